@@ -1,0 +1,565 @@
+#include "toolkit/SmallBlockAllocator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantorel::toolkit {
+
+static_assert(sizeof(SharedHeader) <= SharedBlock::kMappingSize, "shared header exceeds the block");
+
+namespace {
+
+constexpr uint32_t kSmallLimit = 128;
+constexpr uint32_t kChunkBytes = 2048;
+constexpr size_t kLinkSize = sizeof(void*);
+constexpr size_t kGuardOffset = kLinkSize; // the word after the free-list link
+
+char* nextOf(const char* block) {
+    char* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void setNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
+
+uint32_t readWord(const char* block, size_t offset) {
+    uint32_t word;
+    std::memcpy(&word, block + offset, sizeof word);
+    return word;
+}
+
+void writeWord(char* block, size_t offset, uint32_t word) { std::memcpy(block + offset, &word, sizeof word); }
+
+uint32_t roundUp8(uint32_t n) { return (n + 7) & ~7u; }
+
+} // namespace
+
+// ---------------------------------------------------------------- BufArena
+
+BufArena::BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity)
+    : Growable(growBy, capacity),
+      checking_(blockSize >= 8),
+      blockSize_(std::max<uint32_t>(blockSize, 4)) {
+    stride_ = roundUp8(std::max<uint32_t>(blockSize_, checking_ ? kGuardOffset + 4 : kLinkSize));
+    setCapacity(0);
+    if (capacity)
+        addChunk(capacity);
+}
+
+BufArena::~BufArena() {
+    while (chunks_) {
+        Chunk* next = chunks_->next;
+        delete[] chunks_->begin;
+        delete chunks_;
+        chunks_ = next;
+    }
+}
+
+uint32_t BufArena::chunkCount() const {
+    uint32_t n = 0;
+    for (Chunk* c = chunks_; c; c = c->next)
+        ++n;
+    return n;
+}
+
+bool BufArena::addChunk(uint32_t blocks) {
+    if (blocks == 0)
+        return false;
+    char* memory = new (std::nothrow) char[size_t(stride_) * blocks];
+    Chunk* chunk = memory ? new (std::nothrow) Chunk{chunks_, 0, blocks, memory, memory + size_t(stride_) * blocks} : nullptr;
+    if (!chunk) {
+        delete[] memory;
+        return false;
+    }
+    chunks_ = chunk;
+    // Link the blocks in address order and append the chain to the free list.
+    for (char* block = chunk->begin; block < chunk->end; block += stride_) {
+        if (checking_)
+            writeWord(block, kGuardOffset, kMarker);
+        appendToFreeList(block);
+    }
+    setCapacity(capacity() + blocks);
+    return true;
+}
+
+void BufArena::appendToFreeList(char* block) {
+    setNext(block, nullptr);
+    if (freeTail_)
+        setNext(freeTail_, block);
+    else
+        freeHead_ = block;
+    freeTail_ = block;
+}
+
+bool BufArena::grow() {
+    // Called qualified so that no virtual dispatch reaches into the module
+    // that made the arena, which may have been unloaded since.
+    if (growBy() <= 0)
+        return false;
+    return BufArena::reserve(nextCapacity());
+}
+
+bool BufArena::reserve(uint32_t n) {
+    if (n > capacity()) {
+        if (growBy() <= 0)
+            return false;
+        while (capacity() < n) {
+            if (!addChunk(uint32_t(growBy())))
+                return false;
+        }
+        return true;
+    }
+    if (n < capacity() && checking_)
+        releaseFreeChunks(std::max(n, initialCapacity()));
+    return true;
+}
+
+void BufArena::releaseFreeChunks(uint32_t floor) {
+    for (Chunk* c = chunks_; c; c = c->next)
+        c->freeCounter = 0;
+    for (char* block = freeHead_; block; block = nextOf(block)) {
+        for (Chunk* c = chunks_; c; c = c->next) {
+            if (block >= c->begin && block < c->end) {
+                ++c->freeCounter;
+                break;
+            }
+        }
+    }
+    Chunk** link = &chunks_;
+    while (*link) {
+        Chunk* c = *link;
+        if (c->freeCounter != c->blocks || capacity() - c->blocks < floor) {
+            link = &c->next;
+            continue;
+        }
+        // Drop the chunk's blocks from the free list, keeping the others' order.
+        char* head = nullptr;
+        char* tail = nullptr;
+        for (char* block = freeHead_; block;) {
+            char* next = nextOf(block);
+            if (block < c->begin || block >= c->end) {
+                setNext(block, nullptr);
+                if (tail)
+                    setNext(tail, block);
+                else
+                    head = block;
+                tail = block;
+            }
+            block = next;
+        }
+        freeHead_ = head;
+        freeTail_ = tail;
+        setCapacity(capacity() - c->blocks);
+        *link = c->next;
+        delete[] c->begin;
+        delete c;
+    }
+}
+
+void* BufArena::alloc() {
+    if (!freeHead_ && !BufArena::grow()) {
+        ++stats_.failures;
+        return nullptr;
+    }
+    char* block = freeHead_;
+    freeHead_ = nextOf(block);
+    if (!freeHead_)
+        freeTail_ = nullptr;
+    writeWord(block, 0, kMarker);
+    if (checking_)
+        writeWord(block, kGuardOffset, 0);
+    ++stats_.allocations;
+    ++inUse_;
+    stats_.peakInUse = std::max(stats_.peakInUse, inUse_);
+    return block;
+}
+
+bool BufArena::free(void* p) {
+    char* block = static_cast<char*>(p);
+    if (checking_) {
+        if (readWord(block, kGuardOffset) == kMarker)
+            orderlyStop("BufArena::free: freeing freed buffer!!");
+        writeWord(block, kGuardOffset, kMarker);
+    }
+    if (inUse_ == 0)
+        return false;
+    appendToFreeList(block);
+    ++stats_.frees;
+    --inUse_;
+    return true;
+}
+
+// ------------------------------------------------------------- SharedBlock
+
+std::string SharedBlock::nameFor(pid_t processId) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/kvx-%08X", unsigned(processId));
+    return name;
+}
+
+SharedBlock::~SharedBlock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool SharedBlock::open(pid_t processId) {
+    processId_ = processId;
+    const std::string name = nameFor(processId);
+    created_ = true;
+    fd_ = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno == EEXIST) {
+        created_ = false;
+        fd_ = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd_ < 0)
+        return false;
+    struct stat info {};
+    bool sized = created_ ? ftruncate(fd_, kMappingSize) == 0
+                          : fstat(fd_, &info) == 0 && size_t(info.st_size) >= kMappingSize;
+    void* view = sized ? mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
+    if (view == MAP_FAILED) {
+        if (created_)
+            shm_unlink(name.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    if (created_)
+        std::memcpy(view, &kSizeWord, sizeof kSizeWord);
+    std::memcpy(&sizeWord_, view, sizeof sizeWord_);
+    if (sizeWord_ != kSizeWord) {
+        munmap(view, kMappingSize);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    view_ = view;
+    return true;
+}
+
+void SharedBlock::close(bool unlinkName) {
+    if (view_)
+        munmap(view_, kMappingSize);
+    view_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (unlinkName)
+        shm_unlink(nameFor(processId_).c_str());
+}
+
+// ----------------------------------------------------------- lock and stop
+
+void orderlyStop(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    std::abort();
+}
+
+uint64_t processStartTime(pid_t processId) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(processId));
+    FILE* file = std::fopen(path, "re");
+    if (!file)
+        return 0;
+    char buffer[1024];
+    size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[length] = '\0';
+    // The command name (field 2) may hold spaces and parentheses: count the
+    // fields from the last ')'.
+    const char* p = std::strrchr(buffer, ')');
+    if (!p)
+        return 0;
+    int field = 2;
+    while (*p && field < 22) {
+        if (*p++ == ' ')
+            ++field;
+    }
+    return std::strtoull(p, nullptr, 10);
+}
+
+SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
+    for (;;) {
+        uint32_t expected = 0;
+        if (header_->lockState.compare_exchange_strong(expected, 1))
+            return;
+        if (expected != 2) {
+            bool freed = false;
+            for (uint32_t i = 0; i < header_->spinCount && !freed; ++i)
+                freed = header_->lockState.load() == 0;
+            if (freed)
+                continue;
+        }
+        expected = 1;
+        if (header_->lockState.compare_exchange_strong(expected, 2) || expected == 2) {
+            ++header_->waiters;
+            while (sem_wait(&header_->semaphore) != 0 && errno == EINTR) {
+            }
+        }
+    }
+}
+
+SemaphoreGuard::~SemaphoreGuard() {
+    if (header_->lockState.exchange(0) == 2) {
+        uint32_t waiters = header_->waiters.exchange(0);
+        while (waiters--)
+            sem_post(&header_->semaphore);
+    }
+}
+
+// -------------------------------------------------------------- Foundation
+
+namespace {
+
+Foundation* gFoundation = nullptr; // this module's attachment
+
+bool processIsAlive(pid_t processId, uint64_t startTime) {
+    if (kill(processId, 0) != 0 && errno != EPERM)
+        return false;
+    return processStartTime(processId) == startTime;
+}
+
+uint32_t processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return uint32_t(CPU_COUNT(&set));
+}
+
+// Reads a number in decimal, octal (leading 0) or hexadecimal (leading 0x).
+bool readNumber(const char*& p, unsigned long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoul(p, &end, 0);
+    if (end == p || errno)
+        return false;
+    p = end;
+    return true;
+}
+
+// Creates the arenas a layout text names: entries "size:initial:perChunk"
+// separated by ';', sizes multiples of 4 from 4 to 128. Malformed entries are
+// skipped.
+void applyLayout(BufArena** table, const char* layout) {
+    const char* p = layout ? layout : "";
+    while (*p) {
+        unsigned long size = 0, initial = 0, perChunk = 0;
+        bool ok = readNumber(p, size) && *p++ == ':' && readNumber(p, initial) && *p++ == ':' &&
+                  readNumber(p, perChunk);
+        if (ok && size >= 4 && size <= kSmallLimit && size % 4 == 0 && !table[size] && perChunk <= INT32_MAX)
+            table[size] = new BufArena(int32_t(perChunk), uint32_t(size), uint32_t(initial));
+        while (*p && *p != ';')
+            ++p;
+        if (*p == ';')
+            ++p;
+    }
+}
+
+void buildTable(BufArena** table, const char* layout) {
+    std::fill(table, table + kSmallLimit + 1, nullptr);
+    applyLayout(table, layout);
+    table[0] = new BufArena(0, 4, 0);
+    for (uint32_t size = 4; size <= kSmallLimit; size += 4) {
+        if (!table[size])
+            table[size] = new BufArena(int32_t(kChunkBytes / size), size, 0);
+        table[size - 3] = table[size - 2] = table[size - 1] = table[size];
+    }
+}
+
+void destroyArena(BufArena* arena) {
+    // Non-virtual destruction: the arena's vtable may belong to a module that
+    // has been unloaded since.
+    arena->BufArena::~BufArena();
+    ::operator delete(arena);
+}
+
+void destroyTable(BufArena** table) {
+    for (uint32_t size = kSmallLimit; size >= 4; size -= 4)
+        destroyArena(table[size]);
+    destroyArena(table[0]);
+    std::fill(table, table + kSmallLimit + 1, nullptr);
+}
+
+// A forked child would otherwise share the parent's lock and counters through
+// the MAP_SHARED view while holding its own copies of the arenas: give the
+// child a private copy of the header with a free lock.
+void privatiseViewInChild() {
+    if (!gFoundation || !gFoundation->header())
+        return;
+    void* view = gFoundation->header();
+    unsigned char copy[SharedBlock::kMappingSize];
+    std::memcpy(copy, view, sizeof copy);
+    if (mmap(view, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+        return;
+    std::memcpy(view, copy, sizeof copy);
+    SharedHeader* h = gFoundation->header();
+    h->lockState = 0;
+    h->waiters = 0;
+    sem_init(&h->semaphore, 0, 0);
+}
+
+// Keeps the module attached while it is loaded, and removes the block's name
+// when the last loaded module goes (at exit, or when the last one unloads).
+struct ModuleAttachment {
+    SharedHeader* header;
+    pid_t processId;
+    ModuleAttachment() {
+        Foundation& foundation = Foundation::instance();
+        foundation.addRef();
+        header = foundation.header();
+        processId = getpid();
+        ++header->loadedModules;
+    }
+    ~ModuleAttachment() {
+        // A forked child must not remove its parent's block.
+        bool lastModule = --header->loadedModules == 0 && getpid() == processId;
+        if (lastModule)
+            shm_unlink(SharedBlock::nameFor(processId).c_str());
+        if (gFoundation)
+            gFoundation->release();
+    }
+};
+
+ModuleAttachment gModuleAttachment;
+
+} // namespace
+
+Foundation& Foundation::instance() {
+    // First used during module initialisation, before other threads start.
+    if (!gFoundation)
+        gFoundation = new Foundation();
+    return *gFoundation;
+}
+
+Foundation::Foundation(const char* layout) {
+    static const bool forkHandled = pthread_atfork(nullptr, nullptr, privatiseViewInChild) == 0;
+    (void)forkHandled;
+    const pid_t self = getpid();
+    const uint64_t startTime = processStartTime(self);
+    if (!block_.open(self))
+        orderlyStop("Foundation::Foundation: no access to shared memory!!");
+    SharedHeader* h = header();
+    if (block_.created()) {
+        h->owner = uint32_t(self);
+        h->ownerStartTime = startTime;
+        initialise(layout);
+        return;
+    }
+    if (h->magic != kMagic)
+        orderlyStop("Foundation::Foundation: shared memory incompatible? in-use?");
+    if (h->owner == uint32_t(self) && h->ownerStartTime == startTime) {
+        ++h->users;
+        return;
+    }
+    // The block was left behind by an earlier process that had our id (a
+    // crash leaves the name behind). Take it over unless that process lives.
+    if (h->owner != uint32_t(self) && processIsAlive(pid_t(h->owner.load()), h->ownerStartTime))
+        orderlyStop("Foundation::Foundation: shared memory incompatible? in-use?");
+    h->owner.exchange(uint32_t(self));
+    h->ownerStartTime = startTime;
+    h->loadedModules = 0;
+    initialise(layout);
+}
+
+void Foundation::initialise(const char* layout) {
+    SharedHeader* h = header();
+    h->users = 1;
+    h->outstanding = 0;
+    h->lockState = 0;
+    h->waiters = 0;
+    sem_init(&h->semaphore, 0, 0);
+    h->semaphoreValid = 1;
+    h->spinCount = processorCount() > 1 ? kSpinCount : 0;
+    buildTable(h->table, layout);
+    h->magic = kMagic;
+}
+
+BufArena** Foundation::table() const { return header()->table; }
+
+uint32_t Foundation::users() const { return header()->users.load(); }
+
+bool Foundation::lastOneOut() const {
+    const SharedHeader* h = header();
+    return h->users.load() == 0 && h->outstanding.load() == 0;
+}
+
+void Foundation::releaseSharedState() {
+    SharedHeader* h = header();
+    destroyTable(h->table);
+    sem_destroy(&h->semaphore);
+    h->semaphoreValid = 0;
+    h->magic = 0;
+    block_.close(false);
+}
+
+// The module's static reference has gone (unload or exit). Blocks may still
+// be outstanding anywhere in the process and be freed later through this
+// module (its own static objects die after its attachment), so the view stays
+// mapped until the last module has gone and the last block is back.
+void Foundation::destroy() {
+    --header()->users;
+    detached_ = true;
+    if (!lastOneOut())
+        return;
+    releaseSharedState();
+    if (gFoundation == this)
+        gFoundation = nullptr;
+    delete this;
+}
+
+// After a late free (the module already detached), the last block back ends
+// the shared state.
+void Foundation::blockReturned() {
+    if (detached_ && lastOneOut())
+        destroy();
+}
+
+// -------------------------------------------------------------- interface
+
+// Outstanding blocks are counted process-wide in the shared block, not per
+// module: a block allocated by one module and freed by another must not
+// unbalance either module's attachment.
+void* allocSmallBlock(size_t size) {
+    if (size == 0 || size > kSmallLimit)
+        return new (std::nothrow) char[size];
+    Foundation& foundation = Foundation::instance();
+    SemaphoreGuard guard(foundation.header());
+    void* block = foundation.table()[size]->alloc();
+    if (block)
+        ++foundation.header()->outstanding;
+    return block;
+}
+
+void freeSmallBlock(size_t size, void* block) {
+    if (!block)
+        return;
+    if (size == 0 || size > kSmallLimit) {
+        delete[] static_cast<char*>(block);
+        return;
+    }
+    Foundation& foundation = Foundation::instance();
+    {
+        SemaphoreGuard guard(foundation.header());
+        if (foundation.table()[size]->free(block))
+            --foundation.header()->outstanding;
+    }
+    foundation.blockReturned();
+}
+
+void freeSmallBlock8(void* block) { freeSmallBlock(8, block); }
+
+} // namespace vantorel::toolkit

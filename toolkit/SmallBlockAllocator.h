@@ -1,0 +1,194 @@
+#pragma once
+// The process-wide small-block allocator. Every module of a process (each
+// plug-in and program carries its own copy of the toolkit) attaches to one
+// table of arenas that lives in a named shared-memory block, so that a block
+// allocated by one module may be freed by another.
+
+#include "toolkit/Growable.h"
+#include "toolkit/RefCounted.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <semaphore.h>
+#include <sys/types.h>
+
+namespace vantorel::toolkit {
+
+// Blocks of 1 to 128 bytes come from the shared arenas; 0 and larger sizes from
+// the heap. The caller passes the allocated size back when freeing. Returns
+// null when the arena cannot grow.
+void* allocSmallBlock(size_t size);
+void freeSmallBlock(size_t size, void* block);
+void freeSmallBlock8(void* block);
+
+// Statistics of one arena.
+struct ArenaStats {
+    uint32_t allocations = 0;
+    uint32_t failures = 0;
+    uint32_t frees = 0;
+    uint32_t peakInUse = 0;
+};
+
+// A pool of fixed-size blocks carved from chunks. The capacity counts blocks;
+// the growth step is the number of blocks a new chunk adds. Blocks of 8 bytes
+// and more carry a guard word while they are free, which catches double frees.
+// Not locked: the allocator holds its lock around every call.
+class BufArena : public Growable {
+public:
+    static constexpr uint32_t kMarker = 0x0BADBEEF;
+
+    BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity);
+    ~BufArena() override;
+    BufArena(const BufArena&) = delete;
+    BufArena& operator=(const BufArena&) = delete;
+
+    // Adds chunks until the capacity reaches n; with a smaller n (and
+    // checking on) releases wholly free chunks while the capacity stays at or
+    // above the larger of n and the initial capacity.
+    bool reserve(uint32_t n) override;
+    bool grow() override;
+
+    void* alloc();
+    // False when refused (a free while no block is in use). A double free of
+    // a checked block stops the process.
+    bool free(void* block);
+
+    uint32_t blockSize() const { return blockSize_; }
+    bool checking() const { return checking_; }
+    uint32_t inUse() const { return inUse_; }
+    uint32_t chunkCount() const;
+    const ArenaStats& stats() const { return stats_; }
+
+private:
+    struct Chunk {
+        Chunk* next;
+        uint32_t freeCounter; // used while shrinking
+        uint32_t blocks;
+        char* begin;
+        char* end;
+    };
+
+    bool addChunk(uint32_t blocks);
+    void appendToFreeList(char* block);
+    void releaseFreeChunks(uint32_t floor);
+
+    Chunk* chunks_ = nullptr;
+    bool checking_;
+    char* freeHead_ = nullptr;
+    char* freeTail_ = nullptr;
+    uint32_t inUse_ = 0;
+    uint32_t blockSize_;
+    uint32_t stride_; // bytes between blocks: room for the link and guard, 8-aligned
+    ArenaStats stats_;
+};
+
+// Layout of the shared block. Pointers and the semaphore are valid only in
+// the process that made them, which the process id in the block's name
+// guarantees.
+struct SharedHeader {
+    uint32_t sizeWord;                 // kSizeWord, written by the creator
+    std::atomic<uint32_t> owner;       // process that initialised the block
+    std::atomic<uint32_t> users;       // attached modules
+    uint32_t magic;                    // kMagic once the table is built
+    BufArena* table[129];              // arenas by request size 0..128
+    std::atomic<uint32_t> lockState;   // 0 free, 1 held, 2 held with waiters
+    std::atomic<uint32_t> waiters;
+    uint32_t semaphoreValid;
+    uint32_t spinCount;
+    uint64_t ownerStartTime;           // tells a live owner from a crashed one that had our pid
+    std::atomic<uint32_t> loadedModules; // modules whose static attachment is alive
+    std::atomic<uint32_t> outstanding;   // small blocks handed out and not yet freed
+    sem_t semaphore;
+};
+
+// The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
+class SharedBlock {
+public:
+    static constexpr size_t kMappingSize = 4096;
+    static constexpr uint32_t kSizeWord = 4092;
+
+    static std::string nameFor(pid_t processId);
+
+    SharedBlock() = default;
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+    ~SharedBlock();
+
+    // Creates or opens the block; false leaves it closed. An opener that finds
+    // a size word other than kSizeWord refuses the block.
+    bool open(pid_t processId);
+    // Unmaps the view; with unlinkName the name goes too.
+    void close(bool unlinkName);
+
+    bool isOpen() const { return view_ != nullptr; }
+    bool created() const { return created_; }
+    uint32_t sizeWord() const { return sizeWord_; }
+    SharedHeader* header() const { return static_cast<SharedHeader*>(view_); }
+    pid_t processId() const { return processId_; }
+
+private:
+    bool created_ = false;
+    int fd_ = -1;
+    uint32_t sizeWord_ = 0;
+    void* view_ = nullptr;
+    pid_t processId_ = 0;
+};
+
+// One module's attachment to the shared block, held by a static reference from
+// the module's load until its unload or exit. The shared state (the arenas)
+// goes when the last module has detached and the last block has come back.
+class Foundation : public RefCounted {
+public:
+    static constexpr uint32_t kMagic = 0x74747000;
+    static constexpr uint32_t kSpinCount = 4567;
+
+    // The module's attachment, created on first use.
+    static Foundation& instance();
+
+    // Attaches to the block of the current process, creating and
+    // initialising it when this is the first module. Stops the process when
+    // the block cannot be used. layout: optional arena layout text of
+    // "size:initial:perChunk" entries separated by ';' (see buildTable).
+    explicit Foundation(const char* layout = "");
+
+    BufArena** table() const;
+    SharedHeader* header() const { return block_.header(); }
+    uint32_t users() const;
+    // Called after every small-block free.
+    void blockReturned();
+
+protected:
+    void destroy() override;
+
+private:
+    void initialise(const char* layout);
+    bool lastOneOut() const;
+    void releaseSharedState();
+
+    SharedBlock block_;
+    bool detached_ = false;
+};
+
+// Holds the allocator's spin-then-wait lock in the shared block.
+class SemaphoreGuard {
+public:
+    explicit SemaphoreGuard(SharedHeader* header);
+    ~SemaphoreGuard();
+    SemaphoreGuard(const SemaphoreGuard&) = delete;
+    SemaphoreGuard& operator=(const SemaphoreGuard&) = delete;
+
+private:
+    SharedHeader* header_;
+};
+
+// Writes the text to standard error and aborts: the allocator's answer to a
+// state it cannot continue from.
+[[noreturn]] void orderlyStop(const char* text);
+
+// Start time of a process in clock ticks since boot (field 22 of
+// /proc/<pid>/stat); 0 when the process does not exist.
+uint64_t processStartTime(pid_t processId);
+
+} // namespace vantorel::toolkit

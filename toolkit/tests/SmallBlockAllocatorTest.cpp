@@ -1,0 +1,323 @@
+#include "toolkit/Semaphore.h"
+#include "toolkit/SmallBlockAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantorel::toolkit;
+
+namespace {
+
+BufArena* arenaFor(size_t size) { return Foundation::instance().table()[size]; }
+
+// Replaces this process's block name with a fresh mapping holding the given
+// header fields, so that the next Foundation built in this process finds it.
+// Only used inside death-test children.
+void plantBlock(uint32_t sizeWord, uint32_t owner, uint64_t startTime) {
+    const std::string name = SharedBlock::nameFor(getpid());
+    shm_unlink(name.c_str());
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ftruncate(fd, SharedBlock::kMappingSize) != 0)
+        _exit(90);
+    void* view = mmap(nullptr, SharedBlock::kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        _exit(91);
+    auto* h = static_cast<SharedHeader*>(view);
+    h->sizeWord = sizeWord;
+    h->magic = Foundation::kMagic;
+    h->owner = owner;
+    h->ownerStartTime = startTime;
+    munmap(view, SharedBlock::kMappingSize);
+    close(fd);
+}
+
+// Children that die in death tests leave their block's name behind, as a
+// crashed process does; remove the names of processes that are gone.
+class SmallBlockAllocatorDeathTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DIR* dir = opendir("/dev/shm");
+        if (!dir)
+            return;
+        while (dirent* entry = readdir(dir)) {
+            unsigned pid = 0;
+            if (std::sscanf(entry->d_name, "kvx-%8X", &pid) == 1 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                shm_unlink((std::string("/") + entry->d_name).c_str());
+        }
+        closedir(dir);
+    }
+};
+
+} // namespace
+
+TEST(SmallBlockAllocator, SizeClassesShareArenasOfFourBytes) {
+    BufArena** table = Foundation::instance().table();
+    EXPECT_EQ(table[1], table[4]);
+    EXPECT_EQ(table[2], table[4]);
+    EXPECT_EQ(table[3], table[4]);
+    EXPECT_NE(table[4], table[5]);
+    EXPECT_EQ(table[5], table[8]);
+    EXPECT_NE(table[0], table[4]);
+    EXPECT_EQ(table[128]->blockSize(), 128u);
+    EXPECT_EQ(table[36]->growBy(), 2048 / 36);
+
+    const uint32_t before = arenaFor(4)->inUse();
+    std::vector<void*> blocks;
+    for (size_t size : {1, 2, 3, 4})
+        blocks.push_back(allocSmallBlock(size));
+    EXPECT_EQ(arenaFor(4)->inUse(), before + 4);
+    for (size_t size : {1, 2, 3, 4})
+        freeSmallBlock(size, blocks[size - 1]);
+    EXPECT_EQ(arenaFor(4)->inUse(), before);
+
+    // 0 and 129 bytes come from the heap: no arena changes.
+    const uint32_t zeroBefore = table[0]->stats().allocations;
+    const uint32_t topBefore = arenaFor(128)->stats().allocations;
+    void* zero = allocSmallBlock(0);
+    void* big = allocSmallBlock(129);
+    ASSERT_NE(zero, nullptr);
+    ASSERT_NE(big, nullptr);
+    std::memset(big, 0x5A, 129);
+    freeSmallBlock(0, zero);
+    freeSmallBlock(129, big);
+    EXPECT_EQ(table[0]->stats().allocations, zeroBefore);
+    EXPECT_EQ(arenaFor(128)->stats().allocations, topBefore);
+}
+
+TEST(BufArena, FirstChunkAndFreeListOrder) {
+    BufArena arena(2048 / 36, 36, 0);
+    EXPECT_EQ(arena.capacity(), 0u);
+    void* first = arena.alloc();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(arena.capacity(), 56u);
+    EXPECT_EQ(arena.chunkCount(), 1u);
+    uint32_t marker;
+    std::memcpy(&marker, first, sizeof marker);
+    EXPECT_EQ(marker, BufArena::kMarker);
+
+    // Freed blocks are reused in the order they were freed, after the
+    // blocks the chunk still had.
+    BufArena small(3, 8, 3);
+    void* a = small.alloc();
+    void* b = small.alloc();
+    void* c = small.alloc();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(small.capacity(), 3u);
+    ASSERT_TRUE(small.free(b));
+    ASSERT_TRUE(small.free(a));
+    EXPECT_EQ(small.alloc(), b);
+    EXPECT_EQ(small.alloc(), a);
+    EXPECT_EQ(small.stats().peakInUse, 3u);
+}
+
+TEST(BufArena, FixedArenaFailsAndUncheckedFreeIsRefused) {
+    BufArena fixed(0, 4, 1);
+    EXPECT_FALSE(fixed.checking());
+    void* only = fixed.alloc();
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(fixed.alloc(), nullptr);
+    EXPECT_EQ(fixed.stats().failures, 1u);
+    EXPECT_TRUE(fixed.free(only));
+    EXPECT_FALSE(fixed.free(only)); // nothing in use
+}
+
+TEST(BufArena, ShrinkingReserveReleasesOnlyWhollyFreeChunks) {
+    BufArena arena(4, 16, 4);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i)
+        blocks.push_back(arena.alloc());
+    EXPECT_EQ(arena.capacity(), 12u);
+    for (int i = 4; i < 12; ++i)
+        arena.free(blocks[i]); // the two later chunks become wholly free
+    arena.free(blocks[0]);     // the first chunk keeps three blocks in use
+    EXPECT_TRUE(arena.reserve(0));
+    EXPECT_EQ(arena.capacity(), 4u);
+    EXPECT_EQ(arena.chunkCount(), 1u);
+    EXPECT_EQ(arena.alloc(), blocks[0]); // the survivor's free block is still listed
+}
+
+TEST_F(SmallBlockAllocatorDeathTest, DoubleFreeStops) {
+    EXPECT_DEATH(
+        {
+            void* block = allocSmallBlock(8);
+            freeSmallBlock8(block);
+            freeSmallBlock8(block);
+        },
+        "BufArena::free: freeing freed buffer!!");
+}
+
+TEST_F(SmallBlockAllocatorDeathTest, WrongSizeWordIsRefused) {
+    // A foreign block of a pid that is not ours: open refuses it.
+    const pid_t fakePid = 0x7FFFFFF0;
+    const std::string name = SharedBlock::nameFor(fakePid);
+    EXPECT_EQ(name, "/kvx-7FFFFFF0");
+    shm_unlink(name.c_str());
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, SharedBlock::kMappingSize), 0);
+    const uint32_t wrongSize = 4096;
+    ASSERT_EQ(pwrite(fd, &wrongSize, sizeof wrongSize, 0), ssize_t(sizeof wrongSize));
+    close(fd);
+    SharedBlock block;
+    EXPECT_FALSE(block.open(fakePid));
+    EXPECT_FALSE(block.isOpen());
+    shm_unlink(name.c_str());
+
+    EXPECT_DEATH(
+        {
+            plantBlock(17, 0, 0);
+            new Foundation();
+        },
+        "Foundation::Foundation: no access to shared memory!!");
+}
+
+TEST_F(SmallBlockAllocatorDeathTest, StaleBlockOfCrashedProcessIsTakenOver) {
+    // A block left by a crashed process that had our pid: same owner id, other
+    // start time. It is taken over and initialised afresh, here with a layout.
+    EXPECT_EXIT(
+        {
+            plantBlock(SharedBlock::kSizeWord, uint32_t(getpid()), 1);
+            Foundation* fresh = new Foundation("36:10:5");
+            bool ok = fresh->users() == 1 && fresh->header()->ownerStartTime == processStartTime(getpid()) &&
+                      fresh->table()[36]->capacity() == 10 && fresh->table()[36]->growBy() == 5 &&
+                      fresh->table()[33] == fresh->table()[36] && fresh->table()[40]->growBy() == 2048 / 40;
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    // A block whose owner is another process that still runs is not taken.
+    EXPECT_DEATH(
+        {
+            pid_t parent = getppid();
+            plantBlock(SharedBlock::kSizeWord, uint32_t(parent), processStartTime(parent));
+            new Foundation();
+        },
+        "Foundation::Foundation: shared memory incompatible\\? in-use\\?");
+}
+
+TEST(SmallBlockAllocator, ConcurrentAllocationsNeverShareABlock) {
+    constexpr int kThreads = 8, kRounds = 4000;
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupt{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &corrupt] {
+            std::mt19937 random(t);
+            std::vector<std::pair<size_t, unsigned char*>> held;
+            for (int i = 0; i < kRounds; ++i) {
+                size_t size = 1 + random() % 128;
+                auto* block = static_cast<unsigned char*>(allocSmallBlock(size));
+                std::memset(block, t + 1, size);
+                held.emplace_back(size, block);
+                if (held.size() > 32 || random() % 3 == 0) {
+                    auto [oldSize, old] = held.front();
+                    for (size_t b = 0; b < oldSize; ++b)
+                        if (old[b] != t + 1)
+                            ++corrupt;
+                    freeSmallBlock(oldSize, old);
+                    held.erase(held.begin());
+                }
+            }
+            for (auto [size, block] : held)
+                freeSmallBlock(size, block);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupt, 0);
+}
+
+TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
+    const std::string dir = VANTOREL_TEST_BINARY_DIR;
+    void* moduleA = dlopen((dir + "/alloc_module_a.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* moduleB = dlopen((dir + "/alloc_module_b.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(moduleA, nullptr) << dlerror();
+    ASSERT_NE(moduleB, nullptr) << dlerror();
+    using AllocFn = void* (*)(size_t);
+    using FreeFn = void (*)(size_t, void*);
+    using PointerFn = void* (*)();
+    auto allocA = reinterpret_cast<AllocFn>(dlsym(moduleA, "moduleAlloc"));
+    auto freeB = reinterpret_cast<FreeFn>(dlsym(moduleB, "moduleFree"));
+    auto tableA = reinterpret_cast<PointerFn>(dlsym(moduleA, "moduleTable"));
+    auto tableB = reinterpret_cast<PointerFn>(dlsym(moduleB, "moduleTable"));
+    auto foundationA = reinterpret_cast<PointerFn>(dlsym(moduleA, "moduleFoundation"));
+    auto foundationB = reinterpret_cast<PointerFn>(dlsym(moduleB, "moduleFoundation"));
+    ASSERT_TRUE(allocA && freeB && tableA && tableB && foundationA && foundationB);
+
+    // Each module has its own attachment (its own copy of the code) ...
+    EXPECT_NE(foundationA(), foundationB());
+    EXPECT_NE(foundationA(), static_cast<void*>(&Foundation::instance()));
+    EXPECT_EQ(Foundation::instance().users(), 3u);
+    // ... but all see one table.
+    // (each maps the block at its own address, so compare the contents)
+    auto* viewA = static_cast<BufArena**>(tableA());
+    auto* viewB = static_cast<BufArena**>(tableB());
+    EXPECT_NE(viewA, viewB);
+    for (size_t size = 0; size <= 128; ++size) {
+        EXPECT_EQ(viewA[size], viewB[size]);
+        EXPECT_EQ(viewA[size], Foundation::instance().table()[size]);
+    }
+
+    const uint32_t before = arenaFor(24)->inUse();
+    void* block = allocA(24);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(arenaFor(24)->inUse(), before + 1);
+    freeB(24, block);
+    EXPECT_EQ(arenaFor(24)->inUse(), before);
+
+    // Unloading a module keeps the others working.
+    dlclose(moduleA);
+    void* again = allocSmallBlock(24);
+    EXPECT_NE(again, nullptr);
+    freeSmallBlock(24, again);
+    dlclose(moduleB);
+    EXPECT_EQ(Foundation::instance().users(), 1u);
+}
+
+TEST(Semaphore, ClipsAndRefusesOutOfRangeRequests) {
+    Semaphore big(40000);
+    EXPECT_EQ(big.available(), Semaphore::kMaximum);
+    EXPECT_TRUE(big.acquire(0).isEmpty());
+    EXPECT_TRUE(big.acquire(Semaphore::kMaximum + 1).isEmpty());
+    {
+        SemaphoreLock lock = big.acquire(100);
+        EXPECT_EQ(lock.units(), 100u);
+        EXPECT_EQ(big.available(), Semaphore::kMaximum - 100);
+    }
+    EXPECT_EQ(big.available(), Semaphore::kMaximum);
+}
+
+TEST(Semaphore, ManyUnitRequestsNeverDeadlock) {
+    // Two or more callers asking for most of the units: with units taken one
+    // by one each could hold part and wait forever.
+    Semaphore pool(10);
+    std::atomic<int> maxHeld{0};
+    std::atomic<int> held{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                SemaphoreLock lock = pool.acquire(7);
+                int now = held += 7;
+                int seen = maxHeld;
+                while (now > seen && !maxHeld.compare_exchange_weak(seen, now)) {
+                }
+                held -= 7;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(maxHeld, 7);
+    EXPECT_EQ(pool.available(), 10u);
+}
