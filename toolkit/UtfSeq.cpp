@@ -1,0 +1,824 @@
+#include "toolkit/UtfSeq.h"
+
+#include <cstring>
+#include <memory>
+
+namespace vantorel::toolkit {
+
+// ------------------------------------------------------------ UTF-8 rules
+
+namespace utf8 {
+
+int leadLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xC0)
+        return 0;
+    if (lead < 0xC2)
+        return -1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF5)
+        return 4;
+    return -1;
+}
+
+int validLength(const unsigned char* p, const unsigned char* end) {
+    const int n = leadLength(*p);
+    if (n <= 0 || end - p < n)
+        return 0;
+    if (n == 1)
+        return 1;
+    const unsigned char second = p[1];
+    // The second byte's narrower ranges exclude overlong forms, surrogates
+    // and code points above 0x10FFFF.
+    switch (*p) {
+    case 0xE0: if (second < 0xA0) return 0; break;
+    case 0xED: if (second > 0x9F) return 0; break;
+    case 0xF0: if (second < 0x90) return 0; break;
+    case 0xF4: if (second > 0x8F) return 0; break;
+    default: break;
+    }
+    for (int i = 1; i < n; ++i)
+        if (!isContinuation(p[i]))
+            return 0;
+    return n;
+}
+
+int encode(uint32_t cp, unsigned char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | ((cp >> 18) & 0x07));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+uint32_t decode(const unsigned char* p, const unsigned char* end, int& length) {
+    length = validLength(p, end);
+    switch (length) {
+    case 1: return *p;
+    case 2: return (uint32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3: return (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    case 4:
+        return (uint32_t(p[0] & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
+               (p[3] & 0x3F);
+    default:
+        length = 1;
+        return '?';
+    }
+}
+
+} // namespace utf8
+
+namespace {
+
+// Counts the valid sequences of [p, end); stops at the first invalid one.
+int32_t scanCount(const unsigned char* p, const unsigned char* end, bool& complete) {
+    int32_t count = 0;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+        } else {
+            const int n = utf8::validLength(p, end);
+            if (n == 0) {
+                complete = false;
+                return count;
+            }
+            p += n;
+        }
+        ++count;
+    }
+    complete = true;
+    return count;
+}
+
+// Byte steps of a forward walk: a byte that starts no sequence counts as one.
+int stepLength(unsigned char lead) {
+    const int n = utf8::leadLength(lead);
+    return n <= 0 ? 1 : n;
+}
+
+inline bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool isSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+uint32_t readUnit16(const unsigned char* p, bool bigEndian) {
+    return bigEndian ? (uint32_t(p[0]) << 8) | p[1] : (uint32_t(p[1]) << 8) | p[0];
+}
+
+uint32_t readUnit32(const unsigned char* p, bool bigEndian) {
+    return bigEndian ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                     : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// Every code point of the text, a byte that starts no valid sequence given
+// as '?'; the walk covers all bytes even when the count stops short.
+uint32_t* decodeAll(const Utf8Seq& text, uint32_t& n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.bytes());
+    const auto* end = p + text.byteLength();
+    auto* out = new uint32_t[text.byteLength() + 1];
+    n = 0;
+    while (p < end) {
+        int length = 0;
+        out[n++] = utf8::decode(p, end, length);
+        p += length;
+    }
+    return out;
+}
+
+} // namespace
+
+const ByteOrderMarkBytes kByteOrderMarks[6] = {
+    {{0, 0, 0, 0}, 0},
+    {{0xEF, 0xBB, 0xBF, 0}, 3},
+    {{0xFF, 0xFE, 0, 0}, 2},
+    {{0xFE, 0xFF, 0, 0}, 2},
+    {{0xFF, 0xFE, 0x00, 0x00}, 4},
+    {{0x00, 0x00, 0xFE, 0xFF}, 4},
+};
+
+// ------------------------------------------------------------------ UtfSeq
+
+UtfSeq::UtfSeq(uint32_t initialCapacity) : Growable(-1, initialCapacity) {}
+
+UtfSeq::UtfSeq(const UtfSeq& other)
+    : Growable(other), byteLength_(other.byteLength_), charCount_(other.charCount_),
+      countComplete_(other.countComplete_) {}
+
+UtfSeq::~UtfSeq() = default;
+
+bool UtfSeq::setGrowBy(int32_t step) { return step < 0; }
+
+void UtfSeq::addToCount(int32_t characters) {
+    if (charCount_ >= 0 && countComplete_)
+        charCount_ += characters;
+    else
+        charCount_ = -1;
+}
+
+void UtfSeq::setCount(int32_t characters, bool complete) const {
+    charCount_ = characters;
+    countComplete_ = complete;
+}
+
+bool UtfSeq::forEachReverse(CodePointVisitor visitor, void* userData) const {
+    std::unique_ptr<uint32_t[]> cps(toCodePoints());
+    bool result = false;
+    for (int32_t i = charCount() - 1; i >= 0; --i)
+        result = visitor(userData, uint32_t(i), cps[i]);
+    return result;
+}
+
+bool UtfSeq::forEachReverseWhile(CodePointVisitor visitor, void* userData) const {
+    std::unique_ptr<uint32_t[]> cps(toCodePoints());
+    for (int32_t i = charCount() - 1; i >= 0; --i)
+        if (!visitor(userData, uint32_t(i), cps[i]))
+            return false;
+    return true;
+}
+
+bool UtfSeq::forEach(CodePointVisitor visitor, void* userData) const {
+    std::unique_ptr<uint32_t[]> cps(toCodePoints());
+    bool result = false;
+    const int32_t n = charCount();
+    for (int32_t i = 0; i < n; ++i)
+        result = visitor(userData, uint32_t(i), cps[i]);
+    return result;
+}
+
+bool UtfSeq::forEachWhile(CodePointVisitor visitor, void* userData) const {
+    std::unique_ptr<uint32_t[]> cps(toCodePoints());
+    const int32_t n = charCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (!visitor(userData, uint32_t(i), cps[i]))
+            return false;
+    return true;
+}
+
+// ----------------------------------------------------------------- Utf8Seq
+
+Utf8Seq::Utf8Seq(uint32_t initialCapacity) : UtfSeq(initialCapacity), bytes_(new char[capacity()]) {}
+
+Utf8Seq::Utf8Seq(const Utf8Seq& other) : UtfSeq(other), bytes_(new char[capacity()]) {
+    std::memcpy(bytes_, other.bytes_, uint32_t(byteLength_));
+}
+
+Utf8Seq::~Utf8Seq() { delete[] bytes_; }
+
+bool Utf8Seq::reserve(uint32_t n) {
+    if (n == 0 || n < uint32_t(byteLength_))
+        return false;
+    if (n == capacity())
+        return true;
+    char* bigger = new char[n];
+    std::memcpy(bigger, bytes_, uint32_t(byteLength_));
+    delete[] bytes_;
+    bytes_ = bigger;
+    setCapacity(n);
+    return true;
+}
+
+bool Utf8Seq::ensure(uint32_t n) {
+    if (n <= capacity())
+        return true;
+    const uint32_t wanted = capacityFor(n);
+    return wanted != 0 && reserve(wanted);
+}
+
+// A conversion reserved its worst case; keep the smallest doubling of the
+// capacity it started from that holds the result.
+void Utf8Seq::shrinkAfterExpansion(uint32_t capacityBefore) {
+    uint64_t wanted = capacityBefore == 0 ? 1 : capacityBefore;
+    while (wanted < uint32_t(byteLength_))
+        wanted *= 2;
+    if (wanted < capacity())
+        reserve(uint32_t(wanted));
+}
+
+int32_t Utf8Seq::charCount() const {
+    if (charCount_ < 0) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_);
+        bool complete = true;
+        const int32_t n = scanCount(p, p + byteLength_, complete);
+        setCount(n, complete);
+    }
+    return charCount_;
+}
+
+uint32_t Utf8Seq::bytePosition(uint32_t charIndex) const {
+    const uint32_t n = uint32_t(charCount());
+    const uint32_t length = uint32_t(byteLength_);
+    if (charIndex >= n)
+        return length;
+    if (n == length)
+        return charIndex;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    if (charIndex <= n / 2 || !countComplete_) {
+        uint32_t pos = 0;
+        for (uint32_t i = 0; i < charIndex && pos < length; ++i)
+            pos += stepLength(b[pos]);
+        return pos < length ? pos : length;
+    }
+    uint32_t pos = length;
+    for (uint32_t i = n; i > charIndex && pos > 0; --i) {
+        --pos;
+        while (pos > 0 && utf8::isContinuation(b[pos]))
+            --pos;
+    }
+    return pos;
+}
+
+uint32_t Utf8Seq::charIndexAt(uint32_t byteOffset) const {
+    const uint32_t length = uint32_t(byteLength_);
+    if (byteOffset > length)
+        byteOffset = length;
+    if (isAscii())
+        return byteOffset;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    uint32_t index = 0;
+    for (uint32_t pos = 0; pos < byteOffset; ++index)
+        pos += stepLength(b[pos]);
+    return index;
+}
+
+uint32_t Utf8Seq::charAt(uint32_t index) const {
+    const uint32_t pos = bytePosition(index);
+    if (pos >= uint32_t(byteLength_))
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    int length = 0;
+    return utf8::decode(b + pos, b + byteLength_, length);
+}
+
+UtfSeq* Utf8Seq::clone() const { return new Utf8Seq(*this); }
+
+bool Utf8Seq::appendByte(char b) { return append(&b, 1); }
+
+bool Utf8Seq::append(const Utf8Seq& other) { return append(other.bytes_, uint32_t(other.byteLength_)); }
+
+bool Utf8Seq::append(const void* data, uint32_t n) {
+    if (n == 0)
+        return true;
+    if (!data || uint64_t(byteLength_) + n > 0x7FFFFFFF)
+        return false;
+    // Data inside our own array moves with it when the array grows.
+    const char* source = static_cast<const char*>(data);
+    const bool inside = source >= bytes_ && source < bytes_ + capacity();
+    const size_t offset = inside ? size_t(source - bytes_) : 0;
+    if (!ensure(uint32_t(byteLength_) + n))
+        return false;
+    if (inside)
+        source = bytes_ + offset;
+    std::memmove(bytes_ + byteLength_, source, n);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_ + byteLength_);
+    bool complete = true;
+    const int32_t added = scanCount(p, p + n, complete);
+    byteLength_ += int32_t(n);
+    if (complete)
+        addToCount(added);
+    else
+        invalidateCount();
+    return true;
+}
+
+bool Utf8Seq::appendFill(uint32_t n, char c) {
+    if (n == 0)
+        return true;
+    if (uint64_t(byteLength_) + n > 0x7FFFFFFF || !ensure(uint32_t(byteLength_) + n))
+        return false;
+    std::memset(bytes_ + byteLength_, c, n);
+    byteLength_ += int32_t(n);
+    if (static_cast<unsigned char>(c) < 0x80)
+        addToCount(int32_t(n));
+    else
+        invalidateCount();
+    return true;
+}
+
+bool Utf8Seq::assignBytes(const void* data, uint32_t n) {
+    byteLength_ = 0;
+    setCount(0, true);
+    if (n == 0)
+        return true;
+    // append counts the bytes as it copies them.
+    return append(data, n);
+}
+
+void Utf8Seq::removeTerminator() {
+    if (byteLength_ > 0 && bytes_[byteLength_ - 1] == '\0') {
+        --byteLength_;
+        addToCount(-1);
+    }
+}
+
+bool Utf8Seq::terminate() {
+    if (byteLength_ > 0 && bytes_[byteLength_ - 1] == '\0')
+        return true;
+    return appendByte('\0');
+}
+
+void Utf8Seq::truncateBytes(uint32_t n) {
+    if (n < uint32_t(byteLength_)) {
+        byteLength_ = int32_t(n);
+        invalidateCount();
+    }
+}
+
+uint32_t Utf8Seq::assignUtf16(const char16_t* units, uint32_t n) {
+    const uint32_t before = capacity();
+    byteLength_ = 0;
+    setCount(0, true);
+    if (n == 0 || !units)
+        return 0;
+    if (uint64_t(n) * 3 > 0x7FFFFFFF || !ensure(n * 3))
+        return 0;
+    auto* out = reinterpret_cast<unsigned char*>(bytes_);
+    bool surrogates = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        surrogates = surrogates || isSurrogate(units[i]);
+        byteLength_ += utf8::encode(units[i], out + byteLength_);
+    }
+    // An encoded surrogate is no valid sequence: let the scan decide.
+    setCount(surrogates ? -1 : int32_t(n), true);
+    shrinkAfterExpansion(before);
+    return 0;
+}
+
+uint32_t Utf8Seq::appendUtf16Units(const unsigned char* bytes, uint32_t n, bool bigEndian) {
+    const uint32_t before = capacity();
+    if (n == 0 || !bytes)
+        return 0;
+    if (uint64_t(byteLength_) + uint64_t(n) * 3 > 0x7FFFFFFF || !ensure(uint32_t(byteLength_) + n * 3))
+        return 0;
+    auto* out = reinterpret_cast<unsigned char*>(bytes_);
+    uint32_t replaced = 0;
+    int32_t characters = 0;
+    for (uint32_t i = 0; i < n; ++characters) {
+        uint32_t u = readUnit16(bytes + 2 * i, bigEndian);
+        if (!isSurrogate(u)) {
+            ++i;
+        } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(readUnit16(bytes + 2 * (i + 1), bigEndian))) {
+            const uint32_t low = readUnit16(bytes + 2 * (i + 1), bigEndian);
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else {
+            // A surrogate that begins no pair goes with the unit after it.
+            u = '?';
+            ++replaced;
+            i += 2;
+        }
+        byteLength_ += utf8::encode(u, out + byteLength_);
+    }
+    addToCount(characters);
+    shrinkAfterExpansion(before);
+    return replaced;
+}
+
+uint32_t Utf8Seq::appendUtf16(const char16_t* units, uint32_t n) {
+    if (!units)
+        return 0;
+    // Native units as bytes in the machine's own order.
+    const bool bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+    return appendUtf16Units(reinterpret_cast<const unsigned char*>(units), n, bigEndian);
+}
+
+uint32_t Utf8Seq::appendUtf16LittleEndian(const void* bytes, uint32_t n) {
+    return appendUtf16Units(static_cast<const unsigned char*>(bytes), n, false);
+}
+
+uint32_t Utf8Seq::appendUtf16BigEndian(const void* bytes, uint32_t n) {
+    return appendUtf16Units(static_cast<const unsigned char*>(bytes), n, true);
+}
+
+uint32_t Utf8Seq::assignValidated(const void* data, uint32_t n) {
+    byteLength_ = 0;
+    setCount(0, true);
+    return appendValidated(data, n);
+}
+
+uint32_t Utf8Seq::appendValidated(const void* data, uint32_t n) {
+    if (!data || n == 0)
+        return 0;
+    const auto* p = static_cast<const unsigned char*>(data);
+    const auto* end = p + n;
+    bool complete = true;
+    scanCount(p, end, complete);
+    if (complete) {
+        append(data, n);
+        return 0;
+    }
+    // The repaired text is never longer than the input.
+    if (uint64_t(byteLength_) + n > 0x7FFFFFFF || !ensure(uint32_t(byteLength_) + n))
+        return 0;
+    auto* out = reinterpret_cast<unsigned char*>(bytes_) + byteLength_;
+    const auto* start = out;
+    int32_t characters = 0;
+    uint32_t replaced = 0;
+    while (p < end) {
+        const int length = utf8::validLength(p, end);
+        if (length > 0) {
+            std::memcpy(out, p, size_t(length));
+            out += length;
+            p += length;
+        } else {
+            // One '?' for the bad byte and the stray bytes after it.
+            *out++ = '?';
+            ++replaced;
+            ++p;
+            while (p < end && utf8::leadLength(*p) <= 0)
+                ++p;
+        }
+        ++characters;
+    }
+    byteLength_ += int32_t(out - start);
+    addToCount(characters);
+    return replaced;
+}
+
+bool Utf8Seq::copyRange(uint32_t start, uint32_t count, Utf8Seq& destination) const {
+    const uint32_t n = uint32_t(charCount());
+    if (count == 0 || start >= n || count > n - start)
+        return false;
+    const uint32_t from = bytePosition(start);
+    const uint32_t to = bytePosition(start + count);
+    destination.assignBytes(bytes_ + from, to - from);
+    const bool hadTerminator = to == uint32_t(byteLength_) && countComplete_ && to > from;
+    destination.terminate();
+    if (countComplete_)
+        destination.setCount(int32_t(count) + (hadTerminator ? 0 : 1), true);
+    return true;
+}
+
+int Utf8Seq::compare(const Utf8Seq& other) const {
+    const uint32_t a = uint32_t(byteLength_);
+    const uint32_t b = uint32_t(other.byteLength_);
+    const int c = std::memcmp(bytes_, other.bytes_, a < b ? a : b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+uint32_t Utf8Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
+    const uint32_t before = capacity();
+    byteLength_ = 0;
+    setCount(0, true);
+    if (!codePoints || n == 0 || uint64_t(n) * 4 > 0x7FFFFFFF || !ensure(n * 4))
+        return 0;
+    auto* out = reinterpret_cast<unsigned char*>(bytes_);
+    bool valid = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        valid = valid && utf8::isValidCodePoint(codePoints[i]);
+        byteLength_ += utf8::encode(codePoints[i], out + byteLength_);
+    }
+    setCount(valid ? int32_t(n) : -1, true);
+    shrinkAfterExpansion(before);
+    return 0;
+}
+
+uint32_t Utf8Seq::assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) {
+    const uint32_t before = capacity();
+    byteLength_ = 0;
+    setCount(0, true);
+    if (!codePoints || n == 0 || uint64_t(n) * 4 > 0x7FFFFFFF || !ensure(n * 4))
+        return 0;
+    if (!utf8::isValidCodePoint(replacement))
+        replacement = '?';
+    auto* out = reinterpret_cast<unsigned char*>(bytes_);
+    uint32_t replaced = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t cp = codePoints[i];
+        if (!utf8::isValidCodePoint(cp)) {
+            cp = replacement;
+            ++replaced;
+        }
+        byteLength_ += utf8::encode(cp, out + byteLength_);
+    }
+    setCount(int32_t(n), true);
+    shrinkAfterExpansion(before);
+    return replaced;
+}
+
+uint32_t* Utf8Seq::toCodePoints(uint32_t* destination) const {
+    const uint32_t n = uint32_t(charCount());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_);
+    const auto* end = p + byteLength_;
+    for (uint32_t i = 0; i < n && p < end; ++i) {
+        int length = 0;
+        destination[i] = utf8::decode(p, end, length);
+        p += length;
+    }
+    return destination;
+}
+
+uint32_t* Utf8Seq::toCodePoints() const { return toCodePoints(new uint32_t[uint32_t(charCount()) + 1]); }
+
+// ---------------------------------------------------------------- Utf16Seq
+
+Utf16Seq::Utf16Seq(uint32_t initialCapacity) : UtfSeq(initialCapacity), units_(new char16_t[capacity()]) {}
+
+Utf16Seq::Utf16Seq(const Utf16Seq& other)
+    : UtfSeq(other), unitCount_(other.unitCount_), units_(new char16_t[capacity()]) {
+    std::memcpy(units_, other.units_, sizeof(char16_t) * uint32_t(unitCount_));
+}
+
+Utf16Seq::~Utf16Seq() { delete[] units_; }
+
+bool Utf16Seq::reserve(uint32_t n) {
+    if (n == 0 || n < uint32_t(unitCount_))
+        return false;
+    if (n == capacity())
+        return true;
+    auto* bigger = new char16_t[n];
+    std::memcpy(bigger, units_, sizeof(char16_t) * uint32_t(unitCount_));
+    delete[] units_;
+    units_ = bigger;
+    setCapacity(n);
+    return true;
+}
+
+bool Utf16Seq::ensure(uint32_t n) {
+    if (n <= capacity())
+        return true;
+    const uint32_t wanted = capacityFor(n);
+    return wanted != 0 && reserve(wanted);
+}
+
+void Utf16Seq::append(char16_t unit) {
+    // Callers reserved room beforehand.
+    units_[unitCount_++] = unit;
+    byteLength_ = 2 * unitCount_;
+}
+
+int32_t Utf16Seq::charCount() const {
+    if (charCount_ < 0) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < unitCount_; ++n)
+            i += isHighSurrogate(units_[i]) && i + 1 < unitCount_ && isLowSurrogate(units_[i + 1]) ? 2 : 1;
+        setCount(n, true);
+    }
+    return charCount_;
+}
+
+uint32_t* Utf16Seq::toCodePoints(uint32_t* destination) const {
+    uint32_t n = 0;
+    for (int32_t i = 0; i < unitCount_; ++n) {
+        uint32_t u = units_[i];
+        if (isHighSurrogate(u) && i + 1 < unitCount_ && isLowSurrogate(units_[i + 1])) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (units_[i + 1] - 0xDC00u);
+            i += 2;
+        } else {
+            ++i;
+        }
+        destination[n] = u;
+    }
+    return destination;
+}
+
+uint32_t* Utf16Seq::toCodePoints() const { return toCodePoints(new uint32_t[uint32_t(charCount()) + 1]); }
+
+uint32_t Utf16Seq::charAt(uint32_t index) const {
+    if (index >= uint32_t(charCount()))
+        return 0;
+    std::unique_ptr<uint32_t[]> cps(toCodePoints());
+    return cps[index];
+}
+
+UtfSeq* Utf16Seq::clone() const { return new Utf16Seq(*this); }
+
+uint32_t Utf16Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
+    unitCount_ = 0;
+    byteLength_ = 0;
+    setCount(0, true);
+    if (!codePoints || n == 0 || uint64_t(n) * 2 > 0x3FFFFFFF || !ensure(n * 2))
+        return 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t cp = codePoints[i];
+        if (cp > 0xFFFF && cp <= 0x10FFFF) {
+            append(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            append(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            append(char16_t(cp));
+        }
+    }
+    invalidateCount();
+    return 0;
+}
+
+uint32_t Utf16Seq::assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) {
+    if (!codePoints || n == 0)
+        return assignCodePoints(codePoints, n);
+    if (!utf8::isValidCodePoint(replacement))
+        replacement = '?';
+    std::unique_ptr<uint32_t[]> checked(new uint32_t[n]);
+    uint32_t replaced = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        checked[i] = utf8::isValidCodePoint(codePoints[i]) ? codePoints[i] : (++replaced, replacement);
+    }
+    assignCodePoints(checked.get(), n);
+    return replaced;
+}
+
+void Utf16Seq::assign(const Utf8Seq& source) {
+    unitCount_ = 0;
+    byteLength_ = 0;
+    setCount(0, true);
+    const uint32_t length = uint32_t(source.byteLength());
+    // A UTF-8 byte never yields more than one unit.
+    if (length == 0 || !ensure(length))
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(source.bytes());
+    const auto* end = p + length;
+    if (source.isAscii()) {
+        for (; p < end; ++p)
+            append(char16_t(*p));
+        setCount(int32_t(length), true);
+        return;
+    }
+    int32_t characters = 0;
+    while (p < end) {
+        int n = 0;
+        const uint32_t cp = utf8::decode(p, end, n);
+        p += n;
+        if (cp > 0xFFFF) {
+            append(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            append(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            append(char16_t(cp));
+        }
+        ++characters;
+    }
+    setCount(characters, true);
+}
+
+// ---------------------------------------------------------------- encodings
+
+ByteOrderMark detectByteOrderMark(const void* data, uint32_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    if (!b || n < 2)
+        return kBomNone;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return kBomUtf8;
+    if (b[0] == 0xFE && b[1] == 0xFF)
+        return kBomUtf16Be;
+    if (b[0] == 0xFF && b[1] == 0xFE)
+        return n >= 4 && b[2] == 0 && b[3] == 0 ? kBomUtf32Le : kBomUtf16Le;
+    if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)
+        return kBomUtf32Be;
+    return kBomNone;
+}
+
+uint32_t decodeByByteOrderMark(const void* data, uint32_t n, Utf8Seq& destination) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    const ByteOrderMark kind = detectByteOrderMark(b, n);
+    const uint32_t skip = kByteOrderMarks[kind].length;
+    b += skip;
+    n -= skip;
+    uint32_t replaced = 0;
+    switch (kind) {
+    case kBomUtf16Le:
+    case kBomUtf16Be:
+        destination.assignBytes(nullptr, 0);
+        replaced = kind == kBomUtf16Le ? destination.appendUtf16LittleEndian(b, n / 2)
+                                       : destination.appendUtf16BigEndian(b, n / 2);
+        break;
+    case kBomUtf32Le:
+    case kBomUtf32Be: {
+        const uint32_t units = n / 4;
+        std::unique_ptr<uint32_t[]> cps(new uint32_t[units + 1]);
+        for (uint32_t i = 0; i < units; ++i)
+            cps[i] = readUnit32(b + 4 * i, kind == kBomUtf32Be);
+        replaced = destination.assignCodePointsChecked(cps.get(), units, '?');
+        break;
+    }
+    default:
+        replaced = destination.assignValidated(b, n);
+        break;
+    }
+    destination.terminate();
+    return replaced;
+}
+
+namespace {
+
+// Each encoder writes the text with its terminator after `prefix` bytes left
+// free for the mark; returns the array and the encoded length.
+using Encoder = unsigned char* (*)(const Utf8Seq& text, uint32_t prefix, uint32_t& length);
+
+unsigned char* encodeUtf8(const Utf8Seq& text, uint32_t prefix, uint32_t& length) {
+    Utf8Seq copy(text);
+    copy.terminate();
+    length = uint32_t(copy.byteLength());
+    auto* out = new unsigned char[prefix + length];
+    std::memcpy(out + prefix, copy.bytes(), length);
+    return out;
+}
+
+unsigned char* encodeUtf16(const Utf8Seq& text, uint32_t prefix, uint32_t& length, bool bigEndian) {
+    Utf8Seq terminated(text);
+    terminated.terminate();
+    Utf16Seq units(512);
+    units.assign(terminated);
+    length = uint32_t(units.byteLength());
+    auto* out = new unsigned char[prefix + length];
+    unsigned char* p = out + prefix;
+    for (int32_t i = 0; i < units.unitCount(); ++i, p += 2) {
+        const uint32_t u = units.units()[i];
+        p[bigEndian ? 0 : 1] = static_cast<unsigned char>(u >> 8);
+        p[bigEndian ? 1 : 0] = static_cast<unsigned char>(u);
+    }
+    return out;
+}
+
+unsigned char* encodeUtf32(const Utf8Seq& text, uint32_t prefix, uint32_t& length, bool bigEndian) {
+    Utf8Seq terminated(text);
+    terminated.terminate();
+    uint32_t n = 0;
+    std::unique_ptr<uint32_t[]> cps(decodeAll(terminated, n));
+    length = 4 * n;
+    auto* out = new unsigned char[prefix + length];
+    unsigned char* p = out + prefix;
+    for (uint32_t i = 0; i < n; ++i, p += 4)
+        for (int k = 0; k < 4; ++k)
+            p[bigEndian ? 3 - k : k] = static_cast<unsigned char>(cps[i] >> (8 * k));
+    return out;
+}
+
+unsigned char* encodeUtf16Le(const Utf8Seq& t, uint32_t prefix, uint32_t& n) { return encodeUtf16(t, prefix, n, false); }
+unsigned char* encodeUtf16Be(const Utf8Seq& t, uint32_t prefix, uint32_t& n) { return encodeUtf16(t, prefix, n, true); }
+unsigned char* encodeUtf32Le(const Utf8Seq& t, uint32_t prefix, uint32_t& n) { return encodeUtf32(t, prefix, n, false); }
+unsigned char* encodeUtf32Be(const Utf8Seq& t, uint32_t prefix, uint32_t& n) { return encodeUtf32(t, prefix, n, true); }
+
+const Encoder kEncoders[6] = {encodeUtf8, encodeUtf8, encodeUtf16Le, encodeUtf16Be, encodeUtf32Le, encodeUtf32Be};
+
+} // namespace
+
+unsigned char* encodeWithByteOrderMark(const Utf8Seq& text, ByteOrderMark kind, bool withMark, uint32_t& length) {
+    if (kind < kBomNone || kind > kBomUtf32Be)
+        kind = kBomNone;
+    const ByteOrderMarkBytes& mark = kByteOrderMarks[kind];
+    const uint32_t prefix = withMark ? mark.length : 0;
+    uint32_t encoded = 0;
+    unsigned char* out = kEncoders[kind](text, prefix, encoded);
+    std::memcpy(out, mark.bytes, prefix);
+    length = prefix + encoded;
+    return out;
+}
+
+} // namespace vantorel::toolkit

@@ -1,0 +1,218 @@
+#pragma once
+// Growable sequences of UTF-8 bytes and UTF-16 units with a cached character
+// (code point) count, the UTF-8 validity rules, byte-order marks and the
+// conversions between UTF-8, UTF-16 and UTF-32 in both byte orders.
+//
+// Every character index and count here counts code points. Counts and
+// lengths include the terminating NUL when the sequence holds one.
+
+#include "toolkit/Growable.h"
+
+#include <cstdint>
+
+namespace vantorel::toolkit {
+
+namespace utf8 {
+
+// Bytes of the sequence a lead byte starts: 1 to 4, 0 for a continuation
+// byte (0x80-0xBF), -1 for a byte that never starts a sequence (0xC0, 0xC1,
+// 0xF5-0xFF).
+int leadLength(unsigned char lead);
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+// Length of the valid sequence at p (1 to 4), or 0 when the bytes there do
+// not form one or fewer than needed remain before end.
+int validLength(const unsigned char* p, const unsigned char* end);
+// At most 0x10FFFF and no surrogate.
+inline bool isValidCodePoint(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+// Writes cp in 1 to 4 bytes without checking it; returns the byte count.
+int encode(uint32_t cp, unsigned char* out);
+// Decodes the sequence at p; a spot that starts no valid sequence gives '?'
+// and a length of 1, so a walk always advances.
+uint32_t decode(const unsigned char* p, const unsigned char* end, int& length);
+
+} // namespace utf8
+
+// Kinds of byte-order mark, and of the encoding they announce.
+enum ByteOrderMark : int {
+    kBomNone = 0,      // no mark; taken as UTF-8
+    kBomUtf8 = 1,      // EF BB BF
+    kBomUtf16Le = 2,   // FF FE
+    kBomUtf16Be = 3,   // FE FF
+    kBomUtf32Le = 4,   // FF FE 00 00
+    kBomUtf32Be = 5,   // 00 00 FE FF
+};
+
+struct ByteOrderMarkBytes {
+    unsigned char bytes[4];
+    uint32_t length;
+};
+// The mark bytes of each kind, indexed by kind.
+extern const ByteOrderMarkBytes kByteOrderMarks[6];
+
+// Visits one character: (user data, character index, code point).
+using CodePointVisitor = bool (*)(void* userData, uint32_t index, uint32_t codePoint);
+
+// A growable sequence of code units that always doubles its capacity.
+class UtfSeq : public Growable {
+public:
+    explicit UtfSeq(uint32_t initialCapacity);
+    UtfSeq(const UtfSeq& other);
+    UtfSeq& operator=(const UtfSeq&) = delete;
+    ~UtfSeq() override;
+
+    // False when n is 0 or below the stored data; otherwise reallocates to
+    // exactly n units and keeps the data.
+    bool reserve(uint32_t n) override = 0;
+    // Succeeds only for a negative step and changes nothing: the sequences
+    // always double.
+    bool setGrowBy(int32_t step) override;
+
+    // Characters including the terminator; recomputed when marked stale.
+    virtual int32_t charCount() const = 0;
+    virtual uint32_t charAt(uint32_t index) const = 0;
+    virtual UtfSeq* clone() const = 0;
+    // Replaces the contents by the encoding of n code points, unchecked.
+    virtual uint32_t assignCodePoints(const uint32_t* codePoints, uint32_t n) = 0;
+    // As assignCodePoints, invalid code points replaced by replacement (itself
+    // '?' when invalid); returns the number of replacements.
+    virtual uint32_t assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) = 0;
+    // Writes charCount() code points to destination and returns it.
+    virtual uint32_t* toCodePoints(uint32_t* destination) const = 0;
+    // The same into a new array (array delete).
+    virtual uint32_t* toCodePoints() const = 0;
+    // Visit from the last character to the first; return the last result.
+    virtual bool forEachReverse(CodePointVisitor visitor, void* userData) const;
+    // As forEachReverse, stopping with false at the first false result.
+    virtual bool forEachReverseWhile(CodePointVisitor visitor, void* userData) const;
+    virtual bool forEach(CodePointVisitor visitor, void* userData) const;
+    virtual bool forEachWhile(CodePointVisitor visitor, void* userData) const;
+
+    int32_t byteLength() const { return byteLength_; }
+    // Marks the character count for recomputation.
+    void invalidateCount() { charCount_ = -1; }
+
+protected:
+    // Adds to a count known to cover every unit; otherwise marks it stale.
+    void addToCount(int32_t characters);
+    // Records a count produced by a conversion; complete when it covers
+    // every stored unit.
+    void setCount(int32_t characters, bool complete) const;
+
+    int32_t byteLength_ = 0;
+    mutable int32_t charCount_ = 0;
+    // The count covers every unit (false when a scan stopped at bad input).
+    mutable bool countComplete_ = true;
+};
+
+// The byte storage of every string: UTF-8 bytes, normally NUL-terminated.
+class Utf8Seq : public UtfSeq {
+public:
+    explicit Utf8Seq(uint32_t initialCapacity = 16);
+    // Same capacity, lengths and bytes.
+    Utf8Seq(const Utf8Seq& other);
+    ~Utf8Seq() override;
+
+    bool reserve(uint32_t n) override;
+    int32_t charCount() const override;
+    uint32_t charAt(uint32_t index) const override;
+    UtfSeq* clone() const override;
+    uint32_t assignCodePoints(const uint32_t* codePoints, uint32_t n) override;
+    uint32_t assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) override;
+    uint32_t* toCodePoints(uint32_t* destination) const override;
+    uint32_t* toCodePoints() const override;
+
+    const char* bytes() const { return bytes_; }
+    char* bytes() { return bytes_; }
+    // Character count equals byte length: every character is one byte.
+    bool isAscii() const { return charCount() == byteLength_; }
+
+    // Byte offset of a character index (the byte length for an index at or
+    // beyond the character count).
+    uint32_t bytePosition(uint32_t charIndex) const;
+    // Characters in the bytes before a byte offset.
+    uint32_t charIndexAt(uint32_t byteOffset) const;
+
+    bool appendByte(char b);
+    bool append(const Utf8Seq& other);
+    bool append(const void* data, uint32_t n);
+    bool appendFill(uint32_t n, char c);
+    // n raw bytes, unvalidated.
+    bool assignBytes(const void* data, uint32_t n);
+    // Drops the trailing NUL, if any.
+    void removeTerminator();
+    // Appends a NUL when the last byte is not one.
+    bool terminate();
+    // Keeps the first n bytes.
+    void truncateBytes(uint32_t n);
+
+    // Each UTF-16 unit on its own as 1 to 3 bytes: a surrogate pair gives two
+    // three-byte sequences. Replaces the contents; returns 0.
+    uint32_t assignUtf16(const char16_t* units, uint32_t n);
+    // Appends n units, a high surrogate followed by a low one combined into
+    // one code point; a surrogate that begins no pair becomes '?' and takes
+    // the unit after it along. Returns the number of '?' written.
+    uint32_t appendUtf16(const char16_t* units, uint32_t n);
+    // The same over n units stored as bytes in the given order.
+    uint32_t appendUtf16LittleEndian(const void* bytes, uint32_t n);
+    uint32_t appendUtf16BigEndian(const void* bytes, uint32_t n);
+    // Replaces the contents by n bytes of UTF-8: copied as is when valid,
+    // otherwise each invalid spot becomes one '?'. Returns the '?' count.
+    uint32_t assignValidated(const void* data, uint32_t n);
+    // Appends the same way.
+    uint32_t appendValidated(const void* data, uint32_t n);
+    // Replaces destination's contents by the characters [start, start +
+    // count), terminated; false (destination untouched) when the range is
+    // empty or does not lie within the character count.
+    bool copyRange(uint32_t start, uint32_t count, Utf8Seq& destination) const;
+    // Unsigned byte-wise over the shorter byte length, terminators included.
+    int compare(const Utf8Seq& other) const;
+
+private:
+    bool ensure(uint32_t n);
+    void shrinkAfterExpansion(uint32_t capacityBefore);
+    uint32_t appendUtf16Units(const unsigned char* bytes, uint32_t n, bool bigEndian);
+
+    char* bytes_;
+};
+
+// UTF-16 units in native order, used for output to UTF-16 interfaces.
+class Utf16Seq : public UtfSeq {
+public:
+    explicit Utf16Seq(uint32_t initialCapacity = 16);
+    Utf16Seq(const Utf16Seq& other);
+    ~Utf16Seq() override;
+
+    bool reserve(uint32_t n) override;
+    int32_t charCount() const override;
+    uint32_t charAt(uint32_t index) const override;
+    UtfSeq* clone() const override;
+    uint32_t assignCodePoints(const uint32_t* codePoints, uint32_t n) override;
+    uint32_t assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) override;
+    uint32_t* toCodePoints(uint32_t* destination) const override;
+    uint32_t* toCodePoints() const override;
+
+    // UTF-8 to UTF-16: code points above 0xFFFF become surrogate pairs; the
+    // source's terminator, when it has one, comes along.
+    void assign(const Utf8Seq& source);
+
+    const char16_t* units() const { return units_; }
+    int32_t unitCount() const { return unitCount_; }
+
+private:
+    bool ensure(uint32_t n);
+    void append(char16_t unit);
+
+    int32_t unitCount_ = 0;
+    char16_t* units_;
+};
+
+// The kind of mark the bytes begin with (kBomNone for fewer than 2 bytes).
+ByteOrderMark detectByteOrderMark(const void* bytes, uint32_t n);
+// Replaces destination's contents by n bytes decoded by their mark
+// (UTF-8 without one), terminated; returns the number of replacements.
+uint32_t decodeByByteOrderMark(const void* bytes, uint32_t n, Utf8Seq& destination);
+// The text with its terminator in the encoding of kind, after the mark when
+// withMark; a new array (array delete), its byte count through length.
+unsigned char* encodeWithByteOrderMark(const Utf8Seq& text, ByteOrderMark kind, bool withMark, uint32_t& length);
+
+} // namespace vantorel::toolkit
