@@ -5,6 +5,11 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vantorel::toolkit {
 
 namespace {
@@ -15,11 +20,48 @@ const xmlChar* xmlText(const String& text) { return reinterpret_cast<const xmlCh
 // item out.
 const char* charsOrNull(const String& text) { return text.isEmpty() ? nullptr : text.c_str(); }
 
+int descriptorOf(void* context) { return int(reinterpret_cast<intptr_t>(context)); }
+
+// Output callbacks over a plain file descriptor. libxml2's own file output
+// goes through stdio, whose buffer hides a failed write (a full disk) until
+// the file is closed, when nobody can be told any more; written straight to
+// the descriptor, the failure reaches the call that caused it or flush().
+int writeToFile(void* context, const char* bytes, int length) {
+    int done = 0;
+    while (done < length) {
+        ssize_t written = write(descriptorOf(context), bytes + done, size_t(length - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return -1;
+        done += int(written);
+    }
+    return length;
+}
+
+int closeFile(void* context) { return close(descriptorOf(context)) == 0 ? 0 : -1; }
+
+_xmlTextWriter* newFileWriter(const char* path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    void* context = reinterpret_cast<void*>(intptr_t(fd));
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&writeToFile, &closeFile, context, nullptr);
+    if (!out) {
+        close(fd);
+        return nullptr;
+    }
+    _xmlTextWriter* writer = xmlNewTextWriter(out);
+    if (!writer)
+        xmlOutputBufferClose(out);
+    return writer;
+}
+
 } // namespace
 
 XmlWriter::XmlWriter(const String& path) {
     xmlsetup::ensureInitialised();
-    writer_ = xmlNewTextWriterFilename(path.c_str(), 0);
+    writer_ = newFileWriter(path.c_str());
 }
 
 XmlWriter::XmlWriter() {
