@@ -1,0 +1,227 @@
+#include "XmlTestSupport.h"
+
+#include "toolkit/xml/XmlException.h"
+#include "toolkit/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vantorel::toolkit;
+using xmltest::runCommand;
+using xmltest::shellQuoted;
+
+namespace {
+
+class XmlReaderTest : public xmltest::ScratchFolderTest {
+protected:
+    // Both kinds of reader over the same text: one over a file, one over
+    // memory.
+    void forBothReaders(const std::string& text, const std::function<void(XmlReader&)>& use) {
+        std::string path = writeFile("doc.xml", text);
+        {
+            SCOPED_TRACE("file reader");
+            XmlReader reader{String(path)};
+            use(reader);
+        }
+        {
+            SCOPED_TRACE("memory reader");
+            XmlReader reader(text.data(), unsigned(text.size()), "doc.xml");
+            use(reader);
+        }
+    }
+};
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The message of the first error xmllint's streaming reader reports.
+std::string xmllintStreamError(const std::string& path) {
+    auto lint = runCommand("xmllint --stream --noout " + shellQuoted(path));
+    std::string line = firstLine(lint.output);
+    size_t at = line.find("error : ");
+    return at == std::string::npos ? "(xmllint reported no error: " + lint.output + ")" : line.substr(at + 8);
+}
+
+// Reads to the end, touching every node the way the converters do.
+void readAll(XmlReader& reader) {
+    while (reader.read()) {
+        if (reader.nodeType() == XmlReader::Element) {
+            reader.name();
+            reader.getAttribute("id");
+        }
+    }
+}
+
+// Everything the reader hands out for a document, joined, ending with the
+// error that stopped it, if any.
+std::string everythingRead(XmlReader& reader) {
+    std::string all;
+    try {
+        while (reader.read()) {
+            all += std::to_string(reader.nodeType()) + ":" + reader.name().c_str() + " ";
+            all += reader.outerXml().c_str();
+            all += reader.getAttribute("a").c_str();
+            all += "\n";
+        }
+    } catch (const XmlParseError& e) {
+        all += std::string("error: ") + e.message();
+    }
+    return all;
+}
+
+TEST_F(XmlReaderTest, walksNodesAndSkipsSubtrees) {
+    const std::string doc = "<?xml version=\"1.0\"?>\n<!--lead--><root a=\"1\" b=\"two\"><skip><deep><deeper/></deep>"
+                            "</skip><keep x=\"y\">text<![CDATA[c<d]]></keep></root>";
+    forBothReaders(doc, [](XmlReader& reader) {
+        std::vector<std::string> seen;
+        bool more = reader.read();
+        while (more) {
+            std::string name = reader.name().c_str();
+            int type = reader.nodeType();
+            seen.push_back(std::to_string(type) + " " + name);
+            if (type == XmlReader::Element && name == "root") {
+                EXPECT_EQ(reader.getAttribute("b"), "two");
+                EXPECT_EQ(reader.getAttribute("missing"), "");
+            }
+            if (type == XmlReader::Element && name == "keep") {
+                EXPECT_EQ(reader.outerXml(), "<keep x=\"y\">text<![CDATA[c<d]]></keep>");
+            }
+            more = name == "skip" ? reader.next() : reader.read();
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"8 #comment", "1 root", "1 skip", "1 keep", "3 #text",
+                                                  "4 #cdata-section", "15 keep", "15 root"}));
+        EXPECT_FALSE(reader.read());
+    });
+}
+
+TEST_F(XmlReaderTest, malformedInputThrowsXmllintsMessage) {
+    const char* const cases[] = {
+        "<a><b></a>",                        // tag mismatch
+        "<a><b>",                            // unclosed elements
+        "<a x=1/>",                          // unquoted attribute
+        "<a>&foo;</a>",                      // undeclared entity
+        "<a/><b/>",                          // two roots
+        "",                                  // nothing at all
+        "<a>\xFF</a>",                       // not UTF-8
+        "<p:a><b xmlns=\"rel\"/></p:a>",     // namespace error, then a warning
+        "<a b=\"1\" b=\"2\"/>",              // repeated attribute
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::string expected = xmllintStreamError(writeFile("bad.xml", text));
+        forBothReaders(text, [&](XmlReader& reader) {
+            try {
+                readAll(reader);
+                ADD_FAILURE() << "no exception";
+            } catch (const XmlParseError& e) {
+                EXPECT_EQ(firstLine(e.message()), expected);
+            }
+        });
+    }
+}
+
+TEST_F(XmlReaderTest, nodesBeforeAnUnclosedElementAreReadFirst) {
+    std::string doc = "<root>";
+    for (int i = 0; i < 300; ++i)
+        doc += "<item n=\"" + std::to_string(i) + "\">text</item>";
+    doc += "<open>";
+    std::string expected = xmllintStreamError(writeFile("unclosed.xml", doc));
+    forBothReaders(doc, [&](XmlReader& reader) {
+        int items = 0;
+        try {
+            while (reader.read())
+                items += reader.name() == "item" ? 1 : 0;
+            ADD_FAILURE() << "no exception";
+        } catch (const XmlParseError& e) {
+            EXPECT_EQ(firstLine(e.message()), expected);
+        }
+        EXPECT_GT(items, 0);
+    });
+}
+
+TEST_F(XmlReaderTest, errorPendingAtTheEndIsNotReportedAsSuccess) {
+    // The namespace error arrives with the only element; the next read is
+    // the end of the document.
+    forBothReaders("<p:a/>", [](XmlReader& reader) {
+        EXPECT_TRUE(reader.read());
+        EXPECT_THROW(reader.read(), XmlParseError);
+        EXPECT_FALSE(reader.read());
+    });
+}
+
+TEST_F(XmlReaderTest, warningsAloneDoNotStopReading) {
+    for (const char* text : {"<?xml version=\"1.1\"?>\n<a><b/></a>", "<a xmlns=\"relative\"><b/></a>"}) {
+        SCOPED_TRACE(text);
+        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("warn.xml", text)));
+        ASSERT_NE(lint.output.find("warning"), std::string::npos) << lint.output;
+        forBothReaders(text, [](XmlReader& reader) { EXPECT_NO_THROW(readAll(reader)); });
+    }
+}
+
+TEST_F(XmlReaderTest, pathThatCannotBeOpenedThrowsInternalError) {
+    for (const std::string& path : {pathOf("absent.xml"), folder_.string()}) {
+        SCOPED_TRACE(path);
+        try {
+            XmlReader reader{String(path)};
+            ADD_FAILURE() << "no exception";
+        } catch (const XmlInternalError& e) {
+            EXPECT_STREQ(e.message(), "Cannot instantiate underlying libxml2 structure");
+        }
+    }
+    EXPECT_THROW(XmlReader{String(pathOf("absent.xml"))}, vantorel::common::Exception);
+}
+
+std::string billionLaughs(const std::string& body) {
+    std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        doc += " <!ENTITY lol" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            doc += "&lol" + std::to_string(level - 1) + ";";
+        doc += "\">\n";
+    }
+    return doc + "]>\n" + body;
+}
+
+TEST_F(XmlReaderTest, entityExpansionBombIsRefused) {
+    // Expanded, either document would be gigabytes of "lol".
+    for (const char* body : {"<lolz><x>&lol9;</x></lolz>", "<lolz a=\"&lol9;\"/>"}) {
+        SCOPED_TRACE(body);
+        std::string doc = billionLaughs(body);
+        std::string expected = xmllintStreamError(writeFile("lol.xml", doc));
+        forBothReaders(doc, [&](XmlReader& reader) {
+            std::string all = everythingRead(reader);
+            EXPECT_LT(all.size(), 1000u);
+            EXPECT_EQ(all.substr(all.find("error: ")), "error: " + expected + "\n");
+            EXPECT_EQ(expected, "Detected an entity reference loop");
+        });
+    }
+}
+
+TEST_F(XmlReaderTest, externalEntitiesAndDtdsAreNeverLoaded) {
+    writeFile("secret.dtd", "<!ENTITY x \"SECRET-FROM-DTD\">");
+    const std::string passwdEntity =
+        "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<r a=\"q\"><s>&x;</s></r>";
+    const std::string externalSubset = "<!DOCTYPE r SYSTEM \"secret.dtd\">\n<r a=\"q\"><s>&x;</s></r>";
+    ASSERT_NE(xmltest::readFile("/etc/passwd").find("root:"), std::string::npos);
+
+    struct Case {
+        std::string doc;
+        const char* evidence; // shows the entity stayed unresolved
+    } cases[] = {
+        {passwdEntity, "<s>&x;</s>"},              // kept as a reference
+        {externalSubset, "Entity 'x' not defined"}, // the DTD was never read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        forBothReaders(c.doc, [&](XmlReader& reader) {
+            std::string all = everythingRead(reader);
+            EXPECT_EQ(all.find("root:"), std::string::npos) << all;
+            EXPECT_EQ(all.find("SECRET"), std::string::npos) << all;
+            EXPECT_NE(all.find(c.evidence), std::string::npos) << all;
+        });
+    }
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "toolkit/xml/XmlReader.h"
+
+#include "toolkit/xml/LibXml2Setup.h"
+#include "toolkit/xml/XmlException.h"
+
+#include <libxml/xmlreader.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantorel::toolkit {
+
+namespace {
+
+// Files we read come from other people: no network, no DTD loading, no
+// entity substitution (so neither external entities nor entity expansion
+// bombs are ever resolved into the document).
+constexpr int kReaderOptions = XML_PARSE_NONET;
+
+// Which report to keep when several arrive before the next call: an error
+// outranks a validity error, which outranks the warnings.
+int rank(int severity) {
+    switch (severity) {
+    case XML_PARSER_SEVERITY_ERROR:
+        return 3;
+    case XML_PARSER_SEVERITY_VALIDITY_ERROR:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+String takeXmlText(xmlChar* text) {
+    if (!text)
+        return String();
+    String copy(reinterpret_cast<const char*>(text));
+    xmlFree(text);
+    return copy;
+}
+
+int openForReading(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// The owned cell that libxml2's error callback receives; it leads back to the
+// reader.
+struct XmlReader::ErrorCell {
+    XmlReader* reader;
+
+    static void handle(void* arg, const char* message, xmlParserSeverities severity, xmlTextReaderLocatorPtr) {
+        static_cast<ErrorCell*>(arg)->reader->recordError(severity, message);
+    }
+};
+
+// The file is opened here rather than by libxml2, which would take a name
+// that looks like a URL as one and fetch it, and would unpack compressed
+// files without bound.
+XmlReader::XmlReader(const String& path) {
+    xmlsetup::ensureInitialised();
+    fd_ = openForReading(path.c_str());
+    if (fd_ < 0)
+        throw XmlInternalError();
+    reader_ = xmlReaderForFd(fd_, path.c_str(), nullptr, kReaderOptions);
+    if (!reader_) {
+        close(fd_);
+        throw XmlInternalError();
+    }
+    installErrorHandler();
+}
+
+XmlReader::XmlReader(const char* bytes, unsigned length, const String& baseUrl) {
+    xmlsetup::ensureInitialised();
+    if (length <= unsigned(INT_MAX))
+        reader_ = xmlReaderForMemory(bytes, int(length), baseUrl.isEmpty() ? nullptr : baseUrl.c_str(), nullptr,
+                                     kReaderOptions);
+    if (!reader_)
+        throw XmlInternalError();
+    installErrorHandler();
+}
+
+XmlReader::~XmlReader() {
+    xmlFreeTextReader(reader_);
+    delete cell_;
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void XmlReader::installErrorHandler() {
+    xmlTextReaderErrorFunc existing = nullptr;
+    void* existingArg = nullptr;
+    xmlTextReaderGetErrorHandler(reader_, &existing, &existingArg);
+    if (existing)
+        return;
+    cell_ = new ErrorCell{this};
+    xmlTextReaderSetErrorHandler(reader_, &ErrorCell::handle, cell_);
+}
+
+// The first error is kept until it is raised: later reports are mostly its
+// consequences, and a warning that followed it must not hide it.
+void XmlReader::recordError(int severity, const char* message) {
+    if (errorKind_ != 0 && rank(severity) <= rank(errorKind_))
+        return;
+    errorKind_ = severity;
+    errorText_ = message ? message : "unknown parse error";
+}
+
+void XmlReader::raisePendingError() {
+    if (errorKind_ == 0)
+        return;
+    int kind = errorKind_;
+    errorKind_ = 0;
+    if (kind == XML_PARSER_SEVERITY_ERROR)
+        throw XmlParseError(errorText_);
+    if (kind == XML_PARSER_SEVERITY_VALIDITY_ERROR)
+        throw XmlValiditiyError(errorText_);
+}
+
+// The end of the document is not reported while an error is pending, so a
+// document broken near its end never reads as complete.
+bool XmlReader::moved(int result) {
+    if (result == 1)
+        return true;
+    raisePendingError();
+    return false;
+}
+
+bool XmlReader::read() { return moved(xmlTextReaderRead(reader_)); }
+
+bool XmlReader::next() { return moved(xmlTextReaderNext(reader_)); }
+
+int XmlReader::nodeType() {
+    int type = xmlTextReaderNodeType(reader_);
+    if (type == -1)
+        raisePendingError();
+    return type;
+}
+
+String XmlReader::name() {
+    raisePendingError();
+    return takeXmlText(xmlTextReaderName(reader_));
+}
+
+String XmlReader::outerXml() {
+    raisePendingError();
+    return takeXmlText(xmlTextReaderReadOuterXml(reader_));
+}
+
+String XmlReader::getAttribute(const String& attributeName) {
+    raisePendingError();
+    return takeXmlText(xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(attributeName.c_str())));
+}
+
+} // namespace vantorel::toolkit

@@ -1,0 +1,84 @@
+#pragma once
+// Pull reader over libxml2's text reader, for a file or a block of memory.
+// Errors that libxml2 reports are kept until the next call and raised there
+// as XmlParseError or XmlValiditiyError; warnings are dropped.
+//
+// The input is treated as untrusted: entities are never substituted, and no
+// DTD, external entity or network resource is ever loaded.
+
+#include "toolkit/RefCounted.h"
+#include "toolkit/String.h"
+
+#include <cstdint>
+
+struct _xmlTextReader;
+
+namespace vantorel::toolkit {
+
+class XmlReader : public NonCopyable {
+public:
+    // Node types, as libxml2's reader numbers them.
+    enum NodeType {
+        None = 0,
+        Element = 1,
+        Attribute = 2,
+        Text = 3,
+        Cdata = 4,
+        EntityReference = 5,
+        Entity = 6,
+        ProcessingInstruction = 7,
+        Comment = 8,
+        Document = 9,
+        DocumentType = 10,
+        DocumentFragment = 11,
+        Notation = 12,
+        Whitespace = 13,
+        SignificantWhitespace = 14,
+        EndElement = 15,
+        EndEntity = 16,
+        XmlDeclaration = 17
+    };
+
+    // Reads the file at path; throws XmlInternalError when it cannot be
+    // opened. The path is always a local file name, never a URL.
+    explicit XmlReader(const String& path);
+    // Reads length bytes (not copied: they must outlive the reader); baseUrl
+    // names the document in messages. Throws XmlInternalError when libxml2
+    // makes no reader.
+    XmlReader(const char* bytes, unsigned length, const String& baseUrl);
+    ~XmlReader();
+
+    // Advances to the next node: true when one was read, false at the end.
+    bool read();
+    // Skips the current node with its subtree; result as for read().
+    bool next();
+    // The current node's type (NodeType); -1 when libxml2 has none.
+    int nodeType();
+    // The current node's qualified name ("#text", "#comment", ... for
+    // non-elements); empty when there is none.
+    String name();
+    // The markup of the current node with its subtree.
+    String outerXml();
+    // The value of the current element's attribute; empty when absent.
+    String getAttribute(const String& attributeName);
+
+private:
+    struct ErrorCell;
+
+    void installErrorHandler();
+    // Records one report from libxml2 (see the .cpp for which one is kept).
+    void recordError(int severity, const char* message);
+    // Throws the pending error, if any, and clears it.
+    void raisePendingError();
+    // After a move call that returned result: true for 1, false for 0,
+    // pending errors raised for anything else.
+    bool moved(int result);
+
+    _xmlTextReader* reader_ = nullptr;
+    int32_t errorKind_ = 0;
+    String errorText_;
+    ErrorCell* cell_ = nullptr;
+    int fd_ = -1;
+};
+
+} // namespace vantorel::toolkit
