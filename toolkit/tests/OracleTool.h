@@ -2,6 +2,7 @@
 // Runs a command-line oracle (GDAL's tools) and returns what it printed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vantorel::testing {
