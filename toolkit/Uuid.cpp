@@ -1,0 +1,287 @@
+#include "toolkit/Uuid.h"
+
+#include "toolkit/FormattedText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <ifaddrs.h>
+#include <mutex>
+#include <net/if.h>
+#include <netpacket/packet.h>
+#include <random>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantorel::toolkit {
+
+namespace {
+
+// Fills buffer with bytes from the kernel's random source.
+void randomBytes(void* buffer, size_t size) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t n = getrandom(out, size, 0);
+        if (n > 0) {
+            out += n;
+            size -= size_t(n);
+        } else if (n < 0 && errno != EINTR) {
+            // No getrandom (very old kernels): the library's own source.
+            std::random_device device;
+            for (; size > 0; --size)
+                *out++ = uint8_t(device());
+        }
+    }
+}
+
+// The address of the first network adapter that is neither loopback nor
+// all zero; false when there is none.
+bool firstAdapterAddress(uint8_t node[6]) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen < 6)
+            continue;
+        static const uint8_t zero[6] = {};
+        if (std::memcmp(link->sll_addr, zero, 6) == 0)
+            continue;
+        std::memcpy(node, link->sll_addr, 6);
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// The process-wide generation state, used under its lock.
+class UuidGenerator {
+public:
+    struct Fields {
+        uint32_t time;
+        uint32_t counter;
+        uint8_t clockSequence[2];
+        uint8_t node[6];
+    };
+
+    Fields next() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const uint32_t now = uint32_t(std::time(nullptr));
+        // A fork copies this state: the child starts afresh so that it
+        // does not repeat its parent's counters.
+        if (owner_ != getpid())
+            start(now);
+        if (now > lastSecond_) {
+            lastSecond_ = now;
+            counter_ = randomCounterStart();
+        } else {
+            ++counter_;
+        }
+        Fields fields;
+        fields.time = now;
+        fields.counter = counter_;
+        randomBytes(fields.clockSequence, sizeof fields.clockSequence);
+        std::memcpy(fields.node, node_, sizeof node_);
+        return fields;
+    }
+
+private:
+    void start(uint32_t now) {
+        owner_ = getpid();
+        lastSecond_ = now;
+        counter_ = randomCounterStart();
+        if (!nodeKnown_) {
+            if (!firstAdapterAddress(node_)) {
+                // No adapter: a random address, marked as no adapter's by
+                // its multicast bit.
+                randomBytes(node_, sizeof node_);
+                node_[0] |= 0x01;
+            }
+            nodeKnown_ = true;
+        }
+    }
+
+    // Each second's counter starts at a random 28-bit value, so processes
+    // that start in the same second on one machine do not produce the same
+    // counter sequence; within a process the counter stays unique per
+    // second.
+    static uint32_t randomCounterStart() {
+        uint32_t value;
+        randomBytes(&value, sizeof value);
+        return value & 0x0FFFFFFF;
+    }
+
+    std::mutex mutex_;
+    pid_t owner_ = 0;
+    uint32_t lastSecond_ = 0;
+    uint32_t counter_ = 0;
+    uint8_t node_[6] = {};
+    bool nodeKnown_ = false;
+};
+
+UuidGenerator& generator() {
+    static UuidGenerator instance;
+    return instance;
+}
+
+bool isHexDigit(uint32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The hexadecimal value of digits [start, start + count) of text, read up to
+// the first character that is not a hexadecimal digit.
+uint32_t hexGroup(const std::wstring& text, size_t start, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = start; i < start + count && isHexDigit(uint32_t(text[i])); ++i) {
+        const uint32_t c = uint32_t(text[i]);
+        value = value * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+// Reads the groups of the dashed (separator 1) or plain (separator 0) form
+// starting at offset.
+void readFullForm(const std::wstring& text, size_t offset, size_t separator, uint32_t& data1, uint16_t& data2,
+                  uint16_t& data3, uint8_t data4[8]) {
+    size_t at = offset;
+    data1 = hexGroup(text, at, 8);
+    at += 8 + separator;
+    data2 = uint16_t(hexGroup(text, at, 4));
+    at += 4 + separator;
+    data3 = uint16_t(hexGroup(text, at, 4));
+    at += 4 + separator;
+    data4[0] = uint8_t(hexGroup(text, at, 2));
+    data4[1] = uint8_t(hexGroup(text, at + 2, 2));
+    at += 4 + separator;
+    for (int i = 2; i < 8; ++i, at += 2)
+        data4[i] = uint8_t(hexGroup(text, at, 2));
+}
+
+// Made when the library loads, before other threads start, with its texts
+// built so that later readers only read.
+const Uuid& makeNull() {
+    static const Uuid id(String("00000000-0000-0000-0000-000000000000"), true);
+    id.text(0);
+    return id;
+}
+const bool kNullMade = (makeNull(), true);
+
+} // namespace
+
+Uuid::Uuid() { generate(); }
+
+Uuid::Uuid(const String& text, bool nullOnFailure) {
+    if (!text.isEmpty())
+        parse(text, true);
+    else if (!nullOnFailure)
+        generate();
+}
+
+Uuid::Uuid(const Uuid& other)
+    : data1_(other.data1_), data2_(other.data2_), data3_(other.data3_) {
+    std::memcpy(data4_, other.data4_, sizeof data4_);
+}
+
+Uuid& Uuid::operator=(const Uuid& other) {
+    if (this != &other) {
+        data1_ = other.data1_;
+        data2_ = other.data2_;
+        data3_ = other.data3_;
+        std::memcpy(data4_, other.data4_, sizeof data4_);
+        stale_ = true;
+    }
+    return *this;
+}
+
+Uuid::~Uuid() = default;
+
+const Uuid& Uuid::null() { return makeNull(); }
+
+void Uuid::generate() {
+    const UuidGenerator::Fields fields = generator().next();
+    data1_ = fields.time;
+    data2_ = uint16_t(fields.counter & 0xFFFF);
+    data3_ = uint16_t(((fields.counter >> 16) & 0x0FFF) + 0x1000);
+    data4_[0] = uint8_t((fields.clockSequence[0] & 0x3F) | 0x80);
+    data4_[1] = fields.clockSequence[1];
+    std::memcpy(data4_ + 2, fields.node, 6);
+    stale_ = true;
+}
+
+void Uuid::setNull() {
+    data1_ = 0;
+    data2_ = data3_ = 0;
+    std::memset(data4_, 0, sizeof data4_);
+    stale_ = true;
+}
+
+bool Uuid::operator==(const Uuid& other) const { return compare(other) == 0; }
+
+int Uuid::compare(const Uuid& other) const {
+    auto order = [](auto a, auto b) { return a < b ? -1 : a > b ? 1 : 0; };
+    if (data1_ != other.data1_)
+        return order(data1_, other.data1_);
+    if (data2_ != other.data2_)
+        return order(data2_, other.data2_);
+    if (data3_ != other.data3_)
+        return order(data3_, other.data3_);
+    for (int i = 0; i < 8; ++i)
+        if (data4_[i] != other.data4_[i])
+            return order(data4_[i], other.data4_[i]);
+    return 0;
+}
+
+const String& Uuid::text(int index) const {
+    if (stale_) {
+        updateText();
+        stale_ = false;
+    }
+    return texts_[index == 1 ? 1 : 0];
+}
+
+std::string Uuid::toStdString() const { return text(0).toStdString(); }
+
+void Uuid::updateText() const {
+    const uint8_t* d = data4_;
+    printfToString(texts_[0], "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1_, data2_, data3_, d[0], d[1],
+                   d[2], d[3], d[4], d[5], d[6], d[7]);
+    printfToString(texts_[1], "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", data1_, data2_, data3_, d[0], d[1],
+                   d[2], d[3], d[4], d[5], d[6], d[7]);
+}
+
+bool Uuid::parse(const String& text, bool nullOnFailure) {
+    // Positions count characters.
+    const std::wstring chars = text.toWideString();
+    const size_t length = chars.size();
+    if (length == 36 || (length == 38 && chars[0] == L'{')) {
+        readFullForm(chars, length == 38 ? 1 : 0, 1, data1_, data2_, data3_, data4_);
+    } else if (length == 32) {
+        readFullForm(chars, 0, 0, data1_, data2_, data3_, data4_);
+    } else if (length == 16 || (length == 18 && chars[0] == L'0' && (chars[1] == L'x' || chars[1] == L'X'))) {
+        const size_t at = length - 16;
+        data1_ = hexGroup(chars, at, 8);
+        data2_ = uint16_t(hexGroup(chars, at + 8, 4));
+        data3_ = uint16_t(hexGroup(chars, at + 12, 4));
+        std::memset(data4_, 0, sizeof data4_);
+    } else {
+        if (nullOnFailure)
+            setNull();
+        unparsed_ = text.toStdString();
+        return false;
+    }
+    unparsed_.clear();
+    stale_ = true;
+    return true;
+}
+
+int compareUuidPointers(const Uuid* a, const Uuid* b) {
+    if (!a || !b)
+        return a == b ? 0 : a ? 1 : -1;
+    return a->compare(*b);
+}
+
+} // namespace vantorel::toolkit
