@@ -219,6 +219,15 @@ int32_t codeSetAlias(const std::string& normalised) {
     return 0;
 }
 
+// The row of a code-set name, 0 when none.
+int32_t codeSetId(const std::string& codeSet) {
+    const std::string wanted = normalisedName(codeSet);
+    for (const Codec& c : table().codecs)
+        if (wanted == normalisedName(c.name))
+            return c.id;
+    return codeSetAlias(wanted);
+}
+
 bool allDigits(const std::string& text) {
     for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)))
@@ -236,10 +245,15 @@ const Codec* findCodec(int32_t id) {
 }
 
 int32_t codecIdFromLocale(const char* localeName) {
-    if (!localeName)
+    if (!localeName || !*localeName)
         return 0;
+    // A bare code-set name may itself hold a '.' ("ANSI_X3.4-1968").
+    if (const int32_t id = codeSetId(localeName))
+        return id;
     const char* dot = std::strchr(localeName, '.');
-    std::string codeSet = dot ? dot + 1 : localeName;
+    if (!dot)
+        return 0;
+    std::string codeSet = dot + 1;
     codeSet = codeSet.substr(0, codeSet.find('@'));
     if (codeSet.empty())
         return 0;
@@ -252,12 +266,7 @@ int32_t codecIdFromLocale(const char* localeName) {
                 return c.id;
         return 0;
     }
-
-    const std::string wanted = normalisedName(codeSet);
-    for (const Codec& c : table().codecs)
-        if (wanted == normalisedName(c.name))
-            return c.id;
-    return codeSetAlias(wanted);
+    return codeSetId(codeSet);
 }
 
 namespace codecs {

@@ -1,7 +1,6 @@
 // Single-character decoding and encoding over glibc iconv. Each direction
-// is one converter to or from UTF-32LE: a decoding step offers the input with
-// room for one code point, so iconv converts exactly one character (or, for
-// sets that hold back a base character to combine it, whatever it releases).
+// is one converter to or from UTF-32LE; flushing and resetting are
+// iconv(cd, NULL, NULL, ...).
 
 #include "toolkit/codecs/CharConverter.h"
 
@@ -37,23 +36,23 @@ public:
     ~IconvDecoder() override { iconv_close(cd_); }
 
     int decode(const unsigned char* bytes, size_t n, uint32_t* out, int& count) override {
-        // Room for one code point first; a character that yields two (or a
-        // held-back one plus its own) gets more room on the next try.
-        for (size_t room = 4; room <= 4 * size_t(kMaxDecoded); room *= 2) {
+        // The input grows a byte at a time until it holds a whole character:
+        // iconv then converts exactly that one, and the output always has
+        // room for all it releases. (Offering more input with little room
+        // instead loses the characters that the combining sets hold back.)
+        const size_t limit = std::min(n, kMaxInput);
+        for (size_t offered = 1; offered <= limit; ++offered) {
             unsigned char buffer[4 * kMaxDecoded];
             char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-            size_t inLeft = std::min(n, kMaxInput);
+            size_t inLeft = offered;
             char* outPtr = reinterpret_cast<char*>(buffer);
-            size_t outLeft = room;
+            size_t outLeft = sizeof buffer;
             const size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-            const int error = result == size_t(-1) ? errno : 0;
-            const size_t used = size_t(in - reinterpret_cast<const char*>(bytes));
-            const size_t written = room - outLeft;
-            if (used > 0) {
-                count = codePointsFrom(buffer, written, out);
-                return int(used);
+            if (result != size_t(-1) || inLeft == 0) {
+                count = codePointsFrom(buffer, sizeof buffer - outLeft, out);
+                return int(offered - inLeft);
             }
-            if (error != E2BIG)
+            if (errno != EINVAL)
                 return -1;
         }
         return -1;
