@@ -600,3 +600,27 @@ TEST(Codec, DetectEncodings) {
     EXPECT_EQ(detectEncodings(nullptr), 127u);
     EXPECT_EQ(detectEncodings(""), 127u);
 }
+
+TEST(Codec, ConvertTextCountsEachKindOfFailure) {
+    // CP1252 81 is undefined ('?'); the euro sign and 'ß' have no place in
+    // KOI8-R and are dropped.
+    const std::string input = "A\x81\x80\xDF" "B";
+    MemByteServer source(input.data(), input.size());
+    MemByteStore sink;
+    CodecPair pair(46, 60);
+    EXPECT_EQ(convertText(source, pair, sink), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.data()), sink.size()), "A?B");
+    EXPECT_EQ(pair.converted(), 3u);
+    EXPECT_EQ(pair.decodeFailures(), 1u);
+    EXPECT_EQ(pair.encodeFailures(), 2u);
+    const uint8_t* rest = nullptr;
+    EXPECT_EQ(source.peek(rest), 0u);
+
+    // A second conversion with the same pair starts from fresh state and
+    // counters.
+    MemByteServer again("AB", 2);
+    MemByteStore out;
+    EXPECT_EQ(convertText(again, pair, out), 0u);
+    EXPECT_EQ(pair.converted(), 2u);
+    EXPECT_EQ(pair.failures(), 0u);
+}
