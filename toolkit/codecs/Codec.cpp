@@ -40,7 +40,8 @@ struct CodecLoop {
         pair.encoder_ = codecs::makeEncoder(*pair.target_->binding);
 
         skipByteOrderMark(source, *pair.source_);
-        uint32_t codePoints[codecs::kMaxDecoded];
+        // Room for a failed step's released characters and its '?'.
+        uint32_t codePoints[codecs::kMaxDecoded + 1];
         for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
             int count = 0;
             int used = pair.decoder_->decode(data, n, codePoints, count);
@@ -48,8 +49,7 @@ struct CodecLoop {
                 // One code unit becomes '?': a whole unit, so that text of
                 // 16-bit or 32-bit units stays aligned after a bad unit.
                 ++pair.decodeFailures_;
-                codePoints[0] = '?';
-                count = 1;
+                codePoints[count++] = '?';
                 used = int(std::min<size_t>(n, pair.source_->unitSize));
             }
             source.advance(size_t(used));
