@@ -1,0 +1,181 @@
+// The conversion loop and the operations built on it.
+
+#include "toolkit/codecs/Codec.h"
+#include "toolkit/codecs/CharConverter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantorel::toolkit {
+
+namespace {
+
+void skipByteOrderMark(BufferedByteServer& source, const Codec& codec) {
+    const uint8_t* data = nullptr;
+    const size_t n = source.peek(data);
+    if (codec.byteOrderMark && n >= codec.byteOrderMarkSize &&
+        std::memcmp(data, codec.byteOrderMark, codec.byteOrderMarkSize) == 0)
+        source.advance(codec.byteOrderMarkSize);
+}
+
+} // namespace
+
+// The conversion loop and the decoding test.
+struct CodecLoop {
+    static unsigned run(BufferedByteServer& source, CodecPair& pair, BufferedByteStore& sink) {
+        pair.converted_ = pair.decodeFailures_ = pair.encodeFailures_ = 0;
+        const uint8_t* data = nullptr;
+        if (!pair.source_ || !pair.target_) {
+            // Nothing can be converted: every input byte is a failure, so the
+            // caller never takes the empty result for a clean conversion.
+            const size_t n = source.peek(data);
+            pair.decodeFailures_ = uint32_t(n);
+            source.advance(n);
+            sink.finish();
+            return pair.failures();
+        }
+        // Every conversion starts from the initial state of both sets.
+        pair.decoder_ = codecs::makeDecoder(*pair.source_->binding);
+        pair.encoder_ = codecs::makeEncoder(*pair.target_->binding);
+
+        skipByteOrderMark(source, *pair.source_);
+        // Room for a failed step's released characters and its '?'.
+        uint32_t codePoints[codecs::kMaxDecoded + 1];
+        for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
+            int count = 0;
+            int used = pair.decoder_->decode(data, n, codePoints, count);
+            if (used <= 0) {
+                // One code unit becomes '?': a whole unit, so that text of
+                // 16-bit or 32-bit units stays aligned after a bad unit.
+                ++pair.decodeFailures_;
+                codePoints[count++] = '?';
+                used = int(std::min<size_t>(n, pair.source_->unitSize));
+            }
+            source.advance(size_t(used));
+            encode(pair, codePoints, count, sink);
+        }
+        encode(pair, codePoints, pair.decoder_->flush(codePoints), sink);
+        unsigned char bytes[codecs::kMaxEncoded];
+        write(bytes, size_t(pair.encoder_->reset(bytes)), sink);
+        source.finish();
+        sink.finish();
+        return pair.failures();
+    }
+
+    static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
+        unsigned char bytes[codecs::kMaxEncoded];
+        for (int i = 0; i < count; ++i) {
+            const int length = pair.encoder_->encode(codePoints[i], bytes);
+            if (length < 0 || !write(bytes, size_t(length), sink))
+                ++pair.encodeFailures_;
+            else
+                ++pair.converted_;
+        }
+    }
+
+    // False when the sink could not make room for all of the bytes.
+    static bool write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
+        while (n > 0) {
+            uint8_t* room = nullptr;
+            const size_t available = sink.room(room);
+            if (available == 0)
+                return false;
+            const size_t chunk = std::min(n, available);
+            std::memcpy(room, bytes, chunk);
+            sink.advance(chunk);
+            bytes += chunk;
+            n -= chunk;
+        }
+        return true;
+    }
+
+    static bool canDecode(const Codec& codec, const void* bytes, size_t n) {
+        MemByteServer source(bytes, n);
+        skipByteOrderMark(source, codec);
+        auto decoder = codecs::makeDecoder(*codec.binding);
+        uint32_t codePoints[codecs::kMaxDecoded];
+        const uint8_t* data = nullptr;
+        for (size_t left = source.peek(data); left > 0; left = source.peek(data)) {
+            int count = 0;
+            const int used = decoder->decode(data, left, codePoints, count);
+            if (used <= 0)
+                return false;
+            source.advance(size_t(used));
+        }
+        return true;
+    }
+};
+
+CodecPair::CodecPair(int32_t targetId, int32_t sourceId)
+    : target_(findCodec(targetId)), source_(findCodec(sourceId)), targetId_(targetId), sourceId_(sourceId) {}
+
+CodecPair::~CodecPair() = default;
+
+unsigned convertText(BufferedByteServer& source, CodecPair& pair, BufferedByteStore& sink) {
+    return CodecLoop::run(source, pair, sink);
+}
+
+EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, size_t n) {
+    CodecPair pair(targetId, sourceId);
+    if (pair.target())
+        unitSize_ = pair.target()->unitSize;
+    MemByteServer source(bytes, n);
+    MemByteStore sink;
+    failures_ = convertText(source, pair, sink);
+    if (!pair.source() || !pair.target())
+        return;
+
+    // Drop the zero units the input's own terminator produced; exactly one is
+    // added back below.
+    const uint8_t* converted = sink.data();
+    size_t length = sink.size();
+    while (length > unitSize_ &&
+           std::all_of(converted + length - unitSize_, converted + length, [](uint8_t b) { return b == 0; }))
+        length -= unitSize_;
+    bytes_ = static_cast<unsigned char*>(std::malloc(length + unitSize_));
+    if (!bytes_)
+        return;
+    if (length)
+        std::memcpy(bytes_, converted, length);
+    std::memset(bytes_ + length, 0, unitSize_);
+    length_ = length + unitSize_;
+}
+
+EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const char* text)
+    : EncodedText(targetId, sourceId, text, text ? std::strlen(text) : 0) {}
+
+EncodedText::~EncodedText() { std::free(bytes_); }
+
+namespace {
+
+// Bytes before the first zero unit of the given size.
+size_t lengthBeforeZeroUnit(const unsigned char* text, unsigned unitSize) {
+    static const unsigned char zero[4] = {0, 0, 0, 0};
+    size_t length = 0;
+    while (std::memcmp(text + length, zero, unitSize) != 0)
+        length += unitSize;
+    return length;
+}
+
+} // namespace
+
+String fromEncoding(const void* text, int32_t sourceId) {
+    const Codec* codec = findCodec(sourceId);
+    if (!text || !codec)
+        return String();
+    const size_t n = lengthBeforeZeroUnit(static_cast<const unsigned char*>(text), codec->unitSize);
+    const EncodedText utf8(kCodecUtf8, sourceId, text, n);
+    if (utf8.length() <= 1)
+        return String();
+    return String(reinterpret_cast<const char*>(utf8.bytes()), unsigned(utf8.length() - 1));
+}
+
+bool canDecode(const void* bytes, size_t n, int32_t sourceId) {
+    const Codec* codec = findCodec(sourceId);
+    if (!codec || codec->binding->kind == codecs::ConverterKind::None)
+        return false;
+    return n == 0 || CodecLoop::canDecode(*codec, bytes, n);
+}
+
+} // namespace vantorel::toolkit
