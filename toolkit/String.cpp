@@ -54,18 +54,48 @@ uint32_t countCharacters(const unsigned char* p, uint32_t n) {
 
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
-// Built before other threads start: String.cpp's static initialisation
-// makes it, and a function-local static guards any earlier use.
-String::S* emptyRepresentation() {
-    static String::S* const rep = [] {
-        auto* s = new String::S(0); // doubling raises capacity 0 to 1
-        s->terminate();
-        return s; // its first reference is never released
-    }();
-    return rep;
-}
+// Holds the process's reference to the shared empty representation. It is
+// made during static initialisation, before other threads start, and its
+// reference is given back at exit; strings that still share it then keep it
+// alive until they go, so the small-block allocator sees every block back.
+class EmptyHolder {
+public:
+    constexpr EmptyHolder() = default;
+    ~EmptyHolder() {
+        String::S* rep = rep_;
+        rep_ = nullptr;
+        gone_ = true;
+        if (rep)
+            rep->release();
+    }
 
-const bool emptyBuiltAtLoad = emptyRepresentation() != nullptr;
+    // A new reference to the shared empty representation; once the holder
+    // has gone (late in process exit), to a private one.
+    String::S* acquire() {
+        if (!rep_) {
+            auto* rep = new String::S(0); // doubling raises capacity 0 to 1
+            rep->terminate();
+            if (gone_)
+                return rep;
+            rep_ = rep;
+        }
+        rep_->addRef();
+        return rep_;
+    }
+
+private:
+    String::S* rep_ = nullptr;
+    bool gone_ = false;
+};
+
+EmptyHolder gEmpty;
+
+String::S* emptyRepresentation() { return gEmpty.acquire(); }
+
+const bool emptyBuiltAtLoad = [] {
+    emptyRepresentation()->release();
+    return true;
+}();
 
 } // namespace
 
@@ -86,11 +116,7 @@ void String::S::operator delete(void* block, size_t size) { freeSmallBlock(size,
 
 void String::S::destroy() { delete this; }
 
-String String::sharedEmpty() {
-    S* rep = emptyRepresentation();
-    rep->addRef();
-    return String(rep);
-}
+String String::sharedEmpty() { return String(emptyRepresentation()); }
 
 void String::detach() {
     if (rep_->refCount() <= 1)
@@ -118,7 +144,7 @@ void String::endAppend() { rep_->terminate(); }
 
 // ------------------------------------------------------------- construction
 
-String::String() : rep_(emptyRepresentation()) { rep_->addRef(); }
+String::String() : rep_(emptyRepresentation()) {}
 
 // Unvalidated bytes in a new representation; the count is taken on demand.
 String::String(const char* text) : String() {
@@ -184,9 +210,7 @@ String::String(const String& other) : rep_(other.rep_) { rep_->addRef(); }
 
 String::String(String&& other) noexcept : rep_(other.rep_) {
     // The moved-from string keeps a valid (empty) representation.
-    S* empty = emptyRepresentation();
-    empty->addRef();
-    other.rep_ = empty;
+    other.rep_ = emptyRepresentation();
 }
 
 String::~String() { rep_->release(); }

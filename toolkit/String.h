@@ -134,7 +134,8 @@ public:
     // A null text equals the empty string.
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const { return !(*this == text); }
-    bool operator<(const String& other) const { return compare(other) < 0; }
+    // Byte-wise over whole representations, consistent with operator==.
+    bool operator<(const String& other) const { return lessThan(other); }
     // Each code point against the unit at the same index, terminator
     // included; null equals the empty string.
     bool equalsWide(const wchar_t* text) const;

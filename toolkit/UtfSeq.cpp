@@ -357,10 +357,8 @@ bool Utf8Seq::assignBytes(const void* data, uint32_t n) {
     setCount(0, true);
     if (n == 0)
         return true;
-    if (!append(data, n))
-        return false;
-    invalidateCount();
-    return true;
+    // append counts the bytes as it copies them.
+    return append(data, n);
 }
 
 void Utf8Seq::removeTerminator() {

@@ -136,7 +136,7 @@ public:
     bool append(const Utf8Seq& other);
     bool append(const void* data, uint32_t n);
     bool appendFill(uint32_t n, char c);
-    // n raw bytes; the character count is recomputed on request.
+    // n raw bytes, unvalidated.
     bool assignBytes(const void* data, uint32_t n);
     // Drops the trailing NUL, if any.
     void removeTerminator();
