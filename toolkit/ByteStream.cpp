@@ -1,6 +1,7 @@
 #include "toolkit/ByteStream.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vantorel::toolkit {
 
@@ -33,11 +34,16 @@ size_t MemByteStore::room(uint8_t*& space) {
     if (!buffer_)
         return 0;
     if (size_t(end_ - position_) < kMinimumRoom) {
-        size_t used = size();
-        size_t grown = bufferSize() + bufferSize() / 2;
-        auto* fresh = grown > bufferSize() ? static_cast<uint8_t*>(std::realloc(buffer_, grown)) : nullptr;
+        const size_t used = size();
+        const size_t capacity = bufferSize();
+        const size_t grown = capacity + capacity / 2;
+        if (grown <= capacity)
+            return 0;
+        auto* fresh = static_cast<uint8_t*>(std::malloc(grown));
         if (!fresh)
             return 0;
+        std::memcpy(fresh, buffer_, used);
+        std::free(buffer_);
         buffer_ = fresh;
         position_ = fresh + used;
         end_ = fresh + grown;
