@@ -258,17 +258,25 @@ RegistryStatus RegistryKey::create(Hive hive, const std::string& path) {
     return RegistryStatus::Ok;
 }
 
-RegistryStatus RegistryKey::readValue(const std::string& name, RegistryValue& value) {
+// Reads the hive afresh and finds this handle's key in it.
+RegistryStatus RegistryKey::loadOpenKey(RegistryHive& contents, const RegistryHiveKey*& key) {
     if (requireOpen() != RegistryStatus::Ok)
         return RegistryStatus::InvalidArgument;
     std::string error;
-    RegistryHive contents;
     RegistryStatus status = loadHive(file_, contents, error);
     if (status != RegistryStatus::Ok)
         return fail(status, error);
-    const RegistryHiveKey* key = contents.find(path_);
+    key = contents.find(path_);
     if (!key)
         return fail(RegistryStatus::NotFound, keyNotFound(path_));
+    return RegistryStatus::Ok;
+}
+
+RegistryStatus RegistryKey::readValue(const std::string& name, RegistryValue& value) {
+    RegistryHive contents;
+    const RegistryHiveKey* key = nullptr;
+    if (RegistryStatus status = loadOpenKey(contents, key); status != RegistryStatus::Ok)
+        return status;
     auto found = key->values.find(foldCase(name));
     if (found == key->values.end())
         return fail(RegistryStatus::NotFound, "the registry key \"" + path_ + "\" has no value \"" + name + "\"");
@@ -345,16 +353,10 @@ RegistryStatus RegistryKey::deleteTree(const std::string& subPath) {
 }
 
 RegistryStatus RegistryKey::valueNames(std::vector<std::string>& names) {
-    if (requireOpen() != RegistryStatus::Ok)
-        return RegistryStatus::InvalidArgument;
-    std::string error;
     RegistryHive contents;
-    RegistryStatus status = loadHive(file_, contents, error);
-    if (status != RegistryStatus::Ok)
-        return fail(status, error);
-    const RegistryHiveKey* key = contents.find(path_);
-    if (!key)
-        return fail(RegistryStatus::NotFound, keyNotFound(path_));
+    const RegistryHiveKey* key = nullptr;
+    if (RegistryStatus status = loadOpenKey(contents, key); status != RegistryStatus::Ok)
+        return status;
     names.clear();
     for (const auto& entry : key->values)
         names.push_back(entry.second.name);
@@ -362,15 +364,10 @@ RegistryStatus RegistryKey::valueNames(std::vector<std::string>& names) {
 }
 
 RegistryStatus RegistryKey::subKeyNames(std::vector<std::string>& names) {
-    if (requireOpen() != RegistryStatus::Ok)
-        return RegistryStatus::InvalidArgument;
-    std::string error;
     RegistryHive contents;
-    RegistryStatus status = loadHive(file_, contents, error);
-    if (status != RegistryStatus::Ok)
-        return fail(status, error);
-    if (!contents.find(path_))
-        return fail(RegistryStatus::NotFound, keyNotFound(path_));
+    const RegistryHiveKey* key = nullptr;
+    if (RegistryStatus status = loadOpenKey(contents, key); status != RegistryStatus::Ok)
+        return status;
     names = contents.subKeyNames(path_);
     return RegistryStatus::Ok;
 }

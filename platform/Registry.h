@@ -69,6 +69,9 @@ struct RegistryValue {
 // The file that holds a hive, from the environment as described above.
 std::string registryHiveFile(Hive hive);
 
+class RegistryHive;
+struct RegistryHiveKey;
+
 // A handle on one key of a hive. It remembers the hive file it was opened on,
 // so later changes of the environment don't move it. Nothing is held open
 // between calls: closing (or destroying) the handle releases nothing.
@@ -103,6 +106,7 @@ public:
 private:
     RegistryStatus fail(RegistryStatus status, std::string text);
     RegistryStatus requireOpen();
+    RegistryStatus loadOpenKey(RegistryHive& contents, const RegistryHiveKey*& key);
 
     bool open_ = false;
     std::string file_;
