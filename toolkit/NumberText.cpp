@@ -31,6 +31,8 @@ private:
 
 inline bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+} // namespace
+
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -40,8 +42,6 @@ int hexDigitValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 locale_t cNumberLocale() {
     // "C.UTF-8" formats numbers exactly as "C" does and also lets the wide

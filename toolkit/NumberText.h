@@ -68,6 +68,9 @@ uint32_t parseUnsigned(size_t length, const char* text);
 // 8 upper-case hexadecimal digits of value, without terminator.
 void writeHex8(char* buffer, uint32_t value);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int hexDigitValue(char c);
+
 // ------------------------------------------------------------ implementation
 
 int vsprintfC(char* buffer, size_t size, const char* format, va_list args);

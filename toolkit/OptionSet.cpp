@@ -1,5 +1,7 @@
 #include "toolkit/OptionSet.h"
 
+#include "toolkit/NumberText.h"
+
 #include <climits>
 #include <cstring>
 
@@ -39,16 +41,6 @@ int equalNames(const void* a, const void* b) { return entryOf(a)->name.compare(e
 
 uint32_t hashName(const void* entry, uint32_t buckets) { return entryOf(entry)->name.hash() % buckets; }
 
-int digitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
 } // namespace
 
 bool parsePrefixedInteger(const char* text, bool allowSign, long long& value) {
@@ -68,8 +60,8 @@ bool parsePrefixedInteger(const char* text, bool allowSign, long long& value) {
         return false;
     unsigned long long magnitude = 0;
     for (; *p; ++p) {
-        int digit = digitValue(*p);
-        if (digit >= base)
+        int digit = hexDigitValue(*p);
+        if (digit < 0 || digit >= base)
             return false;
         if (magnitude > (ULLONG_MAX - unsigned(digit)) / unsigned(base))
             return false;

@@ -6,26 +6,17 @@
 
 #include "toolkit/UtfSeq.h"
 #include "toolkit/codecs/CharConverter.h"
+#include "toolkit/NumberText.h"
 
 namespace vantorel::toolkit::codecs {
 
 namespace {
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The value of `digits` hexadecimal digits at p, or -1.
 long readHex(const unsigned char* p, int digits) {
     long value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int d = hexValue(p[i]);
+        const int d = hexDigitValue(char(p[i]));
         if (d < 0)
             return -1;
         value = value * 16 + d;

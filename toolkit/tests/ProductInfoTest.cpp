@@ -2,6 +2,7 @@
 
 #include "platform/tests/TestSupport.h"
 #include "toolkit/RegistrySettings.h"
+#include "OracleTool.h"
 
 #include <gtest/gtest.h>
 
@@ -130,14 +131,9 @@ TEST_F(InstallPathTest, ExecutableFolderIsNotCutShort) {
 
     const std::string command =
         "'" + program.string() + "' --gtest_filter=InstallPathTest.ExecutableFolderIsNotCutShort";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0);
-    }
+    bool ran = false;
+    const std::string output = vantorel::testing::runTool(command, ran);
+    EXPECT_TRUE(ran);
     const std::string expected = "installPath=" + deep.string() + "/\n";
     ASSERT_GT(deep.string().size(), 300u);
     EXPECT_NE(output.find(expected), std::string::npos) << output;

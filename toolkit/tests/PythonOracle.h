@@ -3,6 +3,7 @@
 // reference for encodings and hashes in these tests.
 
 #include <gtest/gtest.h>
+#include "OracleTool.h"
 
 #include <cstdio>
 #include <string>
@@ -18,16 +19,9 @@ inline std::vector<std::string> pythonBytesList(const std::vector<std::string>& 
     for (const std::string& expression : expressions)
         program += "sys.stdout.write((" + expression + ").hex() + \"\\n\")\n";
     const std::string command = "python3 -c '" + program + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    } else {
-        ADD_FAILURE() << "cannot run " << command;
-    }
+    bool ran = false;
+    const std::string output = vantorel::testing::runTool(command, ran);
+    EXPECT_TRUE(ran) << command;
     std::vector<std::string> results;
     std::string bytes;
     for (size_t i = 0; i < output.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "toolkit/wkt/WktCoordSys.h"
 #include "toolkit/wkt/WktLexer.h"
 #include "toolkit/wkt/WktParser.h"
+#include "OracleTool.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,9 @@ bool projinfoSaysEquivalent(const std::string& a, const std::string& b) {
     EXPECT_EQ(a.find('\''), std::string::npos);
     EXPECT_EQ(b.find('\''), std::string::npos);
     const std::string command = "projinfo -q --single-line -o PROJ -s '" + a + "' -t '" + b + "' 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
+    bool ran = false;
+    const std::string output = vantorel::testing::runTool(command, ran);
+    EXPECT_TRUE(ran) << command;
     const std::string first = output.substr(0, output.find('\n'));
     EXPECT_FALSE(first.empty()) << command;
     return first == "+proj=noop";
