@@ -1,0 +1,198 @@
+#include "toolkit/HashTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vantorel::toolkit {
+
+// Sieve of Eratosthenes over the odd numbers below 65536.
+PrimeTable::PrimeTable() {
+    std::memset(bits_, 0xFF, sizeof bits_);
+    bits_[0] &= ~1u; // 1 is not prime
+    for (uint32_t i = 3; i < 65536; i += 2) {
+        if (!isSet(int32_t(i / 2)))
+            continue;
+        for (uint32_t multiple = i * i; multiple < 65536; multiple += 2 * i)
+            bits_[(multiple / 2) >> 5] &= ~(1u << ((multiple / 2) & 31));
+    }
+}
+
+const PrimeTable& PrimeTable::instance() {
+    static const PrimeTable table;
+    return table;
+}
+
+int32_t PrimeTable::next(int32_t index) const {
+    for (int32_t i = index < 0 ? 0 : index + 1; i < kBits; ++i)
+        if (isSet(i))
+            return i;
+    return -1;
+}
+
+bool PrimeTable::hasPrimeFactor(uint32_t x) const {
+    uint64_t limit = uint64_t(std::sqrt(double(x)));
+    for (uint64_t p = 11; p <= limit && p < 65536; p += 2)
+        if (isSet(int32_t(p / 2)) && x % p == 0)
+            return true;
+    return false;
+}
+
+uint32_t primeBucketCount(uint32_t n) {
+    if (n >= 0xFFFFFFFCu)
+        return 0;
+    if (n <= 2)
+        return 2;
+    const PrimeTable& primes = PrimeTable::instance();
+    if (n > 65521) {
+        uint32_t candidate = (n - 1) | 1;
+        while (candidate % 3 == 0 || candidate % 5 == 0 || candidate % 7 == 0 || primes.hasPrimeFactor(candidate))
+            candidate += 2;
+        return candidate;
+    }
+    int32_t index = int32_t(n / 2);
+    if (!primes.isSet(index))
+        index = primes.next(index);
+    return uint32_t(index) * 2 + 1;
+}
+
+HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets)
+    : Growable(-1, 0), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor), hash_(hash) {
+    setCapacity(0);
+    reserve(buckets);
+}
+
+HashChains::~HashChains() {
+    clearNodes();
+    delete[] buckets_;
+}
+
+uint32_t HashChains::thresholdFor(double loadFactor, uint32_t buckets) {
+    double threshold = std::round(loadFactor * buckets);
+    return threshold >= 4294967295.0 ? UINT32_MAX : uint32_t(threshold);
+}
+
+bool HashChains::reserve(uint32_t n) {
+    uint32_t buckets = primeBucketCount(n);
+    if (buckets == 0)
+        return false;
+    if (buckets == capacity())
+        return true;
+    Node** fresh = new (std::nothrow) Node*[buckets]();
+    if (!fresh)
+        return false;
+    uint32_t empty = buckets;
+    for (uint32_t b = 0; b < capacity(); ++b) {
+        for (Node* node = buckets_[b]; node;) {
+            Node* next = node->next;
+            Node*& head = fresh[hash_(node->entry, buckets)];
+            if (!head)
+                --empty;
+            node->next = head;
+            head = node;
+            node = next;
+        }
+    }
+    delete[] buckets_;
+    buckets_ = fresh;
+    setCapacity(buckets);
+    threshold_ = thresholdFor(loadFactor_, buckets);
+    emptyBuckets_ = empty;
+    return true;
+}
+
+bool HashChains::insertEntry(void* entry) {
+    if (count_ >= threshold_ && !grow())
+        return false;
+    Node* node = new (std::nothrow) Node{nullptr, entry};
+    if (!node)
+        return false;
+    Node*& head = buckets_[hash_(entry, capacity())];
+    if (!head)
+        --emptyBuckets_;
+    node->next = head;
+    head = node;
+    ++count_;
+    return true;
+}
+
+HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const {
+    if (capacity() == 0)
+        return nullptr;
+    uint32_t b = hash_(key, capacity());
+    if (bucket)
+        *bucket = b;
+    for (Node** link = &buckets_[b]; *link; link = &(*link)->next)
+        if (equality_(key, (*link)->entry) == 0)
+            return link;
+    return nullptr;
+}
+
+void* HashChains::unlink(Node** link, uint32_t bucket) {
+    Node* node = *link;
+    *link = node->next;
+    void* entry = node->entry;
+    delete node;
+    --count_;
+    // The chain is empty now exactly when the removed node was alone in it.
+    if (!buckets_[bucket])
+        ++emptyBuckets_;
+    return entry;
+}
+
+void HashChains::clearNodes() {
+    for (uint32_t b = 0; b < capacity(); ++b) {
+        for (Node* node = buckets_[b]; node;) {
+            Node* next = node->next;
+            delete node;
+            node = next;
+        }
+        buckets_[b] = nullptr;
+    }
+    count_ = 0;
+    emptyBuckets_ = capacity();
+}
+
+bool HashChains::forEach(Visitor visitor, void* userData) const {
+    for (uint32_t b = 0; b < capacity(); ++b)
+        for (Node* node = buckets_[b]; node;) {
+            Node* next = node->next;
+            if (!visitor(node->entry, userData))
+                return false;
+            node = next;
+        }
+    return true;
+}
+
+HashTable::HashTable(Equality equality, Hash hash, double loadFactor) : HashChains(equality, hash, loadFactor, 7) {}
+
+bool HashTable::put(void* entry, void** previous) {
+    if (Node** link = findLink(entry)) {
+        if (previous)
+            *previous = (*link)->entry;
+        (*link)->entry = entry;
+        return true;
+    }
+    if (previous)
+        *previous = nullptr;
+    return insertEntry(entry);
+}
+
+bool HashTable::find(const void* key, void*& out) const {
+    Node** link = findLink(key);
+    if (!link)
+        return false;
+    out = (*link)->entry;
+    return true;
+}
+
+bool HashTable::remove(const void* key, void*& out) {
+    uint32_t bucket = 0;
+    Node** link = findLink(key, &bucket);
+    if (!link)
+        return false;
+    out = unlink(link, bucket);
+    return true;
+}
+
+} // namespace vantorel::toolkit

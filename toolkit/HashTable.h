@@ -1,0 +1,121 @@
+#pragma once
+// Chained hash tables whose bucket counts are primes from one shared sieve.
+// HashChains is the storage and growth common to HashTable (untyped entries,
+// never owned) and TypedMap (TypedMap.h).
+
+#include "toolkit/Growable.h"
+
+#include <cstdint>
+
+namespace vantorel::toolkit {
+
+// Odd primes below 65536 as a bit set: bit i stands for 2i + 1. Built by a
+// sieve on first use; that first use should happen before threads start.
+class PrimeTable {
+public:
+    static constexpr int32_t kBits = 32768;
+
+    static const PrimeTable& instance();
+
+    bool isSet(int32_t index) const { return index >= 0 && index < kBits && (bits_[index >> 5] >> (index & 31)) & 1; }
+    // Index of the next set bit after index (from 0 when index is -1);
+    // -1 beyond the table.
+    int32_t next(int32_t index) const;
+    // True when an odd prime from 11 up to the square root of x divides x;
+    // meant for numbers already free of the factors 2, 3, 5 and 7.
+    bool hasPrimeFactor(uint32_t x) const;
+
+private:
+    PrimeTable();
+
+    uint32_t bits_[kBits / 32];
+};
+
+// The bucket count for a requested size n: the smallest odd prime at or
+// above n (2 for n up to 2); 0 when n is at or above 0xFFFFFFFC.
+uint32_t primeBucketCount(uint32_t n);
+
+class HashChains : public Growable {
+public:
+    // 0 when the keys of the two entries are equal.
+    using Equality = int (*)(const void* a, const void* b);
+    // The bucket index of an entry's key for a bucket count.
+    using Hash = uint32_t (*)(const void* entry, uint32_t bucketCount);
+    // Returns false to stop a walk.
+    using Visitor = bool (*)(void* entry, void* userData);
+
+    HashChains(const HashChains&) = delete;
+    HashChains& operator=(const HashChains&) = delete;
+    ~HashChains() override;
+
+    // Rehashes into primeBucketCount(n) buckets; false when refused.
+    bool reserve(uint32_t n) override;
+    // The bucket count always doubles: only a negative step is accepted and
+    // it changes nothing.
+    bool setGrowBy(int32_t step) override { return step < 0; }
+
+    uint32_t count() const { return count_; }
+    uint32_t bucketCount() const { return capacity(); }
+    uint32_t emptyBuckets() const { return emptyBuckets_; }
+    uint32_t threshold() const { return threshold_; }
+    double loadFactor() const { return loadFactor_; }
+
+    // Visits every entry bucket by bucket, stopping at the first false;
+    // false when stopped.
+    bool forEach(Visitor visitor, void* userData) const;
+
+protected:
+    struct Node {
+        Node* next;
+        void* entry;
+    };
+
+    HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets);
+
+    // Adds a node at the head of the entry's chain, growing first when the
+    // count has reached the threshold; false when growing fails.
+    bool insertEntry(void* entry);
+    // The link that points at the first node whose entry equals key, or
+    // null; bucket receives the key's bucket index.
+    Node** findLink(const void* key, uint32_t* bucket = nullptr) const;
+    // Unlinks and frees the node the link (in that bucket) points at;
+    // returns its entry.
+    void* unlink(Node** link, uint32_t bucket);
+    // Frees every node; the entries are the caller's.
+    void clearNodes();
+
+private:
+    static uint32_t thresholdFor(double loadFactor, uint32_t buckets);
+
+    Equality equality_;
+    double loadFactor_;
+    Hash hash_;
+    Node** buckets_ = nullptr;
+    uint32_t threshold_ = 0;
+    uint32_t emptyBuckets_ = 0;
+    uint32_t count_ = 0;
+};
+
+// A hash table of untyped entries; it owns its nodes, never the entries.
+class HashTable : public HashChains {
+public:
+    // A load factor below 1 becomes 1.
+    HashTable(Equality equality, Hash hash, double loadFactor = 1.0);
+
+    // Adds without looking for an equal key.
+    bool insert(void* entry) { return insertEntry(entry); }
+    // Replaces the entry of an equal key, handing out the previous one (null
+    // when the key was new); false when a new node cannot be added.
+    bool put(void* entry, void** previous);
+    bool find(const void* key, void*& out) const;
+    // Unlinks the node of an equal key and hands out its entry.
+    bool remove(const void* key, void*& out);
+    // Calls callback(entry) on every entry.
+    template <class Callback>
+    void forEachEntry(Callback callback) const {
+        forEach([](void* entry, void* f) { (*static_cast<Callback*>(f))(entry); return true; }, &callback);
+    }
+    void clear() { clearNodes(); }
+};
+
+} // namespace vantorel::toolkit

@@ -1,0 +1,140 @@
+#pragma once
+// Typed hash maps of K keys to V* values. put never replaces: a second pair
+// with an equal key shadows the first until it is removed. The map holds its
+// keys; it deletes its values only when it owns them (untyped void values
+// are never deleted).
+
+#include "toolkit/HashTable.h"
+#include "toolkit/String.h"
+#include "toolkit/TypedVec.h"
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+namespace vantorel::toolkit {
+
+// Key rules: equal(a, b) and hash(key) before the modulo.
+template <class K, class = void>
+struct MapKey;
+
+template <>
+struct MapKey<String> {
+    static bool equal(const String& a, const String& b) { return a.compare(b) == 0; }
+    static uint32_t hash(const String& key) { return key.hash(); }
+};
+
+// String keys that ignore ASCII case. The hash folds case too, so that keys
+// differing only in case meet in the same chain.
+struct NoCaseStringKey {
+    static bool equal(const String& a, const String& b) { return compareStringsNoCase(&a, &b) == 0; }
+    static uint32_t hash(const String& key);
+};
+
+template <class K>
+struct MapKey<K, std::enable_if_t<std::is_pointer_v<K>>> {
+    static bool equal(K a, K b) { return a == b; }
+    static uint32_t hash(K key) {
+        uint64_t bits = reinterpret_cast<uintptr_t>(key);
+        return uint32_t(bits ^ (bits >> 32));
+    }
+};
+
+template <class K, class V, class Rules = MapKey<K>>
+class TypedMap : public HashChains {
+public:
+    explicit TypedMap(double loadFactor = 1.0, bool owns = false)
+        : HashChains(&equalEntries, &hashEntry, loadFactor, 131), owns_(owns) {}
+    ~TypedMap() override { clear(); }
+
+    bool owns() const { return owns_; }
+    void setOwns(bool owns) { owns_ = owns; }
+
+    // Adds a new pair at the head of its chain without looking for an equal
+    // key; false when the map cannot grow.
+    bool put(const K& key, V* value) {
+        Pair* pair = new (std::nothrow) Pair{key, value};
+        if (pair && insertEntry(pair))
+            return true;
+        delete pair;
+        return false;
+    }
+    // The value of the last pair put under an equal key, or null.
+    V* find(const K& key) const {
+        Pair probe{key, nullptr};
+        Node** link = findLink(&probe);
+        return link ? static_cast<Pair*>((*link)->entry)->value : nullptr;
+    }
+    bool contains(const K& key) const {
+        Pair probe{key, nullptr};
+        return findLink(&probe) != nullptr;
+    }
+    // Unlinks the pair find would see, releases its key and hands out its
+    // value (never deleted here).
+    bool remove(const K& key, V** value = nullptr) {
+        Pair probe{key, nullptr};
+        uint32_t bucket = 0;
+        Node** link = findLink(&probe, &bucket);
+        if (!link)
+            return false;
+        Pair* pair = static_cast<Pair*>(unlink(link, bucket));
+        if (value)
+            *value = pair->value;
+        delete pair;
+        return true;
+    }
+    // A new owning vector with a copy of every key, bucket by bucket.
+    template <class Key = K, class = std::enable_if_t<std::is_same_v<Key, String>>>
+    TypedVec<String>* keys() const {
+        auto* result = new TypedVec<String>(-1, count() ? count() : 1, true);
+        forEachPair([result](const K& key, V*) {
+            String* cell = newStringCell(key);
+            if (cell && !result->append(cell))
+                deleteStringCell(cell);
+        });
+        return result;
+    }
+    // Calls callback(key, value) on every pair, bucket by bucket.
+    template <class Callback>
+    void forEachPair(Callback callback) const {
+        forEach([](void* entry, void* f) {
+            Pair* pair = static_cast<Pair*>(entry);
+            (*static_cast<Callback*>(f))(static_cast<const K&>(pair->key), pair->value);
+            return true;
+        }, &callback);
+    }
+    // Releases every key and deletes the values when owning.
+    void clear() {
+        forEach([](void* entry, void* map) {
+            Pair* pair = static_cast<Pair*>(entry);
+            if (static_cast<TypedMap*>(map)->owns_)
+                deleteValue(pair->value);
+            delete pair;
+            return true;
+        }, this);
+        clearNodes();
+    }
+
+private:
+    struct Pair {
+        K key;
+        V* value;
+    };
+
+    static int equalEntries(const void* a, const void* b) {
+        return Rules::equal(static_cast<const Pair*>(a)->key, static_cast<const Pair*>(b)->key) ? 0 : 1;
+    }
+    static uint32_t hashEntry(const void* entry, uint32_t buckets) {
+        return Rules::hash(static_cast<const Pair*>(entry)->key) % buckets;
+    }
+    static void deleteValue(V* value) {
+        if constexpr (std::is_same_v<V, String>)
+            deleteStringCell(value);
+        else if constexpr (!std::is_void_v<V>)
+            delete value;
+    }
+
+    bool owns_;
+};
+
+} // namespace vantorel::toolkit
