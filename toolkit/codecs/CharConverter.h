@@ -1,0 +1,109 @@
+#pragma once
+// Private to the codecs: one direction of one character set, converting a
+// single character at a time and keeping whatever state the set needs.
+// Every CodecPair owns one decoder and one encoder, so no state is shared
+// between conversions.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vantorel::toolkit::codecs {
+
+// Most code points one decoding step may yield: a step may emit a character
+// held back by the previous step together with its own, and a few sets map
+// one byte sequence to two code points.
+constexpr int kMaxDecoded = 8;
+// Room an encoder may fill in one step (designation sequences included).
+constexpr int kMaxEncoded = 32;
+
+class ICharDecoder {
+public:
+    virtual ~ICharDecoder() = default;
+    // Decodes the character at the start of bytes[0, n), n > 0. Returns the
+    // bytes used (at least 1) with 0 to kMaxDecoded code points in out and
+    // their number in count, or -1 when the bytes there are invalid or end
+    // inside a sequence.
+    virtual int decode(const unsigned char* bytes, size_t n, uint32_t* out, int& count) = 0;
+    // At the end of the input: the code points still held back (0 to
+    // kMaxDecoded, written to out); returns their number.
+    virtual int flush(uint32_t* out) { return 0; }
+};
+
+class ICharEncoder {
+public:
+    virtual ~ICharEncoder() = default;
+    // Writes cp to out (kMaxEncoded bytes of room); returns the byte count,
+    // or -1 when the set cannot represent it.
+    virtual int encode(uint32_t cp, unsigned char* out) = 0;
+    // At the end of the output: the bytes that return a stateful set to its
+    // initial state; returns their number.
+    virtual int reset(unsigned char* out) { return 0; }
+};
+
+// The byte forms of the UTF-16, UCS-2, UTF-32 and UCS-4 rows.
+enum class UnitOrder : uint8_t {
+    BigEndian,
+    LittleEndian,
+    // Decoding honours a leading mark and defaults to big-endian;
+    // encoding is big-endian.
+    Marked,
+};
+struct UnitForm {
+    uint8_t unitSize;    // 2 or 4
+    UnitOrder order;
+    bool bmpOnly;        // UCS-2: no surrogate pairs
+    bool writesMark;     // the encoder starts its output with FE FF / 00 00 FE FF
+};
+
+// How a row of the table converts.
+enum class ConverterKind : uint8_t {
+    None,        // no converter on this system: every conversion fails
+    Iconv,       // glibc iconv under iconvName
+    Utf8,
+    Units,       // UTF-16 / UCS-2 / UTF-32 / UCS-4, see UnitForm
+    C99,
+    Java,
+    Hz,
+    Nextstep,
+    Iso2022Jp1,  // decoded as ISO-2022-JP-2, encoded with the JIS sets only
+};
+
+} // namespace vantorel::toolkit::codecs
+
+namespace vantorel::toolkit {
+
+// The converter binding of one table row (opaque in Codec.h).
+struct CodecBinding {
+    codecs::ConverterKind kind;
+    const char* iconvName;
+    codecs::UnitForm form;
+};
+
+} // namespace vantorel::toolkit
+
+namespace vantorel::toolkit::codecs {
+
+// Factories; they never return null (a converter that cannot be set up on
+// this system is replaced by one that fails every character).
+std::unique_ptr<ICharDecoder> makeDecoder(const CodecBinding& binding);
+std::unique_ptr<ICharEncoder> makeEncoder(const CodecBinding& binding);
+
+std::unique_ptr<ICharDecoder> makeFailingDecoder();
+std::unique_ptr<ICharEncoder> makeFailingEncoder();
+// Null when glibc has no converter of that name.
+std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name);
+std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name);
+std::unique_ptr<ICharDecoder> makeUtf8Decoder();
+std::unique_ptr<ICharEncoder> makeUtf8Encoder();
+std::unique_ptr<ICharDecoder> makeUnitDecoder(UnitForm form);
+std::unique_ptr<ICharEncoder> makeUnitEncoder(UnitForm form);
+std::unique_ptr<ICharDecoder> makeEscapeDecoder(bool javaSurrogates);
+std::unique_ptr<ICharEncoder> makeEscapeEncoder(bool javaSurrogates);
+std::unique_ptr<ICharDecoder> makeHzDecoder();
+std::unique_ptr<ICharEncoder> makeHzEncoder();
+std::unique_ptr<ICharDecoder> makeNextstepDecoder();
+std::unique_ptr<ICharEncoder> makeNextstepEncoder();
+std::unique_ptr<ICharEncoder> makeIso2022Jp1Encoder();
+
+} // namespace vantorel::toolkit::codecs

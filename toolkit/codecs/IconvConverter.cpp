@@ -1,0 +1,117 @@
+// Single-character decoding and encoding over glibc iconv. Each direction
+// is one converter to or from UTF-32LE; flushing and resetting are
+// iconv(cd, NULL, NULL, ...).
+
+#include "toolkit/codecs/CharConverter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace vantorel::toolkit::codecs {
+
+namespace {
+
+constexpr const char* kUnicode = "UTF-32LE";
+// No character of any set is longer; more input would only be left unread.
+constexpr size_t kMaxInput = 16;
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+uint32_t readLe32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int codePointsFrom(const unsigned char* buffer, size_t bytes, uint32_t* out) {
+    const int count = int(bytes / 4);
+    for (int i = 0; i < count; ++i)
+        out[i] = readLe32(buffer + 4 * i);
+    return count;
+}
+
+class IconvDecoder final : public ICharDecoder {
+public:
+    explicit IconvDecoder(iconv_t cd) : cd_(cd) {}
+    ~IconvDecoder() override { iconv_close(cd_); }
+
+    int decode(const unsigned char* bytes, size_t n, uint32_t* out, int& count) override {
+        // The input grows a byte at a time until it holds a whole character:
+        // iconv then converts exactly that one, and the output always has
+        // room for all it releases. (Offering more input with little room
+        // instead loses the characters that the combining sets hold back.)
+        const size_t limit = std::min(n, kMaxInput);
+        for (size_t offered = 1; offered <= limit; ++offered) {
+            unsigned char buffer[4 * kMaxDecoded];
+            char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+            size_t inLeft = offered;
+            char* outPtr = reinterpret_cast<char*>(buffer);
+            size_t outLeft = sizeof buffer;
+            const size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+            if (result != size_t(-1) || inLeft == 0) {
+                count = codePointsFrom(buffer, sizeof buffer - outLeft, out);
+                return int(offered - inLeft);
+            }
+            if (errno != EINVAL)
+                return -1;
+        }
+        return -1;
+    }
+
+    int flush(uint32_t* out) override {
+        unsigned char buffer[4 * kMaxDecoded];
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        return codePointsFrom(buffer, sizeof buffer - outLeft, out);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+class IconvEncoder final : public ICharEncoder {
+public:
+    explicit IconvEncoder(iconv_t cd) : cd_(cd) {}
+    ~IconvEncoder() override { iconv_close(cd_); }
+
+    int encode(uint32_t cp, unsigned char* out) override {
+        unsigned char unit[4] = {uint8_t(cp), uint8_t(cp >> 8), uint8_t(cp >> 16), uint8_t(cp >> 24)};
+        char* in = reinterpret_cast<char*>(unit);
+        size_t inLeft = 4;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = kMaxEncoded;
+        if (iconv(cd_, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+            return -1;
+        return int(kMaxEncoded - outLeft);
+    }
+
+    int reset(unsigned char* out) override {
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = kMaxEncoded;
+        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+            return 0;
+        return int(kMaxEncoded - outLeft);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name) {
+    const iconv_t cd = iconv_open(kUnicode, name);
+    if (cd == kNoConverter)
+        return nullptr;
+    return std::make_unique<IconvDecoder>(cd);
+}
+
+std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name) {
+    const iconv_t cd = iconv_open(name, kUnicode);
+    if (cd == kNoConverter)
+        return nullptr;
+    return std::make_unique<IconvEncoder>(cd);
+}
+
+} // namespace vantorel::toolkit::codecs

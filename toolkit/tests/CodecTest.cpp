@@ -1,0 +1,602 @@
+#include "toolkit/codecs/Codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantorel::toolkit;
+
+namespace {
+
+std::string toHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string writeTemp(const std::string& content) {
+    char path[] = "/tmp/codec_test_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+// Runs a Python script over input lines and returns its output lines: the
+// oracle for what each character set's bytes are.
+std::vector<std::string> runPython(const char* script, const std::vector<std::string>& lines) {
+    std::string input;
+    for (const std::string& line : lines)
+        input += line + "\n";
+    const std::string scriptPath = writeTemp(script);
+    const std::string inputPath = writeTemp(input);
+    std::vector<std::string> output;
+    if (FILE* pipe = popen(("python3 " + scriptPath + " " + inputPath).c_str(), "r")) {
+        char buffer[65536];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            output.push_back(line);
+        }
+        pclose(pipe);
+    }
+    std::remove(scriptPath.c_str());
+    std::remove(inputPath.c_str());
+    EXPECT_EQ(output.size(), lines.size()) << "the Python oracle did not answer every line";
+    return output;
+}
+
+// Converted bytes without the terminating unit.
+std::string convert(int32_t target, int32_t source, const std::string& bytes, unsigned* failures = nullptr) {
+    const EncodedText text(target, source, bytes.data(), bytes.size());
+    if (failures)
+        *failures = text.failures();
+    if (text.length() < text.unitSize())
+        return {};
+    return std::string(reinterpret_cast<const char*>(text.bytes()), text.length() - text.unitSize());
+}
+
+// Each line "codec<TAB>hex of UTF-8 text": the text encoded in that codec, as
+// hex. A codec "iconv:NAME" is asked of the iconv program instead, for sets
+// Python lacks; that checks the character-at-a-time use of iconv against its
+// whole-buffer conversion.
+const char* kEncodeScript = R"(
+import sys, subprocess
+for line in open(sys.argv[1], encoding='ascii'):
+    codec, hexText = line.rstrip('\n').split('\t')
+    text = bytes.fromhex(hexText).decode('utf-8')
+    if codec.startswith('iconv:'):
+        out = subprocess.run(['iconv', '-f', 'UTF-8', '-t', codec[6:]], input=text.encode('utf-8'),
+                             capture_output=True, check=True).stdout
+    else:
+        out = text.encode(codec)
+    print(out.hex())
+)";
+
+struct RoundTrip {
+    int32_t id;
+    const char* oracle;
+    const char* text;
+};
+
+} // namespace
+
+TEST(Codec, TableRows) {
+    int rows = 0;
+    for (int32_t id = -5; id < 200; ++id)
+        if (const Codec* c = findCodec(id)) {
+            ++rows;
+            EXPECT_EQ(c->id, id);
+            EXPECT_GE(id, 1);
+            EXPECT_LE(id, 84);
+        }
+    EXPECT_EQ(rows, 84);
+    EXPECT_EQ(findCodec(0), nullptr);
+    EXPECT_STREQ(findCodec(39)->name, "BIG5");
+    EXPECT_STREQ(findCodec(71)->name, "BIG5");
+    EXPECT_STREQ(findCodec(4)->name, "UTF-8");
+    EXPECT_STREQ(findCodec(83)->name, "NEXTSTEP");
+
+    struct Shape {
+        int32_t id;
+        unsigned unitSize;
+        std::string mark;
+    } shapes[] = {
+        {4, 1, "\xEF\xBB\xBF"}, {5, 2, ""}, {6, 2, "\xFE\xFF"}, {7, 2, "\xFF\xFE"}, {11, 2, ""},
+        {12, 2, "\xFE\xFF"}, {13, 2, "\xFF\xFE"}, {8, 4, ""}, {14, 4, ""},
+        {9, 4, std::string("\0\0\xFE\xFF", 4)}, {15, 4, std::string("\0\0\xFE\xFF", 4)},
+        {10, 4, std::string("\xFF\xFE\0\0", 4)}, {16, 4, std::string("\xFF\xFE\0\0", 4)},
+        {60, 1, ""}, {70, 1, ""},
+    };
+    for (const Shape& s : shapes) {
+        const Codec* c = findCodec(s.id);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->unitSize, s.unitSize) << c->name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->byteOrderMark ? c->byteOrderMark : (const unsigned char*)""),
+                              c->byteOrderMarkSize),
+                  s.mark)
+            << c->name;
+    }
+}
+
+TEST(Codec, CodecIdFromLocale) {
+    struct Case {
+        const char* name;
+        int32_t id;
+    } cases[] = {
+        {"English_United States.1252", 60}, {"Russian_Russia.1251", 59}, {"Japanese_Japan.932", 53},
+        {"C", 0}, {"", 0}, {"x.", 0}, {"German.99999", 0},
+        // Linux locale names and nl_langinfo(CODESET) answers.
+        {"UTF-8", 4}, {"en_US.UTF-8", 4}, {"x.utf8", 4}, {"de_DE.ISO-8859-1", 17},
+        {"de_DE.iso885915@euro", 30}, {"ANSI_X3.4-1968", 1}, {"ja_JP.EUC-JP", 42},
+        {"zh_CN.GB18030", 40}, {"zh_CN.GB2312", 41}, {"zh_CN.GBK", 54}, {"zh_HK.BIG5-HKSCS", 73},
+        {"zh_TW.BIG5", 39}, {"ru_RU.KOI8-R", 46}, {"vi_VN.TCVN5712-1", 77}, {"ka_GE.GEORGIAN-PS", 81},
+        {"CP1251", 59}, {"klingon", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(codecIdFromLocale(c.name), c.id) << c.name;
+    EXPECT_EQ(codecIdFromLocale(nullptr), 0);
+}
+
+TEST(Codec, RoundTripsAgainstPython) {
+    const RoundTrip cases[] = {
+        {1, "ascii", "plain text ~"},
+        {4, "utf-8", "Grüße 日本 \xF0\x9D\x84\x9E"},
+        {6, "utf-16-be", "Grüße \xF0\x9D\x84\x9E"},
+        {7, "utf-16-le", "Grüße \xF0\x9D\x84\x9E"},
+        {9, "utf-32-be", "Grüße \xF0\x9D\x84\x9E"},
+        {10, "utf-32-le", "Grüße \xF0\x9D\x84\x9E"},
+        {12, "utf-16-be", "Grüße"},
+        {13, "utf-16-le", "Grüße"},
+        {15, "utf-32-be", "Grüße \xF0\x9D\x84\x9E"},
+        {16, "utf-32-le", "Grüße \xF0\x9D\x84\x9E"},
+        {49, "cp850", "Ça coûte 5½ £"},
+        {51, "cp866", "Привет"},
+        {58, "cp1250", "Příliš žluťoučký kůň"},
+        {59, "cp1251", "Съешь же ещё"},
+        {60, "cp1252", "Grüße – 10 € „quoted“"},
+        {61, "cp1253", "Ελληνικά"},
+        {62, "cp1254", "Türkçe ğış"},
+        {65, "cp1257", "Lietuvių ąčęėįšųūž"},
+        {17, "latin-1", "café ÿ"},
+        {18, "iso8859_2", "Łódź"},
+        {19, "iso8859_3", "Ħ ĉ ġ"},
+        {20, "iso8859_4", "ĀĒĪŌŪ"},
+        {21, "iso8859_5", "Привет"},
+        {23, "iso8859_7", "Ελληνικά"},
+        {25, "iso8859_9", "Türkçe ğış"},
+        {26, "iso8859_10", "Þórður ŋ"},
+        {28, "iso8859_13", "Ąž ų"},
+        {29, "iso8859_14", "Ŵŷ ẁ"},
+        {30, "iso8859_15", "€ œ Ÿ"},
+        {31, "iso8859_16", "Ș ț €"},
+        {46, "koi8_r", "Привет"},
+        {48, "koi8_u", "Україна ґ"},
+        {45, "koi8_t", "Тоҷикӣ"},
+        {22, "iso8859_6", "مرحبا"},
+        {24, "iso8859_8", "שלום"},
+        {63, "cp1255", "שלום"},
+        {64, "cp1256", "مرحبا"},
+        {50, "cp862", "שלום"},
+        {53, "cp932", "日本語テキスト①"},
+        {38, "shift_jis", "日本語テキスト"},
+        {42, "euc_jp", "日本語テキスト"},
+        {33, "iso2022_jp", "日本語 text 日本"},
+        {34, "iso2022_jp_1", "日本語 ¥ 丂 é"},
+        {35, "iso2022_jp_2", "日本語 text"},
+        {39, "big5", "中文字"},
+        {71, "big5", "中文字"},
+        {73, "big5hkscs", "中文字 嘅"},
+        {72, "big5hkscs", "中文字 嘅"},
+        {56, "cp950", "中文字"},
+        {40, "gb18030", "中文 \xF0\xA0\x80\x80 €"},
+        {54, "gbk", "中文字"},
+        {41, "gb2312", "中文字"},
+        {70, "hz", "text ~ 中文 and 中文"},
+        {55, "cp949", "한국어"},
+        {43, "euc_kr", "한국어"},
+        {78, "johab", "한국어"},
+        {32, "iso2022_kr", "한국어 text"},
+        {74, "kz1048", "Қазақша"},
+        {75, "ptcp154", "Қазақша"},
+        {52, "cp874", "ภาษาไทย"},
+        {67, "tis_620", "ภาษาไทย"},
+        {27, "iso8859_11", "ภาษาไทย"},
+        {66, "cp1258", "ăâđêôơư ĐƠ"},
+        {82, "hp_roman8", "Ça coûte"},
+        {47, "iconv:KOI8-RU", "Україна ў"},
+        {79, "iconv:ARMSCII-8", "Հայերեն"},
+        {80, "iconv:GEORGIAN-ACADEMY", "ქართული"},
+        {81, "iconv:GEORGIAN-PS", "ქართული"},
+        {44, "iconv:EUC-TW", "中文字"},
+        {36, "iconv:ISO-2022-CN", "中文 text 中文"},
+        {37, "iconv:ISO-2022-CN-EXT", "中文 text"},
+        {84, "iconv:CP1133", "ພາສາລາວ"},
+        {68, "iconv:VISCII", "Tiếng Việt"},
+        {77, "iconv:TCVN", "Tiếng Việt"},
+    };
+    std::vector<std::string> lines;
+    for (const RoundTrip& c : cases)
+        lines.push_back(std::string(c.oracle) + "\t" + toHex(c.text));
+    const std::vector<std::string> expected = runPython(kEncodeScript, lines);
+    ASSERT_EQ(expected.size(), std::size(cases));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const RoundTrip& c = cases[i];
+        const std::string encoded = fromHex(expected[i]);
+        unsigned failures = 99;
+        EXPECT_EQ(toHex(convert(c.id, kCodecUtf8, c.text, &failures)), expected[i]) << c.oracle;
+        EXPECT_EQ(failures, 0u) << c.oracle;
+        EXPECT_EQ(convert(kCodecUtf8, c.id, encoded, &failures), c.text) << c.oracle;
+        EXPECT_EQ(failures, 0u) << c.oracle;
+        EXPECT_TRUE(canDecode(encoded.data(), encoded.size(), c.id)) << c.oracle;
+    }
+}
+
+TEST(Codec, SingleByteSetsDecodeEveryByteLikePython) {
+    // Every byte 01-FF; Python's 'replace' gives U+FFFD for each byte a set
+    // does not define, where the conversion puts '?' and counts a failure.
+    const char* script = R"(
+import sys
+for line in open(sys.argv[1], encoding='ascii'):
+    text = bytes(range(1, 256)).decode(line.strip(), 'replace')
+    print(text.count('\ufffd'), text.replace('\ufffd', '?').encode('utf-8').hex())
+)";
+    const struct {
+        int32_t id;
+        const char* oracle;
+    } sets[] = {
+        {49, "cp850"}, {51, "cp866"}, {58, "cp1250"}, {59, "cp1251"}, {60, "cp1252"}, {61, "cp1253"},
+        {62, "cp1254"}, {65, "cp1257"}, {17, "latin-1"}, {18, "iso8859_2"}, {19, "iso8859_3"},
+        {20, "iso8859_4"}, {21, "iso8859_5"}, {23, "iso8859_7"}, {25, "iso8859_9"}, {26, "iso8859_10"},
+        {28, "iso8859_13"}, {29, "iso8859_14"}, {30, "iso8859_15"}, {31, "iso8859_16"}, {46, "koi8_r"},
+        {48, "koi8_u"}, {22, "iso8859_6"}, {24, "iso8859_8"}, {64, "cp1256"}, {50, "cp862"},
+        {74, "kz1048"}, {75, "ptcp154"}, {52, "cp874"}, {27, "iso8859_11"}, {82, "hp_roman8"},
+        {1, "ascii"},
+    };
+    std::vector<std::string> lines;
+    for (const auto& s : sets)
+        lines.push_back(s.oracle);
+    const std::vector<std::string> expected = runPython(script, lines);
+    ASSERT_EQ(expected.size(), std::size(sets));
+
+    std::string allBytes;
+    for (int b = 1; b < 256; ++b)
+        allBytes += char(b);
+    for (size_t i = 0; i < std::size(sets); ++i) {
+        const size_t space = expected[i].find(' ');
+        unsigned failures = 0;
+        EXPECT_EQ(toHex(convert(kCodecUtf8, sets[i].id, allBytes, &failures)), expected[i].substr(space + 1))
+            << sets[i].oracle;
+        EXPECT_EQ(failures, unsigned(std::stoi(expected[i].substr(0, space)))) << sets[i].oracle;
+    }
+}
+
+TEST(Codec, UnencodableCharactersAreDroppedAndCounted) {
+    // Python's 'ignore' drops the same characters; the failure count is the
+    // number of characters the set cannot encode on their own.
+    const char* script = R"(
+import sys
+for line in open(sys.argv[1], encoding='ascii'):
+    codec, hexText = line.rstrip('\n').split('\t')
+    text = bytes.fromhex(hexText).decode('utf-8')
+    failed = 0
+    for c in text:
+        try: c.encode(codec)
+        except UnicodeEncodeError: failed += 1
+    print(failed, text.encode(codec, 'ignore').hex())
+)";
+    const RoundTrip cases[] = {
+        {17, "latin-1", "A€ Grüße ∑ 日本"},
+        {60, "cp1252", "Ω €uro ∑ 𝄞"},
+        {59, "cp1251", "Привет, Grüße"},
+        {38, "shift_jis", "日本 한국 €"},
+        {41, "gb2312", "中文 한국 ©"},
+        {1, "ascii", "naïve café"},
+        {12, "utf-16-be", "BMP only \xF0\x9D\x84\x9E here"},
+    };
+    std::vector<std::string> lines;
+    for (const RoundTrip& c : cases)
+        lines.push_back(std::string(c.oracle) + "\t" + toHex(c.text));
+    const std::vector<std::string> expected = runPython(script, lines);
+    ASSERT_EQ(expected.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const size_t space = expected[i].find(' ');
+        unsigned failures = 0;
+        const std::string bytes = convert(cases[i].id, kCodecUtf8, cases[i].text, &failures);
+        if (cases[i].id == 12)  // Python's UTF-16 writes the pair UCS-2 cannot
+            EXPECT_EQ(bytes, convert(12, kCodecUtf8, "BMP only  here"));
+        else
+            EXPECT_EQ(toHex(bytes), expected[i].substr(space + 1)) << cases[i].oracle;
+        const unsigned wanted = cases[i].id == 12 ? 1u : unsigned(std::stoi(expected[i].substr(0, space)));
+        EXPECT_EQ(failures, wanted) << cases[i].oracle;
+    }
+}
+
+TEST(Codec, InvalidAndTruncatedInput) {
+    struct Case {
+        int32_t source;
+        std::string input;
+        std::string text;
+        unsigned failures;
+    } cases[] = {
+        {60, "A\x80" "B", "A€B", 0},
+        {60, "A\x81" "B", "A?B", 1},
+        {4, "A\xE2\x82", "A??", 2},               // ends inside a sequence
+        {4, "\xC3(", "?(", 1},
+        {4, "\xED\xA0\x80", "???", 3},            // an encoded surrogate
+        {4, "\xC0\xAF", "??", 2},                 // overlong
+        {38, "\x93\xFA\x93", "日?", 1},            // Shift_JIS lead byte at the end
+        {43, "\xC7\xD1\xB1", "한?", 1},
+        {6, std::string("\xD8\x00\x00\x41", 4), "?A", 1},  // lone surrogate: one unit
+        {7, std::string("\x41\x00\x42", 3), "A?", 1},      // odd trailing byte
+        {9, std::string("\x00\x11\x00\x00\x00\x00\x00\x41", 8), "?A", 1},
+        {70, "~{VP~}~x", "中?x", 1},                // unknown HZ escape
+        {70, "a~\nb", "ab", 0},                    // HZ line continuation
+        {83, "\xFE" "A", "?A", 1},                 // NEXTSTEP FE is undefined
+    };
+    for (const Case& c : cases) {
+        unsigned failures = 99;
+        EXPECT_EQ(convert(kCodecUtf8, c.source, c.input, &failures), c.text) << toHex(c.input);
+        EXPECT_EQ(failures, c.failures) << toHex(c.input);
+        EXPECT_EQ(canDecode(c.input.data(), c.input.size(), c.source), c.failures == 0) << toHex(c.input);
+    }
+}
+
+TEST(Codec, ByteOrderRowsAndMarks) {
+    struct Case {
+        int32_t source;
+        std::string input;
+        std::string text;
+    } decodes[] = {
+        {5, std::string("\x00\x41", 2), "A"},                       // no mark: big-endian
+        {5, std::string("\xFE\xFF\x00\x41", 4), "A"},
+        {5, std::string("\xFF\xFE\x41\x00", 4), "A"},
+        {11, std::string("\x00\x41", 2), "A"},
+        {11, std::string("\xFF\xFE\x41\x00", 4), "A"},
+        {8, std::string("\x00\x00\x00\x41", 4), "A"},
+        {8, std::string("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8), "A"},
+        {14, std::string("\x00\x01\xD1\x1E", 4), "\xF0\x9D\x84\x9E"},
+        {6, std::string("\xFE\xFF\x00\x41", 4), "A"},               // the row's mark is skipped
+        {7, std::string("\xFF\xFE\x41\x00", 4), "A"},
+        {9, std::string("\x00\x00\xFE\xFF\x00\x00\x00\x41", 8), "A"},
+        {10, std::string("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8), "A"},
+        {4, "\xEF\xBB\xBF" "A", "A"},
+        {6, std::string("\x00\x41\xFE\xFF", 4), "A\xEF\xBB\xBF"},   // only a leading mark is one
+        {60, "\xEF\xBB\xBF", "ï»¿"},                                // no mark in a byte set
+    };
+    for (const Case& c : decodes) {
+        unsigned failures = 99;
+        EXPECT_EQ(convert(kCodecUtf8, c.source, c.input, &failures), c.text) << c.source << " " << toHex(c.input);
+        EXPECT_EQ(failures, 0u);
+    }
+
+    // Plain UTF-16 and UTF-32 write a big-endian mark, UCS-2 and UCS-4 none.
+    struct Encode {
+        int32_t target;
+        std::string bytes;
+    } encodes[] = {
+        {5, std::string("\xFE\xFF\x00\x41\xD8\x34\xDD\x1E", 8)},
+        {6, std::string("\x00\x41\xD8\x34\xDD\x1E", 6)},
+        {7, std::string("\x41\x00\x34\xD8\x1E\xDD", 6)},
+        {8, std::string("\x00\x00\xFE\xFF\x00\x00\x00\x41\x00\x01\xD1\x1E", 12)},
+        {14, std::string("\x00\x00\x00\x41\x00\x01\xD1\x1E", 8)},
+        {16, std::string("\x41\x00\x00\x00\x1E\xD1\x01\x00", 8)},
+    };
+    for (const Encode& e : encodes) {
+        const EncodedText text(e.target, kCodecUtf8, "A\xF0\x9D\x84\x9E");
+        ASSERT_EQ(text.length(), e.bytes.size() + text.unitSize()) << e.target;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.bytes()), e.bytes.size()), e.bytes) << e.target;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.bytes()) + e.bytes.size(), text.unitSize()),
+                  std::string(text.unitSize(), '\0'));
+        EXPECT_EQ(convert(kCodecUtf8, e.target, e.bytes), "A\xF0\x9D\x84\x9E") << e.target;
+    }
+    unsigned failures = 0;
+    EXPECT_EQ(toHex(convert(11, kCodecUtf8, "A\xF0\x9D\x84\x9E", &failures)), "0041");
+    EXPECT_EQ(failures, 1u);
+}
+
+TEST(Codec, EncodedTextShape) {
+    // The mark is skipped and the input's own zero unit is kept once.
+    const EncodedText a(kCodecUtf8, 7, "\xFF\xFE\x41\x00", 4);
+    ASSERT_EQ(a.length(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.bytes()), 2), std::string("A\0", 2));
+    EXPECT_EQ(a.failures(), 0u);
+
+    const EncodedText b(17, kCodecUtf8, "A\xE2\x82\xAC");
+    ASSERT_EQ(b.length(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes()), 2), std::string("A\0", 2));
+    EXPECT_EQ(b.failures(), 1u);
+
+    // Trailing zero units are dropped down to one, then the terminator added.
+    const EncodedText c(6, kCodecUtf8, std::string("A\0\0", 3).data(), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.bytes()), c.length()), std::string("\0A\0\0", 4));
+    const EncodedText d(6, kCodecUtf8, std::string("\0", 1).data(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.bytes()), d.length()), std::string(4, '\0'));
+
+    const EncodedText empty(6, kCodecUtf8, "");
+    EXPECT_EQ(empty.length(), 2u);
+    EXPECT_EQ(empty.unitSize(), 2u);
+
+    // Long text crosses many growth steps of the output buffer.
+    std::string longText;
+    for (int i = 0; i < 5000; ++i)
+        longText += "Grüße 日本 ";
+    EXPECT_EQ(convert(kCodecUtf8, 5, convert(5, kCodecUtf8, longText)), longText);
+    std::string japanese;
+    for (int i = 0; i < 5000; ++i)
+        japanese += "text 日本 ";
+    EXPECT_EQ(convert(kCodecUtf8, 33, convert(33, kCodecUtf8, japanese)), japanese);
+}
+
+TEST(Codec, UnknownIdsAndRowsWithoutConverter) {
+    for (int32_t id : {0, 85, -1}) {
+        const EncodedText in(kCodecUtf8, id, "abc");
+        EXPECT_EQ(in.length(), 0u);
+        EXPECT_EQ(in.bytes(), nullptr);
+        EXPECT_EQ(in.failures(), 3u);
+        const EncodedText out(id, kCodecUtf8, "abc");
+        EXPECT_EQ(out.length(), 0u);
+        EXPECT_EQ(out.unitSize(), 1u);
+        EXPECT_FALSE(canDecode("abc", 3, id));
+        EXPECT_FALSE(canDecode("", 0, id));
+        EXPECT_TRUE(fromEncoding("abc", id).isEmpty());
+    }
+    // CP1131, ISO-IR-165 and MuleLao-1 have no converter on this system:
+    // every conversion from or to them fails.
+    for (int32_t id : {57, 69, 76}) {
+        unsigned failures = 0;
+        EXPECT_EQ(convert(kCodecUtf8, id, "abc", &failures), "???");
+        EXPECT_EQ(failures, 3u);
+        EXPECT_EQ(convert(id, kCodecUtf8, "abc", &failures), "");
+        EXPECT_EQ(failures, 3u);
+        EXPECT_FALSE(canDecode("abc", 3, id));
+        EXPECT_FALSE(canDecode("", 0, id));
+    }
+    EXPECT_TRUE(canDecode("", 0, kCodecUtf8));
+    EXPECT_TRUE(canDecode(nullptr, 0, 60));
+    EXPECT_TRUE(canDecode("AB", 2, kCodecUtf8));
+    EXPECT_FALSE(canDecode("\xC3(", 2, kCodecUtf8));
+}
+
+TEST(Codec, ConversionBetweenTwoByteSets) {
+    const char* script = R"(
+import sys
+for line in open(sys.argv[1], encoding='ascii'):
+    source, target, hexBytes = line.split()
+    print(bytes.fromhex(hexBytes).decode(source).encode(target).hex())
+)";
+    const std::string cp1252 = "\x80 caf\xE9 \x9C";
+    const std::vector<std::string> expected = runPython(script, {"cp1252 iso8859_15 " + toHex(cp1252),
+                                                                 "cp1252 utf-16-be " + toHex(cp1252)});
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(toHex(convert(30, 60, cp1252)), expected[0]);
+    EXPECT_EQ(toHex(convert(6, 60, cp1252)), expected[1]);
+}
+
+TEST(Codec, EscapeSets) {
+    // The expected escapes come from Python: UTF-16 units for JAVA, code
+    // points for C99, each as lower-case hexadecimal.
+    const char* script = R"(
+import sys
+for line in open(sys.argv[1], encoding='ascii'):
+    text = bytes.fromhex(line.strip()).decode('utf-8')
+    c99 = ''.join(c if ord(c) < 0x80 else ('\\u%04x' % ord(c) if ord(c) < 0x10000 else '\\U%08x' % ord(c)) for c in text)
+    java = ''
+    for c in text:
+        if ord(c) < 0x80: java += c
+        else:
+            u = c.encode('utf-16-be')
+            java += ''.join('\\u%04x' % int.from_bytes(u[i:i+2], 'big') for i in range(0, len(u), 2))
+    print(c99.encode('ascii').hex(), java.encode('ascii').hex())
+)";
+    const std::string text = "a\\b é 日 \xF0\x9D\x84\x9E!";
+    const std::vector<std::string> expected = runPython(script, {toHex(text)});
+    ASSERT_EQ(expected.size(), 1u);
+    const std::string c99 = fromHex(expected[0].substr(0, expected[0].find(' ')));
+    const std::string java = fromHex(expected[0].substr(expected[0].find(' ') + 1));
+    EXPECT_EQ(convert(2, kCodecUtf8, text), c99);
+    EXPECT_EQ(convert(3, kCodecUtf8, text), java);
+    EXPECT_EQ(convert(kCodecUtf8, 2, c99), text);
+    EXPECT_EQ(convert(kCodecUtf8, 3, java), text);
+    // Upper-case digits decode too; escapes that name no character, and a
+    // backslash without an escape, stand for themselves.
+    struct Case {
+        int32_t id;
+        const char* input;
+        const char* text;
+    } cases[] = {
+        {2, "\\u00E9\\U0001D11E", "é\xF0\x9D\x84\x9E"},
+        {2, "\\ud800 \\U00110000 \\u12 \\x", "\\ud800 \\U00110000 \\u12 \\x"},
+        {3, "\\uD834\\uDD1E", "\xF0\x9D\x84\x9E"},
+        {3, "\\ud834x \\udd1e \\U0001D11E", "\\ud834x \\udd1e \\U0001D11E"},
+    };
+    for (const Case& c : cases) {
+        unsigned failures = 99;
+        EXPECT_EQ(convert(kCodecUtf8, c.id, c.input, &failures), c.text) << c.input;
+        EXPECT_EQ(failures, 0u);
+    }
+    unsigned failures = 0;
+    EXPECT_EQ(convert(kCodecUtf8, 2, "a\xE9", &failures), "a?");
+    EXPECT_EQ(failures, 1u);
+}
+
+TEST(Codec, NextstepMatchesTheCharmap) {
+    // glibc's charmap of the set is the oracle.
+    const char* script = R"(
+import sys, gzip, re
+table = {}
+for line in gzip.open('/usr/share/i18n/charmaps/NEXTSTEP.gz', 'rt'):
+    m = re.match(r'<U([0-9A-F]{4,})>\s+/x([0-9a-f]{2})', line)
+    if m: table[int(m.group(2), 16)] = chr(int(m.group(1), 16))
+for line in open(sys.argv[1]):
+    print(''.join(table.get(b, '?') for b in range(1, 256)).encode('utf-8').hex())
+)";
+    const std::vector<std::string> expected = runPython(script, {"all"});
+    ASSERT_EQ(expected.size(), 1u);
+    std::string allBytes;
+    for (int b = 1; b < 256; ++b)
+        allBytes += char(b);
+    unsigned failures = 0;
+    const std::string text = convert(kCodecUtf8, 83, allBytes, &failures);
+    EXPECT_EQ(toHex(text), expected[0]);
+    EXPECT_EQ(failures, 2u);  // FE and FF
+    std::string defined = allBytes.substr(0, 0xFD);
+    EXPECT_EQ(convert(83, kCodecUtf8, convert(kCodecUtf8, 83, defined)), defined);
+}
+
+TEST(Codec, FromEncoding) {
+    EXPECT_EQ(fromEncoding("Gr\xFC\xDF" "e", 60), String("Grüße"));
+    EXPECT_EQ(fromEncoding(u"Grüße \U0001D11E", 7), String("Grüße \xF0\x9D\x84\x9E"));
+    const char16_t bigEndian[] = {0x4700, 0x7200, 0};
+    EXPECT_EQ(fromEncoding(bigEndian, 6), String("Gr"));
+    const char32_t wide[] = {0x47, 0x1D11E, 0};
+    EXPECT_EQ(fromEncoding(wide, 10), String("G\xF0\x9D\x84\x9E"));
+    EXPECT_TRUE(fromEncoding("", 60).isEmpty());
+    EXPECT_TRUE(fromEncoding(nullptr, 60).isEmpty());
+    EXPECT_EQ(fromEncoding("a\x81", 60), String("a?"));
+}
+
+TEST(Codec, DetectEncodings) {
+    struct Case {
+        const char* text;
+        unsigned set;    // bits that must be set
+        unsigned clear;  // bits that must be clear
+    } cases[] = {
+        {"abc", 1 | 2 | 4, 0},
+        {"\xC3\xA9", 2 | 4, 1},
+        {"\xE9", 2, 1 | 4},
+        {"\xE2\x82", 2, 1 | 4},                          // ends inside a sequence
+        {"\x80", 2, 1 | 4},
+        {"\xF0\x9D\x84\x9E", 4, 1},
+        {"\x93\xFA\x96\x7B", 2 | 8, 1 | 4},              // Shift_JIS
+        {"\xC6\xFC\xCB\xDC", 2 | 16 | 32 | 64, 1 | 4},   // EUC-JP, also Big5 and GB18030 shaped
+        {"\x81\x30\x81\x30", 2 | 64, 1 | 4 | 16 | 32},   // GB18030 four-byte
+    };
+    for (const Case& c : cases) {
+        const unsigned mask = detectEncodings(c.text);
+        EXPECT_EQ(mask & c.set, c.set) << toHex(c.text);
+        EXPECT_EQ(mask & c.clear, 0u) << toHex(c.text);
+        EXPECT_EQ(mask & ~127u, 0u);
+    }
+    EXPECT_EQ(detectEncodings(nullptr), 127u);
+    EXPECT_EQ(detectEncodings(""), 127u);
+}
