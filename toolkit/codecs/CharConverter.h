@@ -23,7 +23,8 @@ public:
     // Decodes the character at the start of bytes[0, n), n > 0. Returns the
     // bytes used (at least 1) with 0 to kMaxDecoded code points in out and
     // their number in count, or -1 when the bytes there are invalid or end
-    // inside a sequence.
+    // inside a sequence; even then count may be above 0, for characters held
+    // back earlier that the failed step released, which come first.
     virtual int decode(const unsigned char* bytes, size_t n, uint32_t* out, int& count) = 0;
     // At the end of the input: the code points still held back (0 to
     // kMaxDecoded, written to out); returns their number.
@@ -78,6 +79,9 @@ struct CodecBinding {
     codecs::ConverterKind kind;
     const char* iconvName;
     codecs::UnitForm form;
+    // The decoder may hold a character back to combine it with the next
+    // (CP1255, CP1258, TCVN and the BIG5-HKSCS-style rows).
+    bool holdsBack = false;
 };
 
 } // namespace vantorel::toolkit
@@ -92,7 +96,7 @@ std::unique_ptr<ICharEncoder> makeEncoder(const CodecBinding& binding);
 std::unique_ptr<ICharDecoder> makeFailingDecoder();
 std::unique_ptr<ICharEncoder> makeFailingEncoder();
 // Null when glibc has no converter of that name.
-std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name);
+std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack = false);
 std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name);
 std::unique_ptr<ICharDecoder> makeUtf8Decoder();
 std::unique_ptr<ICharEncoder> makeUtf8Encoder();

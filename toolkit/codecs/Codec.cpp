@@ -11,74 +11,8 @@ namespace vantorel::toolkit {
 
 namespace {
 
-// Private stand-ins for the memory byte streams: a reader over a fixed
-// range, and a writer into a malloc'd buffer that starts at 256 bytes and
-// grows by half whenever fewer than 8 bytes of room remain.
-class ByteSource {
-public:
-    ByteSource(const void* bytes, size_t n)
-        : pos_(static_cast<const unsigned char*>(bytes)), end_(pos_ ? pos_ + n : nullptr) {}
-
-    size_t peek(const unsigned char*& out) const {
-        out = pos_;
-        return size_t(end_ - pos_);
-    }
-    void advance(size_t n) { pos_ += std::min(n, size_t(end_ - pos_)); }
-    void finish() {}
-
-private:
-    const unsigned char* pos_;
-    const unsigned char* end_;
-};
-
-class ByteSink : NonCopyable {
-public:
-    ByteSink() : start_(static_cast<unsigned char*>(std::malloc(kInitialSize))), pos_(start_) {
-        end_ = start_ ? start_ + kInitialSize : nullptr;
-    }
-    ~ByteSink() { std::free(start_); }
-
-    size_t room(unsigned char*& out) {
-        if (start_ && size_t(end_ - pos_) < kMinRoom)
-            grow();
-        out = pos_;
-        return size_t(end_ - pos_);
-    }
-    void advance(size_t n) { pos_ += std::min(n, size_t(end_ - pos_)); }
-    void finish() {}
-
-    size_t size() const { return size_t(pos_ - start_); }
-    // Hands the buffer to the caller (free with std::free).
-    unsigned char* release() {
-        unsigned char* buffer = start_;
-        start_ = pos_ = end_ = nullptr;
-        return buffer;
-    }
-
-private:
-    static constexpr size_t kInitialSize = 256;
-    static constexpr size_t kMinRoom = 8;
-
-    void grow() {
-        const size_t capacity = size_t(end_ - start_);
-        const size_t used = size_t(pos_ - start_);
-        const size_t newCapacity = capacity + capacity / 2;
-        auto* grown = static_cast<unsigned char*>(std::realloc(start_, newCapacity));
-        if (!grown)
-            return;
-        pos_ = grown + used;
-        start_ = grown;
-        end_ = grown + newCapacity;
-    }
-
-    unsigned char* start_;
-    unsigned char* pos_;
-    unsigned char* end_;
-};
-
-template <class Source>
-void skipByteOrderMark(Source& source, const Codec& codec) {
-    const unsigned char* data = nullptr;
+void skipByteOrderMark(BufferedByteServer& source, const Codec& codec) {
+    const uint8_t* data = nullptr;
     const size_t n = source.peek(data);
     if (codec.byteOrderMark && n >= codec.byteOrderMarkSize &&
         std::memcmp(data, codec.byteOrderMark, codec.byteOrderMarkSize) == 0)
@@ -87,13 +21,11 @@ void skipByteOrderMark(Source& source, const Codec& codec) {
 
 } // namespace
 
-// The conversion loop, over any source with peek/advance/finish and any sink
-// with room/advance/finish.
+// The conversion loop and the decoding test.
 struct CodecLoop {
-    template <class Source, class Sink>
-    static unsigned run(Source& source, CodecPair& pair, Sink& sink) {
+    static unsigned run(BufferedByteServer& source, CodecPair& pair, BufferedByteStore& sink) {
         pair.converted_ = pair.decodeFailures_ = pair.encodeFailures_ = 0;
-        const unsigned char* data = nullptr;
+        const uint8_t* data = nullptr;
         if (!pair.source_ || !pair.target_) {
             // Nothing can be converted: every input byte is a failure, so the
             // caller never takes the empty result for a clean conversion.
@@ -108,7 +40,8 @@ struct CodecLoop {
         pair.encoder_ = codecs::makeEncoder(*pair.target_->binding);
 
         skipByteOrderMark(source, *pair.source_);
-        uint32_t codePoints[codecs::kMaxDecoded];
+        // Room for a failed step's released characters and its '?'.
+        uint32_t codePoints[codecs::kMaxDecoded + 1];
         for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
             int count = 0;
             int used = pair.decoder_->decode(data, n, codePoints, count);
@@ -116,8 +49,7 @@ struct CodecLoop {
                 // One code unit becomes '?': a whole unit, so that text of
                 // 16-bit or 32-bit units stays aligned after a bad unit.
                 ++pair.decodeFailures_;
-                codePoints[0] = '?';
-                count = 1;
+                codePoints[count++] = '?';
                 used = int(std::min<size_t>(n, pair.source_->unitSize));
             }
             source.advance(size_t(used));
@@ -131,8 +63,7 @@ struct CodecLoop {
         return pair.failures();
     }
 
-    template <class Sink>
-    static void encode(CodecPair& pair, const uint32_t* codePoints, int count, Sink& sink) {
+    static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
         unsigned char bytes[codecs::kMaxEncoded];
         for (int i = 0; i < count; ++i) {
             const int length = pair.encoder_->encode(codePoints[i], bytes);
@@ -144,10 +75,9 @@ struct CodecLoop {
     }
 
     // False when the sink could not make room for all of the bytes.
-    template <class Sink>
-    static bool write(const unsigned char* bytes, size_t n, Sink& sink) {
+    static bool write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
         while (n > 0) {
-            unsigned char* room = nullptr;
+            uint8_t* room = nullptr;
             const size_t available = sink.room(room);
             if (available == 0)
                 return false;
@@ -161,11 +91,11 @@ struct CodecLoop {
     }
 
     static bool canDecode(const Codec& codec, const void* bytes, size_t n) {
-        ByteSource source(bytes, n);
+        MemByteServer source(bytes, n);
         skipByteOrderMark(source, codec);
         auto decoder = codecs::makeDecoder(*codec.binding);
         uint32_t codePoints[codecs::kMaxDecoded];
-        const unsigned char* data = nullptr;
+        const uint8_t* data = nullptr;
         for (size_t left = source.peek(data); left > 0; left = source.peek(data)) {
             int count = 0;
             const int used = decoder->decode(data, left, codePoints, count);
@@ -182,30 +112,33 @@ CodecPair::CodecPair(int32_t targetId, int32_t sourceId)
 
 CodecPair::~CodecPair() = default;
 
+unsigned convertText(BufferedByteServer& source, CodecPair& pair, BufferedByteStore& sink) {
+    return CodecLoop::run(source, pair, sink);
+}
+
 EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, size_t n) {
     CodecPair pair(targetId, sourceId);
     if (pair.target())
         unitSize_ = pair.target()->unitSize;
-    ByteSource source(bytes, n);
-    ByteSink sink;
-    failures_ = CodecLoop::run(source, pair, sink);
+    MemByteServer source(bytes, n);
+    MemByteStore sink;
+    failures_ = convertText(source, pair, sink);
     if (!pair.source() || !pair.target())
         return;
 
     // Drop the zero units the input's own terminator produced; exactly one is
     // added back below.
+    const uint8_t* converted = sink.data();
     size_t length = sink.size();
-    unsigned char* buffer = sink.release();
     while (length > unitSize_ &&
-           std::all_of(buffer + length - unitSize_, buffer + length, [](unsigned char b) { return b == 0; }))
+           std::all_of(converted + length - unitSize_, converted + length, [](uint8_t b) { return b == 0; }))
         length -= unitSize_;
-    auto* resized = static_cast<unsigned char*>(std::realloc(buffer, length + unitSize_));
-    if (!resized) {
-        std::free(buffer);
+    bytes_ = static_cast<unsigned char*>(std::malloc(length + unitSize_));
+    if (!bytes_)
         return;
-    }
-    std::memset(resized + length, 0, unitSize_);
-    bytes_ = resized;
+    if (length)
+        std::memcpy(bytes_, converted, length);
+    std::memset(bytes_ + length, 0, unitSize_);
     length_ = length + unitSize_;
 }
 

@@ -7,6 +7,7 @@
 //
 // Id 4 (UTF-8) is the system's own text encoding.
 
+#include "toolkit/ByteStream.h"
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
 
@@ -80,6 +81,15 @@ private:
     uint32_t decodeFailures_ = 0;
     uint32_t encodeFailures_ = 0;
 };
+
+// The conversion loop: decodes the source's bytes one character at a time
+// (after a leading byte-order mark of the source set) and encodes each into
+// the sink. An undecodable byte, or code unit in the 16-bit and 32-bit sets,
+// becomes '?'; a character the target cannot represent is dropped. At the end
+// held-back characters are flushed and a stateful target is returned to its
+// initial state. Returns the decode plus encode failures; when either id has
+// no row nothing is written and every input byte counts as a failure.
+unsigned convertText(BufferedByteServer& source, CodecPair& pair, BufferedByteStore& sink);
 
 // Converted text in a buffer of its own, ending with one zero unit of the
 // target's unit size.

@@ -24,6 +24,7 @@ constexpr unsigned char kMarkLe32[] = {0xFF, 0xFE, 0x00, 0x00};
 constexpr UnitForm kNoForm{1, UnitOrder::BigEndian, false, false};
 
 constexpr CodecBinding iconvBinding(const char* name) { return {ConverterKind::Iconv, name, kNoForm}; }
+constexpr CodecBinding combiningBinding(const char* name) { return {ConverterKind::Iconv, name, kNoForm, true}; }
 constexpr CodecBinding ownBinding(ConverterKind kind) { return {kind, nullptr, kNoForm}; }
 constexpr CodecBinding unitBinding(uint8_t size, UnitOrder order, bool bmpOnly, bool writesMark) {
     return {ConverterKind::Units, nullptr, {size, order, bmpOnly, writesMark}};
@@ -107,7 +108,7 @@ const Row kRows[] = {
     {45, "KOI8-T", iconvBinding("KOI8-T")},
     {22, "ISO-8859-6", iconvBinding("ISO-8859-6")},
     {24, "ISO-8859-8", iconvBinding("ISO-8859-8")},
-    {63, "CP1255", iconvBinding("CP1255")},
+    {63, "CP1255", combiningBinding("CP1255")},
     {64, "CP1256", iconvBinding("CP1256")},
     {50, "CP862", iconvBinding("CP862")},
     {53, "CP932", iconvBinding("CP932")},
@@ -116,9 +117,9 @@ const Row kRows[] = {
     {33, "ISO-2022-JP", iconvBinding("ISO-2022-JP")},
     {34, "ISO-2022-JP-1", kIso2022Jp1},
     {35, "ISO-2022-JP-2", iconvBinding("ISO-2022-JP-2")},
-    {39, "BIG5", iconvBinding("BIG5")},
-    {73, "BIG5-HKSCS:2001", iconvBinding("BIG5-HKSCS")},
-    {72, "BIG5-HKSCS:1999", iconvBinding("BIG5-HKSCS")},
+    {39, "BIG5", combiningBinding("BIG5")},
+    {73, "BIG5-HKSCS:2001", combiningBinding("BIG5-HKSCS")},
+    {72, "BIG5-HKSCS:1999", combiningBinding("BIG5-HKSCS")},
     {71, "BIG5", iconvBinding("BIG5")},
     {44, "EUC-TW", iconvBinding("EUC-TW")},
     {56, "CP950", iconvBinding("CP950")},
@@ -140,9 +141,9 @@ const Row kRows[] = {
     {52, "CP874", iconvBinding("CP874")},
     {67, "TIS-620", iconvBinding("TIS-620")},
     {27, "ISO-8859-11", iconvBinding("ISO-8859-11")},
-    {66, "CP1258", iconvBinding("CP1258")},
+    {66, "CP1258", combiningBinding("CP1258")},
     {68, "VISCII", iconvBinding("VISCII")},
-    {77, "TCVN", iconvBinding("TCVN")},
+    {77, "TCVN", combiningBinding("TCVN")},
     {82, "HP-ROMAN8", iconvBinding("HP-ROMAN8")},
     {83, "NEXTSTEP", kNextstep},
     {2, "C99", kC99},
@@ -276,7 +277,7 @@ std::unique_ptr<ICharDecoder> makeDecoder(const CodecBinding& binding) {
     switch (binding.kind) {
     case ConverterKind::None: break;
     case ConverterKind::Iconv:
-    case ConverterKind::Iso2022Jp1: decoder = makeIconvDecoder(binding.iconvName); break;
+    case ConverterKind::Iso2022Jp1: decoder = makeIconvDecoder(binding.iconvName, binding.holdsBack); break;
     case ConverterKind::Utf8: decoder = makeUtf8Decoder(); break;
     case ConverterKind::Units: decoder = makeUnitDecoder(binding.form); break;
     case ConverterKind::C99: decoder = makeEscapeDecoder(false); break;

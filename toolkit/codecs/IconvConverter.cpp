@@ -32,7 +32,7 @@ int codePointsFrom(const unsigned char* buffer, size_t bytes, uint32_t* out) {
 
 class IconvDecoder final : public ICharDecoder {
 public:
-    explicit IconvDecoder(iconv_t cd) : cd_(cd) {}
+    IconvDecoder(iconv_t cd, bool holdsBack) : cd_(cd), holdsBack_(holdsBack) {}
     ~IconvDecoder() override { iconv_close(cd_); }
 
     int decode(const unsigned char* bytes, size_t n, uint32_t* out, int& count) override {
@@ -48,12 +48,17 @@ public:
             char* outPtr = reinterpret_cast<char*>(buffer);
             size_t outLeft = sizeof buffer;
             const size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-            if (result != size_t(-1) || inLeft == 0) {
-                count = codePointsFrom(buffer, sizeof buffer - outLeft, out);
+            const int error = result == size_t(-1) ? errno : 0;
+            if (error == EINVAL && inLeft != 0)
+                continue;
+            count = codePointsFrom(buffer, sizeof buffer - outLeft, out);
+            if (error == 0 || inLeft == 0)
                 return int(offered - inLeft);
-            }
-            if (errno != EINVAL)
-                return -1;
+            // A held-back character comes before the '?' of the bad byte,
+            // and nothing can combine with it across that byte.
+            if (holdsBack_)
+                count += flush(out + count);
+            return -1;
         }
         return -1;
     }
@@ -68,6 +73,7 @@ public:
 
 private:
     iconv_t cd_;
+    bool holdsBack_;
 };
 
 class IconvEncoder final : public ICharEncoder {
@@ -76,35 +82,52 @@ public:
     ~IconvEncoder() override { iconv_close(cd_); }
 
     int encode(uint32_t cp, unsigned char* out) override {
+        const int pending = takePending(out);
         unsigned char unit[4] = {uint8_t(cp), uint8_t(cp >> 8), uint8_t(cp >> 16), uint8_t(cp >> 24)};
         char* in = reinterpret_cast<char*>(unit);
         size_t inLeft = 4;
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = kMaxEncoded;
-        if (iconv(cd_, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
-            return -1;
-        return int(kMaxEncoded - outLeft);
+        char* outPtr = reinterpret_cast<char*>(out + pending);
+        size_t outLeft = kMaxEncoded - pending;
+        const bool failed = iconv(cd_, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0;
+        const int length = int(kMaxEncoded - outLeft);
+        if (!failed)
+            return length;
+        // The failed character may have released one held back before it
+        // (a base letter that waited for a combining mark): those bytes are
+        // written with the next step.
+        pendingLength_ = length;
+        std::memcpy(pending_, out, size_t(length));
+        return -1;
     }
 
     int reset(unsigned char* out) override {
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = kMaxEncoded;
-        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
-            return 0;
+        const int pending = takePending(out);
+        char* outPtr = reinterpret_cast<char*>(out + pending);
+        size_t outLeft = kMaxEncoded - pending;
+        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
         return int(kMaxEncoded - outLeft);
     }
 
 private:
+    int takePending(unsigned char* out) {
+        const int length = pendingLength_;
+        std::memcpy(out, pending_, size_t(length));
+        pendingLength_ = 0;
+        return length;
+    }
+
     iconv_t cd_;
+    unsigned char pending_[kMaxEncoded];
+    int pendingLength_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name) {
+std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack) {
     const iconv_t cd = iconv_open(kUnicode, name);
     if (cd == kNoConverter)
         return nullptr;
-    return std::make_unique<IconvDecoder>(cd);
+    return std::make_unique<IconvDecoder>(cd, holdsBack);
 }
 
 std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name) {

@@ -205,6 +205,7 @@ TEST(Codec, RoundTripsAgainstPython) {
         {39, "big5", "中文字"},
         {71, "big5", "中文字"},
         {73, "big5hkscs", "中文字 嘅"},
+        {73, "big5hkscs", "Ê̄ ÊÊ"},       // two code points in one character; one held back at the end
         {72, "big5hkscs", "中文字 嘅"},
         {56, "cp950", "中文字"},
         {40, "gb18030", "中文 \xF0\xA0\x80\x80 €"},
@@ -254,10 +255,14 @@ TEST(Codec, RoundTripsAgainstPython) {
 TEST(Codec, SingleByteSetsDecodeEveryByteLikePython) {
     // Every byte 01-FF; Python's 'replace' gives U+FFFD for each byte a set
     // does not define, where the conversion puts '?' and counts a failure.
+    // CP1258 decoding composes a letter with the combining mark right after
+    // it where Unicode has the composed letter; in this byte run that is only
+    // DD DE (U+01AF U+0303, composed U+1EEE), which Python leaves apart.
     const char* script = R"(
 import sys
 for line in open(sys.argv[1], encoding='ascii'):
     text = bytes(range(1, 256)).decode(line.strip(), 'replace')
+    if line.strip() == 'cp1258': text = text.replace('\u01af\u0303', '\u1eee')
     print(text.count('\ufffd'), text.replace('\ufffd', '?').encode('utf-8').hex())
 )";
     const struct {
@@ -270,7 +275,7 @@ for line in open(sys.argv[1], encoding='ascii'):
         {28, "iso8859_13"}, {29, "iso8859_14"}, {30, "iso8859_15"}, {31, "iso8859_16"}, {46, "koi8_r"},
         {48, "koi8_u"}, {22, "iso8859_6"}, {24, "iso8859_8"}, {64, "cp1256"}, {50, "cp862"},
         {74, "kz1048"}, {75, "ptcp154"}, {52, "cp874"}, {27, "iso8859_11"}, {82, "hp_roman8"},
-        {1, "ascii"},
+        {1, "ascii"}, {63, "cp1255"}, {66, "cp1258"},
     };
     std::vector<std::string> lines;
     for (const auto& s : sets)
@@ -312,6 +317,9 @@ for line in open(sys.argv[1], encoding='ascii'):
         {41, "gb2312", "中文 한국 ©"},
         {1, "ascii", "naïve café"},
         {12, "utf-16-be", "BMP only \xF0\x9D\x84\x9E here"},
+        // A letter held back for a possible combining mark survives the
+        // unencodable character after it.
+        {73, "big5hkscs", "Êก A Ê"},
     };
     std::vector<std::string> lines;
     for (const RoundTrip& c : cases)
@@ -599,4 +607,28 @@ TEST(Codec, DetectEncodings) {
     }
     EXPECT_EQ(detectEncodings(nullptr), 127u);
     EXPECT_EQ(detectEncodings(""), 127u);
+}
+
+TEST(Codec, ConvertTextCountsEachKindOfFailure) {
+    // CP1252 81 is undefined ('?'); the euro sign and 'ß' have no place in
+    // KOI8-R and are dropped.
+    const std::string input = "A\x81\x80\xDF" "B";
+    MemByteServer source(input.data(), input.size());
+    MemByteStore sink;
+    CodecPair pair(46, 60);
+    EXPECT_EQ(convertText(source, pair, sink), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.data()), sink.size()), "A?B");
+    EXPECT_EQ(pair.converted(), 3u);
+    EXPECT_EQ(pair.decodeFailures(), 1u);
+    EXPECT_EQ(pair.encodeFailures(), 2u);
+    const uint8_t* rest = nullptr;
+    EXPECT_EQ(source.peek(rest), 0u);
+
+    // A second conversion with the same pair starts from fresh state and
+    // counters.
+    MemByteServer again("AB", 2);
+    MemByteStore out;
+    EXPECT_EQ(convertText(again, pair, out), 0u);
+    EXPECT_EQ(pair.converted(), 2u);
+    EXPECT_EQ(pair.failures(), 0u);
 }
