@@ -57,9 +57,13 @@ uint32_t primeBucketCount(uint32_t n) {
 }
 
 HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets)
-    : Growable(-1, 0), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor), hash_(hash) {
+    : Growable(-1, primeBucketCount(buckets)), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
+      hash_(hash) {
+    // The bucket array does not exist yet: start from none so that reserve
+    // allocates it (a failure leaves a table that refuses every insertion).
+    uint32_t wanted = capacity();
     setCapacity(0);
-    reserve(buckets);
+    reserve(wanted);
 }
 
 HashChains::~HashChains() {

@@ -23,14 +23,15 @@ struct Tree::Node::Shape {
         std::copy(items + index + 1, items + count, items + index);
         --count;
     }
-    // Children are kept one more than items by the callers.
+    // Both work on the count + 1 children of the current item count: call
+    // them before the matching insertItem or removeItem.
     void insertChild(int index, Node* child) {
         std::copy_backward(children + index, children + count + 1, children + count + 2);
         children[index] = child;
     }
     void removeChild(int index) {
-        std::copy(children + index + 1, children + count + 2, children + index);
-        children[count + 1] = nullptr;
+        std::copy(children + index + 1, children + count + 1, children + index);
+        children[count] = nullptr;
     }
 };
 
@@ -107,8 +108,8 @@ Tree::Node* Tree::Node::insert(Compare compare, void* newItem, void*& existing) 
             return this;
         }
         s.children[index] = replacement->child(0);
-        s.insertItem(index, replacement->item(0));
         s.insertChild(index + 1, replacement->child(1));
+        s.insertItem(index, replacement->item(0));
         replacement->release();
     }
     Node* result = splitOrMake(s, index);

@@ -112,6 +112,7 @@ TEST(HashTable, GrowsAtTheLoadFactor) {
     HashTable table(&equalInts, &hashInt, 0.5);
     EXPECT_EQ(table.loadFactor(), 1.0);
     EXPECT_EQ(table.bucketCount(), 7u);
+    EXPECT_EQ(table.initialCapacity(), 7u);
     EXPECT_EQ(table.threshold(), 7u);
     EXPECT_FALSE(table.setGrowBy(4));
     EXPECT_TRUE(table.setGrowBy(-1));
