@@ -1,6 +1,7 @@
 #include "toolkit/StringVec.h"
 
 #include "toolkit/SmallBlockAllocator.h"
+#include "toolkit/files/Splitter.h"
 
 #include <new>
 
@@ -21,6 +22,8 @@ void deleteStringCell(String* cell) {
 void deleteStringPair(void* pair) { delete static_cast<StringPair*>(pair); }
 
 StringVec::StringVec(int32_t growBy, uint32_t capacity) : Vec(growBy, capacity) {}
+
+StringVec::StringVec(const Splitter& splitter) : StringVec(-1, 64) { splitter.toVec(*this); }
 
 StringVec::StringVec(const StringVec& other) : Vec(other.growBy(), other.capacity()) {
     for (uint32_t i = 0; i < other.count(); ++i)

@@ -13,9 +13,15 @@ String* newStringCell(const String& s);
 // Releases the cell's reference and frees the cell (null is ignored).
 void deleteStringCell(String* cell);
 
+class Splitter;
+
 class StringVec : public Vec {
 public:
     explicit StringVec(int32_t growBy = -1, uint32_t capacity = 0);
+    // Every piece of the splitter's text from its start, whatever its current
+    // position, without delimiters (and without a CR before an LF delimiter);
+    // stops at the first piece it cannot add.
+    explicit StringVec(const Splitter& splitter);
     // Deep: each element becomes a new cell sharing the other's string.
     StringVec(const StringVec& other);
     StringVec& operator=(const StringVec& other);

@@ -62,6 +62,8 @@ TEST(SplitterTest, PiecesKeepTheirDelimiter) {
         vec.add("stale");
         splitter.toVec(vec);
         EXPECT_EQ(asVector(vec), c.stripped) << c.text;
+        // Built from the start even though pieces() has run the splitter to its end.
+        EXPECT_EQ(asVector(StringVec(splitter)), c.stripped) << c.text;
         EXPECT_EQ(splitter.countDelimiters(), c.count) << c.text;
     }
 }
