@@ -111,7 +111,7 @@ String appDataPath(const String& productName, const String& subfolder, bool allU
                                                                    : platform::SpecialFolder::LocalAppData);
     if (folder.empty())
         return String();
-    makeDirectories(String(folder), true);  // as the shell does when asked for the folder
+    makeDirectories(String(folder), true);  // the data folder is made when it is missing
     String path(folder);
     if (!endsWithSeparator(path))
         path += "/";
