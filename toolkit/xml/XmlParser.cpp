@@ -1,0 +1,491 @@
+#include "toolkit/xml/XmlParser.h"
+
+#include <cstring>
+
+namespace vantorel::toolkit {
+namespace {
+
+enum class State { Top, Open, Bang, Comment, Cdata, Pi, TagName, Attributes, SlashInTag, EndTag, Content, Done };
+
+bool isSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isAsciiLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isNameStart(uint32_t c) {
+    return isAsciiLetter(c) || c == ':' || c == '_' || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
+        || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+        || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+        || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF);
+}
+
+bool isNameChar(uint32_t c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c == '_'
+        || c == 0xB7 || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x37D)
+        || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x203F && c <= 0x2040)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+        || (c >= 0xF900 && c <= 0xFDCF);
+}
+
+// Decodes one UTF-8 character at p; returns its byte length, 0 when the bytes
+// are not a valid (shortest-form, non-surrogate) sequence.
+size_t decodeUtf8(const unsigned char* p, size_t left, uint32_t& c) {
+    const unsigned char b = p[0];
+    size_t n;
+    uint32_t min;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        n = 2, c = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3, c = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4, c = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < n)
+        return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+String bytesText(const char* begin, const char* end) {
+    return end > begin ? String(begin, unsigned(end - begin)) : String();
+}
+
+// Drops leading and trailing whitespace and turns every inner run of
+// whitespace into one space.
+String normalisedText(const char* begin, const char* end) {
+    std::string out;
+    out.reserve(size_t(end - begin));
+    bool pendingSpace = false;
+    for (const char* p = begin; p < end; ++p) {
+        if (isSpace((unsigned char)*p)) {
+            pendingSpace = !out.empty();
+        } else {
+            if (pendingSpace)
+                out += ' ';
+            pendingSpace = false;
+            out += *p;
+        }
+    }
+    return String(out);
+}
+
+// A tag from '<' to '>' split into name and attributes.
+class TagSplitter {
+public:
+    TagSplitter(const char* begin, const char* end) : p_(begin + 1), end_(end) {}
+
+    String name(bool emptyTag) {
+        const char* start = p_;
+        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>')
+            ++p_;
+        const char* stop = p_;
+        if (emptyTag && stop > start && stop[-1] == '/')
+            --stop;
+        return bytesText(start, stop);
+    }
+
+    void attributes(XmlElement& element, bool unescape) {
+        while (readAttribute(element, unescape)) {
+        }
+        element.attributes().shrink_to_fit();
+    }
+
+private:
+    void skipSpace() {
+        while (p_ < end_ && isSpace((unsigned char)*p_))
+            ++p_;
+    }
+
+    // Reads one attribute; false when the attribute list ends.
+    bool readAttribute(XmlElement& element, bool unescape) {
+        while (p_ < end_ && (isSpace((unsigned char)*p_) || *p_ == '/'))
+            ++p_;
+        const char* nameStart = p_;
+        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '=' && *p_ != '>' && *p_ != '/')
+            ++p_;
+        if (p_ == nameStart)
+            return false;
+        const String name = bytesText(nameStart, p_);
+        skipSpace();
+        if (p_ >= end_ || *p_ != '=')
+            return false;
+        ++p_;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\'' && *p_ != '>')
+            ++p_;
+        if (p_ >= end_ || *p_ == '>')
+            return false;
+        const char quote = *p_++;
+        const char* valueStart = p_;
+        while (p_ < end_ && *p_ != quote && *p_ != '>')
+            ++p_;
+        const String value = bytesText(valueStart, p_);
+        element.attributes().emplace_back(name, unescape ? unescapeXml(value) : value);
+        if (p_ >= end_ || *p_ == '>')
+            return false;
+        ++p_;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// Reads the pseudo-attributes of an XML declaration ("version", optional
+// "encoding", optional "standalone"); false when version does not come first.
+class DeclarationReader {
+public:
+    DeclarationReader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+    bool read(XmlDoc::Prolog& prolog) {
+        if (!readPair("version", prolog.version))
+            return false;
+        const char* mark = p_;
+        if (!readPair("encoding", prolog.encoding))
+            p_ = mark;
+        readPair("standalone", prolog.standalone);
+        return true;
+    }
+
+private:
+    bool readPair(const char* name, String& value) {
+        while (p_ < end_ && isSpace((unsigned char)*p_))
+            ++p_;
+        const size_t length = std::strlen(name);
+        if (size_t(end_ - p_) < length || std::memcmp(p_, name, length) != 0)
+            return false;
+        const char* q = p_ + length;
+        while (q < end_ && *q != '"' && *q != '\'')
+            ++q;
+        if (q >= end_)
+            return false;
+        const char quote = *q++;
+        const char* valueStart = q;
+        while (q < end_ && *q != quote)
+            ++q;
+        if (q >= end_)
+            return false;
+        value = bytesText(valueStart, q);
+        p_ = q + 1;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+class Machine {
+public:
+    Machine(const char* bytes, size_t n, XmlDoc& doc) : begin_(bytes), end_(bytes + n), doc_(doc) {}
+
+    void run();
+
+private:
+    void step(uint32_t c, const char* at, const char* next);
+    void top(uint32_t c, const char* at);
+    void open(uint32_t c);
+    void bang(uint32_t c);
+    void pi(uint32_t c, const char* next);
+    void content(uint32_t c, const char* at);
+    void afterMarkup() { state_ = open_ ? State::Content : State::Top; }
+
+    void openElement(const char* tagEnd);
+    void emptyElement(const char* tagEnd);
+    void endTag(const char* tagEnd);
+    void addNode(XmlElement* node);
+    void flushText(const char* end);
+    bool skipping() const { return skippedDepth_ > 0; }
+
+    const char* begin_;
+    const char* end_;
+    XmlDoc& doc_;
+    State state_ = State::Top;
+    const char* lastLt_ = nullptr;   // the most recent '<'
+    const char* tagStart_ = nullptr; // the '<' that began the current markup
+    const char* bodyStart_ = nullptr; // start of a comment, CDATA or declaration body
+    const char* textStart_ = nullptr; // start of pending character content
+    int bangStep_ = 0;                // letters of "--" or "[CDATA[" matched
+    int piStep_ = 0;                  // letters of "xml " matched
+    unsigned ampersands_ = 0;         // '&' seen in the current tag
+    bool textHasAmpersand_ = false;
+    XmlElement* open_ = nullptr;     // the open element
+    unsigned depth_ = 0;              // elements open
+    unsigned skippedDepth_ = 0;       // open elements skipped beyond kMaxDepth
+    bool hasRoot_ = false;
+    bool hasDeclaration_ = false;
+};
+
+void Machine::run() {
+    const char* p = begin_;
+    while (p < end_ && state_ != State::Done) {
+        uint32_t c;
+        const size_t length = decodeUtf8(reinterpret_cast<const unsigned char*>(p), size_t(end_ - p), c);
+        if (length == 0)
+            break;
+        step(c, p, p + length);
+        p += length;
+    }
+    if (state_ == State::Content && textStart_)
+        flushText(p);
+    if (!hasRoot_ && !hasDeclaration_)
+        doc_.setError("no prolog nor root element found");
+}
+
+void Machine::step(uint32_t c, const char* at, const char* next) {
+    if (c == '<' && state_ != State::Content)
+        lastLt_ = at;
+    switch (state_) {
+    case State::Top:
+        top(c, at);
+        break;
+    case State::Open:
+        open(c);
+        break;
+    case State::Bang:
+        bang(c);
+        bodyStart_ = next;
+        break;
+    case State::Comment:
+        if (c == '>' && at - bodyStart_ >= 2 && at[-1] == '-' && at[-2] == '-') {
+            if (!skipping())
+                addNode(new XmlDoc::Comment(bytesText(bodyStart_, at - 2)));
+            afterMarkup();
+        }
+        break;
+    case State::Cdata:
+        if (c == '>' && at - bodyStart_ >= 2 && at[-1] == ']' && at[-2] == ']') {
+            if (!skipping())
+                addNode(new XmlDoc::Cdata(bytesText(bodyStart_, at - 2)));
+            afterMarkup();
+        }
+        break;
+    case State::Pi:
+        pi(c, next);
+        break;
+    case State::TagName:
+        if (c == '>')
+            openElement(at);
+        else if (c == '/')
+            state_ = State::SlashInTag;
+        else if (isSpace(c))
+            state_ = State::Attributes;
+        else if (!isNameChar(c))
+            state_ = State::Top;
+        break;
+    case State::Attributes:
+        if (c == '&')
+            ++ampersands_;
+        else if (c == '/')
+            state_ = State::SlashInTag;
+        else if (c == '>')
+            openElement(at);
+        break;
+    case State::SlashInTag:
+        if (c == '>')
+            emptyElement(at);
+        else if (c == '&')
+            ++ampersands_, state_ = State::Attributes;
+        else
+            state_ = State::Attributes;
+        break;
+    case State::EndTag:
+        if (c == '>')
+            endTag(at);
+        break;
+    case State::Content:
+        content(c, at);
+        break;
+    case State::Done:
+        break;
+    }
+}
+
+void Machine::top(uint32_t c, const char* at) {
+    if (c == '<') {
+        tagStart_ = at;
+        state_ = State::Open;
+    } else if (c == '>' && lastLt_) {
+        // Markup that was not recognised, kept raw. The '<' is used once, so
+        // that a run of stray '>' cannot copy the same text over and over.
+        if (!skipping())
+            addNode(new XmlDoc::UnknownElement(bytesText(lastLt_, at + 1)));
+        lastLt_ = nullptr;
+    }
+}
+
+void Machine::open(uint32_t c) {
+    ampersands_ = 0;
+    bangStep_ = 0;
+    piStep_ = 0;
+    if (c == '!')
+        state_ = State::Bang;
+    else if (c == '/')
+        state_ = State::EndTag;
+    else if (c == '?')
+        state_ = State::Pi;
+    else if (isNameStart(c))
+        state_ = State::TagName;
+    else
+        state_ = State::Top;
+}
+
+void Machine::bang(uint32_t c) {
+    static const char kCdata[] = "[CDATA[";
+    if (bangStep_ == 0 && c == '-') {
+        bangStep_ = -1;
+    } else if (bangStep_ == -1) {
+        state_ = c == '-' ? State::Comment : State::Top;
+    } else if (bangStep_ >= 0 && uint32_t((unsigned char)kCdata[bangStep_]) == c) {
+        if (++bangStep_ == 7)
+            state_ = State::Cdata;
+    } else {
+        state_ = State::Top;
+    }
+}
+
+void Machine::pi(uint32_t c, const char* next) {
+    static const char kXml[] = "xml";
+    if (piStep_ < 3) {
+        if (c == uint32_t(kXml[piStep_]))
+            ++piStep_;
+        else
+            state_ = State::Top;
+        return;
+    }
+    if (piStep_ == 3) {
+        if (!isSpace(c)) {
+            state_ = State::Top;
+            return;
+        }
+        piStep_ = 4;
+        bodyStart_ = next;
+        return;
+    }
+    if (c >= 127) {
+        state_ = State::Top;
+    } else if (c == '>' && next - 2 >= bodyStart_ && next[-2] == '?') {
+        if (!hasDeclaration_) {
+            XmlDoc::Prolog declaration;
+            if (DeclarationReader(bodyStart_, next - 2).read(declaration)) {
+                doc_.prolog().version = declaration.version;
+                doc_.prolog().encoding = declaration.encoding;
+                doc_.prolog().standalone = declaration.standalone;
+                hasDeclaration_ = true;
+            }
+        }
+        state_ = State::Top;
+    }
+}
+
+void Machine::content(uint32_t c, const char* at) {
+    if (c == '<') {
+        if (textStart_)
+            flushText(at);
+        lastLt_ = at;
+        tagStart_ = at;
+        state_ = State::Open;
+    } else if (!textStart_ && !isSpace(c)) {
+        textStart_ = at;
+        textHasAmpersand_ = false;
+    }
+    if (c == '&')
+        textHasAmpersand_ = true;
+}
+
+void Machine::flushText(const char* end) {
+    String text = normalisedText(textStart_, end);
+    textStart_ = nullptr;
+    if (skipping())
+        return;
+    if (textHasAmpersand_)
+        text = unescapeXml(text);
+    addNode(new XmlDoc::Content(text));
+}
+
+void Machine::addNode(XmlElement* node) {
+    if (open_)
+        open_->addChild(node);
+    else if (!hasRoot_ && hasDeclaration_)
+        doc_.prolog().addNode(node);
+    else
+        delete node;
+}
+
+void Machine::openElement(const char* tagEnd) {
+    if (depth_ >= XmlDoc::kMaxDepth || skipping()) {
+        ++skippedDepth_;
+        state_ = State::Content;
+        return;
+    }
+    TagSplitter splitter(tagStart_, tagEnd + 1);
+    auto* element = new XmlElement(splitter.name(false));
+    splitter.attributes(*element, ampersands_ > 0);
+    if (open_) {
+        open_->addChild(element);
+    } else {
+        doc_.setRoot(element);
+        hasRoot_ = true;
+    }
+    open_ = element;
+    ++depth_;
+    state_ = State::Content;
+}
+
+void Machine::emptyElement(const char* tagEnd) {
+    if (skipping()) {
+        state_ = State::Content;
+        return;
+    }
+    TagSplitter splitter(tagStart_, tagEnd + 1);
+    auto* element = new XmlDoc::EmptyElement(splitter.name(true));
+    splitter.attributes(*element, ampersands_ > 0);
+    if (open_) {
+        open_->addChild(element);
+        state_ = State::Content;
+    } else {
+        doc_.setRoot(element);
+        hasRoot_ = true;
+        state_ = State::Done;
+    }
+}
+
+void Machine::endTag(const char* tagEnd) {
+    if (skipping()) {
+        // Any end tag closes one skipped level.
+        --skippedDepth_;
+        state_ = State::Content;
+        return;
+    }
+    if (!open_)
+        return;  // before the root: the rest of the input is ignored
+    const char* nameStart = tagStart_ + 2;
+    const char* nameEnd = nameStart;
+    while (nameEnd < tagEnd && !isSpace((unsigned char)*nameEnd))
+        ++nameEnd;
+    if (bytesText(nameStart, nameEnd) == open_->name()) {
+        open_->trimToSize();
+        open_ = open_->parent();
+        --depth_;
+        if (!open_) {
+            state_ = State::Done;
+            return;
+        }
+    }
+    state_ = State::Content;
+}
+
+} // namespace
+
+void XmlParser::parse(const char* bytes, size_t n, XmlDoc& doc) {
+    Machine(bytes, n, doc).run();
+}
+
+} // namespace vantorel::toolkit
