@@ -31,7 +31,11 @@ void TextFile::splitLines() {
     String line;
     while (splitter.next(line)) {
         splitter.stripTrailingDelimiter(line);
-        lines_.append(new String(line));
+        String* cell = newStringCell(line);
+        if (!cell || !lines_.append(cell)) {
+            deleteStringCell(cell);
+            break;
+        }
     }
 }
 

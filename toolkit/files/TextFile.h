@@ -19,7 +19,8 @@ public:
     TextFile(const String& path, uint32_t sizeLimit, int32_t encoding, int32_t fallbackEncoding);
 
     bool isValid() const { return valid_; }
-    // Lines without their "\n" or "\r\n".
+    // Lines without their "\n" or "\r\n"; added lines must be string cells
+    // (newStringCell).
     const ManagedTypedVec<String>& lines() const { return lines_; }
     ManagedTypedVec<String>& lines() { return lines_; }
 

@@ -165,8 +165,8 @@ TEST_F(TextFileTest, TextIsTheConversionOrTheJoinedLines) {
 
     TextFile empty(write("e", ""), 0xFFFFFFFFu, kUtf8, kUtf8);
     EXPECT_EQ(empty.text(), "");
-    empty.lines().append(new String("one"));
-    empty.lines().append(new String("two"));
+    empty.lines().append(newStringCell("one"));
+    empty.lines().append(newStringCell("two"));
     EXPECT_EQ(empty.text(), "one\ntwo\n");
     empty.setCrlf(true);
     EXPECT_EQ(empty.text(), "one\r\ntwo\r\n");
