@@ -167,6 +167,7 @@ int readChanges(int watchFd, BatchBuilder& builder) {
 // The system queues both halves of a rename in one call, but a read may
 // fall between them; a short wait keeps the halves in one batch.
 constexpr int RenameTargetWaitMs = 20;
+constexpr int MaxReadsPerBatch = 4;
 
 bool readableSoon(int fd) {
     pollfd pfd{fd, POLLIN, 0};
@@ -286,11 +287,14 @@ int DirectoryWatcher::watch() {
         if (!(fds[0].revents & POLLIN))
             return EIO;
         BatchBuilder builder(folderText);
-        // The second half of a rename may follow in the next read.
+        // The second half of a rename may follow in the next read; a few
+        // reads at most, so that a steady stream of changes is still
+        // announced.
+        int reads = 0;
         do {
             if (int error = readChanges(watchFd, builder))
                 return error;
-        } while (builder.awaitsRenameTarget() && readableSoon(watchFd));
+        } while (++reads < MaxReadsPerBatch && builder.awaitsRenameTarget() && readableSoon(watchFd));
         announce(builder.finish().release());
         if (builder.folderGone())
             return ENOENT;
