@@ -17,6 +17,13 @@ struct VersionNumber {
     bool noThird = true;
     bool noFourth = true;
 
+    // Reads dotted decimal text: the major part from the start of the text,
+    // each further part from just after the next '.'; each part is the
+    // decimal integer there (leading white space and a sign allowed; no
+    // digits read as 0), held within 0 to 65535. A third or fourth part
+    // that is present clears its flag. A null text gives 0.0.
+    static VersionNumber parse(const char* text);
+
     // Equal when all four parts and both flags are equal.
     bool operator==(const VersionNumber& other) const;
     bool operator!=(const VersionNumber& other) const { return !(*this == other); }

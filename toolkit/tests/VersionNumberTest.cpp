@@ -36,3 +36,31 @@ TEST(VersionNumberTest, EqualOnlyWhenPartsAndFlagsAllAgree) {
     // "1.2" and "1.2.0.0" are told apart by their flags alone.
     EXPECT_NE((VersionNumber{1, 2, 0, 0, true, true}), (VersionNumber{1, 2, 0, 0, false, false}));
 }
+
+TEST(VersionNumberTest, ParseReadsUpToFourDottedParts) {
+    struct Case {
+        const char* text;
+        VersionNumber version;
+    } cases[] = {
+        {"1.2", {1, 2, 0, 0, true, true}},
+        {"1.2.3", {1, 2, 3, 0, false, true}},
+        {"1.2.3.4", {1, 2, 3, 4, false, false}},
+        {"1.2.3.4.5", {1, 2, 3, 4, false, false}},
+        {"7", {7, 0, 0, 0, true, true}},
+        {"", {0, 0, 0, 0, true, true}},
+        {"abc", {0, 0, 0, 0, true, true}},
+        {"v1.2", {0, 2, 0, 0, true, true}},
+        {"1.x.3", {1, 0, 3, 0, false, true}},
+        {"1..", {1, 0, 0, 0, false, true}},
+        {" 10 .20beta", {10, 20, 0, 0, true, true}},
+        {"1.2.0.0", {1, 2, 0, 0, false, false}},
+        // Parts are held within 0 to 65535 instead of wrapping.
+        {"65535.65536.-1.99999999999999999999", {65535, 65535, 0, 65535, false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionNumber::parse(c.text), c.version) << '"' << c.text << "\" gave "
+                                                           << formatVersion(VersionNumber::parse(c.text));
+    EXPECT_EQ(VersionNumber::parse(nullptr), VersionNumber());
+    for (const char* text : {"1.2", "1.2.3", "0.0", "12.0.1.65535"})
+        EXPECT_EQ(formatVersion(VersionNumber::parse(text)), text);
+}

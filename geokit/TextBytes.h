@@ -1,0 +1,20 @@
+#pragma once
+// Byte-level helpers of the coordinate texts: user formats and typed texts
+// may come as UTF-8 or as Latin-1 bytes, and their marks are matched as
+// characters.
+
+#include <string>
+
+namespace vantorel::geokit::textbytes {
+
+// The text as UTF-8: unchanged when it is valid UTF-8, otherwise read as
+// Latin-1 (each byte from 0x80 up becomes its two-byte form). Null gives "".
+std::string utf8OrLatin1(const char* text);
+
+// The code points of valid UTF-8 text.
+std::u32string codePoints(const std::string& utf8);
+
+// cp appended to out as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
+} // namespace vantorel::geokit::textbytes
