@@ -142,7 +142,7 @@ void WGetHelper::download(String& localPath, const String& location, char** para
         return;
 
     HttpRequest request("GET", location);
-    const std::unique_ptr<HttpResponse> response(HttpClient::get(request));
+    const std::unique_ptr<HttpResponse> response(HttpClient::get(request, opts_));
     const String name = responseFileName(*response);
     if (name.isEmpty())
         return;

@@ -7,15 +7,11 @@
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
 #include "toolkit/TypedVec.h"
+#include "toolkit/files/TempDir.h"
 #include "toolkit/web/HttpClient.h"
 
 #include <memory>
 #include <mutex>
-
-namespace vantorel::toolkit {
-class TempDir;
-class TempFile;
-} // namespace vantorel::toolkit
 
 namespace vantorel::webkit {
 
