@@ -156,10 +156,12 @@ bool isToken(const String& text) {
 
 bool holdsLineBreak(const String& text) { return std::strpbrk(text.c_str(), "\r\n") != nullptr; }
 
+// localhost, an address 127.x.x.x or ::1.
 bool isLoopbackHost(const String& host) {
     const String lower = host.toLower();
-    return lower == "localhost" || lower.endsWith(".localhost") || lower.startsWith("127.") ||
-           lower == "[::1]" || lower == "::1";
+    if (lower == "localhost" || lower.endsWith(".localhost") || lower == "[::1]")
+        return true;
+    return lower.startsWith("127.") && std::strspn(lower.c_str(), "0123456789.") == lower.byteLength() - 1;
 }
 
 // curl's list of header lines, freed with the exchange.
