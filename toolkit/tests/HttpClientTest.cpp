@@ -291,6 +291,9 @@ TEST_F(HttpClientTest, TransportFailuresThrowWithATextAndUnsafeRequestsAreRefuse
     HttpRequest injected("GET", server_->url("/echo"));
     injected.setHeader("X-Value", "a\r\nX-Injected: 1");
     EXPECT_EQ(failureOf(injected), "Invalid HTTP header: X-Value");
+    HttpRequest badName("GET", server_->url("/echo"));
+    badName.setHeader("Bad Name:", "x");
+    EXPECT_EQ(failureOf(badName), "Invalid HTTP header: Bad Name:");
 
     HttpRequest badMethod("GET /x HTTP/1.0\r\n", server_->url("/echo"));
     EXPECT_EQ(failureOf(badMethod).rfind("Invalid HTTP method", 0), 0u);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vantorel::webkit {
 
@@ -141,7 +142,8 @@ String reasonPhrase(const std::string& statusLine) {
     return String(statusLine.substr(reasonStart + 1, end - reasonStart - 1));
 }
 
-// A method is one HTTP token, so that it cannot alter the request line.
+// An HTTP token: a method or a header name, which cannot alter the request's
+// lines.
 bool isToken(const String& text) {
     static const char* const kTokenPunctuation = "!#$%&'*+-.^_`|~";
     if (text.isEmpty())
@@ -186,19 +188,24 @@ void collectHeaders(HttpRequest& request, HeaderList& lines) {
     bool hasExpect = false;
     bool hasContentType = false;
     std::string unsafe;
+    std::vector<std::string> texts;
     request.headers().forEachPair([&](const String& name, String* value) {
         const String text = value ? *value : String();
-        if (name.isEmpty() || holdsLineBreak(name) || holdsLineBreak(text) || name.find(':') >= 0) {
+        // A header name is one token and no value breaks the line, so that
+        // nothing can add lines of its own to the request.
+        if (!isToken(name) || holdsLineBreak(text)) {
             unsafe = name.toStdString();
             return;
         }
         hasExpect = hasExpect || name.toLower() == "expect";
         hasContentType = hasContentType || name.toLower() == "content-type";
         // "Name;" is curl's spelling of a header with an empty value.
-        lines.add(name.toStdString() + (text.isEmpty() ? ";" : ": " + text.toStdString()));
+        texts.push_back(name.toStdString() + (text.isEmpty() ? ";" : ": " + text.toStdString()));
     });
     if (!unsafe.empty())
         fail("Invalid HTTP header: " + unsafe);
+    for (const std::string& text : texts)
+        lines.add(text);
     if (!hasExpect)
         lines.add("Expect:");
     if (!hasContentType)
