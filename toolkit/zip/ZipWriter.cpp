@@ -81,7 +81,7 @@ bool ZipWriter::writeEntry(const ZipEntry& entry) {
     const char* name = entry.name().c_str();
     const size_t nameLength = entry.name().byteLength();
     const char* comment = *entry.comment() ? entry.comment() : comment_;
-    if (nameLength == 0 || nameLength > kMaxFieldLength || (comment && std::strlen(comment) > kMaxFieldLength)) {
+    if (nameLength > kMaxFieldLength || (comment && std::strlen(comment) > kMaxFieldLength)) {
         failed_ = true;
         return false;
     }
