@@ -81,7 +81,7 @@ FileLogWriter::~FileLogWriter() {
     }
 }
 
-bool FileLogWriter::isOpen() {
+bool FileLogWriter::isOpen() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return file_ != nullptr;
 }

@@ -26,7 +26,7 @@ public:
     // Flushes and closes the file.
     ~FileLogWriter() override;
 
-    bool isOpen() override;
+    bool isOpen() const override;
     // Appends the line and rolls over when the file has grown past maxSize.
     // A closed writer drops the line. Always true.
     bool write(const String& line) override;
@@ -56,7 +56,7 @@ private:
     void rollOverLocked();
     void writeBanner(long size);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     String path_;
     String folder_;
     FILE* file_ = nullptr;

@@ -27,7 +27,7 @@ public:
     ILogWriter(const ILogWriter&) = delete;
     ILogWriter& operator=(const ILogWriter&) = delete;
 
-    virtual bool isOpen() = 0;
+    virtual bool isOpen() const = 0;
     // Writes one formatted line; false when it could not be written.
     virtual bool write(const String& line) = 0;
 

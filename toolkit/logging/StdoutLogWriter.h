@@ -13,7 +13,7 @@ public:
     // Flushes standard output.
     ~StdoutLogWriter() override;
 
-    bool isOpen() override { return true; }
+    bool isOpen() const override { return true; }
     // Always true.
     bool write(const String& line) override;
 };

@@ -35,7 +35,7 @@ public:
                               ILogFormatter* formatter = nullptr)
         : ILogWriter(filter, formatter, level) {}
 
-    bool isOpen() override { return true; }
+    bool isOpen() const override { return true; }
     bool write(const String& line) override {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line.toStdString());
@@ -54,7 +54,7 @@ private:
 class ThrowingWriter : public ILogWriter {
 public:
     ThrowingWriter() : ILogWriter(String(), nullptr, kLogEverything) {}
-    bool isOpen() override { return true; }
+    bool isOpen() const override { return true; }
     bool write(const String&) override { throw std::runtime_error("disk on fire"); }
 };
 
