@@ -3,7 +3,7 @@
 
 Each lookup runs as the geodetic-model code runs it, with its values bound as
 parameters. Expected values come from PROJ's proj.db read through the sqlite3
-command-line tool, from GDAL's and PROJ's tools (projinfo, gdalsrsinfo, cs2cs)
+command-line tool, from PROJ's tools (projinfo, cs2cs)
 or from GDAL's CSV sources, never from numbers written here.
 """
 
@@ -369,10 +369,11 @@ class GeographicSystems(Catalogue):
         self.assertEqual(self.datum_code_by_name("DATUM_NAME"), 0)
 
     def test_datum_names_as_well_known_text_writes_them(self):
-        # gdalsrsinfo writes datum names with underscores; read back with blanks
-        # they find the datum, directly or through an alias.
+        # GDAL's well-known text (PROJ writes it for GDAL) spells datum names with
+        # underscores; read back with blanks they find the datum, directly or
+        # through an alias.
         for system in (4152, 4230, 4277, 4617, 4759, 4202, 4312):
-            wkt = tool("gdalsrsinfo", "-o", "wkt1", "EPSG:%d" % system)
+            wkt = tool("projinfo", "-o", "WKT1_GDAL", "--single-line", "EPSG:%d" % system)
             name = wkt.split('DATUM["', 1)[1].split('"', 1)[0].replace("_", " ")
             datum, = proj_db("SELECT datum_code FROM geodetic_crs WHERE auth_name = 'EPSG' "
                              "AND code = %d" % system)[0]
@@ -413,6 +414,33 @@ class GeographicSystems(Catalogue):
         self.assertIn("ED50", aliases)
         everything = self.rows(FIND_DATUM_NAMES, "")
         self.assertFalse(any("International Terrestrial Reference Frame" in row[0] for row in everything))
+
+
+class Units(Catalogue):
+    def test_ellipsoid_axes_in_metres(self):
+        expected = proj_db(
+            "SELECT e.code, e.semi_major_axis * u.conv_factor, e.inv_flattening, "
+            "e.semi_minor_axis * u.conv_factor FROM ellipsoid e JOIN unit_of_measure u "
+            "ON u.auth_name = e.uom_auth_name AND u.code = e.uom_code "
+            "WHERE e.auth_name = 'EPSG' AND e.deprecated = 0")
+        self.assertTrue(any(row for row in proj_db(
+            "SELECT code FROM ellipsoid WHERE auth_name = 'EPSG' AND deprecated = 0 AND uom_code != 9001")))
+        got = {row[0]: row[1:] for row in self.rows(
+            "SELECT ELLIPSOID_CODE, SEMI_MAJOR_AXIS, INV_FLATTENING, SEMI_MINOR_AXIS, UOM_CODE FROM ellipsoid")}
+        self.assertEqual(len(got), len(expected))
+        for code, a, invf, b in expected:
+            a_got, invf_got, b_got, uom = got[int(code)]
+            self.assertAlmostEqual(a_got, float(a), delta=1e-6, msg=code)
+            self.assertEqual(invf_got, float(invf) if invf else None, code)
+            self.assertEqual(b_got is None, b == "", code)
+            self.assertEqual(uom, 9001)
+
+    def test_prime_meridians_in_degrees(self):
+        paris, = proj_db("SELECT longitude * 0.9 FROM prime_meridian WHERE auth_name = 'EPSG' "
+                         "AND name = 'Paris' AND uom_code = 9105")[0]
+        got = self.first("SELECT GREENWICH_LONGITUDE FROM [Prime Meridian] "
+                         "WHERE PRIME_MERIDIAN_NAME = ?", "Paris")
+        self.assertAlmostEqual(got, float(paris), places=12)
 
 
 class ProjectedSystems(Catalogue):
