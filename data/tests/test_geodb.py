@@ -472,21 +472,26 @@ class ProjectedSystems(Catalogue):
                 self.assertAlmostEqual(value, gdal.get(self.WKT_NAMES[code], 0.0), delta=1e-7,
                                        msg="%d %d" % (system, code))
 
-    def test_projected_systems_by_method_name(self):
-        for base, method_name, method in ((4277, "Transverse Mercator", 9807),
-                                          (4326, "Mercator 1SP", 9804),
-                                          (4269, "Lambert Conformal Conic 2SP", 9802),
-                                          (4313, "Lambert Conformal Conic 2SP Belgium", 9803),
-                                          (4326, "Polar Stereographic", 9810),
-                                          (4269, "Albers Conic Equal Area", 9822)):
-            expected = proj_db(
-                "SELECT p.code FROM projected_crs p JOIN conversion_table c ON c.auth_name = "
-                "p.conversion_auth_name AND c.code = p.conversion_code WHERE p.auth_name = 'EPSG' "
-                "AND p.deprecated = 0 AND p.geodetic_crs_code = %d AND c.method_code = %d "
-                "ORDER BY p.code" % (base, method))
-            self.assertTrue(expected, method_name)
-            found = sorted(row[0] for row in self.rows(PROJECTED_CRS_FOR_METHOD, base, method_name))
-            self.assertEqual(found, [int(row[0]) for row in expected], method_name)
+    def test_projected_systems_by_the_projection_name_of_their_text(self):
+        # For one system of each projection method, the PROJECTION name that
+        # GDAL's well-known text gives it, with underscores read as blanks, is
+        # the method name that finds the system among those of its base system.
+        # (Tunisia Mining Grid, 9816, is left out: GDAL now names it
+        # Tunisia_Mapping_Grid, while the method keeps EPSG's name.)
+        examples = proj_db(
+            "SELECT c.method_code, MIN(p.code) FROM projected_crs p JOIN conversion_table c "
+            "ON c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code "
+            "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 AND c.method_code IN "
+            "(1028, 9801, 9802, 9803, 9804, 9805, 9806, 9807, 9808, 9809, 9810, 9811, 9812, "
+            "9818, 9819, 9820, 9822, 9827, 9840) GROUP BY c.method_code")
+        self.assertGreaterEqual(len(examples), 17)
+        for method, system in examples:
+            wkt = tool("projinfo", "-o", "WKT1_GDAL", "--single-line", "EPSG:%s" % system)
+            name = wkt.split('PROJECTION["', 1)[1].split('"', 1)[0].replace("_", " ")
+            base, = self.rows("SELECT SOURCE_GEOGCRS_CODE FROM [Coordinate Reference System] "
+                              "WHERE COORD_REF_SYS_CODE = ?", int(system))[0]
+            found = [row[0] for row in self.rows(PROJECTED_CRS_FOR_METHOD, base, name)]
+            self.assertIn(int(system), found, "%s %s" % (method, name))
 
     def test_search_for_projected_systems(self):
         names = [row[0] for row in self.rows(FIND_PROJECTED_SYSTEMS, "British", "Grid", "projected")]
