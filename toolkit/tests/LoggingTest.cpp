@@ -4,6 +4,7 @@
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/logging/StdoutLogWriter.h"
+#include "toolkit/tests/LogCapture.h"
 
 #include "platform/tests/TestSupport.h"
 
@@ -28,51 +29,11 @@ namespace fs = std::filesystem;
 using platform::test::readFile;
 using platform::test::writeFile;
 
-// Keeps every line it is given.
-class CollectingWriter : public ILogWriter {
-public:
-    explicit CollectingWriter(int32_t level = kLogEverything, const String& filter = String(),
-                              ILogFormatter* formatter = nullptr)
-        : ILogWriter(filter, formatter, level) {}
-
-    bool isOpen() const override { return true; }
-    bool write(const String& line) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(line.toStdString());
-        return true;
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
 class ThrowingWriter : public ILogWriter {
 public:
     ThrowingWriter() : ILogWriter(String(), nullptr, kLogEverything) {}
     bool isOpen() const override { return true; }
     bool write(const String&) override { throw std::runtime_error("disk on fire"); }
-};
-
-// Registers a writer with the process's manager for one test; takes it out
-// and deletes it afterwards.
-template <class W>
-class Registered {
-public:
-    explicit Registered(W* writer) : writer_(writer) { LogManager::instance()->addWriter(writer_); }
-    ~Registered() {
-        LogManager::instance()->removeWriter(writer_);
-        delete writer_;
-    }
-    W* operator->() const { return writer_; }
-    W* get() const { return writer_; }
-
-private:
-    W* writer_;
 };
 
 // Restores the root logger's level after a test that changes it.

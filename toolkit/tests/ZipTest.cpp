@@ -9,6 +9,8 @@
 
 #include "PythonOracle.h"
 
+#include "toolkit/tests/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +25,9 @@
 
 namespace vantorel::toolkit {
 namespace {
+
+// Collects what the code under test logs.
+LogCapture logCapture;
 
 struct Item {
     std::string name;
@@ -228,13 +233,13 @@ make("zip64.zip", True)
     // refused, never misread.
     ZipReader zip64{String(pathOf("zip64.zip"))};
     ASSERT_EQ(zip64.entryCount(), 3u);
-    ::testing::internal::CaptureStderr();
+    logCapture.start();
     for (uint32_t i = 0; i < 3; ++i) {
         if (auto entry = zip64.entry(i)) {
             EXPECT_EQ(contents(*entry), expected[i].data) << i;
         }
     }
-    ::testing::internal::GetCapturedStderr();
+    logCapture.stop();
 }
 
 TEST_F(ZipTest, EntryStreamReadsTheData) {
@@ -378,16 +383,16 @@ TEST_F(HostileZipTest, RefusesEntriesThatLieAboutThemselves) {
                                    "zip64-wrapping", "zip64-larger", "zip64-bad-crc"}) {
         ZipReader reader{String(pathOf(name + ".zip"))};
         ASSERT_EQ(reader.entryCount(), 2u) << name;
-        ::testing::internal::CaptureStderr();
+        logCapture.start();
         auto bad = reader.entry(1);
-        const std::string logged = ::testing::internal::GetCapturedStderr();
+        const std::string logged = logCapture.stop();
         EXPECT_FALSE(bad) << name;
         EXPECT_NE(logged.find("entry 1"), std::string::npos) << name << ": " << logged;
         // The sound first entry reads after the refusal; in the zip64
         // archives it carries zip64 fields too, which minizip cannot use.
-        ::testing::internal::CaptureStderr();
+        logCapture.start();
         auto good = reader.entry(0);
-        ::testing::internal::GetCapturedStderr();
+        logCapture.stop();
         if (name.compare(0, 5, "zip64") == 0) {
             EXPECT_TRUE(!good || contents(*good) == expected) << name;
         } else {
@@ -407,10 +412,10 @@ TEST_F(HostileZipTest, RefusesLyingZip64EndRecords) {
     }
     ZipReader more{String(pathOf("zip64-end-more.zip"))};
     ASSERT_EQ(more.entryCount(), 1000u);
-    ::testing::internal::CaptureStderr();
+    logCapture.start();
     EXPECT_FALSE(more.entry(2));
     EXPECT_FALSE(more.entry(999));
-    const std::string logged = ::testing::internal::GetCapturedStderr();
+    const std::string logged = logCapture.stop();
     EXPECT_NE(logged.find("directory cannot be read"), std::string::npos) << logged;
 }
 
@@ -457,10 +462,10 @@ TEST_F(ZipTest, DirectoryShorterThanItsCount) {
 
     ZipReader reader{String(pathOf("count.zip"))};
     ASSERT_EQ(reader.entryCount(), 1000u);
-    ::testing::internal::CaptureStderr();
+    logCapture.start();
     EXPECT_FALSE(reader.entry(999));
     EXPECT_FALSE(reader.entry(2));
-    ::testing::internal::GetCapturedStderr();
+    logCapture.stop();
     auto second = reader.entry(1);
     ASSERT_TRUE(second);
     EXPECT_EQ(contents(*second), "b");

@@ -1,9 +1,14 @@
 #include "toolkit/web/HttpLog.h"
 
+#include "toolkit/logging/Logger.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace vantorel::webkit::detail {
+
+using toolkit::Logger;
+using toolkit::String;
 
 void logDebug(const char* format, ...) {
     char line[1024];
@@ -11,8 +16,7 @@ void logDebug(const char* format, ...) {
     va_start(args, format);
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    // One call per line, so that lines of concurrent requests do not mix.
-    fprintf(stderr, "%s\n", line);
+    Logger::root()->debug(String(line), "vantorel::webkit::HttpClient", 0);
 }
 
 } // namespace vantorel::webkit::detail

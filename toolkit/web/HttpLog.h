@@ -4,9 +4,7 @@
 
 namespace vantorel::webkit::detail {
 
-// Writes one debug line (printf-style, a newline added) to stderr.
-// TODO(logging): hand the line to the root logger at debug level once the
-// logging library is part of the toolkit, and drop the stderr write.
+// Hands one debug line (printf-style) to the root logger.
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace vantorel::webkit::detail

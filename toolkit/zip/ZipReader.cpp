@@ -1,6 +1,8 @@
 #include "toolkit/zip/ZipReader.h"
 
 #include "toolkit/files/MemFile.h"
+#include "toolkit/FormattedText.h"
+#include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
 
 #include <unzip.h>
@@ -23,8 +25,10 @@ constexpr unsigned kReadChunk = 1u << 20;
 // TODO(logging): send this through the root logger once the logging kit is
 // part of the toolkit; stderr stands in for it until then.
 void logRefusedEntry(const ZipReader& reader, uint32_t index, const char* name, const char* reason) {
-    std::fprintf(stderr, "ZipReader::entry: entry %u \"%s\" of \"%s\" refused: %s\n", index, name ? name : "",
-                 reader.path().c_str(), reason);
+    String message;
+    printfToString(message, "entry %u \"%s\" of \"%s\" refused: %s", index, name ? name : "", reader.path().c_str(),
+                   reason);
+    Logger::root()->error(message, "vantorel::toolkit::ZipReader::entry", 0);
 }
 
 // The archive file as minizip sees it: a read-only mapping and a position
