@@ -32,6 +32,12 @@ struct CosNode {
 
 struct PageImpl;
 
+// An optional-content context: the on/off state of every group.
+struct OCContextImpl {
+    DocImpl* doc;
+    std::map<QPDFObject*, bool> states;
+};
+
 struct DocImpl {
     std::string bytes;  // the file's contents, read by pdf; declared first so it outlives pdf
     std::unique_ptr<QPDF> pdf;
@@ -44,6 +50,9 @@ struct DocImpl {
     std::vector<QPDFObjectHandle> pageList;  // in document order
     std::map<QPDFObject*, std::unique_ptr<PageImpl>> pages;  // pages handed out
     std::uint64_t changeCount = 0;  // counts changes, for caches of the whole document
+    // Stands for the outline root while the document has none.
+    CosNode outlineRoot{QPDFObjectHandle(), this, 0};
+    std::vector<std::unique_ptr<OCContextImpl>> ocContexts;  // [0]: the document's own
 
     void markChanged();
     ~DocImpl();
