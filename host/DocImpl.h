@@ -53,6 +53,7 @@ struct DocImpl {
     // Stands for the outline root while the document has none.
     CosNode outlineRoot{QPDFObjectHandle(), this, 0};
     std::vector<std::unique_ptr<OCContextImpl>> ocContexts;  // [0]: the document's own
+    std::shared_ptr<void> drawingCache;  // what page drawing keeps between calls
 
     void markChanged();
     ~DocImpl();

@@ -225,3 +225,48 @@ TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
     }
     pdDocClose(other);
 }
+
+TEST_F(CosTest, StreamsReadAndMadeThroughReadStreams) {
+    // A model file read through a file stream becomes a stream object ...
+    IFileSys& fs = defaultFileSys();
+    Path path = fs.tempPathName();
+    File out = fs.open(path, OpenWrite | OpenCreate);
+    std::string bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes += static_cast<char>(i * 7);
+    fs.write(out, bytes.data(), bytes.size());
+    fs.close(out);
+    File in = fs.open(path, OpenRead);
+    ReadStream fileStream = streamOpenFile(in);
+    const CosObj attrs = cosNewDict(cos_, false);
+    cosDictPut(attrs, "Filter", cosNewName(cos_, false, atomFromString("FlateDecode")));
+    const CosObj model = cosNewStream(cos_, fileStream, -1, StreamData::Decoded, attrs);
+    streamClose(fileStream);
+    fs.close(in);
+    fs.remove(path);
+    fs.releasePath(path);
+    EXPECT_EQ(cosNameValue(cosDictGet(model, "Filter")), atomFromString("FlateDecode"));
+
+    // ... whose decoded data reads back in chunks.
+    ReadStream decoded = streamOpenCosStream(model);
+    std::string back;
+    char chunk[256];
+    std::vector<std::size_t> sizes;
+    for (std::size_t n; (n = streamRead(chunk, 1, sizeof chunk, decoded)) > 0;) {
+        sizes.push_back(n);
+        back.append(chunk, n);
+    }
+    streamClose(decoded);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{256, 256, 88}));
+    EXPECT_EQ(back, bytes);
+
+    // Data handed over encoded is kept as it is.
+    const CosObj raw = cosNewStream(cos_, streamOpenMemory(std::string("41 42>")), -1, StreamData::Encoded,
+                                    [&] {
+                                        const CosObj a = cosNewDict(cos_, false);
+                                        cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("ASCIIHexDecode")));
+                                        return a;
+                                    }());
+    EXPECT_EQ(cosStreamDecodedData(raw), "AB");
+    EXPECT_THROW(streamOpenCosStream(extra_), Error);
+}
