@@ -119,8 +119,8 @@ PageImpl& pageImpl(PDPage page) {
 
 // ---- documents -------------------------------------------------------------
 
-PDDoc pdDocOpen(Path path) {
-    IFileSys& fs = pathFileSys(path);
+PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
+    IFileSys& fs = fileSys ? *fileSys : pathFileSys(path);
     auto doc = std::make_unique<DocImpl>();
     doc->path = fs.displayText(path);
     doc->bytes = readWholeFile(fs, path);

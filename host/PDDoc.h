@@ -44,10 +44,11 @@ enum DocFlag : std::uint32_t {
     DocNeedsSave = 1,  // set by every change made through the host
 };
 
-// Opens through the file system that made the path. Raises
-// errors::FileNotFound, errors::DocumentOpen or errors::DocumentDamaged
-// (with the reason), errors::DocumentNoRoot for a file without a catalog.
-PDDoc pdDocOpen(Path path);
+// Reads the file through the given file system (null: the one that made the
+// path). Raises the file system's errors (errors::FileNotFound, ...),
+// errors::DocumentDamaged with the reason, errors::DocumentNoRoot for a file
+// without a catalog and errors::DocumentPages for a broken page tree.
+PDDoc pdDocOpen(Path path, IFileSys* fileSys = nullptr);
 void pdDocAcquire(PDDoc doc);
 void pdDocRelease(PDDoc doc);
 void pdDocClose(PDDoc doc);  // the same as pdDocRelease
@@ -70,8 +71,9 @@ CosObj pdDocInfoDict(PDDoc doc);
 std::string pdDocInfoText(PDDoc doc, const std::string& key);
 
 // Writes the whole document to the path (through a temporary file in the same
-// folder, renamed over the target) and clears DocNeedsSave. The document then
-// reads from the written file.
+// folder, renamed over the target, by the file system that made the path) and
+// clears DocNeedsSave; the path becomes the document's file. Handles stay
+// valid.
 void pdDocSave(PDDoc doc, Path path);
 
 // Pages. The count comes from walking the page tree, never from /Count.

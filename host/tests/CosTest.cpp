@@ -4,6 +4,9 @@
 
 #include "host/Cos.h"
 #include "host/Error.h"
+#include "host/PDBookmark.h"
+#include "host/PDNameTree.h"
+#include "host/PDOptionalContent.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +98,11 @@ TEST_F(CosTest, HandlesAreIdentities) {
         EXPECT_EQ(cosCompare(a, a), 0);
         for (CosObj b : objects) {
             EXPECT_EQ(cosCompare(a, b) < 0, cosCompare(b, a) > 0);
-            for (CosObj c : objects)
-                if (cosCompare(a, b) < 0 && cosCompare(b, c) < 0)
+            for (CosObj c : objects) {
+                if (cosCompare(a, b) < 0 && cosCompare(b, c) < 0) {
                     EXPECT_LT(cosCompare(a, c), 0);
+                }
+            }
         }
     }
     EXPECT_EQ(std::set<CosObj>(objects.begin(), objects.end()).size(), objects.size());
@@ -201,6 +206,19 @@ TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
     EXPECT_FALSE(cosIsIndirect(list));
     EXPECT_EQ(cosArrayLength(list), 3u);
 
+}
+
+TEST_F(CosTest, DocumentWithoutCatalog) {
+    cosDictRemove(cosDocTrailer(cos_), "Root");
+    EXPECT_TRUE(pdDocFlags(doc_) & DocNeedsSave);
+    EXPECT_TRUE(cosIsNull(cosDocRoot(cos_)));
+    EXPECT_EQ(pdDocPageCount(doc_), 2) << "pages found at opening stay";
+    EXPECT_TRUE(cosIsNull(pdDocInfoDict(doc_)));
+    CallFailure failure;
+    EXPECT_FALSE(guardedRun([&] { pdDocBookmarkRoot(doc_); }, &failure));
+    EXPECT_TRUE(failure);
+    EXPECT_FALSE(guardedRun([&] { pdDocHasOptionalContent(doc_); }));
+    EXPECT_FALSE(guardedRun([&] { pdDocNameTree(doc_, atomFromString("Dests")); }));
 }
 
 TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {

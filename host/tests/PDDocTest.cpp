@@ -172,6 +172,24 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
     }
 }
 
+TEST(PDDoc, OpensThroughTheGivenFileSystem) {
+    struct Counting : ForwardingFileSys {
+        Counting() : ForwardingFileSys(defaultFileSys()) {}
+        File open(Path path, unsigned mode) override {
+            ++opens;
+            return ForwardingFileSys::open(path, mode);
+        }
+        int opens = 0;
+    } counting;
+    Path path = pathFromText(defaultFileSys(), writePagesPdf("through.pdf", 2));
+    PDDoc doc = pdDocOpen(path, &counting);
+    EXPECT_EQ(counting.opens, 1);
+    EXPECT_EQ(pdDocPageCount(doc), 2);
+    EXPECT_EQ(&fileFileSys(pdDocFile(doc)), &counting);
+    pdDocClose(doc);
+    defaultFileSys().releasePath(path);
+}
+
 TEST(PDDoc, OpensGeoreferencedPdf) {
     const std::string path = geoPdf();
     if (path.empty())
