@@ -156,41 +156,56 @@ std::string readSource(ReadStream source, std::int64_t length) {
     return data;
 }
 
+// Copies objects from another document. Indirect objects are made first as
+// empty shells and filled from a work list, so that cycles and long chains
+// of references need no recursion; only direct nesting recurses, and the
+// parser bounds that.
 class Copier {
 public:
-    Copier(DocImpl& target) : target_(target) {}
+    explicit Copier(DocImpl& target) : target_(target) {}
 
+    QPDFObjectHandle run(QPDFObjectHandle o) {
+        QPDFObjectHandle result = copy(o);
+        while (!pending_.empty()) {
+            auto [from, to] = pending_.back();
+            pending_.pop_back();
+            if (from.isStream())
+                fillStream(to, from);
+            else
+                fill(to, from);
+        }
+        return result;
+    }
+
+private:
     QPDFObjectHandle copy(QPDFObjectHandle o) {
         if (o.isIndirect()) {
             const QPDFObjGen id = o.getObjGen();
             auto done = copied_.find(id);
             if (done != copied_.end())
                 return done->second;
+            QPDFObjectHandle shell;
             if (o.isStream())
-                return copyStream(o, id);
-            if (o.isDictionary() || o.isArray()) {
-                // Reserve the object first so that cycles end here.
-                QPDFObjectHandle shell = target_.pdf->makeIndirectObject(
-                    o.isArray() ? QPDFObjectHandle::newArray() : QPDFObjectHandle::newDictionary());
-                copied_[id] = shell;
-                fill(shell, o);
-                return shell;
-            }
-            QPDFObjectHandle scalar = target_.pdf->makeIndirectObject(o.shallowCopy());
-            copied_[id] = scalar;
-            return scalar;
+                shell = target_.pdf->newStream();
+            else if (o.isArray())
+                shell = target_.pdf->makeIndirectObject(QPDFObjectHandle::newArray());
+            else if (o.isDictionary())
+                shell = target_.pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            else
+                shell = target_.pdf->makeIndirectObject(o.isNull() ? QPDFObjectHandle::newNull() : o.shallowCopy());
+            copied_[id] = shell;
+            if (o.isStream() || o.isArray() || o.isDictionary())
+                pending_.emplace_back(o, shell);
+            return shell;
         }
         if (o.isDictionary() || o.isArray()) {
             QPDFObjectHandle made = o.isArray() ? QPDFObjectHandle::newArray() : QPDFObjectHandle::newDictionary();
             fill(made, o);
             return made;
         }
-        if (o.isNull())
-            return QPDFObjectHandle::newNull();
-        return o.shallowCopy();
+        return o.isNull() ? QPDFObjectHandle::newNull() : o.shallowCopy();
     }
 
-private:
     void fill(QPDFObjectHandle to, QPDFObjectHandle from) {
         if (from.isArray()) {
             for (int i = 0, n = from.getArrayNItems(); i < n; ++i)
@@ -202,11 +217,9 @@ private:
         }
     }
 
-    QPDFObjectHandle copyStream(QPDFObjectHandle o, QPDFObjGen id) {
-        QPDFObjectHandle stream = target_.pdf->newStream();
-        copied_[id] = stream;
-        QPDFObjectHandle dict = o.getDict();
-        std::shared_ptr<Buffer> raw = o.getRawStreamData();
+    void fillStream(QPDFObjectHandle stream, QPDFObjectHandle from) {
+        QPDFObjectHandle dict = from.getDict();
+        std::shared_ptr<Buffer> raw = from.getRawStreamData();
         stream.replaceStreamData(
             std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
             copy(dict.getKey("/Filter")), copy(dict.getKey("/DecodeParms")));
@@ -214,11 +227,11 @@ private:
         for (auto& [key, value] : dict.getDictAsMap())
             if (key != "/Length" && key != "/Filter" && key != "/DecodeParms" && !value.isNull())
                 streamDict.replaceKey(key, copy(value));
-        return stream;
     }
 
     DocImpl& target_;
     std::map<QPDFObjGen, QPDFObjectHandle> copied_;
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> pending_;
 };
 
 } // namespace
@@ -540,8 +553,7 @@ CosObj cosCopy(CosObj obj, CosDoc target) {
         QPDFObjectHandle o = from.object;
         QPDFObjectHandle result;
         if (from.doc != &to) {
-            Copier copier(to);
-            result = copier.copy(o);
+            result = Copier(to).run(o);
         } else if (o.isStream()) {
             result = to.pdf->newStream();
             std::shared_ptr<Buffer> raw = o.getRawStreamData();

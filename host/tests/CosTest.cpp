@@ -221,6 +221,22 @@ TEST_F(CosTest, DocumentWithoutCatalog) {
     EXPECT_FALSE(guardedRun([&] { pdDocNameTree(doc_, atomFromString("Dests")); }));
 }
 
+TEST_F(CosTest, CopiesLongChainsWithoutDeepRecursion) {
+    const int length = 20000;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Chain 4 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>"};
+    for (int i = 0; i < length; ++i)
+        objects.push_back("<< /N " + std::to_string(i) +
+                          (i + 1 < length ? " /Next " + std::to_string(i + 5) + " 0 R" : std::string()) + " >>");
+    PDDoc chain = openDoc(writeRawPdf("chain.pdf", objects, "/Root 1 0 R"));
+    const CosObj copied = cosCopy(cosDictGet(cosDocRoot(pdDocCosDoc(chain)), "Chain"), cos_);
+    pdDocClose(chain);
+    int count = 0;
+    for (CosObj item = copied; !cosIsNull(item); item = cosDictGet(item, "Next"))
+        EXPECT_EQ(cosIntegerValue(cosDictGet(item, "N")), count++);
+    EXPECT_EQ(count, length);
+}
+
 TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
     PDDoc other = openDoc(*fixture_);
     const CosObj foreign = cosNewInteger(pdDocCosDoc(other), false, 1);
