@@ -21,27 +21,73 @@ namespace {
 // The document as last written for drawing, kept until it changes.
 struct DrawingCache {
     std::uint64_t changeCount = 0;
+    std::string groupStates;  // the context the copy was written for
     std::string bytes;  // read by document; declared first so it outlives it
     std::unique_ptr<poppler::document> document;
 };
 
 void quiet(const std::string&, void*) {}
 
-poppler::document& drawable(DocImpl& doc) {
+// The context's states as one text ("1" on, "0" off, in /OCGs order), and
+// the default configuration that sets them.
+std::string statesOf(DocImpl& doc, PDOCContext context, QPDFObjectHandle* config) {
+    if (!context)
+        return std::string();
+    std::string states;
+    QPDFObjectHandle on = QPDFObjectHandle::newArray(), off = QPDFObjectHandle::newArray();
+    for (PDOCG group : pdDocOCGs(PDDoc{&doc})) {
+        const bool state = pdOCGGetState(group, context);
+        states += state ? '1' : '0';
+        (state ? on : off).appendItem(unwrap(pdOCGCosObj(group)));
+    }
+    if (config && !states.empty()) {
+        QPDFObjectHandle old = doc.pdf->getRoot().getKey("/OCProperties").getKey("/D");
+        *config = old.isDictionary() ? old.shallowCopy() : QPDFObjectHandle::newDictionary();
+        config->replaceKey("/BaseState", QPDFObjectHandle::newName("/ON"));
+        config->replaceKey("/ON", on);
+        config->replaceKey("/OFF", off);
+    }
+    return states;
+}
+
+// Writes the document for drawing, with the context's states as the default
+// configuration of the copy; the document itself is left as it was.
+std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
+    return translated([&] {
+        QPDFObjectHandle config;
+        const std::string states = statesOf(doc, context, &config);
+        QPDFObjectHandle properties = doc.pdf->getRoot().getKey("/OCProperties");
+        QPDFObjectHandle saved = properties.isDictionary() ? properties.getKey("/D") : QPDFObjectHandle::newNull();
+        const bool swap = !states.empty() && properties.isDictionary();
+        if (swap)
+            properties.replaceKey("/D", config);
+        try {
+            QPDFWriter writer(*doc.pdf);
+            writer.setOutputMemory();
+            writer.write();
+            std::unique_ptr<Buffer> buffer(writer.getBuffer());
+            if (swap)
+                properties.replaceKey("/D", saved);
+            return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        } catch (...) {
+            if (swap)
+                properties.replaceKey("/D", saved);
+            throw;
+        }
+    });
+}
+
+poppler::document& drawable(DocImpl& doc, PDOCContext context) {
     static std::once_flag silenced;
     std::call_once(silenced, [] { poppler::set_debug_error_function(quiet, nullptr); });
+    const std::string states = translated([&] { return statesOf(doc, context, nullptr); });
     auto cache = std::static_pointer_cast<DrawingCache>(doc.drawingCache);
-    if (cache && cache->changeCount == doc.changeCount)
+    if (cache && cache->changeCount == doc.changeCount && cache->groupStates == states)
         return *cache->document;
     cache = std::make_shared<DrawingCache>();
     cache->changeCount = doc.changeCount;
-    cache->bytes = translated([&] {
-        QPDFWriter writer(*doc.pdf);
-        writer.setOutputMemory();
-        writer.write();
-        std::unique_ptr<Buffer> buffer(writer.getBuffer());
-        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    });
+    cache->groupStates = states;
+    cache->bytes = writtenForDrawing(doc, context);
     cache->document.reset(poppler::document::load_from_raw_data(cache->bytes.data(), static_cast<int>(cache->bytes.size())));
     if (!cache->document || cache->document->is_locked())
         raiseError(errors::DrawFailed, "(document)");
@@ -71,16 +117,18 @@ Placement placementOf(PDPage page, const FixedMatrix& m) {
 
 } // namespace
 
-void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext) {
+void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext context) {
     PageImpl& p = pageImpl(page);
     if (raster.width <= 0 || raster.height <= 0 ||
         raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
         raiseError(errors::BadParameter, "(raster)");
+    if (context && static_cast<OCContextImpl*>(context.impl)->doc != p.doc)
+        raiseError(errors::BadParameter, "(context of another document)");
     const int number = pdPageNumber(page);
     if (number < 0)
         raiseError(errors::PageRange);
     const Placement at = placementOf(page, matrix);
-    poppler::document& document = drawable(*p.doc);
+    poppler::document& document = drawable(*p.doc, context);
     std::unique_ptr<poppler::page> drawn(document.create_page(number));
     if (!drawn)
         raiseError(errors::DrawFailed, "(page)");

@@ -25,9 +25,9 @@ struct RgbRaster {
 // into the raster, through the matrix that maps user space onto raster
 // pixels. The matrix must be the page's default matrix scaled (by positive
 // factors) and moved; others raise errors::NotSupported. What falls outside
-// the raster is cut off. The context is accepted for the interface's sake:
-// groups are drawn as the document's default configuration sets them.
-// Raises errors::DrawFailed when the page cannot be drawn.
+// the raster is cut off. Optional content is drawn as the context's group
+// states say; without a context, as the document's default configuration
+// says. Raises errors::DrawFailed when the page cannot be drawn.
 void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext context = {});
 
 } // namespace host

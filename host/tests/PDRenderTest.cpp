@@ -3,6 +3,7 @@
 
 #include "host/Cos.h"
 #include "host/Error.h"
+#include "host/PDOptionalContent.h"
 #include "host/PDRender.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,45 @@ TEST(PDRender, DrawsUnsavedChangesAndRegions) {
         EXPECT_FALSE(guardedRun([&] { pdPageDrawToRaster(page, c.m, r); }, &failure)) << c.name;
         EXPECT_EQ(failure.code, c.code) << c.name;
     }
+    pdPageRelease(page);
+    pdDocClose(doc);
+}
+
+TEST(PDRender, OptionalContentFollowsTheContext) {
+    // Left half red in group Roads (on by default), right half blue in Rivers (off).
+    const std::string path = writePdf(
+        "draw-oc.pdf",
+        "1 0 obj << /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Properties << /R 5 0 R /W 6 0 R >> >> >> endobj\n"
+        "4 0 obj << >> stream\n/OC /R BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /W BDC 0 0 1 rg 100 0 100 100 re f EMC\nendstream endobj\n"
+        "5 0 obj << /Type /OCG /Name (Roads) >> endobj\n"
+        "6 0 obj << /Type /OCG /Name (Rivers) >> endobj\n");
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const std::vector<PDOCG> groups = pdDocOCGs(doc);
+    ASSERT_EQ(groups.size(), 2u);
+    const PDOCContext context = pdOCContextNew(doc);
+    struct Case { bool roads, rivers; std::uint8_t left[3], right[3]; } cases[] = {
+        {true, false, {255, 0, 0}, {255, 255, 255}},
+        {false, true, {255, 255, 255}, {0, 0, 255}},
+        {true, true, {255, 0, 0}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        pdOCGSetState(groups[0], context, c.roads);
+        pdOCGSetState(groups[1], context, c.rivers);
+        RgbRaster raster(200, 100);
+        pdPageDrawToRaster(page, pdPageDefaultMatrix(page), raster, context);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(raster.at(50, 50)[i], c.left[i]) << c.roads << c.rivers;
+            EXPECT_EQ(raster.at(150, 50)[i], c.right[i]) << c.roads << c.rivers;
+        }
+    }
+    EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+    RgbRaster plain(200, 100);
+    pdPageDrawToRaster(page, pdPageDefaultMatrix(page), plain);
+    EXPECT_EQ(plain.at(150, 50)[0], 255) << "without a context: the default configuration";
+    pdOCContextFree(context);
     pdPageRelease(page);
     pdDocClose(doc);
 }
