@@ -172,6 +172,35 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
     }
 }
 
+TEST(PDDoc, DamagedObjectsReadAsNull) {
+    // An object that does not parse, and a stream whose length runs past
+    // the file: without repair both read as the null object.
+    const std::string path = writeRawPdf(
+        "badobject.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R /Data 5 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /Broken [1 2 (open",
+         "<< /Length 999 /Filter /FlateDecode >> stream\nnot flate\nendstream"},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    const CosObj root = cosDocRoot(pdDocCosDoc(doc));
+    EXPECT_TRUE(cosIsNull(cosDictGet(root, "Extra")));
+    EXPECT_TRUE(cosIsNull(cosDictGet(root, "Data")));
+    pdDocClose(doc);
+
+    const std::string badData = writeRawPdf(
+        "baddata.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Data 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /Length 9 /Filter /FlateDecode >> stream\nnot flate\nendstream"},
+        "/Root 1 0 R");
+    doc = openDoc(badData);
+    const CosObj data = cosDictGet(cosDocRoot(pdDocCosDoc(doc)), "Data");
+    ASSERT_EQ(cosType(data), CosType::Stream);
+    CallFailure failure;
+    EXPECT_FALSE(guardedRun([&] { cosStreamDecodedData(data); }, &failure));
+    EXPECT_EQ(failure.code, errors::StreamData);
+    pdDocClose(doc);
+}
+
 TEST(PDDoc, OpensThroughTheGivenFileSystem) {
     struct Counting : ForwardingFileSys {
         Counting() : ForwardingFileSys(defaultFileSys()) {}
