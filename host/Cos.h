@@ -1,0 +1,157 @@
+#pragma once
+// PDF objects ("Cos" objects) of a document: null, integer, real, boolean,
+// name, string, dictionary, array and stream, direct or indirect.
+//
+// Handles are pointer-sized, hashable and ordered; two handles are equal
+// exactly when they refer to the same object. The null handle is the null
+// object, which is also what a lookup of an absent key or index yields.
+// Handles stay valid while their document is open.
+//
+// Every call that changes a document (new indirect objects, put, insert,
+// remove, stream data) sets the document's needs-save flag; reading never
+// does. A call on an object of the wrong kind raises errors::ObjectKind.
+
+#include "host/Atom.h"
+#include "host/Stream.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace host {
+
+struct CosObj {
+    void* impl = nullptr;
+    friend bool operator==(CosObj a, CosObj b) { return a.impl == b.impl; }
+    friend bool operator!=(CosObj a, CosObj b) { return a.impl != b.impl; }
+    // Orders handles for containers; cosCompare gives the document order.
+    friend bool operator<(CosObj a, CosObj b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+struct CosDoc {
+    void* impl = nullptr;
+    explicit operator bool() const { return impl != nullptr; }
+    friend bool operator==(CosDoc a, CosDoc b) { return a.impl == b.impl; }
+    friend bool operator!=(CosDoc a, CosDoc b) { return a.impl != b.impl; }
+    friend bool operator<(CosDoc a, CosDoc b) { return a.impl < b.impl; }
+};
+
+// The numbers are part of the interface: callers compare kinds with them.
+enum class CosType : int {
+    Null = 0,
+    Integer = 1,
+    Real = 2,
+    Boolean = 3,
+    Name = 4,
+    String = 5,
+    Dict = 6,
+    Array = 7,
+    Stream = 8,
+};
+
+// A dictionary key: an atom or its text.
+struct CosKey {
+    CosKey(Atom atom) : text(atomToString(atom)) {}
+    CosKey(const char* name) : text(name) {}
+    CosKey(std::string name) : text(std::move(name)) {}
+    std::string text;
+};
+
+// The interface version: above 0x80000, reals are kept in double precision.
+std::uint32_t cosVersion();
+
+// Kind and identity
+CosType cosType(CosObj obj);
+bool cosIsNull(CosObj obj);
+bool cosIsIndirect(CosObj obj);
+// Object and generation numbers of an indirect object; 0 for direct ones.
+int cosObjectNumber(CosObj obj);
+int cosGeneration(CosObj obj);
+// A total order: negative, 0 or positive. The null object comes first;
+// objects of one document keep one order for as long as it is open.
+int cosCompare(CosObj a, CosObj b);
+// The document an object belongs to; raises errors::BadParameter for null.
+CosDoc cosDocOf(CosObj obj);
+// The document's catalog; the null object when the document has none.
+CosObj cosDocRoot(CosDoc doc);
+// The document's trailer dictionary.
+CosObj cosDocTrailer(CosDoc doc);
+
+// New objects. Indirect ones get an object number in the document; direct
+// ones belong to the document once they are put into one of its objects.
+CosObj cosNewInteger(CosDoc doc, bool indirect, std::int64_t value);
+// Written with the shortest text that reads back as the same double.
+// Raises errors::BadParameter for NaN and infinities.
+CosObj cosNewReal(CosDoc doc, bool indirect, double value);
+CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value);
+CosObj cosNewName(CosDoc doc, bool indirect, Atom name);
+CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes);  // any bytes
+CosObj cosNewDict(CosDoc doc, bool indirect, std::size_t expectedEntries = 0);
+CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t expectedItems = 0);
+
+// Scalar values. Integer and real values read either number kind.
+std::int64_t cosIntegerValue(CosObj obj);
+double cosRealValue(CosObj obj);
+bool cosBooleanValue(CosObj obj);
+Atom cosNameValue(CosObj obj);
+std::string cosStringValue(CosObj obj);  // the bytes, zeros included
+
+// Dictionaries (and the dictionaries of streams). Putting the null object
+// removes the key. Values must belong to the same document.
+CosObj cosDictGet(CosObj dict, const CosKey& key);
+bool cosDictKnown(CosObj dict, const CosKey& key);
+void cosDictPut(CosObj dict, const CosKey& key, CosObj value);
+void cosDictRemove(CosObj dict, const CosKey& key);
+std::size_t cosDictCount(CosObj dict);
+// Calls back for every entry in key order until the callback answers false;
+// returns false when it was stopped.
+bool cosDictEnum(CosObj dict, const std::function<bool(Atom key, CosObj value)>& callback);
+
+// Arrays. Reading past the end yields the null object.
+std::size_t cosArrayLength(CosObj array);
+CosObj cosArrayGet(CosObj array, std::size_t index);
+// Replaces the item at the index; the index equal to the length appends.
+void cosArrayPut(CosObj array, std::size_t index, CosObj value);
+void cosArrayInsert(CosObj array, std::size_t index, CosObj value);  // index <= length
+void cosArrayAppend(CosObj array, CosObj value);
+void cosArrayRemoveAt(CosObj array, std::size_t index);
+// Removes the first item that is the given object; false when none is.
+bool cosArrayRemove(CosObj array, CosObj value);
+
+// Streams
+enum class StreamData {
+    Decoded,  // the host applies the attributes' filter when it writes the stream
+    Encoded,  // already encoded with the attributes' filter: kept as they are
+};
+// A new indirect stream of the bytes read from the source (length bytes, or
+// to its end for a negative length). The attributes dictionary (may be null)
+// gives the stream dictionary's entries; for decoded data its "Filter" may be
+// absent or FlateDecode (other filters raise errors::NotSupported), and its
+// "DecodeParms" and "Length" are ignored.
+CosObj cosNewStream(CosDoc doc, ReadStream source, std::int64_t length, StreamData kind,
+                    CosObj attributes);
+CosObj cosStreamDict(CosObj stream);
+// The data with every filter undone; raises errors::StreamData when a filter
+// cannot be undone.
+std::string cosStreamDecodedData(CosObj stream);
+// A read stream over the decoded data.
+ReadStream streamOpenCosStream(CosObj stream);
+// Replaces the stream's data by decoded bytes (filters as for cosNewStream).
+void cosStreamReplaceData(CosObj stream, const std::string& decoded);
+
+// Copies an object into a document. Within its own document the copy is
+// direct (a stream copy is a new indirect stream) and shares the indirect
+// objects it refers to. From another document everything it reaches is
+// copied, indirect objects included.
+CosObj cosCopy(CosObj obj, CosDoc target);
+
+} // namespace host
+
+template <>
+struct std::hash<host::CosObj> {
+    std::size_t operator()(host::CosObj o) const noexcept { return std::hash<void*>()(o.impl); }
+};
+template <>
+struct std::hash<host::CosDoc> {
+    std::size_t operator()(host::CosDoc o) const noexcept { return std::hash<void*>()(o.impl); }
+};

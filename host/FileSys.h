@@ -1,0 +1,127 @@
+#pragma once
+// File systems, paths and files. A file system makes paths from a path type
+// and a specification, opens files and works on them. The default file system
+// is the operating system's; other file systems register under their names
+// and may forward to the default one.
+
+#include "host/Atom.h"
+#include "host/Text.h"
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class IFileSys;
+
+// A path made by a file system; released through the file system that made it.
+struct Path {
+    void* impl = nullptr;
+    explicit operator bool() const { return impl != nullptr; }
+    friend bool operator==(Path a, Path b) { return a.impl == b.impl; }
+    friend bool operator<(Path a, Path b) { return a.impl < b.impl; }
+};
+
+// An open file (or, for a document's file, a record of the file it was read
+// from); closed through its file system.
+struct File {
+    void* impl = nullptr;
+    explicit operator bool() const { return impl != nullptr; }
+    friend bool operator==(File a, File b) { return a.impl == b.impl; }
+    friend bool operator<(File a, File b) { return a.impl < b.impl; }
+};
+
+enum OpenMode : unsigned {
+    OpenRead = 1,
+    OpenWrite = 2,
+    OpenCreate = 4,    // with OpenWrite: make the file when it is missing
+    OpenTruncate = 8,  // with OpenWrite: empty an existing file
+};
+
+// The path type whose specification is a text object holding the path.
+Atom textPathType();  // the atom of "ASTextPath"
+
+class IFileSys {
+public:
+    virtual ~IFileSys() = default;
+
+    virtual Atom name() = 0;
+    // A new path; raises errors::UnknownPathType for other path types.
+    virtual Path createPathName(Atom pathType, TextObj spec) = 0;
+    virtual Path copyPath(Path path) = 0;
+    virtual void releasePath(Path path) = 0;  // null is ignored
+    // The path as the user reads it (UTF-8, '/' separators).
+    virtual std::string displayText(Path path) = 0;
+    // A path that names no existing file, for a temporary file.
+    virtual Path tempPathName() = 0;
+
+    virtual File open(Path path, unsigned mode) = 0;
+    virtual void close(File file) = 0;  // null is ignored
+    virtual std::size_t read(File file, void* buffer, std::size_t size) = 0;
+    virtual std::size_t write(File file, const void* data, std::size_t size) = 0;
+    virtual void flush(File file) = 0;
+    virtual void setPosition(File file, std::int64_t position) = 0;
+    virtual std::int64_t position(File file) = 0;
+    virtual std::int64_t endOfFile(File file) = 0;
+    virtual void setEndOfFile(File file, std::int64_t size) = 0;
+
+    virtual void remove(Path path) = 0;
+    virtual void rename(Path from, Path to) = 0;
+    virtual void flushVolume(Path path) = 0;
+};
+
+// Forwards every operation to another file system; custom file systems
+// derive from it and override what they change.
+class ForwardingFileSys : public IFileSys {
+public:
+    explicit ForwardingFileSys(IFileSys& target) : target_(target) {}
+
+    IFileSys& target() { return target_; }
+
+    Atom name() override { return target_.name(); }
+    Path createPathName(Atom pathType, TextObj spec) override { return target_.createPathName(pathType, spec); }
+    Path copyPath(Path path) override { return target_.copyPath(path); }
+    void releasePath(Path path) override { target_.releasePath(path); }
+    std::string displayText(Path path) override { return target_.displayText(path); }
+    Path tempPathName() override { return target_.tempPathName(); }
+    File open(Path path, unsigned mode) override { return target_.open(path, mode); }
+    void close(File file) override { target_.close(file); }
+    std::size_t read(File file, void* buffer, std::size_t size) override { return target_.read(file, buffer, size); }
+    std::size_t write(File file, const void* data, std::size_t size) override { return target_.write(file, data, size); }
+    void flush(File file) override { target_.flush(file); }
+    void setPosition(File file, std::int64_t position) override { target_.setPosition(file, position); }
+    std::int64_t position(File file) override { return target_.position(file); }
+    std::int64_t endOfFile(File file) override { return target_.endOfFile(file); }
+    void setEndOfFile(File file, std::int64_t size) override { target_.setEndOfFile(file, size); }
+    void remove(Path path) override { target_.remove(path); }
+    void rename(Path from, Path to) override { target_.rename(from, to); }
+    void flushVolume(Path path) override { target_.flushVolume(path); }
+
+private:
+    IFileSys& target_;
+};
+
+// The operating system's file system, named "DefaultFileSys". Its text paths
+// are UTF-8; a relative path is taken relative to the working folder when the
+// path is made.
+IFileSys& defaultFileSys();
+
+// Registered file systems, found by name. Registering a name twice raises
+// errors::BadParameter; the caller keeps ownership.
+void registerFileSys(IFileSys& fileSys);
+void unregisterFileSys(IFileSys& fileSys);
+IFileSys* findFileSys(Atom name);
+
+// The file system that opened a file, and a new path to the file (released
+// by the caller through that file system).
+IFileSys& fileFileSys(File file);
+Path fileAcquirePath(File file);
+// The file system that made a path.
+IFileSys& pathFileSys(Path path);
+
+// Helpers over the default file system's representation, for file systems
+// that forward to it.
+std::string pathText(Path path);  // UTF-8 path text of a path
+Path pathFromText(IFileSys& fileSys, const std::string& utf8);
+
+} // namespace host

@@ -1,0 +1,427 @@
+#include "host/PDDoc.h"
+
+#include "host/DocImpl.h"
+#include "host/Text.h"
+
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+// Walks up /Parent chains at most this far: deeper trees are hostile.
+constexpr int MaxTreeDepth = 256;
+
+std::string readWholeFile(IFileSys& fs, Path path) {
+    File file = fs.open(path, OpenRead);
+    std::string bytes;
+    try {
+        const std::int64_t size = fs.endOfFile(file);
+        if (size < 0 || static_cast<std::uint64_t>(size) > bytes.max_size())
+            raiseError(errors::FileRead);
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(fs.read(file, bytes.data(), bytes.size()));
+    } catch (...) {
+        fs.close(file);
+        throw;
+    }
+    fs.close(file);
+    return bytes;
+}
+
+// A page attribute found on the page or the nearest ancestor that has it.
+QPDFObjectHandle inherited(QPDFObjectHandle dict, const char* key) {
+    std::set<QPDFObjGen> seen;
+    for (int depth = 0; depth < MaxTreeDepth && dict.isDictionary(); ++depth) {
+        if (dict.isIndirect() && !seen.insert(dict.getObjGen()).second)
+            break;  // a /Parent cycle
+        QPDFObjectHandle value = dict.getKey(key);
+        if (!value.isNull())
+            return value;
+        dict = dict.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+bool readRect(QPDFObjectHandle array, double out[4]) {
+    if (!array.isArray() || array.getArrayNItems() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        QPDFObjectHandle n = array.getArrayItem(i);
+        if (!n.isNumber())
+            return false;
+        out[i] = n.getNumericValue();
+    }
+    // As [llx lly urx ury] whatever corners the file names.
+    const double x0 = std::min(out[0], out[2]), x1 = std::max(out[0], out[2]);
+    const double y0 = std::min(out[1], out[3]), y1 = std::max(out[1], out[3]);
+    out[0] = x0, out[1] = y0, out[2] = x1, out[3] = y1;
+    return true;
+}
+
+FixedRect toFixedRect(const double r[4]) {
+    return FixedRect{fixedFromDouble(r[0]), fixedFromDouble(r[3]), fixedFromDouble(r[2]), fixedFromDouble(r[1])};
+}
+
+void mediaBox(QPDFObjectHandle dict, double out[4]) {
+    if (!readRect(inherited(dict, "/MediaBox"), out)) {
+        out[0] = 0, out[1] = 0, out[2] = 612, out[3] = 792;
+    }
+}
+
+void cropBox(QPDFObjectHandle dict, double out[4]) {
+    double media[4];
+    mediaBox(dict, media);
+    double crop[4];
+    if (!readRect(inherited(dict, "/CropBox"), crop)) {
+        std::copy(media, media + 4, out);
+        return;
+    }
+    out[0] = std::max(crop[0], media[0]);
+    out[1] = std::max(crop[1], media[1]);
+    out[2] = std::min(crop[2], media[2]);
+    out[3] = std::min(crop[3], media[3]);
+    if (out[0] >= out[2] || out[1] >= out[3])
+        std::copy(media, media + 4, out);  // no overlap: the media box is shown
+}
+
+int twoDigits(const std::string& text, std::size_t at, int& out) {
+    if (at + 2 > text.size() || !isdigit(static_cast<unsigned char>(text[at])) ||
+        !isdigit(static_cast<unsigned char>(text[at + 1])))
+        return 0;
+    out = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return 2;
+}
+
+} // namespace
+
+// ---- handles ---------------------------------------------------------------
+
+DocImpl::~DocImpl() = default;
+
+DocImpl& docImpl(PDDoc doc) {
+    if (!doc)
+        raiseError(errors::BadParameter, "(null document)");
+    return *static_cast<DocImpl*>(doc.impl);
+}
+
+PageImpl& pageImpl(PDPage page) {
+    if (!page)
+        raiseError(errors::BadParameter, "(null page)");
+    return *static_cast<PageImpl*>(page.impl);
+}
+
+// ---- documents -------------------------------------------------------------
+
+PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
+    IFileSys& fs = fileSys ? *fileSys : pathFileSys(path);
+    auto doc = std::make_unique<DocImpl>();
+    doc->path = fs.displayText(path);
+    doc->bytes = readWholeFile(fs, path);
+    doc->fileRecord = FileImpl{&fs, -1, doc->path};
+    try {
+        doc->pdf = std::make_unique<QPDF>();
+        doc->pdf->setSuppressWarnings(true);
+        doc->pdf->setAttemptRecovery(false);
+        doc->pdf->processMemoryFile(doc->path.c_str(), doc->bytes.data(), doc->bytes.size());
+    } catch (const std::bad_alloc&) {
+        raiseError(errors::OutOfMemory);
+    } catch (const std::exception& e) {
+        raiseError(errors::DocumentDamaged, e.what());
+    }
+    try {
+        if (!doc->pdf->getTrailer().getKey("/Root").isDictionary())
+            raiseError(errors::DocumentNoRoot);
+        if (!doc->pdf->getRoot().getKey("/Pages").isDictionary())
+            raiseError(errors::DocumentPages);
+        doc->pageList = doc->pdf->getAllPages();
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        raiseError(errors::DocumentPages, e.what());
+    }
+    return PDDoc{doc.release()};
+}
+
+void pdDocAcquire(PDDoc doc) { ++docImpl(doc).references; }
+
+void pdDocRelease(PDDoc doc) {
+    DocImpl& d = docImpl(doc);
+    if (--d.references <= 0)
+        delete &d;
+}
+
+void pdDocClose(PDDoc doc) { pdDocRelease(doc); }
+
+int pdDocReferences(PDDoc doc) { return docImpl(doc).references; }
+
+CosDoc pdDocCosDoc(PDDoc doc) { return CosDoc{&docImpl(doc)}; }
+
+PDDoc pdDocFromCosDoc(CosDoc doc) { return PDDoc{&docImpl(doc)}; }
+
+std::uint32_t pdDocFlags(PDDoc doc) { return docImpl(doc).flags; }
+
+void pdDocSetFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags |= flags; }
+
+void pdDocClearFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags &= ~flags; }
+
+File pdDocFile(PDDoc doc) {
+    DocImpl& d = docImpl(doc);
+    return d.path.empty() ? File{} : File{&d.fileRecord};
+}
+
+CosObj pdDocInfoDict(PDDoc doc) {
+    DocImpl& d = docImpl(doc);
+    return translated([&] {
+        QPDFObjectHandle info = d.pdf->getTrailer().getKey("/Info");
+        return info.isDictionary() ? wrap(d, info) : CosObj{};
+    });
+}
+
+std::string pdDocInfoText(PDDoc doc, const std::string& key) {
+    DocImpl& d = docImpl(doc);
+    return translated([&] {
+        QPDFObjectHandle value = d.pdf->getTrailer().getKey("/Info").getKey(qpdfName(key));
+        return value.isString() ? value.getUTF8Value() : std::string();
+    });
+}
+
+void pdDocSave(PDDoc doc, Path path) {
+    DocImpl& d = docImpl(doc);
+    IFileSys& fs = pathFileSys(path);
+    const std::string target = fs.displayText(path);
+    std::string written = translated([&] {
+        QPDFWriter writer(*d.pdf);
+        writer.setOutputMemory();
+        writer.write();
+        std::unique_ptr<Buffer> buffer(writer.getBuffer());
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    });
+    // A temporary file beside the target, renamed over it once complete.
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    Path temp;
+    for (unsigned attempt = 0; !temp; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.hst-save-%ld-%u.tmp", static_cast<long>(::getpid()), attempt);
+        Path candidate = pathFromText(fs, folder + name);
+        File probe = guardedCall<File>([&] { return fs.open(candidate, OpenRead); }, File{});
+        if (!probe) {
+            temp = candidate;
+        } else {
+            fs.close(probe);
+            fs.releasePath(candidate);
+        }
+    }
+    try {
+        File out = fs.open(temp, OpenWrite | OpenCreate | OpenTruncate);
+        try {
+            fs.write(out, written.data(), written.size());
+            fs.flush(out);
+        } catch (...) {
+            fs.close(out);
+            throw;
+        }
+        fs.close(out);
+        fs.rename(temp, path);
+    } catch (const Error& e) {
+        guardedRun([&] { fs.remove(temp); });
+        fs.releasePath(temp);
+        raiseError(errors::DocumentSave, e.what());
+    }
+    fs.releasePath(temp);
+    d.path = target;
+    d.fileRecord = FileImpl{&fs, -1, target};
+    d.flags &= ~DocNeedsSave;
+}
+
+// ---- pages -----------------------------------------------------------------
+
+int pdDocPageCount(PDDoc doc) { return static_cast<int>(docImpl(doc).pageList.size()); }
+
+PDPage pdDocAcquirePage(PDDoc doc, int index) {
+    DocImpl& d = docImpl(doc);
+    if (index < 0 || static_cast<std::size_t>(index) >= d.pageList.size())
+        raiseError(errors::PageRange);
+    QPDFObjectHandle dict = d.pageList[static_cast<std::size_t>(index)];
+    auto& slot = d.pages[dict.getObjectPtr()];
+    if (!slot)
+        slot = std::make_unique<PageImpl>(PageImpl{&d, dict, 0});
+    ++slot->references;
+    return PDPage{slot.get()};
+}
+
+void pdPageRelease(PDPage page) {
+    if (page)
+        --pageImpl(page).references;  // the record stays until the document closes
+}
+
+int pdDocPageNumberOf(PDDoc doc, CosObj pageDict) {
+    DocImpl& d = docImpl(doc);
+    if (!pageDict.impl)
+        return -1;
+    QPDFObject* wanted = node(pageDict).object.getObjectPtr();
+    for (std::size_t i = 0; i < d.pageList.size(); ++i)
+        if (d.pageList[i].getObjectPtr() == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+PDDoc pdPageDoc(PDPage page) { return PDDoc{pageImpl(page).doc}; }
+
+int pdPageNumber(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    for (std::size_t i = 0; i < p.doc->pageList.size(); ++i)
+        if (p.doc->pageList[i].getObjectPtr() == p.dict.getObjectPtr())
+            return static_cast<int>(i);
+    return -1;
+}
+
+CosObj pdPageCosObj(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    return wrap(*p.doc, p.dict);
+}
+
+FixedRect pdPageMediaBox(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    return translated([&] {
+        double r[4];
+        mediaBox(p.dict, r);
+        return toFixedRect(r);
+    });
+}
+
+FixedRect pdPageCropBox(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    return translated([&] {
+        double r[4];
+        cropBox(p.dict, r);
+        return toFixedRect(r);
+    });
+}
+
+int pdPageRotate(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    return translated([&] {
+        QPDFObjectHandle rotate = inherited(p.dict, "/Rotate");
+        if (!rotate.isInteger())
+            return 0;
+        const long long r = ((rotate.getIntValue() % 360) + 360) % 360;
+        return r % 90 == 0 ? static_cast<int>(r) : 0;
+    });
+}
+
+FixedMatrix pdPageDefaultMatrix(PDPage page) {
+    const FixedRect box = pdPageCropBox(page);
+    const Fixed l = box.left, t = box.top, r = box.right, b = box.bottom;
+    switch (pdPageRotate(page)) {
+    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -l, -b};
+    case 180: return FixedMatrix{-FixedOne, 0, 0, FixedOne, r, -b};
+    case 270: return FixedMatrix{0, -FixedOne, -FixedOne, 0, t, r};
+    default: return FixedMatrix{FixedOne, 0, 0, -FixedOne, -l, t};
+    }
+}
+
+// ---- annotations -----------------------------------------------------------
+
+int pdPageAnnotCount(PDPage page) {
+    PageImpl& p = pageImpl(page);
+    return translated([&] {
+        QPDFObjectHandle annots = p.dict.getKey("/Annots");
+        return annots.isArray() ? annots.getArrayNItems() : 0;
+    });
+}
+
+PDAnnot pdPageAnnot(PDPage page, int index) {
+    PageImpl& p = pageImpl(page);
+    return translated([&] {
+        QPDFObjectHandle annots = p.dict.getKey("/Annots");
+        if (!annots.isArray() || index < 0 || index >= annots.getArrayNItems())
+            raiseError(errors::ObjectRange);
+        QPDFObjectHandle annot = annots.getArrayItem(index);
+        return annot.isDictionary() ? PDAnnot{wrap(*p.doc, annot).impl} : PDAnnot{};
+    });
+}
+
+PDAnnot pdAnnotFromCosObj(CosObj dict) {
+    return cosType(dict) == CosType::Dict ? PDAnnot{dict.impl} : PDAnnot{};
+}
+
+CosObj pdAnnotCosObj(PDAnnot annot) { return CosObj{annot.impl}; }
+
+bool pdAnnotIsValid(PDAnnot annot) { return cosType(CosObj{annot.impl}) == CosType::Dict; }
+
+Atom pdAnnotSubtype(PDAnnot annot) {
+    if (!pdAnnotIsValid(annot))
+        raiseError(errors::BadObject, "(annotation)");
+    CosObj subtype = cosDictGet(CosObj{annot.impl}, "Subtype");
+    return cosType(subtype) == CosType::Name ? cosNameValue(subtype) : Atom{};
+}
+
+FixedRect pdAnnotRect(PDAnnot annot) {
+    if (!pdAnnotIsValid(annot))
+        raiseError(errors::BadObject, "(annotation)");
+    return translated([&] {
+        double r[4];
+        if (!readRect(node(CosObj{annot.impl}).object.getKey("/Rect"), r))
+            return FixedRect{};
+        return toFixedRect(r);
+    });
+}
+
+// ---- texts and dates -------------------------------------------------------
+
+std::string pdTextStringToUtf8(const std::string& bytes) {
+    return translated([&] { return QPDFObjectHandle::newString(bytes).getUTF8Value(); });
+}
+
+PDDate pdDateFromText(const std::string& text) {
+    PDDate date;
+    std::size_t at = text.compare(0, 2, "D:") == 0 ? 2 : 0;
+    int hi, lo;
+    if (!twoDigits(text, at, hi) || !twoDigits(text, at + 2, lo))
+        return date;
+    date.year = hi * 100 + lo;
+    at += 4;
+    int* fields[] = {&date.month, &date.day, &date.hour, &date.minute, &date.second};
+    for (int* field : fields) {
+        if (!twoDigits(text, at, *field))
+            break;
+        at += 2;
+    }
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        const int sign = text[at] == '-' ? -1 : 1;
+        int hours = 0, minutes = 0;
+        if (twoDigits(text, at + 1, hours)) {
+            std::size_t m = at + 3;
+            if (m < text.size() && text[m] == '\'')
+                ++m;
+            twoDigits(text, m, minutes);
+        }
+        date.utcOffsetMinutes = sign * (hours * 60 + minutes);
+    }
+    date.valid = date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31 && date.hour <= 23 &&
+                 date.minute <= 59 && date.second <= 59;
+    return date;
+}
+
+std::string pdDateToText(const PDDate& date) {
+    char text[40];
+    const int offset = date.utcOffsetMinutes < 0 ? -date.utcOffsetMinutes : date.utcOffsetMinutes;
+    if (date.utcOffsetMinutes == 0)
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02dZ", date.year, date.month, date.day,
+                      date.hour, date.minute, date.second);
+    else
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", date.year, date.month,
+                      date.day, date.hour, date.minute, date.second, date.utcOffsetMinutes < 0 ? '-' : '+',
+                      offset / 60, offset % 60);
+    return text;
+}
+
+} // namespace host

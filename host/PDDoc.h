@@ -1,0 +1,121 @@
+#pragma once
+// PDF documents, their pages and the annotations of a page.
+//
+// A document is opened from a path (no password, no repair of damaged
+// files) and lives while references to it remain: the opener holds one,
+// pdDocAcquire adds one, pdDocRelease and pdDocClose drop one. Pages are
+// acquired by index and released again; a page handle stays usable while its
+// document is open.
+
+#include "host/Cos.h"
+#include "host/FileSys.h"
+#include "host/Fixed.h"
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+struct PDDoc {
+    void* impl = nullptr;
+    explicit operator bool() const { return impl != nullptr; }
+    friend bool operator==(PDDoc a, PDDoc b) { return a.impl == b.impl; }
+    friend bool operator!=(PDDoc a, PDDoc b) { return a.impl != b.impl; }
+    friend bool operator<(PDDoc a, PDDoc b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+struct PDPage {
+    void* impl = nullptr;
+    explicit operator bool() const { return impl != nullptr; }
+    friend bool operator==(PDPage a, PDPage b) { return a.impl == b.impl; }
+    friend bool operator!=(PDPage a, PDPage b) { return a.impl != b.impl; }
+    friend bool operator<(PDPage a, PDPage b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+// An annotation is its dictionary; the null handle is the invalid annotation.
+struct PDAnnot {
+    void* impl = nullptr;
+    friend bool operator==(PDAnnot a, PDAnnot b) { return a.impl == b.impl; }
+    friend bool operator!=(PDAnnot a, PDAnnot b) { return a.impl != b.impl; }
+    friend bool operator<(PDAnnot a, PDAnnot b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+enum DocFlag : std::uint32_t {
+    DocNeedsSave = 1,  // set by every change made through the host
+};
+
+// Reads the file through the given file system (null: the one that made the
+// path). Raises the file system's errors (errors::FileNotFound, ...),
+// errors::DocumentDamaged with the reason, errors::DocumentNoRoot for a file
+// without a catalog and errors::DocumentPages for a broken page tree.
+PDDoc pdDocOpen(Path path, IFileSys* fileSys = nullptr);
+void pdDocAcquire(PDDoc doc);
+void pdDocRelease(PDDoc doc);
+void pdDocClose(PDDoc doc);  // the same as pdDocRelease
+int pdDocReferences(PDDoc doc);
+
+CosDoc pdDocCosDoc(PDDoc doc);
+PDDoc pdDocFromCosDoc(CosDoc doc);
+
+std::uint32_t pdDocFlags(PDDoc doc);
+void pdDocSetFlags(PDDoc doc, std::uint32_t flags);
+void pdDocClearFlags(PDDoc doc, std::uint32_t flags);
+
+// The record of the file the document was read from (a closed file, for its
+// file system and path); the null file when it has none.
+File pdDocFile(PDDoc doc);
+// The document information dictionary; the null object when there is none.
+CosObj pdDocInfoDict(PDDoc doc);
+// An entry of the information dictionary as UTF-8 text (PDF text strings
+// decoded); empty when absent or not a string.
+std::string pdDocInfoText(PDDoc doc, const std::string& key);
+
+// Writes the whole document to the path (through a temporary file in the same
+// folder, renamed over the target, by the file system that made the path) and
+// clears DocNeedsSave; the path becomes the document's file. Handles stay
+// valid.
+void pdDocSave(PDDoc doc, Path path);
+
+// Pages. The count comes from walking the page tree, never from /Count.
+int pdDocPageCount(PDDoc doc);
+PDPage pdDocAcquirePage(PDDoc doc, int index);  // raises errors::PageRange
+void pdPageRelease(PDPage page);                // null is ignored
+// The 0-based number of a page dictionary in its document; -1 when the
+// object is not one of the document's pages.
+int pdDocPageNumberOf(PDDoc doc, CosObj pageDict);
+
+PDDoc pdPageDoc(PDPage page);
+int pdPageNumber(PDPage page);  // -1 once the page left the document
+CosObj pdPageCosObj(PDPage page);
+// Boxes inherited through /Parent; the crop box defaults to the media box
+// and is clipped to it. A missing media box is US Letter.
+FixedRect pdPageMediaBox(PDPage page);
+FixedRect pdPageCropBox(PDPage page);
+int pdPageRotate(PDPage page);  // 0, 90, 180 or 270
+// Maps user space to the page's device space at 72 dpi: origin at the
+// top-left corner of the crop box as shown, y downwards, rotation applied.
+FixedMatrix pdPageDefaultMatrix(PDPage page);
+
+// Annotations in /Annots order.
+int pdPageAnnotCount(PDPage page);
+PDAnnot pdPageAnnot(PDPage page, int index);  // invalid for a non-dictionary entry
+PDAnnot pdAnnotFromCosObj(CosObj dict);      // invalid unless a dictionary
+CosObj pdAnnotCosObj(PDAnnot annot);
+bool pdAnnotIsValid(PDAnnot annot);
+Atom pdAnnotSubtype(PDAnnot annot);  // null atom when absent
+FixedRect pdAnnotRect(PDAnnot annot);  // left, top, right, bottom
+
+// The PDF date text "D:YYYYMMDDHHmmSSOHH'mm" read into its fields; valid is
+// false when the text is not a date.
+struct PDDate {
+    bool valid = false;
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    int utcOffsetMinutes = 0;
+};
+PDDate pdDateFromText(const std::string& text);
+std::string pdDateToText(const PDDate& date);
+
+// Text of a PDF text string: UTF-16 with its byte-order mark or PDFDocEncoding.
+std::string pdTextStringToUtf8(const std::string& bytes);
+
+} // namespace host

@@ -1,0 +1,52 @@
+#pragma once
+// Name trees of a document (/Names in the catalog) and the file attachments
+// they hold (file specifications with embedded files).
+
+#include "host/Cos.h"
+#include "host/PDDoc.h"
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// The tree's root dictionary; the null handle is the invalid tree.
+struct PDNameTree {
+    void* impl = nullptr;
+    friend bool operator==(PDNameTree a, PDNameTree b) { return a.impl == b.impl; }
+    friend bool operator<(PDNameTree a, PDNameTree b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+// The catalog's /Names entry of that name ("EmbeddedFiles", "Dests", ...).
+PDNameTree pdDocNameTree(PDDoc doc, Atom treeName);
+bool pdNameTreeIsValid(PDNameTree tree);
+CosObj pdNameTreeRoot(PDNameTree tree);
+// The value under a key (string bytes), searching leaves and kids; the null
+// object when absent. Trees deeper than 64 levels or with cycles end early.
+CosObj pdNameTreeLookup(PDNameTree tree, const std::string& key);
+
+// A file specification dictionary; the null handle is invalid.
+struct PDFileSpec {
+    void* impl = nullptr;
+    friend bool operator==(PDFileSpec a, PDFileSpec b) { return a.impl == b.impl; }
+    friend bool operator<(PDFileSpec a, PDFileSpec b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
+PDFileSpec pdFileSpecFromCosObj(CosObj obj);  // invalid unless a dictionary
+CosObj pdFileSpecCosObj(PDFileSpec spec);
+bool pdFileSpecIsValid(PDFileSpec spec);
+// The file name: /UF, else /F, as UTF-8.
+std::string pdFileSpecFileName(PDFileSpec spec);
+bool pdFileSpecHasEmbeddedFile(PDFileSpec spec);
+// The embedded file's size (its /Params /Size, else the decoded length) and
+// dates (invalid when absent). All raise errors::NoEmbeddedFile without one.
+std::int64_t pdFileSpecSize(PDFileSpec spec);
+PDDate pdFileSpecModDate(PDFileSpec spec);
+PDDate pdFileSpecCreationDate(PDFileSpec spec);
+// Writes the decoded embedded data at the file's position.
+void pdFileSpecWriteData(PDFileSpec spec, File out);
+// Replaces the embedded data (kept compressed) and its size and
+// modification date; a specification without one gets an embedded file.
+void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source);
+
+} // namespace host

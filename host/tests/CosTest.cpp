@@ -1,0 +1,306 @@
+// PDF objects over a real document: kinds, identity, the needs-save rule,
+// round trips through a saved file and copies between documents.
+#include "PdfFixtures.h"
+
+#include "host/Cos.h"
+#include "host/Error.h"
+#include "host/PDBookmark.h"
+#include "host/PDNameTree.h"
+#include "host/PDOptionalContent.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace host;
+using namespace hosttest;
+
+namespace {
+
+class CosTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fixture_ = new std::string(writePagesPdf(
+            "cos.pdf", 2, "/Extra 5 0 R",
+            "5 0 obj << /Int 7 /Real 2.5 /Flag true /Name /Hello /Text (a\\000b) /List [1 2 3] "
+            "/Data 6 0 R /Self 5 0 R >> endobj\n"
+            "6 0 obj << /Length 11 >> stream\nhello world\nendstream endobj\n"));
+    }
+    static void TearDownTestSuite() { delete fixture_; }
+
+    void SetUp() override {
+        doc_ = openDoc(*fixture_);
+        cos_ = pdDocCosDoc(doc_);
+        extra_ = cosDictGet(cosDocRoot(cos_), "Extra");
+    }
+    void TearDown() override { pdDocClose(doc_); }
+
+    static std::string* fixture_;
+    PDDoc doc_;
+    CosDoc cos_;
+    CosObj extra_;
+};
+
+std::string* CosTest::fixture_ = nullptr;
+
+} // namespace
+
+TEST_F(CosTest, ReadsEveryKind) {
+    EXPECT_EQ(cosType(extra_), CosType::Dict);
+    EXPECT_EQ(cosIntegerValue(cosDictGet(extra_, "Int")), 7);
+    EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(extra_, "Real")), 2.5);
+    EXPECT_TRUE(cosBooleanValue(cosDictGet(extra_, "Flag")));
+    EXPECT_EQ(cosNameValue(cosDictGet(extra_, "Name")), atomFromString("Hello"));
+    EXPECT_EQ(cosStringValue(cosDictGet(extra_, "Text")), std::string("a\0b", 3));
+    const CosObj list = cosDictGet(extra_, "List");
+    EXPECT_EQ(cosArrayLength(list), 3u);
+    EXPECT_EQ(cosIntegerValue(cosArrayGet(list, 2)), 3);
+    EXPECT_TRUE(cosIsNull(cosArrayGet(list, 3)));
+    EXPECT_TRUE(cosIsNull(cosDictGet(extra_, "Absent")));
+    const CosObj data = cosDictGet(extra_, "Data");
+    EXPECT_EQ(static_cast<int>(cosType(data)), 8);
+    EXPECT_EQ(cosStreamDecodedData(data), "hello world");
+    EXPECT_TRUE(cosDictKnown(data, "Length"));  // dictionary calls reach the stream's dictionary
+
+    std::vector<std::string> keys;
+    cosDictEnum(extra_, [&](Atom key, CosObj) { keys.push_back(atomToString(key)); return true; });
+    EXPECT_EQ(keys, (std::vector<std::string>{"Data", "Flag", "Int", "List", "Name", "Real", "Self", "Text"}));
+    EXPECT_FALSE(cosDictEnum(extra_, [](Atom, CosObj) { return false; }));
+    EXPECT_EQ(cosDictCount(extra_), 8u);
+
+    CallFailure failure;
+    EXPECT_FALSE(guardedCall<bool>([&] { return cosBooleanValue(cosDictGet(extra_, "Int")); }, false, &failure));
+    EXPECT_EQ(failure.code, errors::ObjectKind);
+    EXPECT_THROW(cosDictGet(cosDictGet(extra_, "Int"), "X"), Error);
+    EXPECT_THROW(cosArrayLength(extra_), Error);
+    EXPECT_EQ(pdDocFlags(doc_) & DocNeedsSave, 0u);  // reading changes nothing
+}
+
+TEST_F(CosTest, HandlesAreIdentities) {
+    EXPECT_EQ(sizeof(CosObj), sizeof(void*));
+    EXPECT_EQ(cosDictGet(extra_, "List"), cosDictGet(extra_, "List"));
+    EXPECT_EQ(cosDictGet(extra_, "Self"), extra_);
+    EXPECT_TRUE(cosIsIndirect(extra_));
+    EXPECT_GT(cosObjectNumber(extra_), 0);
+    EXPECT_FALSE(cosIsIndirect(cosDictGet(extra_, "List")));
+    EXPECT_EQ(cosDocOf(extra_), cos_);
+
+    const CosObj fresh = cosNewDict(cos_, false);
+    cosDictPut(extra_, "Fresh", fresh);
+    EXPECT_EQ(cosDictGet(extra_, "Fresh"), fresh);
+    EXPECT_NE(cosNewDict(cos_, false), fresh);
+
+    // cosCompare is a total order over a mixed set.
+    std::vector<CosObj> objects = {CosObj{}, extra_, fresh, cosDictGet(extra_, "Data"), cosDocRoot(cos_),
+                                   cosDictGet(extra_, "List"), cosNewInteger(cos_, true, 1)};
+    for (CosObj a : objects) {
+        EXPECT_EQ(cosCompare(a, a), 0);
+        for (CosObj b : objects) {
+            EXPECT_EQ(cosCompare(a, b) < 0, cosCompare(b, a) > 0);
+            for (CosObj c : objects) {
+                if (cosCompare(a, b) < 0 && cosCompare(b, c) < 0) {
+                    EXPECT_LT(cosCompare(a, c), 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(std::set<CosObj>(objects.begin(), objects.end()).size(), objects.size());
+    EXPECT_LT(cosCompare(CosObj{}, extra_), 0);
+}
+
+TEST_F(CosTest, EveryMutationSetsNeedsSave) {
+    using Mutation = std::function<void()>;
+    const CosObj list = cosDictGet(extra_, "List");
+    const CosObj data = cosDictGet(extra_, "Data");
+    const struct { const char* name; Mutation run; } mutations[] = {
+        {"dict put", [&] { cosDictPut(extra_, "New", cosNewInteger(cos_, false, 1)); }},
+        {"dict remove", [&] { cosDictRemove(extra_, "Int"); }},
+        {"put null", [&] { cosDictPut(extra_, "Int", CosObj{}); }},
+        {"array put", [&] { cosArrayPut(list, 0, cosNewBoolean(cos_, false, false)); }},
+        {"array insert", [&] { cosArrayInsert(list, 1, cosNewReal(cos_, false, 0.5)); }},
+        {"array append", [&] { cosArrayAppend(list, cosNewName(cos_, false, atomFromString("N"))); }},
+        {"array remove", [&] { cosArrayRemoveAt(list, 0); }},
+        {"new indirect", [&] { cosNewString(cos_, true, "x"); }},
+        {"new stream", [&] { cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, CosObj{}); }},
+        {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
+        {"stream dict", [&] { cosDictPut(data, "Extra", cosNewInteger(cos_, false, 2)); }},
+    };
+    for (const auto& m : mutations) {
+        pdDocClearFlags(doc_, DocNeedsSave);
+        m.run();
+        EXPECT_TRUE(pdDocFlags(doc_) & DocNeedsSave) << m.name;
+    }
+    pdDocClearFlags(doc_, DocNeedsSave);
+    cosNewDict(cos_, false);
+    cosNewArray(cos_, false);
+    cosStreamDecodedData(data);
+    cosDictEnum(extra_, [](Atom, CosObj) { return true; });
+    EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave) << "reads and unattached direct objects";
+}
+
+TEST_F(CosTest, EditsSurviveSaveAndReopen) {
+    const CosObj list = cosDictGet(extra_, "List");
+    cosDictPut(extra_, "Pi", cosNewReal(cos_, false, 3.141592653589793));
+    cosDictPut(extra_, "Tiny", cosNewReal(cos_, false, -0.000123456789012));
+    cosDictPut(extra_, "Bytes", cosNewString(cos_, false, std::string("\xFE\xFF\0A\0", 5)));
+    cosArrayInsert(list, 0, cosNewName(cos_, false, atomFromString("First")));
+    cosArrayRemoveAt(list, 3);
+    const CosObj attrs = cosNewDict(cos_, false);
+    cosDictPut(attrs, "Filter", cosNewName(cos_, false, atomFromString("FlateDecode")));
+    cosDictPut(attrs, "Subtype", cosNewName(cos_, false, atomFromString("U3D")));
+    const std::string payload(5000, 'z');
+    cosDictPut(extra_, "Packed", cosNewStream(cos_, streamOpenMemory(payload), -1, StreamData::Decoded, attrs));
+    cosDictPut(extra_, "Raw", cosNewStream(cos_, streamOpenMemory("0123456789"), 4, StreamData::Decoded, CosObj{}));
+    cosDictRemove(extra_, "Flag");
+
+    const std::string saved = scratchPath("cos-edit.pdf");
+    saveDoc(doc_, saved);
+    EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;
+    const std::string json = tool("qpdf --json=2 --json-key=qpdf " + saved, ok);
+    EXPECT_NE(json.find("\"/Pi\": 3.141592653589793"), std::string::npos) << json.substr(0, 2000);
+    EXPECT_NE(json.find("\"/Subtype\": \"/U3D\""), std::string::npos);
+
+    PDDoc again = openDoc(saved);
+    const CosObj e = cosDictGet(cosDocRoot(pdDocCosDoc(again)), "Extra");
+    EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(e, "Pi")), 3.141592653589793);
+    EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(e, "Tiny")), -0.000123456789012);
+    EXPECT_EQ(cosStringValue(cosDictGet(e, "Bytes")), std::string("\xFE\xFF\0A\0", 5));
+    const CosObj l = cosDictGet(e, "List");
+    ASSERT_EQ(cosArrayLength(l), 3u);
+    EXPECT_EQ(cosNameValue(cosArrayGet(l, 0)), atomFromString("First"));
+    EXPECT_EQ(cosIntegerValue(cosArrayGet(l, 2)), 2);
+    EXPECT_EQ(cosStreamDecodedData(cosDictGet(e, "Packed")), payload);
+    EXPECT_EQ(cosStreamDecodedData(cosDictGet(e, "Raw")), "0123");
+    EXPECT_FALSE(cosDictKnown(e, "Flag"));
+    pdDocClose(again);
+}
+
+TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
+    PDDoc source = openDoc(*fixture_);
+    const CosObj theirs = cosDictGet(cosDocRoot(pdDocCosDoc(source)), "Extra");
+    const CosObj ours = cosCopy(theirs, cos_);
+    pdDocClose(source);
+
+    EXPECT_EQ(cosDocOf(ours), cos_);
+    EXPECT_NE(cosDictGet(ours, "Data"), cosDictGet(extra_, "Data"));
+    EXPECT_EQ(cosStreamDecodedData(cosDictGet(ours, "Data")), "hello world");
+    EXPECT_EQ(cosDictGet(ours, "Self"), ours) << "a cycle stays a cycle";
+    cosDictPut(cosDocRoot(cos_), "Copied", ours);
+
+    const std::string saved = scratchPath("cos-copy.pdf");
+    saveDoc(doc_, saved);
+    bool ok = false;
+    EXPECT_TRUE((tool("qpdf --check " + saved, ok), ok));
+
+    // Within one document a stream copy is a new stream over the same data.
+    const CosObj data = cosDictGet(extra_, "Data");
+    const CosObj twin = cosCopy(data, cos_);
+    EXPECT_NE(twin, data);
+    EXPECT_EQ(cosStreamDecodedData(twin), "hello world");
+    const CosObj list = cosCopy(cosDictGet(extra_, "List"), cos_);
+    EXPECT_FALSE(cosIsIndirect(list));
+    EXPECT_EQ(cosArrayLength(list), 3u);
+
+}
+
+TEST_F(CosTest, DocumentWithoutCatalog) {
+    cosDictRemove(cosDocTrailer(cos_), "Root");
+    EXPECT_TRUE(pdDocFlags(doc_) & DocNeedsSave);
+    EXPECT_TRUE(cosIsNull(cosDocRoot(cos_)));
+    EXPECT_EQ(pdDocPageCount(doc_), 2) << "pages found at opening stay";
+    EXPECT_TRUE(cosIsNull(pdDocInfoDict(doc_)));
+    CallFailure failure;
+    EXPECT_FALSE(guardedRun([&] { pdDocBookmarkRoot(doc_); }, &failure));
+    EXPECT_TRUE(failure);
+    EXPECT_FALSE(guardedRun([&] { pdDocHasOptionalContent(doc_); }));
+    EXPECT_FALSE(guardedRun([&] { pdDocNameTree(doc_, atomFromString("Dests")); }));
+}
+
+TEST_F(CosTest, CopiesLongChainsWithoutDeepRecursion) {
+    const int length = 20000;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Chain 4 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>"};
+    for (int i = 0; i < length; ++i)
+        objects.push_back("<< /N " + std::to_string(i) +
+                          (i + 1 < length ? " /Next " + std::to_string(i + 5) + " 0 R" : std::string()) + " >>");
+    PDDoc chain = openDoc(writeRawPdf("chain.pdf", objects, "/Root 1 0 R"));
+    const CosObj copied = cosCopy(cosDictGet(cosDocRoot(pdDocCosDoc(chain)), "Chain"), cos_);
+    pdDocClose(chain);
+    int count = 0;
+    for (CosObj item = copied; !cosIsNull(item); item = cosDictGet(item, "Next"))
+        EXPECT_EQ(cosIntegerValue(cosDictGet(item, "N")), count++);
+    EXPECT_EQ(count, length);
+}
+
+TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
+    PDDoc other = openDoc(*fixture_);
+    const CosObj foreign = cosNewInteger(pdDocCosDoc(other), false, 1);
+    const struct { const char* name; std::function<void()> run; std::int32_t code; } cases[] = {
+        {"foreign value", [&] { cosDictPut(extra_, "F", foreign); }, errors::ObjectDocument},
+        {"array index", [&] { cosArrayInsert(cosDictGet(extra_, "List"), 9, foreign); }, errors::ObjectDocument},
+        {"range", [&] { cosArrayRemoveAt(cosDictGet(extra_, "List"), 3); }, errors::ObjectRange},
+        {"nan", [&] { cosNewReal(cos_, false, 0.0 / 0.0); }, errors::BadParameter},
+        {"filter", [&] {
+             const CosObj a = cosNewDict(cos_, false);
+             cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("DCTDecode")));
+             cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, a);
+         }, errors::NotSupported},
+        {"null dict", [&] { cosDictGet(CosObj{}, "K"); }, errors::ObjectKind},
+    };
+    for (const auto& c : cases) {
+        CallFailure failure;
+        EXPECT_FALSE(guardedRun(c.run, &failure)) << c.name;
+        EXPECT_EQ(failure.code, c.code) << c.name;
+    }
+    pdDocClose(other);
+}
+
+TEST_F(CosTest, StreamsReadAndMadeThroughReadStreams) {
+    // A model file read through a file stream becomes a stream object ...
+    IFileSys& fs = defaultFileSys();
+    Path path = fs.tempPathName();
+    File out = fs.open(path, OpenWrite | OpenCreate);
+    std::string bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes += static_cast<char>(i * 7);
+    fs.write(out, bytes.data(), bytes.size());
+    fs.close(out);
+    File in = fs.open(path, OpenRead);
+    ReadStream fileStream = streamOpenFile(in);
+    const CosObj attrs = cosNewDict(cos_, false);
+    cosDictPut(attrs, "Filter", cosNewName(cos_, false, atomFromString("FlateDecode")));
+    const CosObj model = cosNewStream(cos_, fileStream, -1, StreamData::Decoded, attrs);
+    streamClose(fileStream);
+    fs.close(in);
+    fs.remove(path);
+    fs.releasePath(path);
+    EXPECT_EQ(cosNameValue(cosDictGet(model, "Filter")), atomFromString("FlateDecode"));
+
+    // ... whose decoded data reads back in chunks.
+    ReadStream decoded = streamOpenCosStream(model);
+    std::string back;
+    char chunk[256];
+    std::vector<std::size_t> sizes;
+    for (std::size_t n; (n = streamRead(chunk, 1, sizeof chunk, decoded)) > 0;) {
+        sizes.push_back(n);
+        back.append(chunk, n);
+    }
+    streamClose(decoded);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{256, 256, 88}));
+    EXPECT_EQ(back, bytes);
+
+    // Data handed over encoded is kept as it is.
+    const CosObj raw = cosNewStream(cos_, streamOpenMemory(std::string("41 42>")), -1, StreamData::Encoded,
+                                    [&] {
+                                        const CosObj a = cosNewDict(cos_, false);
+                                        cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("ASCIIHexDecode")));
+                                        return a;
+                                    }());
+    EXPECT_EQ(cosStreamDecodedData(raw), "AB");
+    EXPECT_THROW(streamOpenCosStream(extra_), Error);
+}

@@ -1,0 +1,157 @@
+// Page drawing compared with poppler's own command-line renderer.
+#include "PdfFixtures.h"
+
+#include "host/Cos.h"
+#include "host/Error.h"
+#include "host/PDOptionalContent.h"
+#include "host/PDRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+using namespace host;
+using namespace hosttest;
+
+namespace {
+
+// A binary PPM ("P6") as pdftoppm writes it.
+RgbRaster readPpm(const std::string& path) {
+    const std::string bytes = readBytes(path);
+    std::istringstream header(bytes);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    header >> magic >> w >> h >> max;
+    RgbRaster raster(w, h);
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    if (magic != "P6" || bytes.size() < start + raster.pixels.size())
+        return RgbRaster();
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+              bytes.begin() + static_cast<std::ptrdiff_t>(start + raster.pixels.size()), raster.pixels.begin());
+    return raster;
+}
+
+RgbRaster pdftoppm(const std::string& pdf, int dpi) {
+    bool ok = false;
+    const std::string base = scratchPath("oracle-" + std::to_string(dpi));
+    tool("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + pdf + " " + base, ok);
+    return ok ? readPpm(base + ".ppm") : RgbRaster();
+}
+
+FixedMatrix scaled(const FixedMatrix& m, double k) {
+    return matrixConcat(m, FixedMatrix{fixedFromDouble(k), 0, 0, fixedFromDouble(k), 0, 0});
+}
+
+int meanDifference(const RgbRaster& a, const RgbRaster& b) {
+    long long sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
+    return static_cast<int>(sum / static_cast<long long>(a.pixels.size()));
+}
+
+} // namespace
+
+TEST(PDRender, GeoreferencedPageMatchesPdftoppm) {
+    const std::string path = geoPdf();
+    if (path.empty())
+        GTEST_SKIP() << "GDAL's tools are missing";
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    for (int dpi : {72, 150}) {
+        const RgbRaster oracle = pdftoppm(path, dpi);
+        ASSERT_GT(oracle.width, 0);
+        RgbRaster ours(oracle.width, oracle.height);
+        pdPageDrawToRaster(page, scaled(pdPageDefaultMatrix(page), dpi / 72.0), ours, pdDocOCContext(doc));
+        EXPECT_LE(meanDifference(ours, oracle), 2) << dpi;
+        const std::uint8_t* centre = ours.at(ours.width / 2, ours.height / 2);
+        EXPECT_NEAR(centre[0], 90, 3);
+        EXPECT_NEAR(centre[1], 160, 3);
+        EXPECT_NEAR(centre[2], 60, 3);
+    }
+    pdPageRelease(page);
+    pdDocClose(doc);
+}
+
+TEST(PDRender, DrawsUnsavedChangesAndRegions) {
+    const std::string path = writePagesPdf("draw.pdf", 1, "", "");
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const CosDoc cos = pdDocCosDoc(doc);
+    // Page of 200 x 100: left half red.
+    const CosObj content = cosNewStream(cos, streamOpenMemory("1 0 0 rg 0 0 100 100 re f"), -1, StreamData::Decoded, CosObj{});
+    cosDictPut(pdPageCosObj(page), "Contents", content);
+
+    RgbRaster whole(200, 100);
+    pdPageDrawToRaster(page, pdPageDefaultMatrix(page), whole);
+    EXPECT_EQ(whole.at(50, 50)[0], 255);
+    EXPECT_EQ(whole.at(50, 50)[1], 0);
+    EXPECT_EQ(whole.at(150, 50)[1], 255) << "right half white";
+
+    // The right half only, at twice the size: white throughout.
+    RgbRaster region(200, 200);
+    const FixedMatrix moved = matrixConcat(scaled(pdPageDefaultMatrix(page), 2.0),
+                                           FixedMatrix{FixedOne, 0, 0, FixedOne, fixedFromInt(-200), 0});
+    pdPageDrawToRaster(page, moved, region);
+    EXPECT_EQ(region.at(10, 10)[1], 255);
+    EXPECT_EQ(region.at(190, 190)[1], 255);
+
+    cosStreamReplaceData(content, "0 0 1 rg 0 0 100 100 re f");
+    pdPageDrawToRaster(page, pdPageDefaultMatrix(page), whole);
+    EXPECT_EQ(whole.at(50, 50)[2], 255);
+    EXPECT_EQ(whole.at(50, 50)[0], 0) << "the changed content is drawn";
+
+    const FixedMatrix turned = matrixConcat(pdPageDefaultMatrix(page), FixedMatrix{0, FixedOne, -FixedOne, 0, 0, 0});
+    const struct { const char* name; FixedMatrix m; int w, h; std::int32_t code; } bad[] = {
+        {"rotation", turned, 10, 10, errors::NotSupported},
+        {"mirror", scaled(pdPageDefaultMatrix(page), -1.0), 10, 10, errors::NotSupported},
+        {"empty raster", pdPageDefaultMatrix(page), 0, 0, errors::BadParameter},
+    };
+    for (const auto& c : bad) {
+        RgbRaster r(c.w, c.h);
+        CallFailure failure;
+        EXPECT_FALSE(guardedRun([&] { pdPageDrawToRaster(page, c.m, r); }, &failure)) << c.name;
+        EXPECT_EQ(failure.code, c.code) << c.name;
+    }
+    pdPageRelease(page);
+    pdDocClose(doc);
+}
+
+TEST(PDRender, OptionalContentFollowsTheContext) {
+    // Left half red in group Roads (on by default), right half blue in Rivers (off).
+    const std::string path = writePdf(
+        "draw-oc.pdf",
+        "1 0 obj << /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Properties << /R 5 0 R /W 6 0 R >> >> >> endobj\n"
+        "4 0 obj << >> stream\n/OC /R BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /W BDC 0 0 1 rg 100 0 100 100 re f EMC\nendstream endobj\n"
+        "5 0 obj << /Type /OCG /Name (Roads) >> endobj\n"
+        "6 0 obj << /Type /OCG /Name (Rivers) >> endobj\n");
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const std::vector<PDOCG> groups = pdDocOCGs(doc);
+    ASSERT_EQ(groups.size(), 2u);
+    const PDOCContext context = pdOCContextNew(doc);
+    struct Case { bool roads, rivers; std::uint8_t left[3], right[3]; } cases[] = {
+        {true, false, {255, 0, 0}, {255, 255, 255}},
+        {false, true, {255, 255, 255}, {0, 0, 255}},
+        {true, true, {255, 0, 0}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        pdOCGSetState(groups[0], context, c.roads);
+        pdOCGSetState(groups[1], context, c.rivers);
+        RgbRaster raster(200, 100);
+        pdPageDrawToRaster(page, pdPageDefaultMatrix(page), raster, context);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(raster.at(50, 50)[i], c.left[i]) << c.roads << c.rivers;
+            EXPECT_EQ(raster.at(150, 50)[i], c.right[i]) << c.roads << c.rivers;
+        }
+    }
+    EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+    RgbRaster plain(200, 100);
+    pdPageDrawToRaster(page, pdPageDefaultMatrix(page), plain);
+    EXPECT_EQ(plain.at(150, 50)[0], 255) << "without a context: the default configuration";
+    pdOCContextFree(context);
+    pdPageRelease(page);
+    pdDocClose(doc);
+}

@@ -1,0 +1,151 @@
+#pragma once
+// Test PDFs: small ones written from object texts (qpdf rebuilds the cross
+// reference table), and a georeferenced one made by GDAL's tools.
+
+#include "toolkit/tests/OracleTool.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace hosttest {
+
+// One private folder per test program, removed at exit.
+inline const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/hosttest-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        static std::string removeAtExit;
+        removeAtExit = pattern;
+        std::atexit([] { std::system(("rm -rf '" + removeAtExit + "'").c_str()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+inline std::string scratchPath(const std::string& name) { return scratchFolder() + "/" + name; }
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A well-formed PDF of the numbered objects "1 0 obj ... endobj" in the text;
+// object 1 is the catalog unless the trailer text says otherwise.
+inline std::string writePdf(const std::string& name, const std::string& objects,
+                            const std::string& trailer = "<< /Root 1 0 R /Size 1 >>") {
+    const std::string text = "%PDF-1.7\n" + objects + "\ntrailer " + trailer + "\n%%EOF\n";
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile(name.c_str(), text.data(), text.size());
+    const std::string path = scratchPath(name);
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setStaticID(true);
+    writer.write();
+    return path;
+}
+
+// A page tree of n pages of 200 x 100 points, catalog 1, pages 2, page
+// objects from 10 on; extra is added to the catalog dictionary.
+inline std::string writePagesPdf(const std::string& name, int pages, const std::string& catalogExtra = "",
+                                 const std::string& moreObjects = "") {
+    std::string kids, objects;
+    for (int i = 0; i < pages; ++i) {
+        const int id = 10 + i;
+        kids += std::to_string(id) + " 0 R ";
+        objects += std::to_string(id) + " 0 obj << /Type /Page /Parent 2 0 R >> endobj\n";
+    }
+    return writePdf(name, "1 0 obj << /Type /Catalog /Pages 2 0 R " + catalogExtra + " >> endobj\n" +
+                              "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count " +
+                              std::to_string(pages) + " /Kids [" + kids + "] >> endobj\n" + objects +
+                              moreObjects);
+}
+
+// A georeferenced PDF made from a small GeoTIFF; empty when GDAL's tools
+// are missing.
+inline std::string geoPdf() {
+    static const std::string path = [] {
+        bool ok = false;
+        const std::string tif = scratchPath("geo.tif"), pdf = scratchPath("geo.pdf");
+        vantorel::testing::runTool("gdal_create -of GTiff -outsize 40 30 -bands 3 -burn 90 -burn 160 -burn 60 "
+                                   "-a_srs EPSG:32633 -a_ullr 500000 4500300 500400 4500000 " + tif + " 2>&1",
+                                   ok);
+        if (!ok)
+            return std::string();
+        vantorel::testing::runTool("gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 " + tif + " " + pdf +
+                                   " 2>&1", ok);
+        return ok ? pdf : std::string();
+    }();
+    return path;
+}
+
+inline std::string tool(const std::string& command, bool& ok) {
+    return vantorel::testing::runTool(command + " 2>&1", ok);
+}
+
+} // namespace hosttest
+
+#include "host/PDDoc.h"
+
+namespace hosttest {
+
+inline host::PDDoc openDoc(const std::string& path) {
+    host::Path p = host::pathFromText(host::defaultFileSys(), path);
+    try {
+        host::PDDoc doc = host::pdDocOpen(p);
+        host::defaultFileSys().releasePath(p);
+        return doc;
+    } catch (...) {
+        host::defaultFileSys().releasePath(p);
+        throw;
+    }
+}
+
+inline void saveDoc(host::PDDoc doc, const std::string& path) {
+    host::Path p = host::pathFromText(host::defaultFileSys(), path);
+    host::pdDocSave(doc, p);
+    host::defaultFileSys().releasePath(p);
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A PDF written byte for byte with a correct cross-reference table, so that
+// hostile structures reach the reader unrepaired. Objects are numbered from 1.
+inline std::string writeRawPdf(const std::string& name, const std::vector<std::string>& objects,
+                               const std::string& trailerEntries) {
+    std::string text = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(text.size());
+        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = text.size();
+    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        text += line;
+    }
+    text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
+            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = scratchPath(name);
+    writeBytes(path, text);
+    return path;
+}
+
+} // namespace hosttest
