@@ -107,7 +107,7 @@ def towgs84_rows(db):
             "AND u.object_auth_name = 'EPSG' AND u.object_code = ?", (code,)))
         shift = [convert(v, tauth, tcode, 1.0) for v in (tx, ty, tz)]
         rotations = [convert(v, rauth, rcode, 1.0 / ARC_SECOND) for v in (rx, ry, rz)]
-        if method == COORDINATE_FRAME:
+        if str(method) == COORDINATE_FRAME:
             rotations = [-r for r in rotations]
         shift += rotations + [convert(ds, sauth, scode, 1e6)]
         # Largest area first; then the more accurate, then the lower code.
