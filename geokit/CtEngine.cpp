@@ -143,11 +143,31 @@ CtEngine::Cte::Cte(const CoordSys& sourceSystem, const CoordSys& targetSystem)
         inFactor = factor * kDegreesPerRadian;
     if (const double factor = angularFactor(target))
         outFactor = 1 / (factor * kDegreesPerRadian);
-    // Parsed once here rather than on every conversion.
-    if (source.def() && source.def()->pivotViaWgs84)
-        sourceGeographic = std::make_unique<CoordSys>(source.geographic());
-    if (target.def() && target.def()->pivotViaWgs84)
-        targetGeographic = std::make_unique<CoordSys>(target.geographic());
+}
+
+void CtEngine::Cte::prepare() {
+    sameSystems = source.isSame(target);
+    if (sameSystems || !source.def() || !target.def() || source.isLocal() || target.isLocal())
+        return;
+    if (source.def()->pivotViaWgs84) {
+        const CoordSys sourceGeographic = source.geographic();
+        if (!target.isSame(sourceGeographic)) {
+            // The source's own latitude and longitude are taken as WGS 84.
+            if (source.isProjected())
+                sourceToGeographic = std::make_unique<CtEngine>(source, sourceGeographic);
+            fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
+            return;
+        }
+    }
+    if (target.def()->pivotViaWgs84) {
+        const CoordSys targetGeographic = target.geographic();
+        if (!source.isSame(targetGeographic)) {
+            targetPivot = true;
+            toWgs84 = std::make_unique<CtEngine>(source, CoordSys::wgs84());
+            if (target.isProjected())
+                geographicToTarget = std::make_unique<CtEngine>(targetGeographic, target);
+        }
+    }
 }
 
 CtEngine::Cte::~Cte() {
@@ -183,30 +203,25 @@ CtEngine::~CtEngine() { cte_->release(); }
 int CtEngine::transform(yanal::Point* points, int count) const {
     if (!points || count <= 0)
         return 0;
+    // Parses and compares systems once per transformation, not per call.
+    std::call_once(cte_->prepared_, [this] { cte_->prepare(); });
     const CoordSys& source = cte_->source;
     const CoordSys& target = cte_->target;
-    if (source.isSame(target) || source.isLocal() || target.isLocal())
+    if (cte_->sameSystems || source.isLocal() || target.isLocal())
         return count;
     if (!source.def() || !target.def())
         return 0;
-
-    if (const CoordSys* sourceGeographicPtr = cte_->sourceGeographic.get()) {
-        const CoordSys& sourceGeographic = *sourceGeographicPtr;
-        if (!target.isSame(sourceGeographic)) {
-            // The source's own latitude and longitude are taken as WGS 84.
-            if (source.isProjected())
-                CtEngine(source, sourceGeographic).transform(points, count);
-            return CtEngine(CoordSys::wgs84(), target).transform(points, count);
-        }
+    if (cte_->fromWgs84) {
+        if (cte_->sourceToGeographic)
+            cte_->sourceToGeographic->transform(points, count);
+        return cte_->fromWgs84->transform(points, count);
     }
-    if (const CoordSys* targetGeographicPtr = cte_->targetGeographic.get()) {
-        const CoordSys& targetGeographic = *targetGeographicPtr;
-        if (!source.isSame(targetGeographic)) {
-            const int converted = CtEngine(source, CoordSys::wgs84()).transform(points, count);
-            if (!target.isProjected())
-                return converted;
-            return CtEngine(targetGeographic, target).transform(points, count);
-        }
+    if (cte_->targetPivot) {
+        const int converted = cte_->toWgs84->transform(points, count);
+        // A geographic pivot target takes the WGS 84 values as its own.
+        if (!cte_->geographicToTarget)
+            return converted;
+        return cte_->geographicToTarget->transform(points, count);
     }
     return directTransform(points, count);
 }

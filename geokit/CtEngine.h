@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 struct PJconsts;
 
@@ -52,9 +53,16 @@ public:
         // either has none or PROJ could not make one (failure says why).
         PJconsts* transformation = nullptr;
         String failure;
-        // The geographic parts of Web Mercator-like systems, for the pivot.
-        std::unique_ptr<CoordSys> sourceGeographic;
-        std::unique_ptr<CoordSys> targetGeographic;
+
+        // Made once, on the first conversion: whether the two systems are
+        // the same, and the legs of a conversion through WGS 84.
+        void prepare();
+        bool sameSystems = false;
+        std::unique_ptr<CtEngine> sourceToGeographic; // pivot source, projected
+        std::unique_ptr<CtEngine> fromWgs84;          // pivot source: WGS 84 to target
+        std::unique_ptr<CtEngine> toWgs84;            // pivot target: source to WGS 84
+        std::unique_ptr<CtEngine> geographicToTarget; // pivot target, projected
+        bool targetPivot = false;
 
     protected:
         void destroy() override;
@@ -62,6 +70,8 @@ public:
     private:
         friend class CteCache;
         bool cached_ = false;
+        std::once_flag prepared_;
+        friend class CtEngine;
     };
 
     CtEngine(const CoordSys& source, const CoordSys& target);
