@@ -1,7 +1,7 @@
 # Coordinate-system tables read at run time: utm.csv, stateplaneCR.csv and
 # preferred_towgs84.csv, derived from PROJ's proj.db and GDAL's stateplane.csv.
-set(crs_tables_proj_db /usr/share/proj/proj.db)
-set(crs_tables_stateplane /usr/share/gdal/stateplane.csv)
+set(crs_tables_proj_db /usr/share/proj/proj.db CACHE FILEPATH "PROJ's database")
+set(crs_tables_stateplane /usr/share/gdal/stateplane.csv CACHE FILEPATH "GDAL's State Plane zone table")
 set(crs_tables_outputs
   ${VANTOREL_COMMON_BUILD_DIR}/utm.csv
   ${VANTOREL_COMMON_BUILD_DIR}/stateplaneCR.csv

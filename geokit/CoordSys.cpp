@@ -544,6 +544,7 @@ int compareShifts(const CoordSys::Cs& a, const CoordSys::Cs& b) {
 } // namespace
 
 int CoordSysCache::compare(const void* probe, const void* item) {
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
     const auto& a = *static_cast<const CoordSys::Cs*>(probe);
     const auto& b = *static_cast<const CoordSys::Cs*>(item);
     if (a.isLocal && b.isLocal)
@@ -640,7 +641,14 @@ void CoordSys::Cs::destroy() {
 String CoordSys::Cs::name() const {
     if (!pageText.isEmpty())
         return pageText;
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
     return srs ? systemName(*srs) : String();
+}
+
+std::recursive_mutex& CoordSys::sharedSrsLock() {
+    // Lives until the process ends, like the caches whose comparisons take it.
+    static std::recursive_mutex* const lock = new std::recursive_mutex;
+    return *lock;
 }
 
 // ---------------------------------------------------------------------------
@@ -746,12 +754,14 @@ bool CoordSys::isSame(const CoordSys& other) const {
     if (mine == theirs)
         return true;
     QuietGdal quiet;
+    std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
     return mine->IsSame(theirs) == 1;
 }
 
 bool CoordSys::hasWgs84Shift() const {
     if (!def_ || !def_->srs || def_->isLocal)
         return false;
+    std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
     if (hasTowgs84(*def_->srs))
         return true;
     return def_->datumName == "WGS_1984";
@@ -762,7 +772,12 @@ CoordSys CoordSys::geographic() const {
         return CoordSys(String(notValidText()));
     if (!def_->geogcs)
         return CoordSys(String());
-    return CoordSys(exportWkt(*def_->geogcs, false));
+    String wkt;
+    {
+        std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
+        wkt = exportWkt(*def_->geogcs, false);
+    }
+    return CoordSys(wkt);
 }
 
 bool CoordSys::isValidCoordSysText(const String& text) {
@@ -936,7 +951,11 @@ String CoordSys::toWkt(bool pretty) const {
     if (!def_->srs)
         return String(kPdfText);
     QuietGdal quiet;
-    auto clone = outputClone(*def_);
+    std::unique_ptr<OGRSpatialReference> clone;
+    {
+        std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
+        clone = outputClone(*def_);
+    }
     double shift[7];
     if (outputShift(*def_, *clone, shift))
         clone->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
@@ -951,7 +970,11 @@ String CoordSys::toEsriWkt(bool pretty) const {
     if (!def_->srs)
         return String(kPdfText);
     QuietGdal quiet;
-    auto clone = outputClone(*def_);
+    std::unique_ptr<OGRSpatialReference> clone;
+    {
+        std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
+        clone = outputClone(*def_);
+    }
     double shift[7];
     const bool withShift = outputShift(*def_, *clone, shift);
     char* wkt = nullptr;

@@ -14,6 +14,8 @@
 #include "toolkit/String.h"
 #include "toolkit/Unit.h"
 
+#include <mutex>
+
 class OGRSpatialReference;
 struct PJconsts;
 
@@ -117,6 +119,11 @@ public:
     static bool supportFilesPresent();
     // Whether GDAL accepts the text as a valid system.
     static bool isValidCoordSysText(const String& text);
+
+    // GDAL's spatial references are not safe to read from two threads at
+    // once: hold this lock while reading srs or geogcs of a shared
+    // definition. Take no other lock while holding it.
+    static std::recursive_mutex& sharedSrsLock();
 
     // Null when the system is valid.
     const char* error() const { return error_; }

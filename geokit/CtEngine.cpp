@@ -9,6 +9,8 @@
 #include <ogr_spatialref.h>
 #include <proj.h>
 
+#include <libintl.h>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,7 @@ PJ* projectionOf(const CoordSys& system) { return system.def() ? system.def()->p
 double angularFactor(const CoordSys& system) {
     if (!system.isGeographic() || !system.def()->geogcs)
         return 0;
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
     const OGR_SRSNode* unit = system.def()->geogcs->GetAttrNode("GEOGCS|UNIT");
     if (!unit || unit->GetChildCount() < 2)
         return 0;
@@ -99,7 +102,7 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
     cte->transformation = normalised;
     if (!normalised) {
         const char* message = projErrorText();
-        cte->failure = *message ? message : "The transformation could not be made.";
+        cte->failure = *message ? message : dgettext("vantorelSDK", "The transformation could not be made.");
     }
 }
 

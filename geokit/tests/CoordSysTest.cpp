@@ -199,6 +199,10 @@ TEST(CoordSys, WebMercatorForms) {
         EXPECT_EQ(auxiliary.def()->spheroidName, "Sphere");
         EXPECT_EQ(auxiliary.def()->flattening, 0);
     }
+    CoordSys prefixed("ESRI::" + auxiliarySphere("0.0"));
+    ASSERT_EQ(prefixed.error(), nullptr);
+    EXPECT_TRUE(prefixed.def()->pivotViaWgs84);
+
     // Sphere type 2 is the authalic sphere of WGS 84.
     CoordSys authalic(auxiliarySphere("2.0"));
     EXPECT_NEAR(authalic.def()->semiMajor, 6371007.18, 0.01);

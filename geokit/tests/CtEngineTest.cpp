@@ -75,6 +75,8 @@ TEST(CtEngine, RealPointsAgreeWithCs2cs) {
         {"EPSG:21781", "EPSG:21781", {{600000, 200000}, {683000, 247000}}, 1.0},
         {"EPSG:2056", "EPSG:2056", {{2600000, 1200000}, {2683000, 1247000}}, 0.01},
         {"EPSG:3857", "EPSG:3857", {{1000000, 5000000}, {-8237000, 4970000}}, 0.001},
+        // No pivot, but its null grid makes it the same conversion.
+        {"EPSG:3785", "EPSG:3857", {{1000000, 5000000}}, 0.001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);
