@@ -26,6 +26,13 @@ void SemaphoreLock::unlock() {
     units_ = 0;
 }
 
+void SemaphoreLock::keepOnly(uint32_t n) {
+    if (!semaphore_ || units_ <= n)
+        return;
+    semaphore_->release(units_ - n);
+    units_ = n;
+}
+
 Semaphore::Semaphore(uint32_t initialCount) : count_(std::min(initialCount, kMaximum)) {}
 
 Semaphore::~Semaphore() = default;

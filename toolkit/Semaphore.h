@@ -27,6 +27,9 @@ public:
     uint32_t units() const { return units_; }
     // Gives the units back early.
     void unlock();
+    // Gives back all but n of the units held (nothing when it holds n or
+    // fewer).
+    void keepOnly(uint32_t n);
 
 private:
     Semaphore* semaphore_ = nullptr;

@@ -298,6 +298,19 @@ TEST(Semaphore, ClipsAndRefusesOutOfRangeRequests) {
     EXPECT_EQ(big.available(), Semaphore::kMaximum);
 }
 
+TEST(Semaphore, KeepOnlyGivesBackTheRest) {
+    Semaphore pool(10);
+    {
+        SemaphoreLock lock = pool.acquire(10);
+        lock.keepOnly(1);
+        EXPECT_EQ(lock.units(), 1u);
+        EXPECT_EQ(pool.available(), 9u);
+        lock.keepOnly(3); // holds fewer: nothing changes
+        EXPECT_EQ(lock.units(), 1u);
+    }
+    EXPECT_EQ(pool.available(), 10u);
+}
+
 TEST(Semaphore, ManyUnitRequestsNeverDeadlock) {
     // Two or more callers asking for most of the units: with units taken one
     // by one each could hold part and wait forever.

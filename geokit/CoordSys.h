@@ -1,0 +1,145 @@
+#pragma once
+// The coordinate-system value of the whole system. A CoordSys is built from
+// text (OGC WKT, "EPSG:" codes, "ESRI::" followed by ESRI WKT, proj.4
+// definitions, or anything else GDAL's SetFromUserInput accepts without
+// reading files or URLs). Copying shares the definition: equal texts share
+// one reference-counted CoordSys::Cs, held in a process-wide cache, with one
+// GDAL spatial reference and one PROJ coordinate system.
+//
+// Two page systems carry no spatial reference: "PDF" and the translated
+// "3D Model". Failures are texts kept in the value (error()), never
+// exceptions. Geographic coordinates are longitude, latitude everywhere.
+
+#include "toolkit/RefCounted.h"
+#include "toolkit/String.h"
+#include "toolkit/Unit.h"
+
+#include <mutex>
+
+class OGRSpatialReference;
+struct PJconsts;
+
+namespace vantorel::geokit {
+
+using toolkit::String;
+
+class CoordSys {
+public:
+    // One parsed definition, shared by every CoordSys of an equal text. Its
+    // final release removes it from the cache and deletes it.
+    class Cs : public toolkit::RefCounted {
+    public:
+        Cs();
+        ~Cs() override;
+        Cs(const Cs&) = delete;
+        Cs& operator=(const Cs&) = delete;
+
+        // pageText when set, else the name of the PROJCS, GEOGCS or
+        // LOCAL_CS of srs.
+        String name() const;
+
+        // "PDF" or the upper-cased translated "3D Model"; empty otherwise.
+        String pageText;
+        // The geographic part as parsed (before the parameter fix-ups).
+        OGRSpatialReference* geogcs = nullptr;
+        // The system after every fix-up; null for page systems.
+        OGRSpatialReference* srs = nullptr;
+        // The proj.4 definition transformations use; empty for local systems.
+        String proj4;
+        // Linear for projected and local systems, angular for geographic ones.
+        toolkit::Unit unit;
+        bool isGeographic = false;
+        bool isLocal = false;
+        bool isProjected = false;
+        // The PROJ coordinate system made from proj4, or null (local
+        // systems, or PROJ refused the text: projError says why).
+        PJconsts* projection = nullptr;
+        String projError;
+        String datumName;
+        String projectionName;
+        String spheroidName;
+        double semiMajor = 0; // metres
+        double flattening = 0;
+        bool isStatePlane = false;
+        bool isUtm = false;
+        // Web Mercator-like: transformations go through WGS 84 latitude and
+        // longitude, taken equal to the system's own, without a datum shift.
+        bool pivotViaWgs84 = false;
+        // Hotine oblique Mercator forms: proj4 gets "+no_uoff".
+        bool noUoff = false;
+
+    protected:
+        void destroy() override;
+
+    private:
+        friend class CoordSysCache;
+        bool cached_ = false;
+    };
+
+    // Builds a system from text; never throws: test error().
+    CoordSys(const String& text);
+    CoordSys(const char* text);
+    CoordSys(const CoordSys& other);
+    CoordSys& operator=(const CoordSys& other);
+    ~CoordSys();
+
+    // Replaces the system by one parsed from text (a single attempt); text()
+    // becomes the new system's name. False, with the parse's error, when the
+    // text gives no valid system; text() then keeps its old value.
+    bool set(const String& text);
+
+    // The shared WGS 84 geographic system ("EPSG:4326").
+    static const CoordSys& wgs84();
+
+    // OGC WKT; "PDF" or the page text for page systems; "The coordinate
+    // system is not valid." without a definition.
+    String toWkt(bool pretty = false) const;
+    // ESRI WKT as .prj files hold it; the same texts as toWkt otherwise.
+    String toEsriWkt(bool pretty = false) const;
+    // The system's geographic part as a system of its own; a system with an
+    // error when there is none.
+    CoordSys geographic() const;
+    // The definition's name; empty without a definition.
+    String name() const;
+    // A label for a system text: "MGRS / ", "BNG / ", "GEOREF / ", "USNG / "
+    // or "Dynamic Zone UTM / " for texts with those prefixes, then the name
+    // of the system the rest of the text describes.
+    static String displayName(const String& text);
+
+    bool isSame(const CoordSys& other) const;
+    bool isGeographic() const;
+    bool isLocal() const;
+    bool isProjected() const;
+    // Whether the system can be converted to WGS 84: a TOWGS84 clause, or a
+    // datum named "WGS_1984".
+    bool hasWgs84Shift() const;
+
+    // Whether the files coordinate systems need are present (checked once
+    // per process); every parse fails without them.
+    static bool supportFilesPresent();
+    // Whether GDAL accepts the text as a valid system.
+    static bool isValidCoordSysText(const String& text);
+
+    // GDAL's spatial references are not safe to read from two threads at
+    // once: hold this lock while reading srs or geogcs of a shared
+    // definition. Take no other lock while holding it.
+    static std::recursive_mutex& sharedSrsLock();
+
+    // Null when the system is valid.
+    const char* error() const { return error_; }
+    // The text built from, or the name given by set().
+    const String& text() const { return text_; }
+    // The shared definition; null when none could be made.
+    const Cs* def() const { return def_; }
+
+private:
+    void build(const String& text);
+    void setError(const char* message);
+    void setError(const String& message) { setError(message.c_str()); }
+
+    Cs* def_ = nullptr;
+    char* error_ = nullptr;
+    String text_;
+};
+
+} // namespace vantorel::geokit

@@ -1,0 +1,17 @@
+#pragma once
+// The tables coordinate systems consult, found in the common data folder
+// (VANTOREL_COMMON_DIR): utm.csv, stateplaneCR.csv and preferred_towgs84.csv.
+// Answer only after CoordSys::supportFilesPresent() returned true.
+
+namespace vantorel::geokit {
+
+// Whether utm.csv lists the EPSG code with a name.
+bool isUtmCode(long epsgCode);
+// Whether stateplaneCR.csv lists the EPSG code with a name; 3088 and 3089
+// (Kentucky's single zone) never are.
+bool isStatePlaneCode(long epsgCode);
+// The preferred TOWGS84 (dx, dy, dz metres, rx, ry, rz arc-seconds, scale
+// ppm) of an EPSG geographic system; false when the table has none.
+bool preferredTowgs84(long geogcsCode, double shift[7]);
+
+} // namespace vantorel::geokit

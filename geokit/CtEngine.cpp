@@ -1,0 +1,384 @@
+#include "geokit/CtEngine.h"
+
+#include "geokit/ProjContext.h"
+#include "toolkit/Fifo.h"
+#include "toolkit/Tree.h"
+#include "toolkit/yanal/Point.h"
+
+#include <cpl_conv.h>
+#include <ogr_spatialref.h>
+#include <proj.h>
+
+#include <libintl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vantorel::geokit {
+
+namespace {
+
+const double kDegreesPerRadian = 180.0 / M_PI;
+
+PJ* projectionOf(const CoordSys& system) { return system.def() ? system.def()->projection : nullptr; }
+
+// The angular unit of a geographic system in radians, read from its GEOGCS
+// UNIT; 0 when it cannot be read.
+double angularFactor(const CoordSys& system) {
+    if (!system.isGeographic() || !system.def()->geogcs)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+    const OGR_SRSNode* unit = system.def()->geogcs->GetAttrNode("GEOGCS|UNIT");
+    if (!unit || unit->GetChildCount() < 2)
+        return 0;
+    return CPLAtof(unit->GetChild(1)->GetValue());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The transformation cache.
+
+class CteCache {
+public:
+    static CteCache& instance() {
+        // Lives until the process ends, for engines released at exit.
+        static CteCache* const cache = new CteCache;
+        return *cache;
+    }
+
+    // The cached transformation equal to the new one, with one more
+    // reference, or the new one made ready and cached. A new one that lost
+    // comes back in discard, to be deleted outside the lock.
+    CtEngine::Cte* intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard);
+    void remove(CtEngine::Cte* cte);
+
+private:
+    CteCache() : tree_(&compare) {}
+    static int compare(const void* probe, const void* item);
+    static void makeTransformation(CtEngine::Cte* cte);
+
+    toolkit::CriticalSection lock_;
+    toolkit::Tree tree_;
+};
+
+namespace {
+
+int compareAddresses(const void* a, const void* b) {
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+// By the target's PROJ definition, then the source's; pairs without PROJ
+// definitions are told apart by their definitions, so that an engine never
+// borrows another pair's systems.
+int CteCache::compare(const void* probe, const void* item) {
+    const auto& a = *static_cast<const CtEngine::Cte*>(probe);
+    const auto& b = *static_cast<const CtEngine::Cte*>(item);
+    if (int order = compareAddresses(projectionOf(a.target), projectionOf(b.target)))
+        return order;
+    if (int order = compareAddresses(projectionOf(a.source), projectionOf(b.source)))
+        return order;
+    if (int order = compareAddresses(a.target.def(), b.target.def()))
+        return order;
+    return compareAddresses(a.source.def(), b.source.def());
+}
+
+void CteCache::makeTransformation(CtEngine::Cte* cte) {
+    PJ* source = projectionOf(cte->source);
+    PJ* target = projectionOf(cte->target);
+    if (!source || !target)
+        return;
+    toolkit::CriticalSectionLock projGuard(projLock());
+    PJ_CONTEXT* context = projContext();
+    PJ* raw = proj_create_crs_to_crs_from_pj(context, source, target, nullptr, nullptr);
+    PJ* normalised = raw ? proj_normalize_for_visualization(context, raw) : nullptr;
+    if (raw)
+        proj_destroy(raw);
+    cte->transformation = normalised;
+    if (!normalised) {
+        const char* message = projErrorText();
+        cte->failure = *message ? message : dgettext("vantorelSDK", "The transformation could not be made.");
+    }
+}
+
+CtEngine::Cte* CteCache::intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
+    toolkit::CriticalSectionLock guard(lock_);
+    discard = nullptr;
+    void* found = nullptr;
+    if (tree_.find(fresh, found)) {
+        auto* cached = static_cast<CtEngine::Cte*>(found);
+        if (cached->refCount() > 0) {
+            cached->addRef();
+            discard = fresh;
+            return cached;
+        }
+        // Its owner waits for this lock to delete it.
+        tree_.remove(cached);
+        cached->cached_ = false;
+    }
+    makeTransformation(fresh);
+    fresh->addRef();
+    fresh->cached_ = true;
+    tree_.insert(fresh);
+    return fresh;
+}
+
+void CteCache::remove(CtEngine::Cte* cte) {
+    toolkit::CriticalSectionLock guard(lock_);
+    if (cte->cached_) {
+        tree_.remove(cte);
+        cte->cached_ = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CtEngine::Cte
+
+CtEngine::Cte::Cte(const CoordSys& sourceSystem, const CoordSys& targetSystem)
+    : target(targetSystem), source(sourceSystem) {
+    // PROJ takes and gives degrees for geographic systems.
+    if (const double factor = angularFactor(source))
+        inFactor = factor * kDegreesPerRadian;
+    if (const double factor = angularFactor(target))
+        outFactor = 1 / (factor * kDegreesPerRadian);
+}
+
+void CtEngine::Cte::prepare() {
+    sameSystems = source.isSame(target);
+    if (sameSystems || !source.def() || !target.def() || source.isLocal() || target.isLocal())
+        return;
+    if (source.def()->pivotViaWgs84) {
+        const CoordSys sourceGeographic = source.geographic();
+        if (!target.isSame(sourceGeographic)) {
+            // The source's own latitude and longitude are taken as WGS 84.
+            if (source.isProjected())
+                sourceToGeographic = std::make_unique<CtEngine>(source, sourceGeographic);
+            fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
+            return;
+        }
+    }
+    if (target.def()->pivotViaWgs84) {
+        const CoordSys targetGeographic = target.geographic();
+        if (!source.isSame(targetGeographic)) {
+            targetPivot = true;
+            toWgs84 = std::make_unique<CtEngine>(source, CoordSys::wgs84());
+            if (target.isProjected())
+                geographicToTarget = std::make_unique<CtEngine>(targetGeographic, target);
+        }
+    }
+}
+
+CtEngine::Cte::~Cte() {
+    if (transformation) {
+        toolkit::CriticalSectionLock guard(projLock());
+        proj_destroy(transformation);
+    }
+}
+
+void CtEngine::Cte::destroy() {
+    CteCache::instance().remove(this);
+    // Deleted outside the cache lock: releasing the systems takes the
+    // definition-cache lock.
+    delete this;
+}
+
+// ---------------------------------------------------------------------------
+// CtEngine
+
+CtEngine::CtEngine(const CoordSys& source, const CoordSys& target) {
+    CtEngine::Cte* discard = nullptr;
+    cte_ = CteCache::instance().intern(new Cte(source, target), discard);
+    delete discard;
+    error_ = cte_->target.error();
+    if (!error_)
+        error_ = cte_->source.error();
+    if (!error_ && !cte_->failure.isEmpty())
+        error_ = cte_->failure.c_str();
+}
+
+CtEngine::~CtEngine() { cte_->release(); }
+
+int CtEngine::transform(yanal::Point* points, int count) const {
+    if (!points || count <= 0)
+        return 0;
+    // Parses and compares systems once per transformation, not per call.
+    std::call_once(cte_->prepared_, [this] { cte_->prepare(); });
+    const CoordSys& source = cte_->source;
+    const CoordSys& target = cte_->target;
+    if (cte_->sameSystems || source.isLocal() || target.isLocal())
+        return count;
+    if (!source.def() || !target.def())
+        return 0;
+    if (cte_->fromWgs84) {
+        if (cte_->sourceToGeographic)
+            cte_->sourceToGeographic->transform(points, count);
+        return cte_->fromWgs84->transform(points, count);
+    }
+    if (cte_->targetPivot) {
+        const int converted = cte_->toWgs84->transform(points, count);
+        // A geographic pivot target takes the WGS 84 values as its own.
+        if (!cte_->geographicToTarget)
+            return converted;
+        return cte_->geographicToTarget->transform(points, count);
+    }
+    return directTransform(points, count);
+}
+
+int CtEngine::directTransform(yanal::Point* points, int count) const {
+    if (cte_->source.isGeographic()) {
+        for (int i = 0; i < count; ++i) {
+            points[i].x *= cte_->inFactor;
+            points[i].y *= cte_->inFactor;
+        }
+    }
+    if (!cte_->transformation) {
+        for (int i = 0; i < count; ++i) {
+            if (points[i].hasFiniteXY()) {
+                points[i].x *= cte_->outFactor;
+                points[i].y *= cte_->outFactor;
+            }
+        }
+        return 0;
+    }
+
+    const size_t n = static_cast<size_t>(count);
+    std::vector<double> x(n), y(n), z(n);
+    for (int i = 0; i < count; ++i) {
+        x[i] = points[i].x;
+        y[i] = points[i].y;
+        z[i] = std::isfinite(points[i].z) ? points[i].z : 0.0;
+    }
+    {
+        toolkit::CriticalSectionLock guard(projLock());
+        PJ* transformation = cte_->transformation;
+        proj_errno_reset(transformation);
+        proj_trans_generic(transformation, PJ_FWD, x.data(), sizeof(double), size_t(count), y.data(),
+                           sizeof(double), size_t(count), z.data(), sizeof(double), size_t(count), nullptr, 0, 0);
+        proj_errno_reset(transformation);
+    }
+
+    // A point counts when every coordinate it carries came back finite.
+    const bool geographicTarget = cte_->target.isGeographic();
+    int converted = 0;
+    for (int i = 0; i < count; ++i) {
+        yanal::Point& point = points[i];
+        const bool hasHeight = std::isfinite(point.z);
+        point.x = x[i];
+        point.y = y[i];
+        if (hasHeight)
+            point.z = z[i];
+        if (!point.hasFiniteXY() || (hasHeight && !std::isfinite(point.z)))
+            continue;
+        if (geographicTarget) {
+            point.x *= cte_->outFactor;
+            point.y *= cte_->outFactor;
+        }
+        ++converted;
+    }
+    return converted;
+}
+
+bool CtEngine::transformPoint(const CtEngine& engine, const yanal::Point& in, yanal::Point& out) {
+    yanal::Point copy = in;
+    if (engine.transform(&copy, 1) != 1)
+        return false;
+    out = copy;
+    return true;
+}
+
+int CtEngine::transformPoints(const CtEngine& engine, yanal::Point* points, int count) {
+    return count ? engine.transform(points, count) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// CtEnginePool
+
+// The pooled engines, oldest first, with access by position.
+class CtEnginePool::Engines : public toolkit::Fifo {
+public:
+    Engines() : Fifo(-1, CtEnginePool::capacity) {}
+    ~Engines() override { clear(); }
+
+    CtEngine* at(uint32_t index) const { return static_cast<CtEngine*>(items_[(head_ + index) % capacity()]); }
+    void clear() {
+        void* item;
+        while (pop(item))
+            delete static_cast<CtEngine*>(item);
+    }
+};
+
+CtEnginePool::CtEnginePool() : engines_(std::make_unique<Engines>()), semaphore_(capacity) {}
+
+CtEnginePool::~CtEnginePool() {
+    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
+    // PROJ frees the grids it loaded with the transformations that use them.
+    engines_->clear();
+    lastUsed_ = 0;
+}
+
+uint32_t CtEnginePool::count() const { return engines_->count(); }
+
+namespace {
+
+bool matches(const CtEngine& engine, const CoordSys& source, const CoordSys& target) {
+    return engine.source().isSame(source) && engine.target().isSame(target);
+}
+
+} // namespace
+
+CtEngine* CtEnginePool::find(const CoordSys& source, const CoordSys& target) {
+    const uint32_t last = lastUsed_.load();
+    const uint32_t n = engines_->count();
+    if (last < n && matches(*engines_->at(last), source, target))
+        return engines_->at(last);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (matches(*engines_->at(i), source, target)) {
+            lastUsed_ = i;
+            return engines_->at(i);
+        }
+    }
+    return nullptr;
+}
+
+CtEngine* CtEnginePool::add(const CoordSys& source, const CoordSys& target) {
+    auto engine = std::make_unique<CtEngine>(source, target);
+    if (engines_->count() >= capacity) {
+        void* oldest = nullptr;
+        engines_->pop(oldest);
+        delete static_cast<CtEngine*>(oldest);
+    }
+    if (!engines_->push(engine.get()))
+        throw std::bad_alloc();
+    lastUsed_ = engines_->count() - 1;
+    return engine.release();
+}
+
+CtEnginePool::Lease CtEnginePool::acquire(const CoordSys& source, const CoordSys& target) {
+    toolkit::SemaphoreLock unit = semaphore_.acquire(1);
+    if (CtEngine* engine = find(source, target))
+        return Lease(engine, std::move(unit));
+    unit.unlock();
+    // Changing the pool waits until no conversion through it is running.
+    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
+    CtEngine* engine = find(source, target); // another thread may have added it meanwhile
+    if (!engine)
+        engine = add(source, target);
+    all.keepOnly(1);
+    return Lease(engine, std::move(all));
+}
+
+CtEnginePool& CtEnginePool::shared() {
+    // The locks, caches and WGS 84 are made first, so that they outlive the
+    // pool at exit.
+    projLock();
+    CoordSys::wgs84();
+    static CtEnginePool pool;
+    return pool;
+}
+
+} // namespace vantorel::geokit

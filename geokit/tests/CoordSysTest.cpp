@@ -1,0 +1,347 @@
+#include "geokit/CoordSys.h"
+
+#include "toolkit/tests/OracleTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+using vantorel::geokit::CoordSys;
+using vantorel::toolkit::String;
+using vantorel::toolkit::Unit;
+
+namespace {
+
+const char* const kWgs84Wkt =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+const char* const kAuxiliarySphereWkt =
+    "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+    "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+    "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_Auxiliary_Sphere\"],"
+    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+    "PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Parallel_1\",0.0],"
+    "PARAMETER[\"Auxiliary_Sphere_Type\",%s],UNIT[\"Meter\",1.0]]";
+
+std::string auxiliarySphere(const char* type) {
+    std::string text = kAuxiliarySphereWkt;
+    text.replace(text.find("%s"), 2, type);
+    return text;
+}
+
+std::string trimmed(std::string text) {
+    const size_t first = text.find_first_not_of(" \n\r\t");
+    const size_t last = text.find_last_not_of(" \n\r\t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+TEST(CoordSys, PageSystemsAreSharedWhateverTheCase) {
+    CoordSys lower("pdf"), mixed("Pdf"), upper("PDF");
+    EXPECT_EQ(lower.error(), nullptr);
+    EXPECT_EQ(lower.def(), mixed.def());
+    EXPECT_EQ(lower.def(), upper.def());
+    EXPECT_TRUE(lower.isLocal());
+    EXPECT_FALSE(lower.isGeographic());
+    EXPECT_EQ(lower.toWkt(), "PDF");
+    EXPECT_EQ(lower.toEsriWkt(), "PDF");
+    EXPECT_EQ(lower.name(), "PDF");
+    EXPECT_EQ(CoordSys::displayName("PDF"), "PDF");
+
+    CoordSys model("3D Model");
+    EXPECT_EQ(model.error(), nullptr);
+    EXPECT_NE(model.def(), lower.def());
+    EXPECT_EQ(model.toWkt(), "3D MODEL");
+    EXPECT_FALSE(model.hasWgs84Shift());
+}
+
+TEST(CoordSys, ErrorTexts) {
+    CoordSys empty("");
+    EXPECT_STREQ(empty.error(), "There is an invalid spatial reference.");
+    EXPECT_EQ(empty.def(), nullptr);
+    EXPECT_EQ(empty.toWkt(), "The coordinate system is not valid.");
+    EXPECT_EQ(empty.toEsriWkt(), "The coordinate system is not valid.");
+    EXPECT_NE(empty.geographic().error(), nullptr);
+    EXPECT_FALSE(empty.isGeographic());
+    EXPECT_FALSE(empty.hasWgs84Shift());
+
+    CoordSys garbage("this is no coordinate system");
+    EXPECT_STREQ(garbage.error(), "There is an invalid spatial reference.");
+
+    CoordSys system("EPSG:4326");
+    EXPECT_FALSE(system.set(""));
+    EXPECT_STREQ(system.error(), "There was an invalid coordinate system description.");
+    EXPECT_EQ(system.text(), "EPSG:4326");
+    ASSERT_NE(system.def(), nullptr);
+    EXPECT_FALSE(system.isGeographic());
+
+    EXPECT_TRUE(system.set("EPSG:32633"));
+    EXPECT_EQ(system.error(), nullptr);
+    EXPECT_EQ(system.text(), "WGS 84 / UTM zone 33N");
+    EXPECT_TRUE(system.isProjected());
+
+    // A text GDAL reads but whose projection PROJ refuses keeps a definition
+    // with PROJ's reason.
+    CoordSys refused("+proj=tmerc +lat_0=91 +datum=WGS84");
+    EXPECT_NE(refused.error(), nullptr);
+}
+
+TEST(CoordSys, EqualTextsShareOneDefinition) {
+    CoordSys first("EPSG:32633");
+    const CoordSys::Cs* shared = first.def();
+    {
+        CoordSys second("EPSG:32633");
+        CoordSys copy(second);
+        EXPECT_EQ(second.def(), shared);
+        EXPECT_EQ(copy.def(), shared);
+        EXPECT_EQ(shared->refCount(), 3u);
+        EXPECT_TRUE(first.isSame(copy));
+        copy = copy;
+        EXPECT_EQ(shared->refCount(), 3u);
+    }
+    EXPECT_EQ(shared->refCount(), 1u);
+    CoordSys other("EPSG:32632");
+    EXPECT_NE(other.def(), shared);
+    EXPECT_FALSE(first.isSame(other));
+
+    // A proj.4 text carries no angular unit: grads must not borrow degrees.
+    CoordSys degrees(kWgs84Wkt);
+    std::string gradWkt = kWgs84Wkt;
+    const std::string degreeUnit = "UNIT[\"degree\",0.0174532925199433]";
+    gradWkt.replace(gradWkt.find(degreeUnit), degreeUnit.size(), "UNIT[\"grad\",0.015707963267949]");
+    CoordSys grads(gradWkt);
+    ASSERT_EQ(grads.error(), nullptr);
+    EXPECT_NE(grads.def(), degrees.def());
+    EXPECT_EQ(grads.def()->unit.kind(), Unit::Angular);
+    EXPECT_NEAR(grads.def()->unit.factor(), 0.015707963267949, 1e-15);
+    EXPECT_EQ(degrees.def()->unit, Unit::degree());
+}
+
+TEST(CoordSys, KindsUnitsAndZones) {
+    struct Case {
+        const char* text;
+        bool projected, utm, statePlane;
+        const Unit& unit;
+    };
+    const Case cases[] = {
+        {"EPSG:32633", true, true, false, Unit::meter()},
+        {"+proj=utm +zone=33 +datum=WGS84 +units=m", true, true, false, Unit::meter()},
+        {"EPSG:2263", true, false, true, Unit::usSurveyFoot()},
+        {"EPSG:26929", true, false, true, Unit::meter()},
+        {"EPSG:3088", true, false, false, Unit::meter()},
+        {"EPSG:27700", true, false, false, Unit::meter()},
+        {"EPSG:4326", false, false, false, Unit::degree()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CoordSys system(c.text);
+        ASSERT_EQ(system.error(), nullptr);
+        EXPECT_EQ(system.isProjected(), c.projected);
+        EXPECT_EQ(system.isGeographic(), !c.projected);
+        EXPECT_EQ(system.def()->isUtm, c.utm);
+        EXPECT_EQ(system.def()->isStatePlane, c.statePlane);
+        EXPECT_EQ(system.def()->unit, c.unit);
+    }
+    const CoordSys& wgs84 = CoordSys::wgs84();
+    EXPECT_EQ(wgs84.def()->datumName, "WGS_1984");
+    EXPECT_EQ(wgs84.def()->spheroidName, "WGS 84");
+    EXPECT_DOUBLE_EQ(wgs84.def()->semiMajor, 6378137);
+    EXPECT_NEAR(wgs84.def()->flattening, 1 / 298.257223563, 1e-15);
+    EXPECT_TRUE(wgs84.hasWgs84Shift());
+}
+
+TEST(CoordSys, EpsgCodesGetThePreferredWgs84Shift) {
+    CoordSys bng("EPSG:27700");
+    ASSERT_EQ(bng.error(), nullptr);
+    EXPECT_TRUE(bng.hasWgs84Shift());
+    EXPECT_GE(bng.def()->proj4.find("+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489"), 0)
+        << bng.def()->proj4;
+    EXPECT_TRUE(bng.geographic().hasWgs84Shift());
+    EXPECT_NE(bng.toWkt().find("TOWGS84[446.448,-125.157,542.06,0.15,0.247,0.842,-20.489]"), -1);
+
+    CoordSys ed50("EPSG:4230");
+    EXPECT_GE(ed50.def()->proj4.find("+towgs84=-87,-98,-121"), 0) << ed50.def()->proj4;
+
+    // A WKT without a shift is taken as written.
+    CoordSys written("GEOGCS[\"OSGB 1936\",DATUM[\"OSGB_1936\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646]],"
+                     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+    ASSERT_EQ(written.error(), nullptr);
+    EXPECT_FALSE(written.hasWgs84Shift());
+
+    CoordSys kertau("GEOGCS[\"Kertau (RSO)\",DATUM[\"Kertau_RSO\",SPHEROID[\"Everest 1830 (RSO 1969)\","
+                    "6377295.664,300.8017]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]");
+    ASSERT_EQ(kertau.error(), nullptr);
+    EXPECT_GE(kertau.def()->proj4.find("+towgs84=-11,851,5"), 0) << kertau.def()->proj4;
+}
+
+TEST(CoordSys, WebMercatorForms) {
+    CoordSys web("EPSG:3857");
+    ASSERT_EQ(web.error(), nullptr);
+    EXPECT_TRUE(web.def()->pivotViaWgs84);
+    EXPECT_EQ(web.name(), "Web_Mercator_WGS_1984");
+    EXPECT_EQ(web.def()->projectionName, "Mercator_2SP");
+    EXPECT_TRUE(web.hasWgs84Shift());
+
+    CoordSys popular("EPSG:3785");
+    ASSERT_EQ(popular.error(), nullptr);
+    EXPECT_FALSE(popular.def()->pivotViaWgs84);
+    EXPECT_EQ(popular.def()->datumName, "Popular_Visualisation_Datum");
+    EXPECT_NE(popular.def(), web.def());
+
+    for (const char* type : {"0.0", "2.0"}) {
+        SCOPED_TRACE(type);
+        CoordSys auxiliary(auxiliarySphere(type));
+        ASSERT_EQ(auxiliary.error(), nullptr);
+        EXPECT_TRUE(auxiliary.def()->pivotViaWgs84);
+        EXPECT_EQ(auxiliary.def()->spheroidName, "Sphere");
+        EXPECT_EQ(auxiliary.def()->flattening, 0);
+    }
+    CoordSys prefixed("ESRI::" + auxiliarySphere("0.0"));
+    ASSERT_EQ(prefixed.error(), nullptr);
+    EXPECT_TRUE(prefixed.def()->pivotViaWgs84);
+
+    // Sphere type 2 is the authalic sphere of WGS 84.
+    CoordSys authalic(auxiliarySphere("2.0"));
+    EXPECT_NEAR(authalic.def()->semiMajor, 6371007.18, 0.01);
+
+    CoordSys utm("EPSG:32633");
+    EXPECT_FALSE(utm.def()->pivotViaWgs84);
+}
+
+TEST(CoordSys, MercatorNames) {
+    const std::string base =
+        "PROJCS[\"m\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"%s\"],"
+        "PARAMETER[\"central_meridian\",10],PARAMETER[\"%s\",%s],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],"
+        "UNIT[\"metre\",1]]";
+    auto with = [&](const char* projection, const char* parameter, const char* value) {
+        std::string text = base;
+        for (const char* part : {projection, parameter, value})
+            text.replace(text.find("%s"), 2, part);
+        return text;
+    };
+    CoordSys plain(with("MERCATOR", "standard_parallel_1", "0"));
+    ASSERT_EQ(plain.error(), nullptr);
+    EXPECT_EQ(plain.def()->projectionName, "Mercator_2SP");
+    CoordSys oneParallel(with("Mercator_1SP", "scale_factor", "1"));
+    ASSERT_EQ(oneParallel.error(), nullptr);
+    EXPECT_EQ(oneParallel.def()->projectionName, "Mercator_1SP");
+}
+
+TEST(CoordSys, SwissSystemsUseTheirFixedDefinitions) {
+    CoordSys lv03("EPSG:21781");
+    ASSERT_EQ(lv03.error(), nullptr);
+    EXPECT_EQ(lv03.def()->proj4.find("+init=world:CH1903 +towgs84="), 0) << lv03.def()->proj4;
+    CoordSys lv95("EPSG:2056");
+    ASSERT_EQ(lv95.error(), nullptr);
+    EXPECT_EQ(lv95.def()->proj4.find("+proj=somerc +lat_0=46d57'8.660\"N"), 0) << lv95.def()->proj4;
+    EXPECT_NE(lv95.def()->projection, nullptr);
+    EXPECT_NE(lv03.def()->projection, nullptr);
+}
+
+TEST(CoordSys, WktOutput) {
+    CoordSys wgs84("EPSG:4326");
+    const String wkt = wgs84.toWkt();
+    EXPECT_EQ(wkt.find("GEOGCS[\"WGS 84\""), 0);
+    EXPECT_NE(wkt.find("TOWGS84[0,0,0,0,0,0,0]"), -1);
+    EXPECT_EQ(wkt.find('\n'), -1);
+    EXPECT_NE(wgs84.toWkt(true).find('\n'), -1);
+
+    // The WKT reads back as the same system.
+    CoordSys again(wkt);
+    ASSERT_EQ(again.error(), nullptr);
+    EXPECT_TRUE(again.isSame(wgs84));
+    EXPECT_TRUE(CoordSys::isValidCoordSysText(wkt));
+    EXPECT_FALSE(CoordSys::isValidCoordSysText("no system"));
+
+    CoordSys geographic = CoordSys("EPSG:32633").geographic();
+    ASSERT_EQ(geographic.error(), nullptr);
+    EXPECT_TRUE(geographic.isGeographic());
+    EXPECT_EQ(geographic.name(), "WGS 84");
+}
+
+TEST(CoordSys, EsriWktAgreesWithGdal) {
+    if (!vantorel::testing::toolAvailable("gdalsrsinfo"))
+        GTEST_SKIP() << "gdalsrsinfo is not installed";
+    for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056"}) {
+        SCOPED_TRACE(code);
+        bool ok = false;
+        std::string oracle = trimmed(vantorel::testing::runTool(std::string("gdalsrsinfo --single-line -o wkt_esri ") + code, ok));
+        ASSERT_TRUE(ok);
+        // The foot goes by ESRI's name and all its digits.
+        oracle = std::regex_replace(oracle, std::regex("UNIT\\[\"US survey foot\",0\\.304800609601219\\]"),
+                                    "UNIT[\"Foot_US\",0.3048006096012192]");
+        CoordSys system(code);
+        ASSERT_EQ(system.error(), nullptr);
+        const std::string esri = system.toEsriWkt().toStdString();
+        // Our .prj files also carry the system's WGS 84 shift.
+        EXPECT_NE(esri.find(",TOWGS84["), std::string::npos);
+        EXPECT_EQ(std::regex_replace(esri, std::regex(",TOWGS84\\[[^\\]]*\\]"), ""), oracle);
+    }
+    CoordSys feet("EPSG:2263");
+    EXPECT_NE(feet.toEsriWkt().find("UNIT[\"Foot_US\",0.3048006096012192]"), -1);
+    EXPECT_NE(feet.toEsriWkt(true).find('\n'), -1);
+}
+
+TEST(CoordSys, EsriWktOfConicsAndCylinders) {
+    auto lcc = [](const char* parameters) {
+        return String("PROJCS[\"l\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                      "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"") +
+               parameters + ",PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    };
+    CoordSys twoParallels(lcc("Lambert_Conformal_Conic_2SP\"],PARAMETER[\"standard_parallel_1\",40],"
+                              "PARAMETER[\"standard_parallel_2\",50],PARAMETER[\"latitude_of_origin\",45],"
+                              "PARAMETER[\"central_meridian\",10]"));
+    ASSERT_EQ(twoParallels.error(), nullptr);
+    EXPECT_EQ(twoParallels.toEsriWkt().find("Scale_Factor"), -1) << twoParallels.toEsriWkt();
+    CoordSys oneParallel(lcc("Lambert_Conformal_Conic_1SP\"],PARAMETER[\"latitude_of_origin\",45],"
+                             "PARAMETER[\"central_meridian\",10],PARAMETER[\"scale_factor\",0.9996]"));
+    ASSERT_EQ(oneParallel.error(), nullptr);
+    EXPECT_NE(oneParallel.toEsriWkt().find("PARAMETER[\"Scale_Factor\",0.9996]"), -1) << oneParallel.toEsriWkt();
+
+    CoordSys web("EPSG:3857");
+    EXPECT_NE(web.toEsriWkt().find("PROJECTION[\"Mercator\"]"), -1) << web.toEsriWkt();
+}
+
+TEST(CoordSys, DisplayNames) {
+    EXPECT_EQ(CoordSys::displayName(""), "");
+    EXPECT_EQ(CoordSys::displayName(String("MGRS:") + kWgs84Wkt), "MGRS / WGS 84");
+    EXPECT_EQ(CoordSys::displayName(String("Dynamic Zone UTM:") + kWgs84Wkt), "Dynamic Zone UTM / WGS 84");
+    EXPECT_EQ(CoordSys::displayName(kWgs84Wkt), "WGS 84");
+    EXPECT_EQ(CoordSys::displayName("EPSG:32633"), "WGS 84 / UTM zone 33N");
+}
+
+TEST(CoordSys, TextsNeverReadFiles) {
+    // SetFromUserInput would otherwise read a WKT from a file of that name.
+    const std::string path = std::string(VANTOREL_TEST_BINARY_DIR) + "/wgs84.prj";
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs(kWgs84Wkt, file);
+    fclose(file);
+    CoordSys fromFile(path);
+    EXPECT_NE(fromFile.error(), nullptr);
+    EXPECT_FALSE(CoordSys::isValidCoordSysText(path));
+    std::remove(path.c_str());
+}
+
+TEST(CoordSysDeathTest, MissingSupportFilesFailEveryParse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, since the check runs once per process.
+    EXPECT_EXIT(
+        {
+            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            CoordSys system("EPSG:4326");
+            CoordSys other("EPSG:4326");
+            const bool expected = !CoordSys::supportFilesPresent() &&
+                                  std::string(system.error()) == "There is an invalid spatial reference." &&
+                                  !other.set("EPSG:4326") &&
+                                  std::string(other.error()) ==
+                                      "One or more files necessary for the application are missing.";
+            std::exit(expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(CoordSys::supportFilesPresent());
+}

@@ -1,0 +1,313 @@
+#include "geokit/CtEngine.h"
+
+#include "toolkit/tests/OracleTool.h"
+#include "toolkit/yanal/Point.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vantorel::geokit::CoordSys;
+using vantorel::geokit::CtEngine;
+using vantorel::geokit::CtEnginePool;
+using yanal::Point;
+
+namespace {
+
+const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
+
+// cs2cs's conversion of the points from one PROJ definition to another.
+std::vector<Point> cs2cs(const std::string& from, const std::string& to, const std::vector<Point>& points) {
+    std::ostringstream input;
+    input.imbue(std::locale::classic());
+    input.precision(17);
+    for (const Point& p : points)
+        input << p.x << ' ' << p.y << "\\n";
+    bool ok = false;
+    const std::string output = vantorel::testing::runTool(
+        "printf '" + input.str() + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok);
+    std::istringstream lines(output);
+    lines.imbue(std::locale::classic());
+    std::vector<Point> result;
+    double x, y, z;
+    while (lines >> x >> y >> z)
+        result.emplace_back(x, y);
+    return result;
+}
+
+// Metres between two longitude, latitude positions (small distances).
+double metresApart(const Point& a, const Point& b) {
+    const double metresPerDegree = 111320.0;
+    const double dx = (a.x - b.x) * metresPerDegree * std::cos(a.y * M_PI / 180);
+    const double dy = (a.y - b.y) * metresPerDegree;
+    return std::hypot(dx, dy);
+}
+
+std::vector<Point> converted(const CoordSys& from, const CoordSys& to, std::vector<Point> points, int& count) {
+    CtEngine engine(from, to);
+    count = engine.transform(points.data(), int(points.size()));
+    return points;
+}
+
+} // namespace
+
+TEST(CtEngine, RealPointsAgreeWithCs2cs) {
+    if (!vantorel::testing::toolAvailable("cs2cs"))
+        GTEST_SKIP() << "cs2cs is not installed";
+    struct Case {
+        const char* system;
+        const char* oracle; // the same system for cs2cs
+        std::vector<Point> points;
+        double toleranceMetres;
+    };
+    const Case cases[] = {
+        {"EPSG:32633", "EPSG:32633", {{500000, 5000000}, {350000, 6650000}, {720000, 100000}}, 0.001},
+        // The preferred OSGB36 shift agrees with PROJ's own choice.
+        {"EPSG:27700", "EPSG:27700", {{530000, 180000}, {326000, 674000}, {151000, 30000}}, 0.5},
+        {"EPSG:23032", "+proj=utm +zone=32 +ellps=intl +towgs84=-87,-98,-121 +units=m", {{500000, 5500000}}, 0.001},
+        {"EPSG:2263", "EPSG:2263", {{988000, 190000}, {1050000, 250000}}, 0.01},
+        {"EPSG:21781", "EPSG:21781", {{600000, 200000}, {683000, 247000}}, 1.0},
+        {"EPSG:2056", "EPSG:2056", {{2600000, 1200000}, {2683000, 1247000}}, 0.01},
+        {"EPSG:3857", "EPSG:3857", {{1000000, 5000000}, {-8237000, 4970000}}, 0.001},
+        // No pivot, but its null grid makes it the same conversion.
+        {"EPSG:3785", "EPSG:3857", {{1000000, 5000000}}, 0.001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        CoordSys system(c.system);
+        ASSERT_EQ(system.error(), nullptr);
+        const std::vector<Point> expected = cs2cs(c.oracle, kWgs84Proj, c.points);
+        ASSERT_EQ(expected.size(), c.points.size());
+        int count = 0;
+        const std::vector<Point> lonLat = converted(system, CoordSys::wgs84(), c.points, count);
+        EXPECT_EQ(count, int(c.points.size()));
+        for (size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_LT(metresApart(lonLat[i], expected[i]), c.toleranceMetres)
+                << lonLat[i].x << " " << lonLat[i].y << " vs " << expected[i].x << " " << expected[i].y;
+
+        // And back to where they started (a datum shift inverts to the millimetre).
+        const std::vector<Point> back = converted(CoordSys::wgs84(), system, lonLat, count);
+        EXPECT_EQ(count, int(c.points.size()));
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_NEAR(back[i].x, c.points[i].x, 0.005);
+            EXPECT_NEAR(back[i].y, c.points[i].y, 0.005);
+        }
+    }
+}
+
+TEST(CtEngine, WebMercatorPivotsThroughWgs84) {
+    CoordSys web("EPSG:3857");
+    const double radius = 6378137;
+    Point point(1000000, 5000000);
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(web, CoordSys::wgs84()), point, point));
+    // The spherical latitude and longitude, unchanged, as WGS 84 values.
+    EXPECT_NEAR(point.x, 1000000 / radius * 180 / M_PI, 1e-10);
+    EXPECT_NEAR(point.y, std::atan(std::sinh(5000000 / radius)) * 180 / M_PI, 1e-10);
+
+    // From Web Mercator to another projected system equals going there from
+    // those WGS 84 values.
+    CoordSys bng("EPSG:27700");
+    Point viaPivot(-10000, 6700000);
+    Point lonLat = viaPivot;
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(web, CoordSys::wgs84()), lonLat, lonLat));
+    Point direct = lonLat;
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(CoordSys::wgs84(), bng), direct, direct));
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(web, bng), viaPivot, viaPivot));
+    EXPECT_NEAR(viaPivot.x, direct.x, 1e-6);
+    EXPECT_NEAR(viaPivot.y, direct.y, 1e-6);
+    // ...and back into Web Mercator.
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(bng, web), viaPivot, viaPivot));
+    EXPECT_NEAR(viaPivot.x, -10000, 0.005);
+    EXPECT_NEAR(viaPivot.y, 6700000, 0.005);
+
+    // WGS 84 to Web Mercator and back is exact up to rounding.
+    Point there(13.4, 52.5);
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(CoordSys::wgs84(), web), there, there));
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(web, CoordSys::wgs84()), there, there));
+    EXPECT_NEAR(there.x, 13.4, 1e-12);
+    EXPECT_NEAR(there.y, 52.5, 1e-12);
+}
+
+TEST(CtEngine, SameOrPageSystemsLeavePointsAsTheyAre) {
+    CoordSys utm("EPSG:32633"), pdf("PDF");
+    for (const auto& pair : {std::make_pair(utm, utm), std::make_pair(utm, pdf), std::make_pair(pdf, utm)}) {
+        Point points[2] = {{1, 2, 3}, {4, 5}};
+        CtEngine engine(pair.first, pair.second);
+        EXPECT_EQ(engine.transform(points, 2), 2);
+        EXPECT_EQ(points[0].x, 1);
+        EXPECT_EQ(points[1].y, 5);
+        EXPECT_EQ(engine.error(), nullptr);
+    }
+    EXPECT_EQ(CtEngine::transformPoints(CtEngine(utm, CoordSys::wgs84()), nullptr, 0), 0);
+}
+
+TEST(CtEngine, HeightsAndFailedPoints) {
+    CoordSys utm("EPSG:32633");
+    // A missing height stays missing; a given one is carried.
+    Point points[3] = {{15, 45}, {15, 46, 100}, {15, 91}};
+    CtEngine toUtm(CoordSys::wgs84(), utm);
+    EXPECT_EQ(toUtm.transform(points, 3), 2);
+    EXPECT_EQ(points[0].z, HUGE_VAL);
+    EXPECT_NEAR(points[0].x, 500000, 1e-6);
+    EXPECT_NEAR(points[1].z, 100, 1e-9);
+    EXPECT_FALSE(points[2].hasFiniteXY());
+
+    // With a geographic target the count is that of the finite results.
+    Point back[2] = {points[0], {HUGE_VAL, HUGE_VAL}};
+    EXPECT_EQ(CtEngine(utm, CoordSys::wgs84()).transform(back, 2), 1);
+    EXPECT_NEAR(back[0].x, 15, 1e-9);
+    EXPECT_NEAR(back[0].y, 45, 1e-9);
+
+    Point out(7, 8);
+    EXPECT_FALSE(CtEngine::transformPoint(toUtm, Point(15, 95), out));
+    EXPECT_EQ(out.x, 7);
+    EXPECT_TRUE(CtEngine::transformPoint(toUtm, Point(15, 45), out));
+    EXPECT_NEAR(out.x, 500000, 1e-6);
+}
+
+TEST(CtEngine, GeographicSystemsInGrads) {
+    CoordSys grads(
+        "GEOGCS[\"WGS 84 (grads)\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"grad\",0.015707963267949]]");
+    ASSERT_EQ(grads.error(), nullptr);
+    Point point(10, 50); // grads
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(grads, CoordSys::wgs84()), point, point));
+    EXPECT_NEAR(point.x, 9, 1e-9);
+    EXPECT_NEAR(point.y, 45, 1e-9);
+    ASSERT_TRUE(CtEngine::transformPoint(CtEngine(CoordSys::wgs84(), grads), point, point));
+    EXPECT_NEAR(point.x, 10, 1e-9);
+    EXPECT_NEAR(point.y, 50, 1e-9);
+}
+
+TEST(CtEngine, InvalidSystemsConvertNothing) {
+    CoordSys invalid("no such system");
+    CoordSys utm("EPSG:32633");
+    CtEngine toInvalid(utm, invalid);
+    EXPECT_STREQ(toInvalid.error(), "There is an invalid spatial reference.");
+    Point points[1] = {{500000, 5000000}};
+    EXPECT_EQ(toInvalid.transform(points, 1), 0);
+    CtEngine fromInvalid(invalid, CoordSys::wgs84());
+    EXPECT_STREQ(fromInvalid.error(), "There is an invalid spatial reference.");
+
+    // PROJ refused the definition: nothing converts, and the engine says why.
+    CoordSys refused("+proj=tmerc +lat_0=91 +datum=WGS84");
+    ASSERT_NE(refused.error(), nullptr);
+    CtEngine fromRefused(refused, CoordSys::wgs84());
+    EXPECT_STREQ(fromRefused.error(), refused.error());
+    EXPECT_EQ(fromRefused.transform(points, 1), 0);
+}
+
+TEST(CtEngine, EqualPairsShareOneTransformation) {
+    CoordSys a("EPSG:32633"), b("EPSG:32633"), c("EPSG:32632");
+    CtEngine first(a, CoordSys::wgs84());
+    const CtEngine::Cte* shared = first.cte();
+    {
+        CtEngine second(b, CoordSys::wgs84());
+        EXPECT_EQ(second.cte(), shared);
+        EXPECT_EQ(shared->refCount(), 2u);
+        CtEngine other(c, CoordSys::wgs84());
+        EXPECT_NE(other.cte(), shared);
+        CtEngine reverse(CoordSys::wgs84(), a);
+        EXPECT_NE(reverse.cte(), shared);
+    }
+    EXPECT_EQ(shared->refCount(), 1u);
+}
+
+TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {
+    CtEnginePool pool;
+    std::vector<CoordSys> zones;
+    for (int zone = 30; zone <= 40; ++zone)
+        zones.emplace_back("EPSG:326" + std::to_string(zone));
+    const CoordSys& wgs84 = CoordSys::wgs84();
+
+    CtEngine* firstEngine = &pool.acquire(wgs84, zones[0]).engine();
+    for (size_t i = 1; i < 10; ++i)
+        pool.acquire(wgs84, zones[i]);
+    EXPECT_EQ(pool.count(), 10u);
+    EXPECT_EQ(pool.lastUsed(), 9u);
+    // A pooled pair is found again, and the one used last first.
+    EXPECT_EQ(&pool.acquire(wgs84, zones[0]).engine(), firstEngine);
+    EXPECT_EQ(pool.lastUsed(), 0u);
+    EXPECT_EQ(&pool.acquire(wgs84, zones[0]).engine(), firstEngine);
+
+    pool.acquire(wgs84, zones[10]);
+    EXPECT_EQ(pool.count(), 10u);
+    EXPECT_EQ(pool.lastUsed(), 9u);
+    auto lease = pool.acquire(wgs84, zones[0]); // pushed out: added again
+    EXPECT_EQ(pool.count(), 10u);
+    EXPECT_EQ(pool.lastUsed(), 9u);
+    EXPECT_EQ(pool.availableUnits(), 9u);
+    Point point(-3, 0); // zone 30's central meridian
+    EXPECT_EQ(lease.transform(&point, 1), 1);
+    EXPECT_NEAR(point.x, 500000, 1e-6);
+    lease.release();
+    EXPECT_EQ(pool.availableUnits(), 10u);
+}
+
+TEST(CtEnginePool, ConversionsRunTogetherAndAdditionsWaitForThem) {
+    CtEnginePool pool;
+    CoordSys utm("EPSG:32633"), bng("EPSG:27700"), web("EPSG:3857");
+    const CoordSys& wgs84 = CoordSys::wgs84();
+    pool.acquire(wgs84, utm);
+    pool.acquire(wgs84, bng);
+
+    // Two conversions in progress at once.
+    auto first = pool.acquire(wgs84, utm);
+    auto second = pool.acquire(wgs84, bng);
+    EXPECT_EQ(pool.availableUnits(), 8u);
+
+    std::atomic<int> clock{0};
+    std::atomic<bool> started{false};
+    int addedAt = 0;
+    std::thread adder([&] {
+        started = true;
+        auto lease = pool.acquire(wgs84, web);
+        addedAt = ++clock;
+        Point point(0, 0);
+        lease.transform(&point, 1);
+    });
+    while (!started)
+        std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i)
+        std::this_thread::yield();
+    const int releasedAt = ++clock;
+    first.release();
+    second.release();
+    adder.join();
+    EXPECT_GT(addedAt, releasedAt);
+    EXPECT_EQ(pool.count(), 3u);
+    EXPECT_EQ(pool.availableUnits(), 10u);
+}
+
+TEST(CtEnginePool, ManyThreadsConvertThroughTheSharedPool) {
+    CoordSys utm("EPSG:32633"), bng("EPSG:27700");
+    Point utmExpected(15, 45), bngExpected(-1, 52);
+    CtEngine(CoordSys::wgs84(), utm).transform(&utmExpected, 1);
+    CtEngine(CoordSys::wgs84(), bng).transform(&bngExpected, 1);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const bool toUtm = (i + t) % 2 == 0;
+                Point point = toUtm ? Point(15, 45) : Point(-1, 52);
+                const Point& expected = toUtm ? utmExpected : bngExpected;
+                auto lease = CtEnginePool::shared().acquire(CoordSys::wgs84(), toUtm ? utm : bng);
+                if (lease.transform(&point, 1) != 1 || std::fabs(point.x - expected.x) > 1e-6 ||
+                    std::fabs(point.y - expected.y) > 1e-6)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(CtEnginePool::shared().availableUnits(), CtEnginePool::capacity);
+}
