@@ -1,8 +1,8 @@
 #include "toolkit/files/MemFile.h"
+#include "toolkit/files/ViewStreamBuffer.h"
 
 #include <fcntl.h>
 #include <istream>
-#include <streambuf>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,31 +12,6 @@ namespace vantorel::toolkit {
 namespace {
 
 const unsigned char kEmptyView[1] = {0};
-
-// A stream buffer over bytes it does not own, with seeking.
-class ViewBuffer : public std::streambuf {
-public:
-    ViewBuffer(const unsigned char* data, size_t size) {
-        char* start = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(start, start, start + size);
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override {
-        if (!(which & std::ios_base::in))
-            return pos_type(off_type(-1));
-        off_type base = way == std::ios_base::beg ? 0 : way == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
-        off_type target = base + offset;
-        if (target < 0 || target > egptr() - eback())
-            return pos_type(off_type(-1));
-        setg(eback(), eback() + target, egptr());
-        return pos_type(target);
-    }
-
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-};
 
 } // namespace
 
@@ -82,7 +57,7 @@ MemFile::~MemFile() {
 
 std::istream& MemFile::stream() {
     if (!stream_) {
-        streamBuffer_ = new ViewBuffer(data_ ? data_ : kEmptyView, data_ ? size_ : 0);
+        streamBuffer_ = new ViewStreamBuffer(data_ ? data_ : kEmptyView, data_ ? size_ : 0);
         stream_ = new std::istream(streamBuffer_);
     }
     return *stream_;

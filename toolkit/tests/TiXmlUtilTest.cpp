@@ -2,6 +2,8 @@
 
 #include "toolkit/xml/TiXmlUtil.h"
 
+#include "toolkit/tests/LogCapture.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -13,6 +15,9 @@
 using namespace vantorel::toolkit;
 
 namespace {
+
+// Collects what the code under test logs.
+LogCapture logCapture;
 
 const std::string kSelectXml = std::string(VANTOREL_TEST_DATA_DIR) + "/tixml/select.xml";
 
@@ -117,9 +122,9 @@ TEST_F(TiXmlSelectTest, RootPathGivesTheSameMatchesFromEveryNode) {
 
 TEST_F(TiXmlSelectTest, UnparsablePathSelectsNothingAndLogsOnce) {
     for (const char* path : {"points", "twx/points", "//twx", "", ".", "..", "~/twx"}) {
-        ::testing::internal::CaptureStderr();
+        logCapture.start();
         const std::vector<std::string> ids = selectIds(node("/twx"), path);
-        const std::string log = ::testing::internal::GetCapturedStderr();
+        const std::string log = logCapture.stop();
         EXPECT_TRUE(ids.empty()) << path;
         const std::string entry = std::string("can't parse ") + path + "\n";
         EXPECT_TRUE(log.size() >= entry.size() && log.compare(log.size() - entry.size(), entry.size(), entry) == 0)
@@ -128,9 +133,9 @@ TEST_F(TiXmlSelectTest, UnparsablePathSelectsNothingAndLogsOnce) {
         EXPECT_NE(log.find("vantorel::toolkit::TiXmlUtil::selectNodes"), std::string::npos) << log;
     }
     // A sound path logs nothing.
-    ::testing::internal::CaptureStderr();
+    logCapture.start();
     selectIds(node("/twx"), "./points");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(logCapture.stop(), "");
 }
 
 TEST_F(TiXmlSelectTest, SingleNodeAndAppendingOverload) {

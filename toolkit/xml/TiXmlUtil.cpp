@@ -4,6 +4,7 @@
 #include "toolkit/RefCounted.h"
 #include "toolkit/StringVec.h"
 #include "toolkit/TypedMap.h"
+#include "toolkit/logging/Logger.h"
 
 #include <tinyxml.h>
 
@@ -22,12 +23,9 @@ constexpr const char* kSelectNodesSource = "vantorel::toolkit::TiXmlUtil::select
 // so the two can never collide.
 constexpr const char* kElementNameKey = "--v--";
 
-// LOGGING: writes one error entry of the root logger, with its source file,
-// line and function. Until the log manager is linked into this library the
-// entry goes to standard error in the same layout; replace the body by the
-// root logger's error call once it is.
+// One error entry of the root logger, with the source function and line.
 void logError(int line, const char* function, const String& message) {
-    std::fprintf(stderr, "-->[X]: [ %s:%d(%s) ] %s\n", "TiXmlUtil.cpp", line, function, message.c_str());
+    Logger::root()->error(message, function, line);
 }
 
 bool isEscaped(const char* start, const char* p) { return p > start && p[-1] == '\\'; }

@@ -1,0 +1,96 @@
+#pragma once
+// Starts helpers/http_test_server.py on 127.0.0.1 (port chosen by the
+// system) for one test suite, and stops it by closing its standard input.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantorel::testing {
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer() {
+        int toServer[2];
+        int fromServer[2];
+        if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toServer[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
+        const std::string script = VANTOREL_TEST_DATA_DIR "/../helpers/http_test_server.py";
+        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), nullptr};
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toServer[0]);
+        close(fromServer[1]);
+        input_ = toServer[1];
+        // The first line the server prints is its port; an early exit gives 0.
+        std::string line;
+        char c;
+        while (read(fromServer[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(fromServer[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~LoopbackHttpServer() {
+        if (input_ >= 0)
+            close(input_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int port_ = 0;
+};
+
+// A loopback port that nothing listens on (bound, then released).
+inline int closedLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Every byte but ASCII letters and digits as %XX, for query values.
+inline std::string percentEncoded(const std::string& text) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) && c < 0x80) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace vantorel::testing
