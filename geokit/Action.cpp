@@ -1,6 +1,9 @@
 #include "geokit/Action.h"
 
+#include "toolkit/Exception.h"
 #include "toolkit/files/TextFile.h"
+#include "toolkit/web/Url.h"
+#include "toolkit/web/WGetHelper.h"
 
 #include <sys/stat.h>
 
@@ -21,6 +24,22 @@ String readScriptFile(const String& path) {
     return file.isValid() ? file.text() : String();
 }
 
+// Locations the downloader is asked for. Any other text before a ':' is no
+// location (script code such as "var a = {b: 1};" reads that way), so the
+// text stands as the script.
+bool isNetworkScheme(const String& scheme) { return scheme == "http" || scheme == "https"; }
+
+// The downloaded file of the location; empty when nothing was fetched.
+String downloadedFile(const String& location) {
+    String localPath;
+    try {
+        webkit::WGetHelper::instance().download(localPath, location, nullptr);
+    } catch (const common::Exception&) {
+        localPath = String();
+    }
+    return localPath;
+}
+
 } // namespace
 
 Action::~Action() = default;
@@ -36,11 +55,24 @@ ScriptAction::ScriptAction(const String& text) : Action(kScriptAction) { loadScr
 
 void ScriptAction::loadScript(const String& text) {
     script_ = String();
-    if (!isExistingFile(text)) {
+    const webkit::Url url(text);
+    if (url.isFile()) {
+        const String path = url.toLocalPath();
+        if (!isExistingFile(path)) {
+            script_ = text;
+            return;
+        }
+        if (url.host().isEmpty()) {
+            script_ = readScriptFile(path);
+            return;
+        }
+    } else if (!isNetworkScheme(url.scheme())) {
         script_ = text;
         return;
     }
-    script_ = readScriptFile(text);
+    const String downloaded = downloadedFile(text);
+    if (!downloaded.isEmpty())
+        script_ = readScriptFile(downloaded);
 }
 
 ViewStateAction::ViewStateAction() : Action(kViewStateAction) {}
