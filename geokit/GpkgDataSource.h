@@ -26,7 +26,7 @@ public:
     GpkgDataSource(GeoDocAttachment* attachment, const String& name);
     ~GpkgDataSource() override;
 
-    // Algorithm of the modes: 0 whole value, 1 any part, 2 end, 3 start (the
+    // Modes: 0 whole value, 1 any part, 2 end, 3 start (the
     // text is a GLOB pattern part, matched against every column but the
     // first); 4 the row whose fid equals the text.
     DsQueryResultsRef query(const DsTable& table, const String& text, int geometryFlag, int mode) override;
