@@ -590,6 +590,9 @@ yanal::Polygon Mapframe::selectPointsInRegion(const String& coordSysText, const 
 
 Mapframe& Mapframe::nullMapframe() {
     static Mapframe nullFrame(nullptr);
+    // Pages on different threads may hand it out at once.
+    static std::mutex markLock;
+    std::lock_guard<std::mutex> guard(markLock);
     if (!nullFrame.errorText())
         nullFrame.setErrorText(tr("This is a NULL Mapframe"));
     return nullFrame;
