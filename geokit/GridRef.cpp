@@ -61,29 +61,57 @@ public:
     ~QuietGdal() { CPLPopErrorHandler(); }
 };
 
-// UTM zone 1-60 or UPS (zone 0) on the geographic system's datum: UTM as
-// WKT, UPS as a proj.4 definition of the polar stereographic projection
-// with the UPS scale and false origin. Empty when GDAL cannot make it.
-String gridSystemText(const CoordSys& geographic, int zone, bool north) {
-    QuietGdal quiet;
-    OGRSpatialReference srs;
-    if (srs.importFromWkt(geographic.toWkt().c_str()) != OGRERR_NONE)
-        return String();
-    char* text = nullptr;
-    OGRErr made;
-    if (zone > 0) {
-        made = srs.SetUTM(zone, north ? TRUE : FALSE);
-        if (made == OGRERR_NONE)
-            made = srs.exportToWkt(&text);
-    } else {
-        made = srs.SetPS(north ? 90 : -90, 0, 0.994, 2000000, 2000000);
-        if (made == OGRERR_NONE)
-            made = srs.exportToProj4(&text);
+// A geographic system as GDAL reads it: its prime meridian, and the UTM
+// and UPS systems on its datum.
+class GeographicBase {
+public:
+    explicit GeographicBase(const CoordSys& geographic) : wkt_(geographic.toWkt()) {
+        QuietGdal quiet;
+        OGRSpatialReference srs;
+        valid_ = srs.importFromWkt(wkt_.c_str()) == OGRERR_NONE;
+        if (valid_)
+            primeMeridian_ = srs.GetPrimeMeridian();
     }
-    String out(made == OGRERR_NONE && text ? text : "");
-    CPLFree(text);
-    return out;
-}
+
+    bool valid() const { return valid_; }
+    // Degrees east of Greenwich.
+    double primeMeridian() const { return primeMeridian_; }
+
+    // UTM zone 1-60 as WKT, or UPS (zone 0) as a proj.4 definition of the
+    // polar stereographic projection with the UPS scale and false origin.
+    // The grids' meridians are Greenwich longitudes; a system counting from
+    // another prime meridian gets them moved by its offset. Empty when GDAL
+    // cannot make the system.
+    String gridSystemText(int zone, bool north) const {
+        if (!valid_)
+            return String();
+        QuietGdal quiet;
+        OGRSpatialReference srs;
+        if (srs.importFromWkt(wkt_.c_str()) != OGRERR_NONE)
+            return String();
+        char* text = nullptr;
+        OGRErr made;
+        if (zone > 0) {
+            made = srs.SetUTM(zone, north ? TRUE : FALSE);
+            if (made == OGRERR_NONE && primeMeridian_ != 0)
+                made = srs.SetNormProjParm(SRS_PP_CENTRAL_MERIDIAN, zone * 6 - 183 - primeMeridian_);
+            if (made == OGRERR_NONE)
+                made = srs.exportToWkt(&text);
+        } else {
+            made = srs.SetPS(north ? 90 : -90, -primeMeridian_, 0.994, 2000000, 2000000);
+            if (made == OGRERR_NONE)
+                made = srs.exportToProj4(&text);
+        }
+        String out(made == OGRERR_NONE && text ? text : "");
+        CPLFree(text);
+        return out;
+    }
+
+private:
+    String wkt_;
+    bool valid_ = false;
+    double primeMeridian_ = 0;
+};
 
 // The grid point converted by a fresh engine between the two systems.
 bool convert(const CoordSys& from, const CoordSys& to, const yanal::Point& in, yanal::Point& out) {
@@ -114,55 +142,59 @@ bool standardZone(double longitude, double latitude, int& zone) {
     }
 }
 
-// `geographic` holds the point in the system's own units, longitude and
-// latitude also in degrees.
-bool mgrsText(const CoordSys& system, const yanal::Point& geographic, double longitude, double latitude,
-              String& text) {
+// A point of a geographic system: in the system's own units and
+// counted from its prime meridian, and in degrees east of Greenwich.
+struct GeographicPoint {
+    yanal::Point own;
+    double longitude = 0;
+    double latitude = 0;
+};
+
+bool mgrsText(const CoordSys& system, const GeographicBase& base, const GeographicPoint& point, String& text) {
     int zone;
-    if (!standardZone(longitude, latitude, zone))
+    if (!standardZone(point.longitude, point.latitude, zone))
         return false;
     // The equator belongs to the north.
-    const bool north = latitude >= 0;
-    const CoordSys grid(gridSystemText(system, zone, north));
+    const bool north = point.latitude >= 0;
+    const CoordSys grid(base.gridSystemText(zone, north));
     yanal::Point projected;
-    if (!convert(system, grid, geographic, projected))
+    if (!convert(system, grid, point.own, projected))
         return false;
-    return utmUpsToMgrs(zone, north, projected.x, projected.y, latitude, text);
+    return utmUpsToMgrs(zone, north, projected.x, projected.y, point.latitude, text);
 }
 
-bool britishText(const CoordSys& system, const yanal::Point& geographic, double longitude, double latitude,
-                 String& text) {
-    if (!(longitude >= -10 && longitude <= 3.5 && latitude >= 49.5 && latitude <= 61.5))
+bool britishText(const CoordSys& system, const GeographicPoint& point, String& text) {
+    if (!(point.longitude >= -10 && point.longitude <= 3.5 && point.latitude >= 49.5 && point.latitude <= 61.5))
         return false;
     yanal::Point projected;
-    if (!convert(system, CoordSys(kBritishGrid), geographic, projected))
+    if (!convert(system, CoordSys(kBritishGrid), point.own, projected))
         return false;
     return nationalGridToText(projected.x, projected.y, text);
 }
 
 // The square's corner in the geographic system's own units.
-bool mgrsCorner(const char* gridText, const CoordSys& system, yanal::Point& geographic) {
+bool mgrsCorner(const char* gridText, const CoordSys& system, const GeographicBase& base, yanal::Point& own) {
     int zone;
     bool north;
     double easting, northing;
     if (!mgrsToUtmUps(gridText, zone, north, easting, northing))
         return false;
-    const CoordSys grid(gridSystemText(system, zone, north));
-    return convert(grid, system, yanal::Point(easting, northing), geographic);
+    const CoordSys grid(base.gridSystemText(zone, north));
+    return convert(grid, system, yanal::Point(easting, northing), own);
 }
 
-bool britishCorner(const char* gridText, const CoordSys& system, yanal::Point& geographic) {
+bool britishCorner(const char* gridText, const CoordSys& system, yanal::Point& own) {
     double easting, northing;
     if (!textToNationalGrid(gridText, easting, northing))
         return false;
-    return convert(CoordSys(kBritishGrid), system, yanal::Point(easting, northing), geographic);
+    return convert(CoordSys(kBritishGrid), system, yanal::Point(easting, northing), own);
 }
 
-bool georefCorner(const char* gridText, double unitsPerDegree, yanal::Point& geographic) {
+bool georefCorner(const char* gridText, const GeographicBase& base, double degreesPerUnit, yanal::Point& own) {
     double longitude, latitude;
     if (!georefToGeographic(gridText, longitude, latitude))
         return false;
-    geographic = yanal::Point(longitude * unitsPerDegree, latitude * unitsPerDegree);
+    own = yanal::Point((longitude - base.primeMeridian()) / degreesPerUnit, latitude / degreesPerUnit);
     return true;
 }
 
@@ -177,25 +209,30 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     yanal::Point converted;
     if (!CtEngine::transformPoint(toGeographic, point, converted))
         return false;
+    const GeographicBase base(system);
+    if (!base.valid())
+        return false;
+    GeographicPoint geographic;
     // Heights play no part in the grids.
-    const yanal::Point geographic(converted.x, converted.y);
-    const double longitude = geographic.x * degreesPerTargetUnit(toGeographic);
-    const double latitude = geographic.y * degreesPerTargetUnit(toGeographic);
+    geographic.own = yanal::Point(converted.x, converted.y);
+    const double degreesPerUnit = degreesPerTargetUnit(toGeographic);
+    geographic.longitude = converted.x * degreesPerUnit + base.primeMeridian();
+    geographic.latitude = converted.y * degreesPerUnit;
 
     String reference;
     bool made = false;
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        made = mgrsText(system, geographic, longitude, latitude, reference);
+        made = mgrsText(system, base, geographic, reference);
         if (made && isSpacedName(gridName))
             reference = spacedMgrs(reference);
         break;
     case Grid::britishNational:
-        made = britishText(system, geographic, longitude, latitude, reference);
+        made = britishText(system, geographic, reference);
         break;
     case Grid::georef:
-        made = geographicToGeoref(longitude, latitude, reference);
+        made = geographicToGeoref(geographic.longitude, geographic.latitude, reference);
         break;
     case Grid::unknown:
         break;
@@ -212,18 +249,21 @@ bool fromGridReference(const char* gridText, const CtEngine& fromGeographic, dou
     const CoordSys& system = fromGeographic.source();
     if (grid == Grid::unknown || !gridText || !system.isGeographic())
         return false;
+    const GeographicBase base(system);
+    if (!base.valid())
+        return false;
     yanal::Point geographic;
     bool read = false;
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        read = mgrsCorner(gridText, system, geographic);
+        read = mgrsCorner(gridText, system, base, geographic);
         break;
     case Grid::britishNational:
         read = britishCorner(gridText, system, geographic);
         break;
     case Grid::georef:
-        read = georefCorner(gridText, 1 / degreesPerSourceUnit(fromGeographic), geographic);
+        read = georefCorner(gridText, base, degreesPerSourceUnit(fromGeographic), geographic);
         break;
     case Grid::unknown:
         break;

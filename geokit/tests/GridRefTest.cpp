@@ -184,6 +184,35 @@ TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
     }
 }
 
+// NTF (Paris) counts grads from the Paris meridian; NTF has the same datum
+// in degrees from Greenwich. Both must give the same references.
+TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
+    const CoordSys paris("EPSG:4807"), greenwich("EPSG:4275");
+    ASSERT_FALSE(paris.error());
+    ASSERT_FALSE(greenwich.error());
+    const CtEngine toParis(CoordSys::wgs84(), paris), toGreenwich(CoordSys::wgs84(), greenwich);
+    const Point points[] = {{1, 47}, {2.35, 48.85}, {-1, 48}, {7.5, 43.7}, {10, 85}, {-0.12, 51.5}};
+    for (const Point& p : points) {
+        for (const char* name : {"MGRS", "GEOREF", "BNG"}) {
+            String viaParis, viaGreenwich;
+            const bool made = toGridReference(toGreenwich, p, name, viaGreenwich);
+            EXPECT_EQ(toGridReference(toParis, p, name, viaParis), made) << p.x << " " << p.y << " " << name;
+            EXPECT_EQ(viaParis.toStdString(), viaGreenwich.toStdString()) << name;
+            if (!made)
+                continue;
+            Point fromParis, fromGreenwich;
+            EXPECT_TRUE(fromGridReference(viaParis.c_str(), CtEngine(paris, CoordSys::wgs84()), HUGE_VAL, name,
+                                          fromParis));
+            EXPECT_TRUE(fromGridReference(viaGreenwich.c_str(), CtEngine(greenwich, CoordSys::wgs84()), HUGE_VAL,
+                                          name, fromGreenwich));
+            // The two systems' own ways to WGS 84 differ by a fraction of a millimetre.
+            EXPECT_LT(metresApart(fromParis, fromGreenwich), 1e-3) << viaParis.toStdString();
+            // The corner of the 1 m or 0.001' square holding the point.
+            EXPECT_LT(metresApart(fromParis, p), 3) << viaParis.toStdString();
+        }
+    }
+}
+
 TEST(GridRefTest, MgrsAndUsngNamesSpaceTextsByTheirParts) {
     struct Case {
         double lon, lat;
