@@ -210,8 +210,11 @@ String Mapframe::resolveCoordSysText(const String& text) const {
             CtEnginePool::Lease lease = CtEnginePool::shared().acquire(system, system.geographic());
             lease.transform(points.data(), static_cast<int>(points.size()));
         }
-        for (const yanal::Point& point : points)
-            geographic.add(point);
+        // A position that did not convert would spoil the extent.
+        for (const yanal::Point& point : points) {
+            if (point.hasFiniteXY())
+                geographic.add(point);
+        }
     } else {
         geographic = worldPoints_;
     }
