@@ -1,0 +1,423 @@
+#include "geokit/Mapframe.h"
+
+#include "geokit/CtEngine.h"
+
+#include <libintl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace vantorel::geokit {
+
+namespace {
+
+const char* tr(const char* text) { return dgettext("vantorelSDK", text); }
+
+std::unique_ptr<char[]> copyText(const char* text) {
+    if (!text)
+        return nullptr;
+    const size_t length = std::strlen(text);
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), text, length + 1);
+    return copy;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Exceptions and the type record.
+
+namespace exception {
+
+GeoException::GeoException(const String& message, int code) : message_(message), code_(code) {}
+GeoException::~GeoException() = default;
+
+InvalidPageException::InvalidPageException() : GeoException(tr("The document page is invalid"), -1) {}
+
+} // namespace exception
+
+MapframeType::~MapframeType() = default;
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+Mapframe::Mapframe(GeoPage* page, int pageNumber)
+    : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
+      displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? pageNumber : 0),
+      page_(page) {}
+
+Mapframe::Mapframe(const Mapframe& other)
+    : type_(other.type_), coordSys_(other.coordSys_),
+      displayCoordSys_(other.displayCoordSys_ ? std::make_unique<CoordSys>(*other.displayCoordSys_) : nullptr),
+      pool_(std::make_unique<CtEnginePool>()), modified_(other.modified_), extraText_(other.extraText_),
+      coordSysText_(other.coordSysText_), worldUnit_(other.worldUnit_), displayUnit_(other.displayUnit_),
+      extraUnit_(other.extraUnit_), gridName_(other.gridName_), pageNumber_(other.pageNumber_), uuid_(other.uuid_),
+      errorText_(copyText(other.errorText_.get())), neatline_(other.neatline_), worldPoints_(other.worldPoints_),
+      pagePoints_(other.pagePoints_), pageToWorld_(other.pageToWorld_), worldToPage_(other.worldToPage_),
+      page_(other.page_), is3D_(other.is3D_), worldIsGeographic_(other.worldIsGeographic_), export_(other.export_) {
+    std::memcpy(neatlineBounds_, other.neatlineBounds_, sizeof neatlineBounds_);
+}
+
+Mapframe::~Mapframe() = default;
+
+// ---------------------------------------------------------------------------
+// Virtual operations of the base.
+
+const yanal::Polygon& Mapframe::outline() const { return outline_; }
+
+yanal::Point Mapframe::neatlineUpperLeft() const { return yanal::Point(neatline_.left(), neatline_.bottom()); }
+
+yanal::Point Mapframe::neatlineLowerRight() const { return yanal::Point(neatline_.right(), neatline_.top()); }
+
+Mapframe* Mapframe::clone() const { return new Mapframe(*this); }
+
+bool Mapframe::georegister(const String&, const MapframeRegistration&, bool) { return false; }
+
+String Mapframe::infoText() const { return String(); }
+
+void Mapframe::loadEncodingInfo() {}
+
+String Mapframe::encodingText() const { return String(); }
+
+// ---------------------------------------------------------------------------
+// Setters.
+
+void Mapframe::setCoordSys(const String& text) {
+    coordSys_ = CoordSys(text);
+    if (coordSys_.error())
+        setErrorText(coordSys_.error());
+}
+
+void Mapframe::setErrorText(const char* text) { errorText_ = copyText(text); }
+
+void Mapframe::setUuid(const toolkit::Uuid& uuid) {
+    uuid_ = uuid;
+    modified_ = true;
+}
+
+void Mapframe::setPagePoints(const yanal::Polygon& points) {
+    pagePoints_ = points;
+    modified_ = true;
+}
+
+void Mapframe::setWorldPoints(const yanal::Polygon& points) {
+    worldPoints_ = points;
+    modified_ = true;
+}
+
+void Mapframe::setNeatline(const yanal::Polygon& neatline) {
+    neatline_ = neatline;
+    neatlineBounds_[0] = neatline.left();
+    neatlineBounds_[1] = neatline.top();
+    neatlineBounds_[2] = neatline.right();
+    neatlineBounds_[3] = neatline.bottom();
+    modified_ = true;
+}
+
+void Mapframe::setAuxiliaryText(const String& text) { export_.text1 = text; }
+
+void Mapframe::setAuxiliaryText2(const String& text) { export_.text2 = text; }
+
+void Mapframe::setPageToWorld(const yanal::Transform& transform) {
+    pageToWorld_ = transform;
+    modified_ = true;
+}
+
+void Mapframe::setWorldToPage(const yanal::Transform& transform) {
+    worldToPage_ = transform;
+    modified_ = true;
+}
+
+GeoPage* Mapframe::page() const {
+    if (!page_) {
+        std::fputs("geokit::Mapframe::page(): invalid page exception\n", stdout);
+        std::fflush(stdout);
+        throw exception::InvalidPageException();
+    }
+    return page_;
+}
+
+// ---------------------------------------------------------------------------
+// Display system.
+
+namespace {
+
+struct GridPrefix {
+    const char* prefix;
+    const char* name;
+};
+
+// In the order they are tested.
+const GridPrefix kDisplayGridPrefixes[] = {
+    {"MGRS:", "MGRS"}, {"BNG:", "BNG"}, {"USNG:", "USNG"}, {"GEOREF:", "GEOREF"}, {"Dynamic Zone UTM:", "Dynamic Zone UTM"},
+};
+
+bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+
+} // namespace
+
+void Mapframe::setDisplayCoordSys(const String& text) {
+    if (text.isEmpty()) {
+        displayCoordSys_.reset();
+        return;
+    }
+    gridName_ = String();
+    std::string systemText = text.toStdString();
+    for (const GridPrefix& grid : kDisplayGridPrefixes) {
+        if (startsWith(systemText, grid.prefix)) {
+            gridName_ = grid.name;
+            systemText.erase(0, std::strlen(grid.prefix));
+            break;
+        }
+    }
+    const String resolved = resolveCoordSysText(String(systemText.c_str()));
+    if (displayCoordSys_)
+        displayCoordSys_->set(resolved);
+    else
+        displayCoordSys_ = std::make_unique<CoordSys>(resolved);
+    if (displayCoordSys_->error())
+        setErrorText(displayCoordSys_->error());
+    modified_ = true;
+}
+
+String Mapframe::displayCoordSysText() const {
+    if (!displayCoordSys_)
+        return String();
+    const String wkt = displayCoordSys_->toWkt(false);
+    if (gridName_.isEmpty())
+        return wkt;
+    return gridName_ + ":" + wkt;
+}
+
+String Mapframe::resolveCoordSysText(const String& text) const {
+    const CoordSys system(text);
+    if (system.error())
+        return String();
+    if (system.isLocal())
+        return text;
+    yanal::Polygon geographic;
+    if (system.isProjected() && !worldIsGeographic_) {
+        std::vector<yanal::Point> points(worldPoints_.points());
+        {
+            CtEnginePool::Lease lease = CtEnginePool::shared().acquire(system, system.geographic());
+            lease.transform(points.data(), static_cast<int>(points.size()));
+        }
+        for (const yanal::Point& point : points)
+            geographic.add(point);
+    } else {
+        geographic = worldPoints_;
+    }
+    // Not yet completed by location: the inference engine that chooses the
+    // datum and EPSG code from these positions is still to be wired in.
+    (void)geographic;
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions.
+
+yanal::Point Mapframe::pageToMapframe(double x, double y, double z) const {
+    return pageToWorld_.apply(yanal::Point(x, y, z));
+}
+
+void Mapframe::pageToMapframeInPlace(yanal::Point& point) const { pageToWorld_.applyInPlace(point); }
+
+bool Mapframe::pageToWorldInPlace(const CoordSys& target, yanal::Point& point) const {
+    pageToWorld_.applyInPlace(point);
+    CtEnginePool::Lease lease = pool_->acquire(coordSys_, target);
+    return lease.transform(&point, 1) == 1;
+}
+
+bool Mapframe::pageToWorld(const CoordSys& target, yanal::Point& out, double x, double y, double z) const {
+    out = yanal::Point(x, y, z);
+    return pageToWorldInPlace(target, out);
+}
+
+int Mapframe::pageToWorldPoint(const CoordSys& target, yanal::Point& point) const {
+    return pageToWorldInPlace(target, point) ? 1 : 0;
+}
+
+bool Mapframe::worldToPageInPlace(const CoordSys& source, yanal::Point& point) const {
+    yanal::Point converted = point;
+    {
+        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
+        if (lease.transform(&converted, 1) != 1)
+            return false;
+    }
+    point = worldToPage_.apply(converted);
+    return true;
+}
+
+bool Mapframe::worldToPage(const CoordSys& source, yanal::Point& out, double x, double y, double z) const {
+    yanal::Point point(x, y, z);
+    if (!worldToPageInPlace(source, point))
+        return false;
+    out = point;
+    return true;
+}
+
+int Mapframe::worldToPageArray(const CoordSys& source, yanal::Point* points, int count) const {
+    if (!points || count <= 0)
+        return 0;
+    int converted;
+    {
+        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
+        converted = lease.transform(points, count);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (converted == count || points[i].hasFiniteXY())
+            worldToPage_.applyInPlace(points[i]);
+    }
+    return converted;
+}
+
+bool Mapframe::worldToGeographic(yanal::Point* points, int count) const {
+    if (!coordSys_.isProjected() || worldIsGeographic_)
+        return worldIsGeographic_ || !coordSys_.isLocal();
+    const CtEngine engine(coordSys_, coordSys_.geographic());
+    return engine.transform(points, count) == count;
+}
+
+bool Mapframe::geographicToWorld(yanal::Point* points, int count) const {
+    if (!coordSys_.isProjected())
+        return false;
+    const CtEngine engine(coordSys_.geographic(), coordSys_);
+    return engine.transform(points, count) == count;
+}
+
+bool Mapframe::geographicToWorldList(std::vector<yanal::Point>& points) const {
+    return geographicToWorld(points.data(), static_cast<int>(points.size()));
+}
+
+void Mapframe::toMeters(double& x, double& y) const {
+    if (!(coordSys_.isProjected() || coordSys_.isLocal()) || !coordSys_.def())
+        return;
+    const toolkit::Unit& unit = coordSys_.def()->unit;
+    // Page systems carry no unit: their values stay as they are.
+    if (unit.kind() != toolkit::Unit::Linear || !(unit.factor() > 0))
+        return;
+    x = toolkit::Unit::convert(x, unit, toolkit::Unit::meter());
+    y = toolkit::Unit::convert(y, unit, toolkit::Unit::meter());
+}
+
+// ---------------------------------------------------------------------------
+// HYX projection codes.
+
+namespace {
+
+struct HyxProjection {
+    const char* name;
+    const char* code;
+};
+
+// Tried in this order. The one-parallel Lambert form is listed without a
+// code: only the two-parallel form is a HYX projection.
+const HyxProjection kHyxProjections[] = {
+    {"Albers_Conic_Equal_Area", "AC"},
+    {"Azimuthal_Equidistant", "AL"},
+    {"Bonne", "BF"},
+    {"British_National_Grid", "BN"},
+    {"Cassini_Soldner", "CS"},
+    {"Cylindrical_Equal_Area", "LI"},
+    {"Eckert_IV", "EF"},
+    {"Eckert_VI", "ED"},
+    {"Equirectangular", "CP"},
+    {"Gnomonic", "GN"},
+    {"Lambert_Conformal_Conic_1SP", ""},
+    {"Lambert_Conformal_Conic_2SP", "LE"},
+    {"Mercator_2SP", "MC"},
+    {"Miller_Cylindrical", "MH"},
+    {"Mollweide", "MP"},
+    {"New_Zealand_Map_Grid", "NT"},
+    {"Hotine_Oblique_Mercator_Two_Point_Natural_Origin", "OC"},
+    {"Orthographic", "OD"},
+    {"Polar_Stereographic", "PG"},
+    {"Polyconic", "PH"},
+    {"Sinusoidal", "SA"},
+    {"Stereographic", "SD"},
+    {"Transverse_Mercator", "TC"},
+    {"Transverse_Cylindrical_Equal_Area", "TX"},
+    {"VanDerGrinten", "VA"},
+};
+
+bool equalsIgnoringAsciiCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y))
+            return false;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+String Mapframe::hyxProjectionCode(const String& projectionName) {
+    for (const HyxProjection& projection : kHyxProjections) {
+        if (equalsIgnoringAsciiCase(projection.name, projectionName.c_str()))
+            return String(projection.code);
+    }
+    return String();
+}
+
+bool Mapframe::hasHyxProjectionCode(const String& projectionName) {
+    return !hyxProjectionCode(projectionName).isEmpty();
+}
+
+bool Mapframe::hasHyxProjection() const {
+    if (coordSys_.error())
+        return false;
+    if (!coordSys_.isProjected())
+        return true;
+    const String& name = coordSys_.def()->projectionName;
+    return !name.isEmpty() && hasHyxProjectionCode(name);
+}
+
+// ---------------------------------------------------------------------------
+// The NULL map frame and the tracked map frame.
+
+Mapframe& Mapframe::nullMapframe() {
+    static Mapframe nullFrame(nullptr);
+    if (!nullFrame.errorText())
+        nullFrame.setErrorText(tr("This is a NULL Mapframe"));
+    return nullFrame;
+}
+
+namespace {
+
+std::mutex& trackedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const Mapframe>& trackedSlot() {
+    static std::shared_ptr<const Mapframe> slot;
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<const Mapframe> trackedMapframe() {
+    std::lock_guard<std::mutex> guard(trackedLock());
+    return trackedSlot();
+}
+
+void setTrackedMapframe(std::shared_ptr<const Mapframe> mapframe) {
+    std::shared_ptr<const Mapframe> previous;
+    {
+        std::lock_guard<std::mutex> guard(trackedLock());
+        previous = std::move(trackedSlot());
+        trackedSlot() = std::move(mapframe);
+    }
+    // previous goes here, outside the lock.
+}
+
+yanal::Point Mapframe::trackWorldToPage(double x, double y, double z) {
+    const std::shared_ptr<const Mapframe> tracked = trackedMapframe();
+    if (!tracked)
+        return yanal::Point(NAN, NAN, z);
+    return tracked->worldToPage_.apply(yanal::Point(x, y, z));
+}
+
+} // namespace vantorel::geokit
