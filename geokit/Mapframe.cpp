@@ -1,6 +1,10 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "toolkit/FormattedText.h"
+#include "toolkit/logging/Logger.h"
+
+#include <ogr_spatialref.h>
 
 #include <libintl.h>
 
@@ -375,10 +379,220 @@ bool Mapframe::hasHyxProjection() const {
 }
 
 // ---------------------------------------------------------------------------
+// Encoding compatibility.
+
+namespace {
+
+const char* const kCompatibilitySource = "vantorel::geokit::Mapframe::getCompatibility";
+
+void logError(const char* message, int line) { toolkit::Logger::root()->error(message, kCompatibilitySource, line); }
+
+void logInfo(const char* message, int line) { toolkit::Logger::root()->info(message, kCompatibilitySource, line); }
+
+// The facts of one parsed system that decide how it can be written.
+struct CompatibilityFacts {
+    bool hyxDatum = false;
+    bool hasShift = false;
+    // 0 without readable TOWGS84 parameters; otherwise 3 plus the rotations
+    // and scale that are not 0.
+    int shiftCount = 0;
+    bool unitOk = false;
+    double primeMeridian = 0;
+};
+
+// The datum code of the HYX encoding for a system; empty when it has none.
+// No datum code table is consulted yet, so every datum counts as having
+// none and HYX writing relies on the WGS 84 shift.
+String hyxDatumCode(const String&) { return String(); }
+
+CompatibilityFacts factsOf(const CoordSys& system) {
+    CompatibilityFacts facts;
+    facts.hyxDatum = !hyxDatumCode(system.toWkt(false)).isEmpty();
+    facts.hasShift = system.hasWgs84Shift();
+    const CoordSys::Cs& def = *system.def();
+    {
+        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+        double shift[7];
+        if (def.srs->GetTOWGS84(shift, 7) == OGRERR_NONE) {
+            facts.shiftCount = 3;
+            for (int i = 3; i < 7; ++i)
+                facts.shiftCount += std::fabs(shift[i]) > 1e-7 ? 1 : 0;
+        }
+        facts.primeMeridian = def.srs->GetPrimeMeridian();
+    }
+    if (def.isProjected)
+        facts.unitOk = def.unit == toolkit::Unit::meter() || def.unit == toolkit::Unit::foot() ||
+                       def.unit == toolkit::Unit::usSurveyFoot();
+    else if (def.isGeographic)
+        facts.unitOk = def.unit == toolkit::Unit::degree();
+    return facts;
+}
+
+// The shared end of the projected and geographic decisions once the datum
+// has no HYX code of its own (or the unit is unsupported).
+int shiftDecision(const CompatibilityFacts& facts, int line) {
+    if (!facts.hasShift) {
+        logInfo("The coordinate system has no WGS84 shift. This must be written as an ISO PDF.", line);
+        return Mapframe::IsoOnly;
+    }
+    if (facts.shiftCount == 7)
+        return Mapframe::IsoOnly;
+    if (facts.unitOk)
+        return Mapframe::HyxWithShift;
+    logInfo("The unit used by the coordinate system is not supported by the HYX spec.", line);
+    return Mapframe::IsoOnly;
+}
+
+bool isHyxGridPrefix(const std::string& prefix) {
+    return prefix == "MGRS" || prefix == "BNG" || prefix == "GEOREF" || prefix == "USNG";
+}
+
+} // namespace
+
+int Mapframe::getCompatibility(const String& text) {
+    if (!CoordSys::supportFilesPresent())
+        return SupportFilesMissing;
+    std::string systemText = text.toStdString();
+    if (systemText == "PDF")
+        return HyxAsIs;
+    std::string prefix;
+    bool hasPrefix = false;
+    const size_t colon = systemText.find(':');
+    if (colon != std::string::npos && systemText.find("EPSG:") == std::string::npos &&
+        systemText.find("ESRI::") == std::string::npos) {
+        hasPrefix = true;
+        prefix = systemText.substr(0, colon);
+        systemText.erase(0, colon + 1);
+    }
+
+    const CoordSys system(String(systemText.c_str()));
+    if (system.error() || !system.def()) {
+        logError("Unable to construct a coordinate system from input string.", __LINE__);
+        return NotUsable;
+    }
+    if (system.isLocal())
+        return HyxAsIs;
+    if (system.def()->datumName.isEmpty()) {
+        logError("Datum name cannot be empty.  Coordinate system is invalid.", __LINE__);
+        return NotUsable;
+    }
+
+    const CompatibilityFacts facts = factsOf(system);
+    if (facts.hyxDatum)
+        logInfo("HYX datum code found for input datum.", __LINE__);
+    if (!facts.unitOk)
+        logInfo("An unsupported unit is being used in the input coordinate system.", __LINE__);
+    if (facts.primeMeridian != 0) {
+        logInfo("A prime meridian other than Greenwich is being used. This must be written as an ISO PDF.",
+                __LINE__);
+        return IsoOnly;
+    }
+
+    if (system.isProjected()) {
+        const String& projection = system.def()->projectionName;
+        if (projection.isEmpty()) {
+            logError("An empty projection field is not supported.", __LINE__);
+            return NotUsable;
+        }
+        if (!hasHyxProjectionCode(projection)) {
+            String message;
+            toolkit::printfToString(message, "Projection %s: Not supported for HYX mapframes.", projection.c_str());
+            logError(message.c_str(), __LINE__);
+            return IsoOnly;
+        }
+        if (facts.hyxDatum && facts.unitOk) {
+            logInfo("Input coordinate system can be written as HYX.", __LINE__);
+            return HyxAsIs;
+        }
+        return shiftDecision(facts, __LINE__);
+    }
+    if (system.isGeographic()) {
+        if (hasPrefix) {
+            if (!isHyxGridPrefix(prefix))
+                return NotUsable;
+            if (facts.hyxDatum)
+                return HyxAsIs;
+            return facts.hasShift && facts.shiftCount == 7 ? IsoOnly : HyxWithShift;
+        }
+        if (facts.hyxDatum && facts.unitOk) {
+            logInfo("Input coordinate system can be written as HYX.", __LINE__);
+            return HyxAsIs;
+        }
+        return shiftDecision(facts, __LINE__);
+    }
+    return NotUsable;
+}
+
+// ---------------------------------------------------------------------------
+// Points within a region.
+
+// The page's box is known to the page class alone; a map frame cannot
+// read it yet, so mode 1 has no region.
+bool Mapframe::pageBoxRegion(yanal::Polygon&, String& error) const {
+    error = tr("The page box is not available.");
+    return false;
+}
+
+bool Mapframe::regionOf(int mode, yanal::Polygon& region, String& error) const {
+    region.clear();
+    if (mode == 0) {
+        region = neatline_;
+        return true;
+    }
+    if (mode == 1)
+        return pageBoxRegion(region, error);
+    const double extent = 14400;
+    region.add(-extent, -extent);
+    region.add(-extent, extent);
+    region.add(extent, extent);
+    region.add(extent, -extent);
+    return true;
+}
+
+yanal::Polygon Mapframe::selectPointsInRegion(const String& coordSysText, const yanal::Polygon& worldPoints,
+                                              String& error, int mode) const {
+    yanal::Polygon selected;
+    const CoordSys system(coordSysText);
+    if (system.error()) {
+        error = tr("There is an invalid spatial reference.");
+        return selected;
+    }
+    yanal::Polygon region;
+    if (!regionOf(mode, region, error))
+        return selected;
+
+    // A point outside is pulled once by 1 % of the region's size toward the
+    // region's centre.
+    const double dx = 0.01 * (region.right() - region.left());
+    const double dy = 0.01 * (region.top() - region.bottom());
+    const double centreX = (region.left() + region.right()) / 2;
+    const double centreY = (region.bottom() + region.top()) / 2;
+
+    CtEnginePool::Lease lease = pool_->acquire(system, coordSys_);
+    for (const yanal::Point& worldPoint : worldPoints.points()) {
+        yanal::Point point = worldPoint;
+        if (lease.transform(&point, 1) != 1)
+            continue;
+        worldToPage_.applyInPlace(point);
+        if (!region.contains(point)) {
+            point.x += point.x >= centreX ? -dx : dx;
+            point.y += point.y >= centreY ? -dy : dy;
+            if (!region.contains(point))
+                break;
+        }
+        selected.add(point);
+    }
+    return selected;
+}
+
+// ---------------------------------------------------------------------------
 // The NULL map frame and the tracked map frame.
 
 Mapframe& Mapframe::nullMapframe() {
     static Mapframe nullFrame(nullptr);
+    // Pages on different threads may hand it out at once.
+    static std::mutex markLock;
+    std::lock_guard<std::mutex> guard(markLock);
     if (!nullFrame.errorText())
         nullFrame.setErrorText(tr("This is a NULL Mapframe"));
     return nullFrame;

@@ -354,7 +354,10 @@ protected:
     MapframeExportSettings export_;
 
 private:
-    bool regionOf(int mode, yanal::Polygon& region) const;
+    // The region of selectPointsInRegion's mode; false, with error set, when
+    // it cannot be had.
+    bool regionOf(int mode, yanal::Polygon& region, String& error) const;
+    bool pageBoxRegion(yanal::Polygon& region, String& error) const;
 };
 
 // GPS tracking's copy of the map frame it currently follows, shared by

@@ -89,7 +89,8 @@ void expectSameSet(const GeoRegConfig& a, const GeoRegConfig& b) {
     for (uint32_t i = 0; i < a.points().count(); ++i) {
         const RegCoord& p = *a.points()[i];
         const RegCoord& q = *b.points()[i];
-        // Exact: "%.16g" texts read back to the same doubles.
+        // Exact: the values have at most 16 significant digits, which "%.16g"
+        // keeps.
         EXPECT_EQ(p.x, q.x);
         EXPECT_EQ(p.y, q.y);
         EXPECT_EQ(p.z, q.z);

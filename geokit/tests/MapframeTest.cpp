@@ -1,0 +1,545 @@
+#include "geokit/Mapframe.h"
+
+#include "geokit/CtEngine.h"
+#include "toolkit/tests/OracleTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vantorel::geokit::CoordSys;
+using vantorel::geokit::CtEnginePool;
+using vantorel::geokit::Mapframe;
+using vantorel::geokit::MapframeType;
+using vantorel::toolkit::String;
+using yanal::Point;
+
+namespace {
+
+const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
+
+std::vector<double> numbersOf(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::vector<double> numbers;
+    double value;
+    while (in >> value)
+        numbers.push_back(value);
+    return numbers;
+}
+
+std::string pointLines(const std::vector<Point>& points) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(17);
+    for (const Point& p : points)
+        out << p.x << ' ' << p.y << "\\n";
+    return out.str();
+}
+
+// x, y pairs of an oracle's output lines of "x y z".
+std::vector<Point> pointsOf(const std::string& output) {
+    const std::vector<double> numbers = numbersOf(output);
+    std::vector<Point> points;
+    for (size_t i = 0; i + 1 < numbers.size(); i += 3)
+        points.emplace_back(numbers[i], numbers[i + 1]);
+    return points;
+}
+
+// Metres between two longitude, latitude positions (small distances).
+double metresApart(const Point& a, const Point& b) {
+    const double metresPerDegree = 111320.0;
+    const double dx = (a.x - b.x) * metresPerDegree * std::cos(a.y * M_PI / 180);
+    const double dy = (a.y - b.y) * metresPerDegree;
+    return std::hypot(dx, dy);
+}
+
+yanal::Polygon polygonOf(std::initializer_list<Point> points) {
+    yanal::Polygon polygon;
+    for (const Point& p : points)
+        polygon.add(p);
+    return polygon;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A map frame registered like a real UTM map: a PDF written by GDAL's PDF
+// driver with the ISO 32000 encoding at 72 dpi, so that one pixel is one page
+// point; its geotransform gives the world position of each page point.
+
+class UtmMapframe : public ::testing::Test {
+protected:
+    static constexpr double kWidth = 200, kHeight = 150;
+
+    static void SetUpTestSuite() {
+        if (!vantorel::testing::toolAvailable("gdal_create") || !vantorel::testing::toolAvailable("cs2cs"))
+            return;
+        char folderTemplate[] = "/tmp/mapframe-test-XXXXXX";
+        folder_ = new std::string(mkdtemp(folderTemplate));
+        pdf_ = new std::string(*folder_ + "/map.pdf");
+        bool ok = false;
+        vantorel::testing::runTool("gdal_create -q -of GTiff -outsize 200 150 -bands 1 -burn 90 -a_srs EPSG:32633 "
+                                   "-a_ullr 500010 5300020 506010 5295520 " +
+                                       *folder_ + "/src.tif && gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 "
+                                                  "-co DPI=72 " +
+                                       *folder_ + "/src.tif " + *pdf_,
+                                   ok);
+        if (!ok)
+            return;
+        // The geotransform, as GDAL reads it back from the PDF's encoding.
+        const std::string json = vantorel::testing::runTool(
+            "gdalinfo -json " + *pdf_ + " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"",
+            ok);
+        const std::vector<double> gt = numbersOf(json);
+        wkt_ = new std::string(vantorel::testing::runTool("gdalsrsinfo --single-line -o wkt1 " + *pdf_, ok));
+        if (!ok || gt.size() != 6)
+            return;
+        for (int i = 0; i < 6; ++i)
+            geotransform_[i] = gt[i];
+        ready_ = true;
+    }
+
+    static void TearDownTestSuite() {
+        if (folder_)
+            std::system(("rm -rf '" + *folder_ + "'").c_str());
+        delete folder_;
+        delete pdf_;
+        delete wkt_;
+    }
+
+    void SetUp() override {
+        if (!ready_)
+            GTEST_SKIP() << "GDAL's tools could not make the test map";
+        frame_ = std::make_unique<Mapframe>(nullptr);
+        frame_->setCoordSys(wkt_->c_str());
+        ASSERT_EQ(frame_->errorText(), nullptr) << frame_->errorText() << "\n" << *wkt_;
+        // Registration points at the corners of the map, page y upwards.
+        yanal::Polygon page, world;
+        for (const Point& p : {Point(0, 0), Point(kWidth, 0), Point(kWidth, kHeight), Point(0, kHeight)}) {
+            page.add(p);
+            world.add(worldOfPage(p));
+        }
+        frame_->setPagePoints(page);
+        frame_->setWorldPoints(world);
+        frame_->setNeatline(page);
+        yanal::Transform pageToWorld, worldToPage;
+        yanal::fitTransform(page, world, pageToWorld);
+        pageToWorld.inverse(worldToPage);
+        frame_->setPageToWorld(pageToWorld);
+        frame_->setWorldToPage(worldToPage);
+    }
+
+    // Pixel column px, row kHeight - py, through the geotransform.
+    static Point worldOfPage(const Point& p) {
+        const double column = p.x, row = kHeight - p.y;
+        return Point(geotransform_[0] + column * geotransform_[1] + row * geotransform_[2],
+                     geotransform_[3] + column * geotransform_[4] + row * geotransform_[5]);
+    }
+
+    // gdaltransform's WGS 84 positions of page points, asked of the PDF in
+    // pixel and line coordinates.
+    static std::vector<Point> gdaltransform(const std::vector<Point>& pagePoints) {
+        std::vector<Point> pixels;
+        for (const Point& p : pagePoints)
+            pixels.emplace_back(p.x, kHeight - p.y);
+        bool ok = false;
+        const std::string output = vantorel::testing::runTool(
+            "printf '" + pointLines(pixels) + "' | gdaltransform -output_xy -t_srs '" + kWgs84Proj + "' " + *pdf_, ok);
+        std::vector<double> numbers = numbersOf(output);
+        std::vector<Point> points;
+        for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+            points.emplace_back(numbers[i], numbers[i + 1]);
+        return points;
+    }
+
+    static std::vector<Point> cs2cs(const std::string& from, const std::string& to, const std::vector<Point>& points) {
+        bool ok = false;
+        return pointsOf(vantorel::testing::runTool(
+            "printf '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
+    }
+
+    static inline std::string* folder_ = nullptr;
+    static inline std::string* pdf_ = nullptr;
+    static inline std::string* wkt_ = nullptr;
+    static inline double geotransform_[6] = {};
+    static inline bool ready_ = false;
+    std::unique_ptr<Mapframe> frame_;
+};
+
+TEST_F(UtmMapframe, PageToWorldToWgs84AndBackAgreeWithGdalAndProj) {
+    const std::vector<Point> pagePoints = {{0, 0}, {kWidth, kHeight}, {37.25, 101.5}, {199.9, 0.1}, {100, 75}};
+    const std::vector<Point> expected = gdaltransform(pagePoints);
+    ASSERT_EQ(expected.size(), pagePoints.size());
+
+    std::vector<Point> worldPoints;
+    for (size_t i = 0; i < pagePoints.size(); ++i) {
+        const Point& p = pagePoints[i];
+        const Point world = frame_->pageToMapframe(p.x, p.y, HUGE_VAL);
+        const Point pinned = worldOfPage(p);
+        EXPECT_NEAR(world.x, pinned.x, 1e-3) << i;
+        EXPECT_NEAR(world.y, pinned.y, 1e-3) << i;
+        worldPoints.push_back(world);
+
+        Point geographic;
+        ASSERT_TRUE(frame_->pageToWorld(CoordSys::wgs84(), geographic, p.x, p.y, HUGE_VAL)) << i;
+        EXPECT_LT(metresApart(geographic, expected[i]), 1e-3) << i;
+
+        // Back from WGS 84 onto the page: the same page point to well under
+        // a millimetre of ground (a page point is 30 m here).
+        Point back;
+        ASSERT_TRUE(frame_->worldToPage(CoordSys::wgs84(), back, geographic.x, geographic.y, HUGE_VAL)) << i;
+        EXPECT_NEAR(back.x, p.x, 1e-3 / 30) << i;
+        EXPECT_NEAR(back.y, p.y, 1e-3 / 30) << i;
+    }
+
+    // World to geographic and back, against cs2cs.
+    const std::vector<Point> projGeographic = cs2cs("EPSG:32633", kWgs84Proj, worldPoints);
+    ASSERT_EQ(projGeographic.size(), worldPoints.size());
+    std::vector<Point> ours = worldPoints;
+    ASSERT_TRUE(frame_->worldToGeographic(ours.data(), int(ours.size())));
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LT(metresApart(ours[i], projGeographic[i]), 1e-3) << i;
+    ASSERT_TRUE(frame_->geographicToWorldList(ours));
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LT(std::hypot(ours[i].x - worldPoints[i].x, ours[i].y - worldPoints[i].y), 1e-3) << i;
+}
+
+TEST_F(UtmMapframe, ArraysAndFailedPoints) {
+    // One point the transformation cannot take (latitude 100) among good ones.
+    std::vector<Point> points = {{15.02, 47.84}, {15.0, 100.0}, {15.05, 47.83}};
+    std::vector<Point> singles = points;
+    EXPECT_EQ(frame_->worldToPageArray(CoordSys::wgs84(), points.data(), 3), 2);
+    Point untouched(-1, -2, 3);
+    EXPECT_FALSE(frame_->worldToPage(CoordSys::wgs84(), untouched, 15.0, 100.0, HUGE_VAL));
+    EXPECT_EQ(untouched.x, -1);
+    EXPECT_EQ(untouched.y, -2);
+    EXPECT_FALSE(points[1].hasFiniteXY());
+    for (int i : {0, 2}) {
+        ASSERT_TRUE(frame_->worldToPageInPlace(CoordSys::wgs84(), singles[i]));
+        EXPECT_NEAR(points[i].x, singles[i].x, 1e-9);
+        EXPECT_NEAR(points[i].y, singles[i].y, 1e-9);
+    }
+
+    // A page point whose world position the target cannot hold: out is
+    // still written.
+    Mapframe geographicFrame(nullptr);
+    Point out(1, 2, 3);
+    EXPECT_FALSE(geographicFrame.pageToWorld(CoordSys("EPSG:32633"), out, 15.0, 100.0, HUGE_VAL));
+    EXPECT_FALSE(out.hasFiniteXY());
+    Point inPlace(15.0, 100.0);
+    EXPECT_EQ(geographicFrame.pageToWorldPoint(CoordSys("EPSG:32633"), inPlace), 0);
+}
+
+TEST_F(UtmMapframe, PoolServesSeveralThreads) {
+    const CoordSys targets[] = {CoordSys::wgs84(), CoordSys("EPSG:3857"), CoordSys("EPSG:32632"),
+                                CoordSys("EPSG:4258")};
+    std::vector<Point> expected;
+    for (const CoordSys& target : targets) {
+        Point p;
+        ASSERT_TRUE(frame_->pageToWorld(target, p, 50, 60, HUGE_VAL));
+        expected.push_back(p);
+    }
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const size_t which = size_t(t + i) % 4;
+                Point p;
+                if (!frame_->pageToWorld(targets[which], p, 50, 60, HUGE_VAL) || p.x != expected[which].x ||
+                    p.y != expected[which].y)
+                    ++mismatches[t];
+                Point page;
+                if (!frame_->worldToPage(targets[which], page, p.x, p.y, HUGE_VAL) || std::fabs(page.x - 50) > 1e-6)
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    EXPECT_EQ(frame_->pool().availableUnits(), CtEnginePool::capacity);
+    EXPECT_LE(frame_->pool().count(), CtEnginePool::capacity);
+}
+
+TEST_F(UtmMapframe, SelectPointsInRegionAroundAnOffsetNeatline) {
+    // A neatline far from the page origin: x 120..180, y 90..140.
+    frame_->setNeatline(polygonOf({{120, 90}, {120, 140}, {180, 140}, {180, 90}}));
+    auto worldOf = [&](double x, double y) { return frame_->pageToMapframe(x, y, HUGE_VAL); };
+    // Inside; just left of the neatline (pulled right by 0.6); just below and
+    // right (pulled up by 0.5 and left by 0.6); inside; far outside (stops
+    // the run); inside again but never reached.
+    const yanal::Polygon world = polygonOf({worldOf(150, 100), worldOf(119.7, 130), worldOf(180.3, 89.8),
+                                            worldOf(130, 135), worldOf(10, 10), worldOf(150, 120)});
+    String error;
+    const yanal::Polygon selected = frame_->selectPointsInRegion(wkt_->c_str(), world, error, 0);
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_EQ(selected.count(), 4u);
+    EXPECT_NEAR(selected[0].x, 150, 1e-6);
+    EXPECT_NEAR(selected[1].x, 119.7 + 0.6, 1e-6);
+    EXPECT_NEAR(selected[1].y, 130 - 0.5, 1e-6);
+    EXPECT_NEAR(selected[2].x, 180.3 - 0.6, 1e-6);
+    EXPECT_NEAR(selected[2].y, 89.8 + 0.5, 1e-6);
+    EXPECT_NEAR(selected[3].y, 135, 1e-6);
+    EXPECT_NEAR(selected.left(), 120.3, 1e-6);
+
+    // Mode 2: the square of +-14400 holds every point of the map.
+    EXPECT_EQ(frame_->selectPointsInRegion("EPSG:32633", world, error, 2).count(), 6u);
+
+    const yanal::Polygon none = frame_->selectPointsInRegion("no such system", world, error, 0);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_STREQ(error.c_str(), "There is an invalid spatial reference.");
+}
+
+TEST_F(UtmMapframe, TrackingUsesTheTrackedCopy) {
+    vantorel::geokit::setTrackedMapframe(nullptr);
+    EXPECT_FALSE(std::isfinite(Mapframe::trackWorldToPage(500010, 5300020, HUGE_VAL).x));
+    vantorel::geokit::setTrackedMapframe(std::shared_ptr<const Mapframe>(frame_->clone()));
+    const Point page = Mapframe::trackWorldToPage(500010 + 30 * 20, 5300020 - 30 * 50, HUGE_VAL);
+    EXPECT_NEAR(page.x, 20, 1e-9);
+    EXPECT_NEAR(page.y, kHeight - 50, 1e-9);
+    vantorel::geokit::setTrackedMapframe(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Map frames in systems of their own.
+
+TEST(Mapframe, LocalSystemYieldsItsOwnCoordinates) {
+    Mapframe frame(nullptr);
+    frame.setCoordSys("LOCAL_CS[\"Plant grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
+                      "AXIS[\"Y\",NORTH]]");
+    ASSERT_EQ(frame.errorText(), nullptr);
+    yanal::Transform pageToWorld;
+    pageToWorld.a = 2;
+    pageToWorld.d = 2;
+    pageToWorld.e = 1000;
+    pageToWorld.f = 500;
+    frame.setPageToWorld(pageToWorld);
+    for (const CoordSys& target : {CoordSys::wgs84(), CoordSys("EPSG:32633"), frame.coordSys()}) {
+        Point world;
+        frame.pageToWorld(target, world, 10, 20, HUGE_VAL);
+        EXPECT_EQ(world.x, 1020);
+        EXPECT_EQ(world.y, 540);
+    }
+    Point points[] = {{1020, 540}};
+    EXPECT_FALSE(frame.worldToGeographic(points, 1));
+    EXPECT_FALSE(frame.geographicToWorld(points, 1));
+    double x = 3, y = 4;
+    frame.toMeters(x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(frame.resolveCoordSysText("LOCAL_CS[\"A\",LOCAL_DATUM[\"B\",0],UNIT[\"metre\",1]]"),
+              String("LOCAL_CS[\"A\",LOCAL_DATUM[\"B\",0],UNIT[\"metre\",1]]"));
+
+    frame.setWorldIsGeographic(true);
+    EXPECT_TRUE(frame.worldToGeographic(points, 1));
+}
+
+TEST(Mapframe, FeetConvertToMetres) {
+    Mapframe frame(nullptr);
+    frame.setCoordSys("EPSG:2229"); // a US survey foot state plane zone
+    ASSERT_EQ(frame.errorText(), nullptr);
+    double x = 1000, y = -3;
+    frame.toMeters(x, y);
+    EXPECT_NEAR(x, 1000 * 1200.0 / 3937.0, 1e-9);
+    EXPECT_NEAR(y, -3 * 1200.0 / 3937.0, 1e-9);
+}
+
+TEST(Mapframe, NewCopiedAndNullMapframes) {
+    Mapframe frame(nullptr, 7);
+    EXPECT_TRUE(frame.coordSys().isSame(CoordSys::wgs84()));
+    EXPECT_EQ(frame.pageNumber(), 0); // no page, no page number
+    EXPECT_EQ(frame.exportValue1(), -1);
+    EXPECT_EQ(frame.exportValue5(), -1);
+    EXPECT_FALSE(frame.modified());
+    EXPECT_EQ(frame.worldUnit(), vantorel::toolkit::Unit::none());
+    EXPECT_FALSE(frame.georegister("EPSG:4326", vantorel::geokit::MapframeRegistration(), false));
+
+    frame.setOutline(polygonOf({{0, 0}, {1, 0}, {1, 1}}));
+    frame.setCacheText("cached");
+    frame.setErrorText("broken");
+    frame.setDisplayCoordSys("EPSG:4258");
+    std::unique_ptr<Mapframe> copy(frame.clone());
+    EXPECT_EQ(copy->uuid(), frame.uuid());
+    EXPECT_NE(&copy->pool(), &frame.pool());
+    EXPECT_TRUE(copy->outline().isEmpty());
+    EXPECT_TRUE(copy->cacheText().isEmpty());
+    EXPECT_STREQ(copy->errorText(), "broken");
+    EXPECT_NE(copy->errorText(), frame.errorText());
+    ASSERT_NE(copy->displayCoordSys(), nullptr);
+    EXPECT_NE(copy->displayCoordSys(), frame.displayCoordSys());
+    EXPECT_TRUE(copy->modified());
+    EXPECT_NE(Mapframe(nullptr).uuid(), frame.uuid());
+
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(frame.page(), vantorel::geokit::exception::InvalidPageException);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "geokit::Mapframe::page(): invalid page exception\n");
+
+    Mapframe& null = Mapframe::nullMapframe();
+    EXPECT_STREQ(null.errorText(), "This is a NULL Mapframe");
+    EXPECT_FALSE(null.isValid());
+    null.setErrorText(nullptr);
+    EXPECT_EQ(&Mapframe::nullMapframe(), &null);
+    EXPECT_STREQ(Mapframe::nullMapframe().errorText(), "This is a NULL Mapframe");
+    testing::internal::CaptureStdout();
+    try {
+        null.page();
+        ADD_FAILURE() << "page() of the NULL map frame returned";
+    } catch (const vantorel::geokit::exception::InvalidPageException& e) {
+        EXPECT_EQ(e.code(), -1);
+        EXPECT_STREQ(e.what(), "The document page is invalid");
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Mapframe, Setters) {
+    Mapframe frame(nullptr);
+    frame.setNeatline(polygonOf({{10, 20}, {10, 80}, {60, 80}, {60, 20}}));
+    EXPECT_TRUE(frame.modified());
+    const double* bounds = frame.neatlineBounds();
+    EXPECT_EQ(bounds[0], 10);
+    EXPECT_EQ(bounds[1], 80);
+    EXPECT_EQ(bounds[2], 60);
+    EXPECT_EQ(bounds[3], 20);
+    EXPECT_EQ(frame.neatlineUpperLeft().x, 10);
+    EXPECT_EQ(frame.neatlineUpperLeft().y, 20);
+    EXPECT_EQ(frame.neatlineLowerRight().x, 60);
+    EXPECT_EQ(frame.neatlineLowerRight().y, 80);
+    EXPECT_FALSE(std::isfinite(frame.neatlineLowerRight().z));
+
+    // A system that does not parse makes the frame invalid; a valid one
+    // afterwards leaves that error in place.
+    Mapframe other(nullptr);
+    other.setCoordSys("no such system");
+    ASSERT_NE(other.errorText(), nullptr);
+    other.setCoordSys("EPSG:32633");
+    EXPECT_NE(other.errorText(), nullptr);
+    EXPECT_TRUE(other.coordSys().isProjected());
+    EXPECT_FALSE(other.modified());
+    other.setAuxiliaryText("first");
+    other.setAuxiliaryText2("second");
+    EXPECT_EQ(other.exportText1(), String("first"));
+    EXPECT_EQ(other.exportText2(), String("second"));
+    EXPECT_FALSE(other.modified());
+}
+
+TEST(Mapframe, DisplaySystemAndGridPrefixes) {
+    Mapframe frame(nullptr);
+    frame.setDisplayCoordSys("");
+    EXPECT_EQ(frame.displayCoordSys(), nullptr);
+    EXPECT_FALSE(frame.modified());
+    EXPECT_TRUE(frame.displayCoordSysText().isEmpty());
+
+    struct Case {
+        const char* text;
+        const char* gridName;
+    };
+    const Case cases[] = {
+        {"BNG:EPSG:4277", "BNG"},       {"MGRS:EPSG:4326", "MGRS"},         {"USNG:EPSG:4269", "USNG"},
+        {"GEOREF:EPSG:4326", "GEOREF"}, {"Dynamic Zone UTM:EPSG:4326", "Dynamic Zone UTM"}, {"EPSG:4326", ""},
+    };
+    for (const Case& c : cases) {
+        frame.setDisplayCoordSys(c.text);
+        EXPECT_EQ(frame.gridName(), String(c.gridName)) << c.text;
+        ASSERT_NE(frame.displayCoordSys(), nullptr) << c.text;
+        const String wkt = frame.displayCoordSys()->toWkt(false);
+        EXPECT_EQ(frame.displayCoordSysText(), *c.gridName ? String(c.gridName) + ":" + wkt : wkt) << c.text;
+        EXPECT_EQ(frame.errorText(), nullptr) << c.text;
+    }
+    EXPECT_TRUE(frame.modified());
+
+    frame.setDisplayCoordSys("MGRS:not a system");
+    EXPECT_NE(frame.errorText(), nullptr);
+    frame.setDisplayCoordSys("");
+    EXPECT_EQ(frame.displayCoordSys(), nullptr);
+}
+
+TEST(Mapframe, HyxProjectionCodes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"transverse_mercator", "TC"},
+        {"TRANSVERSE_MERCATOR", "TC"},
+        {"Lambert_Conformal_Conic_1SP", ""},
+        {"Lambert_Conformal_Conic_2SP", "LE"},
+        {"Hotine_Oblique_Mercator_Two_Point_Natural_Origin", "OC"},
+        {"VanDerGrinten", "VA"},
+        {"Mercator_1SP", ""},
+        {"", ""},
+    };
+    for (const auto& [name, code] : cases) {
+        EXPECT_EQ(Mapframe::hyxProjectionCode(name), String(code)) << name;
+        EXPECT_EQ(Mapframe::hasHyxProjectionCode(name), *code != 0) << name;
+    }
+
+    Mapframe frame(nullptr);
+    EXPECT_TRUE(frame.hasHyxProjection()); // geographic
+    frame.setCoordSys("EPSG:32633");
+    EXPECT_TRUE(frame.hasHyxProjection());
+    frame.setCoordSys("EPSG:3035"); // Lambert azimuthal equal area
+    EXPECT_FALSE(frame.hasHyxProjection());
+    Mapframe broken(nullptr);
+    broken.setCoordSys("no such system");
+    EXPECT_FALSE(broken.hasHyxProjection());
+}
+
+namespace {
+
+// A system on a datum the HYX encoding has no code for, with an optional
+// TOWGS84 clause and a chosen linear unit.
+std::string testProjected(const std::string& towgs84, const std::string& unit = "UNIT[\"metre\",1]") {
+    return "PROJCS[\"Test grid\",GEOGCS[\"Test\",DATUM[\"Test_Datum\",SPHEROID[\"International 1924\",6378388,297]" +
+           (towgs84.empty() ? std::string() : ",TOWGS84[" + towgs84 + "]") +
+           "],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+           "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
+           "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0]," +
+           unit + "]";
+}
+
+std::string testGeographic(const std::string& towgs84, const std::string& unit = "UNIT[\"degree\",0.0174532925199433]") {
+    return "GEOGCS[\"Test\",DATUM[\"Test_Datum\",SPHEROID[\"International 1924\",6378388,297]" +
+           (towgs84.empty() ? std::string() : ",TOWGS84[" + towgs84 + "]") + "],PRIMEM[\"Greenwich\",0]," + unit +
+           "]";
+}
+
+} // namespace
+
+TEST(Mapframe, CompatibilityOfSystemTexts) {
+    const std::string allSeven = "1,2,3,0.1,0.2,0.3,1.5";
+    const std::string oneRotationZero = "1,2,3,0.00000001,0.2,0.3,1.5";
+    const std::string translations = "1,2,3,0,0,0,0";
+    const struct {
+        std::string text;
+        int expected;
+    } cases[] = {
+        {"PDF", Mapframe::HyxAsIs},
+        {"no such system", Mapframe::NotUsable},
+        {"LOCAL_CS[\"Plant\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", Mapframe::HyxAsIs},
+        {"EPSG:3035", Mapframe::IsoOnly},                     // Lambert azimuthal: no HYX projection
+        {"EPSG:4807", Mapframe::IsoOnly},                     // Paris meridian
+        {testProjected(allSeven), Mapframe::IsoOnly},         // full seven-parameter shift
+        {testProjected(oneRotationZero), Mapframe::HyxWithShift},
+        {testProjected(translations), Mapframe::HyxWithShift},
+        {testProjected(translations, "UNIT[\"US survey foot\",0.304800609601219]"), Mapframe::HyxWithShift},
+        {testProjected(translations, "UNIT[\"kilometre\",1000]"), Mapframe::IsoOnly},
+        {testProjected(""), Mapframe::IsoOnly},               // no WGS 84 shift
+        {testGeographic(translations), Mapframe::HyxWithShift},
+        {testGeographic(allSeven), Mapframe::IsoOnly},
+        {testGeographic(""), Mapframe::IsoOnly},
+        {testGeographic(translations, "UNIT[\"grad\",0.015707963267949]"), Mapframe::IsoOnly},
+        // Grid prefixes: the unit does not matter, only a full shift does.
+        {"MGRS:" + testGeographic(translations, "UNIT[\"grad\",0.015707963267949]"), Mapframe::HyxWithShift},
+        {"BNG:" + testGeographic(""), Mapframe::HyxWithShift},
+        {"USNG:" + testGeographic(allSeven), Mapframe::IsoOnly},
+        {"Dynamic Zone UTM:" + testGeographic(translations), Mapframe::NotUsable},
+        {"Other:" + testGeographic(translations), Mapframe::NotUsable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Mapframe::getCompatibility(c.text.c_str()), c.expected) << c.text;
+}
