@@ -89,8 +89,9 @@ TEST_F(WGetHelperTest, NamesTheFileAfterTheContentTypeAndReturnsItsParameters) {
     EXPECT_EQ(parameters, "charset=UTF-8");
     EXPECT_EQ(helper_.folder().toStdString().rfind(vantorel::toolkit::tempDirectory().toStdString(), 0), 0u);
 
-    // Without parameters the text stays null; an error page is saved too.
-    EXPECT_EQ(Path(fetch(server_->url("/missing"), &parameters)).fileName(), "download.html");
+    // Without parameters the text stays null.
+    EXPECT_EQ(Path(fetch(server_->url("/attach?name=&type=" + percentEncoded("text/plain")), &parameters)).fileName(),
+              "download.plain");
     EXPECT_EQ(parameters, "(null)");
     EXPECT_EQ(Path(fetch(server_->url("/attach?name=&type=weird"))).fileName(), "download.");
     EXPECT_EQ(Path(fetch(server_->url("/attach?name=&type=" + percentEncoded("text/../../x y")))).fileName(),
@@ -146,11 +147,14 @@ TEST_F(WGetHelperTest, CollisionsCountUpUntilTheNameIsFree) {
     EXPECT_EQ(savedName(attachment("README")), "README1");
 }
 
-TEST_F(WGetHelperTest, SavesNothingWithoutAContentType) {
+TEST_F(WGetHelperTest, SavesNothingWithoutAContentTypeOrForAnErrorStatus) {
     std::string parameters;
     EXPECT_EQ(fetch(server_->url("/notype"), &parameters), "");
     EXPECT_EQ(parameters, "(null)");
     EXPECT_FALSE(exists(helper_.folder() + "untyped.txt"));
+    // A 404 page carries a Content-Type, but it is not the resource.
+    EXPECT_EQ(fetch(server_->url("/missing")), "");
+    EXPECT_FALSE(exists(helper_.folder() + "download.html"));
 }
 
 TEST_F(WGetHelperTest, UsesFilesWhereTheyAreAndFetchesOnlyHttp) {

@@ -143,6 +143,10 @@ void WGetHelper::download(String& localPath, const String& location, char** para
 
     HttpRequest request("GET", location);
     const std::unique_ptr<HttpResponse> response(HttpClient::get(request, opts_));
+    // An error page is not the resource: saving it would hand, say, a 404
+    // page to the caller as the script it asked for.
+    if (response->status() >= 400)
+        return;
     const String name = responseFileName(*response);
     if (name.isEmpty())
         return;
