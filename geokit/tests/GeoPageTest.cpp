@@ -257,6 +257,24 @@ TEST_F(PageFixture, TypedPositionsFindTheirFrames) {
     }
 }
 
+TEST_F(PageFixture, ThreeDFramesTestWorldPositionsAgainstTheirNeatline) {
+    // Two frames of a local system, world = 2 * page + (100, 200), with the
+    // neatline (100, 200)-(180, 280): in world coordinates for the 3-D frame
+    // only.
+    const String local = "LOCAL_CS[\"Model\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]";
+    auto opts = rectangleOpts(local, 100, 200, 180, 280, 2, 100, 200);
+    opts->is3D = true;
+    Mapframe* model = page_->addMapframe(*opts);
+    Mapframe* flat = page_->addMapframe(*rectangleOpts(local, 100, 200, 180, 280, 2, 100, 200));
+    ASSERT_TRUE(model && flat);
+    ASSERT_EQ(model->errorText(), nullptr) << model->errorText();
+    std::unique_ptr<GeoDocCoordinateList> found(page_->findCoordinates(local, yanal::Point(150, 250)));
+    ASSERT_EQ(found->count(), 1u);
+    EXPECT_EQ(found->at(0)->mapframe, model);
+    EXPECT_DOUBLE_EQ(found->at(0)->x, 25);
+    EXPECT_DOUBLE_EQ(found->at(0)->y, 25);
+}
+
 TEST_F(PageFixture, AnEmptyPageFindsNothing) {
     EXPECT_EQ(page_->mapframeCount(), 0u);
     EXPECT_EQ(&page_->mapframe(0), &Mapframe::nullMapframe());
