@@ -27,13 +27,23 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
+// The registry and a mark left when it is destroyed at exit: providers that
+// are static objects remove their entries at exit too, possibly after the
+// registry has gone.
+bool registryDestroyed = false;
+
+struct RegistryHolder {
+    GeoDocProviderRegistry providers{1.0, false};
+    ~RegistryHolder() { registryDestroyed = true; }
+};
+
 } // namespace
 
 GeoDocProvider::~GeoDocProvider() = default;
 
 GeoDocProviderRegistry& GeoDocProvider::registry() {
-    static GeoDocProviderRegistry providers(1.0, false);
-    return providers;
+    static RegistryHolder holder;
+    return holder.providers;
 }
 
 void GeoDocProvider::registerProvider(const String& typeName, GeoDocProvider* provider) {
@@ -41,7 +51,9 @@ void GeoDocProvider::registerProvider(const String& typeName, GeoDocProvider* pr
         registry().put(typeName, provider);
 }
 
-bool GeoDocProvider::unregisterProvider(const String& typeName) { return registry().remove(typeName); }
+bool GeoDocProvider::unregisterProvider(const String& typeName) {
+    return !registryDestroyed && registry().remove(typeName);
+}
 
 String GeoDocProvider::typeNameOf(const GeoDocOpts& opts) {
     std::string type = opts.type.c_str();

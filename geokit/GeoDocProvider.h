@@ -43,7 +43,8 @@ public:
     static GeoDocProviderRegistry& registry();
     // Adds an entry, also when the name is present already.
     static void registerProvider(const String& typeName, GeoDocProvider* provider);
-    // Removes the entry last registered under the name; false when none is.
+    // Removes the entry last registered under the name; false when none is,
+    // also once the registry has been destroyed at exit.
     static bool unregisterProvider(const String& typeName);
     // Opens a document through the first registered provider that handles
     // the options' type (or, without a type, the path's extension); null
