@@ -941,42 +941,55 @@ String exportNode(const OGR_SRSNode& root, bool pretty) {
     return out;
 }
 
+// The definition's spatial reference, copied for export, with the WGS 84
+// shift the export should carry (shift[] filled, withShift set). Null, with
+// the text to return instead, for invalid, page and "PDF" definitions.
+std::unique_ptr<OGRSpatialReference> exportClone(const CoordSys::Cs* def, String& instead, double* shift,
+                                                 bool& withShift) {
+    if (!def) {
+        instead = String(notValidText());
+        return nullptr;
+    }
+    if (!def->pageText.isEmpty()) {
+        instead = def->pageText;
+        return nullptr;
+    }
+    if (!def->srs) {
+        instead = String(kPdfText);
+        return nullptr;
+    }
+    std::unique_ptr<OGRSpatialReference> clone;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+        clone = outputClone(*def);
+    }
+    withShift = outputShift(*def, *clone, shift);
+    return clone;
+}
+
 } // namespace
 
 String CoordSys::toWkt(bool pretty) const {
-    if (!def_)
-        return String(notValidText());
-    if (!def_->pageText.isEmpty())
-        return def_->pageText;
-    if (!def_->srs)
-        return String(kPdfText);
     QuietGdal quiet;
-    std::unique_ptr<OGRSpatialReference> clone;
-    {
-        std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
-        clone = outputClone(*def_);
-    }
+    String instead;
     double shift[7];
-    if (outputShift(*def_, *clone, shift))
+    bool withShift = false;
+    std::unique_ptr<OGRSpatialReference> clone = exportClone(def_, instead, shift, withShift);
+    if (!clone)
+        return instead;
+    if (withShift)
         clone->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
     return exportWkt(*clone, pretty);
 }
 
 String CoordSys::toEsriWkt(bool pretty) const {
-    if (!def_)
-        return String(notValidText());
-    if (!def_->pageText.isEmpty())
-        return def_->pageText;
-    if (!def_->srs)
-        return String(kPdfText);
     QuietGdal quiet;
-    std::unique_ptr<OGRSpatialReference> clone;
-    {
-        std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
-        clone = outputClone(*def_);
-    }
+    String instead;
     double shift[7];
-    const bool withShift = outputShift(*def_, *clone, shift);
+    bool withShift = false;
+    std::unique_ptr<OGRSpatialReference> clone = exportClone(def_, instead, shift, withShift);
+    if (!clone)
+        return instead;
     char* wkt = nullptr;
     const char* const esri[] = {"FORMAT=WKT1_ESRI", nullptr};
     if (clone->IsLocal())

@@ -1,6 +1,7 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "geokit/GridRef.h"
 #include "toolkit/FormattedText.h"
 #include "toolkit/logging/Logger.h"
 
@@ -8,6 +9,7 @@
 
 #include <libintl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +306,46 @@ void Mapframe::toMeters(double& x, double& y) const {
         return;
     x = toolkit::Unit::convert(x, unit, toolkit::Unit::meter());
     y = toolkit::Unit::convert(y, unit, toolkit::Unit::meter());
+}
+
+// ---------------------------------------------------------------------------
+// Grid references.
+
+bool Mapframe::gridTextToPage(const String& displayText, double elevation, const String& gridText,
+                              yanal::Point& out) const {
+    // The grids a display text can name, tested in this order; the Dynamic
+    // Zone UTM display names no grid of references.
+    static const GridPrefix kReferenceGrids[] = {
+        {"MGRS:", "MGRS"}, {"BNG:", "BNG"}, {"USNG:", "USNG"}, {"GEOREF:", "GEOREF"}};
+    const std::string display = displayText.toStdString();
+    const GridPrefix* grid = nullptr;
+    for (const GridPrefix& candidate : kReferenceGrids) {
+        if (startsWith(display, candidate.prefix)) {
+            grid = &candidate;
+            break;
+        }
+    }
+    if (!grid)
+        return false;
+
+    std::string reference = gridText.toStdString();
+    if (std::strcmp(grid->name, "MGRS") == 0 || std::strcmp(grid->name, "USNG") == 0)
+        reference.erase(std::remove(reference.begin(), reference.end(), ' '), reference.end());
+
+    const CoordSys system(String(display.substr(std::strlen(grid->prefix)).c_str()));
+    if (system.error() || system.isLocal())
+        return false;
+    const CoordSys geographic = system.isProjected() ? system.geographic() : system;
+    if (geographic.error())
+        return false;
+
+    yanal::Point position;
+    const CtEngine withinGeographic(geographic, geographic);
+    if (!fromGridReference(reference.c_str(), withinGeographic, elevation, grid->name, position))
+        return false;
+    if (!(position.x > -360 && position.x < 360 && position.y > -90 && position.y < 90))
+        return false;
+    return worldToPage(geographic, out, position.x, position.y, position.z);
 }
 
 // ---------------------------------------------------------------------------

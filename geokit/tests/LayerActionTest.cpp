@@ -4,20 +4,13 @@
 #include "geokit/Layer.h"
 
 #include "toolkit/files/TempDir.h"
+#include "toolkit/tests/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace vantorel::geokit;
 using vantorel::toolkit::TempDir;
@@ -41,67 +34,22 @@ struct CountedAction : NavigationAction, Counted {
 
 // Python's http.server over a folder on 127.0.0.1, on a port the system
 // chooses; it stops when its standard input closes.
-class FolderHttpServer {
+class FolderHttpServer : public vantorel::testing::LoopbackHttpServer {
 public:
-    explicit FolderHttpServer(const std::string& folder) {
-        static const char* const program =
-            "import functools, http.server, os, sys, threading\n"
-            "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
-            "handler.func.log_message = lambda *args: None\n"
-            "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
-            "print(server.server_address[1], flush=True)\n"
-            "threading.Thread(target=server.serve_forever, daemon=True).start()\n"
-            "sys.stdin.read()\n"
-            "os._exit(0)\n";
-        int toServer[2], fromServer[2];
-        if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toServer[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
-        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(program),
-                        const_cast<char*>(folder.c_str()), nullptr};
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(toServer[0]);
-        close(fromServer[1]);
-        input_ = toServer[1];
-        std::string line;
-        char c;
-        while (read(fromServer[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(fromServer[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~FolderHttpServer() {
-        if (input_ >= 0)
-            close(input_);
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-    }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    explicit FolderHttpServer(const std::string& folder) : LoopbackHttpServer({"-c", program(), folder}) {}
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int port_ = 0;
+    static std::string program() {
+        return "import functools, http.server, os, sys, threading\n"
+               "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+               "handler.func.log_message = lambda *args: None\n"
+               "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
+               "print(server.server_address[1], flush=True)\n"
+               "threading.Thread(target=server.serve_forever, daemon=True).start()\n"
+               "sys.stdin.read()\n"
+               "os._exit(0)\n";
+    }
 };
-
-// A loopback port nothing listens on (bound, then released).
-int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 } // namespace
 
@@ -268,7 +216,7 @@ TEST(ScriptActionTest, DownloadsNetworkLocations) {
     EXPECT_EQ(ScriptAction(server.url("/remote.js").c_str()).script(), "app.alert(\"from the server\");\n");
     // Nothing fetched: no connection, or a scheme the downloader does not
     // fetch.
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/remote.js";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(vantorel::testing::closedLoopbackPort()) + "/remote.js";
     EXPECT_TRUE(ScriptAction(refused.c_str()).script().isEmpty());
     EXPECT_TRUE(ScriptAction("https://127.0.0.1:1/remote.js").script().isEmpty());
 }

@@ -300,6 +300,53 @@ TEST_F(UtmMapframe, SelectPointsInRegionAroundAnOffsetNeatline) {
     EXPECT_STREQ(error.c_str(), "There is an invalid spatial reference.");
 }
 
+TEST_F(UtmMapframe, GridReferencesLocateOnThePage) {
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not installed";
+    const Point page(123.4, 56.7);
+    Point geographic;
+    ASSERT_TRUE(frame_->pageToWorld(CoordSys::wgs84(), geographic, page.x, page.y, HUGE_VAL));
+    std::ostringstream latLon;
+    latLon.imbue(std::locale::classic());
+    latLon.precision(15);
+    latLon << geographic.y << ' ' << geographic.x;
+    bool ok = false;
+    std::string mgrs = vantorel::testing::runTool("echo '" + latLon.str() + "' | GeoConvert -m -p 0", ok);
+    ASSERT_TRUE(ok);
+    mgrs.erase(mgrs.find_last_not_of("\n") + 1);
+    // "33TWN0300097749" spaced as a user types it.
+    const std::string spaced = mgrs.substr(0, 3) + " " + mgrs.substr(3, 2) + " " + mgrs.substr(5, 5) + " " +
+                               mgrs.substr(10);
+
+    // The reference names the 1 m square's south-west corner: within 1.5 m
+    // of the point, 30 m to a page point.
+    const std::string displays[] = {"MGRS:EPSG:4326", "USNG:EPSG:4326", "MGRS:" + *wkt_};
+    for (const std::string& display : displays) {
+        for (const std::string& reference : {mgrs, spaced}) {
+            Point located(-1, -1);
+            ASSERT_TRUE(frame_->gridTextToPage(display.c_str(), 12.5, reference.c_str(), located)) << display;
+            EXPECT_NEAR(located.x, page.x, 1.5 / 30) << display << ' ' << reference;
+            EXPECT_NEAR(located.y, page.y, 1.5 / 30) << display << ' ' << reference;
+        }
+    }
+
+    // No reference grid, a local system, a text that is no reference.
+    const std::pair<std::string, std::string> refused[] = {
+        {"EPSG:4326", mgrs},
+        {"mgrs:EPSG:4326", mgrs},
+        {"Dynamic Zone UTM:EPSG:4326", mgrs},
+        {"MGRS:LOCAL_CS[\"Plant\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", mgrs},
+        {"MGRS:no such system", mgrs},
+        {"MGRS:EPSG:4326", "not a reference"},
+        {"BNG:EPSG:4326", mgrs},
+    };
+    for (const auto& [display, reference] : refused) {
+        Point untouched(-1, -2);
+        EXPECT_FALSE(frame_->gridTextToPage(display.c_str(), HUGE_VAL, reference.c_str(), untouched)) << display;
+        EXPECT_EQ(untouched.x, -1) << display;
+    }
+}
+
 TEST_F(UtmMapframe, TrackingUsesTheTrackedCopy) {
     vantorel::geokit::setTrackedMapframe(nullptr);
     EXPECT_FALSE(std::isfinite(Mapframe::trackWorldToPage(500010, 5300020, HUGE_VAL).x));

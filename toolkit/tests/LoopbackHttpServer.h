@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -21,7 +22,12 @@ namespace vantorel::testing {
 
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer() {
+    // The test server of helpers/http_test_server.py.
+    LoopbackHttpServer() : LoopbackHttpServer({helperScript()}) {}
+
+    // Any Python server started as "python3 <arguments...>" that prints its
+    // port as its first line and stops when its standard input closes.
+    explicit LoopbackHttpServer(const std::vector<std::string>& arguments) {
         int toServer[2];
         int fromServer[2];
         if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0)
@@ -30,9 +36,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toServer[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
-        const std::string script = VANTOREL_TEST_DATA_DIR "/../helpers/http_test_server.py";
-        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), nullptr};
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0)
+        std::vector<char*> argv{const_cast<char*>("python3")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(toServer[0]);
@@ -59,6 +67,11 @@ public:
     }
 
 private:
+    static std::string helperScript() {
+        const std::string header = __FILE__;
+        return header.substr(0, header.rfind('/')) + "/helpers/http_test_server.py";
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
     int port_ = 0;

@@ -1,0 +1,92 @@
+#include "geokit/MgrsText.h"
+
+#include <GeographicLib/MGRS.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace vantorel::geokit {
+
+namespace {
+
+// Digits to the metre.
+const int kMgrsPrecision = 5;
+
+std::string withoutSpaces(const char* text) {
+    std::string out;
+    for (const char* c = text; *c; ++c)
+        if (*c != ' ')
+            out += *c;
+    return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+} // namespace
+
+bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude,
+                  toolkit::String& text) {
+    if (zone < 0 || zone > 60 || !std::isfinite(easting) || !std::isfinite(northing))
+        return false;
+    if (zone > 0 && !(latitude >= -90 && latitude <= 90))
+        return false;
+    try {
+        std::string mgrs;
+        GeographicLib::MGRS::Forward(zone, north, easting, northing, latitude, kMgrsPrecision, mgrs);
+        text = toolkit::String(mgrs);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool mgrsToUtmUps(const char* text, int& zone, bool& north, double& easting, double& northing) {
+    if (!text)
+        return false;
+    const std::string mgrs = withoutSpaces(text);
+    try {
+        int gridZone, precision;
+        bool gridNorth;
+        double x, y;
+        GeographicLib::MGRS::Reverse(mgrs, gridZone, gridNorth, x, y, precision, false);
+        // A bare grid zone ("18T") names no square; "INVALID" no point.
+        if (precision < 0 || !std::isfinite(x) || !std::isfinite(y))
+            return false;
+        zone = gridZone;
+        north = gridNorth;
+        easting = x;
+        northing = y;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+toolkit::String spacedMgrs(const toolkit::String& text) {
+    const std::string mgrs = text.toStdString();
+    size_t i = 0;
+    while (i < mgrs.size() && isDigit(mgrs[i]))
+        ++i;
+    // Zone digits (none for UPS) and the band letter, then two square letters.
+    const size_t zoneEnd = i + 1;
+    const size_t lettersEnd = zoneEnd + 2;
+    if (i > 2 || lettersEnd > mgrs.size())
+        return text;
+    for (size_t k = i; k < lettersEnd; ++k)
+        if (!isLetter(mgrs[k]))
+            return text;
+    const size_t digits = mgrs.size() - lettersEnd;
+    if (digits % 2 != 0)
+        return text;
+    for (size_t k = lettersEnd; k < mgrs.size(); ++k)
+        if (!isDigit(mgrs[k]))
+            return text;
+    std::string out = mgrs.substr(0, zoneEnd) + ' ' + mgrs.substr(zoneEnd, 2);
+    if (digits > 0)
+        out += ' ' + mgrs.substr(lettersEnd, digits / 2) + ' ' + mgrs.substr(lettersEnd + digits / 2);
+    return toolkit::String(out);
+}
+
+} // namespace vantorel::geokit

@@ -1,0 +1,427 @@
+#include "geokit/GridRef.h"
+
+#include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
+#include "geokit/GeorefText.h"
+#include "toolkit/tests/OracleTool.h"
+#include "toolkit/yanal/Point.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using vantorel::geokit::CoordSys;
+using vantorel::geokit::CtEngine;
+using vantorel::geokit::fromGridReference;
+using vantorel::geokit::toGridReference;
+using vantorel::toolkit::String;
+using yanal::Point;
+
+namespace {
+
+// The lines a command prints for the given input lines, one run for all.
+std::vector<std::string> oracleLines(const std::string& command, const std::vector<std::string>& input) {
+    std::string printf = "printf '%s\\n'";
+    for (const std::string& line : input)
+        printf += " '" + line + "'";
+    bool ok = false;
+    const std::string output = vantorel::testing::runTool(printf + " | " + command + " 2>&1", ok);
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string number(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(12);
+    text << std::fixed << value;
+    return text.str();
+}
+
+// Two numbers of an oracle's output line.
+Point pointOf(const std::string& line) {
+    std::istringstream stream(line);
+    stream.imbue(std::locale::classic());
+    Point point;
+    stream >> point.x >> point.y;
+    return point;
+}
+
+// The same text with every half of its digits padded to eleven, so that the
+// centre of the square it names, which GeoConvert gives, lies within half a
+// micrometre of the square's south-west corner.
+std::string toMicrometres(const std::string& mgrs) {
+    size_t letters = mgrs.find_last_not_of("0123456789") + 1;
+    const std::string digits = mgrs.substr(letters);
+    const size_t half = digits.size() / 2;
+    const std::string pad(11 - half, '0');
+    return mgrs.substr(0, letters) + digits.substr(0, half) + pad + digits.substr(half) + pad;
+}
+
+std::string withoutSpaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// The British grid's letters, worked from its definition: 500 km squares
+// lettered from S at the false origin, 100 km squares within them, both
+// in a 5 by 5 alphabet without I read from the north-west.
+std::string nationalGridText(double easting, double northing) {
+    const long e = long(std::floor(easting));
+    const long n = long(std::floor(northing));
+    const long e100 = e / 100000, n100 = n / 100000;
+    long first = (19 - n100) - (19 - n100) % 5 + (e100 + 10) / 5;
+    long second = (19 - n100) * 5 % 25 + e100 % 5;
+    if (first > 7)
+        ++first;
+    if (second > 7)
+        ++second;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%c%05ld%05ld", char('A' + first), char('A' + second), e % 100000,
+                  n % 100000);
+    return text;
+}
+
+// Metres between two nearby longitude, latitude positions; longitudes
+// count for nothing at the poles.
+double metresApart(const Point& a, const Point& b) {
+    const double metresPerDegree = 111320.0;
+    const double dx = std::remainder(a.x - b.x, 360.0) * metresPerDegree * std::cos(a.y * M_PI / 180);
+    const double dy = (a.y - b.y) * metresPerDegree;
+    return std::hypot(dx, dy);
+}
+
+const CtEngine& wgs84Identity() {
+    static const CtEngine engine(CoordSys::wgs84(), CoordSys::wgs84());
+    return engine;
+}
+
+} // namespace
+
+// Latitude, longitude: band edges, the equator, the meridian 180, the
+// Norway and Svalbard zones and the polar grids.
+TEST(GridRefTest, MgrsAgreesWithGeoConvert) {
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not installed";
+    const std::vector<std::pair<double, double>> points = {
+        {38.88980511632, -77.03653728209}, {-33.8688, 151.2093}, {47.6062, -122.3321},
+        {0, 0},          {-1e-7, 0},       {0, 180},           {0, -180},
+        {10, 179.99999}, {-10, 540.5},     {71.99999, 20},     {72, 20},
+        {-80, 0.5},      {-80.0000001, 0.5}, {83.99999, 0.5},  {84, 0.5},
+        {60, 5},         {56, 2.99999},    {56, 3},            {63.99999, 4},
+        {64, 4},         {72, 9},          {72, 21},           {78, 33},
+        {78, 41.99999},  {78, 42},         {85, 10},           {-85, -45},
+        {89.9999, 0},    {90, 0},          {-90, 0},           {86.5, -170.25},
+    };
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : points)
+        input.push_back(number(lat) + " " + number(lon));
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m", input);
+    ASSERT_EQ(expected.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto& [lat, lon] = points[i];
+        String text("unset");
+        EXPECT_TRUE(toGridReference(wgs84Identity(), Point(lon, lat), "M", text)) << input[i];
+        EXPECT_EQ(text.toStdString(), expected[i]) << input[i];
+        String usng;
+        EXPECT_TRUE(toGridReference(wgs84Identity(), Point(lon, lat), "USNG", usng)) << input[i];
+        EXPECT_EQ(withoutSpaces(usng.toStdString()), expected[i]) << input[i];
+    }
+}
+
+// Points of a projected system go through the transformation first.
+TEST(GridRefTest, MgrsOfProjectedPointsAgreesWithGeoConvert) {
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not installed";
+    const std::vector<Point> points = {{500000.5, 4649776.3}, {166021.7, 0.4}, {833978.2, 9329005.9},
+                                       {250000.25, 8800000.75}};
+    std::vector<std::string> input;
+    for (const Point& p : points)
+        input.push_back("33n " + number(p.x) + " " + number(p.y));
+    // -s: the standard zone of the point, not the zone it was given in.
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m -s", input);
+    ASSERT_EQ(expected.size(), points.size());
+    const CtEngine engine(CoordSys("EPSG:32633"), CoordSys::wgs84());
+    for (size_t i = 0; i < points.size(); ++i) {
+        String text;
+        EXPECT_TRUE(toGridReference(engine, points[i], "m", text)) << input[i];
+        EXPECT_EQ(text.toStdString(), expected[i]) << input[i];
+    }
+}
+
+// The grid is projected on the geographic system's own ellipsoid (Clarke
+// 1866 here, tens of metres from WGS 84 in UTM); the letters follow from
+// the grid coordinates alone.
+TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
+    if (!vantorel::testing::toolAvailable("GeoConvert") || !vantorel::testing::toolAvailable("cs2cs"))
+        GTEST_SKIP() << "GeoConvert or cs2cs is not installed";
+    const std::vector<std::pair<double, double>> points = {{38.8898, -77.0365}, {42.1, -74.9}, {35.3, -72.5}};
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : points)
+        input.push_back(number(lat) + " " + number(lon));
+    std::vector<std::string> utm;
+    for (const std::string& line : oracleLines("cs2cs -f %.6f EPSG:4267 EPSG:26718", input)) {
+        const Point p = pointOf(line);
+        utm.push_back("18n " + number(p.x) + " " + number(p.y));
+    }
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m", utm);
+    ASSERT_EQ(expected.size(), points.size());
+    const CoordSys nad27("EPSG:4267");
+    const CtEngine engine(nad27, nad27);
+    for (size_t i = 0; i < points.size(); ++i) {
+        String text;
+        EXPECT_TRUE(toGridReference(engine, Point(points[i].second, points[i].first), "M", text)) << input[i];
+        EXPECT_EQ(text.toStdString(), expected[i]) << input[i];
+    }
+}
+
+// NTF (Paris) counts grads from the Paris meridian; NTF has the same datum
+// in degrees from Greenwich. Both must give the same references.
+TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
+    const CoordSys paris("EPSG:4807"), greenwich("EPSG:4275");
+    ASSERT_FALSE(paris.error());
+    ASSERT_FALSE(greenwich.error());
+    const CtEngine toParis(CoordSys::wgs84(), paris), toGreenwich(CoordSys::wgs84(), greenwich);
+    const Point points[] = {{1, 47}, {2.35, 48.85}, {-1, 48}, {7.5, 43.7}, {10, 85}, {-0.12, 51.5}};
+    for (const Point& p : points) {
+        for (const char* name : {"MGRS", "GEOREF", "BNG"}) {
+            String viaParis, viaGreenwich;
+            const bool made = toGridReference(toGreenwich, p, name, viaGreenwich);
+            EXPECT_EQ(toGridReference(toParis, p, name, viaParis), made) << p.x << " " << p.y << " " << name;
+            EXPECT_EQ(viaParis.toStdString(), viaGreenwich.toStdString()) << name;
+            if (!made)
+                continue;
+            Point fromParis, fromGreenwich;
+            EXPECT_TRUE(fromGridReference(viaParis.c_str(), CtEngine(paris, CoordSys::wgs84()), HUGE_VAL, name,
+                                          fromParis));
+            EXPECT_TRUE(fromGridReference(viaGreenwich.c_str(), CtEngine(greenwich, CoordSys::wgs84()), HUGE_VAL,
+                                          name, fromGreenwich));
+            // The two systems' own ways to WGS 84 differ by a fraction of a millimetre.
+            EXPECT_LT(metresApart(fromParis, fromGreenwich), 1e-3) << viaParis.toStdString();
+            // The corner of the 1 m or 0.001' square holding the point.
+            EXPECT_LT(metresApart(fromParis, p), 3) << viaParis.toStdString();
+        }
+    }
+}
+
+TEST(GridRefTest, MgrsAndUsngNamesSpaceTextsByTheirParts) {
+    struct Case {
+        double lon, lat;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {-77.03653728209, 38.88980511632, "MGRS", "18S UJ 23371 06519"},
+        {-77.03653728209, 38.88980511632, "mgrs", "18S UJ 23371 06519"},
+        {-77.03653728209, 38.88980511632, "usng", "18S UJ 23371 06519"},
+        {-77.03653728209, 38.88980511632, "MGRS-1", "18SUJ2337106519"},
+        {-157.91607631749, 21.40980115781, "USNG", "04Q FJ 12345 67890"},
+        // The equator is northern.
+        {0, 0, "MGRS", "31N AA 66021 00000"},
+        {10, 85, "MGRS", "Z AB 96454 52981"},
+        {45, -89.99999363104, "USNG", "B AN 00000 00000"},
+    };
+    for (const Case& c : cases) {
+        String text;
+        EXPECT_TRUE(toGridReference(wgs84Identity(), Point(c.lon, c.lat), c.name, text)) << c.text;
+        EXPECT_EQ(text.toStdString(), c.text);
+    }
+}
+
+// GeoConvert gives the centre of a square; at eleven digits a half that
+// is micrometres from the south-west corner read here.
+TEST(GridRefTest, MgrsTextsReadAsGeoConvertReadsThem) {
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not installed";
+    const std::vector<std::string> texts = {
+        "18SUJ2337106519", "18s uj 23371 06519", "31NAA6602100000", "31MAV6602199999", "32VKM7697958157",
+        "33XUG8408563320", "35XKV9336399233",    "ZAB9645452981",   "Z AB 96454 52981", "AUR0723292767",
+        "BAN0000000000",   "4QFJ1234567890",     "18SUJ234065",     "38VLS",            "38WLS",
+        "38MPE",           "38NPF",              "60NZF3397800000", "01NAA6602100000",  "ZAG0000099988",
+    };
+    std::vector<std::string> input;
+    for (const std::string& text : texts)
+        input.push_back(toMicrometres(withoutSpaces(text)));
+    const std::vector<std::string> expected = oracleLines("GeoConvert -g -p 9", input);
+    ASSERT_EQ(expected.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const Point latLon = pointOf(expected[i]);
+        for (const char* name : {"MGRS", "USNG"}) {
+            Point point(99, 99, 99);
+            EXPECT_TRUE(fromGridReference(texts[i].c_str(), wgs84Identity(), HUGE_VAL, name, point)) << texts[i];
+            EXPECT_LT(metresApart(point, Point(latLon.y, latLon.x)), 1e-4) << texts[i];
+        }
+    }
+}
+
+TEST(GridRefTest, ReadPointsGoOnThroughTheTransformationWithTheirHeight) {
+    const CtEngine engine(CoordSys::wgs84(), CoordSys("EPSG:32618"));
+    Point point;
+    ASSERT_TRUE(fromGridReference("18S UJ 23371 06519", engine, 42.5, "MGRS", point));
+    EXPECT_NEAR(point.x, 323371, 1e-5);
+    EXPECT_NEAR(point.y, 4306519, 1e-5);
+    EXPECT_NEAR(point.z, 42.5, 1e-6);
+
+    ASSERT_TRUE(fromGridReference("PKEC1571626366", CtEngine(CoordSys::wgs84(), CoordSys::wgs84()), 7, "GEOREF",
+                                  point));
+    EXPECT_NEAR(point.x, 19 + 15.716 / 60, 1e-12);
+    EXPECT_NEAR(point.y, 47 + 26.366 / 60, 1e-12);
+    EXPECT_EQ(point.z, 7);
+}
+
+TEST(GridRefTest, GeorefNeedsNoProjection) {
+    const double lon = 19 + 15 / 60.0 + 43 / 3600.0, lat = 47 + 26 / 60.0 + 22 / 3600.0;
+    String text, expected;
+    ASSERT_TRUE(vantorel::geokit::geographicToGeoref(lon, lat, expected));
+    EXPECT_TRUE(toGridReference(wgs84Identity(), Point(lon, lat, 100), "georef", text));
+    EXPECT_EQ(text.toStdString(), "PKEC1571626366");
+    // A projected point is converted first.
+    const CtEngine engine(CoordSys("EPSG:3857"), CoordSys::wgs84());
+    EXPECT_TRUE(toGridReference(engine, Point(0, 0), "G", text));
+    EXPECT_EQ(text.toStdString(), "NGAA0000000000");
+}
+
+// Latitude, longitude on OSGB 1936, so that cs2cs only projects.
+TEST(GridRefTest, BritishGridAgreesWithCs2cs) {
+    if (!vantorel::testing::toolAvailable("cs2cs"))
+        GTEST_SKIP() << "cs2cs is not installed";
+    const std::vector<std::pair<double, double>> points = {
+        {51.5, -0.12},  {55.95, -3.19},   {50.07, -5.7},   {60.15, -1.15}, {49.92, -6.3},
+        {61.5, -0.77},  {49.9, -6.5},     {57.8, -8.57},   {52.95, 1.75},  {58.64, -3.07},
+    };
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : points)
+        input.push_back(number(lat) + " " + number(lon));
+    const std::vector<std::string> projected = oracleLines("cs2cs -f %.6f EPSG:4277 EPSG:27700", input);
+    ASSERT_EQ(projected.size(), points.size());
+    std::vector<std::string> corners;
+    for (const std::string& line : projected) {
+        const Point p = pointOf(line);
+        corners.push_back(number(std::floor(p.x)) + " " + number(std::floor(p.y)));
+    }
+    const std::vector<std::string> cornerLatLons = oracleLines("cs2cs -f %.12f EPSG:27700 EPSG:4277", corners);
+    ASSERT_EQ(cornerLatLons.size(), points.size());
+
+    const CoordSys osgb36("EPSG:4277");
+    const CtEngine engine(osgb36, osgb36);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto& [lat, lon] = points[i];
+        const Point p = pointOf(projected[i]);
+        const std::string expected = nationalGridText(p.x, p.y);
+        String text;
+        EXPECT_TRUE(toGridReference(engine, Point(lon, lat), "BNG", text)) << input[i];
+        EXPECT_EQ(text.toStdString(), expected) << input[i];
+
+        const Point corner = pointOf(cornerLatLons[i]);
+        Point read;
+        EXPECT_TRUE(fromGridReference(expected.c_str(), engine, HUGE_VAL, "bng", read)) << expected;
+        EXPECT_NEAR(read.x, corner.y, 1e-9) << expected;
+        EXPECT_NEAR(read.y, corner.x, 1e-9) << expected;
+    }
+}
+
+TEST(GridRefTest, BritishTextsReadWithSpacesAndEitherCase) {
+    const CoordSys osgb36("EPSG:4277");
+    const CtEngine engine(osgb36, CoordSys("EPSG:27700"));
+    const struct {
+        const char* text;
+        double easting, northing;
+    } cases[] = {
+        {"TQ3003980421", 530039, 180421}, {"tq 30039 80421", 530039, 180421}, {"TQ38", 530000, 180000},
+        {"SV0000000000", 0, 0},           {"HU", 400000, 1100000},
+    };
+    for (const auto& c : cases) {
+        Point point;
+        EXPECT_TRUE(fromGridReference(c.text, engine, HUGE_VAL, "B", point)) << c.text;
+        EXPECT_NEAR(point.x, c.easting, 1e-5) << c.text;
+        EXPECT_NEAR(point.y, c.northing, 1e-5) << c.text;
+    }
+}
+
+TEST(GridRefTest, PointsWithoutReferencesFail) {
+    const CtEngine toProjected(CoordSys::wgs84(), CoordSys("EPSG:32633"));
+    const struct {
+        const CtEngine& engine;
+        Point point;
+        const char* name;
+    } cases[] = {
+        // Outside the British grid's bounds.
+        {wgs84Identity(), {-10.01, 55}, "BNG"},
+        {wgs84Identity(), {3.51, 55}, "BNG"},
+        {wgs84Identity(), {0, 49.49}, "BNG"},
+        {wgs84Identity(), {-1, 61.51}, "BNG"},
+        // No latitude.
+        {wgs84Identity(), {0, 90.5}, "MGRS"},
+        {wgs84Identity(), {0, -91}, "GEOREF"},
+        {wgs84Identity(), {std::nan(""), 10}, "MGRS"},
+        {wgs84Identity(), {10, HUGE_VAL}, "USNG"},
+        // Unknown grids.
+        {wgs84Identity(), {10, 10}, ""},
+        {wgs84Identity(), {10, 10}, "Dynamic Zone UTM"},
+        {wgs84Identity(), {10, 10}, "X"},
+        {wgs84Identity(), {10, 10}, nullptr},
+        // The target is not geographic.
+        {toProjected, {10, 10}, "MGRS"},
+    };
+    for (const auto& c : cases) {
+        String text("unset");
+        EXPECT_FALSE(toGridReference(c.engine, c.point, c.name, text))
+            << c.point.x << " " << c.point.y << " " << (c.name ? c.name : "null");
+        EXPECT_EQ(text.toStdString(), "unset");
+    }
+}
+
+TEST(GridRefTest, BadTextsFail) {
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"", "MGRS"},
+        {"18S", "MGRS"},
+        {"18T", "USNG"},
+        {"Z", "MGRS"},
+        {"INVALID", "MGRS"},
+        {"61SUJ2337106519", "MGRS"},
+        {"18SIJ2337106519", "MGRS"},
+        {"18SUO2337106519", "MGRS"},
+        {"18SUJ233710651", "MGRS"},
+        {"18SUJ23371O6519", "MGRS"},
+        {"18SUJ2337106519X", "MGRS"},
+        {"-18SUJ2337106519", "MGRS"},
+        {"38VMS", "MGRS"},
+        {"38NPE", "MGRS"},
+        {"YAB", "MGRS"},
+        {"ZZB", "USNG"},
+        {"", "BNG"},
+        {"TI1234", "BNG"},
+        {"TQ123", "BNG"},
+        {"T1234", "BNG"},
+        {"TQ12a4", "BNG"},
+        {"INVALID", "BNG"},
+        {"PKEC152", "GEOREF"},
+        {"18SUJ2337106519", "X"},
+        {"18SUJ2337106519", ""},
+        {nullptr, "MGRS"},
+    };
+    for (const auto& c : cases) {
+        Point point(99, 99, 99);
+        EXPECT_FALSE(fromGridReference(c.text, wgs84Identity(), 0, c.name, point))
+            << (c.text ? c.text : "null") << " " << c.name;
+        EXPECT_EQ(point.x, 99);
+        EXPECT_EQ(point.y, 99);
+        EXPECT_EQ(point.z, 99);
+    }
+    // The source is not geographic.
+    Point point(99, 99);
+    EXPECT_FALSE(fromGridReference("18SUJ2337106519", CtEngine(CoordSys("EPSG:32618"), CoordSys::wgs84()), 0,
+                                   "MGRS", point));
+    EXPECT_EQ(point.x, 99);
+}
