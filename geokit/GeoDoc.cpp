@@ -265,6 +265,12 @@ GeoDocCoordinateList* GeoDoc::findCoordinates(const String& coordSysText, const 
     return gather([&](const GeoPage& page) { return page.findCoordinates(coordSysText, point); });
 }
 
+GeoDocCoordinateList* GeoDoc::findGridCoordinates(const String& displayText, const String& gridText,
+                                                  const String& elevationText) const {
+    return gather(
+        [&](const GeoPage& page) { return page.findGridCoordinates(displayText, gridText, elevationText); });
+}
+
 GeoDocCoordinateList* GeoDoc::findTextCoordinates(const String& coordSysText, const String& longitudeText,
                                                   const String& latitudeText, const String& elevationText) const {
     return gather([&](const GeoPage& page) {

@@ -172,6 +172,8 @@ public:
     // The positions every page finds (GeoPage's operations of the same
     // names), page by page, in a new list owned by the caller.
     GeoDocCoordinateList* findCoordinates(const String& coordSysText, const yanal::Point& point) const;
+    GeoDocCoordinateList* findGridCoordinates(const String& displayText, const String& gridText,
+                                              const String& elevationText) const;
     GeoDocCoordinateList* findTextCoordinates(const String& coordSysText, const String& longitudeText,
                                               const String& latitudeText, const String& elevationText) const;
 

@@ -379,6 +379,23 @@ GeoDocCoordinateList* GeoPage::findCoordinates(const String& coordSysText, const
     return result.release();
 }
 
+GeoDocCoordinateList* GeoPage::findGridCoordinates(const String& displayText, const String& gridText,
+                                                   const String& elevationText) const {
+    auto result = std::make_unique<GeoDocCoordinateList>();
+    const double elevation = elevationText.isEmpty() ? 0.0 : readDecimal(elevationText);
+    for (uint32_t i = 0; i < mapframeCount(); ++i) {
+        Mapframe& candidate = mapframe(i);
+        if (!candidate.isValid() || !candidate.coordSys().hasWgs84Shift())
+            continue;
+        yanal::Point page;
+        if (!candidate.gridTextToPage(displayText, elevation, gridText, page))
+            continue;
+        if (neatlineHolds(candidate, page))
+            result->add(page.x, page.y, page.z, &candidate);
+    }
+    return result.release();
+}
+
 GeoDocCoordinateList* GeoPage::findTextCoordinates(const String& coordSysText, const String& longitudeText,
                                                    const String& latitudeText,
                                                    const String& elevationText) const {

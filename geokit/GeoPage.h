@@ -158,6 +158,10 @@ public:
     // A point in the system of the text; the text "PDF" makes it a page
     // point. A text that does not parse gives an empty list.
     GeoDocCoordinateList* findCoordinates(const String& coordSysText, const yanal::Point& point) const;
+    // A grid reference in the grid and system of displayText ("MGRS:...",
+    // "BNG:...", "USNG:...", "GEOREF:..."); an empty elevation reads 0.
+    GeoDocCoordinateList* findGridCoordinates(const String& displayText, const String& gridText,
+                                              const String& elevationText) const;
     // Longitude and latitude texts as typed by a user; the elevation may
     // group thousands with commas and is absent when empty. Texts that do
     // not read as angles give an empty list.

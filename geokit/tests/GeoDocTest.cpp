@@ -84,6 +84,41 @@ TEST_F(DocFixture, CoordinateSearchGoesThroughEveryPageInOrder) {
     EXPECT_EQ(pagePoint->at(2)->mapframe, c);
 }
 
+TEST_F(DocFixture, GridReferencesAreLocatedInFramesWithAWgs84Shift) {
+    MemPage* page = doc_.addPage();
+    Mapframe* utm = page->addMapframe(*rectangleOpts("EPSG:32633", 0, 0, 100, 100, 10, 500000, 5000000));
+    // A local frame has no WGS 84 shift and is not asked.
+    page->addMapframe(*rectangleOpts("LOCAL_CS[\"Site\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", 0, 0, 100, 100));
+    ASSERT_NE(utm, nullptr);
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not available";
+    bool ok = false;
+    // The MGRS reference of the 1-metre square whose south-west corner is
+    // UTM 33N (500700, 5000600).
+    std::string mgrs = vantorel::testing::runTool("echo '33N 500700 5000600' | GeoConvert -u -m -p 0", ok);
+    ASSERT_TRUE(ok);
+    mgrs.erase(mgrs.find_last_not_of(" \n") + 1);
+    struct Case {
+        const char* display;
+        const char* elevation;
+        size_t found;
+        double z; // an empty elevation is 0
+    };
+    const Case cases[] = {
+        {"MGRS:EPSG:4326", "", 1, 0}, {"MGRS:EPSG:4326", "12.5", 1, 12.5}, {"EPSG:4326", "", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + " " + c.elevation);
+        std::unique_ptr<GeoDocCoordinateList> found(doc_.findGridCoordinates(c.display, mgrs.c_str(), c.elevation));
+        ASSERT_EQ(found->count(), c.found);
+        if (!c.found)
+            continue;
+        EXPECT_EQ(found->at(0)->mapframe, utm);
+        EXPECT_NEAR(found->at(0)->x, 70, 1e-4);
+        EXPECT_NEAR(found->at(0)->y, 60, 1e-4);
+        EXPECT_NEAR(found->at(0)->z, c.z, 1e-6);
+    }
+}
+
 TEST_F(DocFixture, PagesAnnounceModifiedFramesAndLookupsStopAtTheEnd) {
     EXPECT_FALSE(doc_.hasMapframes());
     auto* page = new MemPage(&doc_, 0);
