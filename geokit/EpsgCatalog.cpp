@@ -5,13 +5,11 @@
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "platform/SpecialFolders.h"
-#include "toolkit/NumberText.h"
 #include "toolkit/logging/Logger.h"
 
 #include <cpl_csv.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 

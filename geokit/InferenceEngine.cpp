@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -76,7 +75,7 @@ const Projection kProjections[] = {
 // Krovak's cone axis is azimuth), the first name the system has is read.
 struct ParameterNames {
     int code;
-    std::initializer_list<const char*> names;
+    const char* names[3]; // unused entries are null
 };
 const ParameterNames kParameterNames[] = {
     {8801, {"latitude_of_origin", "latitude_of_center"}},
@@ -331,6 +330,8 @@ double parameterValue(const Srs& srs, int code) {
         if (pair.code != code)
             continue;
         for (const char* name : pair.names) {
+            if (!name)
+                break;
             OGRErr error = OGRERR_NONE;
             const double value = srs.GetProjParm(name, 0.0, &error);
             if (error == OGRERR_NONE)
