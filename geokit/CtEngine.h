@@ -15,16 +15,23 @@
 // lock, the PROJ lock.
 
 #include "geokit/CoordSys.h"
+#include "geokit/DatumShift.h"
 #include "toolkit/RefCounted.h"
 #include "toolkit/Semaphore.h"
 #include "toolkit/String.h"
+#include "toolkit/StringVec.h"
+#include "toolkit/yanal/Polygon.h"
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 struct PJconsts;
+struct sqlite3;
 
 namespace yanal {
 struct Point;
@@ -93,6 +100,103 @@ public:
     // Why conversions fail: the target's error, else the source's, else
     // PROJ's refusal of the pair; null when the engine can convert.
     const char* error() const { return error_; }
+
+    // ---- The EPSG catalogue ----------------------------------------------
+    // Look-ups in the geodetic database "epsgdb-6.17/geodb.db3" of the common
+    // data folder, over one process-wide read-only connection. None throws
+    // for database trouble: a missing file, a failed query or no row gives
+    // the empty answer (empty list or text, 0, nothing). Every value goes
+    // into its query as a bound parameter. Written in EpsgCatalog.cpp.
+
+    // The shared connection, opened on the first call and closed at exit;
+    // null when the database cannot be opened (logged once).
+    static sqlite3* database();
+
+    // Names of the shown State Plane systems (by their EPSG code ranges)
+    // that contain text, ordered by name.
+    static toolkit::StringVec findStatePlaneSystems(const String& text);
+    // Names of the shown projected and geographic 2D systems that contain
+    // both texts and whose kind contains kind, leaving out 3D, geocentric,
+    // example, ITRF, "(deg)" and UTM grid systems and a few projection
+    // methods the system cannot draw; ordered by name.
+    static toolkit::StringVec findProjectedSystems(const String& text1, const String& kind, const String& text2);
+    // Names of geodetic datums that contain text (leaving out ITRF and
+    // "Not Specified" datums), ordered; then the aliases of such datums
+    // that contain it, ordered.
+    static toolkit::StringVec findDatumNames(const String& text);
+    // "code: description" of every gt_datums row whose description contains
+    // text, in table order.
+    static toolkit::StringVec findDatumShifts(const String& text);
+    // The distinct State Plane zone descriptions of a datum ("NAD27" or
+    // "NAD83"), ordered.
+    static toolkit::StringVec statePlaneZones(const String& datum);
+    // Distinct names of the system's geocentric-translation and Helmert
+    // transformations to WGS 84 (EPSG:4326).
+    static toolkit::StringVec wgs84TransformationNames(int crsCode);
+    // The operation's parameter values as stored, in parameter-code order;
+    // a coordinate-frame rotation operation (method 9607) has its rotations
+    // negated, giving position-vector rotations.
+    static toolkit::StringVec operationParameters(int operationCode);
+
+    // First match, 0 when none.
+    static int operationCodeByName(const String& name);
+    static int crsCodeByName(const String& name);
+    static int crsCodeByExactName(const String& name);
+    // By exact datum name, else by an alias of the "Datum" table.
+    static int datumCodeByName(const String& datumName);
+    static int objectCodeByAlias(const String& alias, const String& tableName);
+    // The code of the one system on the named datum; when there are none or
+    // several, the datum code minus 2000 (EPSG's numbering of a datum's
+    // geographic system), so -2000 for a datum that is not found.
+    static int geographicCrsForDatumName(const String& datumName);
+    // The same look-up under the name the coordinate-system dialogs use.
+    static int crsCodesForDatum(const String& datumName) { return geographicCrsForDatumName(datumName); }
+    // A geographic 2D system of the datum.
+    static int geographic2DCrsForDatumCode(int datumCode);
+    static int geographic2DCrsForDatumName(const String& datumName);
+    // A geographic 2D system on a datum whose name contains datumText and
+    // whose prime meridian has exactly that name.
+    static int geographic2DCrsForDatumAndMeridian(const String& datumText, const String& meridianName);
+    static int areaOfUseCode(int operationCode);
+    // The system's transformation to WGS 84 whose area of use has exactly
+    // these bounds (degrees). Bounds of an area that crosses the
+    // antimeridian may come with east and west exchanged.
+    static int operationCodeForArea(int crsCode, double east, double west, double north, double south);
+    // The State Plane zone description of an EPSG code; empty when none.
+    static String statePlaneDescription(int epsgCode);
+    // The gt_datums shift of a datum code (count 7); nothing when none.
+    static std::optional<DatumShift> datumShiftByCode(const String& gtCode);
+
+    // Codes of the system's transformations to WGS 84 (as above).
+    static std::vector<int> wgs84OperationCodes(int crsCode);
+    // The area as two points: (west, north) then (east, south); empty when
+    // there is no such area.
+    static yanal::Polygon areaBox(int areaCode);
+    // The area boxes of the system's transformations to WGS 84.
+    static std::vector<yanal::Polygon> wgs84AreaBoxes(int crsCode);
+    // Projected systems on the geographic system whose projection method
+    // has exactly that name.
+    static std::vector<int> projectedCrsCodesForMethod(int geographicCode, const String& methodName);
+    // The projection parameters of a projected system by EPSG parameter code.
+    static std::map<int, double> projectionParameters(int crsCode);
+    // The one geographic 2D system on an ellipsoid of these axes whose area
+    // of use holds both longitudes and both latitudes; 0 unless exactly one.
+    static int geographicCrsForEllipsoidAndArea(double semiMajor, double semiMinor, double inverseFlattening,
+                                                double longitude1, double longitude2, double latitude1,
+                                                double latitude2);
+    // The gt_datums code of the named datum (underscores read as blanks)
+    // whose shift lies within 1 of every value of shift; empty when none or
+    // when datums.csv has no code for the datum's geographic system.
+    static String gtDatumCodeForShift(const String& datumName, const DatumShift& shift);
+    // FIPS and EPSG codes of a zone, ordered by EPSG code, appended to the
+    // lists; true when both lists are non-empty.
+    static bool statePlaneCodes(const String& description, const String& datum, std::vector<int>& fipsCodes,
+                                std::vector<int>& epsgCodes);
+
+    // datums.csv, through GDAL's CSV look-up: the datum code of an EPSG
+    // geographic system, and the EPSG system of a datum code; empty when none.
+    static String gtCodeForCrs(const String& crsCode);
+    static String datumEpsgCode(const String& gtCode);
 
 private:
     int directTransform(yanal::Point* points, int count) const;

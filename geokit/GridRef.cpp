@@ -14,6 +14,10 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace vantorel::geokit {
 
@@ -107,18 +111,55 @@ public:
         return out;
     }
 
+    // The UTM (zone 1-60) or UPS (zone 0) system on this datum, built once
+    // per zone and hemisphere: building one goes through GDAL and PROJ's
+    // database and costs milliseconds, far more than the conversion.
+    CoordSys gridSystem(int zone, bool north) const {
+        const int key = zone * 2 + (north ? 1 : 0);
+        std::lock_guard<std::mutex> lock(gridMutex_);
+        auto found = grids_.find(key);
+        if (found == grids_.end())
+            found = grids_.emplace(key, CoordSys(gridSystemText(zone, north))).first;
+        return found->second;
+    }
+
 private:
     String wkt_;
     bool valid_ = false;
     double primeMeridian_ = 0;
+    mutable std::mutex gridMutex_;
+    mutable std::map<int, CoordSys> grids_;
 };
 
-// The grid point converted by a fresh engine between the two systems.
+// The base of a geographic system, shared by every conversion that uses an
+// equal system (same defining text). Bounded: the table starts afresh when
+// it holds many systems.
+std::shared_ptr<const GeographicBase> geographicBase(const CoordSys& geographic) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const GeographicBase>> bases;
+    constexpr size_t kMaxBases = 64;
+    const std::string key = geographic.text().toStdString();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = bases.find(key);
+        if (found != bases.end())
+            return found->second;
+    }
+    auto base = std::make_shared<const GeographicBase>(geographic);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bases.size() >= kMaxBases)
+        bases.clear();
+    return bases.emplace(key, base).first->second;
+}
+
+// The grid point converted between the two systems by an engine of the
+// shared pool, which keeps the PROJ transformations of recent pairs alive:
+// making one costs milliseconds, converting a point microseconds.
 bool convert(const CoordSys& from, const CoordSys& to, const yanal::Point& in, yanal::Point& out) {
     if (from.error() || to.error())
         return false;
-    CtEngine engine(from, to);
-    return CtEngine::transformPoint(engine, in, out);
+    const CtEnginePool::Lease lease = CtEnginePool::shared().acquire(from, to);
+    return CtEngine::transformPoint(lease.engine(), in, out);
 }
 
 // Degrees per unit of a geographic system, from an engine's factors. A
@@ -156,7 +197,7 @@ bool mgrsText(const CoordSys& system, const GeographicBase& base, const Geograph
         return false;
     // The equator belongs to the north.
     const bool north = point.latitude >= 0;
-    const CoordSys grid(base.gridSystemText(zone, north));
+    const CoordSys grid = base.gridSystem(zone, north);
     yanal::Point projected;
     if (!convert(system, grid, point.own, projected))
         return false;
@@ -179,7 +220,7 @@ bool mgrsCorner(const char* gridText, const CoordSys& system, const GeographicBa
     double easting, northing;
     if (!mgrsToUtmUps(gridText, zone, north, easting, northing))
         return false;
-    const CoordSys grid(base.gridSystemText(zone, north));
+    const CoordSys grid = base.gridSystem(zone, north);
     return convert(grid, system, yanal::Point(easting, northing), own);
 }
 
@@ -209,7 +250,8 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     yanal::Point converted;
     if (!CtEngine::transformPoint(toGeographic, point, converted))
         return false;
-    const GeographicBase base(system);
+    const std::shared_ptr<const GeographicBase> shared = geographicBase(system);
+    const GeographicBase& base = *shared;
     if (!base.valid())
         return false;
     GeographicPoint geographic;
@@ -249,7 +291,8 @@ bool fromGridReference(const char* gridText, const CtEngine& fromGeographic, dou
     const CoordSys& system = fromGeographic.source();
     if (grid == Grid::unknown || !gridText || !system.isGeographic())
         return false;
-    const GeographicBase base(system);
+    const std::shared_ptr<const GeographicBase> shared = geographicBase(system);
+    const GeographicBase& base = *shared;
     if (!base.valid())
         return false;
     yanal::Point geographic;

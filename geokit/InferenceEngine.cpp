@@ -1,0 +1,479 @@
+#include "geokit/InferenceEngine.h"
+
+#include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/yanal/Polygon.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace vantorel::geokit {
+
+namespace {
+
+using Srs = OGRSpatialReference;
+
+// Silences GDAL's error output while systems are read and rebuilt.
+class QuietGdal {
+public:
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+// The map's extent in degrees.
+struct Extent {
+    double left, top, right, bottom;
+};
+
+// Projections whose EPSG system can be identified by its parameters, with
+// the EPSG method name where it is not the projection name with blanks for
+// underscores. GDAL writes the Tunisia mining grid as Tunisia_Mapping_Grid.
+struct Projection {
+    const char* name;
+    const char* methodName;
+};
+const Projection kProjections[] = {
+    {"Lambert_Conformal_Conic_1SP", nullptr},
+    {"Lambert_Conformal_Conic_2SP", nullptr},
+    {"Lambert_Conformal_Conic_2SP_Belgium", nullptr},
+    {"Mercator_1SP", nullptr},
+    {"Mercator_2SP", nullptr},
+    {"Cassini_Soldner", nullptr},
+    {"Transverse_Mercator", nullptr},
+    {"Transverse_Mercator_South_Orientated", nullptr},
+    {"Oblique_Stereographic", nullptr},
+    {"Double_Stereographic", nullptr},
+    {"Polar_Stereographic", nullptr},
+    {"New_Zealand_Map_Grid", nullptr},
+    {"Hotine_Oblique_Mercator", nullptr},
+    {"Swiss_Oblique_Cylindrical", nullptr},
+    {"Tunisia_Mining_Grid", nullptr},
+    {"Tunisia_Mapping_Grid", "Tunisia Mining Grid"},
+    {"Polyconic", nullptr},
+    {"Krovak", nullptr},
+    {"Lambert_Azimuthal_Equal_Area", nullptr},
+    {"Albers_Conic_Equal_Area", nullptr},
+    {"Equirectangular", nullptr},
+    {"Bonne", nullptr},
+    {"Orthographic", nullptr},
+};
+
+// EPSG projection parameters and the GDAL parameter names that hold them.
+// Where GDAL's well-known text names a parameter differently for some
+// projections (Lambert 2SP's origin longitude is central_meridian, Albers'
+// and the azimuthal projections' origin is latitude/longitude_of_center,
+// Krovak's cone axis is azimuth), the first name the system has is read.
+struct ParameterNames {
+    int code;
+    const char* names[3]; // unused entries are null
+};
+const ParameterNames kParameterNames[] = {
+    {8801, {"latitude_of_origin", "latitude_of_center"}},
+    {8802, {"central_meridian", "longitude_of_center"}},
+    {8805, {"scale_factor"}},
+    {8806, {"false_easting"}},
+    {8807, {"false_northing"}},
+    {8811, {"latitude_of_center"}},
+    {8812, {"longitude_of_center"}},
+    {8813, {"azimuth"}},
+    {8814, {"rectified_grid_angle"}},
+    {8815, {"scale_factor"}},
+    {8818, {"pseudo_standard_parallel_1"}},
+    {8819, {"scale_factor"}},
+    {8821, {"latitude_of_origin", "latitude_of_center"}},
+    {8822, {"longitude_of_origin", "central_meridian", "longitude_of_center"}},
+    {8823, {"standard_parallel_1"}},
+    {8824, {"standard_parallel_2"}},
+    {8826, {"false_easting"}},
+    {8827, {"false_northing"}},
+    {8833, {"longitude_of_center"}},
+    {1036, {"azimuth"}},
+};
+
+String attribute(const Srs& srs, const char* path) {
+    const char* value = srs.GetAttrValue(path);
+    return value ? String(value) : String();
+}
+
+// The EPSG code of a node that carries an EPSG authority; 0 otherwise.
+int epsgCode(const Srs& srs, const char* node) {
+    const char* authority = srs.GetAuthorityName(node);
+    const char* code = srs.GetAuthorityCode(node);
+    return authority && code && EQUAL(authority, "EPSG") ? std::atoi(code) : 0;
+}
+
+std::unique_ptr<Srs> newSrs() {
+    auto srs = std::make_unique<Srs>();
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+// The system of a text without reading files or URLs; null when it does not
+// parse.
+std::unique_ptr<Srs> parse(const String& text) {
+    auto srs = newSrs();
+    if (srs->SetFromUserInput(text.c_str(), Srs::SET_FROM_USER_INPUT_LIMITATIONS_get()) != OGRERR_NONE)
+        return nullptr;
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+bool importEpsg(Srs& srs, int code) {
+    const bool done = srs.importFromEPSG(code) == OGRERR_NONE;
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return done;
+}
+
+String exportWkt(const Srs& srs) {
+    char* wkt = nullptr;
+    srs.exportToWkt(&wkt);
+    String out(wkt ? wkt : "");
+    CPLFree(wkt);
+    return out;
+}
+
+String blanksForUnderscores(String text) {
+    text.replaceChar(' ', '_');
+    return text;
+}
+
+String withoutPrefix(const String& text, const char* prefix) {
+    return text.startsWith(prefix, true) ? text.substring(unsigned(std::strlen(prefix))) : text;
+}
+
+// ---- The geographic code by names -------------------------------------
+
+// The GEOGCS name in the spelling of the catalogue's system names.
+String catalogueSystemName(const String& geogcsName) {
+    String name = blanksForUnderscores(withoutPrefix(geogcsName, "GCS_"));
+    if (name.startsWith("WGS"))
+        return name.removeAll('1').removeAll('9');
+    const String upper = name.toUpper();
+    if (upper == "NORTH AMERICAN 1983")
+        return "NAD83";
+    if (upper == "NORTH AMERICAN 1983 HARN")
+        return "NAD83(HARN)";
+    if (upper == "NORTH AMERICAN 1927")
+        return "NAD27";
+    if (upper == "NAD 1983 2011")
+        return "NAD83(2011)";
+    return name;
+}
+
+// The WGS datums' full names; empty for other datums.
+String worldGeodeticName(const String& datumName) {
+    if (datumName == "WGS 1966" || datumName == "WGS 66")
+        return "World Geodetic System 1966";
+    if (datumName == "WGS 1972" || datumName == "WGS 72")
+        return "World Geodetic System 1972";
+    if (datumName == "WGS 1984" || datumName == "WGS 84")
+        return "World Geodetic System 1984";
+    return String();
+}
+
+int geographicCodeByNames(Srs& geographic) {
+    if (const int code = epsgCode(geographic, "GEOGCS"))
+        return code;
+    if (const int datum = epsgCode(geographic, "DATUM"))
+        return CtEngine::geographic2DCrsForDatumCode(datum);
+    if (const int code = CtEngine::crsCodeByExactName(catalogueSystemName(attribute(geographic, "GEOGCS"))))
+        return code;
+    String datumName = blanksForUnderscores(withoutPrefix(attribute(geographic, "DATUM"), "D_"));
+    const String fullName = worldGeodeticName(datumName);
+    if (!fullName.isEmpty()) {
+        datumName = fullName;
+        if (OGR_SRSNode* node = geographic.GetAttrNode("GEOGCS|DATUM"))
+            node->SetValue(fullName.c_str());
+    }
+    const String meridian = attribute(geographic, "PRIMEM");
+    if (meridian.isEmpty() || EQUAL(meridian.c_str(), "GREENWICH"))
+        return CtEngine::geographic2DCrsForDatumName(datumName);
+    return CtEngine::geographic2DCrsForDatumAndMeridian(datumName, meridian);
+}
+
+// ---- The best area of use ---------------------------------------------
+
+// An area box's bounds. An area that crosses the antimeridian (west > east)
+// is read with its east bound moved past 180, and longitudes west of it are
+// moved the same way, so that such an area covers what it names.
+struct Box {
+    double west, north, east, south;
+
+    explicit Box(const yanal::Polygon& box)
+        : west(box[0].x), north(box[0].y), east(box[1].x), south(box[1].y) {}
+    double unwrappedEast() const { return east < west ? east + 360 : east; }
+    double longitude(double x) const { return east < west && x < west ? x + 360 : x; }
+    double width() const { return unwrappedEast() - west; }
+    double height() const { return north - south; }
+    bool holds(double x, double y) const {
+        const double lon = longitude(x);
+        return west <= lon && lon < unwrappedEast() && south <= y && y < north;
+    }
+};
+
+// The box that best fits the extent: among the boxes that hold both of its
+// corners, the one whose centre is nearest, weighted by its size; failing
+// that, the largest box. Ties go to the first.
+int bestArea(const std::vector<yanal::Polygon>& boxes, const Extent& extent) {
+    int best = -1;
+    double bestScore = 1e9;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box box(boxes[i]);
+        if (!box.holds(extent.left, extent.top) || !box.holds(extent.right, extent.bottom))
+            continue;
+        const double dLon = (box.longitude(extent.left) + box.longitude(extent.right)) / 2 -
+                            (box.west + box.unwrappedEast()) / 2;
+        const double dLat = (extent.top + extent.bottom) / 2 - (box.north + box.south) / 2;
+        const double score = (dLon * dLon + dLat * dLat + 1) * (box.width() * box.height());
+        if (score < bestScore) {
+            bestScore = score;
+            best = int(i);
+        }
+    }
+    if (best >= 0)
+        return best;
+    double largest = -1;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box box(boxes[i]);
+        if (box.width() * box.height() > largest) {
+            largest = box.width() * box.height();
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+// ---- The geographic part ----------------------------------------------
+
+bool hasShift(const Srs& srs) {
+    double shift[7];
+    return srs.GetTOWGS84(shift, 7) == OGRERR_NONE;
+}
+
+// The shift of the system's WGS 84 transformation whose area best fits
+// the extent.
+void addWgs84Shift(Srs& geographic, int code, const Extent& extent) {
+    const std::vector<yanal::Polygon> boxes = CtEngine::wgs84AreaBoxes(code);
+    const int best = bestArea(boxes, extent);
+    if (best < 0)
+        return;
+    const Box box(boxes[size_t(best)]);
+    const int operation = CtEngine::operationCodeForArea(code, box.east, box.west, box.north, box.south);
+    const toolkit::StringVec values = CtEngine::operationParameters(operation);
+    double shift[7] = {0, 0, 0, 0, 0, 0, 0};
+    if (values.count() != 3 && values.count() != 7)
+        return;
+    for (uint32_t i = 0; i < values.count(); ++i)
+        shift[i] = toolkit::strtodLocale(values[i].c_str(), nullptr);
+    geographic.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+}
+
+void inferGeographic(Srs& geographic, const Extent& extent) {
+    if (hasShift(geographic))
+        return;
+    int code = geographicCodeByNames(geographic);
+    if (!code) {
+        OGRErr error = OGRERR_NONE;
+        const double semiMajor = geographic.GetSemiMajor(&error);
+        const double semiMinor = geographic.GetSemiMinor(&error);
+        const double inverseFlattening = geographic.GetInvFlattening(&error);
+        code = CtEngine::geographicCrsForEllipsoidAndArea(semiMajor, semiMinor, inverseFlattening, extent.left,
+                                                          extent.right, extent.top, extent.bottom);
+    }
+    if (!code)
+        return;
+    const std::string name = "EPSG:" + std::to_string(code);
+    if (geographic.SetWellKnownGeogCS(name.c_str()) != OGRERR_NONE)
+        return;
+    geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    addWgs84Shift(geographic, code, extent);
+}
+
+// ---- The projected part -----------------------------------------------
+
+// Puts the geographic part, with its shift, into the projected system. GDAL
+// drops the projected system's own identifier when its base changes; the
+// projection is unchanged, so the identifier is kept.
+void replaceGeographic(Srs& srs, const Srs& geographic) {
+    const int code = epsgCode(srs, "PROJCS");
+    srs.CopyGeogCSFrom(&geographic);
+    double shift[7];
+    if (geographic.GetTOWGS84(shift, 7) == OGRERR_NONE && !hasShift(srs))
+        srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+    if (code && !epsgCode(srs, "PROJCS"))
+        srs.SetAuthority("PROJCS", "EPSG", code);
+}
+
+// The EPSG method name of a projection the inference knows; empty otherwise.
+String methodName(const String& projection) {
+    for (const Projection& known : kProjections) {
+        if (projection == known.name)
+            return known.methodName ? String(known.methodName) : blanksForUnderscores(projection);
+    }
+    return String();
+}
+
+// The system's value of an EPSG parameter: the first of its GDAL names the
+// system has, else 0.
+double parameterValue(const Srs& srs, int code) {
+    for (const ParameterNames& pair : kParameterNames) {
+        if (pair.code != code)
+            continue;
+        for (const char* name : pair.names) {
+            if (!name)
+                break;
+            OGRErr error = OGRERR_NONE;
+            const double value = srs.GetProjParm(name, 0.0, &error);
+            if (error == OGRERR_NONE)
+                return value;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+bool fits(const Srs& system, int candidate) {
+    auto definition = newSrs();
+    if (!importEpsg(*definition, candidate))
+        return false;
+    if (std::fabs(definition->GetLinearUnits() - system.GetLinearUnits()) > 1e-8)
+        return false;
+    for (const auto& [code, value] : CtEngine::projectionParameters(candidate)) {
+        if (std::fabs(parameterValue(system, code) - value) > 1e-7)
+            return false;
+    }
+    return true;
+}
+
+void identifyProjected(Srs& srs, const Srs& geographic) {
+    if (epsgCode(srs, "PROJCS"))
+        return;
+    const int geographicCode = epsgCode(srs, "GEOGCS");
+    if (!geographicCode)
+        return;
+    const String method = methodName(attribute(srs, "PROJECTION"));
+    if (method.isEmpty())
+        return;
+    for (int candidate : CtEngine::projectedCrsCodesForMethod(geographicCode, method)) {
+        if (!fits(srs, candidate))
+            continue;
+        if (importEpsg(srs, candidate))
+            replaceGeographic(srs, geographic);
+        return;
+    }
+}
+
+// ---- The whole system -------------------------------------------------
+
+std::unique_ptr<Srs> infer(const String& text, const Extent& extent) {
+    std::unique_ptr<Srs> srs = parse(text);
+    if (!srs || srs->IsLocal())
+        return srs;
+    double saved[7];
+    const bool hadShift = srs->GetTOWGS84(saved, 7) == OGRERR_NONE;
+    if (const int code = epsgCode(*srs, srs->IsProjected() ? "PROJCS" : "GEOGCS")) {
+        auto fromCode = newSrs();
+        if (importEpsg(*fromCode, code))
+            srs = std::move(fromCode);
+    }
+    srs->morphFromESRI();
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (srs->IsProjected()) {
+        std::unique_ptr<Srs> geographic(srs->CloneGeogCS());
+        geographic->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        inferGeographic(*geographic, extent);
+        replaceGeographic(*srs, *geographic);
+        identifyProjected(*srs, *geographic);
+    } else if (srs->IsGeographic()) {
+        inferGeographic(*srs, extent);
+    }
+    // The document's own shift always wins.
+    if (hadShift)
+        srs->SetTOWGS84(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5], saved[6]);
+    return srs;
+}
+
+// A Mercator (1SP) system without a scale factor is read as Mercator (2SP)
+// with its latitude of origin as standard parallel.
+void repairMercator(Srs& srs) {
+    if (!srs.IsProjected() || attribute(srs, "PROJECTION").toUpper() != "MERCATOR_1SP")
+        return;
+    if (std::fabs(srs.GetProjParm("SCALE_FACTOR", 1234) - 1234) >= 1e-4)
+        return;
+    const double latitude = srs.GetProjParm("latitude_of_origin", 0);
+    if (OGR_SRSNode* projection = srs.GetAttrNode("PROJCS|PROJECTION"); projection && projection->GetChildCount())
+        projection->GetChild(0)->SetValue("Mercator_2SP");
+    srs.SetProjParm("standard_parallel_1", latitude);
+}
+
+bool nearly(double a, double b) { return std::fabs(a - b) <= 1e-7; }
+
+} // namespace
+
+InferenceEngine::InferenceEngine() : database_(CtEngine::database()) {}
+
+InferenceEngine::~InferenceEngine() = default;
+
+String InferenceEngine::resolve(const String& text, const yanal::Polygon& geographicPoints) {
+    if (!CoordSys::supportFilesPresent())
+        return text;
+    const Extent extent{geographicPoints.left(), geographicPoints.top(), geographicPoints.right(),
+                        geographicPoints.bottom()};
+    QuietGdal quiet;
+    std::unique_ptr<Srs> srs = infer(text, extent);
+    if (!srs)
+        return text;
+    repairMercator(*srs);
+    return exportWkt(*srs);
+}
+
+String InferenceEngine::datumCode(const String& text) {
+    if (!CoordSys::supportFilesPresent())
+        return String();
+    QuietGdal quiet;
+    std::unique_ptr<Srs> srs = parse(text);
+    if (!srs)
+        return String();
+    const char* projcsCode = srs->GetAuthorityCode("PROJCS");
+    if (projcsCode && std::strcmp(projcsCode, "3857") == 0)
+        return String();
+    OGRErr error = OGRERR_NONE;
+    if (srs->GetInvFlattening(&error) == 0)
+        return String();
+    srs->morphFromESRI();
+    DatumShift shift;
+    double values[7] = {0, 0, 0, 0, 0, 0, 0};
+    const bool withShift = srs->GetTOWGS84(values, 7) == OGRERR_NONE;
+    shift.dx = values[0], shift.dy = values[1], shift.dz = values[2];
+    shift.rx = values[3], shift.ry = values[4], shift.rz = values[5], shift.scale = values[6];
+    shift.count = 7;
+    String name = blanksForUnderscores(attribute(*srs, "DATUM"));
+    if (name.isEmpty())
+        return String();
+    // GDAL names the WGS 72 datum in full.
+    if (name == "WGS 1984" || name == "WGS 84" || name == "World Geodetic System 1984")
+        return "WGE";
+    if ((name == "WGS 1972" || name == "WGS 72" || name == "World Geodetic System 1972") && !withShift)
+        return "WGC";
+    if ((name == "North American Datum 1983" || name == "NAD83") && withShift) {
+        if (nearly(shift.dx, 1) && nearly(shift.dy, 1) && nearly(shift.dz, -1))
+            return "NAR-H";
+        if (nearly(shift.dx, -2) && nearly(shift.dy, 0) && nearly(shift.dz, 4))
+            return "NAR-E";
+    }
+    if (name == "Kertau RSO")
+        name = "Kertau (RSO)";
+    return CtEngine::gtDatumCodeForShift(name, shift);
+}
+
+} // namespace vantorel::geokit

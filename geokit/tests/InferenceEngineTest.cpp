@@ -1,0 +1,166 @@
+// Inference of EPSG systems, WGS 84 shifts and datum codes from the WKT that
+// GDAL's gdalsrsinfo writes for real systems. Expected codes and shifts come
+// from the catalogue's rows as the sqlite3 tool shows them.
+
+#include "geokit/CoordSys.h"
+#include "geokit/DatumShift.h"
+#include "geokit/InferenceEngine.h"
+#include "toolkit/tests/OracleTool.h"
+#include "toolkit/yanal/Polygon.h"
+
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vantorel::geokit {
+namespace {
+
+// The system's identifiers and shift as GDAL reads them back.
+struct Reading {
+    int projcs = 0;
+    int geogcs = 0;
+    std::vector<double> towgs84; // empty without a TOWGS84 clause
+};
+
+Reading read(const String& wkt) {
+    Reading reading;
+    OGRSpatialReference srs;
+    if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE)
+        return reading;
+    auto code = [&](const char* node) {
+        const char* value = srs.GetAuthorityCode(node);
+        return value ? std::atoi(value) : 0;
+    };
+    reading.projcs = srs.IsProjected() ? code("PROJCS") : 0;
+    reading.geogcs = code("GEOGCS");
+    double shift[7];
+    if (srs.GetTOWGS84(shift, 7) == OGRERR_NONE)
+        reading.towgs84.assign(shift, shift + 7);
+    return reading;
+}
+
+yanal::Polygon extent(double west, double north, double east, double south) {
+    yanal::Polygon points;
+    points.add(west, north);
+    points.add(east, south);
+    return points;
+}
+
+std::string gdalWkt(const char* format, int code) {
+    bool ok = false;
+    std::string text = testing::runTool("gdalsrsinfo -o " + std::string(format) + " EPSG:" + std::to_string(code), ok);
+    EXPECT_TRUE(ok) << code;
+    const size_t start = text.find_first_not_of(" \r\n");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+class InferenceEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::toolAvailable("gdalsrsinfo"))
+            GTEST_SKIP() << "gdalsrsinfo is not installed";
+    }
+};
+
+TEST_F(InferenceEngineTest, IdentifiesRealSystemsAndTheirShift) {
+    const std::vector<double> none;
+    const std::vector<double> zeros(7, 0.0);
+    struct Case {
+        int code;
+        yanal::Polygon map;
+        int projcs, geogcs;
+        std::vector<double> towgs84;
+        const char* datumCode;
+    } cases[] = {
+        {32633, extent(14, 50, 16, 48), 32633, 4326, none, "WGE"},
+        // NAD83 to WGS 84 (1); GCS_North_American_1983 is NAD83.
+        {2229, extent(-119, 35, -117, 34), 2229, 4269, zeros, "NAR-A"},
+        // OSGB36 to WGS 84 (2), "UK - England": a map inside England gets
+        // England's transformation, not Great Britain's.
+        {27700, extent(-2, 53, -1, 52), 27700, 4277, {371, -112, 434, 0, 0, 0, 0}, "OGB-A"},
+        {2154, extent(2, 47, 3, 46), 2154, 4171, zeros, ""},
+        {3035, extent(5, 50, 6, 49), 3035, 4258, zeros, ""},
+        // ED50 to WGS 84 (17), "France", rather than a European mean.
+        {4230, extent(2, 47, 3, 46), 0, 4230, {-84, -97, -117, 0, 0, 0, 0}, ""},
+        // NAD83 to WGS 84 (2), "USA - Alaska - Aleutian Islands", an area
+        // that crosses the antimeridian (west 172.42, east -164.84).
+        {4269, extent(175, 53, 176, 52), 0, 4269, {-2, 0, 4, 0, 0, 0, 0}, "NAR-E"},
+    };
+    const std::regex authority(",\\s*AUTHORITY\\[[^\\]]*\\]");
+    for (const Case& c : cases) {
+        const std::string wkt1 = gdalWkt("wkt1", c.code);
+        const std::string variants[] = {wkt1, std::regex_replace(wkt1, authority, ""), gdalWkt("wkt_esri", c.code)};
+        for (const std::string& text : variants) {
+            SCOPED_TRACE(text);
+            InferenceEngine engine;
+            const String resolved = engine.resolve(text.c_str(), c.map);
+            const Reading reading = read(resolved);
+            EXPECT_EQ(reading.projcs, c.projcs);
+            EXPECT_EQ(reading.geogcs, c.geogcs);
+            EXPECT_EQ(reading.towgs84, c.towgs84);
+            EXPECT_EQ(engine.datumCode(resolved), c.datumCode);
+        }
+    }
+}
+
+TEST_F(InferenceEngineTest, SystemByEllipsoidAndArea) {
+    // No names to go by: Clarke 1880 (RGS) in the Gongola Basin is Minna,
+    // whose transformation for that basin (Minna to WGS 84 (10)) fits best.
+    const char* text = "GEOGCS[\"Unknown\",DATUM[\"Unknown\",SPHEROID[\"Clarke 1880 (RGS)\",6378249.145,293.465]],"
+                       "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    const Reading reading = read(InferenceEngine().resolve(text, extent(10, 11, 11, 10)));
+    EXPECT_EQ(reading.geogcs, 4263);
+    EXPECT_EQ(reading.towgs84, (std::vector<double>{-93, -94, 124, 0, 0, 0, 0}));
+}
+
+TEST_F(InferenceEngineTest, OwnShiftWins) {
+    CoordSys grid("EPSG:27700");
+    DatumShift shift;
+    shift.dx = 446.448, shift.dy = -125.157, shift.dz = 542.06;
+    shift.rx = 0.15, shift.ry = 0.247, shift.rz = 0.842, shift.scale = -20.489;
+    ASSERT_TRUE(shift.applyTo(grid, 7));
+    const Reading reading = read(InferenceEngine().resolve(grid.toWkt(), extent(-2, 53, -1, 52)));
+    EXPECT_EQ(reading.projcs, 27700);
+    const double expected[7] = {446.448, -125.157, 542.06, 0.15, 0.247, 0.842, -20.489};
+    ASSERT_EQ(reading.towgs84.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(reading.towgs84[size_t(i)], expected[i], 1e-9) << i;
+}
+
+TEST_F(InferenceEngineTest, TextsThatDoNotParseComeBackUnchanged) {
+    InferenceEngine engine;
+    EXPECT_EQ(engine.resolve("not a system", extent(0, 1, 1, 0)), "not a system");
+    EXPECT_EQ(engine.datumCode("not a system"), "");
+}
+
+TEST_F(InferenceEngineTest, DatumCodes) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"EPSG:4326", "WGE"},
+        {"EPSG:4322", "WGC"}, // GDAL names the datum World_Geodetic_System_1972
+        {"EPSG:3857", ""},
+        {"+proj=longlat +R=6371000 +no_defs", ""},
+        {"+proj=longlat +ellps=GRS80 +towgs84=1,1,-1 +no_defs", ""}, // not NAD83 by name
+        {"EPSG:27700", ""},                                          // no shift, no code
+    };
+    InferenceEngine engine;
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.datumCode(c.text), c.expected) << c.text;
+
+    // NAD83 with the Hawaii and Aleutian shifts of gt_datums.
+    for (const auto& [values, expected] : {std::pair<const char*, const char*>{"1,1,-1", "NAR-H"},
+                                           std::pair<const char*, const char*>{"-2,0,4", "NAR-E"}}) {
+        const std::string wkt = std::regex_replace(gdalWkt("wkt1", 4269), std::regex("(SPHEROID\\[[^\\]]*\\]\\]),"),
+                                                   std::string("$1,TOWGS84[") + values + ",0,0,0,0],");
+        EXPECT_EQ(engine.datumCode(wkt.c_str()), expected) << wkt;
+    }
+}
+
+} // namespace
+} // namespace vantorel::geokit
