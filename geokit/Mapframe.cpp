@@ -1,7 +1,9 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "geokit/GeoPage.h"
 #include "geokit/GridRef.h"
+#include "geokit/InferenceEngine.h"
 #include "toolkit/FormattedText.h"
 #include "toolkit/logging/Logger.h"
 
@@ -218,10 +220,8 @@ String Mapframe::resolveCoordSysText(const String& text) const {
     } else {
         geographic = worldPoints_;
     }
-    // Not yet completed by location: the inference engine that chooses the
-    // datum and EPSG code from these positions is still to be wired in.
-    (void)geographic;
-    return text;
+    // The map's location chooses the datum shift and EPSG code.
+    return InferenceEngine().resolve(system.toWkt(false), geographic);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,14 +445,9 @@ struct CompatibilityFacts {
     double primeMeridian = 0;
 };
 
-// The datum code of the HYX encoding for a system; empty when it has none.
-// No datum code table is consulted yet, so every datum counts as having
-// none and HYX writing relies on the WGS 84 shift.
-String hyxDatumCode(const String&) { return String(); }
-
 CompatibilityFacts factsOf(const CoordSys& system) {
     CompatibilityFacts facts;
-    facts.hyxDatum = !hyxDatumCode(system.toWkt(false)).isEmpty();
+    facts.hyxDatum = !InferenceEngine().datumCode(system.toWkt(false)).isEmpty();
     facts.hasShift = system.hasWgs84Shift();
     const CoordSys::Cs& def = *system.def();
     {
@@ -571,11 +566,20 @@ int Mapframe::getCompatibility(const String& text) {
 // ---------------------------------------------------------------------------
 // Points within a region.
 
-// The page's box is known to the page class alone; a map frame cannot
-// read it yet, so mode 1 has no region.
-bool Mapframe::pageBoxRegion(yanal::Polygon&, String& error) const {
-    error = tr("The page box is not available.");
-    return false;
+// The page's box (x0, y0, x1, y1) as a region. A map frame without a page
+// has none: the run reports that instead of throwing.
+bool Mapframe::pageBoxRegion(yanal::Polygon& region, String& error) const {
+    if (!page_) {
+        error = tr("The document page is invalid");
+        return false;
+    }
+    double box[4] = {0, 0, 0, 0};
+    page_->pageBox(box);
+    region.add(box[0], box[3]);
+    region.add(box[0], box[1]);
+    region.add(box[2], box[1]);
+    region.add(box[2], box[3]);
+    return true;
 }
 
 bool Mapframe::regionOf(int mode, yanal::Polygon& region, String& error) const {

@@ -294,8 +294,8 @@ public:
     // keeps them inside a region: mode 0 the neatline, mode 1 the page's
     // box, any other mode the square of +-14400. A point outside is pulled
     // once toward the region's centre by 1 % of its size; a point still
-    // outside ends the run. A text that does not parse sets error and gives
-    // an empty polygon.
+    // outside ends the run. A text that does not parse, or mode 1 for a map
+    // frame without a page, sets error and gives an empty polygon.
     yanal::Polygon selectPointsInRegion(const String& coordSysText, const yanal::Polygon& worldPoints,
                                         String& error, int mode) const;
 

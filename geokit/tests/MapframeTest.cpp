@@ -1,6 +1,7 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "geokit/GeoPage.h"
 #include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,9 @@ std::string testProjected(const std::string& towgs84, const std::string& unit = 
            unit + "]";
 }
 
+const std::string kWgs84Wkt = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                              "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+
 std::string testGeographic(const std::string& towgs84, const std::string& unit = "UNIT[\"degree\",0.0174532925199433]") {
     return "GEOGCS[\"Test\",DATUM[\"Test_Datum\",SPHEROID[\"International 1924\",6378388,297]" +
            (towgs84.empty() ? std::string() : ",TOWGS84[" + towgs84 + "]") + "],PRIMEM[\"Greenwich\",0]," + unit +
@@ -586,7 +590,58 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
         {"USNG:" + testGeographic(allSeven), Mapframe::IsoOnly},
         {"Dynamic Zone UTM:" + testGeographic(translations), Mapframe::NotUsable},
         {"Other:" + testGeographic(translations), Mapframe::NotUsable},
+        // Datums with a HYX code of their own.
+        {"EPSG:4326", Mapframe::HyxAsIs},
+        {"EPSG:32633", Mapframe::HyxAsIs},
+        {"MGRS:" + kWgs84Wkt, Mapframe::HyxAsIs},
+        {"GEOGCS[\"WGS 84 in grads\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+         "PRIMEM[\"Greenwich\",0],UNIT[\"grad\",0.015707963267949]]",
+         Mapframe::IsoOnly},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Mapframe::getCompatibility(c.text.c_str()), c.expected) << c.text;
+}
+
+
+TEST(Mapframe, DisplaySystemsAreCompletedByTheMapsLocation) {
+    // A map around Washington whose bare NAD83 text names no EPSG code and
+    // no WGS 84 shift.
+    Mapframe frame(nullptr);
+    frame.setCoordSys("EPSG:4269");
+    frame.setWorldPoints(polygonOf({{-77.1, 38.8}, {-76.9, 39.0}}));
+    frame.setDisplayCoordSys("USNG:GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_North_American_1983\","
+                             "SPHEROID[\"GRS_1980\",6378137,298.257222101]],PRIMEM[\"Greenwich\",0],"
+                             "UNIT[\"Degree\",0.0174532925199433]]");
+    ASSERT_NE(frame.displayCoordSys(), nullptr);
+    EXPECT_EQ(frame.errorText(), nullptr);
+    EXPECT_TRUE(frame.displayCoordSys()->hasWgs84Shift());
+    const std::string text = frame.displayCoordSysText().toStdString();
+    EXPECT_EQ(text.rfind("USNG:GEOGCS[", 0), 0u) << text;
+    EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"4269\"]]"), std::string::npos) << text;
+    EXPECT_TRUE(frame.resolveCoordSysText("no such system").isEmpty());
+}
+
+TEST_F(UtmMapframe, SelectPointsInThePageBox) {
+    vantorel::geokit::GeoPage page(nullptr);
+    page.setPageBox(100, 50, 200, 150);
+    Mapframe onPage(&page, 3);
+    EXPECT_EQ(onPage.pageNumber(), 3);
+    EXPECT_EQ(onPage.page(), &page);
+    onPage.setCoordSys(wkt_->c_str());
+    onPage.setPageToWorld(frame_->pageToWorldTransform());
+    onPage.setWorldToPage(frame_->worldToPageTransform());
+    auto worldOf = [&](double x, double y) { return frame_->pageToMapframe(x, y, HUGE_VAL); };
+    // Inside; just right of the box and above it (pulled left by 1, down by
+    // 1); too far below (ends the run).
+    const yanal::Polygon world = polygonOf({worldOf(150, 100), worldOf(200.5, 150.2), worldOf(150, 40)});
+    String error;
+    const yanal::Polygon selected = onPage.selectPointsInRegion("EPSG:32633", world, error, 1);
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_EQ(selected.count(), 2u);
+    EXPECT_NEAR(selected[1].x, 199.5, 1e-6);
+    EXPECT_NEAR(selected[1].y, 149.2, 1e-6);
+
+    // Without a page there is no page box: reported, not thrown.
+    EXPECT_TRUE(frame_->selectPointsInRegion("EPSG:32633", world, error, 1).isEmpty());
+    EXPECT_STREQ(error.c_str(), "The document page is invalid");
 }
