@@ -113,6 +113,13 @@ public:
 // Deprecated EPSG codes keep their own definitions (EPSG:3785 stays the
 // Popular Visualisation system), as codes did before GDAL replaced them.
 OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
+    // WKT read from files often starts or ends with a line break, which GDAL
+    // would take for part of the text.
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    std::string trimmed(text);
+    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+    text = trimmed.c_str();
     const char* previous = CPLGetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", nullptr);
     const std::string saved = previous ? previous : "";
     CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", "NO");

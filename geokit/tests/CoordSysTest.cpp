@@ -255,6 +255,10 @@ TEST(CoordSys, WktOutput) {
     ASSERT_EQ(again.error(), nullptr);
     EXPECT_TRUE(again.isSame(wgs84));
     EXPECT_TRUE(CoordSys::isValidCoordSysText(wkt));
+    // As a file holds it: pretty-printed between line breaks.
+    CoordSys fromFile("\n" + wgs84.toWkt(true) + "\r\n");
+    ASSERT_EQ(fromFile.error(), nullptr);
+    EXPECT_TRUE(fromFile.isSame(wgs84));
     EXPECT_FALSE(CoordSys::isValidCoordSysText("no system"));
 
     CoordSys geographic = CoordSys("EPSG:32633").geographic();
