@@ -1,5 +1,7 @@
 #include "geokit/BngText.h"
 
+#include "geokit/TextBytes.h"
+
 #include <GeographicLib/OSGB.hpp>
 
 #include <cmath>
@@ -7,18 +9,12 @@
 
 namespace vantorel::geokit {
 
+using textbytes::withoutSpaces;
+
 namespace {
 
 // Digits to the metre.
 const int kGridPrecision = 5;
-
-std::string withoutSpaces(const char* text) {
-    std::string out;
-    for (const char* c = text; *c; ++c)
-        if (*c != ' ')
-            out += *c;
-    return out;
-}
 
 } // namespace
 

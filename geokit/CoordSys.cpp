@@ -854,38 +854,32 @@ OGR_SRSNode* findChild(OGR_SRSNode* node, const char* name) {
     return index >= 0 ? node->GetChild(index) : nullptr;
 }
 
-// Renames the PARAMETER of that name (any case); false when there is none.
-bool renameParameter(OGR_SRSNode* projcs, const char* from, const char* to) {
+// The index of the PARAMETER child of that name (any case), or -1.
+int parameterIndex(const OGR_SRSNode* projcs, const char* name) {
     for (int i = 0; i < projcs->GetChildCount(); ++i) {
-        OGR_SRSNode* child = projcs->GetChild(i);
-        if (EQUAL(child->GetValue(), "PARAMETER") && child->GetChildCount() > 0 &&
-            EQUAL(child->GetChild(0)->GetValue(), from)) {
-            child->GetChild(0)->SetValue(to);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool hasParameter(OGR_SRSNode* projcs, const char* name) {
-    for (int i = 0; i < projcs->GetChildCount(); ++i) {
-        OGR_SRSNode* child = projcs->GetChild(i);
+        const OGR_SRSNode* child = projcs->GetChild(i);
         if (EQUAL(child->GetValue(), "PARAMETER") && child->GetChildCount() > 0 &&
             EQUAL(child->GetChild(0)->GetValue(), name))
-            return true;
+            return i;
     }
-    return false;
+    return -1;
 }
 
+// Renames the PARAMETER of that name (any case); false when there is none.
+bool renameParameter(OGR_SRSNode* projcs, const char* from, const char* to) {
+    const int index = parameterIndex(projcs, from);
+    if (index < 0)
+        return false;
+    projcs->GetChild(index)->GetChild(0)->SetValue(to);
+    return true;
+}
+
+bool hasParameter(OGR_SRSNode* projcs, const char* name) { return parameterIndex(projcs, name) >= 0; }
+
 void removeParameter(OGR_SRSNode* projcs, const char* name) {
-    for (int i = 0; i < projcs->GetChildCount(); ++i) {
-        OGR_SRSNode* child = projcs->GetChild(i);
-        if (EQUAL(child->GetValue(), "PARAMETER") && child->GetChildCount() > 0 &&
-            EQUAL(child->GetChild(0)->GetValue(), name)) {
-            projcs->DestroyChild(i);
-            return;
-        }
-    }
+    const int index = parameterIndex(projcs, name);
+    if (index >= 0)
+        projcs->DestroyChild(index);
 }
 
 // ESRI's own spellings of a few projections, parameters and feet.

@@ -1,5 +1,7 @@
 #include "geokit/MgrsText.h"
 
+#include "geokit/TextBytes.h"
+
 #include <GeographicLib/MGRS.hpp>
 
 #include <cctype>
@@ -8,18 +10,12 @@
 
 namespace vantorel::geokit {
 
+using textbytes::withoutSpaces;
+
 namespace {
 
 // Digits to the metre.
 const int kMgrsPrecision = 5;
-
-std::string withoutSpaces(const char* text) {
-    std::string out;
-    for (const char* c = text; *c; ++c)
-        if (*c != ' ')
-            out += *c;
-    return out;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -51,4 +51,12 @@ void appendUtf8(std::string& out, char32_t cp) {
     out.append(reinterpret_cast<const char*>(bytes), size_t(n));
 }
 
+std::string withoutSpaces(const char* text) {
+    std::string out;
+    for (const char* c = text; *c; ++c)
+        if (*c != ' ')
+            out += *c;
+    return out;
+}
+
 } // namespace vantorel::geokit::textbytes

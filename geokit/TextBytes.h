@@ -17,4 +17,7 @@ std::u32string codePoints(const std::string& utf8);
 // cp appended to out as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 
+// The text without its spaces (grid references may be typed spaced).
+std::string withoutSpaces(const char* text);
+
 } // namespace vantorel::geokit::textbytes
