@@ -1,5 +1,6 @@
 #include "geokit/CtEngine.h"
 
+#include "geokit/tests/PointOracles.h"
 #include "toolkit/tests/OracleTool.h"
 #include "toolkit/yanal/Point.h"
 
@@ -16,38 +17,13 @@
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::CtEngine;
 using vantorel::geokit::CtEnginePool;
+using vantorel::testing::cs2cs;
+using vantorel::testing::metresApart;
 using yanal::Point;
 
 namespace {
 
 const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
-
-// cs2cs's conversion of the points from one PROJ definition to another.
-std::vector<Point> cs2cs(const std::string& from, const std::string& to, const std::vector<Point>& points) {
-    std::ostringstream input;
-    input.imbue(std::locale::classic());
-    input.precision(17);
-    for (const Point& p : points)
-        input << p.x << ' ' << p.y << "\\n";
-    bool ok = false;
-    const std::string output = vantorel::testing::runTool(
-        "printf '" + input.str() + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok);
-    std::istringstream lines(output);
-    lines.imbue(std::locale::classic());
-    std::vector<Point> result;
-    double x, y, z;
-    while (lines >> x >> y >> z)
-        result.emplace_back(x, y);
-    return result;
-}
-
-// Metres between two longitude, latitude positions (small distances).
-double metresApart(const Point& a, const Point& b) {
-    const double metresPerDegree = 111320.0;
-    const double dx = (a.x - b.x) * metresPerDegree * std::cos(a.y * M_PI / 180);
-    const double dy = (a.y - b.y) * metresPerDegree;
-    return std::hypot(dx, dy);
-}
 
 std::vector<Point> converted(const CoordSys& from, const CoordSys& to, std::vector<Point> points, int& count) {
     CtEngine engine(from, to);

@@ -3,6 +3,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "geokit/GeorefText.h"
+#include "geokit/tests/PointOracles.h"
 #include "toolkit/tests/OracleTool.h"
 #include "toolkit/yanal/Point.h"
 
@@ -21,6 +22,7 @@ using vantorel::geokit::CtEngine;
 using vantorel::geokit::fromGridReference;
 using vantorel::geokit::toGridReference;
 using vantorel::toolkit::String;
+using vantorel::testing::metresApart;
 using yanal::Point;
 
 namespace {
@@ -89,15 +91,6 @@ std::string nationalGridText(double easting, double northing) {
     std::snprintf(text, sizeof text, "%c%c%05ld%05ld", char('A' + first), char('A' + second), e % 100000,
                   n % 100000);
     return text;
-}
-
-// Metres between two nearby longitude, latitude positions; longitudes
-// count for nothing at the poles.
-double metresApart(const Point& a, const Point& b) {
-    const double metresPerDegree = 111320.0;
-    const double dx = std::remainder(a.x - b.x, 360.0) * metresPerDegree * std::cos(a.y * M_PI / 180);
-    const double dy = (a.y - b.y) * metresPerDegree;
-    return std::hypot(dx, dy);
 }
 
 const CtEngine& wgs84Identity() {

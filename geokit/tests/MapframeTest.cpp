@@ -2,6 +2,7 @@
 
 #include "geokit/CtEngine.h"
 #include "geokit/GeoPage.h"
+#include "geokit/tests/PointOracles.h"
 #include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
@@ -20,47 +21,15 @@ using vantorel::geokit::CtEnginePool;
 using vantorel::geokit::Mapframe;
 using vantorel::geokit::MapframeType;
 using vantorel::toolkit::String;
+using vantorel::testing::cs2cs;
+using vantorel::testing::metresApart;
+using vantorel::testing::numbersOf;
+using vantorel::testing::pointLines;
 using yanal::Point;
 
 namespace {
 
 const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
-
-std::vector<double> numbersOf(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    std::vector<double> numbers;
-    double value;
-    while (in >> value)
-        numbers.push_back(value);
-    return numbers;
-}
-
-std::string pointLines(const std::vector<Point>& points) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(17);
-    for (const Point& p : points)
-        out << p.x << ' ' << p.y << "\\n";
-    return out.str();
-}
-
-// x, y pairs of an oracle's output lines of "x y z".
-std::vector<Point> pointsOf(const std::string& output) {
-    const std::vector<double> numbers = numbersOf(output);
-    std::vector<Point> points;
-    for (size_t i = 0; i + 1 < numbers.size(); i += 3)
-        points.emplace_back(numbers[i], numbers[i + 1]);
-    return points;
-}
-
-// Metres between two longitude, latitude positions (small distances).
-double metresApart(const Point& a, const Point& b) {
-    const double metresPerDegree = 111320.0;
-    const double dx = (a.x - b.x) * metresPerDegree * std::cos(a.y * M_PI / 180);
-    const double dy = (a.y - b.y) * metresPerDegree;
-    return std::hypot(dx, dy);
-}
 
 yanal::Polygon polygonOf(std::initializer_list<Point> points) {
     yanal::Polygon polygon;
@@ -154,17 +123,7 @@ protected:
         bool ok = false;
         const std::string output = vantorel::testing::runTool(
             "printf '" + pointLines(pixels) + "' | gdaltransform -output_xy -t_srs '" + kWgs84Proj + "' " + *pdf_, ok);
-        std::vector<double> numbers = numbersOf(output);
-        std::vector<Point> points;
-        for (size_t i = 0; i + 1 < numbers.size(); i += 2)
-            points.emplace_back(numbers[i], numbers[i + 1]);
-        return points;
-    }
-
-    static std::vector<Point> cs2cs(const std::string& from, const std::string& to, const std::vector<Point>& points) {
-        bool ok = false;
-        return pointsOf(vantorel::testing::runTool(
-            "printf '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
+        return vantorel::testing::pointsOf(output, 2);
     }
 
     static inline std::string* folder_ = nullptr;

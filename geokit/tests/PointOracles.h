@@ -1,0 +1,62 @@
+#pragma once
+// Points to and from the command-line oracles (cs2cs, gdaltransform), and
+// the distance used to compare geographic results with theirs.
+
+#include "toolkit/tests/OracleTool.h"
+#include "toolkit/yanal/Point.h"
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantorel::testing {
+
+// Every number of an oracle's output, read in the C locale.
+inline std::vector<double> numbersOf(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::vector<double> numbers;
+    double value;
+    while (in >> value)
+        numbers.push_back(value);
+    return numbers;
+}
+
+// "x y" lines, escaped for the argument of printf.
+inline std::string pointLines(const std::vector<yanal::Point>& points) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(17);
+    for (const yanal::Point& p : points)
+        out << p.x << ' ' << p.y << "\\n";
+    return out.str();
+}
+
+// The x, y of output lines that carry `perLine` numbers each.
+inline std::vector<yanal::Point> pointsOf(const std::string& output, size_t perLine = 3) {
+    const std::vector<double> numbers = numbersOf(output);
+    std::vector<yanal::Point> points;
+    for (size_t i = 0; i + 1 < numbers.size(); i += perLine)
+        points.emplace_back(numbers[i], numbers[i + 1]);
+    return points;
+}
+
+// cs2cs's conversion of the points from one PROJ definition to another.
+inline std::vector<yanal::Point> cs2cs(const std::string& from, const std::string& to,
+                                       const std::vector<yanal::Point>& points) {
+    bool ok = false;
+    return pointsOf(runTool("printf '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
+}
+
+// Metres between two nearby longitude, latitude positions; longitudes
+// count for nothing at the poles.
+inline double metresApart(const yanal::Point& a, const yanal::Point& b) {
+    const double metresPerDegree = 111320.0;
+    const double dx = std::remainder(a.x - b.x, 360.0) * metresPerDegree * std::cos(a.y * M_PI / 180);
+    const double dy = (a.y - b.y) * metresPerDegree;
+    return std::hypot(dx, dy);
+}
+
+} // namespace vantorel::testing
