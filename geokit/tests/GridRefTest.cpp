@@ -255,6 +255,39 @@ TEST(GridRefTest, MgrsTextsReadAsGeoConvertReadsThem) {
     }
 }
 
+// Read into the grid's own UTM or UPS system, a text gives the easting and
+// northing GeoConvert -u gives: the zone, the hemisphere (band M south of
+// the equator, N north of it) and the polar grids.
+TEST(GridRefTest, MgrsTextsReadIntoUtmAndUpsAsGeoConvertReadsThem) {
+    if (!vantorel::testing::toolAvailable("GeoConvert"))
+        GTEST_SKIP() << "GeoConvert is not installed";
+    const std::vector<std::string> texts = {"31NAA6602100000", "31MAV6602199999", "32VKM7697958157",
+                                            "4QFJ1234567890",  "38NPF",           "60NZF3397800000",
+                                            "ZAB9645452981",   "BAN0000000000",   "AUR0723292767"};
+    std::vector<std::string> input;
+    for (const std::string& text : texts)
+        input.push_back(toMicrometres(text));
+    const std::vector<std::string> expected = oracleLines("GeoConvert -u -p 6", input);
+    ASSERT_EQ(expected.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // "31n 166021.5 0.5", or "n 2096454.5 1452981.5" for UPS.
+        std::istringstream line(expected[i]);
+        line.imbue(std::locale::classic());
+        std::string zoneText;
+        Point oracle;
+        ASSERT_TRUE(line >> zoneText >> oracle.x >> oracle.y) << expected[i];
+        const bool north = zoneText.back() == 'n';
+        const int zone = zoneText.size() > 1 ? std::stoi(zoneText) : 0;
+        // WGS 84 / UTM zones are 326zz and 327zz; UPS North and South 32661 and 32761.
+        const int code = (north ? 32600 : 32700) + (zone > 0 ? zone : 61);
+        const CtEngine engine(CoordSys::wgs84(), CoordSys(("EPSG:" + std::to_string(code)).c_str()));
+        Point point;
+        EXPECT_TRUE(fromGridReference(texts[i].c_str(), engine, HUGE_VAL, "MGRS", point)) << texts[i];
+        EXPECT_NEAR(point.x, oracle.x, 1e-3) << texts[i];
+        EXPECT_NEAR(point.y, oracle.y, 1e-3) << texts[i];
+    }
+}
+
 TEST(GridRefTest, ReadPointsGoOnThroughTheTransformationWithTheirHeight) {
     const CtEngine engine(CoordSys::wgs84(), CoordSys("EPSG:32618"));
     Point point;
