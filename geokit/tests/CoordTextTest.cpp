@@ -1,5 +1,6 @@
 #include "geokit/CoordText.h"
 
+#include "geokit/tests/TranslatedTexts.h"
 #include "toolkit/tests/CommaLocale.h"
 #include "toolkit/tests/OracleTool.h"
 
@@ -32,6 +33,17 @@ LatLonTexts formatted(double longitude, double latitude, double elevation, const
     String t1("unset"), t2("unset"), t3("unset");
     formatLatLon(t1, t2, t3, longitude, latitude, elevation, pattern);
     return {str(t1), str(t2), str(t3)};
+}
+
+// Runs the checks as the process starts, then again with a thread locale
+// whose decimal separator is a comma: angle texts must not change with it.
+template <class Checks>
+void inPlainAndCommaLocale(const Checks& checks) {
+    checks();
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    SCOPED_TRACE("under a decimal-comma locale");
+    checks();
 }
 
 } // namespace
@@ -124,38 +136,40 @@ TEST_F(CoordTextTest, SeparatorsComeFromTheNumberPattern) {
 }
 
 TEST_F(CoordTextTest, FormatLatLonPatterns) {
-    const std::string deg = "\xC2\xB0";
-    struct Case {
-        const char* pattern;
-        double angle;
-        std::string text;
-    } cases[] = {
-        {"DDD.DDDDD", -12.3456789, "-12.34568"},
-        {"DDD,DDDDD", -12.3456789, "-12,34568"},
-        {"DDD.DDDDD\xC2\xB0", 12.5, "12.50000" + deg},
-        {"DDD MM SS", 7.5125, "007 30 45"},
-        {"DDD MM SS", -120.25, "-120 15 00"},
-        {"DD MM SS", -0.5, "-00 30 00"},
-        {"DD MM SS", 45.5125, "45 30 45"},
-        {"DD MM SS", 145.5125, "145 30 45"},
-        {"DD MM SS.S", 45.51251, "45 30 45.04"},
-        {"DD MM SS,S", -45.51251, "-45 30 45,04"},
-        {"DD MM.MMM", 45.5125, "45 30.750"},
-        {"DD MM,MMM", -5.0001, "-05 00,006"},
-        {"DD\xC2\xB0 MM' SS\"", 45.5125, "45" + deg + " 30' 45\""},
-        {"DD\xC2\xB0 MM' SS.S\"", 45.5125, "45" + deg + " 30' 45.00\""},
-        {"DD\xC2\xB0 MM.MMM'", -0.5125, "-00" + deg + " 30.750'"},
-        {"DDD\xC2\xB0 MM' SS\"", 7.5125, "007" + deg + " 30' 45\""},
-        // Latin-1 patterns are read as such.
-        {"DD\xB0 MM' SS\"", 45.5125, "45" + deg + " 30' 45\""},
-        {"DD\xB0 MM,MMM'", 45.5125, "45" + deg + " 30,750'"},
-    };
-    for (const Case& c : cases) {
-        const LatLonTexts t = formatted(c.angle, -c.angle, 1234.567, c.pattern);
-        EXPECT_EQ(t.longitude, c.text) << c.pattern;
-        EXPECT_EQ(t.elevation, std::string(c.pattern).find(',') == std::string::npos ? "1234.57" : "1234,57")
-            << c.pattern;
-    }
+    inPlainAndCommaLocale([] {
+        const std::string deg = "\xC2\xB0";
+        struct Case {
+            const char* pattern;
+            double angle;
+            std::string text;
+        } cases[] = {
+            {"DDD.DDDDD", -12.3456789, "-12.34568"},
+            {"DDD,DDDDD", -12.3456789, "-12,34568"},
+            {"DDD.DDDDD\xC2\xB0", 12.5, "12.50000" + deg},
+            {"DDD MM SS", 7.5125, "007 30 45"},
+            {"DDD MM SS", -120.25, "-120 15 00"},
+            {"DD MM SS", -0.5, "-00 30 00"},
+            {"DD MM SS", 45.5125, "45 30 45"},
+            {"DD MM SS", 145.5125, "145 30 45"},
+            {"DD MM SS.S", 45.51251, "45 30 45.04"},
+            {"DD MM SS,S", -45.51251, "-45 30 45,04"},
+            {"DD MM.MMM", 45.5125, "45 30.750"},
+            {"DD MM,MMM", -5.0001, "-05 00,006"},
+            {"DD\xC2\xB0 MM' SS\"", 45.5125, "45" + deg + " 30' 45\""},
+            {"DD\xC2\xB0 MM' SS.S\"", 45.5125, "45" + deg + " 30' 45.00\""},
+            {"DD\xC2\xB0 MM.MMM'", -0.5125, "-00" + deg + " 30.750'"},
+            {"DDD\xC2\xB0 MM' SS\"", 7.5125, "007" + deg + " 30' 45\""},
+            // Latin-1 patterns are read as such.
+            {"DD\xB0 MM' SS\"", 45.5125, "45" + deg + " 30' 45\""},
+            {"DD\xB0 MM,MMM'", 45.5125, "45" + deg + " 30,750'"},
+        };
+        for (const Case& c : cases) {
+            const LatLonTexts t = formatted(c.angle, -c.angle, 1234.567, c.pattern);
+            EXPECT_EQ(t.longitude, c.text) << c.pattern;
+            EXPECT_EQ(t.elevation, std::string(c.pattern).find(',') == std::string::npos ? "1234.57" : "1234,57")
+                << c.pattern;
+        }
+    });
 }
 
 TEST_F(CoordTextTest, FormatLatLonLeavesTextsForUnknownPatterns) {
@@ -169,23 +183,25 @@ TEST_F(CoordTextTest, FormatLatLonLeavesTextsForUnknownPatterns) {
 }
 
 TEST_F(CoordTextTest, RoundingThatReachesSixtyCarries) {
-    struct Case {
-        const char* pattern;
-        double angle;
-        const char* text;
-    } cases[] = {
-        {"DD MM SS.S", 10.9999999, "11 00 00.00"},    // 59.99964 seconds
-        {"DD MM SS.S", -20.9999999, "-21 00 00.00"},
-        {"DD MM SS.S", 0.0166666665, "00 01 00.00"},  // 59.999999 seconds into minute 1
-        {"DD MM SS", 59.99999, "60 00 00"},
-        {"DD MM SS", -0.99999, "-01 00 00"},
-        {"DD MM SS", 1.0166665, "01 01 00"},
-        {"DD MM.MMM", 45.9999999, "46 00.000"},
-        {"DD MM.MMM", -0.9999999, "-01 00.000"},
-        {"DDD MM SS", 179.99999, "180 00 00"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(formatted(c.angle, 0, 0, c.pattern).longitude, c.text) << c.pattern << " " << c.angle;
+    inPlainAndCommaLocale([] {
+        struct Case {
+            const char* pattern;
+            double angle;
+            const char* text;
+        } cases[] = {
+            {"DD MM SS.S", 10.9999999, "11 00 00.00"},    // 59.99964 seconds
+            {"DD MM SS.S", -20.9999999, "-21 00 00.00"},
+            {"DD MM SS.S", 0.0166666665, "00 01 00.00"},  // 59.999999 seconds into minute 1
+            {"DD MM SS", 59.99999, "60 00 00"},
+            {"DD MM SS", -0.99999, "-01 00 00"},
+            {"DD MM SS", 1.0166665, "01 01 00"},
+            {"DD MM.MMM", 45.9999999, "46 00.000"},
+            {"DD MM.MMM", -0.9999999, "-01 00.000"},
+            {"DDD MM SS", 179.99999, "180 00 00"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(formatted(c.angle, 0, 0, c.pattern).longitude, c.text) << c.pattern << " " << c.angle;
+    });
 }
 
 // GeographicLib's GeoConvert writes the same degrees, minutes and seconds
@@ -236,33 +252,63 @@ TEST_F(CoordTextTest, SecondsAgreeWithGeoConvert) {
 }
 
 TEST_F(CoordTextTest, ParseAngleReadsHemispheresAndMarks) {
+    inPlainAndCommaLocale([] {
+        struct Case {
+            const char* longitude;
+            const char* latitude;
+            double lon, lat;
+        } cases[] = {
+            {"45 30 W", "45 30 36 N", -45.5, 45.51},
+            {"-45 30 W", "45 30 36 S", 45.5, -45.51},
+            {"w45.5", "s 10", -45.5, -10},
+            {"W 45 30", "S  45 30 36", -45.5, -45.51},
+            {"45 30 E", "N45", 45.5, 45},
+            {"45.25", "-10.5", 45.25, -10.5},
+            {"-45 30", "-0 30", -45.5, -0.5},
+            // The leading zero keeps its sign: "00 30 00" is half a degree north.
+            {"0 30", "00 30 00", 0.5, 0.5},
+            {"-00 30 00", "00 00 36", -0.5, 0.01},
+            {"45\xC2\xB0 30' 36\" W", "45\xC2\xB0" "30'36\"N", -45.51, 45.51},  // UTF-8 degree sign
+            {"45\xB0 30' 36\"W", "45\xB0" "30.6'", -45.51, 45.51},             // Latin-1 degree sign
+            {"  45   30  ", "", 45.5, 0},
+            {"W", "", 0, 0},
+            {"1 2 3 36", "0", 1 + (2 + (3 + 0.6) / 60) / 60, 0},
+        };
+        for (const Case& c : cases) {
+            double lon = 99, lat = 99;
+            EXPECT_TRUE(parseAngle(c.longitude, c.latitude, lon, lat, true)) << c.longitude << " | " << c.latitude;
+            EXPECT_NEAR(lon, c.lon, 1e-12) << c.longitude;
+            EXPECT_NEAR(lat, c.lat, 1e-12) << c.latitude;
+        }
+    });
+}
+
+// With the hemisphere letters translated (here as in Dutch: Oost, West,
+// Noord, Zuid), a text holding a translated letter is read with the
+// translated letters, any other text with E, W, N and S.
+TEST_F(CoordTextTest, ParseAngleReadsTranslatedHemisphereLetters) {
+    TranslatedTexts dutch("vantorelSDK", {{"E", "O"}, {"S", "Z"}});
+    ASSERT_TRUE(dutch.active());
     struct Case {
         const char* longitude;
         const char* latitude;
         double lon, lat;
     } cases[] = {
-        {"45 30 W", "45 30 36 N", -45.5, 45.51},
-        {"-45 30 W", "45 30 36 S", 45.5, -45.51},
-        {"w45.5", "s 10", -45.5, -10},
-        {"W 45 30", "S  45 30 36", -45.5, -45.51},
-        {"45 30 E", "N45", 45.5, 45},
-        {"45.25", "-10.5", 45.25, -10.5},
-        {"-45 30", "-0 30", -45.5, -0.5},
-        // The leading zero keeps its sign: "00 30 00" is half a degree north.
-        {"0 30", "00 30 00", 0.5, 0.5},
-        {"-00 30 00", "00 00 36", -0.5, 0.01},
-        {"45\xC2\xB0 30' 36\" W", "45\xC2\xB0" "30'36\"N", -45.51, 45.51},  // UTF-8 degree sign
-        {"45\xB0 30' 36\"W", "45\xB0" "30.6'", -45.51, 45.51},             // Latin-1 degree sign
-        {"  45   30  ", "", 45.5, 0},
-        {"W", "", 0, 0},
-        {"1 2 3 36", "0", 1 + (2 + (3 + 0.6) / 60) / 60, 0},
+        {"45 30 o", "10 Z", 45.5, -10},
+        {"-45 30 W", "z 10 30", 45.5, -10.5},
+        {"45 30 W", "10 N", -45.5, 10},
+        // No translated letter: the untranslated ones apply.
+        {"E 45 30", "10 S", 45.5, -10},
     };
     for (const Case& c : cases) {
         double lon = 99, lat = 99;
         EXPECT_TRUE(parseAngle(c.longitude, c.latitude, lon, lat, true)) << c.longitude << " | " << c.latitude;
-        EXPECT_NEAR(lon, c.lon, 1e-12) << c.longitude;
-        EXPECT_NEAR(lat, c.lat, 1e-12) << c.latitude;
+        EXPECT_DOUBLE_EQ(lon, c.lon) << c.longitude;
+        EXPECT_DOUBLE_EQ(lat, c.lat) << c.latitude;
     }
+    // "E" is no letter of this language's texts once a translated one is there.
+    double lon, lat;
+    EXPECT_FALSE(parseAngle("45 E O", "0", lon, lat, true));
 }
 
 TEST_F(CoordTextTest, ParseAngleFailuresLeaveBothZero) {
@@ -280,41 +326,45 @@ TEST_F(CoordTextTest, ParseAngleFailuresLeaveBothZero) {
 }
 
 TEST_F(CoordTextTest, ParseAngleReadsTheUserSeparators) {
-    double lon, lat;
-    setNumberSeparators("N.NNN,N");
-    EXPECT_TRUE(parseAngle("45 30,5 W", "1.045,5", lon, lat, false));
-    EXPECT_DOUBLE_EQ(lon, -(45 + 30.5 / 60));
-    EXPECT_DOUBLE_EQ(lat, 1045.5);
-    // Already in "C" notation: the comma is no decimal separator.
-    EXPECT_FALSE(parseAngle("45 30,5 W", "0", lon, lat, true));
+    inPlainAndCommaLocale([] {
+        double lon, lat;
+        setNumberSeparators("N.NNN,N");
+        EXPECT_TRUE(parseAngle("45 30,5 W", "1.045,5", lon, lat, false));
+        EXPECT_DOUBLE_EQ(lon, -(45 + 30.5 / 60));
+        EXPECT_DOUBLE_EQ(lat, 1045.5);
+        // Already in "C" notation: the comma is no decimal separator.
+        EXPECT_FALSE(parseAngle("45 30,5 W", "0", lon, lat, true));
 
-    // A space or a mark used for grouping still separates the pieces.
-    setNumberSeparators("N NNN,N");
-    EXPECT_TRUE(parseAngle("45 30 15,5", "0", lon, lat, false));
-    EXPECT_DOUBLE_EQ(lon, 45 + (30 + 15.5 / 60) / 60);
-    setNumberSeparators("N'NNN.N");
-    EXPECT_TRUE(parseAngle("45\xC2\xB0 30' 15.5\"", "0", lon, lat, false));
-    EXPECT_DOUBLE_EQ(lon, 45 + (30 + 15.5 / 60) / 60);
+        // A space or a mark used for grouping still separates the pieces.
+        setNumberSeparators("N NNN,N");
+        EXPECT_TRUE(parseAngle("45 30 15,5", "0", lon, lat, false));
+        EXPECT_DOUBLE_EQ(lon, 45 + (30 + 15.5 / 60) / 60);
+        setNumberSeparators("N'NNN.N");
+        EXPECT_TRUE(parseAngle("45\xC2\xB0 30' 15.5\"", "0", lon, lat, false));
+        EXPECT_DOUBLE_EQ(lon, 45 + (30 + 15.5 / 60) / 60);
+    });
 }
 
 // What formatLatLon writes, parseAngle reads back (to the precision shown).
 TEST_F(CoordTextTest, FormattedAnglesReadBack) {
-    const char* patterns[] = {"DDD.DDDDD",     "DDD MM SS",     "DD MM SS",      "DD MM SS.S",
-                              "DD MM.MMM",     "DD\xB0 MM' SS\"", "DD\xB0 MM' SS.S\"", "DD\xB0 MM.MMM'",
-                              "DD MM SS,S",    "DDD.DDDDD\xB0"};
-    const double angles[] = {0, 0.5, -0.5, 45.5125, -45.5125, 179.9999999, -89.99999, 12.3456789, -0.0001};
-    setNumberSeparators("N.NNN,N");   // decimal commas, as the comma patterns write them
-    for (const char* pattern : patterns) {
-        for (double angle : angles) {
-            const LatLonTexts t = formatted(angle, angle / 2, 0, pattern);
-            double lon, lat;
-            ASSERT_TRUE(parseAngle(t.longitude.c_str(), t.latitude.c_str(), lon, lat,
-                                   std::string(pattern).find(',') == std::string::npos))
-                << pattern << " " << t.longitude << " | " << t.latitude;
-            EXPECT_NEAR(lon, angle, 0.5 / 3600) << pattern << " " << t.longitude;
-            EXPECT_NEAR(lat, angle / 2, 0.5 / 3600) << pattern << " " << t.latitude;
+    inPlainAndCommaLocale([] {
+        const char* patterns[] = {"DDD.DDDDD",     "DDD MM SS",     "DD MM SS",      "DD MM SS.S",
+                                  "DD MM.MMM",     "DD\xB0 MM' SS\"", "DD\xB0 MM' SS.S\"", "DD\xB0 MM.MMM'",
+                                  "DD MM SS,S",    "DDD.DDDDD\xB0"};
+        const double angles[] = {0, 0.5, -0.5, 45.5125, -45.5125, 179.9999999, -89.99999, 12.3456789, -0.0001};
+        setNumberSeparators("N.NNN,N");   // decimal commas, as the comma patterns write them
+        for (const char* pattern : patterns) {
+            for (double angle : angles) {
+                const LatLonTexts t = formatted(angle, angle / 2, 0, pattern);
+                double lon, lat;
+                ASSERT_TRUE(parseAngle(t.longitude.c_str(), t.latitude.c_str(), lon, lat,
+                                       std::string(pattern).find(',') == std::string::npos))
+                    << pattern << " " << t.longitude << " | " << t.latitude;
+                EXPECT_NEAR(lon, angle, 0.5 / 3600) << pattern << " " << t.longitude;
+                EXPECT_NEAR(lat, angle / 2, 0.5 / 3600) << pattern << " " << t.latitude;
+            }
         }
-    }
+    });
 }
 
 TEST_F(CoordTextTest, DegreeSignIsUtf8) { EXPECT_EQ(str(degreeSign()), "\xC2\xB0"); }
