@@ -67,9 +67,10 @@ public:
     }
 
 private:
+    // From the source root rather than __FILE__, which a compiler cache
+    // may have made relative to a build folder the tests do not run in.
     static std::string helperScript() {
-        const std::string header = __FILE__;
-        return header.substr(0, header.rfind('/')) + "/helpers/http_test_server.py";
+        return std::string(VANTOREL_TEST_SOURCE_ROOT) + "/toolkit/tests/helpers/http_test_server.py";
     }
 
     pid_t pid_ = -1;
