@@ -30,6 +30,7 @@ function(vantorel_tests label)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    VANTOREL_TEST_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
     VANTOREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     VANTOREL_TEST_COMMON_DIR="${VANTOREL_COMMON_BUILD_DIR}")
   if(TARGET common_data)

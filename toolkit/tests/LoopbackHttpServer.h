@@ -67,9 +67,10 @@ public:
     }
 
 private:
+    // Found from the source root, not from __FILE__: ccache's base folder
+    // makes that relative to the build folder.
     static std::string helperScript() {
-        const std::string header = __FILE__;
-        return header.substr(0, header.rfind('/')) + "/helpers/http_test_server.py";
+        return std::string(VANTOREL_TEST_SOURCE_ROOT) + "/toolkit/tests/helpers/http_test_server.py";
     }
 
     pid_t pid_ = -1;
