@@ -5,10 +5,12 @@
 
 #include "toolkit/Exception.h"
 #include "toolkit/files/TempDir.h"
+#include "toolkit/logging/Logger.h"
 #include "toolkit/web/HttpClient.h"
 #include "toolkit/web/HttpRequest.h"
 #include "toolkit/web/HttpResponse.h"
 
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "OracleTool.h"
 
@@ -154,10 +156,22 @@ protected:
 LoopbackHttpServer* HttpClientTest::server_ = nullptr;
 
 TEST_F(HttpClientTest, GetSendsAnEncodedTargetTheAgentAndTheRequestHeaders) {
-    HttpRequest request("GET", server_->url("/echo/a b/\xC3\xA9%41?q=x y"));
+    const std::string url = server_->url("/echo/a b/\xC3\xA9%41?q=x y");
+    vantorel::toolkit::Logger* root = vantorel::toolkit::Logger::root();
+    const int32_t level = root->level();
+    root->setLevel(vantorel::toolkit::kLogEverything);
+    vantorel::toolkit::LogCapture log;
+    log.start();
+    HttpRequest request("GET", url);
     request.setHeader("X-Test", "yes");
     request.setReferrer("http://referrer.example/");
     const auto response = fetch(request);
+    const std::string logged = log.stop();
+    root->setLevel(level);
+    for (const std::string& line :
+         {"using server 127.0.0.1:" + std::to_string(server_->port()), std::string("Starting HTTP POST"),
+          "url opened: " + url})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " not in:\n" << logged;
     EXPECT_EQ(response->status(), 200);
     EXPECT_EQ(response->reason(), "OK");
     EXPECT_EQ(response->header("Content-Type"), "text/plain");
