@@ -4,11 +4,15 @@
 // refused input.
 
 #include "toolkit/Exception.h"
+#include "toolkit/files/TempDir.h"
+#include "toolkit/logging/Logger.h"
 #include "toolkit/web/HttpClient.h"
 #include "toolkit/web/HttpRequest.h"
 #include "toolkit/web/HttpResponse.h"
 
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
+#include "OracleTool.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +112,7 @@ TEST(HttpRequestTest, EncodesEveryByteNotAllowedInARequestTarget) {
 
 TEST(HttpResponseTest, ParsesHeaderLinesUpToTheFirstEmptyLine) {
     const char* raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nX-Colon: a: b\r\nNoSeparator:x\r\n"
-                      "X-Lf: lf\nX-Ff: ff\f\r\nAfter: blank\r\n";
+                      "X-Lf: lf\nX-Ff: ff\fX-Cr: cr\r\r\nAfter: blank\r\n";
     char* body = static_cast<char*>(std::calloc(1, 1));
     HttpResponse response(200, "OK", raw, body, 0);
     EXPECT_EQ(response.header("Content-Type"), "text/xml");
@@ -117,6 +121,7 @@ TEST(HttpResponseTest, ParsesHeaderLinesUpToTheFirstEmptyLine) {
     EXPECT_EQ(response.header("X-Colon"), "a: b");
     EXPECT_EQ(response.header("X-Lf"), "lf");
     EXPECT_EQ(response.header("X-Ff"), "ff");
+    EXPECT_EQ(response.header("X-Cr"), "cr");
     EXPECT_FALSE(response.contains("NoSeparator"));
     EXPECT_FALSE(response.contains("After"));
     EXPECT_EQ(response.rawHeaders(), raw);
@@ -151,10 +156,22 @@ protected:
 LoopbackHttpServer* HttpClientTest::server_ = nullptr;
 
 TEST_F(HttpClientTest, GetSendsAnEncodedTargetTheAgentAndTheRequestHeaders) {
-    HttpRequest request("GET", server_->url("/echo/a b/\xC3\xA9%41?q=x y"));
+    const std::string url = server_->url("/echo/a b/\xC3\xA9%41?q=x y");
+    vantorel::toolkit::Logger* root = vantorel::toolkit::Logger::root();
+    const int32_t level = root->level();
+    root->setLevel(vantorel::toolkit::kLogEverything);
+    vantorel::toolkit::LogCapture log;
+    log.start();
+    HttpRequest request("GET", url);
     request.setHeader("X-Test", "yes");
     request.setReferrer("http://referrer.example/");
     const auto response = fetch(request);
+    const std::string logged = log.stop();
+    root->setLevel(level);
+    for (const std::string& line :
+         {"using server 127.0.0.1:" + std::to_string(server_->port()), std::string("Starting HTTP POST"),
+          "url opened: " + url})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " not in:\n" << logged;
     EXPECT_EQ(response->status(), 200);
     EXPECT_EQ(response->reason(), "OK");
     EXPECT_EQ(response->header("Content-Type"), "text/plain");
@@ -197,6 +214,21 @@ TEST_F(HttpClientTest, SendsOtherMethodsAndTheCallersContentType) {
     // A POST without a body still says so.
     const std::string echo = bodyOf(*fetch("POST", "/echo"));
     EXPECT_NE(echo.find("\r\nContent-Length: 0\r\n"), std::string::npos);
+
+    // A caller that states the length itself gets one Content-Length line.
+    HttpRequest sized("POST", server_->url("/echo"), uint32_t(payload.size()), payload.data());
+    sized.setHeader("Content-Length", "4");
+    const std::string sizedEcho = bodyOf(*fetch(sized));
+    const size_t first = sizedEcho.find("Content-Length: 4\r\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(sizedEcho.find("Content-Length", first + 1), std::string::npos) << sizedEcho;
+    EXPECT_EQ(sizedEcho.substr(sizedEcho.size() - payload.size()), payload);
+
+    // HEAD ends after the headers, even though this server sends a body.
+    const auto head = fetch("HEAD", "/data?size=10");
+    EXPECT_EQ(head->status(), 200);
+    EXPECT_EQ(head->header("Content-Length"), "10");
+    EXPECT_EQ(head->bodyLength(), 0u);
 }
 
 // A request class that receives its parts through the loader operations,
@@ -257,6 +289,7 @@ TEST_F(HttpClientTest, AnErrorStatusIsAnOrdinaryResponse) {
 TEST_F(HttpClientTest, KeepsOnlyTheLastHeaderBlock) {
     const auto redirected = fetch("GET", "/redirect");
     EXPECT_EQ(redirected->status(), 200);
+    // The redirect's own body ("moved") is not part of the answer.
     EXPECT_EQ(bodyOf(*redirected).rfind("GET /echo/redirected HTTP/1.", 0), 0u);
     EXPECT_FALSE(redirected->contains("X-Hop"));
     EXPECT_EQ(redirected->rawHeaders().find("302"), -1);
@@ -308,6 +341,23 @@ TEST_F(HttpClientTest, HttpsUsesTlsAndNeverFallsBackToClearText) {
     const std::string failure = failureOf(request);
     EXPECT_NE(failure, "no exception");
     EXPECT_NE(failure.find("SSL"), std::string::npos) << failure;
+}
+
+TEST_F(HttpClientTest, HttpsVerifiesTheServersCertificate) {
+    // A TLS server whose certificate nobody vouches for is refused.
+    const vantorel::toolkit::TempDir folder;
+    const std::string cert = folder.path().toStdString() + "cert.pem";
+    const std::string key = folder.path().toStdString() + "key.pem";
+    bool made = false;
+    vantorel::testing::runTool("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                               "-subj /CN=127.0.0.1 -days 2 -keyout '" + key + "' -out '" + cert + "' 2>&1",
+                               made);
+    ASSERT_TRUE(made) << "openssl could not make a certificate";
+    LoopbackHttpServer tlsServer({LoopbackHttpServer::helperScript(), cert, key});
+    ASSERT_NE(tlsServer.port(), 0);
+    HttpRequest request("GET", "https://127.0.0.1:" + std::to_string(tlsServer.port()) + "/echo");
+    const std::string failure = failureOf(request);
+    EXPECT_NE(failure.find("certificate"), std::string::npos) << failure;
 }
 
 TEST_F(HttpClientTest, LoopbackRequestsBypassTheProxy) {

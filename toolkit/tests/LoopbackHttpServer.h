@@ -66,12 +66,13 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-private:
-    // From the source root rather than __FILE__, which a compiler cache
-    // may have made relative to a build folder the tests do not run in.
+    // Found from the source root, not from __FILE__: ccache's base folder
+    // makes that relative to the build folder.
     static std::string helperScript() {
         return std::string(VANTOREL_TEST_SOURCE_ROOT) + "/toolkit/tests/helpers/http_test_server.py";
     }
+
+private:
 
     pid_t pid_ = -1;
     int input_ = -1;

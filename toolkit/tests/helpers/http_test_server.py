@@ -1,7 +1,8 @@
 """A loopback HTTP server for the HTTP client and downloader tests.
 
 Listens on 127.0.0.1 on a port the system chooses, prints that port on one
-line, and serves until its standard input closes. Routes:
+line, and serves until its standard input closes. Given a certificate file
+and a key file as arguments, it speaks TLS with them. Routes:
 
   /echo...            200, the request as received (request line, headers,
                       empty line, body) as text/plain
@@ -14,7 +15,7 @@ line, and serves until its standard input closes. Routes:
                       (Content-disposition), &body= the body (attached)
   /notype             a body and an attachment name, but no Content-Type
   /missing            404 with an HTML body
-  /redirect           302 to /echo/redirected
+  /redirect           302 to /echo/redirected, with a body of its own
   /informational      a 100 Continue block before the real answer
   /raw                a status line and headers written byte for byte
   /hang               never answers
@@ -22,6 +23,7 @@ line, and serves until its standard input closes. Routes:
 
 import http.server
 import os
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -81,7 +83,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"<h1>gone</h1>"
             self.answer(404, body, [("Content-Type", "text/html"), ("Content-Length", str(len(body)))])
         elif route == "redirect":
-            self.answer(302, b"", [("Location", "/echo/redirected"), ("X-Hop", "first"), ("Content-Length", "0")])
+            self.answer(302, b"moved", [("Location", "/echo/redirected"), ("X-Hop", "first"), ("Content-Length", "5")])
         elif route == "informational":
             self.wfile.write(b"HTTP/1.1 100 Continue\r\nX-Early: yes\r\n\r\n"
                              b"HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 2\r\n\r\nok")
@@ -93,7 +95,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.answer(400, b"", [("Content-Length", "0")])
 
-    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = dispatch
+    do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = do_PATCH = dispatch
 
 
 def exit_when_stdin_closes():
@@ -105,6 +107,10 @@ def exit_when_stdin_closes():
 if __name__ == "__main__":
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) > 2:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[1], sys.argv[2])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=exit_when_stdin_closes, daemon=True).start()
     print(server.server_address[1], flush=True)
     server.serve_forever()
