@@ -471,6 +471,20 @@ TEST_F(ZipTest, DirectoryShorterThanItsCount) {
     EXPECT_EQ(contents(*second), "b");
 }
 
+// An entry's name and comment may fill their 16-bit length fields exactly.
+// (The archive comment may too, but minizip then no longer finds the
+// directory: it searches only the last 65535 bytes for its end record.)
+TEST_F(ZipTest, LongestNameAndCommentTheFormatHolds) {
+    const std::string longest(0xFFFF, 'n');
+    ASSERT_TRUE(write(pathOf("long.zip"), "g", {{longest, longest, "x"}}));
+    ZipReader reader{String(pathOf("long.zip"))};
+    auto entry = reader.entry(0);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(std::string(entry->name().c_str()), longest);
+    EXPECT_EQ(std::string(entry->comment()), longest);
+    EXPECT_EQ(contents(*entry), "x");
+}
+
 TEST_F(ZipTest, ReplacesAnExistingFileOnlyWithAWholeArchive) {
     const std::string path = pathOf("target.zip");
     std::ofstream(path) << "old contents";
