@@ -182,6 +182,17 @@ TEST(TiXmlSelect, StarStepAndNodeKinds) {
     EXPECT_EQ(TiXmlUtil::selectSingleNode(r, "./*[@x]"), nullptr);
 }
 
+// A bracket after a backslash neither opens nor closes a condition, so the
+// '/' after it stays inside the condition.
+TEST(TiXmlSelect, EscapedBracketsDoNotEndTheCondition) {
+    TiXmlDocument doc;
+    doc.Parse("<r><a x=\"p\\]/q\"><b/></a><a x=\"p\"/></r>");
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    TiXmlNode* r = doc.RootElement();
+    EXPECT_EQ(TiXmlUtil::selectSingleNode(r, "./a[@x='p\\]/q']/b"), r->FirstChildElement("a")->FirstChild());
+    EXPECT_EQ(TiXmlUtil::selectSingleNode(r, "./a[@x='p]/q']/b"), nullptr);
+}
+
 TEST(TiXmlBuild, SetAttributeNeedsNameAndValue) {
     TiXmlElement element("e");
     TiXmlUtil::setAttribute(&element, "a", "1");

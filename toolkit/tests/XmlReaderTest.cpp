@@ -152,11 +152,36 @@ TEST_F(XmlReaderTest, errorPendingAtTheEndIsNotReportedAsSuccess) {
 }
 
 TEST_F(XmlReaderTest, warningsAloneDoNotStopReading) {
-    for (const char* text : {"<?xml version=\"1.1\"?>\n<a><b/></a>", "<a xmlns=\"relative\"><b/></a>"}) {
+    const char* const texts[] = {
+        "<?xml version=\"1.1\"?>\n<a><b/></a>",
+        "<a xmlns=\"relative\"><b/></a>",
+        "<!DOCTYPE a [<!ATTLIST a x CDATA #IMPLIED><!ATTLIST a x ID #IMPLIED>]>\n<a/>", // validity warning
+    };
+    for (const char* text : texts) {
         SCOPED_TRACE(text);
         auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("warn.xml", text)));
         ASSERT_NE(lint.output.find("warning"), std::string::npos) << lint.output;
         forBothReaders(text, [](XmlReader& reader) { EXPECT_NO_THROW(readAll(reader)); });
+    }
+}
+
+// Some validity errors come from the document type's own declarations,
+// even though nothing is validated.
+TEST_F(XmlReaderTest, validityErrorThrowsXmllintsMessage) {
+    for (const char* text : {"<!DOCTYPE a [<!ELEMENT a EMPTY><!ELEMENT a EMPTY>]>\n<a/>",
+                             "<!DOCTYPE a [<!ATTLIST a x ID #IMPLIED y ID #IMPLIED>]>\n<a/>"}) {
+        SCOPED_TRACE(text);
+        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("invalid.xml", text)));
+        ASSERT_NE(lint.output.find("validity error : "), std::string::npos) << lint.output;
+        std::string expected = xmllintStreamError(pathOf("invalid.xml"));
+        forBothReaders(text, [&](XmlReader& reader) {
+            try {
+                readAll(reader);
+                ADD_FAILURE() << "no exception";
+            } catch (const XmlValiditiyError& e) {
+                EXPECT_EQ(firstLine(e.message()), expected);
+            }
+        });
     }
 }
 

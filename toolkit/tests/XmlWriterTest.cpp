@@ -119,13 +119,16 @@ TEST_F(XmlWriterTest, rejectedCallsThrowWithTheOperationName) {
     EXPECT_EQ(std::string(writer.bytes(), writer.length()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r/>");
 }
 
-TEST_F(XmlWriterTest, targetThatCannotBeCreatedFailsAtTheFirstCall) {
-    XmlWriter writer{String(pathOf("missing-folder/out.xml"))};
-    EXPECT_EQ(messageOf([&] { writer.startDocument("1.0", "UTF-8", ""); }),
-              "Failed in vantorel::toolkit::XmlWriter::startDocument");
-    EXPECT_EQ(messageOf([&] { writer.flush(); }), "Failed in vantorel::toolkit::XmlWriter::flush");
-    EXPECT_EQ(writer.bytes(), nullptr);
-    EXPECT_EQ(writer.length(), 0u);
+TEST_F(XmlWriterTest, targetThatCannotBeCreatedThrowsInternalError) {
+    for (const std::string& path : {pathOf("missing-folder/out.xml"), folder_.string()}) {
+        SCOPED_TRACE(path);
+        try {
+            XmlWriter writer{String(path)};
+            ADD_FAILURE() << "no exception";
+        } catch (const XmlInternalError& e) {
+            EXPECT_STREQ(e.message(), "Cannot instantiate underlying libxml2 structure");
+        }
+    }
 }
 
 TEST_F(XmlWriterTest, failedWriteSurfacesAtFlush) {

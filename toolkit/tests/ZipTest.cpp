@@ -323,6 +323,8 @@ def flip(data, central, start):
 build("smaller-size", lambda d, c, s: {"usize": len(BAD) - 100})
 build("larger-size", lambda d, c, s: {"usize": len(BAD) + 100})
 build("huge-size", lambda d, c, s: {"usize": 0xFFFFFFF0})
+# Size + name length + 3 is 2**32: a 32-bit block size would wrap to 0.
+build("wrapping-size", lambda d, c, s: {"usize": (1 << 32) - len("bad.bin") - 3})
 build("bad-crc", lambda d, c, s: {"crc": value(d, c["crc"]) ^ 1})
 build("flipped-data", flip)
 build("stored-larger", lambda d, c, s: {"usize": len(BAD) + 100, "csize": len(BAD) + 100}, zipfile.ZIP_STORED)
@@ -378,9 +380,10 @@ TEST_F(HostileZipTest, RefusesEntriesThatLieAboutThemselves) {
     std::string expected;
     for (int i = 0; i < 10; ++i)
         expected += "good entry\n";
-    for (const std::string name : {"smaller-size", "larger-size", "huge-size", "bad-crc", "flipped-data",
-                                   "stored-larger", "stored-bad-crc", "encrypted", "unknown-method", "zip64-huge",
-                                   "zip64-wrapping", "zip64-larger", "zip64-bad-crc"}) {
+    for (const std::string name :
+         {"smaller-size", "larger-size", "huge-size", "wrapping-size", "bad-crc", "flipped-data", "stored-larger",
+          "stored-bad-crc", "encrypted", "unknown-method", "zip64-huge", "zip64-wrapping", "zip64-larger",
+          "zip64-bad-crc"}) {
         ZipReader reader{String(pathOf(name + ".zip"))};
         ASSERT_EQ(reader.entryCount(), 2u) << name;
         logCapture.start();
@@ -469,6 +472,20 @@ TEST_F(ZipTest, DirectoryShorterThanItsCount) {
     auto second = reader.entry(1);
     ASSERT_TRUE(second);
     EXPECT_EQ(contents(*second), "b");
+}
+
+// An entry's name and comment may fill their 16-bit length fields exactly.
+// (The archive comment may too, but minizip then no longer finds the
+// directory: it searches only the last 65535 bytes for its end record.)
+TEST_F(ZipTest, LongestNameAndCommentTheFormatHolds) {
+    const std::string longest(0xFFFF, 'n');
+    ASSERT_TRUE(write(pathOf("long.zip"), "g", {{longest, longest, "x"}}));
+    ZipReader reader{String(pathOf("long.zip"))};
+    auto entry = reader.entry(0);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(std::string(entry->name().c_str()), longest);
+    EXPECT_EQ(std::string(entry->comment()), longest);
+    EXPECT_EQ(contents(*entry), "x");
 }
 
 TEST_F(ZipTest, ReplacesAnExistingFileOnlyWithAWholeArchive) {

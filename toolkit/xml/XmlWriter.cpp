@@ -62,6 +62,8 @@ _xmlTextWriter* newFileWriter(const char* path) {
 XmlWriter::XmlWriter(const String& path) {
     xmlsetup::ensureInitialised();
     writer_ = newFileWriter(path.c_str());
+    if (!writer_)
+        throw XmlInternalError();
 }
 
 XmlWriter::XmlWriter() {
@@ -69,11 +71,15 @@ XmlWriter::XmlWriter() {
     buffer_ = xmlBufferCreate();
     if (buffer_)
         writer_ = xmlNewTextWriterMemory(buffer_, 0);
+    if (!writer_) {
+        if (buffer_)
+            xmlBufferFree(buffer_);
+        throw XmlInternalError();
+    }
 }
 
 XmlWriter::~XmlWriter() {
-    if (writer_)
-        xmlFreeTextWriter(writer_);
+    xmlFreeTextWriter(writer_);
     if (buffer_)
         xmlBufferFree(buffer_);
 }
@@ -84,40 +90,35 @@ int XmlWriter::check(int result, const char* operation) {
     return result;
 }
 
-// A writer without a target fails every call here rather than inside
-// libxml2, which would also print a complaint to stderr.
 void XmlWriter::startDocument(const String& version, const String& encoding, const String& standalone) {
-    check(writer_ ? xmlTextWriterStartDocument(writer_, charsOrNull(version), charsOrNull(encoding),
-                                               charsOrNull(standalone))
-                  : -1,
+    check(xmlTextWriterStartDocument(writer_, charsOrNull(version), charsOrNull(encoding), charsOrNull(standalone)),
           "vantorel::toolkit::XmlWriter::startDocument");
 }
 
 void XmlWriter::startElement(const String& name) {
-    check(writer_ ? xmlTextWriterStartElement(writer_, xmlText(name)) : -1,
-          "vantorel::toolkit::XmlWriter::startElement");
+    check(xmlTextWriterStartElement(writer_, xmlText(name)), "vantorel::toolkit::XmlWriter::startElement");
 }
 
 void XmlWriter::writeAttribute(const String& name, const String& value) {
-    check(writer_ ? xmlTextWriterWriteAttribute(writer_, xmlText(name), xmlText(value)) : -1,
+    check(xmlTextWriterWriteAttribute(writer_, xmlText(name), xmlText(value)),
           "vantorel::toolkit::XmlWriter::writeAttribute");
 }
 
 void XmlWriter::writeElement(const String& name, const String& text) {
-    check(writer_ ? xmlTextWriterWriteElement(writer_, xmlText(name), xmlText(text)) : -1,
+    check(xmlTextWriterWriteElement(writer_, xmlText(name), xmlText(text)),
           "vantorel::toolkit::XmlWriter::writeElement");
 }
 
 void XmlWriter::writeRaw(const String& text) {
-    check(writer_ ? xmlTextWriterWriteRaw(writer_, xmlText(text)) : -1, "vantorel::toolkit::XmlWriter::writeRaw");
+    check(xmlTextWriterWriteRaw(writer_, xmlText(text)), "vantorel::toolkit::XmlWriter::writeRaw");
 }
 
 void XmlWriter::endElement() {
-    check(writer_ ? xmlTextWriterEndElement(writer_) : -1, "vantorel::toolkit::XmlWriter::endElement");
+    check(xmlTextWriterEndElement(writer_), "vantorel::toolkit::XmlWriter::endElement");
 }
 
 void XmlWriter::flush() {
-    check(writer_ ? xmlTextWriterFlush(writer_) : -1, "vantorel::toolkit::XmlWriter::flush");
+    check(xmlTextWriterFlush(writer_), "vantorel::toolkit::XmlWriter::flush");
 }
 
 const char* XmlWriter::bytes() const {

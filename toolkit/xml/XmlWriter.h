@@ -12,11 +12,11 @@ namespace vantorel::toolkit {
 
 class XmlWriter : public NonCopyable {
 public:
-    // Writes to the file at path (created or truncated, not compressed). A
-    // file that cannot be created leaves the writer without a target, so the
-    // first call (normally startDocument) throws.
+    // Writes to the file at path (created or truncated, not compressed).
+    // Throws XmlInternalError when the file cannot be created.
     explicit XmlWriter(const String& path);
     // Writes into a memory buffer of its own; see bytes() and length().
+    // Throws XmlInternalError when libxml2 makes no writer.
     XmlWriter();
     ~XmlWriter();
 

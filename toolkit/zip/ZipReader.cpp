@@ -21,9 +21,7 @@ namespace {
 // Bytes asked of minizip per read: its read returns an int count.
 constexpr unsigned kReadChunk = 1u << 20;
 
-// Reports an entry that is not handed out.
-// TODO(logging): send this through the root logger once the logging kit is
-// part of the toolkit; stderr stands in for it until then.
+// Reports an entry that is not handed out, through the root logger.
 void logRefusedEntry(const ZipReader& reader, uint32_t index, const char* name, const char* reason) {
     String message;
     printfToString(message, "entry %u \"%s\" of \"%s\" refused: %s", index, name ? name : "", reader.path().c_str(),

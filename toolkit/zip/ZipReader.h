@@ -19,7 +19,9 @@ public:
     static constexpr uint64_t kMaxEntrySize = 256u << 20;
 
     // An archive that cannot be mapped or whose directory cannot be read
-    // gives a reader with no entries.
+    // gives a reader with no entries. minizip looks for the directory's end
+    // record only in the last 65535 bytes, so an archive comment longer than
+    // 65513 bytes hides it.
     explicit ZipReader(const String& path);
     ~ZipReader();
 

@@ -79,7 +79,7 @@ bool ZipWriter::writeEntry(const ZipEntry& entry) {
     if (!handle_ || closed_)
         return false;
     const char* name = entry.name().c_str();
-    const size_t nameLength = entry.name().byteLength();
+    const size_t nameLength = entry.name().byteLength() - 1; // without the terminator
     const char* comment = *entry.comment() ? entry.comment() : comment_;
     if (nameLength > kMaxFieldLength || (comment && std::strlen(comment) > kMaxFieldLength)) {
         failed_ = true;
