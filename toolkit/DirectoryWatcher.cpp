@@ -92,6 +92,10 @@ public:
         }
         pendingMoves_.clear();
         if (overflow_) {
+            // The overflow record comes last in the queue, after the records
+            // that were kept; the batch is marked by it whatever came first,
+            // so that observers can tell that changes were lost.
+            changes_->firstAction = DirectoryChanges::Overflow;
             // The lost records may have announced any file: name them all.
             StringVec files, folders;
             listDirectory(files, folders, folderText_);

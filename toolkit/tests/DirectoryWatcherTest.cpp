@@ -210,9 +210,11 @@ TEST_F(DirectoryWatcherTest, AnOverflowNamesEveryFileAsModified) {
     writeFile(at("first"), "");
     ASSERT_TRUE(recorder_.waitUntilHeld());
     // Alternating changes are not merged, so they overflow the system's queue
-    // while the watcher's thread is held in the observer.
-    writeFile(at("x"), "");
-    writeFile(at("y"), "");
+    // while the watcher's thread is held in the observer. Names of this length
+    // put the overflow record in the middle of a read, after other records.
+    const std::string x = "alternating-one.txt", y = "alternating-two.txt";
+    writeFile(at(x), "");
+    writeFile(at(y), "");
     long limit = 16384;
     if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
         if (std::fscanf(f, "%ld", &limit) != 1)
@@ -220,15 +222,15 @@ TEST_F(DirectoryWatcherTest, AnOverflowNamesEveryFileAsModified) {
         std::fclose(f);
     }
     for (long i = 0; i <= limit / 2 + 1; ++i) {
-        ASSERT_EQ(::chmod(at("x").c_str(), (i & 1) ? 0600 : 0640), 0);
-        ASSERT_EQ(::chmod(at("y").c_str(), (i & 1) ? 0600 : 0640), 0);
+        ASSERT_EQ(::chmod(at(x).c_str(), (i & 1) ? 0600 : 0640), 0);
+        ASSERT_EQ(::chmod(at(y).c_str(), (i & 1) ? 0600 : 0640), 0);
     }
     recorder_.release();
     ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return b.firstAction == DirectoryChanges::Overflow; })) << recorder_.describe();
     for (const Batch& batch : recorder_.batches()) {
         if (batch.firstAction != DirectoryChanges::Overflow)
             continue;
-        for (const char* name : {"first", "x", "y"})
+        for (const std::string& name : {std::string("first"), x, y})
             EXPECT_TRUE(holds(batch.modified, name)) << name;
     }
     EXPECT_TRUE(watcher_.running());
