@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
         else if (event.mask & IN_CREATE)
             record(changes_->added, DirectoryChanges::Added, name);
         else if (event.mask & IN_DELETE)
-            record(changes_->removed, DirectoryChanges::Removed, name);
+            removed(name);
         else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
             noteFirst(DirectoryChanges::Modified);
             // One write gives both a modification and a close record.
@@ -80,18 +81,26 @@ public:
         }
     }
 
-    bool awaitsRenameTarget() const { return !pendingMoves_.empty(); }
+    bool awaitsRenameTarget() const {
+        return std::any_of(removals_.begin(), removals_.end(), [](const Removal& r) { return r.byMove; });
+    }
     bool folderGone() const { return folderGone_; }
 
     // The batch to announce, or null when nothing is to be told.
     std::unique_ptr<DirectoryChanges> finish() {
-        for (const PendingMove& move : pendingMoves_) {
-            if (move.first)
+        // Removals are listed in the order of their records; a move out of
+        // the folder counts as one once its partner has not come.
+        for (const Removal& removal : removals_) {
+            if (removal.first)
                 changes_->firstAction = DirectoryChanges::Removed;
-            changes_->removed.add(move.name);
+            changes_->removed.add(removal.name);
         }
-        pendingMoves_.clear();
+        removals_.clear();
         if (overflow_) {
+            // The overflow record comes last in the queue, after the records
+            // that were kept; the batch is marked by it whatever came first,
+            // so that observers can tell that changes were lost.
+            changes_->firstAction = DirectoryChanges::Overflow;
             // The lost records may have announced any file: name them all.
             StringVec files, folders;
             listDirectory(files, folders, folderText_);
@@ -105,10 +114,13 @@ public:
     }
 
 private:
-    struct PendingMove {
-        uint32_t cookie;
+    // A deletion, or the first half of a rename that a later record may
+    // still pair with its new name.
+    struct Removal {
         String name;
-        bool first; // the first change of the batch
+        bool byMove;
+        uint32_t cookie;
+        bool first; // a move that was the first change of the batch
     };
 
     void noteFirst(int32_t action) {
@@ -123,17 +135,22 @@ private:
         list.add(name);
     }
 
+    void removed(const String& name) {
+        noteFirst(DirectoryChanges::Removed);
+        removals_.push_back({name, false, 0, false});
+    }
+
     void movedFrom(uint32_t cookie, const String& name) {
-        pendingMoves_.push_back({cookie, name, !sawFirst_});
+        removals_.push_back({name, true, cookie, !sawFirst_});
         noteFirst(DirectoryChanges::RenamedOldName);
     }
 
     void movedTo(uint32_t cookie, const String& name) {
-        for (auto it = pendingMoves_.begin(); it != pendingMoves_.end(); ++it) {
-            if (it->cookie == cookie) {
+        for (auto it = removals_.begin(); it != removals_.end(); ++it) {
+            if (it->byMove && it->cookie == cookie) {
                 changes_->oldNames.add(it->name);
                 changes_->newNames.add(name);
-                pendingMoves_.erase(it);
+                removals_.erase(it);
                 return;
             }
         }
@@ -142,7 +159,7 @@ private:
 
     String folderText_;
     std::unique_ptr<DirectoryChanges> changes_ = std::make_unique<DirectoryChanges>();
-    std::vector<PendingMove> pendingMoves_;
+    std::vector<Removal> removals_;
     bool sawFirst_ = false;
     bool overflow_ = false;
     bool folderGone_ = false;

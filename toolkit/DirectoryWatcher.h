@@ -17,8 +17,9 @@ class Thread;
 struct DirectoryChanges {
     // The action codes of the changes.
     enum Action : int32_t {
-        // The batch that follows lost changes: the system could not keep
-        // up, and modified then names every file the folder holds.
+        // Changes were lost (the system could not keep up): the batch may
+        // also hold the changes kept before the loss, and modified names
+        // every file the folder holds.
         Overflow = 0,
         Added = 1,
         Removed = 2,
@@ -33,7 +34,8 @@ struct DirectoryChanges {
     // Entries whose name changed: oldNames[i] became newNames[i].
     StringVec oldNames;
     StringVec newNames;
-    // The action of the first change of the batch.
+    // The action of the first change of the batch; Overflow in a batch that
+    // lost changes.
     int32_t firstAction = Overflow;
 
     bool empty() const;

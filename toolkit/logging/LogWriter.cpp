@@ -46,9 +46,9 @@ bool ILogWriter::matchesFilter(const String& filter, const String& loggerName) {
     const size_t suffixLength = std::strlen(suffix);
     const char* name = loggerName.c_str();
     const size_t nameLength = std::strlen(name);
-    // The prefix and the suffix must not share bytes of the name: "ab*b"
-    // does not pass "ab".
-    if (nameLength < prefixLength + suffixLength)
+    // Prefix and suffix are tested on their own, so they may share bytes of
+    // the name: "ab*b" passes "ab".
+    if (nameLength < prefixLength || nameLength < suffixLength)
         return false;
     return std::strncmp(name, pattern, prefixLength) == 0 &&
            std::memcmp(name + nameLength - suffixLength, suffix, suffixLength) == 0;

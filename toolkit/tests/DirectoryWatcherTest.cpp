@@ -1,9 +1,15 @@
 #include "toolkit/DirectoryWatcher.h"
 #include "toolkit/files/TempDir.h"
+#include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace vantorel::toolkit {
 namespace {
@@ -210,9 +220,11 @@ TEST_F(DirectoryWatcherTest, AnOverflowNamesEveryFileAsModified) {
     writeFile(at("first"), "");
     ASSERT_TRUE(recorder_.waitUntilHeld());
     // Alternating changes are not merged, so they overflow the system's queue
-    // while the watcher's thread is held in the observer.
-    writeFile(at("x"), "");
-    writeFile(at("y"), "");
+    // while the watcher's thread is held in the observer. Names of this length
+    // put the overflow record in the middle of a read, after other records.
+    const std::string x = "alternating-one.txt", y = "alternating-two.txt";
+    writeFile(at(x), "");
+    writeFile(at(y), "");
     long limit = 16384;
     if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
         if (std::fscanf(f, "%ld", &limit) != 1)
@@ -220,15 +232,15 @@ TEST_F(DirectoryWatcherTest, AnOverflowNamesEveryFileAsModified) {
         std::fclose(f);
     }
     for (long i = 0; i <= limit / 2 + 1; ++i) {
-        ASSERT_EQ(::chmod(at("x").c_str(), (i & 1) ? 0600 : 0640), 0);
-        ASSERT_EQ(::chmod(at("y").c_str(), (i & 1) ? 0600 : 0640), 0);
+        ASSERT_EQ(::chmod(at(x).c_str(), (i & 1) ? 0600 : 0640), 0);
+        ASSERT_EQ(::chmod(at(y).c_str(), (i & 1) ? 0600 : 0640), 0);
     }
     recorder_.release();
     ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return b.firstAction == DirectoryChanges::Overflow; })) << recorder_.describe();
     for (const Batch& batch : recorder_.batches()) {
         if (batch.firstAction != DirectoryChanges::Overflow)
             continue;
-        for (const char* name : {"first", "x", "y"})
+        for (const std::string& name : {std::string("first"), x, y})
             EXPECT_TRUE(holds(batch.modified, name)) << name;
     }
     EXPECT_TRUE(watcher_.running());
@@ -238,6 +250,164 @@ TEST_F(DirectoryWatcherTest, EndsWhenTheFolderIsDeleted) {
     ASSERT_EQ(::rmdir(folder_.c_str()), 0);
     ASSERT_TRUE(waitUntilStopped(watcher_));
     EXPECT_EQ(watcher_.lastError(), ENOENT);
+}
+
+// inotifywait -m on the same folder: the system's own account of the
+// changes, one "EVENT[,EVENT...]|name" line each.
+class InotifywaitMonitor {
+public:
+    explicit InotifywaitMonitor(const std::string& folder) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        const char* argv[] = {"inotifywait", "-m",          "--format", "%e|%f",        "-e", "create",
+                              "-e",          "delete",      "-e",       "modify",       "-e", "attrib",
+                              "-e",          "close_write", "-e",       "moved_from",   "-e", "moved_to",
+                              folder.c_str(), nullptr};
+        if (posix_spawnp(&pid_, "inotifywait", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        output_ = out[0];
+    }
+    ~InotifywaitMonitor() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            ::close(output_);
+    }
+
+    // The lines up to and including the first equal to last; false when it
+    // does not come.
+    bool readUntil(const std::string& last, Names& lines) {
+        for (std::string line; nextLine(line);) {
+            lines.push_back(line);
+            if (line == last)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool nextLine(std::string& line) {
+        for (;;) {
+            const size_t end = buffered_.find('\n');
+            if (end != std::string::npos) {
+                line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return true;
+            }
+            pollfd pfd{output_, POLLIN, 0};
+            if (pid_ <= 0 || ::poll(&pfd, 1, int(std::chrono::milliseconds(Patience).count())) != 1)
+                return false;
+            char chunk[4096];
+            const ssize_t n = ::read(output_, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            buffered_.append(chunk, size_t(n));
+        }
+    }
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+};
+
+// What the watcher should report for inotifywait's lines: files only; a
+// MOVED_FROM directly followed by a MOVED_TO is one rename, either half
+// alone is a move out of or into the folder.
+Batch expectedFromInotifywait(const Names& lines) {
+    Batch expected{};
+    std::string movedFrom;
+    bool pendingMove = false;
+    for (const std::string& line : lines) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos || line.find("ISDIR") < bar)
+            continue;
+        const std::string events = line.substr(0, bar) + ",";
+        const std::string name = line.substr(bar + 1);
+        auto has = [&](const char* event) { return events.find(std::string(event) + ",") != std::string::npos; };
+        if (has("MOVED_TO") && pendingMove) {
+            expected.oldNames.push_back(movedFrom);
+            expected.newNames.push_back(name);
+            pendingMove = false;
+            continue;
+        }
+        if (pendingMove)
+            expected.removed.push_back(movedFrom);
+        pendingMove = has("MOVED_FROM");
+        movedFrom = name;
+        if (has("CREATE") || has("MOVED_TO"))
+            expected.added.push_back(name);
+        else if (has("DELETE"))
+            expected.removed.push_back(name);
+        else if (has("MODIFY") || has("ATTRIB") || has("CLOSE_WRITE"))
+            expected.modified.push_back(name);
+    }
+    if (pendingMove)
+        expected.removed.push_back(movedFrom);
+    return expected;
+}
+
+std::set<std::string> nameSet(const Names& names, const std::string& leftOut) {
+    std::set<std::string> set(names.begin(), names.end());
+    set.erase(leftOut);
+    return set;
+}
+
+// The same script of changes seen by the watcher and by inotifywait: the
+// watcher reports every file change the system reports, in the right list.
+TEST_F(DirectoryWatcherTest, AgreesWithInotifywait) {
+    if (!vantorel::testing::toolAvailable("inotifywait"))
+        GTEST_SKIP() << "inotifywait is not installed";
+    InotifywaitMonitor oracle(folder_);
+    Names lines;
+    ASSERT_TRUE(oracle.readUntil("Watches established.", lines));
+
+    TempDir elsewhere;
+    const std::string outside = std::string(elsewhere.path().c_str()) + "outside.txt";
+    const std::string nonAscii = "\xC3\xA9t\xC3\xA9 \xE5\x9C\xB0\xE5\x9B\xBE.txt";
+    writeFile(at("a.txt"), "one");
+    ASSERT_EQ(::chmod(at("a.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::rename(at("a.txt").c_str(), at("b.txt").c_str()), 0);
+    writeFile(outside, "x");
+    ASSERT_EQ(::rename(outside.c_str(), at("in.txt").c_str()), 0);
+    ASSERT_EQ(::truncate(at("b.txt").c_str(), 1), 0);
+    ASSERT_EQ(::rename(at("in.txt").c_str(), outside.c_str()), 0);
+    ASSERT_EQ(::mkdir(at("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::rmdir(at("sub").c_str()), 0);
+    writeFile(at(nonAscii), "");
+    ASSERT_EQ(::rename(at(nonAscii).c_str(), at("c.txt").c_str()), 0);
+    ASSERT_EQ(::unlink(at("b.txt").c_str()), 0);
+    const std::string marker = "zz-end";
+    writeFile(at(marker), "");
+
+    lines.clear();
+    ASSERT_TRUE(oracle.readUntil("CREATE|" + marker, lines));
+    ASSERT_TRUE(recorder_.waitFor([&](const Batch& b) { return holds(b.added, marker); })) << recorder_.describe();
+    const Batch expected = expectedFromInotifywait(lines);
+    Batch seen{};
+    for (const Batch& batch : recorder_.batches()) {
+        for (auto [from, to] : {std::pair{&batch.added, &seen.added}, std::pair{&batch.modified, &seen.modified},
+                                std::pair{&batch.removed, &seen.removed}, std::pair{&batch.oldNames, &seen.oldNames},
+                                std::pair{&batch.newNames, &seen.newNames}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
+    EXPECT_EQ(nameSet(seen.added, marker), nameSet(expected.added, marker)) << recorder_.describe();
+    EXPECT_EQ(nameSet(seen.modified, marker), nameSet(expected.modified, marker)) << recorder_.describe();
+    EXPECT_EQ(seen.removed, expected.removed) << recorder_.describe();
+    EXPECT_EQ(seen.oldNames, expected.oldNames) << recorder_.describe();
+    EXPECT_EQ(seen.newNames, expected.newNames) << recorder_.describe();
+    // The script's own account, so that an oracle that saw nothing fails too.
+    EXPECT_EQ(expected.oldNames, (Names{"a.txt", nonAscii}));
+    EXPECT_EQ(expected.newNames, (Names{"b.txt", "c.txt"}));
+    EXPECT_EQ(expected.removed, (Names{"in.txt", "b.txt"}));
 }
 
 TEST(DirectoryWatcherStartTest, NeverStartedWatcherStopsQuietly) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -172,9 +174,13 @@ TEST(LoggingTest, FilterPatterns) {
         {"exact", "exactly", false},
         {"exact", "Exact", false},
         {"Twx.*.Xml", "Twx.Converter.Xml", true},
-        {"Twx.*.Xml", "Twx.Xml", false},
-        {"ab*b", "ab", false},  // prefix and suffix may not overlap
+        {"Twx.*.Xml", "Twx.Xml", true},  // "Twx." and ".Xml" share the '.'
+        {"Twx.*.Xml", "Twx.Converter.Kml", false},
+        {"ab*b", "ab", true},  // prefix and suffix are tested apart
         {"ab*b", "abb", true},
+        {"ab*b", "a", false},
+        {"abc*", "ab", false},
+        {"*abc", "bc", false},
         {"a*b*", "a*b*", true},  // only the first '*' is a wildcard
         {"a*b*", "axb", false},
     };
@@ -320,6 +326,19 @@ TEST(LoggingTest, ManagerKeepsEachWriterOnceAndSurvivesAThrowingWriter) {
     EXPECT_EQ(manager->writerCount(), before);
     delete first;
     delete last;
+}
+
+TEST(LoggingTest, StdoutWriterKeepsTheStreamNarrow) {
+    StdoutLogWriter writer(String(), nullptr, kLogEverything);
+    EXPECT_TRUE(writer.isOpen());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(writer.write("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\n"));
+    // Narrow output after the writer's still reaches the stream.
+    std::printf("after\n");
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\n\nafter\n");
+    EXPECT_LE(fwide(stdout, 0), 0);
 }
 
 class LogFileTest : public ::testing::Test {
