@@ -110,6 +110,9 @@ TEST_F(InferenceEngineTest, IdentifiesRealSystemsAndTheirShift) {
         // not replace the system, and the projection's angles are compared
         // in degrees. There is no direct transformation to WGS 84.
         {27572, extent(2, 47, 3, 46), 27572, 4807, none, ""},
+        // GDAL writes the Tunisia Mining Grid as Tunisia_Mapping_Grid, in
+        // grads and kilometres.
+        {22300, extent(9, 37, 10, 36), 22300, 4816, none, ""},
     };
     const std::regex authority(",\\s*AUTHORITY\\[[^\\]]*\\]");
     for (const Case& c : cases) {
