@@ -121,8 +121,8 @@ public:
     // methods the system cannot draw; ordered by name.
     static toolkit::StringVec findProjectedSystems(const String& text1, const String& kind, const String& text2);
     // Names of geodetic datums that contain text (leaving out ITRF and
-    // "Not Specified" datums), ordered; then the aliases of such datums
-    // that contain it, ordered.
+    // "Not Specified" datums) and the aliases of such datums that contain
+    // it, together in UTF-8 byte order, duplicates kept.
     static toolkit::StringVec findDatumNames(const String& text);
     // "code: description" of every gt_datums row whose description contains
     // text, in table order.
@@ -204,6 +204,9 @@ private:
     Cte* cte_;
     const char* error_ = nullptr;
 };
+
+// The EPSG geographic system of a datum code of datums.csv; empty when none.
+inline String datumEpsgCode(const String& gtCode) { return CtEngine::datumEpsgCode(gtCode); }
 
 // Up to ten engines for repeated conversions between the same systems, for
 // one map frame or, through shared(), for conversions that belong to none.

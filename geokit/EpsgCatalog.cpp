@@ -178,20 +178,19 @@ StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind
 }
 
 StringVec CtEngine::findDatumNames(const String& text) {
-    Query names("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' "
+    // Names and aliases form one list in byte order (SQLite's binary
+    // collation compares UTF-8 bytes), an alias equal to a name kept twice.
+    Query query("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' "
                 "AND DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
                 "AND DATUM_NAME NOT LIKE '%Not Specified%' "
-                "AND DATUM_NAME LIKE '%' || ?1 || '%' ORDER BY DATUM_NAME");
-    StringVec result = names.bind(1, text).texts();
-    Query aliases("SELECT ALIAS.ALIAS FROM ALIAS INNER JOIN DATUM ON ALIAS.OBJECT_CODE = DATUM.DATUM_CODE "
-                  "WHERE DATUM.DATUM_TYPE = 'geodetic' "
-                  "AND DATUM.DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
-                  "AND DATUM.DATUM_NAME NOT LIKE '%Not Specified%' "
-                  "AND ALIAS.ALIAS LIKE '%' || ?1 || '%' ORDER BY ALIAS.ALIAS");
-    aliases.bind(1, text);
-    while (aliases.step())
-        result.add(aliases.text(0));
-    return result;
+                "AND DATUM_NAME LIKE '%' || ?1 || '%' "
+                "UNION ALL "
+                "SELECT ALIAS.ALIAS FROM ALIAS INNER JOIN DATUM ON ALIAS.OBJECT_CODE = DATUM.DATUM_CODE "
+                "WHERE DATUM.DATUM_TYPE = 'geodetic' "
+                "AND DATUM.DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
+                "AND DATUM.DATUM_NAME NOT LIKE '%Not Specified%' "
+                "AND ALIAS.ALIAS LIKE '%' || ?1 || '%' ORDER BY 1");
+    return query.bind(1, text).texts();
 }
 
 StringVec CtEngine::findDatumShifts(const String& text) {

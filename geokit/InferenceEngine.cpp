@@ -181,11 +181,26 @@ String worldGeodeticName(const String& datumName) {
     return String();
 }
 
+// Whether GDAL's definition of the EPSG geographic system has the system's
+// prime meridian.
+bool onSameMeridian(const Srs& geographic, int code) {
+    auto candidate = newSrs();
+    return importEpsg(*candidate, code) &&
+           std::fabs(candidate->GetPrimeMeridian() - geographic.GetPrimeMeridian()) < 1e-8;
+}
+
 int geographicCodeByNames(Srs& geographic) {
     if (const int code = epsgCode(geographic, "GEOGCS"))
         return code;
-    if (const int datum = epsgCode(geographic, "DATUM"))
-        return CtEngine::geographic2DCrsForDatumCode(datum);
+    // GDAL reads an ESRI datum that serves several prime meridians (D_NTF of
+    // "NTF (Paris)") with the code of the Greenwich one; taking that datum's
+    // system would move every longitude by the meridians' difference, so
+    // the names decide then.
+    if (const int datum = epsgCode(geographic, "DATUM")) {
+        const int code = CtEngine::geographic2DCrsForDatumCode(datum);
+        if (!code || onSameMeridian(geographic, code))
+            return code;
+    }
     if (const int code = CtEngine::crsCodeByExactName(catalogueSystemName(attribute(geographic, "GEOGCS"))))
         return code;
     String datumName = blanksForUnderscores(withoutPrefix(attribute(geographic, "DATUM"), "D_"));
@@ -324,7 +339,9 @@ String methodName(const String& projection) {
 }
 
 // The system's value of an EPSG parameter: the first of its GDAL names the
-// system has, else 0.
+// system has, else 0. The catalogue holds angles in degrees, so angles of a
+// system in another angular unit (grads for "NTF (Paris)") are read in
+// degrees; lengths stay in the system's own unit, as the catalogue has them.
 double parameterValue(const Srs& srs, int code) {
     for (const ParameterNames& pair : kParameterNames) {
         if (pair.code != code)
@@ -333,7 +350,8 @@ double parameterValue(const Srs& srs, int code) {
             if (!name)
                 break;
             OGRErr error = OGRERR_NONE;
-            const double value = srs.GetProjParm(name, 0.0, &error);
+            const double value = Srs::IsAngularParameter(name) ? srs.GetNormProjParm(name, 0.0, &error)
+                                                               : srs.GetProjParm(name, 0.0, &error);
             if (error == OGRERR_NONE)
                 return value;
         }

@@ -296,6 +296,33 @@ class DatumShifts(Catalogue):
         self.assertGreater(worst_miss(scale_as_ratio), 20.0)
 
 
+    def test_seven_parameter_rows_are_the_coordinate_frame_shifts_proj_holds(self):
+        # PROJ's database holds the NGA seven-parameter shifts of gt_datum.csv
+        # as coordinate-frame operations (NGA_7PAR). Applied as position-vector
+        # TOWGS84 clauses, the stored rows must place points exactly where
+        # PROJ's own pipeline for those operations does.
+        points = [(-1.5, 52.5), (-5.0, 56.0), (2.0, 47.0), (15.0, 40.0)]
+        for code, source, ellipsoid in (("OGB-7", 4277, "airy"), ("EUR-7", 4230, "intl")):
+            shift = self.rows(DATUM_SHIFT_BY_CODE, code)[0]
+            (auth, operation), = proj_db(
+                "SELECT auth_name, code FROM helmert_transformation WHERE source_crs_auth_name = 'EPSG' "
+                "AND source_crs_code = '%d' AND target_crs_code = '4326' AND method_code = '9607' "
+                "AND name LIKE '%%NGA_7PAR'" % source)
+            pipeline = tool("projinfo", "-k", "operation", "%s:%s" % (auth, operation), "-o", "PROJ", "-q",
+                            "--single-line").split()
+            expected = tool("cct", "-d", "10", *pipeline,
+                            stdin="".join("%r %r 0 0\n" % (lat, lon) for lon, lat in points))
+            got = tool("cs2cs", "-f", "%.10f", "+proj=longlat", "+ellps=" + ellipsoid,
+                       "+towgs84=" + ",".join(repr(v) for v in shift), "+to", "+proj=longlat",
+                       "+datum=WGS84", stdin="".join("%r %r 0\n" % p for p in points))
+            self.assertEqual((len(expected.splitlines()), len(got.splitlines())), (len(points), len(points)))
+            for want, have in zip(expected.splitlines(), got.splitlines()):
+                lat, lon = (float(v) for v in want.split()[:2])
+                x, y = (float(v) for v in have.split()[:2])
+                self.assertAlmostEqual(x, lon, delta=1e-8, msg=code)
+                self.assertAlmostEqual(y, lat, delta=1e-8, msg=code)
+
+
 class Areas(Catalogue):
     def test_area_of_use_of_an_operation(self):
         code = self.first(OPERATION_CODE_BY_NAME, "ED50 to WGS 84 (1)")

@@ -3,6 +3,8 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
+#include "toolkit/logging/LogManager.h"
+#include "toolkit/logging/LogWriter.h"
 
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -50,6 +52,10 @@ TEST(EpsgCatalog, SingleValueLookUps) {
         {"the one system of a datum", [] { return CtEngine::geographicCrsForDatumName("European Datum 1950"); }, 4230},
         // WGS 84 has a geographic 2D, a 3D and a geocentric system.
         {"several systems", [] { return CtEngine::geographicCrsForDatumName("World Geodetic System 1984"); }, 4326},
+        {"the one system, not numbered from its datum",
+         [] { return CtEngine::geographicCrsForDatumName("Hungarian Datum 1909"); }, 3819},
+        {"several systems, none numbered from their datum",
+         [] { return CtEngine::geographicCrsForDatumName("Taiwan Datum 1997"); }, 1026 - 2000},
         {"unknown datum", [] { return CtEngine::geographicCrsForDatumName("No such datum"); }, -2000},
         {"dialog name of that look-up", [] { return CtEngine::crsCodesForDatum("ED50"); }, 4230},
         {"geographic 2D by datum code", [] { return CtEngine::geographic2DCrsForDatumCode(6277); }, 4277},
@@ -75,9 +81,10 @@ TEST(EpsgCatalog, DialogSearches) {
                                         "NAD83(NSRS2007) / California zone 5 (ftUS)"}));
     EXPECT_EQ(strings(CtEngine::findProjectedSystems("OSGB", "proj", "Grid")),
               (std::vector<std::string>{"OSGB36 / British National Grid"}));
-    // Datum names, then aliases, each in order.
+    // Datum names and aliases in one list in byte order: the alias
+    // "OSGB 1936" comes before the name "OSGB 1970 (SN)".
     EXPECT_EQ(strings(CtEngine::findDatumNames("OSGB")),
-              (std::vector<std::string>{"OSGB 1970 (SN)", "OSGB 1936", "OSGB 1970 SN", "OSGB36", "OSGB70"}));
+              (std::vector<std::string>{"OSGB 1936", "OSGB 1970 (SN)", "OSGB 1970 SN", "OSGB36", "OSGB70"}));
     EXPECT_EQ(strings(CtEngine::findDatumShifts("ORDNANCE")),
               (std::vector<std::string>{"OGB-7: ORDNANCE GB 1936, Mean (7 Para)", "OGB-A: ORDNANCE GB 1936, England",
                                         "OGB-B: ORDNANCE GB 1936, Eng., Wales", "OGB-C: ORDNANCE GB 1936, Scotland",
@@ -186,8 +193,9 @@ TEST(EpsgCatalog, ProjectedSystemsAndEllipsoids) {
 TEST(EpsgCatalog, DatumCodes) {
     EXPECT_EQ(CtEngine::gtCodeForCrs("4230"), "EUR");
     EXPECT_EQ(CtEngine::gtCodeForCrs("2154"), "");
-    EXPECT_EQ(CtEngine::datumEpsgCode("OGB"), "4277");
-    EXPECT_EQ(CtEngine::datumEpsgCode("XYZ"), "");
+    EXPECT_EQ(datumEpsgCode("OGB"), "4277");
+    EXPECT_EQ(datumEpsgCode("WGE"), "4326");
+    EXPECT_EQ(datumEpsgCode("XYZ"), "");
 
     DatumShift shift;
     shift.dx = 371.9, shift.dy = -112.9, shift.dz = 433.1;
@@ -198,20 +206,35 @@ TEST(EpsgCatalog, DatumCodes) {
     EXPECT_EQ(CtEngine::gtDatumCodeForShift("Reseau Geodesique Francais 1993 v1", DatumShift()), "");
 }
 
-// A missing database is an error, never an empty database made in its
-// place. Run in a fresh process, so that the shared connection is opened
-// under the environment set here.
+// Counts the log lines that report a missing catalogue.
+class MissingCatalogueLines : public toolkit::ILogWriter {
+public:
+    MissingCatalogueLines() : ILogWriter(String(), nullptr, toolkit::kLogEverything) {}
+    bool isOpen() const override { return true; }
+    bool write(const String& line) override {
+        if (line.find("The EPSG catalogue is missing") >= 0)
+            ++count;
+        return true;
+    }
+    int count = 0;
+};
+
+// A missing database is an error logged once, never an empty database made
+// in its place. Run in a fresh process, so that the shared connection is
+// opened under the environment set here.
 TEST(EpsgCatalogDeathTest, MissingDatabaseGivesEmptyAnswers) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string folder = ::testing::TempDir() + "vantorel-no-catalogue";
     EXPECT_EXIT(
         {
             setenv("VANTOREL_COMMON_DIR", folder.c_str(), 1);
+            auto* lines = new MissingCatalogueLines; // owned by the log manager
+            toolkit::LogManager::instance()->addWriter(lines);
             struct stat info;
             const bool empty = CtEngine::database() == nullptr && CtEngine::crsCodeByName("WGS 84") == 0 &&
                                CtEngine::findDatumNames("").count() == 0 && !CtEngine::datumShiftByCode("WGE") &&
                                stat((folder + "/epsgdb-6.17/geodb.db3").c_str(), &info) != 0;
-            std::_Exit(empty ? 0 : 1);
+            std::_Exit(empty && lines->count == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -43,6 +43,13 @@ Reading read(const String& wkt) {
     return reading;
 }
 
+// Shifts as written into WKT keep 15 significant digits.
+void expectShift(const std::vector<double>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-12) << i;
+}
+
 yanal::Polygon extent(double west, double north, double east, double south) {
     yanal::Polygon points;
     points.add(west, north);
@@ -89,6 +96,23 @@ TEST_F(InferenceEngineTest, IdentifiesRealSystemsAndTheirShift) {
         // NAD83 to WGS 84 (2), "USA - Alaska - Aleutian Islands", an area
         // that crosses the antimeridian (west 172.42, east -164.84).
         {4269, extent(175, 53, 176, 52), 0, 4269, {-2, 0, 4, 0, 0, 0, 0}, "NAR-E"},
+        // GCS_North_American_1983_HARN is NAD83(HARN); of "USA - HARN" and
+        // "USA - CONUS - onshore" the smaller CONUS area fits a map in Kansas,
+        // and NAD83(HARN) to WGS 84 (2) comes first there. Its coordinate-frame
+        // rotations become position-vector ones.
+        {4152, extent(-100, 40, -99, 39), 0, 4152,
+         {-0.9738, 1.9453, 0.5486, 0.0275507901704247, 0.0100492213603585, 0.0113590028800276, 0}, ""},
+        // GCS_NAD_1983_2011 is NAD83(2011). Its one transformation's area
+        // crosses the antimeridian (west 167.65, east -63.88) and holds the map.
+        {6318, extent(-100, 40, -99, 39), 0, 6318, zeros, ""},
+        // NTF (Paris) counts longitudes from Paris and angles in grads; GDAL
+        // reads ESRI's D_NTF with the code of the Greenwich datum, which must
+        // not replace the system, and the projection's angles are compared
+        // in degrees. There is no direct transformation to WGS 84.
+        {27572, extent(2, 47, 3, 46), 27572, 4807, none, ""},
+        // GDAL writes the Tunisia Mining Grid as Tunisia_Mapping_Grid, in
+        // grads and kilometres.
+        {22300, extent(9, 37, 10, 36), 22300, 4816, none, ""},
     };
     const std::regex authority(",\\s*AUTHORITY\\[[^\\]]*\\]");
     for (const Case& c : cases) {
@@ -101,7 +125,7 @@ TEST_F(InferenceEngineTest, IdentifiesRealSystemsAndTheirShift) {
             const Reading reading = read(resolved);
             EXPECT_EQ(reading.projcs, c.projcs);
             EXPECT_EQ(reading.geogcs, c.geogcs);
-            EXPECT_EQ(reading.towgs84, c.towgs84);
+            expectShift(reading.towgs84, c.towgs84);
             EXPECT_EQ(engine.datumCode(resolved), c.datumCode);
         }
     }
@@ -129,6 +153,19 @@ TEST_F(InferenceEngineTest, OwnShiftWins) {
     ASSERT_EQ(reading.towgs84.size(), 7u);
     for (int i = 0; i < 7; ++i)
         EXPECT_NEAR(reading.towgs84[size_t(i)], expected[i], 1e-9) << i;
+}
+
+TEST_F(InferenceEngineTest, MercatorWithoutScaleFactorBecomesTwoStandardParallelForm) {
+    const char* text = "PROJCS[\"Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+                       "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+                       "PROJECTION[\"Mercator_1SP\"],PARAMETER[\"latitude_of_origin\",20],"
+                       "PARAMETER[\"central_meridian\",10],PARAMETER[\"false_easting\",0],"
+                       "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    OGRSpatialReference srs;
+    ASSERT_EQ(srs.importFromWkt(InferenceEngine().resolve(text, extent(5, 52, 6, 51)).c_str()), OGRERR_NONE);
+    EXPECT_STREQ(srs.GetAttrValue("PROJECTION"), "Mercator_2SP");
+    EXPECT_EQ(srs.GetProjParm("standard_parallel_1", 1234), 20);
+    EXPECT_EQ(srs.GetProjParm("central_meridian", 1234), 10);
 }
 
 TEST_F(InferenceEngineTest, TextsThatDoNotParseComeBackUnchanged) {
