@@ -3,6 +3,9 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeoPage.h"
 #include "geokit/tests/PointOracles.h"
+#include "toolkit/logging/LogFormatter.h"
+#include "toolkit/logging/LogManager.h"
+#include "toolkit/logging/Logger.h"
 #include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
@@ -199,26 +202,38 @@ TEST_F(UtmMapframe, ArraysAndFailedPoints) {
 }
 
 TEST_F(UtmMapframe, PoolServesSeveralThreads) {
-    const CoordSys targets[] = {CoordSys::wgs84(), CoordSys("EPSG:3857"), CoordSys("EPSG:32632"),
-                                CoordSys("EPSG:4258")};
-    std::vector<Point> expected;
+    // More system pairs (both directions of each target) than the pool holds,
+    // so that engines are pushed out and made again while other threads
+    // convert.
+    const CoordSys targets[] = {CoordSys::wgs84(),      CoordSys("EPSG:3857"),  CoordSys("EPSG:32632"),
+                                CoordSys("EPSG:4258"),  CoordSys("EPSG:25832"), CoordSys("EPSG:25833"),
+                                CoordSys("EPSG:3035"),  CoordSys("EPSG:3034"),  CoordSys("EPSG:31287"),
+                                CoordSys("EPSG:32634")};
+    const size_t targetCount = std::size(targets);
+    // What one thread alone gets, there and back (a datum shift need not be
+    // exactly reversible).
+    std::vector<Point> expected, expectedBack;
     for (const CoordSys& target : targets) {
-        Point p;
+        Point p, back;
         ASSERT_TRUE(frame_->pageToWorld(target, p, 50, 60, HUGE_VAL));
+        ASSERT_TRUE(frame_->worldToPage(target, back, p.x, p.y, HUGE_VAL));
+        EXPECT_LT(std::hypot(back.x - 50, back.y - 60), 1e-4);
         expected.push_back(p);
+        expectedBack.push_back(back);
     }
     std::vector<int> mismatches(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                const size_t which = size_t(t + i) % 4;
+            for (int i = 0; i < 30; ++i) {
+                const size_t which = size_t(t * 3 + i) % targetCount;
                 Point p;
                 if (!frame_->pageToWorld(targets[which], p, 50, 60, HUGE_VAL) || p.x != expected[which].x ||
                     p.y != expected[which].y)
                     ++mismatches[t];
                 Point page;
-                if (!frame_->worldToPage(targets[which], page, p.x, p.y, HUGE_VAL) || std::fabs(page.x - 50) > 1e-6)
+                if (!frame_->worldToPage(targets[which], page, p.x, p.y, HUGE_VAL) ||
+                    page.x != expectedBack[which].x || page.y != expectedBack[which].y)
                     ++mismatches[t];
             }
         });
@@ -531,6 +546,11 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
         {"PDF", Mapframe::HyxAsIs},
         {"no such system", Mapframe::NotUsable},
         {"LOCAL_CS[\"Plant\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", Mapframe::HyxAsIs},
+        {"EPSG:4978", Mapframe::NotUsable},                   // geocentric
+        // The colon of "ESRI::" is no grid prefix.
+        {"ESRI::GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]],"
+         "PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.0174532925199433]]",
+         Mapframe::HyxAsIs},
         {"EPSG:3035", Mapframe::IsoOnly},                     // Lambert azimuthal: no HYX projection
         {"EPSG:4807", Mapframe::IsoOnly},                     // Paris meridian
         {testProjected(allSeven), Mapframe::IsoOnly},         // full seven-parameter shift
@@ -559,6 +579,75 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Mapframe::getCompatibility(c.text.c_str()), c.expected) << c.text;
+}
+
+TEST(Mapframe, CompatibilityLogsItsReasonUnderItsOwnName) {
+    using namespace vantorel::toolkit;
+    // Lines of "kind|source|message" for every entry of the root logger.
+    struct Recorder : ILogWriter {
+        struct Format : LogFormatter {
+            String format(const LogEntry& entry) override {
+                return String(std::to_string(entry.kind).c_str()) + "|" + entry.function + "|" + entry.message;
+            }
+        };
+        Recorder() : ILogWriter(String(), new Format, kLogEverything) {}
+        bool isOpen() const override { return true; }
+        bool write(const String& line) override {
+            lines.push_back(line.toStdString());
+            return true;
+        }
+        std::vector<std::string> lines;
+    };
+    const std::string error = std::to_string(kLogError) + "|vantorel::geokit::Mapframe::getCompatibility|";
+    const std::string info = std::to_string(kLogInfo) + "|vantorel::geokit::Mapframe::getCompatibility|";
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no such system", {error + "Unable to construct a coordinate system from input string."}},
+        {"EPSG:32633",
+         {info + "HYX datum code found for input datum.", info + "Input coordinate system can be written as HYX."}},
+        {"EPSG:3035", {error + "Projection Lambert_Azimuthal_Equal_Area: Not supported for HYX mapframes."}},
+        {testProjected(""), {info + "The coordinate system has no WGS84 shift. This must be written as an ISO PDF."}},
+        {testProjected("1,2,3,0,0,0,0", "UNIT[\"kilometre\",1000]"),
+         {info + "An unsupported unit is being used in the input coordinate system.",
+          info + "The unit used by the coordinate system is not supported by the HYX spec."}},
+        {"EPSG:4807", // Paris meridian, in grads
+         {info + "An unsupported unit is being used in the input coordinate system.",
+          info + "A prime meridian other than Greenwich is being used. This must be written as an ISO PDF."}},
+    };
+    const int32_t savedLevel = Logger::root()->level();
+    Logger::root()->setLevel(kLogEverything);
+    auto* recorder = new Recorder;
+    LogManager::instance()->addWriter(recorder);
+    for (const auto& c : cases) {
+        recorder->lines.clear();
+        Mapframe::getCompatibility(c.text.c_str());
+        // Other parts may log on the way; these are the decision's own lines.
+        std::vector<std::string> own;
+        for (const std::string& line : recorder->lines) {
+            if (line.find("|vantorel::geokit::Mapframe::getCompatibility|") != std::string::npos)
+                own.push_back(line);
+        }
+        EXPECT_EQ(own, c.lines) << c.text;
+    }
+    LogManager::instance()->removeWriter(recorder);
+    delete recorder;
+    Logger::root()->setLevel(savedLevel);
+}
+
+TEST(MapframeDeathTest, MissingSupportFilesDecideEveryCompatibility) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, since the support files are checked once per process.
+    EXPECT_EXIT(
+        {
+            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            const bool all = Mapframe::getCompatibility("PDF") == Mapframe::SupportFilesMissing &&
+                             Mapframe::getCompatibility("EPSG:4326") == Mapframe::SupportFilesMissing &&
+                             Mapframe::getCompatibility("no such system") == Mapframe::SupportFilesMissing;
+            std::exit(all ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 
