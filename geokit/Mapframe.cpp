@@ -51,9 +51,9 @@ MapframeType::~MapframeType() = default;
 // ---------------------------------------------------------------------------
 // Construction.
 
-Mapframe::Mapframe(GeoPage* page, int pageNumber)
+Mapframe::Mapframe(GeoPage* page)
     : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
-      displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? pageNumber : 0),
+      displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? page->pageNumber() : 0),
       page_(page) {}
 
 Mapframe::Mapframe(const Mapframe& other)

@@ -193,7 +193,7 @@ TEST_F(PageFixture, ABasePageMakesFramesThroughTheInstalledCreator) {
     auto creator = [](void* context, GeoPage* page, const String& coordSysText, const yanal::Polygon&,
                       const yanal::Polygon&, const yanal::Polygon& neatline, int encodingKind) -> Mapframe* {
         *static_cast<Seen*>(context) = Seen{page, coordSysText.toStdString(), uint32_t(neatline.count()), encodingKind};
-        return encodingKind == 2 ? new Mapframe(page, page->pageNumber()) : nullptr;
+        return encodingKind == 2 ? new Mapframe(page) : nullptr;
     };
     Seen seen;
     GeoPage::setMapframeCreator(creator, &seen);

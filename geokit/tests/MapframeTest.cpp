@@ -2,6 +2,7 @@
 
 #include "geokit/CtEngine.h"
 #include "geokit/GeoPage.h"
+#include "geokit/tests/GeoDocDoubles.h"
 #include "geokit/tests/PointOracles.h"
 #include "toolkit/logging/LogFormatter.h"
 #include "toolkit/logging/LogManager.h"
@@ -376,7 +377,7 @@ TEST(Mapframe, FeetConvertToMetres) {
 }
 
 TEST(Mapframe, NewCopiedAndNullMapframes) {
-    Mapframe frame(nullptr, 7);
+    Mapframe frame(nullptr);
     EXPECT_TRUE(frame.coordSys().isSame(CoordSys::wgs84()));
     EXPECT_EQ(frame.pageNumber(), 0); // no page, no page number
     EXPECT_EQ(frame.exportValue1(), -1);
@@ -670,9 +671,9 @@ TEST(Mapframe, DisplaySystemsAreCompletedByTheMapsLocation) {
 }
 
 TEST_F(UtmMapframe, SelectPointsInThePageBox) {
-    vantorel::geokit::GeoPage page(nullptr);
+    vantorel::geokit::testing::MemPage page(nullptr, 3);
     page.setPageBox(100, 50, 200, 150);
-    Mapframe onPage(&page, 3);
+    Mapframe onPage(&page);
     EXPECT_EQ(onPage.pageNumber(), 3);
     EXPECT_EQ(onPage.page(), &page);
     onPage.setCoordSys(wkt_->c_str());
