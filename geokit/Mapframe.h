@@ -304,8 +304,9 @@ public:
     // gridName, ":" and the WKT.
     String displayCoordSysText() const;
     // Completes a system text by the map's location (EPSG code and datum
-    // shift); a local system comes back unchanged, a text that does not
-    // parse gives the empty text.
+    // shift): the world registration points, taken from the own system to
+    // longitude and latitude. A local system comes back unchanged, a text
+    // that does not parse gives the empty text.
     String resolveCoordSysText(const String& text) const;
     // Whether the own system can be written in the HYX encoding's
     // projection codes: false with an error, true when not projected,

@@ -668,6 +668,21 @@ TEST(Mapframe, DisplaySystemsAreCompletedByTheMapsLocation) {
     EXPECT_EQ(text.rfind("USNG:GEOGCS[", 0), 0u) << text;
     EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"4269\"]]"), std::string::npos) << text;
     EXPECT_TRUE(frame.resolveCoordSysText("no such system").isEmpty());
+
+    // A bare NAD27 text takes the shift of the map's region. The same place
+    // registered in UTM metres is located through the frame's own system,
+    // leaving out a world point that does not convert.
+    const String nad27 = "GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_North_American_1927\","
+                         "SPHEROID[\"Clarke_1866\",6378206.4,294.9786982]],PRIMEM[\"Greenwich\",0],"
+                         "UNIT[\"Degree\",0.0174532925199433]]";
+    const String byDegrees = frame.resolveCoordSysText(nad27);
+    Mapframe utm(nullptr);
+    utm.setCoordSys("EPSG:26918"); // NAD83 / UTM zone 18N
+    std::vector<Point> corners = {{-77.1, 38.8}, {-76.9, 39.0}};
+    ASSERT_TRUE(utm.geographicToWorldList(corners));
+    utm.setWorldPoints(polygonOf({corners[0], {1e20, 1e20}, corners[1]}));
+    EXPECT_EQ(utm.resolveCoordSysText(nad27), byDegrees);
+    EXPECT_NE(byDegrees.toStdString().find("TOWGS84["), std::string::npos) << byDegrees.c_str();
 }
 
 TEST_F(UtmMapframe, SelectPointsInThePageBox) {
