@@ -4,9 +4,8 @@
 #include "geokit/GeoPage.h"
 #include "geokit/tests/GeoDocDoubles.h"
 #include "geokit/tests/PointOracles.h"
-#include "toolkit/logging/LogFormatter.h"
-#include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
+#include "toolkit/tests/LogCapture.h"
 #include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
@@ -584,23 +583,15 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
 
 TEST(Mapframe, CompatibilityLogsItsReasonUnderItsOwnName) {
     using namespace vantorel::toolkit;
-    // Lines of "kind|source|message" for every entry of the root logger.
-    struct Recorder : ILogWriter {
-        struct Format : LogFormatter {
-            String format(const LogEntry& entry) override {
-                return String(std::to_string(entry.kind).c_str()) + "|" + entry.function + "|" + entry.message;
-            }
-        };
-        Recorder() : ILogWriter(String(), new Format, kLogEverything) {}
-        bool isOpen() const override { return true; }
-        bool write(const String& line) override {
-            lines.push_back(line.toStdString());
-            return true;
+    // Lines of "kind|source|message".
+    struct Format : LogFormatter {
+        String format(const LogEntry& entry) override {
+            return String(std::to_string(entry.kind).c_str()) + "|" + entry.function + "|" + entry.message;
         }
-        std::vector<std::string> lines;
     };
-    const std::string error = std::to_string(kLogError) + "|vantorel::geokit::Mapframe::getCompatibility|";
-    const std::string info = std::to_string(kLogInfo) + "|vantorel::geokit::Mapframe::getCompatibility|";
+    const std::string source = "|vantorel::geokit::Mapframe::getCompatibility|";
+    const std::string error = std::to_string(kLogError) + source;
+    const std::string info = std::to_string(kLogInfo) + source;
     const struct {
         std::string text;
         std::vector<std::string> lines;
@@ -619,21 +610,21 @@ TEST(Mapframe, CompatibilityLogsItsReasonUnderItsOwnName) {
     };
     const int32_t savedLevel = Logger::root()->level();
     Logger::root()->setLevel(kLogEverything);
-    auto* recorder = new Recorder;
-    LogManager::instance()->addWriter(recorder);
-    for (const auto& c : cases) {
-        recorder->lines.clear();
-        Mapframe::getCompatibility(c.text.c_str());
-        // Other parts may log on the way; these are the decision's own lines.
-        std::vector<std::string> own;
-        for (const std::string& line : recorder->lines) {
-            if (line.find("|vantorel::geokit::Mapframe::getCompatibility|") != std::string::npos)
-                own.push_back(line);
+    {
+        Registered<CollectingWriter> recorder(new CollectingWriter(kLogEverything, String(), new Format));
+        for (const auto& c : cases) {
+            const size_t before = recorder->lines().size();
+            Mapframe::getCompatibility(c.text.c_str());
+            // Other parts may log on the way; these are the decision's own lines.
+            std::vector<std::string> own;
+            const std::vector<std::string> lines = recorder->lines();
+            for (size_t i = before; i < lines.size(); ++i) {
+                if (lines[i].find(source) != std::string::npos)
+                    own.push_back(lines[i]);
+            }
+            EXPECT_EQ(own, c.lines) << c.text;
         }
-        EXPECT_EQ(own, c.lines) << c.text;
     }
-    LogManager::instance()->removeWriter(recorder);
-    delete recorder;
     Logger::root()->setLevel(savedLevel);
 }
 
