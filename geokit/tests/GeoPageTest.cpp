@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace vantorel::geokit;
 using vantorel::geokit::testing::MemDoc;
@@ -217,6 +218,19 @@ TEST_F(PageFixture, ABasePageMakesFramesThroughTheInstalledCreator) {
     EXPECT_EQ(&bare.mapframe(0), mapframe);
     EXPECT_EQ(bare.mapframeCount(), 1u);
     EXPECT_EQ(bare.addMapframe(*opts), nullptr); // no creator any more
+}
+
+TEST_F(PageFixture, AssigningThePageBoxClearsItsFlag) {
+    double box[4] = {1, 1, 1, 1};
+    page_->pageBox(box);
+    EXPECT_EQ(std::vector<double>(box, box + 4), std::vector<double>(4, 0.0));
+    page_->setPageBoxFlag(true);
+    page_->setPageBox(0, 0, 612, 792);
+    EXPECT_TRUE(page_->pageBoxFlag());
+    page_->assignPageBox(10, 20, 300, 400);
+    EXPECT_FALSE(page_->pageBoxFlag());
+    page_->pageBox(box);
+    EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{10, 20, 300, 400}));
 }
 
 TEST_F(PageFixture, PageNumbersInsideTheDocumentOnly) {
