@@ -51,9 +51,9 @@ MapframeType::~MapframeType() = default;
 // ---------------------------------------------------------------------------
 // Construction.
 
-Mapframe::Mapframe(GeoPage* page, int pageNumber)
+Mapframe::Mapframe(GeoPage* page)
     : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
-      displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? pageNumber : 0),
+      displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? page->pageNumber() : 0),
       page_(page) {}
 
 Mapframe::Mapframe(const Mapframe& other)
@@ -205,11 +205,16 @@ String Mapframe::resolveCoordSysText(const String& text) const {
         return String();
     if (system.isLocal())
         return text;
+    // The map's location: the world registration points as longitude and
+    // latitude. They are in the map frame's own system, whatever system the
+    // text names; those of a local system locate nothing.
     yanal::Polygon geographic;
-    if (system.isProjected() && !worldIsGeographic_) {
+    if (worldIsGeographic_ || coordSys_.isGeographic()) {
+        geographic = worldPoints_;
+    } else if (coordSys_.isProjected()) {
         std::vector<yanal::Point> points(worldPoints_.points());
         {
-            CtEnginePool::Lease lease = CtEnginePool::shared().acquire(system, system.geographic());
+            CtEnginePool::Lease lease = CtEnginePool::shared().acquire(coordSys_, coordSys_.geographic());
             lease.transform(points.data(), static_cast<int>(points.size()));
         }
         // A position that did not convert would spoil the extent.
@@ -217,8 +222,6 @@ String Mapframe::resolveCoordSysText(const String& text) const {
             if (point.hasFiniteXY())
                 geographic.add(point);
         }
-    } else {
-        geographic = worldPoints_;
     }
     // The map's location chooses the datum shift and EPSG code.
     return InferenceEngine().resolve(system.toWkt(false), geographic);

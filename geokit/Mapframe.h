@@ -123,10 +123,9 @@ public:
 
     // A new map frame of the page (may be null): WGS 84 as its system, no
     // display system, identity transforms, a new identifier, empty
-    // polygons and texts, every export value -1. pageNumber is the page's
-    // number, which the page passes when it creates the map frame (0
-    // without a page).
-    explicit Mapframe(GeoPage* page, int pageNumber = 0);
+    // polygons and texts, every export value -1, and the page's number as
+    // it is now (0 without a page).
+    explicit Mapframe(GeoPage* page);
     // Copies every field, the page reference and both flags included,
     // except that the copy gets a pool of its own, an empty outline, an
     // empty cache text and its own copies of the display system and the
@@ -305,8 +304,9 @@ public:
     // gridName, ":" and the WKT.
     String displayCoordSysText() const;
     // Completes a system text by the map's location (EPSG code and datum
-    // shift); a local system comes back unchanged, a text that does not
-    // parse gives the empty text.
+    // shift): the world registration points, taken from the own system to
+    // longitude and latitude. A local system comes back unchanged, a text
+    // that does not parse gives the empty text.
     String resolveCoordSysText(const String& text) const;
     // Whether the own system can be written in the HYX encoding's
     // projection codes: false with an error, true when not projected,

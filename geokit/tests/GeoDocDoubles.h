@@ -29,7 +29,7 @@ public:
     Mapframe* createMapframe(const MapframeOpts& opts) override {
         if (opts.encodingKind < 1 || opts.encodingKind > 3)
             return nullptr;
-        auto mapframe = std::make_unique<Mapframe>(this, number_);
+        auto mapframe = std::make_unique<Mapframe>(this);
         mapframe->setCoordSys(opts.coordSysText);
         mapframe->setWorldIsGeographic(opts.worldIsGeographic);
         mapframe->setPagePoints(opts.pagePoints);

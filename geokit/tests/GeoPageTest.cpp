@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vantorel::geokit;
 using vantorel::geokit::testing::MemDoc;
@@ -180,6 +182,55 @@ TEST_F(PageFixture, NewFramesTakeTheOptionsAndUnknownEncodingsMakeNone) {
     // A base page has no creator installed and makes no map frame.
     GeoPage bare(&doc_);
     EXPECT_EQ(bare.addMapframe(*opts), nullptr);
+}
+
+TEST_F(PageFixture, ABasePageMakesFramesThroughTheInstalledCreator) {
+    struct Seen {
+        GeoPage* page = nullptr;
+        std::string system;
+        uint32_t neatlinePoints = 0;
+        int encodingKind = 0;
+    };
+    auto creator = [](void* context, GeoPage* page, const String& coordSysText, const yanal::Polygon&,
+                      const yanal::Polygon&, const yanal::Polygon& neatline, int encodingKind) -> Mapframe* {
+        *static_cast<Seen*>(context) = Seen{page, coordSysText.toStdString(), uint32_t(neatline.count()), encodingKind};
+        return encodingKind == 2 ? new Mapframe(page) : nullptr;
+    };
+    Seen seen;
+    GeoPage::setMapframeCreator(creator, &seen);
+    GeoPage bare(&doc_);
+    auto opts = rectangleOpts("EPSG:4326", 0, 0, 10, 10, 2.0, 100, 200);
+    opts->exportValue1 = 6;
+    Mapframe* mapframe = bare.addMapframe(*opts);
+    EXPECT_EQ(bare.addMapframe(*rectangleOpts("EPSG:4326", 0, 0, 1, 1, 1, 0, 0, 1)), nullptr);
+    GeoPage::setMapframeCreator(nullptr, nullptr);
+
+    ASSERT_NE(mapframe, nullptr);
+    EXPECT_EQ(seen.page, &bare);
+    EXPECT_EQ(seen.system, "EPSG:4326");
+    EXPECT_EQ(seen.neatlinePoints, 4u);
+    EXPECT_EQ(seen.encodingKind, 1);
+    // The options are applied on top of what the creator made.
+    EXPECT_EQ(mapframe->page(), &bare);
+    EXPECT_EQ(mapframe->uuid(), *opts->uuid);
+    EXPECT_EQ(mapframe->exportValue2(), 6);
+    EXPECT_DOUBLE_EQ(mapframe->pageToMapframe(1, 1, HUGE_VAL).x, 102);
+    EXPECT_EQ(&bare.mapframe(0), mapframe);
+    EXPECT_EQ(bare.mapframeCount(), 1u);
+    EXPECT_EQ(bare.addMapframe(*opts), nullptr); // no creator any more
+}
+
+TEST_F(PageFixture, AssigningThePageBoxClearsItsFlag) {
+    double box[4] = {1, 1, 1, 1};
+    page_->pageBox(box);
+    EXPECT_EQ(std::vector<double>(box, box + 4), std::vector<double>(4, 0.0));
+    page_->setPageBoxFlag(true);
+    page_->setPageBox(0, 0, 612, 792);
+    EXPECT_TRUE(page_->pageBoxFlag());
+    page_->assignPageBox(10, 20, 300, 400);
+    EXPECT_FALSE(page_->pageBoxFlag());
+    page_->pageBox(box);
+    EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{10, 20, 300, 400}));
 }
 
 TEST_F(PageFixture, PageNumbersInsideTheDocumentOnly) {

@@ -2,7 +2,10 @@
 
 #include "geokit/CtEngine.h"
 #include "geokit/GeoPage.h"
+#include "geokit/tests/GeoDocDoubles.h"
 #include "geokit/tests/PointOracles.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/tests/LogCapture.h"
 #include "toolkit/tests/OracleTool.h"
 
 #include <gtest/gtest.h>
@@ -199,26 +202,38 @@ TEST_F(UtmMapframe, ArraysAndFailedPoints) {
 }
 
 TEST_F(UtmMapframe, PoolServesSeveralThreads) {
-    const CoordSys targets[] = {CoordSys::wgs84(), CoordSys("EPSG:3857"), CoordSys("EPSG:32632"),
-                                CoordSys("EPSG:4258")};
-    std::vector<Point> expected;
+    // More system pairs (both directions of each target) than the pool holds,
+    // so that engines are pushed out and made again while other threads
+    // convert.
+    const CoordSys targets[] = {CoordSys::wgs84(),      CoordSys("EPSG:3857"),  CoordSys("EPSG:32632"),
+                                CoordSys("EPSG:4258"),  CoordSys("EPSG:25832"), CoordSys("EPSG:25833"),
+                                CoordSys("EPSG:3035"),  CoordSys("EPSG:3034"),  CoordSys("EPSG:31287"),
+                                CoordSys("EPSG:32634")};
+    const size_t targetCount = std::size(targets);
+    // What one thread alone gets, there and back (a datum shift need not be
+    // exactly reversible).
+    std::vector<Point> expected, expectedBack;
     for (const CoordSys& target : targets) {
-        Point p;
+        Point p, back;
         ASSERT_TRUE(frame_->pageToWorld(target, p, 50, 60, HUGE_VAL));
+        ASSERT_TRUE(frame_->worldToPage(target, back, p.x, p.y, HUGE_VAL));
+        EXPECT_LT(std::hypot(back.x - 50, back.y - 60), 1e-4);
         expected.push_back(p);
+        expectedBack.push_back(back);
     }
     std::vector<int> mismatches(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                const size_t which = size_t(t + i) % 4;
+            for (int i = 0; i < 30; ++i) {
+                const size_t which = size_t(t * 3 + i) % targetCount;
                 Point p;
                 if (!frame_->pageToWorld(targets[which], p, 50, 60, HUGE_VAL) || p.x != expected[which].x ||
                     p.y != expected[which].y)
                     ++mismatches[t];
                 Point page;
-                if (!frame_->worldToPage(targets[which], page, p.x, p.y, HUGE_VAL) || std::fabs(page.x - 50) > 1e-6)
+                if (!frame_->worldToPage(targets[which], page, p.x, p.y, HUGE_VAL) ||
+                    page.x != expectedBack[which].x || page.y != expectedBack[which].y)
                     ++mismatches[t];
             }
         });
@@ -361,7 +376,7 @@ TEST(Mapframe, FeetConvertToMetres) {
 }
 
 TEST(Mapframe, NewCopiedAndNullMapframes) {
-    Mapframe frame(nullptr, 7);
+    Mapframe frame(nullptr);
     EXPECT_TRUE(frame.coordSys().isSame(CoordSys::wgs84()));
     EXPECT_EQ(frame.pageNumber(), 0); // no page, no page number
     EXPECT_EQ(frame.exportValue1(), -1);
@@ -531,6 +546,11 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
         {"PDF", Mapframe::HyxAsIs},
         {"no such system", Mapframe::NotUsable},
         {"LOCAL_CS[\"Plant\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", Mapframe::HyxAsIs},
+        {"EPSG:4978", Mapframe::NotUsable},                   // geocentric
+        // The colon of "ESRI::" is no grid prefix.
+        {"ESRI::GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]],"
+         "PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.0174532925199433]]",
+         Mapframe::HyxAsIs},
         {"EPSG:3035", Mapframe::IsoOnly},                     // Lambert azimuthal: no HYX projection
         {"EPSG:4807", Mapframe::IsoOnly},                     // Paris meridian
         {testProjected(allSeven), Mapframe::IsoOnly},         // full seven-parameter shift
@@ -561,6 +581,67 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
         EXPECT_EQ(Mapframe::getCompatibility(c.text.c_str()), c.expected) << c.text;
 }
 
+TEST(Mapframe, CompatibilityLogsItsReasonUnderItsOwnName) {
+    using namespace vantorel::toolkit;
+    // Lines of "kind|source|message".
+    struct Format : LogFormatter {
+        String format(const LogEntry& entry) override {
+            return String(std::to_string(entry.kind).c_str()) + "|" + entry.function + "|" + entry.message;
+        }
+    };
+    const std::string source = "|vantorel::geokit::Mapframe::getCompatibility|";
+    const std::string error = std::to_string(kLogError) + source;
+    const std::string info = std::to_string(kLogInfo) + source;
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no such system", {error + "Unable to construct a coordinate system from input string."}},
+        {"EPSG:32633",
+         {info + "HYX datum code found for input datum.", info + "Input coordinate system can be written as HYX."}},
+        {"EPSG:3035", {error + "Projection Lambert_Azimuthal_Equal_Area: Not supported for HYX mapframes."}},
+        {testProjected(""), {info + "The coordinate system has no WGS84 shift. This must be written as an ISO PDF."}},
+        {testProjected("1,2,3,0,0,0,0", "UNIT[\"kilometre\",1000]"),
+         {info + "An unsupported unit is being used in the input coordinate system.",
+          info + "The unit used by the coordinate system is not supported by the HYX spec."}},
+        {"EPSG:4807", // Paris meridian, in grads
+         {info + "An unsupported unit is being used in the input coordinate system.",
+          info + "A prime meridian other than Greenwich is being used. This must be written as an ISO PDF."}},
+    };
+    const int32_t savedLevel = Logger::root()->level();
+    Logger::root()->setLevel(kLogEverything);
+    {
+        Registered<CollectingWriter> recorder(new CollectingWriter(kLogEverything, String(), new Format));
+        for (const auto& c : cases) {
+            const size_t before = recorder->lines().size();
+            Mapframe::getCompatibility(c.text.c_str());
+            // Other parts may log on the way; these are the decision's own lines.
+            std::vector<std::string> own;
+            const std::vector<std::string> lines = recorder->lines();
+            for (size_t i = before; i < lines.size(); ++i) {
+                if (lines[i].find(source) != std::string::npos)
+                    own.push_back(lines[i]);
+            }
+            EXPECT_EQ(own, c.lines) << c.text;
+        }
+    }
+    Logger::root()->setLevel(savedLevel);
+}
+
+TEST(MapframeDeathTest, MissingSupportFilesDecideEveryCompatibility) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, since the support files are checked once per process.
+    EXPECT_EXIT(
+        {
+            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            const bool all = Mapframe::getCompatibility("PDF") == Mapframe::SupportFilesMissing &&
+                             Mapframe::getCompatibility("EPSG:4326") == Mapframe::SupportFilesMissing &&
+                             Mapframe::getCompatibility("no such system") == Mapframe::SupportFilesMissing;
+            std::exit(all ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 
 TEST(Mapframe, DisplaySystemsAreCompletedByTheMapsLocation) {
     // A map around Washington whose bare NAD83 text names no EPSG code and
@@ -578,12 +659,27 @@ TEST(Mapframe, DisplaySystemsAreCompletedByTheMapsLocation) {
     EXPECT_EQ(text.rfind("USNG:GEOGCS[", 0), 0u) << text;
     EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"4269\"]]"), std::string::npos) << text;
     EXPECT_TRUE(frame.resolveCoordSysText("no such system").isEmpty());
+
+    // A bare NAD27 text takes the shift of the map's region. The same place
+    // registered in UTM metres is located through the frame's own system,
+    // leaving out a world point that does not convert.
+    const String nad27 = "GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_North_American_1927\","
+                         "SPHEROID[\"Clarke_1866\",6378206.4,294.9786982]],PRIMEM[\"Greenwich\",0],"
+                         "UNIT[\"Degree\",0.0174532925199433]]";
+    const String byDegrees = frame.resolveCoordSysText(nad27);
+    Mapframe utm(nullptr);
+    utm.setCoordSys("EPSG:26918"); // NAD83 / UTM zone 18N
+    std::vector<Point> corners = {{-77.1, 38.8}, {-76.9, 39.0}};
+    ASSERT_TRUE(utm.geographicToWorldList(corners));
+    utm.setWorldPoints(polygonOf({corners[0], {1e20, 1e20}, corners[1]}));
+    EXPECT_EQ(utm.resolveCoordSysText(nad27), byDegrees);
+    EXPECT_NE(byDegrees.toStdString().find("TOWGS84["), std::string::npos) << byDegrees.c_str();
 }
 
 TEST_F(UtmMapframe, SelectPointsInThePageBox) {
-    vantorel::geokit::GeoPage page(nullptr);
+    vantorel::geokit::testing::MemPage page(nullptr, 3);
     page.setPageBox(100, 50, 200, 150);
-    Mapframe onPage(&page, 3);
+    Mapframe onPage(&page);
     EXPECT_EQ(onPage.pageNumber(), 3);
     EXPECT_EQ(onPage.page(), &page);
     onPage.setCoordSys(wkt_->c_str());
