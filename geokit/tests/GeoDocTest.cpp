@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -217,6 +218,23 @@ TEST_F(DocFixture, TextsFlagsAndErrorText) {
     EXPECT_STREQ(doc_.errorText(), "broken");
     doc_.setErrorText(nullptr);
     EXPECT_EQ(doc_.errorText(), nullptr);
+}
+
+TEST(GeoDocDeathTest, DocumentsMadeWithoutSupportFilesAreInvalidFromTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, since the files are looked for once per process.
+    EXPECT_EXIT(
+        {
+            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            MemDoc doc(GeoDocOpts("memdoc", "/maps/a.memdoc"));
+            const char* const missing = "One or more files necessary for the application are missing.";
+            bool expected = doc.errorText() && std::string(doc.errorText()) == missing;
+            doc.setModified(true);
+            doc.checkSupportFiles();
+            expected = expected && !doc.modified() && doc.errorText() && std::string(doc.errorText()) == missing;
+            std::exit(expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

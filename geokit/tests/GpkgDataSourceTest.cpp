@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
+#include <sqlite3.h>
 
 #include <cpl_conv.h>
 #include <fstream>
@@ -362,6 +363,47 @@ TEST_F(GpkgDataSourceTest, FailedUpdatesChangeNothing) {
     EXPECT_FALSE(source->update(*results));
     EXPECT_EQ(source->errorText(), "Library used incorrectly. ");
     EXPECT_EQ(source->query(table, "1", 0, kMatchFeatureId)->error, "Library used incorrectly. ");
+}
+
+TEST_F(GpkgDataSourceTest, UnchangedRowsGoBackExactly) {
+    FileAttachment attachment("features.gpkg", fixture("features.gpkg"));
+    auto source = openSource(attachment);
+    // quote() shows NULL as NULL, texts in quotes and numbers by their type.
+    const std::string everyValue = "SELECT fid, quote(name) AS n, quote(region) AS r, quote(population) AS p, "
+                                   "quote(area) AS a, quote(note) AS o, hex(geom) AS g FROM places";
+    const std::string before = ogrinfoRows(source->path(), everyValue);
+    ASSERT_NE(before.find("p (String) = NULL"), std::string::npos) << before;
+    const DsQueryResultsRef results = source->query(places(*source), "*", 0, kMatchWhole);
+    ASSERT_EQ(results->rows.size(), 3u);
+    ASSERT_TRUE(source->update(*results)) << source->errorText().c_str();
+    EXPECT_EQ(ogrinfoRows(source->path(), everyValue), before);
+}
+
+TEST_F(GpkgDataSourceTest, UpdateReportsACommitThatFails) {
+    FileAttachment attachment("features.gpkg", fixture("features.gpkg"));
+    auto source = openSource(attachment);
+    const std::string before = ogrinfoRows(source->path(), "SELECT fid, name FROM places");
+
+    // Another connection in the middle of reading keeps the file from being
+    // committed to.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(source->path().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM places", -1, &reading, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+
+    DsQueryResultsRef results = source->query(places(*source), "1", 0, kMatchFeatureId);
+    ASSERT_EQ(results->rows.size(), 1u);
+    results->rows[0][2].setText("changed");
+    EXPECT_FALSE(source->update(*results));
+    EXPECT_EQ(source->errorText(), "The database file is locked. ");
+
+    sqlite3_finalize(reading);
+    sqlite3_close(reader);
+    EXPECT_EQ(ogrinfoRows(source->path(), "SELECT fid, name FROM places"), before);
+    // The failed transaction was rolled back, so the next update commits.
+    EXPECT_TRUE(source->update(*results)) << source->errorText().c_str();
+    EXPECT_EQ(column(*source->query(places(*source), "1", 0, kMatchFeatureId), "name"), Texts{"changed"});
 }
 
 TEST_F(GpkgDataSourceTest, StatementsThatCannotRunGiveAnError) {
