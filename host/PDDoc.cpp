@@ -65,6 +65,27 @@ bool readRect(QPDFObjectHandle array, double out[4]) {
     return true;
 }
 
+// Refuses a page tree nested deeper than MaxTreeDepth before qpdf walks it:
+// qpdf's own walk recurses once per level, so a hostile depth would exhaust
+// the stack. Nodes met twice are left for qpdf to report.
+void checkPageTreeDepth(QPDFObjectHandle pages) {
+    std::set<QPDFObjGen> seen;
+    std::vector<std::pair<QPDFObjectHandle, int>> pending{{pages, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            continue;
+        QPDFObjectHandle kids = node.isDictionary() ? node.getKey("/Kids") : QPDFObjectHandle::newNull();
+        if (!kids.isArray())
+            continue;
+        if (depth >= MaxTreeDepth)
+            raiseError(errors::DocumentPages, "(page tree too deep)");
+        for (int i = 0, n = kids.getArrayNItems(); i < n; ++i)
+            pending.emplace_back(kids.getArrayItem(i), depth + 1);
+    }
+}
+
 FixedRect toFixedRect(const double r[4]) {
     return FixedRect{fixedFromDouble(r[0]), fixedFromDouble(r[3]), fixedFromDouble(r[2]), fixedFromDouble(r[1])};
 }
@@ -140,6 +161,7 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
             raiseError(errors::DocumentNoRoot);
         if (!doc->pdf->getRoot().getKey("/Pages").isDictionary())
             raiseError(errors::DocumentPages);
+        checkPageTreeDepth(doc->pdf->getRoot().getKey("/Pages"));
         doc->pageList = doc->pdf->getAllPages();
     } catch (const Error&) {
         throw;
@@ -321,7 +343,7 @@ FixedMatrix pdPageDefaultMatrix(PDPage page) {
     const FixedRect box = pdPageCropBox(page);
     const Fixed l = box.left, t = box.top, r = box.right, b = box.bottom;
     switch (pdPageRotate(page)) {
-    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -l, -b};
+    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -b, -l};
     case 180: return FixedMatrix{-FixedOne, 0, 0, FixedOne, r, -b};
     case 270: return FixedMatrix{0, -FixedOne, -FixedOne, 0, t, r};
     default: return FixedMatrix{FixedOne, 0, 0, -FixedOne, -l, t};

@@ -125,6 +125,11 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
     writeBytes(scratchPath("text.pdf"), "this is not a PDF at all\n");
 
     const std::string cat = "<< /Type /Catalog /Pages 2 0 R >>";
+    // Page-tree nodes nested 300 deep, each the only kid of the one before.
+    std::vector<std::string> deep = {cat};
+    for (int id = 2; id < 302; ++id)
+        deep.push_back("<< /Type /Pages /Count 1 /Kids [" + std::to_string(id + 1) + " 0 R] >>");
+    deep.push_back(pageObject(""));
     struct Case {
         const char* name;
         std::string path;
@@ -145,6 +150,7 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
                                       pageObject(""), "<< /Type /Pages /Parent 2 0 R >>"},
                                      "/Root 1 0 R"),
          0, 1},
+        {"deep page tree", writeRawPdf("deep.pdf", deep, "/Root 1 0 R"), errors::DocumentPages, 0},
         {"huge count", writeRawPdf("hugecount.pdf",
                                    {cat, "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", pageObject("")},
                                    "/Root 1 0 R"),
