@@ -56,7 +56,8 @@ public:
     virtual Path tempPathName() = 0;
 
     virtual File open(Path path, unsigned mode) = 0;
-    virtual void close(File file) = 0;  // null is ignored
+    // Null and the record of a document's file (pdDocFile) are ignored.
+    virtual void close(File file) = 0;
     virtual std::size_t read(File file, void* buffer, std::size_t size) = 0;
     virtual std::size_t write(File file, const void* data, std::size_t size) = 0;
     virtual void flush(File file) = 0;

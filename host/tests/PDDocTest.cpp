@@ -109,6 +109,8 @@ TEST(PDDoc, AnnotationsInfoFlagsAndReferences) {
     Path filePath = fileAcquirePath(file);
     EXPECT_EQ(fileFileSys(file).displayText(filePath), path);
     defaultFileSys().releasePath(filePath);
+    fileFileSys(file).close(file);  // the document keeps its record
+    EXPECT_EQ(pdDocFile(doc), file);
 
     pdDocAcquire(doc);
     EXPECT_EQ(pdDocReferences(doc), 2);
