@@ -216,6 +216,20 @@ TEST_F(PDExtras, OutlinesWithCyclesEnd) {
     EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A,B");
     pdDocClose(doc);
 
+    // Without /Parent entries: A's child B names A as its child and as its
+    // next; C's next runs back to itself through D.
+    const std::string orphans = writeRawPdf(
+        "outline-orphans.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /First 5 0 R >>",
+         "<< /Title (A) /First 6 0 R /Next 7 0 R >>", "<< /Title (B) /First 5 0 R /Next 5 0 R >>",
+         "<< /Title (C) /Next 8 0 R >>", "<< /Title (D) /Next 7 0 R /First 8 0 R >>"},
+        "/Root 1 0 R");
+    doc = openDoc(orphans);
+    EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A[B],C,D");
+    EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A[B],C,D") << "a second walk sees the same tree";
+    pdDocClose(doc);
+
     const std::string none = writePagesPdf("no-outline.pdf", 1);
     doc = openDoc(none);
     const PDBookmark root = pdDocBookmarkRoot(doc);
