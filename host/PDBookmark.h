@@ -38,7 +38,9 @@ bool pdBookmarkIsRoot(PDBookmark bookmark);
 CosObj pdBookmarkCosObj(PDBookmark bookmark);  // null for a root not yet in the file
 bool pdBookmarkHasChildren(PDBookmark bookmark);
 // Invalid when there is none. Cycles in the outline end the walk: an item
-// met before in its list, or an ancestor given as a child, is not returned.
+// keeps the place where the walk from the root (or from where a walk began)
+// first met it, so an item met again elsewhere, or an ancestor given as a
+// child, is not returned. Asking the root for its first child begins anew.
 PDBookmark pdBookmarkFirstChild(PDBookmark bookmark);
 PDBookmark pdBookmarkNextSibling(PDBookmark bookmark);
 PDBookmark pdBookmarkParent(PDBookmark bookmark);
