@@ -193,6 +193,13 @@ void pdDocSetFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags |= flags
 
 void pdDocClearFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags &= ~flags; }
 
+bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation) {
+    DocImpl& d = docImpl(doc);
+    // The security handler grants changes by kind of object only.
+    return translated([&] { return object == PermObject::Annot ? d.pdf->allowModifyAnnotation()
+                                                               : d.pdf->allowModifyOther(); });
+}
+
 File pdDocFile(PDDoc doc) {
     DocImpl& d = docImpl(doc);
     return d.path.empty() ? File{} : File{&d.fileRecord};

@@ -61,6 +61,13 @@ std::uint32_t pdDocFlags(PDDoc doc);
 void pdDocSetFlags(PDDoc doc, std::uint32_t flags);
 void pdDocClearFlags(PDDoc doc, std::uint32_t flags);
 
+// Permission requests: whether the document's security settings let the
+// user make that change to that kind of object. An unencrypted document, or
+// one opened with its owner password, allows everything.
+enum class PermObject { Doc, Annot };
+enum class PermOperation { Create, Modify, Delete };
+bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation operation);
+
 // The record of the file the document was read from (a closed file, for its
 // file system and path); the null file when it has none.
 File pdDocFile(PDDoc doc);

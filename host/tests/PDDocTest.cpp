@@ -209,6 +209,25 @@ TEST(PDDoc, DamagedObjectsReadAsNull) {
     pdDocClose(doc);
 }
 
+TEST(PDDoc, PermissionsAsQpdfShowsThem) {
+    const std::string plain = writePagesPdf("plain.pdf", 1);
+    const std::string locked = scratchPath("locked.pdf");
+    bool ok = false;
+    tool("qpdf " + plain + " --encrypt '' owner 256 --annotate=n -- " + locked, ok);
+    ASSERT_TRUE(ok);
+    for (const std::string& path : {plain, locked}) {
+        const std::string shown = tool("qpdf --show-encryption " + path, ok);
+        const bool annotsLocked = shown.find("modify annotations: not allowed") != std::string::npos;
+        const bool otherLocked = shown.find("modify other: not allowed") != std::string::npos;
+        EXPECT_EQ(annotsLocked, path == locked) << shown;
+        PDDoc doc = openDoc(path);
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Annot, PermOperation::Create), !annotsLocked) << path;
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Annot, PermOperation::Delete), !annotsLocked) << path;
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Doc, PermOperation::Modify), !otherLocked) << path;
+        pdDocClose(doc);
+    }
+}
+
 TEST(PDDoc, OpensThroughTheGivenFileSystem) {
     struct Counting : ForwardingFileSys {
         Counting() : ForwardingFileSys(defaultFileSys()) {}
