@@ -26,6 +26,14 @@ struct PDOCG {
     friend bool operator<(PDOCG a, PDOCG b) { return std::less<void*>()(a.impl, b.impl); }
 };
 
+// A membership dictionary (/Type /OCMD) of the document; the null handle
+// is invalid.
+struct PDOCMD {
+    void* impl = nullptr;
+    friend bool operator==(PDOCMD a, PDOCMD b) { return a.impl == b.impl; }
+    friend bool operator<(PDOCMD a, PDOCMD b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
 bool pdDocHasOptionalContent(PDDoc doc);
 // The default configuration (/OCProperties /D) and its /Order array; the
 // null object when absent.
@@ -37,6 +45,10 @@ PDOCG pdOCGFromCosObj(PDDoc doc, CosObj obj);  // invalid unless listed
 bool pdOCGIsValid(PDOCG group);
 CosObj pdOCGCosObj(PDOCG group);
 std::string pdOCGName(PDOCG group);  // UTF-8
+
+PDOCMD pdOCMDFromCosObj(PDDoc doc, CosObj obj);  // invalid unless one
+bool pdOCMDIsValid(PDOCMD md);
+CosObj pdOCMDCosObj(PDOCMD md);
 
 // The document's own context, made on first use and kept with the document.
 PDOCContext pdDocOCContext(PDDoc doc);

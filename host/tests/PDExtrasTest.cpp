@@ -262,6 +262,10 @@ TEST_F(PDExtras, OptionalContentStatesAndVisibility) {
     const CosObj marks = cosDictGet(cosDocRoot(pdDocCosDoc(doc_)), "Marks");
     const CosObj allOn = cosArrayGet(marks, 0), expression = cosArrayGet(marks, 1), unlisted = cosArrayGet(marks, 2);
     EXPECT_FALSE(pdOCGIsValid(pdOCGFromCosObj(doc_, unlisted)));
+    EXPECT_FALSE(pdOCGIsValid(pdOCGFromCosObj(doc_, allOn)));
+    EXPECT_EQ(pdOCMDCosObj(pdOCMDFromCosObj(doc_, allOn)), allOn);
+    EXPECT_TRUE(pdOCMDIsValid(pdOCMDFromCosObj(doc_, expression)));
+    EXPECT_FALSE(pdOCMDIsValid(pdOCMDFromCosObj(doc_, pdOCGCosObj(groups[0]))));
 
     // Rivers off, Towns on: AllOn(Roads, Rivers) false; Rivers or not Towns false.
     struct Case { bool rivers, towns, allOn, expression; } cases[] = {
