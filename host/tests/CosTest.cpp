@@ -127,6 +127,12 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
         {"new stream", [&] { cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, CosObj{}); }},
         {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
         {"stream dict", [&] { cosDictPut(data, "Extra", cosNewInteger(cos_, false, 2)); }},
+        {"stream copy", [&] { cosCopy(data, cos_); }},
+        {"copy in", [&] {
+             PDDoc other = openDoc(*fixture_);
+             cosCopy(cosDictGet(cosDocRoot(pdDocCosDoc(other)), "Extra"), cos_);
+             pdDocClose(other);
+         }},
     };
     for (const auto& m : mutations) {
         pdDocClearFlags(doc_, DocNeedsSave);
@@ -137,6 +143,7 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
     cosNewDict(cos_, false);
     cosNewArray(cos_, false);
     cosStreamDecodedData(data);
+    cosCopy(list, cos_);  // a direct copy belongs to nothing yet
     cosDictEnum(extra_, [](Atom, CosObj) { return true; });
     EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave) << "reads and unattached direct objects";
 }

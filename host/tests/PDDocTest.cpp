@@ -246,6 +246,27 @@ TEST(PDDoc, OpensThroughTheGivenFileSystem) {
     defaultFileSys().releasePath(path);
 }
 
+TEST(PDDoc, SavesOverItsOwnFile) {
+    const std::string path = writePagesPdf("own.pdf", 2);
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 1);
+    const CosDoc cos = pdDocCosDoc(doc);
+    cosDictPut(pdPageCosObj(page), "UserUnit", cosNewInteger(cos, false, 2));
+    saveDoc(doc, path);
+    EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+    EXPECT_EQ(pdDocPageCount(doc), 2) << "the document stays usable";
+    cosDictPut(pdPageCosObj(page), "UserUnit", cosNewInteger(cos, false, 3));
+    saveDoc(doc, path);
+    pdPageRelease(page);
+    pdDocClose(doc);
+
+    bool ok = false;
+    EXPECT_EQ(tool("ls -A " + scratchFolder() + " | grep -c hst-save", ok), "0\n") << "no temporary file left";
+    EXPECT_TRUE((tool("qpdf --check " + path, ok), ok));
+    const std::string json = tool("qpdf --json=2 --json-key=qpdf " + path, ok);
+    EXPECT_NE(json.find("\"/UserUnit\": 3"), std::string::npos) << json;
+}
+
 TEST(PDDoc, OpensGeoreferencedPdf) {
     const std::string path = geoPdf();
     if (path.empty())
@@ -260,5 +281,25 @@ TEST(PDDoc, OpensGeoreferencedPdf) {
     const FixedRect crop = pdPageCropBox(page);
     EXPECT_GT(crop.right, crop.left);
     EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+
+    // An identifier record written into the viewport survives a save.
+    const CosDoc cos = pdDocCosDoc(doc);
+    const CosObj info = cosNewDict(cos, true, 1);
+    cosDictPut(info, "UUID", cosNewString(cos, false, "0123456789ABCDEF0123456789ABCDEF"));
+    cosDictPut(cosArrayGet(vp, 0), "PXRW:Info", info);
+    EXPECT_TRUE(pdDocFlags(doc) & DocNeedsSave);
+    const std::string saved = scratchPath("geo-edit.pdf");
+    saveDoc(doc, saved);
+    pdPageRelease(page);
+    pdDocClose(doc);
+    bool ok = false;
+    EXPECT_TRUE((tool("qpdf --check " + saved, ok), ok));
+    EXPECT_NE(tool("qpdf --json=2 --json-key=qpdf " + saved, ok).find("\"/UUID\": \"u:0123456789ABCDEF"),
+              std::string::npos);
+    doc = openDoc(saved);
+    page = pdDocAcquirePage(doc, 0);
+    const CosObj again = cosDictGet(cosArrayGet(cosDictGet(pdPageCosObj(page), "VP"), 0), "PXRW:Info");
+    EXPECT_EQ(cosStringValue(cosDictGet(again, "UUID")), "0123456789ABCDEF0123456789ABCDEF");
+    pdPageRelease(page);
     pdDocClose(doc);
 }
