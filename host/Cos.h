@@ -13,6 +13,7 @@
 
 #include "host/Atom.h"
 #include "host/Fixed.h"
+#include "host/Handle.h"
 #include "host/Stream.h"
 
 #include <cstdint>
@@ -153,10 +154,6 @@ CosObj cosCopy(CosObj obj, CosDoc target);
 } // namespace host
 
 template <>
-struct std::hash<host::CosObj> {
-    std::size_t operator()(host::CosObj o) const noexcept { return std::hash<void*>()(o.impl); }
-};
+struct std::hash<host::CosObj> : host::HandleHash<host::CosObj> {};
 template <>
-struct std::hash<host::CosDoc> {
-    std::size_t operator()(host::CosDoc o) const noexcept { return std::hash<void*>()(o.impl); }
-};
+struct std::hash<host::CosDoc> : host::HandleHash<host::CosDoc> {};

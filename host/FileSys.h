@@ -5,6 +5,7 @@
 // and may forward to the default one.
 
 #include "host/Atom.h"
+#include "host/Handle.h"
 #include "host/Text.h"
 
 #include <cstdint>
@@ -126,3 +127,8 @@ std::string pathText(Path path);  // UTF-8 path text of a path
 Path pathFromText(IFileSys& fileSys, const std::string& utf8);
 
 } // namespace host
+
+template <>
+struct std::hash<host::Path> : host::HandleHash<host::Path> {};
+template <>
+struct std::hash<host::File> : host::HandleHash<host::File> {};

@@ -2,6 +2,7 @@
 // Bookmarks (the document outline), actions and destinations.
 
 #include "host/Cos.h"
+#include "host/Handle.h"
 #include "host/PDDoc.h"
 #include "host/Text.h"
 
@@ -75,3 +76,10 @@ Atom pdViewDestFitType(PDViewDest dest, PDDoc doc);
 FixedRect pdViewDestRect(PDViewDest dest, PDDoc doc);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDBookmark> : host::HandleHash<host::PDBookmark> {};
+template <>
+struct std::hash<host::PDAction> : host::HandleHash<host::PDAction> {};
+template <>
+struct std::hash<host::PDViewDest> : host::HandleHash<host::PDViewDest> {};

@@ -10,6 +10,7 @@
 #include "host/Cos.h"
 #include "host/FileSys.h"
 #include "host/Fixed.h"
+#include "host/Handle.h"
 
 #include <cstdint>
 #include <string>
@@ -126,3 +127,10 @@ std::string pdDateToText(const PDDate& date);
 std::string pdTextStringToUtf8(const std::string& bytes);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDDoc> : host::HandleHash<host::PDDoc> {};
+template <>
+struct std::hash<host::PDPage> : host::HandleHash<host::PDPage> {};
+template <>
+struct std::hash<host::PDAnnot> : host::HandleHash<host::PDAnnot> {};

@@ -4,6 +4,7 @@
 // dictionary. Changing a context never changes the document.
 
 #include "host/Cos.h"
+#include "host/Handle.h"
 #include "host/PDDoc.h"
 
 #include <string>
@@ -65,3 +66,10 @@ void pdOCGSetState(PDOCG group, PDOCContext context, bool on);
 bool pdOCContextIsVisible(PDOCContext context, CosObj ocObject);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDOCContext> : host::HandleHash<host::PDOCContext> {};
+template <>
+struct std::hash<host::PDOCG> : host::HandleHash<host::PDOCG> {};
+template <>
+struct std::hash<host::PDOCMD> : host::HandleHash<host::PDOCMD> {};
