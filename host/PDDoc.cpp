@@ -3,6 +3,7 @@
 #include "host/DocImpl.h"
 #include "host/Text.h"
 
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -153,6 +154,9 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
         doc->pdf->processMemoryFile(doc->path.c_str(), doc->bytes.data(), doc->bytes.size());
     } catch (const std::bad_alloc&) {
         raiseError(errors::OutOfMemory);
+    } catch (const QPDFExc& e) {
+        // Nobody is asked for a password: a file that needs one stays shut.
+        raiseError(e.getErrorCode() == qpdf_e_password ? errors::DocumentOpen : errors::DocumentDamaged, e.what());
     } catch (const std::exception& e) {
         raiseError(errors::DocumentDamaged, e.what());
     }

@@ -47,6 +47,7 @@ enum DocFlag : std::uint32_t {
 
 // Reads the file through the given file system (null: the one that made the
 // path). Raises the file system's errors (errors::FileNotFound, ...),
+// errors::DocumentOpen for a file that needs a password,
 // errors::DocumentDamaged with the reason, errors::DocumentNoRoot for a file
 // without a catalog and errors::DocumentPages for a broken page tree.
 PDDoc pdDocOpen(Path path, IFileSys* fileSys = nullptr);

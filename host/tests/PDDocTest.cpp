@@ -126,6 +126,10 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
     writeBytes(scratchPath("empty.pdf"), "");
     writeBytes(scratchPath("text.pdf"), "this is not a PDF at all\n");
 
+    bool ok = false;
+    tool("qpdf " + good + " --encrypt secret owner 256 -- " + scratchPath("password.pdf"), ok);
+    ASSERT_TRUE(ok);
+
     const std::string cat = "<< /Type /Catalog /Pages 2 0 R >>";
     // Page-tree nodes nested 300 deep, each the only kid of the one before.
     std::vector<std::string> deep = {cat};
@@ -142,6 +146,7 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
         {"truncated", scratchPath("truncated.pdf"), errors::DocumentDamaged, 0},
         {"empty", scratchPath("empty.pdf"), errors::DocumentDamaged, 0},
         {"not a pdf", scratchPath("text.pdf"), errors::DocumentDamaged, 0},
+        {"password", scratchPath("password.pdf"), errors::DocumentOpen, 0},
         {"no root", writeRawPdf("noroot.pdf", {cat, "<< /Type /Pages /Kids [] /Count 0 >>"}, ""), errors::DocumentNoRoot, 0},
         {"root not a dictionary", writeRawPdf("introot.pdf", {"42"}, "/Root 1 0 R"), errors::DocumentNoRoot, 0},
         {"no page tree", writeRawPdf("nopages.pdf", {"<< /Type /Catalog >>"}, "/Root 1 0 R"), errors::DocumentPages, 0},
