@@ -64,8 +64,8 @@ void pdDocSetFlags(PDDoc doc, std::uint32_t flags);
 void pdDocClearFlags(PDDoc doc, std::uint32_t flags);
 
 // Permission requests: whether the document's security settings let the
-// user make that change to that kind of object. An unencrypted document, or
-// one opened with its owner password, allows everything.
+// user make that change to that kind of object. An unencrypted document
+// allows everything.
 enum class PermObject { Doc, Annot };
 enum class PermOperation { Create, Modify, Delete };
 bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation operation);
