@@ -297,6 +297,8 @@ CosObj cosNewReal(CosDoc doc, bool indirect, double value) {
     return translated([&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newReal(realText(value))); });
 }
 
+CosObj cosNewFixed(CosDoc doc, bool indirect, Fixed value) { return cosNewReal(doc, indirect, fixedToDouble(value)); }
+
 CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value) {
     return translated([&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newBool(value)); });
 }
@@ -343,6 +345,8 @@ double cosRealValue(CosObj obj) {
         return o.getNumericValue();
     });
 }
+
+Fixed cosFixedValue(CosObj obj) { return fixedFromDouble(cosRealValue(obj)); }
 
 bool cosBooleanValue(CosObj obj) {
     return translated([&] { return ofKind(obj, CosType::Boolean).object.getBoolValue(); });

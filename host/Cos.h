@@ -12,6 +12,8 @@
 // does. A call on an object of the wrong kind raises errors::ObjectKind.
 
 #include "host/Atom.h"
+#include "host/Fixed.h"
+#include "host/Handle.h"
 #include "host/Stream.h"
 
 #include <cstdint>
@@ -83,6 +85,8 @@ CosObj cosNewInteger(CosDoc doc, bool indirect, std::int64_t value);
 // Written with the shortest text that reads back as the same double.
 // Raises errors::BadParameter for NaN and infinities.
 CosObj cosNewReal(CosDoc doc, bool indirect, double value);
+// A real holding a 16.16 fixed number exactly.
+CosObj cosNewFixed(CosDoc doc, bool indirect, Fixed value);
 CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value);
 CosObj cosNewName(CosDoc doc, bool indirect, Atom name);
 CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes);  // any bytes
@@ -92,6 +96,8 @@ CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t expectedItems = 0);
 // Scalar values. Integer and real values read either number kind.
 std::int64_t cosIntegerValue(CosObj obj);
 double cosRealValue(CosObj obj);
+// Either number kind as the nearest fixed number, saturated.
+Fixed cosFixedValue(CosObj obj);
 bool cosBooleanValue(CosObj obj);
 Atom cosNameValue(CosObj obj);
 std::string cosStringValue(CosObj obj);  // the bytes, zeros included
@@ -148,10 +154,6 @@ CosObj cosCopy(CosObj obj, CosDoc target);
 } // namespace host
 
 template <>
-struct std::hash<host::CosObj> {
-    std::size_t operator()(host::CosObj o) const noexcept { return std::hash<void*>()(o.impl); }
-};
+struct std::hash<host::CosObj> : host::HandleHash<host::CosObj> {};
 template <>
-struct std::hash<host::CosDoc> {
-    std::size_t operator()(host::CosDoc o) const noexcept { return std::hash<void*>()(o.impl); }
-};
+struct std::hash<host::CosDoc> : host::HandleHash<host::CosDoc> {};

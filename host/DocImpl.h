@@ -38,6 +38,13 @@ struct OCContextImpl {
     std::map<QPDFObject*, bool> states;
 };
 
+// Where a walk of the outline met an item, so that every item keeps one
+// place and the walk sees a tree whatever the file's links say.
+struct OutlinePlace {
+    QPDFObject* parent;    // null when unknown (a walk started at the item)
+    QPDFObject* previous;  // null for a first child
+};
+
 struct DocImpl {
     std::string bytes;  // the file's contents, read by pdf; declared first so it outlives pdf
     std::unique_ptr<QPDF> pdf;
@@ -52,6 +59,7 @@ struct DocImpl {
     std::uint64_t changeCount = 0;  // counts changes, for caches of the whole document
     // Stands for the outline root while the document has none.
     CosNode outlineRoot{QPDFObjectHandle(), this, 0};
+    std::unordered_map<QPDFObject*, OutlinePlace> outlinePlaces;
     std::vector<std::unique_ptr<OCContextImpl>> ocContexts;  // [0]: the document's own
     std::shared_ptr<void> drawingCache;  // what page drawing keeps between calls
 

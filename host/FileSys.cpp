@@ -113,8 +113,10 @@ public:
             return;
         auto* f = static_cast<FileImpl*>(file.impl);
         const int fd = f->fd;
+        if (fd < 0)
+            return;  // a document's record of its file: the document owns it
         delete f;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        if (::close(fd) != 0 && errno != EINTR)
             raiseError(errors::FileWrite);
     }
 

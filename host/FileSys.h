@@ -5,6 +5,7 @@
 // and may forward to the default one.
 
 #include "host/Atom.h"
+#include "host/Handle.h"
 #include "host/Text.h"
 
 #include <cstdint>
@@ -56,7 +57,8 @@ public:
     virtual Path tempPathName() = 0;
 
     virtual File open(Path path, unsigned mode) = 0;
-    virtual void close(File file) = 0;  // null is ignored
+    // Null and the record of a document's file (pdDocFile) are ignored.
+    virtual void close(File file) = 0;
     virtual std::size_t read(File file, void* buffer, std::size_t size) = 0;
     virtual std::size_t write(File file, const void* data, std::size_t size) = 0;
     virtual void flush(File file) = 0;
@@ -125,3 +127,8 @@ std::string pathText(Path path);  // UTF-8 path text of a path
 Path pathFromText(IFileSys& fileSys, const std::string& utf8);
 
 } // namespace host
+
+template <>
+struct std::hash<host::Path> : host::HandleHash<host::Path> {};
+template <>
+struct std::hash<host::File> : host::HandleHash<host::File> {};

@@ -38,11 +38,48 @@ bool same(QPDFObjectHandle a, QPDFObjectHandle b) {
     return a.isInitialized() && b.isInitialized() && a.getObjectPtr() == b.getObjectPtr();
 }
 
-std::set<QPDFObject*> ancestorsAndSelf(QPDFObjectHandle item) {
-    std::set<QPDFObject*> seen;
-    for (int i = 0; i < MaxWalk && item.isDictionary() && seen.insert(item.getObjectPtr()).second; ++i)
-        item = item.getKey("/Parent");
-    return seen;
+// Outline walks. The file's /First, /Next and /Parent links may form cycles
+// (or lack /Parent), so each item handed out gets one recorded place: its
+// parent and the item before it. An item met again at another place, or
+// offered as a child of itself or of one of its descendants, ends the list.
+// A walk from the outline root starts afresh, so edits between walks may
+// move items.
+
+bool isOutlineRoot(DocImpl& doc, QPDFObjectHandle item) { return same(item, outlines(doc)); }
+
+// The parent chain of an item as the walk recorded it, the item included.
+std::set<QPDFObject*> placedAncestors(DocImpl& doc, QPDFObject* item) {
+    std::set<QPDFObject*> chain;
+    for (int i = 0; i < MaxWalk && item && chain.insert(item).second; ++i) {
+        auto found = doc.outlinePlaces.find(item);
+        item = found == doc.outlinePlaces.end() ? nullptr : found->second.parent;
+    }
+    return chain;
+}
+
+// The item a call is about: the root begins a new walk; any other item
+// without a place is where a walk starts, below the parent it names.
+void placeSelf(DocImpl& doc, QPDFObjectHandle self, bool firstChildCall) {
+    if (isOutlineRoot(doc, self)) {
+        if (firstChildCall)
+            doc.outlinePlaces.clear();
+        return;
+    }
+    QPDFObjectHandle named = self.getKey("/Parent");
+    doc.outlinePlaces.emplace(self.getObjectPtr(),
+                              OutlinePlace{named.isDictionary() ? named.getObjectPtr() : nullptr, nullptr});
+}
+
+// Whether the item may be handed out below parent after previous; records
+// the place when it may.
+bool takePlace(DocImpl& doc, QPDFObjectHandle item, QPDFObject* parent, QPDFObject* previous) {
+    if (!item.isDictionary() || isOutlineRoot(doc, item))
+        return false;
+    QPDFObject* key = item.getObjectPtr();
+    if (placedAncestors(doc, parent).count(key))
+        return false;
+    auto [place, isNew] = doc.outlinePlaces.emplace(key, OutlinePlace{parent, previous});
+    return isNew || (place->second.parent == parent && place->second.previous == previous);
 }
 
 std::int64_t countOf(QPDFObjectHandle dict) {
@@ -142,8 +179,9 @@ PDBookmark pdBookmarkFirstChild(PDBookmark bookmark) {
         QPDFObjectHandle self = bookmarkDict(bookmark);
         if (!self.isDictionary())
             return PDBookmark{};
+        placeSelf(*n.doc, self, true);
         QPDFObjectHandle first = self.getKey("/First");
-        if (!first.isDictionary() || ancestorsAndSelf(self).count(first.getObjectPtr()))
+        if (!takePlace(*n.doc, first, self.getObjectPtr(), nullptr))
             return PDBookmark{};
         return bookmarkFor(*n.doc, first);
     });
@@ -151,25 +189,17 @@ PDBookmark pdBookmarkFirstChild(PDBookmark bookmark) {
 
 PDBookmark pdBookmarkNextSibling(PDBookmark bookmark) {
     CosNode& n = bookmarkNode(bookmark);
+    DocImpl& doc = *n.doc;
     return translated([&] {
         QPDFObjectHandle self = bookmarkDict(bookmark);
-        if (!self.isDictionary())
+        if (!self.isDictionary() || isOutlineRoot(doc, self))
             return PDBookmark{};
+        placeSelf(doc, self, false);
+        QPDFObject* parent = doc.outlinePlaces[self.getObjectPtr()].parent;
         QPDFObjectHandle next = self.getKey("/Next");
-        if (!next.isDictionary() || same(next, self))
+        if (!takePlace(doc, next, parent, self.getObjectPtr()))
             return PDBookmark{};
-        // Refuse an item already met on the way from the first of the list.
-        QPDFObjectHandle parent = self.getKey("/Parent");
-        QPDFObjectHandle item = parent.isDictionary() ? parent.getKey("/First") : QPDFObjectHandle::newNull();
-        std::set<QPDFObject*> met;
-        for (int i = 0; i < MaxWalk && item.isDictionary() && !same(item, self); ++i) {
-            if (!met.insert(item.getObjectPtr()).second)
-                break;
-            item = item.getKey("/Next");
-        }
-        if (met.count(next.getObjectPtr()))
-            return PDBookmark{};
-        return bookmarkFor(*n.doc, next);
+        return bookmarkFor(doc, next);
     });
 }
 

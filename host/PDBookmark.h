@@ -2,6 +2,7 @@
 // Bookmarks (the document outline), actions and destinations.
 
 #include "host/Cos.h"
+#include "host/Handle.h"
 #include "host/PDDoc.h"
 #include "host/Text.h"
 
@@ -38,7 +39,9 @@ bool pdBookmarkIsRoot(PDBookmark bookmark);
 CosObj pdBookmarkCosObj(PDBookmark bookmark);  // null for a root not yet in the file
 bool pdBookmarkHasChildren(PDBookmark bookmark);
 // Invalid when there is none. Cycles in the outline end the walk: an item
-// met before in its list, or an ancestor given as a child, is not returned.
+// keeps the place where the walk from the root (or from where a walk began)
+// first met it, so an item met again elsewhere, or an ancestor given as a
+// child, is not returned. Asking the root for its first child begins anew.
 PDBookmark pdBookmarkFirstChild(PDBookmark bookmark);
 PDBookmark pdBookmarkNextSibling(PDBookmark bookmark);
 PDBookmark pdBookmarkParent(PDBookmark bookmark);
@@ -73,3 +76,10 @@ Atom pdViewDestFitType(PDViewDest dest, PDDoc doc);
 FixedRect pdViewDestRect(PDViewDest dest, PDDoc doc);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDBookmark> : host::HandleHash<host::PDBookmark> {};
+template <>
+struct std::hash<host::PDAction> : host::HandleHash<host::PDAction> {};
+template <>
+struct std::hash<host::PDViewDest> : host::HandleHash<host::PDViewDest> {};

@@ -3,6 +3,7 @@
 #include "host/DocImpl.h"
 #include "host/Text.h"
 
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -63,6 +64,27 @@ bool readRect(QPDFObjectHandle array, double out[4]) {
     const double y0 = std::min(out[1], out[3]), y1 = std::max(out[1], out[3]);
     out[0] = x0, out[1] = y0, out[2] = x1, out[3] = y1;
     return true;
+}
+
+// Refuses a page tree nested deeper than MaxTreeDepth before qpdf walks it:
+// qpdf's own walk recurses once per level, so a hostile depth would exhaust
+// the stack. Nodes met twice are left for qpdf to report.
+void checkPageTreeDepth(QPDFObjectHandle pages) {
+    std::set<QPDFObjGen> seen;
+    std::vector<std::pair<QPDFObjectHandle, int>> pending{{pages, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            continue;
+        QPDFObjectHandle kids = node.isDictionary() ? node.getKey("/Kids") : QPDFObjectHandle::newNull();
+        if (!kids.isArray())
+            continue;
+        if (depth >= MaxTreeDepth)
+            raiseError(errors::DocumentPages, "(page tree too deep)");
+        for (int i = 0, n = kids.getArrayNItems(); i < n; ++i)
+            pending.emplace_back(kids.getArrayItem(i), depth + 1);
+    }
 }
 
 FixedRect toFixedRect(const double r[4]) {
@@ -132,6 +154,9 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
         doc->pdf->processMemoryFile(doc->path.c_str(), doc->bytes.data(), doc->bytes.size());
     } catch (const std::bad_alloc&) {
         raiseError(errors::OutOfMemory);
+    } catch (const QPDFExc& e) {
+        // Nobody is asked for a password: a file that needs one stays shut.
+        raiseError(e.getErrorCode() == qpdf_e_password ? errors::DocumentOpen : errors::DocumentDamaged, e.what());
     } catch (const std::exception& e) {
         raiseError(errors::DocumentDamaged, e.what());
     }
@@ -140,6 +165,7 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
             raiseError(errors::DocumentNoRoot);
         if (!doc->pdf->getRoot().getKey("/Pages").isDictionary())
             raiseError(errors::DocumentPages);
+        checkPageTreeDepth(doc->pdf->getRoot().getKey("/Pages"));
         doc->pageList = doc->pdf->getAllPages();
     } catch (const Error&) {
         throw;
@@ -170,6 +196,13 @@ std::uint32_t pdDocFlags(PDDoc doc) { return docImpl(doc).flags; }
 void pdDocSetFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags |= flags; }
 
 void pdDocClearFlags(PDDoc doc, std::uint32_t flags) { docImpl(doc).flags &= ~flags; }
+
+bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation) {
+    DocImpl& d = docImpl(doc);
+    // The security handler grants changes by kind of object only.
+    return translated([&] { return object == PermObject::Annot ? d.pdf->allowModifyAnnotation()
+                                                               : d.pdf->allowModifyOther(); });
+}
 
 File pdDocFile(PDDoc doc) {
     DocImpl& d = docImpl(doc);
@@ -321,7 +354,7 @@ FixedMatrix pdPageDefaultMatrix(PDPage page) {
     const FixedRect box = pdPageCropBox(page);
     const Fixed l = box.left, t = box.top, r = box.right, b = box.bottom;
     switch (pdPageRotate(page)) {
-    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -l, -b};
+    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -b, -l};
     case 180: return FixedMatrix{-FixedOne, 0, 0, FixedOne, r, -b};
     case 270: return FixedMatrix{0, -FixedOne, -FixedOne, 0, t, r};
     default: return FixedMatrix{FixedOne, 0, 0, -FixedOne, -l, t};

@@ -10,6 +10,7 @@
 #include "host/Cos.h"
 #include "host/FileSys.h"
 #include "host/Fixed.h"
+#include "host/Handle.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ enum DocFlag : std::uint32_t {
 
 // Reads the file through the given file system (null: the one that made the
 // path). Raises the file system's errors (errors::FileNotFound, ...),
+// errors::DocumentOpen for a file that needs a password,
 // errors::DocumentDamaged with the reason, errors::DocumentNoRoot for a file
 // without a catalog and errors::DocumentPages for a broken page tree.
 PDDoc pdDocOpen(Path path, IFileSys* fileSys = nullptr);
@@ -60,6 +62,13 @@ PDDoc pdDocFromCosDoc(CosDoc doc);
 std::uint32_t pdDocFlags(PDDoc doc);
 void pdDocSetFlags(PDDoc doc, std::uint32_t flags);
 void pdDocClearFlags(PDDoc doc, std::uint32_t flags);
+
+// Permission requests: whether the document's security settings let the
+// user make that change to that kind of object. An unencrypted document
+// allows everything.
+enum class PermObject { Doc, Annot };
+enum class PermOperation { Create, Modify, Delete };
+bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation operation);
 
 // The record of the file the document was read from (a closed file, for its
 // file system and path); the null file when it has none.
@@ -119,3 +128,10 @@ std::string pdDateToText(const PDDate& date);
 std::string pdTextStringToUtf8(const std::string& bytes);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDDoc> : host::HandleHash<host::PDDoc> {};
+template <>
+struct std::hash<host::PDPage> : host::HandleHash<host::PDPage> {};
+template <>
+struct std::hash<host::PDAnnot> : host::HandleHash<host::PDAnnot> {};

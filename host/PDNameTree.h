@@ -3,6 +3,7 @@
 // they hold (file specifications with embedded files).
 
 #include "host/Cos.h"
+#include "host/Handle.h"
 #include "host/PDDoc.h"
 
 #include <cstdint>
@@ -50,3 +51,8 @@ void pdFileSpecWriteData(PDFileSpec spec, File out);
 void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDNameTree> : host::HandleHash<host::PDNameTree> {};
+template <>
+struct std::hash<host::PDFileSpec> : host::HandleHash<host::PDFileSpec> {};

@@ -89,11 +89,17 @@ bool expression(OCContextImpl& context, QPDFObjectHandle ve, int depth) {
     return result;
 }
 
+bool isMembershipDict(QPDFObjectHandle obj) {
+    if (!obj.isDictionary())
+        return false;
+    QPDFObjectHandle type = obj.getKey("/Type");
+    return type.isName() && type.getName() == "/OCMD";
+}
+
 bool visible(OCContextImpl& context, QPDFObjectHandle obj, int depth) {
     if (!obj.isDictionary())
         return true;
-    QPDFObjectHandle type = obj.getKey("/Type");
-    if (!(type.isName() && type.getName() == "/OCMD"))
+    if (!isMembershipDict(obj))
         return groupState(context, obj);
     QPDFObjectHandle ve = obj.getKey("/VE");
     if (ve.isArray())
@@ -178,6 +184,19 @@ std::string pdOCGName(PDOCG group) {
         return name.isString() ? name.getUTF8Value() : std::string();
     });
 }
+
+PDOCMD pdOCMDFromCosObj(PDDoc doc, CosObj obj) {
+    DocImpl& d = docImpl(doc);
+    if (!obj.impl || node(obj).doc != &d)
+        return PDOCMD{};
+    return translated([&] { return isMembershipDict(node(obj).object) ? PDOCMD{obj.impl} : PDOCMD{}; });
+}
+
+bool pdOCMDIsValid(PDOCMD md) {
+    return md.impl && translated([&] { return isMembershipDict(node(CosObj{md.impl}).object); });
+}
+
+CosObj pdOCMDCosObj(PDOCMD md) { return CosObj{md.impl}; }
 
 PDOCContext pdDocOCContext(PDDoc doc) {
     DocImpl& d = docImpl(doc);

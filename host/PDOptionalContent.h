@@ -4,6 +4,7 @@
 // dictionary. Changing a context never changes the document.
 
 #include "host/Cos.h"
+#include "host/Handle.h"
 #include "host/PDDoc.h"
 
 #include <string>
@@ -26,6 +27,14 @@ struct PDOCG {
     friend bool operator<(PDOCG a, PDOCG b) { return std::less<void*>()(a.impl, b.impl); }
 };
 
+// A membership dictionary (/Type /OCMD) of the document; the null handle
+// is invalid.
+struct PDOCMD {
+    void* impl = nullptr;
+    friend bool operator==(PDOCMD a, PDOCMD b) { return a.impl == b.impl; }
+    friend bool operator<(PDOCMD a, PDOCMD b) { return std::less<void*>()(a.impl, b.impl); }
+};
+
 bool pdDocHasOptionalContent(PDDoc doc);
 // The default configuration (/OCProperties /D) and its /Order array; the
 // null object when absent.
@@ -37,6 +46,10 @@ PDOCG pdOCGFromCosObj(PDDoc doc, CosObj obj);  // invalid unless listed
 bool pdOCGIsValid(PDOCG group);
 CosObj pdOCGCosObj(PDOCG group);
 std::string pdOCGName(PDOCG group);  // UTF-8
+
+PDOCMD pdOCMDFromCosObj(PDDoc doc, CosObj obj);  // invalid unless one
+bool pdOCMDIsValid(PDOCMD md);
+CosObj pdOCMDCosObj(PDOCMD md);
 
 // The document's own context, made on first use and kept with the document.
 PDOCContext pdDocOCContext(PDDoc doc);
@@ -53,3 +66,10 @@ void pdOCGSetState(PDOCG group, PDOCContext context, bool on);
 bool pdOCContextIsVisible(PDOCContext context, CosObj ocObject);
 
 } // namespace host
+
+template <>
+struct std::hash<host::PDOCContext> : host::HandleHash<host::PDOCContext> {};
+template <>
+struct std::hash<host::PDOCG> : host::HandleHash<host::PDOCG> {};
+template <>
+struct std::hash<host::PDOCMD> : host::HandleHash<host::PDOCMD> {};

@@ -3,6 +3,7 @@
 // stream object's decoded data (streamOpenCosStream in host/Cos.h).
 
 #include "host/FileSys.h"
+#include "host/Handle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,3 +43,6 @@ public:
 ReadStream streamOpenSource(IStreamSource* source);  // the stream owns the source
 
 } // namespace host
+
+template <>
+struct std::hash<host::ReadStream> : host::HandleHash<host::ReadStream> {};

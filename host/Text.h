@@ -2,6 +2,8 @@
 // Text objects: host-owned texts held as UTF-16, made and read in UTF-16 or
 // UTF-8. A handle is null or refers to a live text until textDestroy.
 
+#include "host/Handle.h"
+
 #include <string>
 
 namespace host {
@@ -37,3 +39,6 @@ std::u16string utf8ToUtf16(const std::string& bytes);  // raises BadEncoding
 std::string utf16ToUtf8(const std::u16string& units);
 
 } // namespace host
+
+template <>
+struct std::hash<host::TextObj> : host::HandleHash<host::TextObj> {};

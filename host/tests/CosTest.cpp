@@ -50,6 +50,8 @@ TEST_F(CosTest, ReadsEveryKind) {
     EXPECT_EQ(cosType(extra_), CosType::Dict);
     EXPECT_EQ(cosIntegerValue(cosDictGet(extra_, "Int")), 7);
     EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(extra_, "Real")), 2.5);
+    EXPECT_EQ(cosFixedValue(cosDictGet(extra_, "Real")), 0x28000);
+    EXPECT_EQ(cosFixedValue(cosDictGet(extra_, "Int")), 0x70000);
     EXPECT_TRUE(cosBooleanValue(cosDictGet(extra_, "Flag")));
     EXPECT_EQ(cosNameValue(cosDictGet(extra_, "Name")), atomFromString("Hello"));
     EXPECT_EQ(cosStringValue(cosDictGet(extra_, "Text")), std::string("a\0b", 3));
@@ -125,6 +127,12 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
         {"new stream", [&] { cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, CosObj{}); }},
         {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
         {"stream dict", [&] { cosDictPut(data, "Extra", cosNewInteger(cos_, false, 2)); }},
+        {"stream copy", [&] { cosCopy(data, cos_); }},
+        {"copy in", [&] {
+             PDDoc other = openDoc(*fixture_);
+             cosCopy(cosDictGet(cosDocRoot(pdDocCosDoc(other)), "Extra"), cos_);
+             pdDocClose(other);
+         }},
     };
     for (const auto& m : mutations) {
         pdDocClearFlags(doc_, DocNeedsSave);
@@ -135,6 +143,7 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
     cosNewDict(cos_, false);
     cosNewArray(cos_, false);
     cosStreamDecodedData(data);
+    cosCopy(list, cos_);  // a direct copy belongs to nothing yet
     cosDictEnum(extra_, [](Atom, CosObj) { return true; });
     EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave) << "reads and unattached direct objects";
 }
@@ -143,6 +152,7 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     const CosObj list = cosDictGet(extra_, "List");
     cosDictPut(extra_, "Pi", cosNewReal(cos_, false, 3.141592653589793));
     cosDictPut(extra_, "Tiny", cosNewReal(cos_, false, -0.000123456789012));
+    cosDictPut(extra_, "Fixed", cosNewFixed(cos_, false, -0x18001));  // -1.5 - 1/65536
     cosDictPut(extra_, "Bytes", cosNewString(cos_, false, std::string("\xFE\xFF\0A\0", 5)));
     cosArrayInsert(list, 0, cosNewName(cos_, false, atomFromString("First")));
     cosArrayRemoveAt(list, 3);
@@ -169,6 +179,7 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     const CosObj e = cosDictGet(cosDocRoot(pdDocCosDoc(again)), "Extra");
     EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(e, "Pi")), 3.141592653589793);
     EXPECT_DOUBLE_EQ(cosRealValue(cosDictGet(e, "Tiny")), -0.000123456789012);
+    EXPECT_EQ(cosFixedValue(cosDictGet(e, "Fixed")), -0x18001);
     EXPECT_EQ(cosStringValue(cosDictGet(e, "Bytes")), std::string("\xFE\xFF\0A\0", 5));
     const CosObj l = cosDictGet(e, "List");
     ASSERT_EQ(cosArrayLength(l), 3u);

@@ -109,6 +109,8 @@ TEST(PDDoc, AnnotationsInfoFlagsAndReferences) {
     Path filePath = fileAcquirePath(file);
     EXPECT_EQ(fileFileSys(file).displayText(filePath), path);
     defaultFileSys().releasePath(filePath);
+    fileFileSys(file).close(file);  // the document keeps its record
+    EXPECT_EQ(pdDocFile(doc), file);
 
     pdDocAcquire(doc);
     EXPECT_EQ(pdDocReferences(doc), 2);
@@ -124,7 +126,16 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
     writeBytes(scratchPath("empty.pdf"), "");
     writeBytes(scratchPath("text.pdf"), "this is not a PDF at all\n");
 
+    bool ok = false;
+    tool("qpdf " + good + " --encrypt secret owner 256 -- " + scratchPath("password.pdf"), ok);
+    ASSERT_TRUE(ok);
+
     const std::string cat = "<< /Type /Catalog /Pages 2 0 R >>";
+    // Page-tree nodes nested 300 deep, each the only kid of the one before.
+    std::vector<std::string> deep = {cat};
+    for (int id = 2; id < 302; ++id)
+        deep.push_back("<< /Type /Pages /Count 1 /Kids [" + std::to_string(id + 1) + " 0 R] >>");
+    deep.push_back(pageObject(""));
     struct Case {
         const char* name;
         std::string path;
@@ -135,6 +146,7 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
         {"truncated", scratchPath("truncated.pdf"), errors::DocumentDamaged, 0},
         {"empty", scratchPath("empty.pdf"), errors::DocumentDamaged, 0},
         {"not a pdf", scratchPath("text.pdf"), errors::DocumentDamaged, 0},
+        {"password", scratchPath("password.pdf"), errors::DocumentOpen, 0},
         {"no root", writeRawPdf("noroot.pdf", {cat, "<< /Type /Pages /Kids [] /Count 0 >>"}, ""), errors::DocumentNoRoot, 0},
         {"root not a dictionary", writeRawPdf("introot.pdf", {"42"}, "/Root 1 0 R"), errors::DocumentNoRoot, 0},
         {"no page tree", writeRawPdf("nopages.pdf", {"<< /Type /Catalog >>"}, "/Root 1 0 R"), errors::DocumentPages, 0},
@@ -145,6 +157,7 @@ TEST(PDDoc, HostileFilesGiveHostErrors) {
                                       pageObject(""), "<< /Type /Pages /Parent 2 0 R >>"},
                                      "/Root 1 0 R"),
          0, 1},
+        {"deep page tree", writeRawPdf("deep.pdf", deep, "/Root 1 0 R"), errors::DocumentPages, 0},
         {"huge count", writeRawPdf("hugecount.pdf",
                                    {cat, "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", pageObject("")},
                                    "/Root 1 0 R"),
@@ -201,6 +214,25 @@ TEST(PDDoc, DamagedObjectsReadAsNull) {
     pdDocClose(doc);
 }
 
+TEST(PDDoc, PermissionsAsQpdfShowsThem) {
+    const std::string plain = writePagesPdf("plain.pdf", 1);
+    const std::string locked = scratchPath("locked.pdf");
+    bool ok = false;
+    tool("qpdf " + plain + " --encrypt '' owner 256 --annotate=n -- " + locked, ok);
+    ASSERT_TRUE(ok);
+    for (const std::string& path : {plain, locked}) {
+        const std::string shown = tool("qpdf --show-encryption " + path, ok);
+        const bool annotsLocked = shown.find("modify annotations: not allowed") != std::string::npos;
+        const bool otherLocked = shown.find("modify other: not allowed") != std::string::npos;
+        EXPECT_EQ(annotsLocked, path == locked) << shown;
+        PDDoc doc = openDoc(path);
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Annot, PermOperation::Create), !annotsLocked) << path;
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Annot, PermOperation::Delete), !annotsLocked) << path;
+        EXPECT_EQ(pdDocPermRequest(doc, PermObject::Doc, PermOperation::Modify), !otherLocked) << path;
+        pdDocClose(doc);
+    }
+}
+
 TEST(PDDoc, OpensThroughTheGivenFileSystem) {
     struct Counting : ForwardingFileSys {
         Counting() : ForwardingFileSys(defaultFileSys()) {}
@@ -219,6 +251,27 @@ TEST(PDDoc, OpensThroughTheGivenFileSystem) {
     defaultFileSys().releasePath(path);
 }
 
+TEST(PDDoc, SavesOverItsOwnFile) {
+    const std::string path = writePagesPdf("own.pdf", 2);
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 1);
+    const CosDoc cos = pdDocCosDoc(doc);
+    cosDictPut(pdPageCosObj(page), "UserUnit", cosNewInteger(cos, false, 2));
+    saveDoc(doc, path);
+    EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+    EXPECT_EQ(pdDocPageCount(doc), 2) << "the document stays usable";
+    cosDictPut(pdPageCosObj(page), "UserUnit", cosNewInteger(cos, false, 3));
+    saveDoc(doc, path);
+    pdPageRelease(page);
+    pdDocClose(doc);
+
+    bool ok = false;
+    EXPECT_EQ(tool("ls -A " + scratchFolder() + " | grep -c hst-save", ok), "0\n") << "no temporary file left";
+    EXPECT_TRUE((tool("qpdf --check " + path, ok), ok));
+    const std::string json = tool("qpdf --json=2 --json-key=qpdf " + path, ok);
+    EXPECT_NE(json.find("\"/UserUnit\": 3"), std::string::npos) << json;
+}
+
 TEST(PDDoc, OpensGeoreferencedPdf) {
     const std::string path = geoPdf();
     if (path.empty())
@@ -233,5 +286,25 @@ TEST(PDDoc, OpensGeoreferencedPdf) {
     const FixedRect crop = pdPageCropBox(page);
     EXPECT_GT(crop.right, crop.left);
     EXPECT_EQ(pdDocFlags(doc) & DocNeedsSave, 0u);
+
+    // An identifier record written into the viewport survives a save.
+    const CosDoc cos = pdDocCosDoc(doc);
+    const CosObj info = cosNewDict(cos, true, 1);
+    cosDictPut(info, "UUID", cosNewString(cos, false, "0123456789ABCDEF0123456789ABCDEF"));
+    cosDictPut(cosArrayGet(vp, 0), "PXRW:Info", info);
+    EXPECT_TRUE(pdDocFlags(doc) & DocNeedsSave);
+    const std::string saved = scratchPath("geo-edit.pdf");
+    saveDoc(doc, saved);
+    pdPageRelease(page);
+    pdDocClose(doc);
+    bool ok = false;
+    EXPECT_TRUE((tool("qpdf --check " + saved, ok), ok));
+    EXPECT_NE(tool("qpdf --json=2 --json-key=qpdf " + saved, ok).find("\"/UUID\": \"u:0123456789ABCDEF"),
+              std::string::npos);
+    doc = openDoc(saved);
+    page = pdDocAcquirePage(doc, 0);
+    const CosObj again = cosDictGet(cosArrayGet(cosDictGet(pdPageCosObj(page), "VP"), 0), "PXRW:Info");
+    EXPECT_EQ(cosStringValue(cosDictGet(again, "UUID")), "0123456789ABCDEF0123456789ABCDEF");
+    pdPageRelease(page);
     pdDocClose(doc);
 }

@@ -216,6 +216,20 @@ TEST_F(PDExtras, OutlinesWithCyclesEnd) {
     EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A,B");
     pdDocClose(doc);
 
+    // Without /Parent entries: A's child B names A as its child and as its
+    // next; C's next runs back to itself through D.
+    const std::string orphans = writeRawPdf(
+        "outline-orphans.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /First 5 0 R >>",
+         "<< /Title (A) /First 6 0 R /Next 7 0 R >>", "<< /Title (B) /First 5 0 R /Next 5 0 R >>",
+         "<< /Title (C) /Next 8 0 R >>", "<< /Title (D) /Next 7 0 R /First 8 0 R >>"},
+        "/Root 1 0 R");
+    doc = openDoc(orphans);
+    EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A[B],C,D");
+    EXPECT_EQ(outline(pdDocBookmarkRoot(doc)), "A[B],C,D") << "a second walk sees the same tree";
+    pdDocClose(doc);
+
     const std::string none = writePagesPdf("no-outline.pdf", 1);
     doc = openDoc(none);
     const PDBookmark root = pdDocBookmarkRoot(doc);
@@ -248,6 +262,10 @@ TEST_F(PDExtras, OptionalContentStatesAndVisibility) {
     const CosObj marks = cosDictGet(cosDocRoot(pdDocCosDoc(doc_)), "Marks");
     const CosObj allOn = cosArrayGet(marks, 0), expression = cosArrayGet(marks, 1), unlisted = cosArrayGet(marks, 2);
     EXPECT_FALSE(pdOCGIsValid(pdOCGFromCosObj(doc_, unlisted)));
+    EXPECT_FALSE(pdOCGIsValid(pdOCGFromCosObj(doc_, allOn)));
+    EXPECT_EQ(pdOCMDCosObj(pdOCMDFromCosObj(doc_, allOn)), allOn);
+    EXPECT_TRUE(pdOCMDIsValid(pdOCMDFromCosObj(doc_, expression)));
+    EXPECT_FALSE(pdOCMDIsValid(pdOCMDFromCosObj(doc_, pdOCGCosObj(groups[0]))));
 
     // Rivers off, Towns on: AllOn(Roads, Rivers) false; Rivers or not Towns false.
     struct Case { bool rivers, towns, allOn, expression; } cases[] = {

@@ -50,6 +50,12 @@ int meanDifference(const RgbRaster& a, const RgbRaster& b) {
     return static_cast<int>(sum / static_cast<long long>(a.pixels.size()));
 }
 
+// The green value of the pixel at a device point; -1 outside the raster.
+int green(const RgbRaster& r, FixedPoint p) {
+    const int x = fixedToInt(p.h), y = fixedToInt(p.v);
+    return x >= 0 && y >= 0 && x < r.width && y < r.height ? r.at(x, y)[1] : -1;
+}
+
 } // namespace
 
 TEST(PDRender, GeoreferencedPageMatchesPdftoppm) {
@@ -70,6 +76,45 @@ TEST(PDRender, GeoreferencedPageMatchesPdftoppm) {
         EXPECT_NEAR(centre[2], 60, 3);
     }
     pdPageRelease(page);
+    pdDocClose(doc);
+}
+
+TEST(PDRender, TurnedPagesWithMovedBoxesMatchPdftoppm) {
+    // A box away from the origin, wider than high; a red block in its
+    // lower-left quarter shows where each turn puts that corner.
+    std::string kids, pages;
+    for (int i = 0; i < 4; ++i) {
+        kids += std::to_string(10 + i) + " 0 R ";
+        pages += std::to_string(10 + i) + " 0 obj << /Type /Page /Parent 2 0 R /Rotate " + std::to_string(90 * i) +
+                 " /Contents 3 0 R >> endobj\n";
+    }
+    const std::string path = writePdf(
+        "turned.pdf", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                      "2 0 obj << /Type /Pages /MediaBox [50 100 250 200] /Count 4 /Kids [" + kids + "] >> endobj\n"
+                      "3 0 obj << >> stream\n1 0 0 rg 50 100 100 50 re f\nendstream endobj\n" + pages);
+    PDDoc doc = openDoc(path);
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const std::string base = scratchPath("turned-" + std::to_string(i));
+        tool("pdftoppm -r 72 -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) + " -singlefile " + path +
+                 " " + base, ok);
+        const RgbRaster oracle = readPpm(base + ".ppm");
+        ASSERT_GT(oracle.width, 0) << i;
+        EXPECT_EQ(oracle.width, i % 2 ? 100 : 200) << i;
+        PDPage page = pdDocAcquirePage(doc, i);
+        RgbRaster ours(oracle.width, oracle.height);
+        pdPageDrawToRaster(page, pdPageDefaultMatrix(page), ours);
+        EXPECT_LE(meanDifference(ours, oracle), 2) << "rotation " << 90 * i;
+        // The default matrix puts user-space points where pdftoppm shows
+        // them: inside the red block near the box's lower-left corner, and
+        // white near the opposite corner.
+        const FixedMatrix m = pdPageDefaultMatrix(page);
+        const FixedPoint red = matrixTransformPoint(m, {fixedFromInt(55), fixedFromInt(105)});
+        const FixedPoint white = matrixTransformPoint(m, {fixedFromInt(245), fixedFromInt(195)});
+        EXPECT_EQ(green(oracle, red), 0) << "rotation " << 90 * i;
+        EXPECT_EQ(green(oracle, white), 255) << "rotation " << 90 * i;
+        pdPageRelease(page);
+    }
     pdDocClose(doc);
 }
 

@@ -1,11 +1,17 @@
-// Atoms, errors, fixed numbers, text objects, memory.
+// Atoms, errors, fixed numbers, text objects, memory, handles.
 #include "host/Atom.h"
 #include "host/Error.h"
 #include "host/Fixed.h"
 #include "host/Memory.h"
+#include "host/PDBookmark.h"
+#include "host/PDNameTree.h"
+#include "host/PDOptionalContent.h"
 #include "host/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <unordered_set>
 
 using namespace host;
 
@@ -95,4 +101,25 @@ TEST(Memory, BlocksAndFailure) {
     hostFree(block);
     hostFree(nullptr);
     EXPECT_THROW(hostCalloc(static_cast<std::size_t>(-1) / 2, 4), Error);
+}
+
+namespace {
+
+template <typename Handle>
+void expectKeyable() {
+    static_assert(sizeof(Handle) == sizeof(void*), "a handle is one pointer");
+    int a = 0, b = 0;
+    const Handle x{&a}, y{&b};
+    EXPECT_EQ((std::unordered_set<Handle>{x, y, x}.size()), 2u);
+    EXPECT_EQ((std::set<Handle>{x, y, x}.size()), 2u);
+}
+
+} // namespace
+
+TEST(Handles, PointerSizedHashableOrdered) {
+    expectKeyable<CosObj>(), expectKeyable<CosDoc>(), expectKeyable<Path>(), expectKeyable<File>();
+    expectKeyable<PDDoc>(), expectKeyable<PDPage>(), expectKeyable<PDAnnot>(), expectKeyable<PDBookmark>();
+    expectKeyable<PDAction>(), expectKeyable<PDViewDest>(), expectKeyable<PDNameTree>(), expectKeyable<PDFileSpec>();
+    expectKeyable<PDOCContext>(), expectKeyable<PDOCG>(), expectKeyable<PDOCMD>(), expectKeyable<ReadStream>();
+    expectKeyable<TextObj>();
 }
