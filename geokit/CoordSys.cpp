@@ -589,8 +589,9 @@ CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* scratch, String& error) {
     void* found = nullptr;
     if (tree_.find(scratch, found)) {
         auto* cached = static_cast<CoordSys::Cs*>(found);
-        if (cached->refCount() > 0) {
-            cached->addRef();
+        // A count read first and raised after could be lowered to 0 in
+        // between by the last release, which would then delete it.
+        if (cached->addRefUnlessZero()) {
             delete scratch;
             error = cached->projError;
             return cached;
