@@ -339,7 +339,7 @@ void Parser::fixParameters() {
         fixWebMercatorAuxiliarySphere(int(parm("Auxiliary_Sphere_Type")));
     } else if (datum == "Popular_Visualisation_Datum") {
         cs_->pivotViaWgs84 = pcsCode != "3785";
-    } else if (nullGrid && pcsCode != "3785") {
+    } else if (nullGrid && pcsCode != "3785" && projection.startsWith("Mercator")) {
         // GDAL reads ESRI's auxiliary-sphere Mercator (sphere type 0) as a
         // Mercator on the WGS 84 ellipsoid with a null grid.
         fixWebMercatorAuxiliarySphere(0);
@@ -378,6 +378,10 @@ void Parser::fixWebMercatorAuxiliarySphere(int sphereType) {
     srs_->SetLinearUnits(linearUnit.c_str(), unitFactor);
     if (!hadShift && upperAscii(datum.c_str()) == "WGS_1984")
         srs_->SetTOWGS84(0, 0, 0, 0, 0, 0, 0);
+    // The system's own latitude and longitude are those of the sphere: a
+    // conversion through WGS 84 goes to them, not to the ellipsoid's, which
+    // would move latitudes by up to 20 km.
+    geogcs_->CopyGeogCSFrom(srs_.get());
 }
 
 void Parser::fixRectifiedSkew() {
