@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vantorel::geokit::CoordSys;
 using vantorel::toolkit::String;
@@ -336,7 +338,16 @@ TEST(CoordSysDeathTest, MissingSupportFilesFailEveryParse) {
     // A fresh process, since the check runs once per process.
     EXPECT_EXIT(
         {
-            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            // Every generated table but datums.csv.
+            const std::string folder = std::string(VANTOREL_TEST_BINARY_DIR) + "/common-without-datums";
+            mkdir(folder.c_str(), 0755);
+            for (const char* table : {"utm.csv", "stateplaneCR.csv", "preferred_towgs84.csv"}) {
+                const std::string link = folder + "/" + table;
+                unlink(link.c_str());
+                if (symlink((std::string(VANTOREL_TEST_COMMON_DIR) + "/" + table).c_str(), link.c_str()) != 0)
+                    std::exit(2);
+            }
+            setenv("VANTOREL_COMMON_DIR", folder.c_str(), 1);
             CoordSys system("EPSG:4326");
             CoordSys other("EPSG:4326");
             const bool expected = !CoordSys::supportFilesPresent() &&

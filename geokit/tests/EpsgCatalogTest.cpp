@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -188,6 +189,11 @@ TEST(EpsgCatalog, DatumCodes) {
     EXPECT_EQ(CtEngine::gtCodeForCrs("2154"), "");
     EXPECT_EQ(CtEngine::datumEpsgCode("OGB"), "4277");
     EXPECT_EQ(CtEngine::datumEpsgCode("XYZ"), "");
+    // The table is found from every thread, not only the one that checked
+    // the support files first.
+    std::string fromThread;
+    std::thread([&] { fromThread = CtEngine::gtCodeForCrs("4230").c_str(); }).join();
+    EXPECT_EQ(fromThread, "EUR");
 
     DatumShift shift;
     shift.dx = 371.9, shift.dy = -112.9, shift.dz = 433.1;
