@@ -676,6 +676,14 @@ CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
     return CoordSysCache::instance().intern(scratch, error);
 }
 
+// What parsing an empty text reports: missing support files, else an
+// invalid description.
+String emptyTextError() {
+    String error;
+    Parser(String(), false).parse(error); // never makes a definition
+    return error;
+}
+
 } // namespace
 
 CoordSys::CoordSys(const String& text) { build(text); }
@@ -737,9 +745,11 @@ bool CoordSys::set(const String& text) {
         def_ = fresh;
         text_ = def_->name();
     } else {
-        // An empty definition of its own, outside the cache.
+        // An empty definition of its own, outside the cache, with the
+        // error of an empty description.
         def_ = new Cs;
         def_->addRef();
+        error = emptyTextError();
     }
     setError(error.isEmpty() ? nullptr : error.c_str());
     return error_ == nullptr;

@@ -80,6 +80,11 @@ TEST(CoordSys, ErrorTexts) {
     ASSERT_NE(system.def(), nullptr);
     EXPECT_FALSE(system.isGeographic());
 
+    // Any text that gives no definition reads as an invalid description.
+    EXPECT_FALSE(system.set("this is no coordinate system"));
+    EXPECT_STREQ(system.error(), "There was an invalid coordinate system description.");
+    EXPECT_EQ(system.text(), "EPSG:4326");
+
     EXPECT_TRUE(system.set("EPSG:32633"));
     EXPECT_EQ(system.error(), nullptr);
     EXPECT_EQ(system.text(), "WGS 84 / UTM zone 33N");
