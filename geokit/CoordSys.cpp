@@ -85,6 +85,15 @@ bool hasTowgs84(const OGRSpatialReference& srs) {
     return srs.GetTOWGS84(shift, 7) == OGRERR_NONE;
 }
 
+// Takes the TOWGS84 clause off. GDAL leaves a system with a shift unchanged
+// when its geographic part is set, and reports success all the same.
+void dropTowgs84(OGRSpatialReference& srs) {
+    OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
+    const int shift = datum ? datum->FindChild("TOWGS84") : -1;
+    if (shift >= 0)
+        datum->DestroyChild(shift);
+}
+
 // a (1 - e2/6 - 17 e2^2/360 - 67 e2^3/3024): the radius of the sphere with
 // the ellipsoid's surface area.
 double authalicRadius(double semiMajor, double flattening) {
@@ -420,6 +429,7 @@ void Parser::fixAuthalic() {
     const bool hadShift = srs_->GetTOWGS84(shift, 7) == OGRERR_NONE;
     const String datum = attr(*srs_, "DATUM");
     const double radius = authalicRadius(srs_->GetSemiMajor(), 1 / inverseFlattening);
+    dropTowgs84(*srs_);
     srs_->SetGeogCS(attr(*srs_, "GEOGCS").c_str(), (datum + " based datum").c_str(), "Authalic Sphere", radius, 0.0);
     if (hadShift)
         srs_->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
@@ -849,8 +859,13 @@ namespace {
 std::unique_ptr<OGRSpatialReference> outputClone(const CoordSys::Cs& cs) {
     std::unique_ptr<OGRSpatialReference> clone(cs.srs->Clone());
     clone->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (clone->IsProjected() && cs.geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION")))
+    if (clone->IsProjected() && cs.geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION"))) {
+        // GDAL would put the geographic part in place of the whole system
+        // while the system carries a shift: the sphere's shift goes first,
+        // and the parsed geographic part brings its own.
+        dropTowgs84(*clone);
         clone->CopyGeogCSFrom(cs.geogcs);
+    }
     return clone;
 }
 
