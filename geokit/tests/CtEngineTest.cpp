@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,6 +216,34 @@ TEST(CtEngine, EqualPairsShareOneTransformation) {
         EXPECT_NE(reverse.cte(), shared);
     }
     EXPECT_EQ(shared->refCount(), 1u);
+}
+
+TEST(CtEngine, ThreadsMakingEqualSystemsAndEnginesShareThem) {
+    constexpr int kThreads = 4;
+    std::vector<std::optional<CoordSys>> systems(kThreads);
+    std::vector<std::optional<CtEngine>> engines(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Made and dropped again and again: last releases race look-ups.
+            for (int i = 0; i < 100; ++i) {
+                CoordSys system("EPSG:32634");
+                Point point(21, 0);
+                if (CtEngine(CoordSys::wgs84(), system).transform(&point, 1) != 1 || std::fabs(point.x - 500000) > 1e-6)
+                    ++wrong;
+            }
+            systems[t].emplace("EPSG:32634");
+            engines[t].emplace(CoordSys::wgs84(), *systems[t]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_EQ(systems[t]->def(), systems[0]->def());
+        EXPECT_EQ(engines[t]->cte(), engines[0]->cte());
+    }
 }
 
 TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {
