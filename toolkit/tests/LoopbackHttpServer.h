@@ -67,9 +67,10 @@ public:
     }
 
 private:
+    // By the source root: __FILE__ may be relative to the build folder (as
+    // ccache's base-folder rewriting makes it), which tests do not run in.
     static std::string helperScript() {
-        const std::string header = __FILE__;
-        return header.substr(0, header.rfind('/')) + "/helpers/http_test_server.py";
+        return std::string(VANTOREL_TEST_SOURCE_ROOT) + "/toolkit/tests/helpers/http_test_server.py";
     }
 
     pid_t pid_ = -1;
