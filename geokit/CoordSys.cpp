@@ -85,6 +85,15 @@ bool hasTowgs84(const OGRSpatialReference& srs) {
     return srs.GetTOWGS84(shift, 7) == OGRERR_NONE;
 }
 
+// Takes the TOWGS84 clause off. GDAL leaves a system with a shift unchanged
+// when its geographic part is set, and reports success all the same.
+void dropTowgs84(OGRSpatialReference& srs) {
+    OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
+    const int shift = datum ? datum->FindChild("TOWGS84") : -1;
+    if (shift >= 0)
+        datum->DestroyChild(shift);
+}
+
 // a (1 - e2/6 - 17 e2^2/360 - 67 e2^3/3024): the radius of the sphere with
 // the ellipsoid's surface area.
 double authalicRadius(double semiMajor, double flattening) {
@@ -339,7 +348,7 @@ void Parser::fixParameters() {
         fixWebMercatorAuxiliarySphere(int(parm("Auxiliary_Sphere_Type")));
     } else if (datum == "Popular_Visualisation_Datum") {
         cs_->pivotViaWgs84 = pcsCode != "3785";
-    } else if (nullGrid && pcsCode != "3785") {
+    } else if (nullGrid && pcsCode != "3785" && projection.startsWith("Mercator")) {
         // GDAL reads ESRI's auxiliary-sphere Mercator (sphere type 0) as a
         // Mercator on the WGS 84 ellipsoid with a null grid.
         fixWebMercatorAuxiliarySphere(0);
@@ -378,6 +387,10 @@ void Parser::fixWebMercatorAuxiliarySphere(int sphereType) {
     srs_->SetLinearUnits(linearUnit.c_str(), unitFactor);
     if (!hadShift && upperAscii(datum.c_str()) == "WGS_1984")
         srs_->SetTOWGS84(0, 0, 0, 0, 0, 0, 0);
+    // The system's own latitude and longitude are those of the sphere: a
+    // conversion through WGS 84 goes to them, not to the ellipsoid's, which
+    // would move latitudes by up to 20 km.
+    geogcs_->CopyGeogCSFrom(srs_.get());
 }
 
 void Parser::fixRectifiedSkew() {
@@ -416,6 +429,7 @@ void Parser::fixAuthalic() {
     const bool hadShift = srs_->GetTOWGS84(shift, 7) == OGRERR_NONE;
     const String datum = attr(*srs_, "DATUM");
     const double radius = authalicRadius(srs_->GetSemiMajor(), 1 / inverseFlattening);
+    dropTowgs84(*srs_);
     srs_->SetGeogCS(attr(*srs_, "GEOGCS").c_str(), (datum + " based datum").c_str(), "Authalic Sphere", radius, 0.0);
     if (hadShift)
         srs_->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
@@ -589,8 +603,9 @@ CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* scratch, String& error) {
     void* found = nullptr;
     if (tree_.find(scratch, found)) {
         auto* cached = static_cast<CoordSys::Cs*>(found);
-        if (cached->refCount() > 0) {
-            cached->addRef();
+        // A count read first and raised after could be lowered to 0 in
+        // between by the last release, which would then delete it.
+        if (cached->addRefUnlessZero()) {
             delete scratch;
             error = cached->projError;
             return cached;
@@ -671,6 +686,14 @@ CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
     return CoordSysCache::instance().intern(scratch, error);
 }
 
+// What parsing an empty text reports: missing support files, else an
+// invalid description.
+String emptyTextError() {
+    String error;
+    Parser(String(), false).parse(error); // never makes a definition
+    return error;
+}
+
 } // namespace
 
 CoordSys::CoordSys(const String& text) { build(text); }
@@ -732,9 +755,11 @@ bool CoordSys::set(const String& text) {
         def_ = fresh;
         text_ = def_->name();
     } else {
-        // An empty definition of its own, outside the cache.
+        // An empty definition of its own, outside the cache, with the
+        // error of an empty description.
         def_ = new Cs;
         def_->addRef();
+        error = emptyTextError();
     }
     setError(error.isEmpty() ? nullptr : error.c_str());
     return error_ == nullptr;
@@ -834,8 +859,13 @@ namespace {
 std::unique_ptr<OGRSpatialReference> outputClone(const CoordSys::Cs& cs) {
     std::unique_ptr<OGRSpatialReference> clone(cs.srs->Clone());
     clone->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (clone->IsProjected() && cs.geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION")))
+    if (clone->IsProjected() && cs.geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION"))) {
+        // GDAL would put the geographic part in place of the whole system
+        // while the system carries a shift: the sphere's shift goes first,
+        // and the parsed geographic part brings its own.
+        dropTowgs84(*clone);
         clone->CopyGeogCSFrom(cs.geogcs);
+    }
     return clone;
 }
 

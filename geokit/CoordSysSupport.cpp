@@ -34,7 +34,6 @@ const std::string& commonFolder() {
     return folder;
 }
 
-std::string commonTable(const char* name) { return joinPath(commonFolder(), name); }
 
 // GDAL's own data files, wherever GDAL finds them (GDAL_DATA or its built-in
 // folder).
@@ -61,26 +60,27 @@ bool projFilePresent(const char* name) {
 
 bool checkSupportFiles() {
     bool present = true;
-    for (const char* table : {"utm.csv", "stateplaneCR.csv", "preferred_towgs84.csv"})
-        present = fileExists(commonTable(table)) && present;
+    for (const char* table : {"utm.csv", "stateplaneCR.csv", "preferred_towgs84.csv", "datums.csv"})
+        present = fileExists(commonDataFile(table)) && present;
     for (const char* file : {"stateplane.csv", "gt_datum.csv"})
         present = gdalFilePresent(file) && present;
     for (const char* file : {"proj.db", "world"})
         present = projFilePresent(file) && present;
-    // GDAL's CSV look-ups of other parts find our tables by name.
-    if (present)
-        CPLPushFinderLocation(commonFolder().c_str());
     return present;
 }
 
 bool listedWithName(const char* table, const char* keyField, long code, const char* nameField) {
-    const std::string path = commonTable(table);
+    const std::string path = commonDataFile(table);
     const std::string key = std::to_string(code);
     const char* name = CSVGetField(path.c_str(), keyField, key.c_str(), CC_Integer, nameField);
     return name && *name;
 }
 
 } // namespace
+
+std::string commonDataFile(const char* name) {
+    return commonFolder().empty() ? std::string() : joinPath(commonFolder(), name);
+}
 
 bool CoordSys::supportFilesPresent() {
     static const bool present = checkSupportFiles();
@@ -98,7 +98,7 @@ bool isStatePlaneCode(long epsgCode) {
 }
 
 bool preferredTowgs84(long geogcsCode, double shift[7]) {
-    const std::string path = commonTable("preferred_towgs84.csv");
+    const std::string path = commonDataFile("preferred_towgs84.csv");
     const std::string key = std::to_string(geogcsCode);
     static const char* const fields[7] = {"DX", "DY", "DZ", "RX", "RY", "RZ", "DS"};
     for (int i = 0; i < 7; ++i) {

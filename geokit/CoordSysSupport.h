@@ -1,9 +1,16 @@
 #pragma once
 // The tables coordinate systems consult, found in the common data folder
-// (VANTOREL_COMMON_DIR): utm.csv, stateplaneCR.csv and preferred_towgs84.csv.
-// Answer only after CoordSys::supportFilesPresent() returned true.
+// (VANTOREL_COMMON_DIR): utm.csv, stateplaneCR.csv, preferred_towgs84.csv and
+// datums.csv. Answer only after CoordSys::supportFilesPresent() returned true.
+
+#include <string>
 
 namespace vantorel::geokit {
+
+// The path of a table in the common data folder; empty when
+// VANTOREL_COMMON_DIR is not set. GDAL's CSV look-ups take this path: the
+// folders GDAL searches by file name are kept per thread.
+std::string commonDataFile(const char* name);
 
 // Whether utm.csv lists the EPSG code with a name.
 bool isUtmCode(long epsgCode);

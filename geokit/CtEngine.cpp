@@ -112,8 +112,7 @@ CtEngine::Cte* CteCache::intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
     void* found = nullptr;
     if (tree_.find(fresh, found)) {
         auto* cached = static_cast<CtEngine::Cte*>(found);
-        if (cached->refCount() > 0) {
-            cached->addRef();
+        if (cached->addRefUnlessZero()) {
             discard = fresh;
             return cached;
         }

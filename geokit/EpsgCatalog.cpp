@@ -3,6 +3,7 @@
 // bound as a parameter, so that no name can change the meaning of a query.
 
 #include "geokit/CoordSys.h"
+#include "geokit/CoordSysSupport.h"
 #include "geokit/CtEngine.h"
 #include "platform/SpecialFolders.h"
 #include "toolkit/logging/Logger.h"
@@ -129,12 +130,13 @@ String negated(const String& value) {
     return value.startsWith("-") ? value.substring(1) : String("-") + value;
 }
 
-// GDAL finds datums.csv in the common data folder once the coordinate
-// support files have been checked (which registers that folder).
+// datums.csv of the common data folder, present once the coordinate support
+// files have been checked.
 String datumsField(const char* keyField, const String& key, const char* field) {
     if (key.isEmpty() || !CoordSys::supportFilesPresent())
         return String();
-    const char* value = CSVGetField(CSVFilename("datums.csv"), keyField, key.c_str(), CC_ExactString, field);
+    const std::string path = commonDataFile("datums.csv");
+    const char* value = CSVGetField(path.c_str(), keyField, key.c_str(), CC_ExactString, field);
     return value ? String(value) : String();
 }
 

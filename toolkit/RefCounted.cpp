@@ -13,4 +13,16 @@ bool RefCounted::release() const {
     return true;
 }
 
+bool RefCounted::addRefUnlessZero() const {
+    uint32_t current = count_.asU32();
+    while (current != 0) {
+        uint32_t previous = 0;
+        count_.setIfEqual(current + 1, current, previous);
+        if (previous == current)
+            return true;
+        current = previous;
+    }
+    return false;
+}
+
 } // namespace vantorel::toolkit

@@ -77,6 +77,10 @@ public:
     virtual ~RefCounted();
 
     void addRef() const { count_.increment(); }
+    // Adds a reference only while the count is not 0, so that a cache that
+    // finds an object whose last release is under way never revives it.
+    // True when the reference was added.
+    bool addRefUnlessZero() const;
     // True when this call destroyed the object.
     bool release() const;
     void incrementRefBy(uint32_t n) const { count_.incrementBy(n); }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vantorel::geokit::CoordSys;
 using vantorel::toolkit::String;
@@ -51,6 +53,23 @@ TEST(CoordSys, PageSystemsAreSharedWhateverTheCase) {
     EXPECT_EQ(lower.name(), "PDF");
     EXPECT_EQ(CoordSys::displayName("PDF"), "PDF");
 
+    // Real local systems are local too, and share only with their equals.
+    const char* const siteGrid = "LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"%s\",%s]]";
+    auto site = [&](const char* unit, const char* factor) {
+        std::string text = siteGrid;
+        text.replace(text.find("%s"), 2, unit);
+        text.replace(text.find("%s"), 2, factor);
+        return CoordSys(text.c_str());
+    };
+    CoordSys metres = site("metre", "1"), feet = site("foot", "0.3048");
+    ASSERT_EQ(metres.error(), nullptr);
+    EXPECT_TRUE(metres.isLocal());
+    EXPECT_EQ(metres.name(), "Site grid");
+    EXPECT_EQ(metres.def()->unit, Unit::meter());
+    EXPECT_NE(metres.def(), feet.def());
+    EXPECT_NE(metres.def(), lower.def());
+    EXPECT_EQ(site("metre", "1").def(), metres.def());
+
     CoordSys model("3D Model");
     EXPECT_EQ(model.error(), nullptr);
     EXPECT_NE(model.def(), lower.def());
@@ -77,6 +96,11 @@ TEST(CoordSys, ErrorTexts) {
     EXPECT_EQ(system.text(), "EPSG:4326");
     ASSERT_NE(system.def(), nullptr);
     EXPECT_FALSE(system.isGeographic());
+
+    // Any text that gives no definition reads as an invalid description.
+    EXPECT_FALSE(system.set("this is no coordinate system"));
+    EXPECT_STREQ(system.error(), "There was an invalid coordinate system description.");
+    EXPECT_EQ(system.text(), "EPSG:4326");
 
     EXPECT_TRUE(system.set("EPSG:32633"));
     EXPECT_EQ(system.error(), nullptr);
@@ -261,6 +285,37 @@ TEST(CoordSys, WktOutput) {
     EXPECT_TRUE(fromFile.isSame(wgs84));
     EXPECT_FALSE(CoordSys::isValidCoordSysText("no system"));
 
+    // Drawn on the authalic sphere, written with the ellipsoid as parsed,
+    // with or without a shift of their own.
+    struct Authalic {
+        const char* text;
+        const char* radius;
+        const char* spheroid;
+        const char* shift;
+    };
+    const Authalic authalics[] = {
+        {"ESRI:54009", "+R=6371007.18", "SPHEROID[\"WGS 84\",6378137,298.257223563", "0,0,0,0,0,0,0"},
+        {"PROJCS[\"Ortho\",GEOGCS[\"OSGB 1936\",DATUM[\"OSGB_1936\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646],"
+         "TOWGS84[446.448,-125.157,542.06,0.15,0.247,0.842,-20.489]],PRIMEM[\"Greenwich\",0],"
+         "UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Orthographic\"],PARAMETER[\"latitude_of_origin\",54],"
+         "PARAMETER[\"central_meridian\",-2],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],"
+         "UNIT[\"metre\",1]]",
+         "+R=6370459.65", "SPHEROID[\"Airy 1830\",6377563.396,299.3249646]",
+         "446.448,-125.157,542.06,0.15,0.247,0.842,-20.489"},
+    };
+    for (const Authalic& a : authalics) {
+        SCOPED_TRACE(a.text);
+        CoordSys system(a.text);
+        ASSERT_EQ(system.error(), nullptr);
+        const String& proj4 = system.def()->proj4;
+        EXPECT_GE(proj4.find(a.radius), 0) << proj4;
+        EXPECT_GE(proj4.find(String("+towgs84=") + a.shift), 0) << proj4;
+        const String wkt = system.toWkt();
+        EXPECT_EQ(wkt.find("PROJCS["), 0) << wkt;
+        EXPECT_NE(wkt.find(a.spheroid), -1) << wkt;
+        EXPECT_NE(wkt.find(String("TOWGS84[") + a.shift + "]"), -1) << wkt;
+    }
+
     CoordSys geographic = CoordSys("EPSG:32633").geographic();
     ASSERT_EQ(geographic.error(), nullptr);
     EXPECT_TRUE(geographic.isGeographic());
@@ -270,7 +325,8 @@ TEST(CoordSys, WktOutput) {
 TEST(CoordSys, EsriWktAgreesWithGdal) {
     if (!vantorel::testing::toolAvailable("gdalsrsinfo"))
         GTEST_SKIP() << "gdalsrsinfo is not installed";
-    for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056"}) {
+    // Mollweide is drawn on the authalic sphere but written with its ellipsoid.
+    for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056", "EPSG:4326", "ESRI:54009"}) {
         SCOPED_TRACE(code);
         bool ok = false;
         std::string oracle = trimmed(vantorel::testing::runTool(std::string("gdalsrsinfo --single-line -o wkt_esri ") + code, ok));
@@ -336,7 +392,16 @@ TEST(CoordSysDeathTest, MissingSupportFilesFailEveryParse) {
     // A fresh process, since the check runs once per process.
     EXPECT_EXIT(
         {
-            setenv("VANTOREL_COMMON_DIR", "/nonexistent-common-folder", 1);
+            // Every generated table but datums.csv.
+            const std::string folder = std::string(VANTOREL_TEST_BINARY_DIR) + "/common-without-datums";
+            mkdir(folder.c_str(), 0755);
+            for (const char* table : {"utm.csv", "stateplaneCR.csv", "preferred_towgs84.csv"}) {
+                const std::string link = folder + "/" + table;
+                unlink(link.c_str());
+                if (symlink((std::string(VANTOREL_TEST_COMMON_DIR) + "/" + table).c_str(), link.c_str()) != 0)
+                    std::exit(2);
+            }
+            setenv("VANTOREL_COMMON_DIR", folder.c_str(), 1);
             CoordSys system("EPSG:4326");
             CoordSys other("EPSG:4326");
             const bool expected = !CoordSys::supportFilesPresent() &&

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,8 +37,23 @@ std::vector<Point> converted(const CoordSys& from, const CoordSys& to, std::vect
 TEST(CtEngine, RealPointsAgreeWithCs2cs) {
     if (!vantorel::testing::toolAvailable("cs2cs"))
         GTEST_SKIP() << "cs2cs is not installed";
+    // ESRI's auxiliary-sphere Web Mercator, as .prj files and ESRI codes give it.
+    const std::string auxiliarySphere =
+        "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+        "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+        "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_Auxiliary_Sphere\"],"
+        "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+        "PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Parallel_1\",0.0],"
+        "PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT[\"Meter\",1.0]]";
+    // A written shift wins over the EPSG codes the WKT also names.
+    std::string explicitShift = CoordSys("EPSG:27700").toWkt().toStdString();
+    const size_t shiftAt = explicitShift.find("TOWGS84[");
+    ASSERT_NE(shiftAt, std::string::npos);
+    ASSERT_NE(explicitShift.find("AUTHORITY[\"EPSG\",\"6277\"]"), std::string::npos);
+    explicitShift.replace(shiftAt, explicitShift.find(']', shiftAt) + 1 - shiftAt, "TOWGS84[375,-111,431,0,0,0,0]");
+
     struct Case {
-        const char* system;
+        std::string system;
         const char* oracle; // the same system for cs2cs
         std::vector<Point> points;
         double toleranceMetres;
@@ -53,10 +69,17 @@ TEST(CtEngine, RealPointsAgreeWithCs2cs) {
         {"EPSG:3857", "EPSG:3857", {{1000000, 5000000}, {-8237000, 4970000}}, 0.001},
         // No pivot, but its null grid makes it the same conversion.
         {"EPSG:3785", "EPSG:3857", {{1000000, 5000000}}, 0.001},
+        {"ESRI:102100", "EPSG:3857", {{1000000, 5000000}, {-8237000, 4970000}}, 0.001},
+        {auxiliarySphere, "EPSG:3857", {{1000000, 5000000}}, 0.001},
+        {explicitShift,
+         "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
+         "+towgs84=375,-111,431 +units=m",
+         {{530000, 180000}},
+         0.001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);
-        CoordSys system(c.system);
+        CoordSys system(c.system.c_str());
         ASSERT_EQ(system.error(), nullptr);
         const std::vector<Point> expected = cs2cs(c.oracle, kWgs84Proj, c.points);
         ASSERT_EQ(expected.size(), c.points.size());
@@ -193,6 +216,34 @@ TEST(CtEngine, EqualPairsShareOneTransformation) {
         EXPECT_NE(reverse.cte(), shared);
     }
     EXPECT_EQ(shared->refCount(), 1u);
+}
+
+TEST(CtEngine, ThreadsMakingEqualSystemsAndEnginesShareThem) {
+    constexpr int kThreads = 4;
+    std::vector<std::optional<CoordSys>> systems(kThreads);
+    std::vector<std::optional<CtEngine>> engines(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Made and dropped again and again: last releases race look-ups.
+            for (int i = 0; i < 100; ++i) {
+                CoordSys system("EPSG:32634");
+                Point point(21, 0);
+                if (CtEngine(CoordSys::wgs84(), system).transform(&point, 1) != 1 || std::fabs(point.x - 500000) > 1e-6)
+                    ++wrong;
+            }
+            systems[t].emplace("EPSG:32634");
+            engines[t].emplace(CoordSys::wgs84(), *systems[t]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_EQ(systems[t]->def(), systems[0]->def());
+        EXPECT_EQ(engines[t]->cte(), engines[0]->cte());
+    }
 }
 
 TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +197,11 @@ TEST(EpsgCatalog, DatumCodes) {
     EXPECT_EQ(datumEpsgCode("OGB"), "4277");
     EXPECT_EQ(datumEpsgCode("WGE"), "4326");
     EXPECT_EQ(datumEpsgCode("XYZ"), "");
+    // The table is found from every thread, not only the one that checked
+    // the support files first.
+    std::string fromThread;
+    std::thread([&] { fromThread = CtEngine::gtCodeForCrs("4230").c_str(); }).join();
+    EXPECT_EQ(fromThread, "EUR");
 
     DatumShift shift;
     shift.dx = 371.9, shift.dy = -112.9, shift.dz = 433.1;

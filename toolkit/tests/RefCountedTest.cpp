@@ -63,6 +63,17 @@ TEST(RefCounted, ReleaseDestroysAtZeroOnly) {
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST(RefCounted, AddRefUnlessZeroLeavesADyingObjectAlone) {
+    struct Unowned : RefCounted {
+        void destroy() override {}
+    } object;
+    EXPECT_FALSE(object.addRefUnlessZero());
+    EXPECT_EQ(object.refCount(), 0u);
+    object.addRef();
+    EXPECT_TRUE(object.addRefUnlessZero());
+    EXPECT_EQ(object.refCount(), 2u);
+}
+
 TEST(RefCounted, ConcurrentAddAndReleaseDestroyOnce) {
     std::atomic<int> destroyed{0};
     auto* object = new Counted(destroyed);
