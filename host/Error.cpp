@@ -37,7 +37,7 @@ const std::unordered_map<std::int32_t, const char*>& texts() {
         {errors::PageRange, "The page number is out of range."},
         {errors::DocumentSave, "The document cannot be saved."},
         {errors::DocumentClosed, "The document is closed."},
-        {errors::NoEmbeddedFile, "The file specification has no embedded file."},
+        {errors::NoEmbeddedFile, "The Filespec dictionary has no embedded file."},
         {errors::BadDestination, "The destination is not valid."},
         {errors::NoOptionalContent, "The document has no optional content."},
         {errors::BadEncoding, "The text is not validly encoded."},

@@ -1,6 +1,6 @@
 #pragma once
 // File systems, paths and files. A file system makes paths from a path type
-// and a specification, opens files and works on them. The default file system
+// and a path text, opens files and works on them. The default file system
 // is the operating system's; other file systems register under their names
 // and may forward to the default one.
 
@@ -39,7 +39,7 @@ enum OpenMode : unsigned {
     OpenTruncate = 8,  // with OpenWrite: empty an existing file
 };
 
-// The path type whose specification is a text object holding the path.
+// The path type whose path text is a text object holding the path.
 Atom textPathType();  // the atom of "ASTextPath"
 
 class IFileSys {

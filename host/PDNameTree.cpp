@@ -13,7 +13,7 @@ constexpr int MaxDepth = 64;
 
 QPDFObjectHandle specDict(PDFileSpec spec) {
     if (!pdFileSpecIsValid(spec))
-        raiseError(errors::BadObject, "(file specification)");
+        raiseError(errors::BadObject, "(Filespec dictionary)");
     return node(CosObj{spec.impl}).object;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Name trees of a document (/Names in the catalog) and the file attachments
-// they hold (file specifications with embedded files).
+// they hold (Filespec dictionaries with embedded files).
 
 #include "host/Cos.h"
 #include "host/Handle.h"
@@ -26,7 +26,7 @@ CosObj pdNameTreeRoot(PDNameTree tree);
 // object when absent. Trees deeper than 64 levels or with cycles end early.
 CosObj pdNameTreeLookup(PDNameTree tree, const std::string& key);
 
-// A file specification dictionary; the null handle is invalid.
+// A Filespec dictionary; the null handle is invalid.
 struct PDFileSpec {
     void* impl = nullptr;
     friend bool operator==(PDFileSpec a, PDFileSpec b) { return a.impl == b.impl; }
@@ -47,7 +47,7 @@ PDDate pdFileSpecCreationDate(PDFileSpec spec);
 // Writes the decoded embedded data at the file's position.
 void pdFileSpecWriteData(PDFileSpec spec, File out);
 // Replaces the embedded data (kept compressed) and its size and
-// modification date; a specification without one gets an embedded file.
+// modification date; a Filespec without one gets an embedded file.
 void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source);
 
 } // namespace host

@@ -118,7 +118,7 @@ TEST_F(PDExtras, AttachmentsAsQpdfListsThem) {
     EXPECT_EQ(tool("qpdf --show-attachment=b.bin " + saved, ok), std::string(3000, 'q'));
     EXPECT_TRUE(ok);
 
-    // A specification without an embedded file.
+    // A Filespec without an embedded file.
     const CosObj bare = cosNewDict(pdDocCosDoc(doc_), true);
     EXPECT_FALSE(pdFileSpecHasEmbeddedFile(pdFileSpecFromCosObj(bare)));
     CallFailure failure;
