@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the whole suite under
+# AddressSanitizer and UBSan (fuzz corpora replayed with it), then the
+# concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/setup.sh
-scripts/build.sh
 
-cd build
-jobs=$(nproc)
-# Tests that need a display carry the label "gui" and run under a virtual one.
-ctest --output-on-failure -j "$jobs" -LE gui
-if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
-  xvfb-run -a ctest --output-on-failure -j "$jobs" -L gui
-fi
+# Runs the tests of one build; tests that need a display carry the label "gui"
+# and run under a virtual one.
+run_tests() {
+  local dir=$1 jobs
+  jobs=$(nproc)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE gui)
+  if (cd "$dir" && ctest -N -L gui | grep -q 'Total Tests: [1-9]'); then
+    (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L gui)
+  fi
+}
+
+scripts/build.sh test
+run_tests build/test
+
+scripts/build.sh thread
+run_tests build/thread

@@ -16,16 +16,27 @@ function(vantorel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vantorel_tests(<folder-label> LIBS <targets...>)
+# vantorel_tests(<folder-label> LIBS <targets...> [CONCURRENCY <files...>])
 # One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
+# CONCURRENCY names the test files (in tests/) that exercise threads; the
+# ThreadSanitizer build compiles only those, under the label "concurrency".
 function(vantorel_tests label)
   if(NOT VANTOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;CONCURRENCY" ${ARGN})
   set(target ${label}_tests)
+  if(VANTOREL_SANITIZE STREQUAL "thread")
+    if(NOT ARG_CONCURRENCY)
+      return()
+    endif()
+    list(TRANSFORM ARG_CONCURRENCY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
+    set(label concurrency)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
   add_executable(${target} ${sources})
+  vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
@@ -36,9 +47,35 @@ function(vantorel_tests label)
   if(TARGET common_data)
     add_dependencies(${target} common_data)
   endif()
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label}
-    DISCOVERY_TIMEOUT 60)
+  vantorel_add_suites(${target} ${label} ${sources})
+endfunction()
+
+# vantorel_add_suites(<target> <label> <sources...>)
+# Registers one ctest test per GoogleTest suite of the sources, named
+# <label>.<Suite>: a process per suite rather than per case keeps the start-up
+# cost of sanitized programs linked with large libraries in bounds. A further
+# test, <label>.suites, fails when the program holds a suite the scan missed.
+function(vantorel_add_suites target label)
+  set(suites "")
+  foreach(source ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F)\\([A-Za-z0-9_]+,")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  foreach(suite ${suites})
+    add_test(NAME ${label}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+    # A filter that selects nothing passes in GoogleTest; here it is a fault.
+    set_tests_properties(${label}.${suite} PROPERTIES
+      LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  endforeach()
+  add_test(NAME ${label}.suites
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DSUITES=${suites}"
+            -P ${VANTOREL_ROOT}/cmake/CheckTestSuites.cmake)
+  set_tests_properties(${label}.suites PROPERTIES LABELS ${label})
 endfunction()
 
 # vantorel_module(<name> SOURCES <files...> LIBS <targets...>)

@@ -27,7 +27,9 @@ using namespace vantorel::webkit;
 
 namespace {
 
-const HttpClientOpts kTestOpts{2000, 10000};
+// Generous limits: a TLS handshake counts as connecting, and a busy machine
+// running sanitized tests side by side can take seconds over it.
+const HttpClientOpts kTestOpts{30000, 60000};
 
 std::string bodyOf(const HttpResponse& response) { return std::string(response.body(), response.bodyLength()); }
 

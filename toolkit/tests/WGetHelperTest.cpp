@@ -28,7 +28,9 @@ using namespace vantorel::webkit;
 
 namespace {
 
-const HttpClientOpts kTestOpts{2000, 10000};
+// Generous limits: a TLS handshake counts as connecting, and a busy machine
+// running sanitized tests side by side can take seconds over it.
+const HttpClientOpts kTestOpts{30000, 60000};
 
 std::string contentsOf(const String& path) {
     std::ifstream in(path.c_str(), std::ios::binary);

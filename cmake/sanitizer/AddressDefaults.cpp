@@ -1,0 +1,18 @@
+// Runtime defaults of the AddressSanitizer/UBSan builds, compiled into every
+// executable so that tests behave the same under ctest and by hand.
+// Suppressions name only leaks inside dependencies, never our own code.
+
+#define VANTOREL_SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used))
+
+VANTOREL_SANITIZER_HOOK const char* __asan_default_options() {
+    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
+           "strict_init_order=1:detect_odr_violation=1";
+}
+
+VANTOREL_SANITIZER_HOOK const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
+    return "";
+}

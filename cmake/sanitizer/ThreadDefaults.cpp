@@ -1,0 +1,13 @@
+// Runtime defaults of the ThreadSanitizer build, compiled into every
+// executable so that tests behave the same under ctest and by hand.
+// Suppressions name only races inside dependencies, never our own code.
+
+#define VANTOREL_SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used))
+
+VANTOREL_SANITIZER_HOOK const char* __tsan_default_options() {
+    return "halt_on_error=1:second_deadlock_stack=1";
+}
+
+VANTOREL_SANITIZER_HOOK const char* __tsan_default_suppressions() {
+    return "";
+}
