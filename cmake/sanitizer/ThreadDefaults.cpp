@@ -9,5 +9,9 @@ VANTOREL_SANITIZER_HOOK const char* __tsan_default_options() {
 }
 
 VANTOREL_SANITIZER_HOOK const char* __tsan_default_suppressions() {
-    return "";
+    return
+        // GDAL takes its own internal mutexes (the option and finder locks
+        // while importing a spatial reference) in both orders; both
+        // acquisitions lie inside libgdal, which is not built with TSan.
+        "deadlock:libgdal.so\n";
 }
