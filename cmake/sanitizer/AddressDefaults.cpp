@@ -14,5 +14,8 @@ VANTOREL_SANITIZER_HOOK const char* __ubsan_default_options() {
 }
 
 VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
-    return "";
+    return
+        // glibc's newlocale keeps the search path it builds from LOCPATH and
+        // never frees it (the comma-decimal test locale is loaded that way).
+        "leak:__argz_add_sep\n";
 }
