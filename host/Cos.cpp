@@ -105,16 +105,23 @@ QPDFObjectHandle valueFor(DocImpl& doc, CosObj value) {
     return v.object;
 }
 
+// PDF reals are digits with a decimal point and no exponent; without the
+// point a reader takes the text for an integer (and a large one for an
+// overflow). The shortest fixed text that reads back as the same double
+// keeps every digit of precision the value has, however small or large.
 std::string realText(double value) {
     if (!std::isfinite(value))
         raiseError(errors::BadParameter, "(real value)");
     if (value == 0.0)
-        return "0";
-    char text[400];
+        return "0.0";
+    char text[400];  // the largest double takes 309 digits, the smallest 324 places
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     if (result.ec != std::errc())
         raiseError(errors::BadParameter, "(real value)");
-    return std::string(text, result.ptr);
+    std::string written(text, result.ptr);
+    if (written.find('.') == std::string::npos)
+        written += ".0";
+    return written;
 }
 
 std::string flateEncode(const std::string& data) {

@@ -82,7 +82,10 @@ CosObj cosDocTrailer(CosDoc doc);
 // New objects. Indirect ones get an object number in the document; direct
 // ones belong to the document once they are put into one of its objects.
 CosObj cosNewInteger(CosDoc doc, bool indirect, std::int64_t value);
-// Written with the shortest text that reads back as the same double.
+// Written as PDF reals are: digits with a decimal point and no exponent
+// (1e20 as 100000000000000000000.0, 1e-20 as 0.00000000000000000001), the
+// shortest such text that reads back as the same double. A real stays a real
+// when the file is read again, zero included.
 // Raises errors::BadParameter for NaN and infinities.
 CosObj cosNewReal(CosDoc doc, bool indirect, double value);
 // A real holding a 16.16 fixed number exactly.

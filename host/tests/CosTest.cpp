@@ -191,6 +191,49 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     pdDocClose(again);
 }
 
+TEST_F(CosTest, RealsOfAnyMagnitudeSurviveSaveAndReopen) {
+    // From tiny to the largest single-precision value, both signs, straight
+    // in the catalog: a real misread as an integer would make it unreadable.
+    const double magnitudes[] = {0.0,  1e-20, 1.2345678901234567e-17, 2.5e-7,        0.1,    1.0,
+                                 123456.789, 1e15, 1e16, 1e20, 9.87654321e29, 3.4e38, 3.4028234663852886e38};
+    const CosObj root = cosDocRoot(cos_);
+    std::vector<std::pair<std::string, double>> expected;
+    for (double magnitude : magnitudes) {
+        for (double value : {magnitude, -magnitude}) {
+            const std::string key = "R" + std::to_string(expected.size());
+            cosDictPut(root, key, cosNewReal(cos_, false, value));
+            expected.emplace_back(key, value);
+        }
+    }
+    const std::string saved = scratchPath("cos-reals.pdf");
+    saveDoc(doc_, saved);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;  // qpdf fails on warnings too
+    QPDF oracle;
+    oracle.setSuppressWarnings(true);
+    oracle.processFile(saved.c_str());
+    for (const auto& [key, value] : expected) {
+        QPDFObjectHandle written = oracle.getRoot().getKey("/" + key);
+        ASSERT_TRUE(written.isReal()) << value << " written as " << written.unparse();
+        const std::string text = written.getRealValue();
+        EXPECT_NE(text.find('.'), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+        EXPECT_EQ(written.getNumericValue(), value) << text;
+    }
+
+    CallFailure failure;
+    PDDoc again = guardedCall<PDDoc>([&] { return openDoc(saved); }, PDDoc{}, &failure);
+    ASSERT_TRUE(again) << failure.text;
+    const CosObj reread = cosDocRoot(pdDocCosDoc(again));
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(cosType(cosDictGet(reread, key)), CosType::Real) << value;
+        EXPECT_EQ(cosRealValue(cosDictGet(reread, key)), value);
+    }
+    pdDocClose(again);
+}
+
 TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
     PDDoc source = openDoc(*fixture_);
     const CosObj theirs = cosDictGet(cosDocRoot(pdDocCosDoc(source)), "Extra");
