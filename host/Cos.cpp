@@ -54,6 +54,17 @@ std::string qpdfName(const std::string& name) { return "/" + name; }
 
 namespace {
 
+// A name to store: no escape in a file can spell a zero byte.
+const std::string& storableName(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        raiseError(errors::BadParameter, "(zero byte in a name)");
+    return name;
+}
+
+} // namespace
+
+namespace {
+
 CosType typeOf(QPDFObjectHandle& o) {
     switch (o.getTypeCode()) {
     case ::ot_integer: return CosType::Integer;
@@ -312,7 +323,7 @@ CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value) {
 
 CosObj cosNewName(CosDoc doc, bool indirect, Atom name) {
     return translated(
-        [&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newName(qpdfName(atomToString(name)))); });
+        [&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newName(qpdfName(storableName(atomToString(name))))); });
 }
 
 CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes) {
@@ -384,6 +395,7 @@ void cosDictPut(CosObj dict, const CosKey& key, CosObj value) {
         QPDFObjectHandle v = valueFor(doc, value);
         if (key.text.empty())
             raiseError(errors::BadParameter, "(empty key)");
+        storableName(key.text);
         if (v.isNull())
             d.removeKey(qpdfName(key.text));
         else

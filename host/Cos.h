@@ -91,6 +91,9 @@ CosObj cosNewReal(CosDoc doc, bool indirect, double value);
 // A real holding a 16.16 fixed number exactly.
 CosObj cosNewFixed(CosDoc doc, bool indirect, Fixed value);
 CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value);
+// A name (and a dictionary key) is any bytes but the zero byte, which no file
+// can hold (errors::BadParameter): a saved file spells '#' and every byte
+// outside a name's regular characters as #xx, and reads back the same bytes.
 CosObj cosNewName(CosDoc doc, bool indirect, Atom name);
 CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes);  // any bytes
 CosObj cosNewDict(CosDoc doc, bool indirect, std::size_t expectedEntries = 0);

@@ -97,7 +97,13 @@ auto translated(Call&& call) -> decltype(call()) {
     }
 }
 
-// The qpdf name text ("/Key") of a key or atom.
+// The qpdf name text ("/Key") of a key or atom: its bytes as they are, as
+// qpdf holds the names it reads (escapes undone).
 std::string qpdfName(const std::string& name);
+
+// The whole document in PDF syntax, as it stands in memory. Every name is
+// written with '#' and the bytes outside a name's regular characters escaped
+// as #xx, whatever the qpdf at hand does with '#'. Raises as translated does.
+std::string writeDocument(DocImpl& doc);
 
 } // namespace host

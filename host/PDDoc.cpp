@@ -4,7 +4,6 @@
 #include "host/Text.h"
 
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
@@ -229,13 +228,7 @@ void pdDocSave(PDDoc doc, Path path) {
     DocImpl& d = docImpl(doc);
     IFileSys& fs = pathFileSys(path);
     const std::string target = fs.displayText(path);
-    std::string written = translated([&] {
-        QPDFWriter writer(*d.pdf);
-        writer.setOutputMemory();
-        writer.write();
-        std::unique_ptr<Buffer> buffer(writer.getBuffer());
-        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    });
+    const std::string written = writeDocument(d);
     // A temporary file beside the target, renamed over it once complete.
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);

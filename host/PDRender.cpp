@@ -2,8 +2,6 @@
 
 #include "host/DocImpl.h"
 
-#include <qpdf/QPDFWriter.hh>
-
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -62,13 +60,10 @@ std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
         if (swap)
             properties.replaceKey("/D", config);
         try {
-            QPDFWriter writer(*doc.pdf);
-            writer.setOutputMemory();
-            writer.write();
-            std::unique_ptr<Buffer> buffer(writer.getBuffer());
+            std::string written = writeDocument(doc);
             if (swap)
                 properties.replaceKey("/D", saved);
-            return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+            return written;
         } catch (...) {
             if (swap)
                 properties.replaceKey("/D", saved);

@@ -234,6 +234,93 @@ TEST_F(CosTest, RealsOfAnyMagnitudeSurviveSaveAndReopen) {
     pdDocClose(again);
 }
 
+namespace {
+
+// Names that need escapes in a file: '#', spaces, delimiters, bytes above
+// 0x7E and control bytes, alone and mixed with text that looks escaped.
+const std::vector<std::string>& awkwardNames() {
+    static const std::vector<std::string> names = {
+        "plain", "A#20B", "Hash#Sign", "x#", "#", "##23", "Key#1", "A B", "(", ")", "<",
+        ">",     "[",     "]",         "{",  "}", "/",    "%",     "a/b(c)", "\xC3\xA9t\xC3\xA9",
+        "\x80\xFF", "\x01\x1F", "tab\tline\n", "\x7F"};
+    return names;
+}
+
+} // namespace
+
+TEST_F(CosTest, NamesOfAnyBytesSurviveSaveAndReopen) {
+    const CosObj table = cosNewDict(cos_, true);
+    const CosObj list = cosNewArray(cos_, false);
+    for (const std::string& name : awkwardNames()) {
+        cosDictPut(table, name, cosNewName(cos_, false, atomFromString(name)));
+        cosArrayAppend(list, cosNewName(cos_, false, atomFromString(name)));
+    }
+    cosDictPut(cosDocRoot(cos_), "Names#List", list);
+    cosDictPut(cosDocRoot(cos_), "Names#Table", table);
+    const std::string saved = scratchPath("cos-names.pdf");
+    saveDoc(doc_, saved);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;
+    QPDF oracle;
+    oracle.setSuppressWarnings(true);
+    oracle.processFile(saved.c_str());
+    QPDFObjectHandle writtenTable = oracle.getRoot().getKey("/Names#Table");
+    QPDFObjectHandle writtenList = oracle.getRoot().getKey("/Names#List");
+    ASSERT_TRUE(writtenTable.isDictionary());
+    ASSERT_TRUE(writtenList.isArray());
+    EXPECT_EQ(writtenTable.getKeys().size(), awkwardNames().size());
+    for (std::size_t i = 0; i < awkwardNames().size(); ++i) {
+        const std::string& name = awkwardNames()[i];
+        QPDFObjectHandle value = writtenTable.getKey("/" + name);
+        EXPECT_TRUE(value.isName() && value.getName() == "/" + name) << name << ": " << value.unparse();
+        EXPECT_EQ(writtenList.getArrayItem(static_cast<int>(i)).getName(), "/" + name);
+    }
+
+    PDDoc again = openDoc(saved);
+    const CosObj root = cosDocRoot(pdDocCosDoc(again));
+    const CosObj t = cosDictGet(root, "Names#Table"), l = cosDictGet(root, "Names#List");
+    ASSERT_EQ(cosArrayLength(l), awkwardNames().size());
+    std::set<std::string> keys;
+    cosDictEnum(t, [&](Atom key, CosObj) { return keys.insert(atomToString(key)).second; });
+    EXPECT_EQ(keys, std::set<std::string>(awkwardNames().begin(), awkwardNames().end()));
+    for (std::size_t i = 0; i < awkwardNames().size(); ++i) {
+        const Atom name = atomFromString(awkwardNames()[i]);
+        EXPECT_EQ(cosNameValue(cosDictGet(t, name)), name) << awkwardNames()[i];
+        EXPECT_EQ(cosNameValue(cosArrayGet(l, i)), name) << awkwardNames()[i];
+    }
+    pdDocClose(again);
+}
+
+TEST_F(CosTest, EscapedHashesReadFromAFileSurviveASave) {
+    const std::string path = writeRawPdf(
+        "hashes.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Hash#23Sign /Key#231 /A#23#20B [/x#23 /#23#23] >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>"},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    const CosObj root = cosDocRoot(pdDocCosDoc(doc));
+    EXPECT_EQ(cosNameValue(cosDictGet(root, "Hash#Sign")), atomFromString("Key#1"));
+    cosDictPut(root, "Added", cosNewInteger(pdDocCosDoc(doc), false, 1));
+    const std::string saved = scratchPath("hashes-saved.pdf");
+    saveDoc(doc, saved);
+    EXPECT_EQ(cosNameValue(cosDictGet(root, "Hash#Sign")), atomFromString("Key#1")) << "names kept in memory";
+    pdDocClose(doc);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;
+    doc = openDoc(saved);
+    const CosObj again = cosDocRoot(pdDocCosDoc(doc));
+    EXPECT_EQ(cosNameValue(cosDictGet(again, "Hash#Sign")), atomFromString("Key#1"));
+    const CosObj list = cosDictGet(again, "A# B");
+    ASSERT_EQ(cosArrayLength(list), 2u);
+    EXPECT_EQ(cosNameValue(cosArrayGet(list, 0)), atomFromString("x#"));
+    EXPECT_EQ(cosNameValue(cosArrayGet(list, 1)), atomFromString("##"));
+    pdDocClose(doc);
+}
+
 TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
     PDDoc source = openDoc(*fixture_);
     const CosObj theirs = cosDictGet(cosDocRoot(pdDocCosDoc(source)), "Extra");
@@ -305,6 +392,9 @@ TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
              cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, a);
          }, errors::NotSupported},
         {"null dict", [&] { cosDictGet(CosObj{}, "K"); }, errors::ObjectKind},
+        {"zero byte in a name", [&] { cosNewName(cos_, false, atomFromString(std::string("a\0b", 3))); },
+         errors::BadParameter},
+        {"zero byte in a key", [&] { cosDictPut(extra_, std::string("a\0b", 3), extra_); }, errors::BadParameter},
     };
     for (const auto& c : cases) {
         CallFailure failure;
