@@ -136,7 +136,9 @@ enum class StreamData {
     Encoded,  // already encoded with the attributes' filter: kept as they are
 };
 // A new indirect stream of the bytes read from the source (length bytes, or
-// to its end for a negative length). The attributes dictionary (may be null)
+// to its end for a negative length). The source stays the caller's: it is
+// read before the call returns and never closed (see host/Stream.h); a null
+// source gives an empty stream. The attributes dictionary (may be null)
 // gives the stream dictionary's entries; for decoded data its "Filter" may be
 // absent or FlateDecode (other filters raise errors::NotSupported), and its
 // "DecodeParms" and "Length" are ignored.
@@ -146,7 +148,8 @@ CosObj cosStreamDict(CosObj stream);
 // The data with every filter undone; raises errors::StreamData when a filter
 // cannot be undone.
 std::string cosStreamDecodedData(CosObj stream);
-// A read stream over the decoded data.
+// A read stream over a copy of the decoded data; the caller closes it, and it
+// stays readable after the document closes.
 ReadStream streamOpenCosStream(CosObj stream);
 // Replaces the stream's data by decoded bytes (filters as for cosNewStream).
 void cosStreamReplaceData(CosObj stream, const std::string& decoded);

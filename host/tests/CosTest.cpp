@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -124,7 +126,7 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
         {"array append", [&] { cosArrayAppend(list, cosNewName(cos_, false, atomFromString("N"))); }},
         {"array remove", [&] { cosArrayRemoveAt(list, 0); }},
         {"new indirect", [&] { cosNewString(cos_, true, "x"); }},
-        {"new stream", [&] { cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, CosObj{}); }},
+        {"new stream", [&] { cosNewStream(cos_, ScopedStream("x"), -1, StreamData::Decoded, CosObj{}); }},
         {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
         {"stream dict", [&] { cosDictPut(data, "Extra", cosNewInteger(cos_, false, 2)); }},
         {"stream copy", [&] { cosCopy(data, cos_); }},
@@ -160,8 +162,8 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     cosDictPut(attrs, "Filter", cosNewName(cos_, false, atomFromString("FlateDecode")));
     cosDictPut(attrs, "Subtype", cosNewName(cos_, false, atomFromString("U3D")));
     const std::string payload(5000, 'z');
-    cosDictPut(extra_, "Packed", cosNewStream(cos_, streamOpenMemory(payload), -1, StreamData::Decoded, attrs));
-    cosDictPut(extra_, "Raw", cosNewStream(cos_, streamOpenMemory("0123456789"), 4, StreamData::Decoded, CosObj{}));
+    cosDictPut(extra_, "Packed", cosNewStream(cos_, ScopedStream(payload), -1, StreamData::Decoded, attrs));
+    cosDictPut(extra_, "Raw", cosNewStream(cos_, ScopedStream("0123456789"), 4, StreamData::Decoded, CosObj{}));
     cosDictRemove(extra_, "Flag");
 
     const std::string saved = scratchPath("cos-edit.pdf");
@@ -321,6 +323,45 @@ TEST_F(CosTest, EscapedHashesReadFromAFileSurviveASave) {
     pdDocClose(doc);
 }
 
+TEST_F(CosTest, StreamSourcesStayTheCallers) {
+    // A source that tells when its stream closes it.
+    class Source final : public IStreamSource {
+    public:
+        Source(std::string bytes, bool& closed) : bytes_(std::move(bytes)), closed_(closed) {}
+        ~Source() override { closed_ = true; }
+        std::size_t readSome(void* buffer, std::size_t size) override {
+            const std::size_t n = std::min(size, bytes_.size() - at_);
+            std::memcpy(buffer, bytes_.data() + at_, n);
+            at_ += n;
+            return n;
+        }
+
+    private:
+        std::string bytes_;
+        std::size_t at_ = 0;
+        bool& closed_;
+    };
+
+    bool headClosed = false, dataClosed = false;
+    ReadStream head = streamOpenSource(new Source("0123456789", headClosed));
+    const CosObj stream = cosNewStream(cos_, head, 4, StreamData::Decoded, CosObj{});
+    ReadStream data = streamOpenSource(new Source("attached", dataClosed));
+    const PDFileSpec spec = pdFileSpecFromCosObj(cosNewDict(cos_, true));
+    pdFileSpecReplaceData(spec, data);
+    EXPECT_FALSE(headClosed || dataClosed) << "the caller closes the sources";
+
+    char rest[16];
+    EXPECT_EQ(streamRead(rest, 1, sizeof rest, head), 6u) << "the source stands after the bytes taken";
+    EXPECT_EQ(std::string(rest, 6), "456789");
+    EXPECT_EQ(streamRead(rest, 1, sizeof rest, data), 0u) << "read to its end";
+    streamClose(head);
+    streamClose(data);
+    EXPECT_TRUE(headClosed && dataClosed);
+    // Both were read before the calls returned.
+    EXPECT_EQ(cosStreamDecodedData(stream), "0123");
+    EXPECT_EQ(pdFileSpecSize(spec), 8);
+}
+
 TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
     PDDoc source = openDoc(*fixture_);
     const CosObj theirs = cosDictGet(cosDocRoot(pdDocCosDoc(source)), "Extra");
@@ -389,7 +430,7 @@ TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
         {"filter", [&] {
              const CosObj a = cosNewDict(cos_, false);
              cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("DCTDecode")));
-             cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, a);
+             cosNewStream(cos_, ScopedStream("x"), -1, StreamData::Decoded, a);
          }, errors::NotSupported},
         {"null dict", [&] { cosDictGet(CosObj{}, "K"); }, errors::ObjectKind},
         {"zero byte in a name", [&] { cosNewName(cos_, false, atomFromString(std::string("a\0b", 3))); },
@@ -439,7 +480,7 @@ TEST_F(CosTest, StreamsReadAndMadeThroughReadStreams) {
     EXPECT_EQ(back, bytes);
 
     // Data handed over encoded is kept as it is.
-    const CosObj raw = cosNewStream(cos_, streamOpenMemory(std::string("41 42>")), -1, StreamData::Encoded,
+    const CosObj raw = cosNewStream(cos_, ScopedStream(std::string("41 42>")), -1, StreamData::Encoded,
                                     [&] {
                                         const CosObj a = cosNewDict(cos_, false);
                                         cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("ASCIIHexDecode")));

@@ -109,7 +109,7 @@ TEST_F(PDExtras, AttachmentsAsQpdfListsThem) {
     EXPECT_EQ(readBytes(scratchPath("a-out.txt")), "hello");
 
     EXPECT_EQ(pdDocFlags(doc_) & DocNeedsSave, 0u);
-    pdFileSpecReplaceData(b, streamOpenMemory(std::string(3000, 'q')));
+    pdFileSpecReplaceData(b, ScopedStream(std::string(3000, 'q')));
     EXPECT_TRUE(pdDocFlags(doc_) & DocNeedsSave);
     EXPECT_EQ(pdFileSpecSize(b), 3000);
     EXPECT_TRUE(pdFileSpecModDate(b).valid);

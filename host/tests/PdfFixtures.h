@@ -120,6 +120,20 @@ inline void saveDoc(host::PDDoc doc, const std::string& path) {
     host::defaultFileSys().releasePath(p);
 }
 
+// A memory stream closed at the end of the full expression that made it:
+// the calls that read a stream leave closing it to the caller.
+class ScopedStream {
+public:
+    explicit ScopedStream(const std::string& bytes) : stream_(host::streamOpenMemory(bytes)) {}
+    ~ScopedStream() { host::streamClose(stream_); }
+    ScopedStream(const ScopedStream&) = delete;
+    ScopedStream& operator=(const ScopedStream&) = delete;
+    operator host::ReadStream() const { return stream_; }
+
+private:
+    host::ReadStream stream_;
+};
+
 } // namespace hosttest
 
 namespace hosttest {
