@@ -11,44 +11,7 @@
 
 namespace host {
 
-// ---- handles ---------------------------------------------------------------
-
-void DocImpl::markChanged() {
-    flags |= 1;
-    ++changeCount;
-}
-
-CosObj wrap(DocImpl& doc, const QPDFObjectHandle& object) {
-    if (!object.isInitialized())
-        return CosObj{};
-    QPDFObjectHandle o = object;
-    if (o.isNull())  // also an indirect reference to a missing object
-        return CosObj{};
-    QPDFObject* key = o.getObjectPtr();
-    auto found = doc.nodes.find(key);
-    if (found != doc.nodes.end())
-        return CosObj{found->second.get()};
-    auto made = std::make_unique<CosNode>(CosNode{o, &doc, doc.nextSerial++});
-    CosNode* raw = made.get();
-    doc.nodes.emplace(key, std::move(made));
-    return CosObj{raw};
-}
-
-CosNode& node(CosObj obj) {
-    if (!obj.impl)
-        raiseError(errors::BadParameter, "(null object)");
-    return *static_cast<CosNode*>(obj.impl);
-}
-
-QPDFObjectHandle unwrap(CosObj obj) {
-    return obj.impl ? static_cast<CosNode*>(obj.impl)->object : QPDFObjectHandle::newNull();
-}
-
-DocImpl& docImpl(CosDoc doc) {
-    if (!doc)
-        raiseError(errors::BadParameter, "(null document)");
-    return *static_cast<DocImpl*>(doc.impl);
-}
+// ---- names ----------------------------------------------------------------
 
 std::string qpdfName(const std::string& name) { return "/" + name; }
 
@@ -79,8 +42,16 @@ CosType typeOf(QPDFObjectHandle& o) {
     }
 }
 
+// The null handle is the null object: of the wrong kind for every call that
+// needs another.
+CosNode& anyKind(CosObj obj) {
+    if (!obj.impl)
+        raiseError(errors::ObjectKind, "(the null object)");
+    return node(obj);
+}
+
 CosNode& ofKind(CosObj obj, CosType kind) {
-    CosNode& n = node(obj);
+    CosNode& n = anyKind(obj);
     if (typeOf(n.object) != kind)
         raiseError(errors::ObjectKind);
     return n;
@@ -88,9 +59,7 @@ CosNode& ofKind(CosObj obj, CosType kind) {
 
 // Dictionary operations accept a stream and act on its dictionary.
 QPDFObjectHandle dictOf(CosObj obj) {
-    if (!obj.impl)
-        raiseError(errors::ObjectKind, "(null is not a dictionary)");
-    QPDFObjectHandle o = node(obj).object;
+    QPDFObjectHandle o = anyKind(obj).object;
     if (o.isStream())
         return o.getDict();
     if (!o.isDictionary())
@@ -271,6 +240,7 @@ int cosObjectNumber(CosObj obj) { return cosIsIndirect(obj) ? node(obj).object.g
 int cosGeneration(CosObj obj) { return cosIsIndirect(obj) ? node(obj).object.getGeneration() : 0; }
 
 int cosCompare(CosObj a, CosObj b) {
+    checkedObject(a), checkedObject(b);
     if (a == b)
         return 0;
     if (!a.impl || !b.impl)
@@ -278,7 +248,7 @@ int cosCompare(CosObj a, CosObj b) {
     CosNode& x = node(a);
     CosNode& y = node(b);
     if (x.doc != y.doc)
-        return std::less<DocImpl*>()(x.doc, y.doc) ? -1 : 1;
+        return x.doc->serial < y.doc->serial ? -1 : 1;
     const bool xi = x.object.isIndirect(), yi = y.object.isIndirect();
     if (xi != yi)
         return xi ? -1 : 1;
@@ -287,10 +257,10 @@ int cosCompare(CosObj a, CosObj b) {
         if (gx != gy)
             return gx < gy ? -1 : 1;
     }
-    return x.serial < y.serial ? -1 : x.serial > y.serial ? 1 : 0;
+    return x.slot < y.slot ? -1 : x.slot > y.slot ? 1 : 0;
 }
 
-CosDoc cosDocOf(CosObj obj) { return CosDoc{node(obj).doc}; }
+CosDoc cosDocOf(CosObj obj) { return cosDocHandle(*node(obj).doc); }
 
 CosObj cosDocRoot(CosDoc doc) {
     DocImpl& d = docImpl(doc);
@@ -342,7 +312,7 @@ CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t) {
 
 std::int64_t cosIntegerValue(CosObj obj) {
     return translated([&]() -> std::int64_t {
-        QPDFObjectHandle o = node(obj).object;
+        QPDFObjectHandle o = anyKind(obj).object;
         if (o.isInteger())
             return o.getIntValue();
         if (o.isReal()) {
@@ -357,7 +327,7 @@ std::int64_t cosIntegerValue(CosObj obj) {
 
 double cosRealValue(CosObj obj) {
     return translated([&] {
-        QPDFObjectHandle o = node(obj).object;
+        QPDFObjectHandle o = anyKind(obj).object;
         if (!o.isNumber())
             raiseError(errors::ObjectKind);
         return o.getNumericValue();
@@ -381,7 +351,10 @@ std::string cosStringValue(CosObj obj) {
 // ---- dictionaries ----------------------------------------------------------
 
 CosObj cosDictGet(CosObj dict, const CosKey& key) {
-    return translated([&] { return wrap(*node(dict).doc, dictOf(dict).getKey(qpdfName(key.text))); });
+    return translated([&] {
+        QPDFObjectHandle d = dictOf(dict);
+        return wrap(*node(dict).doc, d.getKey(qpdfName(key.text)));
+    });
 }
 
 bool cosDictKnown(CosObj dict, const CosKey& key) {
@@ -423,8 +396,9 @@ std::size_t cosDictCount(CosObj dict) {
 bool cosDictEnum(CosObj dict, const std::function<bool(Atom key, CosObj value)>& callback) {
     std::vector<std::pair<Atom, CosObj>> entries;
     translated([&] {
+        QPDFObjectHandle d = dictOf(dict);
         DocImpl& doc = *node(dict).doc;
-        for (auto& [key, value] : dictOf(dict).getDictAsMap())
+        for (auto& [key, value] : d.getDictAsMap())
             if (!value.isNull())
                 entries.emplace_back(atomFromString(key.substr(1)), wrap(doc, value));
     });

@@ -2,10 +2,11 @@
 // PDF objects ("Cos" objects) of a document: null, integer, real, boolean,
 // name, string, dictionary, array and stream, direct or indirect.
 //
-// Handles are pointer-sized, hashable and ordered; two handles are equal
-// exactly when they refer to the same object. The null handle is the null
-// object, which is also what a lookup of an absent key or index yields.
-// Handles stay valid while their document is open.
+// Handles follow the rules of host/Handle.h; two handles are equal exactly
+// when they refer to the same object. The null handle is the null object,
+// which is also what a lookup of an absent key or index yields; a call that
+// needs another kind raises errors::ObjectKind for it. Handles stay valid
+// while their document is open, and raise errors::DocumentClosed after.
 //
 // Every call that changes a document (new indirect objects, put, insert,
 // remove, stream data) sets the document's needs-save flag; reading never
