@@ -7,11 +7,22 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 namespace host {
 
-// ---- names ----------------------------------------------------------------
+// ---- numbers and names -----------------------------------------------------
+
+double numberValue(const QPDFObjectHandle& number) {
+    QPDFObjectHandle n = number;
+    if (n.isInteger())
+        return static_cast<double>(n.getIntValue());
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const std::string text = n.getRealValue();
+    return cLocale ? ::strtod_l(text.c_str(), nullptr, cLocale) : n.getNumericValue();
+}
 
 std::string qpdfName(const std::string& name) { return "/" + name; }
 
@@ -316,7 +327,7 @@ std::int64_t cosIntegerValue(CosObj obj) {
         if (o.isInteger())
             return o.getIntValue();
         if (o.isReal()) {
-            const double v = o.getNumericValue();
+            const double v = numberValue(o);
             if (!(v > -9.2e18 && v < 9.2e18))
                 raiseError(errors::ObjectRange);
             return static_cast<std::int64_t>(v);
@@ -330,7 +341,7 @@ double cosRealValue(CosObj obj) {
         QPDFObjectHandle o = anyKind(obj).object;
         if (!o.isNumber())
             raiseError(errors::ObjectKind);
-        return o.getNumericValue();
+        return numberValue(o);
     });
 }
 

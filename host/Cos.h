@@ -100,7 +100,8 @@ CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes);  // an
 CosObj cosNewDict(CosDoc doc, bool indirect, std::size_t expectedEntries = 0);
 CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t expectedItems = 0);
 
-// Scalar values. Integer and real values read either number kind.
+// Scalar values. Integer and real values read either number kind, alike
+// whatever decimal point the process locale has.
 std::int64_t cosIntegerValue(CosObj obj);
 double cosRealValue(CosObj obj);
 // Either number kind as the nearest fixed number, saturated.

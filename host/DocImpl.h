@@ -142,6 +142,11 @@ auto translated(Call&& call) -> decltype(call()) {
 // qpdf holds the names it reads (escapes undone).
 std::string qpdfName(const std::string& name);
 
+// The value of a number object (integer or real). qpdf reads reals with the
+// process locale's decimal point, which plug-ins may switch to ','; this
+// reads them as PDF writes them, whatever the locale.
+double numberValue(const QPDFObjectHandle& number);
+
 // The whole document in PDF syntax, as it stands in memory. Every name is
 // written with '#' and the bytes outside a name's regular characters escaped
 // as #xx, whatever the qpdf at hand does with '#'. Raises as translated does.

@@ -141,7 +141,7 @@ QPDFObjectHandle resolvedArray(PDViewDest dest, PDDoc doc) {
 
 double numberAt(QPDFObjectHandle array, int index) {
     QPDFObjectHandle n = array.getArrayItem(index);
-    return n.isNumber() ? n.getNumericValue() : 0.0;
+    return n.isNumber() ? numberValue(n) : 0.0;
 }
 
 } // namespace

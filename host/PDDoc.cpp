@@ -56,7 +56,7 @@ bool readRect(QPDFObjectHandle array, double out[4]) {
         QPDFObjectHandle n = array.getArrayItem(i);
         if (!n.isNumber())
             return false;
-        out[i] = n.getNumericValue();
+        out[i] = numberValue(n);
     }
     // As [llx lly urx ury] whatever corners the file names.
     const double x0 = std::min(out[0], out[2]), x1 = std::max(out[0], out[2]);

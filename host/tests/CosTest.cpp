@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -360,6 +361,43 @@ TEST_F(CosTest, StreamSourcesStayTheCallers) {
     // Both were read before the calls returned.
     EXPECT_EQ(cosStreamDecodedData(stream), "0123");
     EXPECT_EQ(pdFileSpecSize(spec), 8);
+}
+
+TEST_F(CosTest, NumbersReadAlikeUnderADecimalCommaLocale) {
+    // Plug-ins may switch the process to a locale whose decimal point is ','.
+    class CommaLocale {
+    public:
+        CommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+            switched_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+        }
+        ~CommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+        bool switched() const { return switched_; }
+
+    private:
+        std::string previous_;
+        bool switched_ = false;
+    };
+    const std::string path = writeRawPdf(
+        "fractions.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Dests << /Here [3 0 R /XYZ 10.5 20.25 0] >> /Near 7.9 >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200.5 100.25] >>"},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const CosObj root = cosDocRoot(pdDocCosDoc(doc));
+    const PDViewDest here = pdViewDestFromCosObj(cosNewName(pdDocCosDoc(doc), false, atomFromString("Here")));
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.switched()) << "the set-up provides de_DE.UTF-8";
+        EXPECT_EQ(cosRealValue(cosDictGet(extra_, "Real")), 2.5);
+        EXPECT_EQ(cosIntegerValue(cosDictGet(root, "Near")), 7);
+        EXPECT_EQ(pdPageMediaBox(page).right, fixedFromDouble(200.5));
+        EXPECT_EQ(pdPageMediaBox(page).top, fixedFromDouble(100.25));
+        EXPECT_EQ(pdViewDestRect(here, doc).left, fixedFromDouble(10.5));
+        EXPECT_EQ(pdViewDestRect(here, doc).top, fixedFromDouble(20.25));
+    }
+    pdPageRelease(page);
+    pdDocClose(doc);
 }
 
 TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
