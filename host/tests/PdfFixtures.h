@@ -75,7 +75,7 @@ inline std::string writePagesPdf(const std::string& name, int pages, const std::
 }
 
 // A georeferenced PDF made from a small GeoTIFF; empty when GDAL's tools
-// are missing.
+// are missing (the tests that need it then fail).
 inline std::string geoPdf() {
     static const std::string path = [] {
         bool ok = false;
