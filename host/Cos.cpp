@@ -35,10 +35,6 @@ const std::string& storableName(const std::string& name) {
     return name;
 }
 
-} // namespace
-
-namespace {
-
 CosType typeOf(QPDFObjectHandle& o) {
     switch (o.getTypeCode()) {
     case ::ot_integer: return CosType::Integer;
