@@ -7,52 +7,33 @@
 #include <qpdf/Pl_Flate.hh>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 namespace host {
 
-// ---- handles ---------------------------------------------------------------
+// ---- numbers and names -----------------------------------------------------
 
-void DocImpl::markChanged() {
-    flags |= 1;
-    ++changeCount;
-}
-
-CosObj wrap(DocImpl& doc, const QPDFObjectHandle& object) {
-    if (!object.isInitialized())
-        return CosObj{};
-    QPDFObjectHandle o = object;
-    if (o.isNull())  // also an indirect reference to a missing object
-        return CosObj{};
-    QPDFObject* key = o.getObjectPtr();
-    auto found = doc.nodes.find(key);
-    if (found != doc.nodes.end())
-        return CosObj{found->second.get()};
-    auto made = std::make_unique<CosNode>(CosNode{o, &doc, doc.nextSerial++});
-    CosNode* raw = made.get();
-    doc.nodes.emplace(key, std::move(made));
-    return CosObj{raw};
-}
-
-CosNode& node(CosObj obj) {
-    if (!obj.impl)
-        raiseError(errors::BadParameter, "(null object)");
-    return *static_cast<CosNode*>(obj.impl);
-}
-
-QPDFObjectHandle unwrap(CosObj obj) {
-    return obj.impl ? static_cast<CosNode*>(obj.impl)->object : QPDFObjectHandle::newNull();
-}
-
-DocImpl& docImpl(CosDoc doc) {
-    if (!doc)
-        raiseError(errors::BadParameter, "(null document)");
-    return *static_cast<DocImpl*>(doc.impl);
+double numberValue(const QPDFObjectHandle& number) {
+    QPDFObjectHandle n = number;
+    if (n.isInteger())
+        return static_cast<double>(n.getIntValue());
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const std::string text = n.getRealValue();
+    return cLocale ? ::strtod_l(text.c_str(), nullptr, cLocale) : n.getNumericValue();
 }
 
 std::string qpdfName(const std::string& name) { return "/" + name; }
 
 namespace {
+
+// A name to store: no escape in a file can spell a zero byte.
+const std::string& storableName(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        raiseError(errors::BadParameter, "(zero byte in a name)");
+    return name;
+}
 
 CosType typeOf(QPDFObjectHandle& o) {
     switch (o.getTypeCode()) {
@@ -68,8 +49,16 @@ CosType typeOf(QPDFObjectHandle& o) {
     }
 }
 
+// The null handle is the null object: of the wrong kind for every call that
+// needs another.
+CosNode& anyKind(CosObj obj) {
+    if (!obj.impl)
+        raiseError(errors::ObjectKind, "(the null object)");
+    return node(obj);
+}
+
 CosNode& ofKind(CosObj obj, CosType kind) {
-    CosNode& n = node(obj);
+    CosNode& n = anyKind(obj);
     if (typeOf(n.object) != kind)
         raiseError(errors::ObjectKind);
     return n;
@@ -77,9 +66,7 @@ CosNode& ofKind(CosObj obj, CosType kind) {
 
 // Dictionary operations accept a stream and act on its dictionary.
 QPDFObjectHandle dictOf(CosObj obj) {
-    if (!obj.impl)
-        raiseError(errors::ObjectKind, "(null is not a dictionary)");
-    QPDFObjectHandle o = node(obj).object;
+    QPDFObjectHandle o = anyKind(obj).object;
     if (o.isStream())
         return o.getDict();
     if (!o.isDictionary())
@@ -105,16 +92,23 @@ QPDFObjectHandle valueFor(DocImpl& doc, CosObj value) {
     return v.object;
 }
 
+// PDF reals are digits with a decimal point and no exponent; without the
+// point a reader takes the text for an integer (and a large one for an
+// overflow). The shortest fixed text that reads back as the same double
+// keeps every digit of precision the value has, however small or large.
 std::string realText(double value) {
     if (!std::isfinite(value))
         raiseError(errors::BadParameter, "(real value)");
     if (value == 0.0)
-        return "0";
-    char text[400];
+        return "0.0";
+    char text[400];  // the largest double takes 309 digits, the smallest 324 places
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     if (result.ec != std::errc())
         raiseError(errors::BadParameter, "(real value)");
-    return std::string(text, result.ptr);
+    std::string written(text, result.ptr);
+    if (written.find('.') == std::string::npos)
+        written += ".0";
+    return written;
 }
 
 std::string flateEncode(const std::string& data) {
@@ -253,6 +247,7 @@ int cosObjectNumber(CosObj obj) { return cosIsIndirect(obj) ? node(obj).object.g
 int cosGeneration(CosObj obj) { return cosIsIndirect(obj) ? node(obj).object.getGeneration() : 0; }
 
 int cosCompare(CosObj a, CosObj b) {
+    checkedObject(a), checkedObject(b);
     if (a == b)
         return 0;
     if (!a.impl || !b.impl)
@@ -260,7 +255,7 @@ int cosCompare(CosObj a, CosObj b) {
     CosNode& x = node(a);
     CosNode& y = node(b);
     if (x.doc != y.doc)
-        return std::less<DocImpl*>()(x.doc, y.doc) ? -1 : 1;
+        return x.doc->serial < y.doc->serial ? -1 : 1;
     const bool xi = x.object.isIndirect(), yi = y.object.isIndirect();
     if (xi != yi)
         return xi ? -1 : 1;
@@ -269,10 +264,10 @@ int cosCompare(CosObj a, CosObj b) {
         if (gx != gy)
             return gx < gy ? -1 : 1;
     }
-    return x.serial < y.serial ? -1 : x.serial > y.serial ? 1 : 0;
+    return x.slot < y.slot ? -1 : x.slot > y.slot ? 1 : 0;
 }
 
-CosDoc cosDocOf(CosObj obj) { return CosDoc{node(obj).doc}; }
+CosDoc cosDocOf(CosObj obj) { return cosDocHandle(*node(obj).doc); }
 
 CosObj cosDocRoot(CosDoc doc) {
     DocImpl& d = docImpl(doc);
@@ -305,7 +300,7 @@ CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value) {
 
 CosObj cosNewName(CosDoc doc, bool indirect, Atom name) {
     return translated(
-        [&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newName(qpdfName(atomToString(name)))); });
+        [&] { return made(docImpl(doc), indirect, QPDFObjectHandle::newName(qpdfName(storableName(atomToString(name))))); });
 }
 
 CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes) {
@@ -324,11 +319,11 @@ CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t) {
 
 std::int64_t cosIntegerValue(CosObj obj) {
     return translated([&]() -> std::int64_t {
-        QPDFObjectHandle o = node(obj).object;
+        QPDFObjectHandle o = anyKind(obj).object;
         if (o.isInteger())
             return o.getIntValue();
         if (o.isReal()) {
-            const double v = o.getNumericValue();
+            const double v = numberValue(o);
             if (!(v > -9.2e18 && v < 9.2e18))
                 raiseError(errors::ObjectRange);
             return static_cast<std::int64_t>(v);
@@ -339,10 +334,10 @@ std::int64_t cosIntegerValue(CosObj obj) {
 
 double cosRealValue(CosObj obj) {
     return translated([&] {
-        QPDFObjectHandle o = node(obj).object;
+        QPDFObjectHandle o = anyKind(obj).object;
         if (!o.isNumber())
             raiseError(errors::ObjectKind);
-        return o.getNumericValue();
+        return numberValue(o);
     });
 }
 
@@ -363,7 +358,10 @@ std::string cosStringValue(CosObj obj) {
 // ---- dictionaries ----------------------------------------------------------
 
 CosObj cosDictGet(CosObj dict, const CosKey& key) {
-    return translated([&] { return wrap(*node(dict).doc, dictOf(dict).getKey(qpdfName(key.text))); });
+    return translated([&] {
+        QPDFObjectHandle d = dictOf(dict);
+        return wrap(*node(dict).doc, d.getKey(qpdfName(key.text)));
+    });
 }
 
 bool cosDictKnown(CosObj dict, const CosKey& key) {
@@ -377,6 +375,7 @@ void cosDictPut(CosObj dict, const CosKey& key, CosObj value) {
         QPDFObjectHandle v = valueFor(doc, value);
         if (key.text.empty())
             raiseError(errors::BadParameter, "(empty key)");
+        storableName(key.text);
         if (v.isNull())
             d.removeKey(qpdfName(key.text));
         else
@@ -404,8 +403,9 @@ std::size_t cosDictCount(CosObj dict) {
 bool cosDictEnum(CosObj dict, const std::function<bool(Atom key, CosObj value)>& callback) {
     std::vector<std::pair<Atom, CosObj>> entries;
     translated([&] {
+        QPDFObjectHandle d = dictOf(dict);
         DocImpl& doc = *node(dict).doc;
-        for (auto& [key, value] : dictOf(dict).getDictAsMap())
+        for (auto& [key, value] : d.getDictAsMap())
             if (!value.isNull())
                 entries.emplace_back(atomFromString(key.substr(1)), wrap(doc, value));
     });

@@ -2,10 +2,11 @@
 // PDF objects ("Cos" objects) of a document: null, integer, real, boolean,
 // name, string, dictionary, array and stream, direct or indirect.
 //
-// Handles are pointer-sized, hashable and ordered; two handles are equal
-// exactly when they refer to the same object. The null handle is the null
-// object, which is also what a lookup of an absent key or index yields.
-// Handles stay valid while their document is open.
+// Handles follow the rules of host/Handle.h; two handles are equal exactly
+// when they refer to the same object. The null handle is the null object,
+// which is also what a lookup of an absent key or index yields; a call that
+// needs another kind raises errors::ObjectKind for it. Handles stay valid
+// while their document is open, and raise errors::DocumentClosed after.
 //
 // Every call that changes a document (new indirect objects, put, insert,
 // remove, stream data) sets the document's needs-save flag; reading never
@@ -82,18 +83,25 @@ CosObj cosDocTrailer(CosDoc doc);
 // New objects. Indirect ones get an object number in the document; direct
 // ones belong to the document once they are put into one of its objects.
 CosObj cosNewInteger(CosDoc doc, bool indirect, std::int64_t value);
-// Written with the shortest text that reads back as the same double.
+// Written as PDF reals are: digits with a decimal point and no exponent
+// (1e20 as 100000000000000000000.0, 1e-20 as 0.00000000000000000001), the
+// shortest such text that reads back as the same double. A real stays a real
+// when the file is read again, zero included.
 // Raises errors::BadParameter for NaN and infinities.
 CosObj cosNewReal(CosDoc doc, bool indirect, double value);
 // A real holding a 16.16 fixed number exactly.
 CosObj cosNewFixed(CosDoc doc, bool indirect, Fixed value);
 CosObj cosNewBoolean(CosDoc doc, bool indirect, bool value);
+// A name (and a dictionary key) is any bytes but the zero byte, which no file
+// can hold (errors::BadParameter): a saved file spells '#' and every byte
+// outside a name's regular characters as #xx, and reads back the same bytes.
 CosObj cosNewName(CosDoc doc, bool indirect, Atom name);
 CosObj cosNewString(CosDoc doc, bool indirect, const std::string& bytes);  // any bytes
 CosObj cosNewDict(CosDoc doc, bool indirect, std::size_t expectedEntries = 0);
 CosObj cosNewArray(CosDoc doc, bool indirect, std::size_t expectedItems = 0);
 
-// Scalar values. Integer and real values read either number kind.
+// Scalar values. Integer and real values read either number kind, alike
+// whatever decimal point the process locale has.
 std::int64_t cosIntegerValue(CosObj obj);
 double cosRealValue(CosObj obj);
 // Either number kind as the nearest fixed number, saturated.
@@ -130,7 +138,9 @@ enum class StreamData {
     Encoded,  // already encoded with the attributes' filter: kept as they are
 };
 // A new indirect stream of the bytes read from the source (length bytes, or
-// to its end for a negative length). The attributes dictionary (may be null)
+// to its end for a negative length). The source stays the caller's: it is
+// read before the call returns and never closed (see host/Stream.h); a null
+// source gives an empty stream. The attributes dictionary (may be null)
 // gives the stream dictionary's entries; for decoded data its "Filter" may be
 // absent or FlateDecode (other filters raise errors::NotSupported), and its
 // "DecodeParms" and "Length" are ignored.
@@ -140,7 +150,8 @@ CosObj cosStreamDict(CosObj stream);
 // The data with every filter undone; raises errors::StreamData when a filter
 // cannot be undone.
 std::string cosStreamDecodedData(CosObj stream);
-// A read stream over the decoded data.
+// A read stream over a copy of the decoded data; the caller closes it, and it
+// stays readable after the document closes.
 ReadStream streamOpenCosStream(CosObj stream);
 // Replaces the stream's data by decoded bytes (filters as for cosNewStream).
 void cosStreamReplaceData(CosObj stream, const std::string& decoded);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
@@ -114,7 +115,7 @@ public:
         auto* f = static_cast<FileImpl*>(file.impl);
         const int fd = f->fd;
         if (fd < 0)
-            return;  // a document's record of its file: the document owns it
+            return;  // the record of a document's file (fileRecord): kept for the process
         delete f;
         if (::close(fd) != 0 && errno != EINTR)
             raiseError(errors::FileWrite);
@@ -209,6 +210,19 @@ FileImpl& fileImpl(File file) {
     if (!file)
         raiseError(errors::BadParameter, "(null file)");
     return *static_cast<FileImpl*>(file.impl);
+}
+
+File fileRecord(IFileSys& fileSys, const std::string& text) {
+    struct Records {
+        std::mutex lock;
+        std::map<std::pair<IFileSys*, std::string>, std::unique_ptr<FileImpl>> byFile;
+    };
+    static Records* records = new Records;  // never destroyed: records outlive static destructors
+    std::lock_guard<std::mutex> guard(records->lock);
+    auto& record = records->byFile[{&fileSys, text}];
+    if (!record)
+        record = std::make_unique<FileImpl>(FileImpl{&fileSys, -1, text});
+    return File{record.get()};
 }
 
 Atom textPathType() { return atomFromString("ASTextPath"); }

@@ -20,4 +20,10 @@ struct FileImpl {
 
 FileImpl& fileImpl(File file);  // raises BadParameter for null
 
+// The record of a file a document was read from or saved to: a closed file
+// naming its file system and path, which close ignores. One record per file
+// system and path, kept for the life of the process, so that a record stays
+// valid after the document that handed it out closed.
+File fileRecord(IFileSys& fileSys, const std::string& text);
+
 } // namespace host

@@ -14,8 +14,10 @@ constexpr int MaxWalk = 100000;  // items of one list, levels of one branch
 CosNode& bookmarkNode(PDBookmark b) {
     if (!b.impl)
         raiseError(errors::BadObject, "(bookmark)");
-    return *static_cast<CosNode*>(b.impl);
+    return node(CosObj{b.impl});
 }
+
+bool isRootStandIn(const CosNode& n) { return n.slot == OutlineRootSlot; }
 
 QPDFObjectHandle outlines(DocImpl& doc) {
     QPDFObjectHandle o = doc.pdf->getRoot().getKey("/Outlines");
@@ -25,7 +27,7 @@ QPDFObjectHandle outlines(DocImpl& doc) {
 // The dictionary of a bookmark; null for the root of a document without one.
 QPDFObjectHandle bookmarkDict(PDBookmark b) {
     CosNode& n = bookmarkNode(b);
-    if (&n == &n.doc->outlineRoot)
+    if (isRootStandIn(n))
         return outlines(*n.doc);
     return n.object;
 }
@@ -124,7 +126,7 @@ QPDFObjectHandle explicitDest(DocImpl& doc, QPDFObjectHandle dest, int depth = 0
         if (!found.isNull())
             return explicitDest(doc, found, depth + 1);
     }
-    PDNameTree tree = pdDocNameTree(PDDoc{&doc}, atomFromString("Dests"));
+    PDNameTree tree = pdDocNameTree(docHandle(doc), atomFromString("Dests"));
     if (!pdNameTreeIsValid(tree))
         return QPDFObjectHandle::newNull();
     return explicitDest(doc, unwrap(pdNameTreeLookup(tree, key)), depth + 1);
@@ -139,7 +141,7 @@ QPDFObjectHandle resolvedArray(PDViewDest dest, PDDoc doc) {
 
 double numberAt(QPDFObjectHandle array, int index) {
     QPDFObjectHandle n = array.getArrayItem(index);
-    return n.isNumber() ? n.getNumericValue() : 0.0;
+    return n.isNumber() ? numberValue(n) : 0.0;
 }
 
 } // namespace
@@ -150,7 +152,7 @@ PDBookmark pdDocBookmarkRoot(PDDoc doc) {
     DocImpl& d = docImpl(doc);
     return translated([&] {
         QPDFObjectHandle root = outlines(d);
-        return root.isDictionary() ? PDBookmark{wrap(d, root).impl} : PDBookmark{&d.outlineRoot};
+        return PDBookmark{root.isDictionary() ? wrap(d, root).impl : objectHandle(d, OutlineRootSlot).impl};
     });
 }
 
@@ -158,12 +160,12 @@ bool pdBookmarkIsValid(PDBookmark bookmark) {
     if (!bookmark.impl)
         return false;
     CosNode& n = bookmarkNode(bookmark);
-    return &n == &n.doc->outlineRoot || n.object.isDictionary();
+    return isRootStandIn(n) || n.object.isDictionary();
 }
 
 bool pdBookmarkIsRoot(PDBookmark bookmark) {
     CosNode& n = bookmarkNode(bookmark);
-    return translated([&] { return &n == &n.doc->outlineRoot || same(n.object, outlines(*n.doc)); });
+    return translated([&] { return isRootStandIn(n) || same(n.object, outlines(*n.doc)); });
 }
 
 CosObj pdBookmarkCosObj(PDBookmark bookmark) {
@@ -236,7 +238,7 @@ PDBookmark pdBookmarkAddNewChild(PDBookmark parent, TextObj title) {
     return translated([&] {
         QPDFObjectHandle dict = bookmarkDict(parent);
         if (!dict.isDictionary()) {
-            if (&n != &doc.outlineRoot)
+            if (!isRootStandIn(n))
                 raiseError(errors::BadObject, "(bookmark)");
             dict = doc.pdf->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
             doc.pdf->getRoot().replaceKey("/Outlines", dict);
@@ -264,7 +266,7 @@ PDAction pdActionFromCosObj(CosObj obj) { return cosType(obj) == CosType::Dict ?
 
 bool pdActionIsValid(PDAction action) { return cosType(CosObj{action.impl}) == CosType::Dict; }
 
-CosObj pdActionCosObj(PDAction action) { return CosObj{action.impl}; }
+CosObj pdActionCosObj(PDAction action) { return checkedObject(CosObj{action.impl}); }
 
 Atom pdActionSubtype(PDAction action) {
     if (!pdActionIsValid(action))
@@ -288,7 +290,7 @@ PDViewDest pdViewDestFromCosObj(CosObj obj) {
 
 bool pdViewDestIsValid(PDViewDest dest) { return pdViewDestFromCosObj(CosObj{dest.impl}).impl != nullptr; }
 
-CosObj pdViewDestCosObj(PDViewDest dest) { return CosObj{dest.impl}; }
+CosObj pdViewDestCosObj(PDViewDest dest) { return checkedObject(CosObj{dest.impl}); }
 
 PDViewDest pdViewDestResolve(PDViewDest dest, PDDoc doc) {
     QPDFObjectHandle array = resolvedArray(dest, doc);

@@ -4,7 +4,6 @@
 #include "host/Text.h"
 
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
@@ -57,7 +56,7 @@ bool readRect(QPDFObjectHandle array, double out[4]) {
         QPDFObjectHandle n = array.getArrayItem(i);
         if (!n.isNumber())
             return false;
-        out[i] = n.getNumericValue();
+        out[i] = numberValue(n);
     }
     // As [llx lly urx ury] whatever corners the file names.
     const double x0 = std::min(out[0], out[2]), x1 = std::max(out[0], out[2]);
@@ -123,22 +122,6 @@ int twoDigits(const std::string& text, std::size_t at, int& out) {
 
 } // namespace
 
-// ---- handles ---------------------------------------------------------------
-
-DocImpl::~DocImpl() = default;
-
-DocImpl& docImpl(PDDoc doc) {
-    if (!doc)
-        raiseError(errors::BadParameter, "(null document)");
-    return *static_cast<DocImpl*>(doc.impl);
-}
-
-PageImpl& pageImpl(PDPage page) {
-    if (!page)
-        raiseError(errors::BadParameter, "(null page)");
-    return *static_cast<PageImpl*>(page.impl);
-}
-
 // ---- documents -------------------------------------------------------------
 
 PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
@@ -146,7 +129,7 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
     auto doc = std::make_unique<DocImpl>();
     doc->path = fs.displayText(path);
     doc->bytes = readWholeFile(fs, path);
-    doc->fileRecord = FileImpl{&fs, -1, doc->path};
+    doc->fileRecord = fileRecord(fs, doc->path);
     try {
         doc->pdf = std::make_unique<QPDF>();
         doc->pdf->setSuppressWarnings(true);
@@ -172,12 +155,14 @@ PDDoc pdDocOpen(Path path, IFileSys* fileSys) {
     } catch (const std::exception& e) {
         raiseError(errors::DocumentPages, e.what());
     }
-    return PDDoc{doc.release()};
+    return docHandle(*doc.release());
 }
 
 void pdDocAcquire(PDDoc doc) { ++docImpl(doc).references; }
 
 void pdDocRelease(PDDoc doc) {
+    if (!doc)
+        return;
     DocImpl& d = docImpl(doc);
     if (--d.references <= 0)
         delete &d;
@@ -187,9 +172,9 @@ void pdDocClose(PDDoc doc) { pdDocRelease(doc); }
 
 int pdDocReferences(PDDoc doc) { return docImpl(doc).references; }
 
-CosDoc pdDocCosDoc(PDDoc doc) { return CosDoc{&docImpl(doc)}; }
+CosDoc pdDocCosDoc(PDDoc doc) { return cosDocHandle(docImpl(doc)); }
 
-PDDoc pdDocFromCosDoc(CosDoc doc) { return PDDoc{&docImpl(doc)}; }
+PDDoc pdDocFromCosDoc(CosDoc doc) { return docHandle(docImpl(doc)); }
 
 std::uint32_t pdDocFlags(PDDoc doc) { return docImpl(doc).flags; }
 
@@ -205,8 +190,7 @@ bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation) {
 }
 
 File pdDocFile(PDDoc doc) {
-    DocImpl& d = docImpl(doc);
-    return d.path.empty() ? File{} : File{&d.fileRecord};
+    return docImpl(doc).fileRecord;
 }
 
 CosObj pdDocInfoDict(PDDoc doc) {
@@ -229,13 +213,7 @@ void pdDocSave(PDDoc doc, Path path) {
     DocImpl& d = docImpl(doc);
     IFileSys& fs = pathFileSys(path);
     const std::string target = fs.displayText(path);
-    std::string written = translated([&] {
-        QPDFWriter writer(*d.pdf);
-        writer.setOutputMemory();
-        writer.write();
-        std::unique_ptr<Buffer> buffer(writer.getBuffer());
-        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    });
+    const std::string written = writeDocument(d);
     // A temporary file beside the target, renamed over it once complete.
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
@@ -270,7 +248,7 @@ void pdDocSave(PDDoc doc, Path path) {
     }
     fs.releasePath(temp);
     d.path = target;
-    d.fileRecord = FileImpl{&fs, -1, target};
+    d.fileRecord = fileRecord(fs, target);
     d.flags &= ~DocNeedsSave;
 }
 
@@ -282,12 +260,9 @@ PDPage pdDocAcquirePage(PDDoc doc, int index) {
     DocImpl& d = docImpl(doc);
     if (index < 0 || static_cast<std::size_t>(index) >= d.pageList.size())
         raiseError(errors::PageRange);
-    QPDFObjectHandle dict = d.pageList[static_cast<std::size_t>(index)];
-    auto& slot = d.pages[dict.getObjectPtr()];
-    if (!slot)
-        slot = std::make_unique<PageImpl>(PageImpl{&d, dict, 0});
-    ++slot->references;
-    return PDPage{slot.get()};
+    PageImpl& page = pageRecord(d, d.pageList[static_cast<std::size_t>(index)]);
+    ++page.references;
+    return pageHandle(page);
 }
 
 void pdPageRelease(PDPage page) {
@@ -306,7 +281,7 @@ int pdDocPageNumberOf(PDDoc doc, CosObj pageDict) {
     return -1;
 }
 
-PDDoc pdPageDoc(PDPage page) { return PDDoc{pageImpl(page).doc}; }
+PDDoc pdPageDoc(PDPage page) { return docHandle(*pageImpl(page).doc); }
 
 int pdPageNumber(PDPage page) {
     PageImpl& p = pageImpl(page);
@@ -386,7 +361,7 @@ PDAnnot pdAnnotFromCosObj(CosObj dict) {
     return cosType(dict) == CosType::Dict ? PDAnnot{dict.impl} : PDAnnot{};
 }
 
-CosObj pdAnnotCosObj(PDAnnot annot) { return CosObj{annot.impl}; }
+CosObj pdAnnotCosObj(PDAnnot annot) { return checkedObject(CosObj{annot.impl}); }
 
 bool pdAnnotIsValid(PDAnnot annot) { return cosType(CosObj{annot.impl}) == CosType::Dict; }
 

@@ -5,7 +5,9 @@
 // files) and lives while references to it remain: the opener holds one,
 // pdDocAcquire adds one, pdDocRelease and pdDocClose drop one. Pages are
 // acquired by index and released again; a page handle stays usable while its
-// document is open.
+// document is open. Handles follow host/Handle.h: null is ignored by the
+// release calls, and every handle of a closed document (the document's own
+// included) raises errors::DocumentClosed.
 
 #include "host/Cos.h"
 #include "host/FileSys.h"
@@ -52,8 +54,8 @@ enum DocFlag : std::uint32_t {
 // without a catalog and errors::DocumentPages for a broken page tree.
 PDDoc pdDocOpen(Path path, IFileSys* fileSys = nullptr);
 void pdDocAcquire(PDDoc doc);
-void pdDocRelease(PDDoc doc);
-void pdDocClose(PDDoc doc);  // the same as pdDocRelease
+void pdDocRelease(PDDoc doc);  // null is ignored
+void pdDocClose(PDDoc doc);    // the same as pdDocRelease
 int pdDocReferences(PDDoc doc);
 
 CosDoc pdDocCosDoc(PDDoc doc);
@@ -70,8 +72,9 @@ enum class PermObject { Doc, Annot };
 enum class PermOperation { Create, Modify, Delete };
 bool pdDocPermRequest(PDDoc doc, PermObject object, PermOperation operation);
 
-// The record of the file the document was read from (a closed file, for its
-// file system and path); the null file when it has none.
+// The record of the file the document was read from or last saved to (a
+// closed file, for its file system and path; it stays valid after the
+// document closes); the null file when it has none.
 File pdDocFile(PDDoc doc);
 // The document information dictionary; the null object when there is none.
 CosObj pdDocInfoDict(PDDoc doc);

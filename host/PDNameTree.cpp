@@ -90,7 +90,7 @@ PDNameTree pdDocNameTree(PDDoc doc, Atom treeName) {
 
 bool pdNameTreeIsValid(PDNameTree tree) { return cosType(CosObj{tree.impl}) == CosType::Dict; }
 
-CosObj pdNameTreeRoot(PDNameTree tree) { return CosObj{tree.impl}; }
+CosObj pdNameTreeRoot(PDNameTree tree) { return checkedObject(CosObj{tree.impl}); }
 
 CosObj pdNameTreeLookup(PDNameTree tree, const std::string& key) {
     if (!pdNameTreeIsValid(tree))
@@ -106,7 +106,7 @@ PDFileSpec pdFileSpecFromCosObj(CosObj obj) {
     return cosType(obj) == CosType::Dict ? PDFileSpec{obj.impl} : PDFileSpec{};
 }
 
-CosObj pdFileSpecCosObj(PDFileSpec spec) { return CosObj{spec.impl}; }
+CosObj pdFileSpecCosObj(PDFileSpec spec) { return checkedObject(CosObj{spec.impl}); }
 
 bool pdFileSpecIsValid(PDFileSpec spec) { return cosType(CosObj{spec.impl}) == CosType::Dict; }
 
@@ -139,12 +139,14 @@ PDDate pdFileSpecModDate(PDFileSpec spec) { return paramDate(spec, "/ModDate"); 
 PDDate pdFileSpecCreationDate(PDFileSpec spec) { return paramDate(spec, "/CreationDate"); }
 
 void pdFileSpecWriteData(PDFileSpec spec, File out) {
+    translated([&] { specDict(spec); });
     CosNode& s = node(CosObj{spec.impl});
     const std::string data = cosStreamDecodedData(wrap(*s.doc, translated([&] { return embeddedStream(spec); })));
     fileFileSys(out).write(out, data.data(), data.size());
 }
 
 void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source) {
+    translated([&] { specDict(spec); });
     CosNode& s = node(CosObj{spec.impl});
     DocImpl& doc = *s.doc;
     const std::string data = streamReadAll(source);

@@ -46,8 +46,10 @@ PDDate pdFileSpecModDate(PDFileSpec spec);
 PDDate pdFileSpecCreationDate(PDFileSpec spec);
 // Writes the decoded embedded data at the file's position.
 void pdFileSpecWriteData(PDFileSpec spec, File out);
-// Replaces the embedded data (kept compressed) and its size and
-// modification date; a Filespec without one gets an embedded file.
+// Replaces the embedded data (kept compressed) by the bytes of the source up
+// to its end, and its size and modification date; a Filespec without one
+// gets an embedded file. The source stays the caller's: read to its end
+// before the call returns, never closed (see host/Stream.h).
 void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source);
 
 } // namespace host

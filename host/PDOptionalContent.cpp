@@ -29,12 +29,6 @@ bool isListedGroup(DocImpl& doc, QPDFObjectHandle obj) {
     return false;
 }
 
-OCContextImpl& contextImpl(PDOCContext context) {
-    if (!context)
-        raiseError(errors::BadParameter, "(null context)");
-    return *static_cast<OCContextImpl*>(context.impl);
-}
-
 // States from the default configuration: /BaseState, then /ON and /OFF.
 void initialStates(OCContextImpl& context) {
     DocImpl& doc = *context.doc;
@@ -174,7 +168,7 @@ PDOCG pdOCGFromCosObj(PDDoc doc, CosObj obj) {
 
 bool pdOCGIsValid(PDOCG group) { return cosType(CosObj{group.impl}) == CosType::Dict; }
 
-CosObj pdOCGCosObj(PDOCG group) { return CosObj{group.impl}; }
+CosObj pdOCGCosObj(PDOCG group) { return checkedObject(CosObj{group.impl}); }
 
 std::string pdOCGName(PDOCG group) {
     if (!pdOCGIsValid(group))
@@ -196,37 +190,44 @@ bool pdOCMDIsValid(PDOCMD md) {
     return md.impl && translated([&] { return isMembershipDict(node(CosObj{md.impl}).object); });
 }
 
-CosObj pdOCMDCosObj(PDOCMD md) { return CosObj{md.impl}; }
+CosObj pdOCMDCosObj(PDOCMD md) { return checkedObject(CosObj{md.impl}); }
+
+namespace {
+
+// A context in the default configuration's states; a failure leaves none.
+OCContextImpl& madeContext(DocImpl& doc) {
+    OCContextImpl& context = newContext(doc);
+    try {
+        translated([&] { initialStates(context); });
+    } catch (...) {
+        doc.ocContexts.back().reset();
+        throw;
+    }
+    return context;
+}
+
+} // namespace
 
 PDOCContext pdDocOCContext(PDDoc doc) {
     DocImpl& d = docImpl(doc);
-    if (d.ocContexts.empty()) {
-        auto context = std::make_unique<OCContextImpl>(OCContextImpl{&d, {}});
-        translated([&] { initialStates(*context); });
-        d.ocContexts.push_back(std::move(context));
+    if (d.ocContexts.empty() || !d.ocContexts.front()) {
+        d.ocContexts.clear();  // the document's own takes slot 0, after a failed first try too
+        madeContext(d);
     }
-    return PDOCContext{d.ocContexts.front().get()};
+    return contextHandle(*d.ocContexts.front());
 }
 
 PDOCContext pdOCContextNew(PDDoc doc) {
     pdDocOCContext(doc);  // the document's own comes first
-    DocImpl& d = docImpl(doc);
-    auto context = std::make_unique<OCContextImpl>(OCContextImpl{&d, {}});
-    translated([&] { initialStates(*context); });
-    d.ocContexts.push_back(std::move(context));
-    return PDOCContext{d.ocContexts.back().get()};
+    return contextHandle(madeContext(docImpl(doc)));
 }
 
 void pdOCContextFree(PDOCContext context) {
     if (!context)
         return;
-    DocImpl& d = *contextImpl(context).doc;
-    for (std::size_t i = 1; i < d.ocContexts.size(); ++i) {
-        if (d.ocContexts[i].get() == context.impl) {
-            d.ocContexts.erase(d.ocContexts.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    OCContextImpl& c = contextImpl(context);
+    if (c.slot != 0)  // the document's own stays with it
+        c.doc->ocContexts[c.slot].reset();
 }
 
 bool pdOCGGetState(PDOCG group, PDOCContext context) {

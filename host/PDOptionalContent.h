@@ -56,7 +56,9 @@ PDOCContext pdDocOCContext(PDDoc doc);
 // A new context in the default configuration's states; freed by the caller
 // (or with the document).
 PDOCContext pdOCContextNew(PDDoc doc);
-void pdOCContextFree(PDOCContext context);  // the document's own context is kept
+// Null is ignored and the document's own context is kept. A freed context's
+// handle raises errors::BadParameter afterwards.
+void pdOCContextFree(PDOCContext context);
 
 bool pdOCGGetState(PDOCG group, PDOCContext context);
 void pdOCGSetState(PDOCG group, PDOCContext context, bool on);

@@ -2,8 +2,6 @@
 
 #include "host/DocImpl.h"
 
-#include <qpdf/QPDFWriter.hh>
-
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -35,7 +33,7 @@ std::string statesOf(DocImpl& doc, PDOCContext context, QPDFObjectHandle* config
         return std::string();
     std::string states;
     QPDFObjectHandle on = QPDFObjectHandle::newArray(), off = QPDFObjectHandle::newArray();
-    for (PDOCG group : pdDocOCGs(PDDoc{&doc})) {
+    for (PDOCG group : pdDocOCGs(docHandle(doc))) {
         const bool state = pdOCGGetState(group, context);
         states += state ? '1' : '0';
         (state ? on : off).appendItem(unwrap(pdOCGCosObj(group)));
@@ -62,13 +60,10 @@ std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
         if (swap)
             properties.replaceKey("/D", config);
         try {
-            QPDFWriter writer(*doc.pdf);
-            writer.setOutputMemory();
-            writer.write();
-            std::unique_ptr<Buffer> buffer(writer.getBuffer());
+            std::string written = writeDocument(doc);
             if (swap)
                 properties.replaceKey("/D", saved);
-            return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+            return written;
         } catch (...) {
             if (swap)
                 properties.replaceKey("/D", saved);
@@ -122,7 +117,7 @@ void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raste
     if (raster.width <= 0 || raster.height <= 0 ||
         raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
         raiseError(errors::BadParameter, "(raster)");
-    if (context && static_cast<OCContextImpl*>(context.impl)->doc != p.doc)
+    if (context && contextImpl(context).doc != p.doc)
         raiseError(errors::BadParameter, "(context of another document)");
     const int number = pdPageNumber(page);
     if (number < 0)

@@ -1,6 +1,11 @@
 #pragma once
 // Read streams: sequential readers over a file, over memory and over a
 // stream object's decoded data (streamOpenCosStream in host/Cos.h).
+//
+// Ownership: whoever opens a stream closes it with streamClose. A host call
+// that takes a stream as its source reads what it takes before it returns
+// and leaves the stream open, standing after the bytes it read; the caller
+// still closes it, whether the call returned or raised.
 
 #include "host/FileSys.h"
 #include "host/Handle.h"

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -124,7 +127,7 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
         {"array append", [&] { cosArrayAppend(list, cosNewName(cos_, false, atomFromString("N"))); }},
         {"array remove", [&] { cosArrayRemoveAt(list, 0); }},
         {"new indirect", [&] { cosNewString(cos_, true, "x"); }},
-        {"new stream", [&] { cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, CosObj{}); }},
+        {"new stream", [&] { cosNewStream(cos_, ScopedStream("x"), -1, StreamData::Decoded, CosObj{}); }},
         {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
         {"stream dict", [&] { cosDictPut(data, "Extra", cosNewInteger(cos_, false, 2)); }},
         {"stream copy", [&] { cosCopy(data, cos_); }},
@@ -160,8 +163,8 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     cosDictPut(attrs, "Filter", cosNewName(cos_, false, atomFromString("FlateDecode")));
     cosDictPut(attrs, "Subtype", cosNewName(cos_, false, atomFromString("U3D")));
     const std::string payload(5000, 'z');
-    cosDictPut(extra_, "Packed", cosNewStream(cos_, streamOpenMemory(payload), -1, StreamData::Decoded, attrs));
-    cosDictPut(extra_, "Raw", cosNewStream(cos_, streamOpenMemory("0123456789"), 4, StreamData::Decoded, CosObj{}));
+    cosDictPut(extra_, "Packed", cosNewStream(cos_, ScopedStream(payload), -1, StreamData::Decoded, attrs));
+    cosDictPut(extra_, "Raw", cosNewStream(cos_, ScopedStream("0123456789"), 4, StreamData::Decoded, CosObj{}));
     cosDictRemove(extra_, "Flag");
 
     const std::string saved = scratchPath("cos-edit.pdf");
@@ -189,6 +192,212 @@ TEST_F(CosTest, EditsSurviveSaveAndReopen) {
     EXPECT_EQ(cosStreamDecodedData(cosDictGet(e, "Raw")), "0123");
     EXPECT_FALSE(cosDictKnown(e, "Flag"));
     pdDocClose(again);
+}
+
+TEST_F(CosTest, RealsOfAnyMagnitudeSurviveSaveAndReopen) {
+    // From tiny to the largest single-precision value, both signs, straight
+    // in the catalog: a real misread as an integer would make it unreadable.
+    const double magnitudes[] = {0.0,  1e-20, 1.2345678901234567e-17, 2.5e-7,        0.1,    1.0,
+                                 123456.789, 1e15, 1e16, 1e20, 9.87654321e29, 3.4e38, 3.4028234663852886e38};
+    const CosObj root = cosDocRoot(cos_);
+    std::vector<std::pair<std::string, double>> expected;
+    for (double magnitude : magnitudes) {
+        for (double value : {magnitude, -magnitude}) {
+            const std::string key = "R" + std::to_string(expected.size());
+            cosDictPut(root, key, cosNewReal(cos_, false, value));
+            expected.emplace_back(key, value);
+        }
+    }
+    const std::string saved = scratchPath("cos-reals.pdf");
+    saveDoc(doc_, saved);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;  // qpdf fails on warnings too
+    QPDF oracle;
+    oracle.setSuppressWarnings(true);
+    oracle.processFile(saved.c_str());
+    for (const auto& [key, value] : expected) {
+        QPDFObjectHandle written = oracle.getRoot().getKey("/" + key);
+        ASSERT_TRUE(written.isReal()) << value << " written as " << written.unparse();
+        const std::string text = written.getRealValue();
+        EXPECT_NE(text.find('.'), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+        EXPECT_EQ(written.getNumericValue(), value) << text;
+    }
+
+    CallFailure failure;
+    PDDoc again = guardedCall<PDDoc>([&] { return openDoc(saved); }, PDDoc{}, &failure);
+    ASSERT_TRUE(again) << failure.text;
+    const CosObj reread = cosDocRoot(pdDocCosDoc(again));
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(cosType(cosDictGet(reread, key)), CosType::Real) << value;
+        EXPECT_EQ(cosRealValue(cosDictGet(reread, key)), value);
+    }
+    pdDocClose(again);
+}
+
+namespace {
+
+// Names that need escapes in a file: '#', spaces, delimiters, bytes above
+// 0x7E and control bytes, alone and mixed with text that looks escaped.
+const std::vector<std::string>& awkwardNames() {
+    static const std::vector<std::string> names = {
+        "plain", "A#20B", "Hash#Sign", "x#", "#", "##23", "Key#1", "A B", "(", ")", "<",
+        ">",     "[",     "]",         "{",  "}", "/",    "%",     "a/b(c)", "\xC3\xA9t\xC3\xA9",
+        "\x80\xFF", "\x01\x1F", "tab\tline\n", "\x7F"};
+    return names;
+}
+
+} // namespace
+
+TEST_F(CosTest, NamesOfAnyBytesSurviveSaveAndReopen) {
+    const CosObj table = cosNewDict(cos_, true);
+    const CosObj list = cosNewArray(cos_, false);
+    for (const std::string& name : awkwardNames()) {
+        cosDictPut(table, name, cosNewName(cos_, false, atomFromString(name)));
+        cosArrayAppend(list, cosNewName(cos_, false, atomFromString(name)));
+    }
+    cosDictPut(cosDocRoot(cos_), "Names#List", list);
+    cosDictPut(cosDocRoot(cos_), "Names#Table", table);
+    const std::string saved = scratchPath("cos-names.pdf");
+    saveDoc(doc_, saved);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;
+    QPDF oracle;
+    oracle.setSuppressWarnings(true);
+    oracle.processFile(saved.c_str());
+    QPDFObjectHandle writtenTable = oracle.getRoot().getKey("/Names#Table");
+    QPDFObjectHandle writtenList = oracle.getRoot().getKey("/Names#List");
+    ASSERT_TRUE(writtenTable.isDictionary());
+    ASSERT_TRUE(writtenList.isArray());
+    EXPECT_EQ(writtenTable.getKeys().size(), awkwardNames().size());
+    for (std::size_t i = 0; i < awkwardNames().size(); ++i) {
+        const std::string& name = awkwardNames()[i];
+        QPDFObjectHandle value = writtenTable.getKey("/" + name);
+        EXPECT_TRUE(value.isName() && value.getName() == "/" + name) << name << ": " << value.unparse();
+        EXPECT_EQ(writtenList.getArrayItem(static_cast<int>(i)).getName(), "/" + name);
+    }
+
+    PDDoc again = openDoc(saved);
+    const CosObj root = cosDocRoot(pdDocCosDoc(again));
+    const CosObj t = cosDictGet(root, "Names#Table"), l = cosDictGet(root, "Names#List");
+    ASSERT_EQ(cosArrayLength(l), awkwardNames().size());
+    std::set<std::string> keys;
+    cosDictEnum(t, [&](Atom key, CosObj) { return keys.insert(atomToString(key)).second; });
+    EXPECT_EQ(keys, std::set<std::string>(awkwardNames().begin(), awkwardNames().end()));
+    for (std::size_t i = 0; i < awkwardNames().size(); ++i) {
+        const Atom name = atomFromString(awkwardNames()[i]);
+        EXPECT_EQ(cosNameValue(cosDictGet(t, name)), name) << awkwardNames()[i];
+        EXPECT_EQ(cosNameValue(cosArrayGet(l, i)), name) << awkwardNames()[i];
+    }
+    pdDocClose(again);
+}
+
+TEST_F(CosTest, EscapedHashesReadFromAFileSurviveASave) {
+    const std::string path = writeRawPdf(
+        "hashes.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Hash#23Sign /Key#231 /A#23#20B [/x#23 /#23#23] >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>"},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    const CosObj root = cosDocRoot(pdDocCosDoc(doc));
+    EXPECT_EQ(cosNameValue(cosDictGet(root, "Hash#Sign")), atomFromString("Key#1"));
+    cosDictPut(root, "Added", cosNewInteger(pdDocCosDoc(doc), false, 1));
+    const std::string saved = scratchPath("hashes-saved.pdf");
+    saveDoc(doc, saved);
+    EXPECT_EQ(cosNameValue(cosDictGet(root, "Hash#Sign")), atomFromString("Key#1")) << "names kept in memory";
+    pdDocClose(doc);
+
+    bool ok = false;
+    const std::string check = tool("qpdf --check " + saved, ok);
+    EXPECT_TRUE(ok) << check;
+    doc = openDoc(saved);
+    const CosObj again = cosDocRoot(pdDocCosDoc(doc));
+    EXPECT_EQ(cosNameValue(cosDictGet(again, "Hash#Sign")), atomFromString("Key#1"));
+    const CosObj list = cosDictGet(again, "A# B");
+    ASSERT_EQ(cosArrayLength(list), 2u);
+    EXPECT_EQ(cosNameValue(cosArrayGet(list, 0)), atomFromString("x#"));
+    EXPECT_EQ(cosNameValue(cosArrayGet(list, 1)), atomFromString("##"));
+    pdDocClose(doc);
+}
+
+TEST_F(CosTest, StreamSourcesStayTheCallers) {
+    // A source that tells when its stream closes it.
+    class Source final : public IStreamSource {
+    public:
+        Source(std::string bytes, bool& closed) : bytes_(std::move(bytes)), closed_(closed) {}
+        ~Source() override { closed_ = true; }
+        std::size_t readSome(void* buffer, std::size_t size) override {
+            const std::size_t n = std::min(size, bytes_.size() - at_);
+            std::memcpy(buffer, bytes_.data() + at_, n);
+            at_ += n;
+            return n;
+        }
+
+    private:
+        std::string bytes_;
+        std::size_t at_ = 0;
+        bool& closed_;
+    };
+
+    bool headClosed = false, dataClosed = false;
+    ReadStream head = streamOpenSource(new Source("0123456789", headClosed));
+    const CosObj stream = cosNewStream(cos_, head, 4, StreamData::Decoded, CosObj{});
+    ReadStream data = streamOpenSource(new Source("attached", dataClosed));
+    const PDFileSpec spec = pdFileSpecFromCosObj(cosNewDict(cos_, true));
+    pdFileSpecReplaceData(spec, data);
+    EXPECT_FALSE(headClosed || dataClosed) << "the caller closes the sources";
+
+    char rest[16];
+    EXPECT_EQ(streamRead(rest, 1, sizeof rest, head), 6u) << "the source stands after the bytes taken";
+    EXPECT_EQ(std::string(rest, 6), "456789");
+    EXPECT_EQ(streamRead(rest, 1, sizeof rest, data), 0u) << "read to its end";
+    streamClose(head);
+    streamClose(data);
+    EXPECT_TRUE(headClosed && dataClosed);
+    // Both were read before the calls returned.
+    EXPECT_EQ(cosStreamDecodedData(stream), "0123");
+    EXPECT_EQ(pdFileSpecSize(spec), 8);
+}
+
+TEST_F(CosTest, NumbersReadAlikeUnderADecimalCommaLocale) {
+    // Plug-ins may switch the process to a locale whose decimal point is ','.
+    class CommaLocale {
+    public:
+        CommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+            switched_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+        }
+        ~CommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+        bool switched() const { return switched_; }
+
+    private:
+        std::string previous_;
+        bool switched_ = false;
+    };
+    const std::string path = writeRawPdf(
+        "fractions.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R /Dests << /Here [3 0 R /XYZ 10.5 20.25 0] >> /Near 7.9 >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200.5 100.25] >>"},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const CosObj root = cosDocRoot(pdDocCosDoc(doc));
+    const PDViewDest here = pdViewDestFromCosObj(cosNewName(pdDocCosDoc(doc), false, atomFromString("Here")));
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.switched()) << "the set-up provides de_DE.UTF-8";
+        EXPECT_EQ(cosRealValue(cosDictGet(extra_, "Real")), 2.5);
+        EXPECT_EQ(cosIntegerValue(cosDictGet(root, "Near")), 7);
+        EXPECT_EQ(pdPageMediaBox(page).right, fixedFromDouble(200.5));
+        EXPECT_EQ(pdPageMediaBox(page).top, fixedFromDouble(100.25));
+        EXPECT_EQ(pdViewDestRect(here, doc).left, fixedFromDouble(10.5));
+        EXPECT_EQ(pdViewDestRect(here, doc).top, fixedFromDouble(20.25));
+    }
+    pdPageRelease(page);
+    pdDocClose(doc);
 }
 
 TEST_F(CosTest, CopiesFromAnotherDocumentOutliveIt) {
@@ -259,9 +468,12 @@ TEST_F(CosTest, ForeignValuesAndBadArgumentsRaise) {
         {"filter", [&] {
              const CosObj a = cosNewDict(cos_, false);
              cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("DCTDecode")));
-             cosNewStream(cos_, streamOpenMemory("x"), -1, StreamData::Decoded, a);
+             cosNewStream(cos_, ScopedStream("x"), -1, StreamData::Decoded, a);
          }, errors::NotSupported},
         {"null dict", [&] { cosDictGet(CosObj{}, "K"); }, errors::ObjectKind},
+        {"zero byte in a name", [&] { cosNewName(cos_, false, atomFromString(std::string("a\0b", 3))); },
+         errors::BadParameter},
+        {"zero byte in a key", [&] { cosDictPut(extra_, std::string("a\0b", 3), extra_); }, errors::BadParameter},
     };
     for (const auto& c : cases) {
         CallFailure failure;
@@ -306,7 +518,7 @@ TEST_F(CosTest, StreamsReadAndMadeThroughReadStreams) {
     EXPECT_EQ(back, bytes);
 
     // Data handed over encoded is kept as it is.
-    const CosObj raw = cosNewStream(cos_, streamOpenMemory(std::string("41 42>")), -1, StreamData::Encoded,
+    const CosObj raw = cosNewStream(cos_, ScopedStream(std::string("41 42>")), -1, StreamData::Encoded,
                                     [&] {
                                         const CosObj a = cosNewDict(cos_, false);
                                         cosDictPut(a, "Filter", cosNewName(cos_, false, atomFromString("ASCIIHexDecode")));

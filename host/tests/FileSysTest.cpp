@@ -38,7 +38,9 @@ TEST(FileSys, WriteReadRemoveThroughTextPaths) {
     Path path = fs.tempPathName();
     const std::string text = fs.displayText(path);
     EXPECT_FALSE(exists(text));
-    EXPECT_NE(fs.displayText(fs.tempPathName()), text);
+    Path other = fs.tempPathName();
+    EXPECT_NE(fs.displayText(other), text);
+    fs.releasePath(other);
 
     File out = fs.open(path, OpenWrite | OpenCreate);
     EXPECT_EQ(fs.write(out, "hello world", 11), 11u);

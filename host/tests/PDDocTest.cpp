@@ -274,8 +274,7 @@ TEST(PDDoc, SavesOverItsOwnFile) {
 
 TEST(PDDoc, OpensGeoreferencedPdf) {
     const std::string path = geoPdf();
-    if (path.empty())
-        GTEST_SKIP() << "GDAL's tools are missing";
+    ASSERT_FALSE(path.empty()) << "GDAL's tools (gdal_create, gdal_translate) are missing";
     PDDoc doc = openDoc(path);
     ASSERT_EQ(pdDocPageCount(doc), 1);
     PDPage page = pdDocAcquirePage(doc, 0);

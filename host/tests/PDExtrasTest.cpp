@@ -3,12 +3,14 @@
 #include "PdfFixtures.h"
 
 #include "host/Error.h"
+#include "host/Memory.h"
 #include "host/PDBookmark.h"
 #include "host/PDNameTree.h"
 #include "host/PDOptionalContent.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 using namespace host;
@@ -109,7 +111,7 @@ TEST_F(PDExtras, AttachmentsAsQpdfListsThem) {
     EXPECT_EQ(readBytes(scratchPath("a-out.txt")), "hello");
 
     EXPECT_EQ(pdDocFlags(doc_) & DocNeedsSave, 0u);
-    pdFileSpecReplaceData(b, streamOpenMemory(std::string(3000, 'q')));
+    pdFileSpecReplaceData(b, ScopedStream(std::string(3000, 'q')));
     EXPECT_TRUE(pdDocFlags(doc_) & DocNeedsSave);
     EXPECT_EQ(pdFileSpecSize(b), 3000);
     EXPECT_TRUE(pdFileSpecModDate(b).valid);
@@ -288,4 +290,101 @@ TEST_F(PDExtras, OptionalContentStatesAndVisibility) {
     EXPECT_FALSE(pdDocHasOptionalContent(doc));
     EXPECT_TRUE(pdDocOCGs(doc).empty());
     pdDocClose(doc);
+}
+
+TEST_F(PDExtras, HandlesOfAClosedDocumentRaise) {
+    PDDoc doc = openDoc(*fixture_);
+    const CosDoc cos = pdDocCosDoc(doc);
+    const CosObj root = cosDocRoot(cos);
+    const PDPage page = pdDocAcquirePage(doc, 0);
+    const PDAnnot annot = pdAnnotFromCosObj(cosNewDict(cos, true));
+    const PDBookmark outline = pdDocBookmarkRoot(doc);
+    const PDBookmark first = pdBookmarkFirstChild(outline);
+    const PDAction action = pdBookmarkAction(first);
+    const PDViewDest dest = pdActionDest(action);
+    const PDNameTree tree = pdDocNameTree(doc, atomFromString("EmbeddedFiles"));
+    const PDFileSpec spec = pdFileSpecFromCosObj(pdNameTreeLookup(tree, "a.txt"));
+    const PDOCG group = pdDocOCGs(doc).at(0);
+    const PDOCMD membership = pdOCMDFromCosObj(doc, cosArrayGet(cosDictGet(root, "Marks"), 0));
+    const PDOCContext own = pdDocOCContext(doc), made = pdOCContextNew(doc);
+    const File record = pdDocFile(doc);
+    ASSERT_TRUE(pdViewDestIsValid(dest) && pdFileSpecIsValid(spec) && pdOCMDIsValid(membership));
+    pdDocClose(doc);
+    // A document opened now may take the closed one's memory: the old handles
+    // must still not reach it.
+    PDDoc other = openDoc(*fixture_);
+    pdDocOCContext(other);
+    pdDocAcquirePage(other, 0);
+    pdBookmarkFirstChild(pdDocBookmarkRoot(other));
+
+    const struct { const char* name; std::function<void()> use; } uses[] = {
+        {"document", [&] { pdDocPageCount(doc); }},
+        {"document closed again", [&] { pdDocClose(doc); }},
+        {"Cos document", [&] { cosNewInteger(cos, false, 1); }},
+        {"object", [&] { cosType(root); }},
+        {"object changed", [&] { cosDictPut(root, "Key", CosObj{}); }},
+        {"object compared", [&] { cosCompare(root, cosDocRoot(pdDocCosDoc(other))); }},
+        {"page", [&] { pdPageCropBox(page); }},
+        {"page released", [&] { pdPageRelease(page); }},
+        {"annotation", [&] { pdAnnotIsValid(annot); }},
+        {"annotation object", [&] { pdAnnotCosObj(annot); }},
+        {"outline root", [&] { pdBookmarkIsValid(outline); }},
+        {"bookmark", [&] { pdBookmarkNextSibling(first); }},
+        {"action", [&] { pdActionSubtype(action); }},
+        {"destination", [&] { pdViewDestCosObj(dest); }},
+        {"name tree", [&] { pdNameTreeLookup(tree, "a.txt"); }},
+        {"Filespec", [&] { pdFileSpecFileName(spec); }},
+        {"group", [&] { pdOCGName(group); }},
+        {"membership", [&] { pdOCMDIsValid(membership); }},
+        {"document's context", [&] { pdOCContextIsVisible(own, CosObj{}); }},
+        {"context freed", [&] { pdOCContextFree(made); }},
+    };
+    for (const auto& u : uses) {
+        CallFailure failure;
+        EXPECT_FALSE(guardedRun(u.use, &failure)) << u.name;
+        EXPECT_EQ(failure.code, errors::DocumentClosed) << u.name << ": " << failure.text;
+    }
+    // The record of the file is the file's, not the document's.
+    EXPECT_EQ(&fileFileSys(record), &defaultFileSys());
+    Path recorded = fileAcquirePath(record);
+    EXPECT_EQ(defaultFileSys().displayText(recorded), *fixture_);
+    defaultFileSys().releasePath(recorded);
+    pdDocClose(other);
+}
+
+TEST_F(PDExtras, NullHandlesAreIgnoredByEveryReleaseCall) {
+    EXPECT_TRUE(guardedRun([] {
+        pdDocClose(PDDoc{});
+        pdDocRelease(PDDoc{});
+        pdPageRelease(PDPage{});
+        pdOCContextFree(PDOCContext{});
+        streamClose(ReadStream{});
+        textDestroy(TextObj{});
+        hostFree(nullptr);
+        defaultFileSys().releasePath(Path{});
+        defaultFileSys().close(File{});
+    }));
+    // Other calls raise for a null handle they need.
+    const struct { const char* name; std::function<void()> use; std::int32_t code; } uses[] = {
+        {"document", [] { pdDocPageCount(PDDoc{}); }, errors::BadParameter},
+        {"page", [] { pdPageNumber(PDPage{}); }, errors::BadParameter},
+        {"context", [] { pdOCContextIsVisible(PDOCContext{}, CosObj{}); }, errors::BadParameter},
+        {"stream", [] { streamReadAll(ReadStream{}); }, errors::BadParameter},
+        {"the null object", [] { cosIntegerValue(CosObj{}); }, errors::ObjectKind},
+        {"annotation", [] { pdAnnotRect(PDAnnot{}); }, errors::BadObject},
+        {"Filespec", [] { pdFileSpecReplaceData(PDFileSpec{}, ScopedStream("x")); }, errors::BadObject},
+        {"destination", [&] { pdViewDestPageNumber(PDViewDest{}, doc_); }, errors::BadDestination},
+    };
+    for (const auto& u : uses) {
+        CallFailure failure;
+        EXPECT_FALSE(guardedRun(u.use, &failure)) << u.name;
+        EXPECT_EQ(failure.code, u.code) << u.name << ": " << failure.text;
+    }
+
+    // A freed context is no context any more.
+    const PDOCContext context = pdOCContextNew(doc_);
+    pdOCContextFree(context);
+    CallFailure failure;
+    EXPECT_FALSE(guardedRun([&] { pdOCGGetState(pdDocOCGs(doc_).at(0), context); }, &failure));
+    EXPECT_EQ(failure.code, errors::BadParameter);
 }

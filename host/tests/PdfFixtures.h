@@ -75,7 +75,7 @@ inline std::string writePagesPdf(const std::string& name, int pages, const std::
 }
 
 // A georeferenced PDF made from a small GeoTIFF; empty when GDAL's tools
-// are missing.
+// are missing (the tests that need it then fail).
 inline std::string geoPdf() {
     static const std::string path = [] {
         bool ok = false;
@@ -119,6 +119,20 @@ inline void saveDoc(host::PDDoc doc, const std::string& path) {
     host::pdDocSave(doc, p);
     host::defaultFileSys().releasePath(p);
 }
+
+// A memory stream closed at the end of the full expression that made it:
+// the calls that read a stream leave closing it to the caller.
+class ScopedStream {
+public:
+    explicit ScopedStream(const std::string& bytes) : stream_(host::streamOpenMemory(bytes)) {}
+    ~ScopedStream() { host::streamClose(stream_); }
+    ScopedStream(const ScopedStream&) = delete;
+    ScopedStream& operator=(const ScopedStream&) = delete;
+    operator host::ReadStream() const { return stream_; }
+
+private:
+    host::ReadStream stream_;
+};
 
 } // namespace hosttest
 
