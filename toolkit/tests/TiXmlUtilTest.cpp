@@ -74,8 +74,7 @@ struct OracleCase {
 
 // Plain paths against libxml2's XPath: the same elements in the same order.
 TEST_F(TiXmlSelectTest, MatchesXPathOnPlainPaths) {
-    if (!vantorel::testing::toolAvailable("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xmllint")) << "xmllint is not installed";
     const OracleCase cases[] = {
         {"/", "./twx/points/point/projected", "/twx/points/point/projected"},
         {"/twx/points", "./point/projected", "/twx/points[1]/point/projected"},
