@@ -2,6 +2,7 @@
 
 #include "toolkit/FormattedText.h"
 #include "toolkit/NumberText.h"
+#include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
 
 #include <tinyxml.h>
@@ -190,7 +191,7 @@ bool GeoRegConfig::read(const String& path) {
     if (path.isEmpty())
         return true;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str(), TIXML_ENCODING_UTF8) || !document.RootElement()) {
+    if (!toolkit::TiXmlLoad::fromFile(document, path, TIXML_ENCODING_UTF8) || !document.RootElement()) {
         errorText_ = document.ErrorDesc();
         return false;
     }

@@ -51,7 +51,10 @@ public:
 
     // Resets every field, then reads the file. True when no error was found;
     // otherwise errorText() holds the messages, one per line, and the points
-    // read so far stay in the list. An empty path only resets.
+    // read so far stay in the list. An empty path only resets. The file is
+    // read as UTF-8 whatever it declares, bytes that are not UTF-8 becoming
+    // U+FFFD (TiXmlLoad); a file that cannot be opened or parsed gives
+    // TinyXML's message.
     bool read(const String& path);
     // Writes the set (to the stored path when path is empty). False, with
     // errorText() set, when no kind is chosen or the file cannot be written.

@@ -25,26 +25,44 @@ int leadLength(unsigned char lead) {
     return -1;
 }
 
+namespace {
+
+// Whether b may stand at index (1 to 3) of a sequence that lead starts. The
+// second byte's narrower ranges exclude overlong forms, surrogates and code
+// points above 0x10FFFF.
+bool fitsAt(unsigned char lead, int index, unsigned char b) {
+    if (index == 1) {
+        switch (lead) {
+        case 0xE0: return b >= 0xA0 && b <= 0xBF;
+        case 0xED: return b >= 0x80 && b <= 0x9F;
+        case 0xF0: return b >= 0x90 && b <= 0xBF;
+        case 0xF4: return b >= 0x80 && b <= 0x8F;
+        default: break;
+        }
+    }
+    return isContinuation(b);
+}
+
+// Bytes at p, up to the lead's length, that begin a valid sequence.
+int fittingLength(const unsigned char* p, const unsigned char* end, int length) {
+    int n = 1;
+    while (n < length && p + n < end && fitsAt(*p, n, p[n]))
+        ++n;
+    return n;
+}
+
+} // namespace
+
 int validLength(const unsigned char* p, const unsigned char* end) {
     const int n = leadLength(*p);
     if (n <= 0 || end - p < n)
         return 0;
-    if (n == 1)
-        return 1;
-    const unsigned char second = p[1];
-    // The second byte's narrower ranges exclude overlong forms, surrogates
-    // and code points above 0x10FFFF.
-    switch (*p) {
-    case 0xE0: if (second < 0xA0) return 0; break;
-    case 0xED: if (second > 0x9F) return 0; break;
-    case 0xF0: if (second < 0x90) return 0; break;
-    case 0xF4: if (second > 0x8F) return 0; break;
-    default: break;
-    }
-    for (int i = 1; i < n; ++i)
-        if (!isContinuation(p[i]))
-            return 0;
-    return n;
+    return fittingLength(p, end, n) == n ? n : 0;
+}
+
+int illFormedLength(const unsigned char* p, const unsigned char* end) {
+    const int n = leadLength(*p);
+    return n < 2 ? 1 : fittingLength(p, end, n);
 }
 
 int encode(uint32_t cp, unsigned char* out) {

@@ -22,6 +22,11 @@ inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 // Length of the valid sequence at p (1 to 4), or 0 when the bytes there do
 // not form one or fewer than needed remain before end.
 int validLength(const unsigned char* p, const unsigned char* end);
+// Where no valid sequence starts at p (p < end): how many bytes one
+// replacement character stands for. That is the lead byte with the
+// continuation bytes that still fit it (the maximal ill-formed subpart, as
+// Unicode recommends and Python's and browsers' decoders do); at least 1.
+int illFormedLength(const unsigned char* p, const unsigned char* end);
 // At most 0x10FFFF and no surrogate.
 inline bool isValidCodePoint(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 // Writes cp in 1 to 4 bytes without checking it; returns the byte count.

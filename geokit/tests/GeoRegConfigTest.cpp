@@ -2,6 +2,7 @@
 
 #include "toolkit/files/TempDir.h"
 #include "toolkit/tests/OracleTool.h"
+#include "toolkit/tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
 
     static std::string write(const std::string& name, const std::string& text) {
         const std::string path = at(name);
-        std::ofstream(path) << text;
+        std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
@@ -273,4 +274,56 @@ TEST_F(GeoRegConfigTest, SaveReportsMissingKindAndUnwritableFiles) {
     EXPECT_TRUE(config.save(existing.c_str()));
     EXPECT_TRUE(config.errorText().isEmpty());
     EXPECT_NE(slurp(existing).find("<georeg"), std::string::npos);
+}
+
+// Endings that begin a multi-byte sequence, or are no UTF-8 at all; the
+// first makes the six-byte file "<r>ab\xD0".
+const std::string kBadEndings[] = {"\xD0", "\xE2\x82", "\xF0\x9F\x98", "\xF4", "\xED\xA0", "\xC1", "\xFF"};
+
+// A file cut inside a sequence fails with the parser's message for a file
+// cut just before it, and is read within its bytes (which only a memory
+// checker sees: the parser reading past them is no crash).
+TEST_F(GeoRegConfigTest, FileEndingInsideASequenceGivesTheParserMessage) {
+    const std::string heads[] = {
+        "<r>ab",
+        "<georeg><points><point><projected east='1' north='2'/><document x='1' y='2'/></point>"
+        "</points><axes><projected east='Ost",
+    };
+    for (const std::string& head : heads) {
+        GeoRegConfig shorter;
+        EXPECT_FALSE(shorter.read(write("head.xml", head).c_str()));
+        ASSERT_FALSE(shorter.errorText().isEmpty());
+        for (const std::string& ending : kBadEndings) {
+            SCOPED_TRACE(head + oracle::hexOf(ending));
+            GeoRegConfig cut;
+            EXPECT_FALSE(cut.read(write("cut.xml", head + ending).c_str()));
+            EXPECT_EQ(cut.errorText(), shorter.errorText());
+            EXPECT_EQ(cut.points().count(), 0u);
+        }
+    }
+}
+
+// Bytes that are not UTF-8 in a name read as U+FFFD, as Python's decoder
+// replaces them, and swallow none of the markup after them.
+TEST_F(GeoRegConfigTest, NamesWithBytesThatAreNotUtf8ReadWithReplacementCharacters) {
+    std::vector<std::string> expressions;
+    for (const std::string& ending : kBadEndings)
+        expressions.push_back("bytes.fromhex(\"" + oracle::hexOf("Ost" + ending) +
+                              "\").decode(\"utf-8\", \"replace\").encode(\"utf-8\")");
+    const std::vector<std::string> repaired = oracle::pythonBytesList(expressions);
+    for (size_t i = 0; i < repaired.size(); ++i) {
+        SCOPED_TRACE(oracle::hexOf(kBadEndings[i]));
+        const std::string path =
+            write("names.xml", "<georeg><points><point><projected east='1' north='2'/><document x='1' y='2'/></point>"
+                               "</points><axes><projected east='Ost" +
+                                   kBadEndings[i] + "' north='Nord' elev-unit='m" + kBadEndings[i] +
+                                   "'/><scale x='2'/></axes></georeg>");
+        GeoRegConfig config;
+        ASSERT_TRUE(config.read(path.c_str())) << config.errorText().c_str();
+        EXPECT_EQ(config.axisX().toStdString(), repaired[i]);
+        EXPECT_EQ(config.axisY(), "Nord");
+        EXPECT_EQ(config.elevationUnit().toStdString(), "m" + repaired[i].substr(3));
+        EXPECT_EQ(config.scaleX(), 2.0);
+        EXPECT_EQ(config.points().count(), 1u);
+    }
 }

@@ -1,4 +1,5 @@
 #include "toolkit/xml/TiHtmlPrinter.h"
+#include "toolkit/xml/TiXmlLoad.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -26,8 +27,7 @@ std::string print(const TiXmlDocument& doc, Layout layout) {
 }
 
 void parse(TiXmlDocument& doc, const char* text) {
-    doc.Parse(text);
-    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    ASSERT_TRUE(vantorel::toolkit::TiXmlLoad::fromBytes(doc, text)) << doc.ErrorDesc();
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -1,5 +1,8 @@
 #include "OracleTool.h"
+#include "PythonOracle.h"
 
+#include "toolkit/files/TempDir.h"
+#include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
 
 #include "toolkit/tests/LogCapture.h"
@@ -7,9 +10,15 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vantorel::toolkit;
@@ -55,7 +64,7 @@ std::vector<std::string> xmllintIds(const std::string& xpath) {
 
 class TiXmlSelectTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(doc_.LoadFile(kSelectXml.c_str())) << doc_.ErrorDesc(); }
+    void SetUp() override { ASSERT_TRUE(TiXmlLoad::fromFile(doc_, kSelectXml.c_str())) << doc_.ErrorDesc(); }
 
     TiXmlNode* node(const char* absolutePath) {
         TiXmlNode* found = TiXmlUtil::selectSingleNode(&doc_, absolutePath);
@@ -74,8 +83,7 @@ struct OracleCase {
 
 // Plain paths against libxml2's XPath: the same elements in the same order.
 TEST_F(TiXmlSelectTest, MatchesXPathOnPlainPaths) {
-    if (!vantorel::testing::toolAvailable("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xmllint")) << "xmllint is not installed";
     const OracleCase cases[] = {
         {"/", "./twx/points/point/projected", "/twx/points/point/projected"},
         {"/twx/points", "./point/projected", "/twx/points[1]/point/projected"},
@@ -158,8 +166,7 @@ TEST_F(TiXmlSelectTest, SingleNodeAndAppendingOverload) {
 // "*" takes every kind of child node; a condition or a name only elements.
 TEST(TiXmlSelect, StarStepAndNodeKinds) {
     TiXmlDocument doc;
-    doc.Parse("<r><a x=\"1\"/>a<!--a--><b x=\"2\"/><c/></r>");
-    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    ASSERT_TRUE(TiXmlLoad::fromBytes(doc, "<r><a x=\"1\"/>a<!--a--><b x=\"2\"/><c/></r>")) << doc.ErrorDesc();
     TiXmlNode* r = doc.RootElement();
     std::unique_ptr<TiXmlNodeList> all(TiXmlUtil::selectNodes(r, "./*"));
     ASSERT_EQ(all->count(), 5u);
@@ -186,8 +193,7 @@ TEST(TiXmlSelect, StarStepAndNodeKinds) {
 // '/' after it stays inside the condition.
 TEST(TiXmlSelect, EscapedBracketsDoNotEndTheCondition) {
     TiXmlDocument doc;
-    doc.Parse("<r><a x=\"p\\]/q\"><b/></a><a x=\"p\"/></r>");
-    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    ASSERT_TRUE(TiXmlLoad::fromBytes(doc, "<r><a x=\"p\\]/q\"><b/></a><a x=\"p\"/></r>")) << doc.ErrorDesc();
     TiXmlNode* r = doc.RootElement();
     EXPECT_EQ(TiXmlUtil::selectSingleNode(r, "./a[@x='p\\]/q']/b"), r->FirstChildElement("a")->FirstChild());
     EXPECT_EQ(TiXmlUtil::selectSingleNode(r, "./a[@x='p]/q']/b"), nullptr);
@@ -219,6 +225,235 @@ TEST(TiXmlBuild, NewTextElement) {
     EXPECT_EQ(full->FirstChild(), full->LastChild());
     ASSERT_NE(full->FirstChild()->ToText(), nullptr);
     EXPECT_STREQ(full->GetText(), "a < b");
+}
+
+// ------------------------------------------------------------ TiXmlLoad
+
+// A copy of bytes that ends right before an inaccessible page, so reading
+// one byte past it crashes in every build.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(const std::string& bytes) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_ = (bytes.size() / page + 2) * page;
+        void* mapped = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+        char* guard = base_ ? base_ + size_ - page : nullptr;
+        if (!guard || mprotect(guard, page, PROT_NONE) != 0) {
+            ADD_FAILURE() << "no guarded mapping";
+            return;
+        }
+        char* start = guard - bytes.size();
+        std::memcpy(start, bytes.data(), bytes.size());
+        view_ = std::string_view(start, bytes.size());
+    }
+    ~GuardedBytes() {
+        if (base_)
+            munmap(base_, size_);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    std::string_view view() const { return view_; }
+
+private:
+    char* base_ = nullptr;
+    size_t size_ = 0;
+    std::string_view view_;
+};
+
+class TiXmlLoadTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = std::string(folder_.path().c_str()) + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The bytes as Python's UTF-8 decoder repairs them, U+FFFD for each
+    // maximal ill-formed subpart.
+    static std::vector<std::string> pythonRepaired(const std::vector<std::string>& texts) {
+        std::vector<std::string> expressions;
+        for (const std::string& text : texts)
+            expressions.push_back("bytes.fromhex(\"" + oracle::hexOf(text) +
+                                  "\").decode(\"utf-8\", \"replace\").encode(\"utf-8\")");
+        return oracle::pythonBytesList(expressions);
+    }
+
+    TempDir folder_;
+};
+
+// Endings that begin a multi-byte sequence, or are no UTF-8 at all; the
+// first makes the six bytes "<r>ab\xD0".
+const std::vector<std::string> kBadEndings = {
+    "\xD0",         "\xE2\x82",     "\xF0\x9F\x98", "\xF4\x8F\xBF", "\xF4", "\xE0\x80", "\xED\xA0",
+    "\xF4\x90\x80", "\xC0\xAF",     "\xC1",         "\x80",         "\xF8", "\xFE",     "\xFF",
+};
+
+// A text cut inside a sequence fails with the error of the same text cut just
+// before the sequence, read from a file or from bytes that end at an
+// inaccessible page. TinyXML stepping past the end of its own copy crashes
+// nothing; a memory checker (valgrind) shows it, as it showed for LoadFile.
+TEST_F(TiXmlLoadTest, TextEndingInsideASequenceFailsWithinItsBytes) {
+    for (const std::string& ending : kBadEndings) {
+        for (const std::string& prefix : {std::string("<r>ab"), std::string("<r a=\"b")}) {
+            const std::string text = prefix + ending;
+            SCOPED_TRACE(oracle::hexOf(text));
+            TiXmlDocument fromBytes;
+            EXPECT_FALSE(TiXmlLoad::fromBytes(fromBytes, GuardedBytes(text).view(), TIXML_ENCODING_UTF8));
+            TiXmlDocument fromFile;
+            EXPECT_FALSE(TiXmlLoad::fromFile(fromFile, write("cut.xml", text).c_str(), TIXML_ENCODING_UTF8));
+            // The same error as for the text without its last sequence.
+            TiXmlDocument shorter;
+            TiXmlLoad::fromBytes(shorter, prefix, TIXML_ENCODING_UTF8);
+            for (const TiXmlDocument* document : {&fromBytes, &fromFile}) {
+                EXPECT_EQ(document->ErrorId(), shorter.ErrorId());
+                EXPECT_STREQ(document->ErrorDesc(), shorter.ErrorDesc());
+            }
+        }
+    }
+}
+
+// Each ill-formed stretch becomes U+FFFD, as Python's decoder replaces it,
+// and the markup after it stays markup.
+TEST_F(TiXmlLoadTest, InvalidSequencesBeforeMarkupBecomeReplacementCharacters) {
+    std::vector<std::string> stretches = kBadEndings;
+    stretches.push_back("\xC3\xA9\xE2\x82\xAC"); // valid text stays as it is
+    const std::vector<std::string> repaired = pythonRepaired(stretches);
+    ASSERT_EQ(repaired[0], "\xEF\xBF\xBD");
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        SCOPED_TRACE(oracle::hexOf(stretches[i]));
+        const std::string text = "<r a=\"" + stretches[i] + "\"><b>ab" + stretches[i] + "</b><c/></r>";
+        TiXmlDocument fromBytes;
+        ASSERT_TRUE(TiXmlLoad::fromBytes(fromBytes, GuardedBytes(text).view())) << fromBytes.ErrorDesc();
+        TiXmlDocument fromFile;
+        ASSERT_TRUE(TiXmlLoad::fromFile(fromFile, write("bad.xml", text).c_str(), TIXML_ENCODING_UTF8))
+            << fromFile.ErrorDesc();
+        for (const TiXmlDocument* document : {&fromBytes, &fromFile}) {
+            const TiXmlElement* root = document->RootElement();
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(*root->Attribute(std::string("a")), repaired[i]);
+            EXPECT_EQ(root->FirstChildElement("b")->GetText(), "ab" + repaired[i]);
+            EXPECT_NE(root->FirstChildElement("c"), nullptr);
+        }
+    }
+}
+
+// The declared encoding decides whether bytes are checked: TinyXML reads
+// UTF-8 after a byte-order mark, by a UTF-8 declaration, without one, or
+// when told to; other declarations and the legacy setting keep the bytes.
+TEST_F(TiXmlLoadTest, OnlyTextReadAsUtf8IsRepaired) {
+    struct Case {
+        const char* name;
+        const char* head;
+        TiXmlEncoding encoding;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"no declaration", "", TIXML_ENCODING_UNKNOWN, true},
+        {"declaration without encoding", "<?xml version=\"1.0\"?>", TIXML_ENCODING_UNKNOWN, true},
+        {"utf8 in any case", "  <?XML version='1.0' encoding='utf8'?>", TIXML_ENCODING_UNKNOWN, true},
+        {"byte-order mark first", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         TIXML_ENCODING_UNKNOWN, true},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", TIXML_ENCODING_UNKNOWN, false},
+        {"Latin-1 declared, UTF-8 asked", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", TIXML_ENCODING_UTF8,
+         true},
+        {"legacy asked", "", TIXML_ENCODING_LEGACY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiXmlDocument document;
+        ASSERT_TRUE(TiXmlLoad::fromBytes(document, std::string(c.head) + "<r a=\"\xE9\">caf\xE9</r>", c.encoding))
+            << document.ErrorDesc();
+        const std::string expected = c.repaired ? "caf\xEF\xBF\xBD" : "caf\xE9";
+        EXPECT_EQ(document.RootElement()->GetText(), expected);
+        EXPECT_EQ(*document.RootElement()->Attribute(std::string("a")), expected.substr(3));
+    }
+}
+
+// Well-formed documents read as TinyXML's own LoadFile reads them: line ends,
+// byte-order mark, declarations, entities, white space under the process's
+// condensing setting, trailing NULs, and the place of a parse error.
+TEST_F(TiXmlLoadTest, WellFormedFilesReadAsTinyXmlReadsThem) {
+    struct Case {
+        std::string text;
+        bool utf8; // valid UTF-8, so also read with TIXML_ENCODING_UTF8
+    };
+    const Case cases[] = {
+        {"<r>\r\n  <a x='1'>one\r\ntwo\rthree</a><![CDATA[c\r\nd\re]]>\r</r>\r\n", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9\xE2\x82\xAC &#233;&#x20AC;&lt;</r>", true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"\xE9\">\xE9 &#233;</r>", false},
+        {"<r>&#233; &amp;</r>", true},
+        {"<!-- c --><r>   spaced \n\t  text  </r>  <!-- after -->", true},
+        {std::string("<r/>\0\0", 6), true},
+        {"<r>\r\n<a>\r\n\r\n  <b></a></r>", true},
+        {"<r>\r\n<a x='1' x='2'/></r>", true},
+        {"   ", true},
+    };
+    for (const Case& c : cases) {
+        const std::string& text = c.text;
+        SCOPED_TRACE(text);
+        for (TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
+            if (encoding == TIXML_ENCODING_UTF8 && !c.utf8)
+                continue;
+            const std::string path = write("same.xml", text);
+            TiXmlDocument expected;
+            const bool loaded = expected.LoadFile(path.c_str(), encoding);
+            TiXmlDocument fromFile;
+            TiXmlDocument fromBytes;
+            EXPECT_EQ(TiXmlLoad::fromFile(fromFile, path.c_str(), encoding), loaded);
+            EXPECT_EQ(TiXmlLoad::fromBytes(fromBytes, text, encoding), loaded);
+            for (const TiXmlDocument* document : {&fromFile, &fromBytes}) {
+                TiXmlPrinter ours;
+                TiXmlPrinter theirs;
+                document->Accept(&ours);
+                expected.Accept(&theirs);
+                EXPECT_EQ(ours.Str(), theirs.Str()) << encoding;
+                EXPECT_EQ(document->ErrorId(), expected.ErrorId()) << encoding;
+                EXPECT_EQ(document->ErrorRow(), expected.ErrorRow()) << encoding;
+                EXPECT_EQ(document->ErrorCol(), expected.ErrorCol()) << encoding;
+            }
+            EXPECT_STREQ(fromFile.Value(), expected.Value());
+        }
+    }
+}
+
+// A NUL would end TinyXML's reading silently: one with text after it is
+// refused, NULs that only end the text are not.
+TEST_F(TiXmlLoadTest, NulBeforeMoreTextIsRefused) {
+    const std::string refused[] = {std::string("<r>a\0b</r>", 10), std::string("<r/>\0 ", 6),
+                                   std::string("<\0r\0/\0>\0", 8)};
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(oracle::hexOf(text));
+        TiXmlDocument document;
+        EXPECT_FALSE(TiXmlLoad::fromBytes(document, text));
+        EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_EMBEDDED_NULL);
+        EXPECT_EQ(document.ErrorRow(), 0);
+        EXPECT_EQ(document.FirstChild(), nullptr);
+    }
+    TiXmlDocument onlyNuls;
+    EXPECT_FALSE(TiXmlLoad::fromBytes(onlyNuls, std::string(3, '\0')));
+    EXPECT_EQ(onlyNuls.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+}
+
+// A load replaces what the document held, error included; a file that
+// cannot be read gives TinyXML's message without a place.
+TEST_F(TiXmlLoadTest, LoadReplacesContentAndReportsUnreadableFiles) {
+    TiXmlDocument document;
+    const String absent = (std::string(folder_.path().c_str()) + "absent.xml").c_str();
+    for (const String& path : {absent, folder_.path()}) {
+        ASSERT_TRUE(TiXmlLoad::fromBytes(document, "<old/>"));
+        EXPECT_FALSE(TiXmlLoad::fromFile(document, path));
+        EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+        EXPECT_STREQ(document.ErrorDesc(), "Failed to open file");
+        EXPECT_EQ(document.ErrorRow(), 0);
+        EXPECT_EQ(document.FirstChild(), nullptr);
+        EXPECT_STREQ(document.Value(), path.c_str());
+    }
+    ASSERT_TRUE(TiXmlLoad::fromFile(document, write("new.xml", "<new/>").c_str()));
+    EXPECT_FALSE(document.Error());
+    EXPECT_STREQ(document.FirstChild()->Value(), "new");
+    EXPECT_EQ(document.FirstChild(), document.LastChild());
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#include "toolkit/xml/TiXmlLoad.h"
+
+#include "toolkit/UtfSeq.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vantorel::toolkit {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter("\xEF\xBF\xBD", 3); // U+FFFD
+constexpr std::string_view kUtf8ByteOrderMark("\xEF\xBB\xBF", 3);
+constexpr const char* kTinyXmlWhiteSpace = " \t\n\v\f\r";
+
+// Zero bytes after the text. TinyXML reading UTF-8 steps over as many bytes
+// as its table gives for a lead byte, even over a NUL; with this many zeros
+// a step from the text's last byte still lands on a zero inside the copy,
+// where every loop of the parser stops.
+size_t zeroPadding() {
+    static const size_t padding = size_t(
+        *std::max_element(std::begin(TiXmlBase::utf8ByteTable), std::end(TiXmlBase::utf8ByteTable)));
+    return padding;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (asciiLower(text[i]) != asciiLower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// The encoding the text's leading XML declaration names ("" for none);
+// false when no declaration leads the text. TinyXML itself reads the
+// declaration, byte by byte as it does before knowing the encoding, so this
+// agrees with the encoding it then switches to.
+bool leadingDeclaredEncoding(std::string_view text, std::string& encoding) {
+    const size_t start = text.find_first_not_of(kTinyXmlWhiteSpace);
+    if (start == std::string_view::npos || !startsWithNoCase(text.substr(start), "<?xml"))
+        return false;
+    const size_t close = text.find('>', start);
+    const std::string declaration(text.substr(start, close == std::string_view::npos ? close : close + 1 - start));
+    TiXmlDocument probe;
+    probe.Parse(declaration.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    const TiXmlDeclaration* found = probe.FirstChild() ? probe.FirstChild()->ToDeclaration() : nullptr;
+    if (!found)
+        return false;
+    encoding = found->Encoding();
+    return true;
+}
+
+// Whether the text must be valid UTF-8: TinyXML will read it as UTF-8, or
+// nothing in it names another encoding (the rules of TinyXML's Parse).
+bool readsAsUtf8(std::string_view text, TiXmlEncoding encoding) {
+    if (encoding != TIXML_ENCODING_UNKNOWN)
+        return encoding == TIXML_ENCODING_UTF8;
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        return true;
+    std::string declared;
+    if (!leadingDeclaredEncoding(text, declared))
+        return true;
+    return declared.empty() || startsWithNoCase(declared, "UTF-8") || startsWithNoCase(declared, "UTF8");
+}
+
+// Drops the NULs that end the text; false when a NUL stands before other
+// bytes.
+bool dropTrailingNuls(std::string_view& text) {
+    const size_t last = text.find_last_not_of('\0');
+    text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    return text.find('\0') == std::string_view::npos;
+}
+
+// The bytes TinyXML parses: line ends as LF, ill-formed UTF-8 replaced when
+// checkUtf8, then the zero padding.
+std::vector<char> parseCopy(std::string_view text, bool checkUtf8) {
+    std::vector<char> out;
+    out.reserve(text.size() + zeroPadding());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p == '\r') {
+            out.push_back('\n');
+            p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+        } else if (*p < 0x80 || !checkUtf8) {
+            out.push_back(char(*p++));
+        } else if (const int length = utf8::validLength(p, end)) {
+            out.insert(out.end(), p, p + length);
+            p += length;
+        } else {
+            out.insert(out.end(), kReplacementCharacter.begin(), kReplacementCharacter.end());
+            p += utf8::illFormedLength(p, end);
+        }
+    }
+    out.resize(out.size() + zeroPadding(), '\0');
+    return out;
+}
+
+// The whole content of the file; false when it cannot be opened or read.
+bool readWholeFile(const String& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    return read;
+}
+
+void fail(TiXmlDocument& document, int error) {
+    document.Clear();
+    document.ClearError();
+    document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
+} // namespace
+
+bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding) {
+    document.SetValue(path.c_str());
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        fail(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
+        return false;
+    }
+    return fromBytes(document, bytes, encoding);
+}
+
+bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding) {
+    if (!dropTrailingNuls(bytes)) {
+        fail(document, TiXmlBase::TIXML_ERROR_EMBEDDED_NULL);
+        return false;
+    }
+    const std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
+    document.Clear();
+    document.ClearError();
+    document.Parse(copy.data(), nullptr, encoding);
+    return !document.Error();
+}
+
+} // namespace vantorel::toolkit

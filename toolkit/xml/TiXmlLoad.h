@@ -1,0 +1,78 @@
+#pragma once
+// Loads TinyXML documents from files and byte buffers. Every TinyXML read of
+// a file or a text in this code base goes through here, never through
+// TiXmlDocument::LoadFile or Parse directly.
+//
+// Why: TinyXML reading UTF-8 steps over as many bytes as a lead byte
+// announces (up to 4), even over the terminating NUL, so a text whose last
+// bytes begin an unfinished sequence ("<r>ab\xD0") makes it read past the end
+// of its buffer, and a stray lead byte inside a text swallows the markup
+// after it (in a="\xE2"/> the lead byte takes the quote and the tag end).
+//
+// Contract of both functions:
+// - The document's content and error state are replaced (as LoadFile does).
+//   The bytes are copied; nothing refers to them after the call.
+// - Encoding: the given encoding goes to TinyXML unchanged, so a byte-order
+//   mark and the XML declaration work as with TinyXML alone. The text is
+//   checked as UTF-8 whenever TinyXML will read it as UTF-8 or the document
+//   does not say otherwise: when encoding is TIXML_ENCODING_UTF8; or when it
+//   is TIXML_ENCODING_UNKNOWN (the default) and the text starts with the
+//   UTF-8 byte-order mark, or has no leading XML declaration (XML's default
+//   is UTF-8), or its declaration names no encoding, "UTF-8" or "UTF8" (any
+//   case). With TIXML_ENCODING_LEGACY, or a leading declaration naming
+//   another encoding, TinyXML reads byte by byte and the bytes are kept as
+//   they are.
+// - Invalid UTF-8 is repaired, not refused: each ill-formed stretch (a stray
+//   continuation byte, a lead byte without all its continuation bytes, also
+//   at the very end, an overlong form, a surrogate, a code point above
+//   U+10FFFF, the bytes C0, C1 and F5-FF) becomes one U+FFFD per maximal
+//   ill-formed subpart, the way Python's and browsers' decoders replace, so
+//   the rest of the user's text stays readable. Valid text is untouched.
+// - Line ends: CR LF and a lone CR become LF, for buffers as TinyXML's
+//   LoadFile does for files, so both read the same bytes alike.
+// - NUL bytes: NULs at the very end are ignored (they end the text where
+//   TinyXML would end it); a NUL with other bytes after it is refused,
+//   because TinyXML would silently drop everything after it.
+// - TinyXML parses a copy that ends in zero bytes (at least as many as its
+//   longest UTF-8 step), so no lookahead leaves the copy.
+// - White space: TinyXML's process-wide condensing setting
+//   (TiXmlBase::SetCondenseWhiteSpace) applies as it stands; these functions
+//   never change it. This code base leaves it at TinyXML's default, on, and
+//   its readers rely on that.
+//
+// Failure: false, with the document's Error(), ErrorId(), ErrorDesc(),
+// ErrorRow() and ErrorCol() set as by TinyXML:
+// - TIXML_ERROR_OPENING_FILE ("Failed to open file") when the file cannot
+//   be opened or read;
+// - TIXML_ERROR_EMBEDDED_NULL ("Error null (0) or unexpected EOF found in
+//   input stream.") for a NUL inside the text;
+// - TinyXML's own parse errors otherwise ("Error document empty." for no
+//   content).
+// The first two carry no position (ErrorRow() and ErrorCol() give 0).
+// Success is true with Error() false.
+//
+// Thread safety: different documents may load at the same time, as long as
+// no thread changes TinyXML's condensing setting meanwhile.
+
+#include "toolkit/String.h"
+
+#include <tinyxml.h>
+
+#include <string_view>
+
+namespace vantorel::toolkit {
+
+class TiXmlLoad {
+public:
+    TiXmlLoad() = delete;
+
+    // Reads the whole file and parses it. The document's value becomes the
+    // path, as with LoadFile, so SaveFile() without a name writes there.
+    static bool fromFile(TiXmlDocument& document, const String& path,
+                         TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // Parses the bytes; they need no terminating NUL.
+    static bool fromBytes(TiXmlDocument& document, std::string_view bytes,
+                          TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+};
+
+} // namespace vantorel::toolkit
