@@ -1,0 +1,28 @@
+// TinyXML documents loaded through TiXmlLoad, then searched with the path
+// language of TiXmlUtil and printed as HTML. The first line of the input is
+// the path; the rest is the document.
+#include "fuzz/FuzzTarget.h"
+#include "toolkit/xml/TiHtmlPrinter.h"
+#include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/TiXmlUtil.h"
+
+#include <memory>
+#include <tinyxml.h>
+
+VANTOREL_FUZZ_TARGET(TiXmlSelect) {
+    using namespace vantorel::toolkit;
+    const std::string input = vantorel::fuzz::asText(data, size);
+    const size_t lineEnd = input.find('\n');
+    const std::string path = input.substr(0, lineEnd);
+    const std::string_view xml = lineEnd == std::string::npos ? std::string_view()
+                                                              : std::string_view(input).substr(lineEnd + 1);
+    TiXmlDocument document;
+    if (!TiXmlLoad::fromBytes(document, xml))
+        return 0;
+    std::unique_ptr<TiXmlNodeList> matches(TiXmlUtil::selectNodes(&document, String(path)));
+    for (uint32_t i = 0; i < matches->count(); ++i)
+        TiXmlUtil::selectSingleNode((*matches)[i], String(path));
+    TiHtmlPrinter printer;
+    document.Accept(&printer);
+    return 0;
+}
