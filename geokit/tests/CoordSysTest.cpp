@@ -323,8 +323,7 @@ TEST(CoordSys, WktOutput) {
 }
 
 TEST(CoordSys, EsriWktAgreesWithGdal) {
-    if (!vantorel::testing::toolAvailable("gdalsrsinfo"))
-        GTEST_SKIP() << "gdalsrsinfo is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("gdalsrsinfo")) << vantorel::testing::missingTool("gdalsrsinfo");
     // Mollweide is drawn on the authalic sphere but written with its ellipsoid.
     for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056", "EPSG:4326", "ESRI:54009"}) {
         SCOPED_TRACE(code);

@@ -35,8 +35,7 @@ std::vector<Point> converted(const CoordSys& from, const CoordSys& to, std::vect
 } // namespace
 
 TEST(CtEngine, RealPointsAgreeWithCs2cs) {
-    if (!vantorel::testing::toolAvailable("cs2cs"))
-        GTEST_SKIP() << "cs2cs is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
     // ESRI's auxiliary-sphere Web Mercator, as .prj files and ESRI codes give it.
     const std::string auxiliarySphere =
         "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
