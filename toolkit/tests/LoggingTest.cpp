@@ -150,10 +150,19 @@ TEST(LoggingTest, LogAnEntryTakesOwnership) {
     Registered<CollectingWriter> writer(new CollectingWriter(kLogEverything, "entries"));
     Logger* logger = Logger::get("entries");
     logger->setLevel(kLogWarning);
-    logger->log(new LogEntry(kLogWarning, "kept", "entries", "f", 1));
-    logger->log(new LogEntry(kLogInfo, "deleted", "entries", "f", 1));
+    // An entry shares its message text with the caller's copy, so the text's
+    // reference count tells whether the entry still exists: the logger
+    // deletes an entry it wrote and one its level filtered out alike.
+    const String written("written"), filtered("filtered out");
+    for (const String* message : {&written, &filtered}) {
+        const int32_t kind = message == &written ? kLogWarning : kLogInfo;
+        auto* entry = new LogEntry(kind, *message, "entries", "f", 1);
+        ASSERT_EQ(message->representation()->refCount(), 2u);
+        logger->log(entry);
+        EXPECT_EQ(message->representation()->refCount(), 1u) << message->c_str() << " was not deleted";
+    }
     logger->log(nullptr);
-    EXPECT_EQ(writer->lines(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(writer->lines(), std::vector<std::string>{"written"});
 }
 
 TEST(LoggingTest, FilterPatterns) {
