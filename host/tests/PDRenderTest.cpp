@@ -60,8 +60,7 @@ int green(const RgbRaster& r, FixedPoint p) {
 
 TEST(PDRender, GeoreferencedPageMatchesPdftoppm) {
     const std::string path = geoPdf();
-    if (path.empty())
-        GTEST_SKIP() << "GDAL's tools are missing";
+    ASSERT_FALSE(path.empty()) << "gdal_create and gdal_translate (gdal-bin) could not make the georeferenced PDF";
     PDDoc doc = openDoc(path);
     PDPage page = pdDocAcquirePage(doc, 0);
     for (int dpi : {72, 150}) {
