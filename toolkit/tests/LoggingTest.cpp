@@ -76,23 +76,27 @@ TEST(LoggingTest, LevelNames) {
 
 TEST(LoggingTest, NewLoggersCopyTheNearestAncestorsLevelOnce) {
     RootLevelGuard rootGuard;
-    Logger* a = Logger::get("inherit::a");
-    EXPECT_EQ(Logger::get("inherit::a"), a);
+    // Loggers live as long as the process: names of their own on every run,
+    // so that a repeated run starts without them.
+    static int run = 0;
+    const std::string p = "inherit" + std::to_string(++run);
+    Logger* a = Logger::get(p + "::a");
+    EXPECT_EQ(Logger::get(p + "::a"), a);
     a->setLevel(kLogDebug);
-    Logger* c = Logger::get("inherit::a::b::c");
+    Logger* c = Logger::get(p + "::a::b::c");
     EXPECT_EQ(c->level(), kLogDebug);
     a->setLevel(kLogCritical);
     EXPECT_EQ(c->level(), kLogDebug) << "the level is copied at creation only";
 
-    Logger* b = Logger::get("inherit::a::b");
+    Logger* b = Logger::get(p + "::a::b");
     EXPECT_EQ(b->level(), kLogCritical);
     b->setLevel(kLogWarning);
-    EXPECT_EQ(Logger::get("inherit::a::b::d")->level(), kLogWarning) << "the nearest ancestor wins";
+    EXPECT_EQ(Logger::get(p + "::a::b::d")->level(), kLogWarning) << "the nearest ancestor wins";
 
     // Names without "::" ancestors take the root logger's level.
     Logger::root()->setLevel(kLogInfo);
-    EXPECT_EQ(Logger::get("inherit.x.y")->level(), kLogInfo);
-    EXPECT_EQ(Logger::get("inherit_orphan::child")->level(), kLogInfo);
+    EXPECT_EQ(Logger::get(p + ".x.y")->level(), kLogInfo);
+    EXPECT_EQ(Logger::get(p + "_orphan::child")->level(), kLogInfo);
     EXPECT_EQ(Logger::root(), Logger::get(""));
     EXPECT_EQ(Logger::root()->name(), "");
 }
