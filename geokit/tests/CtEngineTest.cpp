@@ -208,16 +208,18 @@ TEST(CtEngine, EqualPairsShareOneTransformation) {
     CoordSys a("EPSG:32633"), b("EPSG:32633"), c("EPSG:32632");
     CtEngine first(a, CoordSys::wgs84());
     const CtEngine::Cte* shared = first.cte();
+    // Engines an earlier test left in the shared pool may hold it too.
+    const uint32_t held = shared->refCount();
     {
         CtEngine second(b, CoordSys::wgs84());
         EXPECT_EQ(second.cte(), shared);
-        EXPECT_EQ(shared->refCount(), 2u);
+        EXPECT_EQ(shared->refCount(), held + 1);
         CtEngine other(c, CoordSys::wgs84());
         EXPECT_NE(other.cte(), shared);
         CtEngine reverse(CoordSys::wgs84(), a);
         EXPECT_NE(reverse.cte(), shared);
     }
-    EXPECT_EQ(shared->refCount(), 1u);
+    EXPECT_EQ(shared->refCount(), held);
 }
 
 TEST(CtEngine, ThreadsMakingEqualSystemsAndEnginesShareThem) {
