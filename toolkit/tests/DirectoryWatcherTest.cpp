@@ -215,8 +215,10 @@ TEST_F(DirectoryWatcherTest, ReportsCreateModifyRenameAndDelete) {
     EXPECT_EQ(recorder_.batches().front().firstAction, DirectoryChanges::Added);
 
     ASSERT_EQ(::rename(at("a.txt").c_str(), at("b.txt").c_str()), 0);
-    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) { return !all.newNames.empty(); }))
-        << recorder_.describe();
+    // Told as a rename; the checks at the end catch it told otherwise.
+    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) {
+        return holds(all.newNames, "b.txt") || holds(all.added, "b.txt");
+    })) << recorder_.describe();
 
     ASSERT_EQ(::unlink(at("b.txt").c_str()), 0);
     ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) { return holds(all.removed, "b.txt"); }))
@@ -495,8 +497,7 @@ std::set<std::string> nameSet(const Names& names, const std::string& leftOut) {
 // The same script of changes seen by the watcher and by inotifywait: the
 // watcher reports every file change the system reports, in the right list.
 TEST_F(DirectoryWatcherTest, AgreesWithInotifywait) {
-    ASSERT_TRUE(vantorel::testing::toolAvailable("inotifywait"))
-        << "inotifywait is not installed: scripts/setup.sh installs it (inotify-tools)";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("inotifywait")) << vantorel::testing::missingTool("inotifywait");
     InotifywaitMonitor oracle(folder_);
     Names lines;
     ASSERT_TRUE(oracle.readUntil("Watches established.", lines));
