@@ -249,6 +249,9 @@ public:
     uint32_t lastUsed() const { return lastUsed_.load(); }
     // Units free now: capacity minus the conversions in progress.
     uint32_t availableUnits() const { return semaphore_.available(); }
+    // Callers of acquire() blocked now: waiting for a unit, or, to add a
+    // pair, for every conversion of the pool to end.
+    uint32_t waitingCallers() const { return semaphore_.waiting(); }
 
 private:
     class Engines;

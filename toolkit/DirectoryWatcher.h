@@ -34,8 +34,14 @@ struct DirectoryChanges {
     // Entries whose name changed: oldNames[i] became newNames[i].
     StringVec oldNames;
     StringVec newNames;
-    // The action of the first change of the batch; Overflow in a batch that
-    // lost changes.
+    // The action of the batch's first change, in the order the system
+    // recorded the changes. Changes that follow each other closely share a
+    // batch, so the first action may belong to an earlier change than the
+    // one an observer looks for: a write followed by a rename can give a
+    // batch whose first action is Modified and that also holds the rename.
+    // A rename that leads its batch gives RenamedOldName; a move out of the
+    // folder that leads it gives Removed. Overflow in a batch that lost
+    // changes, whatever came first.
     int32_t firstAction = Overflow;
 
     bool empty() const;
@@ -64,6 +70,15 @@ using DirectoryChangedEventArgs = TypedEventArgs<DirectoryChanges>;
 // Observers receive update(watcher, DirectoryChangedEventArgs*) on the
 // watcher's thread and must hand user-interface work to the user-interface
 // thread themselves. Only files are reported; subfolders are not watched.
+//
+// Every change is reported once and batches come in the order of their
+// changes, but how changes are grouped into batches depends on how quickly
+// they follow each other and on when the worker reads them: a batch holds
+// the changes that had arrived when it was read, so one batch may hold
+// several operations and the records of one write may be split over two
+// batches (a file can be named as modified in both). Only the two halves of
+// a rename are kept together. Observers that wait for particular changes
+// collect them across batches.
 class DirectoryWatcher : public Subject {
 public:
     // Does not start watching.

@@ -41,7 +41,11 @@ SemaphoreLock Semaphore::acquire(uint32_t n) {
     if (n == 0 || n > kMaximum)
         return {};
     std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return count_ >= n; });
+    if (count_ < n) {
+        ++waiting_;
+        freed_.wait(lock, [&] { return count_ >= n; });
+        --waiting_;
+    }
     count_ -= n;
     return SemaphoreLock(this, n);
 }
@@ -57,6 +61,11 @@ void Semaphore::release(uint32_t n) {
 uint32_t Semaphore::available() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return count_;
+}
+
+uint32_t Semaphore::waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
 }
 
 } // namespace vantorel::toolkit

@@ -52,11 +52,15 @@ public:
     // Gives n units back (never beyond kMaximum).
     void release(uint32_t n);
     uint32_t available() const;
+    // Callers blocked in acquire() now, waiting for units to be freed; lets
+    // an owner (and its tests) see that a request is queued.
+    uint32_t waiting() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     uint32_t count_;
+    uint32_t waiting_ = 0;
 };
 
 // A recursive lock, as the platform's critical sections are.

@@ -116,17 +116,20 @@ TEST(CoordSys, ErrorTexts) {
 TEST(CoordSys, EqualTextsShareOneDefinition) {
     CoordSys first("EPSG:32633");
     const CoordSys::Cs* shared = first.def();
+    // Systems an earlier test left alive in the process (engines of the
+    // shared pool) may hold the definition too.
+    const uint32_t held = shared->refCount();
     {
         CoordSys second("EPSG:32633");
         CoordSys copy(second);
         EXPECT_EQ(second.def(), shared);
         EXPECT_EQ(copy.def(), shared);
-        EXPECT_EQ(shared->refCount(), 3u);
+        EXPECT_EQ(shared->refCount(), held + 2);
         EXPECT_TRUE(first.isSame(copy));
         copy = copy;
-        EXPECT_EQ(shared->refCount(), 3u);
+        EXPECT_EQ(shared->refCount(), held + 2);
     }
-    EXPECT_EQ(shared->refCount(), 1u);
+    EXPECT_EQ(shared->refCount(), held);
     CoordSys other("EPSG:32632");
     EXPECT_NE(other.def(), shared);
     EXPECT_FALSE(first.isSame(other));
@@ -323,8 +326,7 @@ TEST(CoordSys, WktOutput) {
 }
 
 TEST(CoordSys, EsriWktAgreesWithGdal) {
-    if (!vantorel::testing::toolAvailable("gdalsrsinfo"))
-        GTEST_SKIP() << "gdalsrsinfo is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("gdalsrsinfo")) << vantorel::testing::missingTool("gdalsrsinfo");
     // Mollweide is drawn on the authalic sphere but written with its ellipsoid.
     for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056", "EPSG:4326", "ESRI:54009"}) {
         SCOPED_TRACE(code);

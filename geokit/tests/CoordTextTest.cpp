@@ -207,8 +207,7 @@ TEST_F(CoordTextTest, RoundingThatReachesSixtyCarries) {
 // GeographicLib's GeoConvert writes the same degrees, minutes and seconds
 // (with ':' between them and a hemisphere letter) and carries its rounding.
 TEST_F(CoordTextTest, SecondsAgreeWithGeoConvert) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const std::vector<std::pair<double, double>> points = {
         {45.5125, 7.25},         {-33.8688197, 151.2092955}, {10.9999999, -20.9999999},
         {89.9999999, 179.9999999}, {-0.5, -0.0083333},      {0.01666666, 0.9999},

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <locale>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -35,8 +38,7 @@ std::vector<Point> converted(const CoordSys& from, const CoordSys& to, std::vect
 } // namespace
 
 TEST(CtEngine, RealPointsAgreeWithCs2cs) {
-    if (!vantorel::testing::toolAvailable("cs2cs"))
-        GTEST_SKIP() << "cs2cs is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
     // ESRI's auxiliary-sphere Web Mercator, as .prj files and ESRI codes give it.
     const std::string auxiliarySphere =
         "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
@@ -206,16 +208,18 @@ TEST(CtEngine, EqualPairsShareOneTransformation) {
     CoordSys a("EPSG:32633"), b("EPSG:32633"), c("EPSG:32632");
     CtEngine first(a, CoordSys::wgs84());
     const CtEngine::Cte* shared = first.cte();
+    // Engines an earlier test left in the shared pool may hold it too.
+    const uint32_t held = shared->refCount();
     {
         CtEngine second(b, CoordSys::wgs84());
         EXPECT_EQ(second.cte(), shared);
-        EXPECT_EQ(shared->refCount(), 2u);
+        EXPECT_EQ(shared->refCount(), held + 1);
         CtEngine other(c, CoordSys::wgs84());
         EXPECT_NE(other.cte(), shared);
         CtEngine reverse(CoordSys::wgs84(), a);
         EXPECT_NE(reverse.cte(), shared);
     }
-    EXPECT_EQ(shared->refCount(), 1u);
+    EXPECT_EQ(shared->refCount(), held);
 }
 
 TEST(CtEngine, ThreadsMakingEqualSystemsAndEnginesShareThem) {
@@ -277,6 +281,51 @@ TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {
     EXPECT_EQ(pool.availableUnits(), 10u);
 }
 
+namespace {
+
+// Only matters when what a test waits for never happens.
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Opens once the expected number of threads have arrived; waits are bounded
+// so that a fault fails the test instead of hanging it.
+class Latch {
+public:
+    explicit Latch(int count) : count_(count) {}
+    void arrive() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ > 0 && --count_ == 0)
+            opened_.notify_all();
+    }
+    // False when the latch did not open in time.
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return opened_.wait_for(lock, kPatience, [this] { return count_ == 0; });
+    }
+    bool arriveAndWait() {
+        arrive();
+        return wait();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int count_;
+};
+
+// Waits for a state that no notification announces; false after the bound.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(CtEnginePool, ConversionsRunTogetherAndAdditionsWaitForThem) {
     CtEnginePool pool;
     CoordSys utm("EPSG:32633"), bng("EPSG:27700"), web("EPSG:3857");
@@ -284,32 +333,61 @@ TEST(CtEnginePool, ConversionsRunTogetherAndAdditionsWaitForThem) {
     pool.acquire(wgs84, utm);
     pool.acquire(wgs84, bng);
 
-    // Two conversions in progress at once.
-    auto first = pool.acquire(wgs84, utm);
-    auto second = pool.acquire(wgs84, bng);
-    EXPECT_EQ(pool.availableUnits(), 8u);
+    // Two conversions on threads of their own, each holding its lease until
+    // the other holds one too: they meet only if the pool lets them run
+    // together.
+    Latch bothConverting(3); // the two converters and this thread
+    Latch finish(1);
+    std::atomic<int> inProgress{0};
+    std::atomic<int> met{0}, converted{0};
+    std::vector<std::thread> converters;
+    for (const CoordSys* system : {&utm, &bng}) {
+        converters.emplace_back([&, system] {
+            auto lease = pool.acquire(wgs84, *system);
+            ++inProgress;
+            met += bothConverting.arriveAndWait();
+            Point point(15, 45);
+            converted += lease.transform(&point, 1);
+            finish.wait();
+            // Counted out before the unit goes back, so that a thread that
+            // gets the unit sees the conversion ended.
+            --inProgress;
+            lease.release();
+        });
+    }
+    const bool together = bothConverting.arriveAndWait();
+    const uint32_t unitsWhileConverting = pool.availableUnits();
 
-    std::atomic<int> clock{0};
-    std::atomic<bool> started{false};
-    int addedAt = 0;
+    // A new pair joins the pool only once no conversion runs: its caller
+    // blocks in the pool, and sees no conversion in progress when it returns.
+    std::atomic<bool> added{false};
+    int inProgressWhenAdded = -1;
     std::thread adder([&] {
-        started = true;
         auto lease = pool.acquire(wgs84, web);
-        addedAt = ++clock;
+        inProgressWhenAdded = inProgress.load();
+        added = true;
         Point point(0, 0);
-        lease.transform(&point, 1);
+        converted += lease.transform(&point, 1);
     });
-    while (!started)
-        std::this_thread::yield();
-    for (int i = 0; i < 1000; ++i)
-        std::this_thread::yield();
-    const int releasedAt = ++clock;
-    first.release();
-    second.release();
+    const bool settled = eventually([&] { return pool.waitingCallers() == 1 || added; });
+    const bool addedWhileConverting = added;
+    const uint32_t countWhileWaiting = addedWhileConverting ? 0 : pool.count();
+    finish.arrive();
+    for (std::thread& converter : converters)
+        converter.join();
     adder.join();
-    EXPECT_GT(addedAt, releasedAt);
+
+    EXPECT_TRUE(together) << "the two conversions did not run at the same time";
+    EXPECT_EQ(met, 2);
+    EXPECT_EQ(unitsWhileConverting, 8u);
+    ASSERT_TRUE(settled) << "the addition neither waited nor returned";
+    EXPECT_FALSE(addedWhileConverting) << "a pair was added while conversions ran";
+    EXPECT_EQ(countWhileWaiting, 2u);
+    EXPECT_EQ(inProgressWhenAdded, 0);
+    EXPECT_EQ(converted, 3);
     EXPECT_EQ(pool.count(), 3u);
     EXPECT_EQ(pool.availableUnits(), 10u);
+    EXPECT_EQ(pool.waitingCallers(), 0u);
 }
 
 TEST(CtEnginePool, ManyThreadsConvertThroughTheSharedPool) {

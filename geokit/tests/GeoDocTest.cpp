@@ -21,8 +21,6 @@ namespace {
 
 // Geographic longitude and latitude of a UTM 33N position, by cs2cs.
 bool utmToLonLat(double east, double north, double& lon, double& lat) {
-    if (!vantorel::testing::toolAvailable("cs2cs"))
-        return false;
     char command[256];
     std::snprintf(command, sizeof command,
                   "echo '%.3f %.3f' | cs2cs -f %%.12f EPSG:32633 +to +proj=longlat +datum=WGS84", east, north);
@@ -61,8 +59,8 @@ TEST_F(DocFixture, CoordinateSearchGoesThroughEveryPageInOrder) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.east) + " " + std::to_string(k.north));
         double lon = 0, lat = 0;
-        if (!utmToLonLat(k.east, k.north, lon, lat))
-            GTEST_SKIP() << "cs2cs is not available";
+        ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
+        ASSERT_TRUE(utmToLonLat(k.east, k.north, lon, lat)) << "cs2cs could not convert the position";
         for (int form = 0; form < 2; ++form) {
             char lonText[64], latText[64];
             std::snprintf(lonText, sizeof lonText, "%.12f", lon);
@@ -91,8 +89,7 @@ TEST_F(DocFixture, GridReferencesAreLocatedInFramesWithAWgs84Shift) {
     // A local frame has no WGS 84 shift and is not asked.
     page->addMapframe(*rectangleOpts("LOCAL_CS[\"Site\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", 0, 0, 100, 100));
     ASSERT_NE(utm, nullptr);
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not available";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     bool ok = false;
     // The MGRS reference of the 1-metre square whose south-west corner is
     // UTM 33N (500700, 5000600).
@@ -139,18 +136,22 @@ TEST_F(DocFixture, PagesAnnounceModifiedFramesAndLookupsStopAtTheEnd) {
 }
 
 TEST_F(DocFixture, ListsTakeOutSwappingTheLastAndDeleteWhatTheyAreGiven) {
+    // The count is shared with the attachments: those still in the document
+    // are deleted with the fixture, after the test body has returned.
     struct Attachment : GeoDocAttachment {
-        Attachment(const char* name, int* deleted) : GeoDocAttachment(name, ""), deleted(deleted) {}
+        Attachment(const char* name, std::shared_ptr<int> deleted)
+            : GeoDocAttachment(name, ""), deleted(std::move(deleted)) {}
         ~Attachment() override { ++*deleted; }
         bool extract(const String&, const String&) override { return false; }
         String dateText() const override { return String(); }
         String storedDescription() const override { return String(); }
         int hostNumber() const override { return 0; }
-        int* deleted;
+        std::shared_ptr<int> deleted;
     };
-    int deleted = 0;
-    GeoDocAttachment* items[3] = {new Attachment("a", &deleted), new Attachment("b", &deleted),
-                                  new Attachment("b", &deleted)};
+    const auto deletions = std::make_shared<int>(0);
+    const int& deleted = *deletions;
+    GeoDocAttachment* items[3] = {new Attachment("a", deletions), new Attachment("b", deletions),
+                                  new Attachment("b", deletions)};
     for (GeoDocAttachment* item : items)
         doc_.appendAttachment(item);
     EXPECT_EQ(doc_.attachmentByName("b"), items[1]);
@@ -159,7 +160,7 @@ TEST_F(DocFixture, ListsTakeOutSwappingTheLastAndDeleteWhatTheyAreGiven) {
     ASSERT_EQ(doc_.attachmentCount(), 2u);
     EXPECT_EQ(doc_.attachment(0), items[2]);
     EXPECT_EQ(doc_.attachment(1), items[1]);
-    doc_.deleteAttachment(new Attachment("stray", &deleted));
+    doc_.deleteAttachment(new Attachment("stray", deletions));
     EXPECT_EQ(doc_.attachmentCount(), 2u);
     EXPECT_EQ(deleted, 2);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vantorel::geokit;
@@ -241,24 +242,27 @@ TEST_F(PageFixture, PageNumbersInsideTheDocumentOnly) {
 }
 
 TEST_F(PageFixture, ContentItemsAreListedOnceAndDeletedWhenDropped) {
+    // The count is shared with the items: those still on the page are
+    // deleted with the fixture, after the test body has returned.
     struct Item : GeoContent {
-        explicit Item(int* deleted) : deleted(deleted) {}
+        explicit Item(std::shared_ptr<int> deleted) : deleted(std::move(deleted)) {}
         ~Item() override { ++*deleted; }
-        int* deleted;
+        std::shared_ptr<int> deleted;
     };
-    int deleted = 0;
-    auto* kept = new Item(&deleted);
-    auto* dropped = new Item(&deleted);
+    const auto deletions = std::make_shared<int>(0);
+    const int& deleted = *deletions;
+    auto* kept = new Item(deletions);
+    auto* dropped = new Item(deletions);
     page_->addContent(kept);
     page_->addContent(kept);
     page_->addContent(dropped);
     EXPECT_EQ(page_->linkedItems().count(), 2u);
-    Item absent(&deleted);
+    Item absent(deletions);
     page_->removeContent(&absent);
     EXPECT_EQ(page_->linkedItems().count(), 2u);
     EXPECT_EQ(deleted, 0);
 
-    auto* added = new Item(&deleted);
+    auto* added = new Item(deletions);
     TypedVec<GeoContent> next;
     next.append(added);
     next.append(kept);

@@ -111,8 +111,7 @@ TEST(GeorefTextTest, TextsNameTheSquareOfTheirPoint) {
 // Python's exact integer ratios compute the texts from the grid's definition for
 // the exact values of the doubles, independently of the grid library.
 TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
-    if (!vantorel::testing::toolAvailable("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
     std::vector<std::pair<double, double>> points;
     uint32_t state = 12345;
     auto next = [&state] {

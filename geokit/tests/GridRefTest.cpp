@@ -103,8 +103,7 @@ const CtEngine& wgs84Identity() {
 // Latitude, longitude: band edges, the equator, the meridian 180, the
 // Norway and Svalbard zones and the polar grids.
 TEST(GridRefTest, MgrsAgreesWithGeoConvert) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const std::vector<std::pair<double, double>> points = {
         {38.88980511632, -77.03653728209}, {-33.8688, 151.2093}, {47.6062, -122.3321},
         {0, 0},          {-1e-7, 0},       {0, 180},           {0, -180},
@@ -133,8 +132,7 @@ TEST(GridRefTest, MgrsAgreesWithGeoConvert) {
 
 // Points of a projected system go through the transformation first.
 TEST(GridRefTest, MgrsOfProjectedPointsAgreesWithGeoConvert) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const std::vector<Point> points = {{500000.5, 4649776.3}, {166021.7, 0.4}, {833978.2, 9329005.9},
                                        {250000.25, 8800000.75}};
     std::vector<std::string> input;
@@ -155,8 +153,8 @@ TEST(GridRefTest, MgrsOfProjectedPointsAgreesWithGeoConvert) {
 // 1866 here, tens of metres from WGS 84 in UTM); the letters follow from
 // the grid coordinates alone.
 TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
-    if (!vantorel::testing::toolAvailable("GeoConvert") || !vantorel::testing::toolAvailable("cs2cs"))
-        GTEST_SKIP() << "GeoConvert or cs2cs is not installed";
+    for (const char* program : {"GeoConvert", "cs2cs"})
+        ASSERT_TRUE(vantorel::testing::toolAvailable(program)) << vantorel::testing::missingTool(program);
     const std::vector<std::pair<double, double>> points = {{38.8898, -77.0365}, {42.1, -74.9}, {35.3, -72.5}};
     std::vector<std::string> input;
     for (const auto& [lat, lon] : points)
@@ -232,8 +230,7 @@ TEST(GridRefTest, MgrsAndUsngNamesSpaceTextsByTheirParts) {
 // GeoConvert gives the centre of a square; at eleven digits a half that
 // is micrometres from the south-west corner read here.
 TEST(GridRefTest, MgrsTextsReadAsGeoConvertReadsThem) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const std::vector<std::string> texts = {
         "18SUJ2337106519", "18s uj 23371 06519", "31NAA6602100000", "31MAV6602199999", "32VKM7697958157",
         "33XUG8408563320", "35XKV9336399233",    "ZAB9645452981",   "Z AB 96454 52981", "AUR0723292767",
@@ -259,8 +256,7 @@ TEST(GridRefTest, MgrsTextsReadAsGeoConvertReadsThem) {
 // northing GeoConvert -u gives: the zone, the hemisphere (band M south of
 // the equator, N north of it) and the polar grids.
 TEST(GridRefTest, MgrsTextsReadIntoUtmAndUpsAsGeoConvertReadsThem) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const std::vector<std::string> texts = {"31NAA6602100000", "31MAV6602199999", "32VKM7697958157",
                                             "4QFJ1234567890",  "38NPF",           "60NZF3397800000",
                                             "ZAB9645452981",   "BAN0000000000",   "AUR0723292767"};
@@ -317,8 +313,7 @@ TEST(GridRefTest, GeorefNeedsNoProjection) {
 
 // Latitude, longitude on OSGB 1936, so that cs2cs only projects.
 TEST(GridRefTest, BritishGridAgreesWithCs2cs) {
-    if (!vantorel::testing::toolAvailable("cs2cs"))
-        GTEST_SKIP() << "cs2cs is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
     const std::vector<std::pair<double, double>> points = {
         {51.5, -0.12},  {55.95, -3.19},   {50.07, -5.7},   {60.15, -1.15}, {49.92, -6.3},
         {61.5, -0.77},  {49.9, -6.5},     {57.8, -8.57},   {52.95, 1.75},  {58.64, -3.07},

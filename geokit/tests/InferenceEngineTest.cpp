@@ -68,8 +68,7 @@ std::string gdalWkt(const char* format, int code) {
 class InferenceEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::toolAvailable("gdalsrsinfo"))
-            GTEST_SKIP() << "gdalsrsinfo is not installed";
+        ASSERT_TRUE(testing::toolAvailable("gdalsrsinfo")) << testing::missingTool("gdalsrsinfo");
     }
 };
 

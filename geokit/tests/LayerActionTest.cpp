@@ -216,7 +216,8 @@ TEST(ScriptActionTest, DownloadsNetworkLocations) {
     EXPECT_EQ(ScriptAction(server.url("/remote.js").c_str()).script(), "app.alert(\"from the server\");\n");
     // Nothing fetched: no connection, or a scheme the downloader does not
     // fetch.
-    const std::string refused = "http://127.0.0.1:" + std::to_string(vantorel::testing::closedLoopbackPort()) + "/remote.js";
-    EXPECT_TRUE(ScriptAction(refused.c_str()).script().isEmpty());
+    const vantorel::testing::RefusingLoopbackPort closed;
+    ASSERT_NE(closed.port(), 0);
+    EXPECT_TRUE(ScriptAction(closed.url("/remote.js").c_str()).script().isEmpty());
     EXPECT_TRUE(ScriptAction("https://127.0.0.1:1/remote.js").script().isEmpty());
 }

@@ -53,8 +53,12 @@ protected:
     static constexpr double kWidth = 200, kHeight = 150;
 
     static void SetUpTestSuite() {
-        if (!vantorel::testing::toolAvailable("gdal_create") || !vantorel::testing::toolAvailable("cs2cs"))
-            return;
+        for (const char* program : {"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "gdaltransform", "cs2cs", "python3"}) {
+            if (!vantorel::testing::toolAvailable(program)) {
+                unready_ = new std::string(vantorel::testing::missingTool(program));
+                return;
+            }
+        }
         char folderTemplate[] = "/tmp/mapframe-test-XXXXXX";
         folder_ = new std::string(mkdtemp(folderTemplate));
         pdf_ = new std::string(*folder_ + "/map.pdf");
@@ -65,16 +69,20 @@ protected:
                                                   "-co DPI=72 " +
                                        *folder_ + "/src.tif " + *pdf_,
                                    ok);
-        if (!ok)
+        if (!ok) {
+            unready_ = new std::string("gdal_create or gdal_translate could not make the test map");
             return;
+        }
         // The geotransform, as GDAL reads it back from the PDF's encoding.
         const std::string json = vantorel::testing::runTool(
             "gdalinfo -json " + *pdf_ + " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"",
             ok);
         const std::vector<double> gt = numbersOf(json);
         wkt_ = new std::string(vantorel::testing::runTool("gdalsrsinfo --single-line -o wkt1 " + *pdf_, ok));
-        if (!ok || gt.size() != 6)
+        if (!ok || gt.size() != 6) {
+            unready_ = new std::string("GDAL could not read the test map's geotransform and system back");
             return;
+        }
         for (int i = 0; i < 6; ++i)
             geotransform_[i] = gt[i];
         ready_ = true;
@@ -86,11 +94,14 @@ protected:
         delete folder_;
         delete pdf_;
         delete wkt_;
+        delete unready_;
+        // Ready for the next repetition of the suite.
+        folder_ = pdf_ = wkt_ = unready_ = nullptr;
+        ready_ = false;
     }
 
     void SetUp() override {
-        if (!ready_)
-            GTEST_SKIP() << "GDAL's tools could not make the test map";
+        ASSERT_TRUE(ready_) << (unready_ ? *unready_ : std::string("the test map was not made"));
         frame_ = std::make_unique<Mapframe>(nullptr);
         frame_->setCoordSys(wkt_->c_str());
         ASSERT_EQ(frame_->errorText(), nullptr) << frame_->errorText() << "\n" << *wkt_;
@@ -134,6 +145,8 @@ protected:
     static inline std::string* wkt_ = nullptr;
     static inline double geotransform_[6] = {};
     static inline bool ready_ = false;
+    // Why the test map could not be made.
+    static inline std::string* unready_ = nullptr;
     std::unique_ptr<Mapframe> frame_;
 };
 
@@ -276,8 +289,7 @@ TEST_F(UtmMapframe, SelectPointsInRegionAroundAnOffsetNeatline) {
 }
 
 TEST_F(UtmMapframe, GridReferencesLocateOnThePage) {
-    if (!vantorel::testing::toolAvailable("GeoConvert"))
-        GTEST_SKIP() << "GeoConvert is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
     const Point page(123.4, 56.7);
     Point geographic;
     ASSERT_TRUE(frame_->pageToWorld(CoordSys::wgs84(), geographic, page.x, page.y, HUGE_VAL));

@@ -170,8 +170,8 @@ TEST_F(CanvasSave, WithoutAPathOrAWritableFolderNothingIsSaved) {
 }
 
 TEST_F(CanvasSave, SavedJpegOpensWithItsSizeThreeBandsAndColours) {
-    if (!vantorel::testing::toolAvailable("gdalinfo") || !vantorel::testing::toolAvailable("gdallocationinfo"))
-        GTEST_SKIP() << "GDAL's tools are not installed";
+    for (const char* program : {"gdalinfo", "gdallocationinfo"})
+        ASSERT_TRUE(vantorel::testing::toolAvailable(program)) << vantorel::testing::missingTool(program);
     // 37 x 21: rows of 111 bytes padded to 112. Left half red, right half blue.
     const int32_t width = 37, height = 21;
     CanvasW32 canvas(width, height);

@@ -52,6 +52,20 @@ bool holds(const Names& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether any list of the batch names the file.
+bool namesAnywhere(const Batch& batch, const std::string& name) {
+    return holds(batch.added, name) || holds(batch.modified, name) || holds(batch.removed, name) ||
+           holds(batch.oldNames, name) || holds(batch.newNames, name);
+}
+
+// Appends the lists of one batch to those of another.
+void append(Batch& into, const Batch& from) {
+    for (auto [to, names] : {std::pair{&into.added, &from.added}, std::pair{&into.modified, &from.modified},
+                             std::pair{&into.removed, &from.removed}, std::pair{&into.oldNames, &from.oldNames},
+                             std::pair{&into.newNames, &from.newNames}})
+        to->insert(to->end(), names->begin(), names->end());
+}
+
 // Collects the batches on the watcher's thread; the test waits for them.
 class Recorder : public Observer {
 public:
@@ -61,10 +75,10 @@ public:
         batches_.push_back({namesOf(changes->added), namesOf(changes->modified), namesOf(changes->removed),
                             namesOf(changes->oldNames), namesOf(changes->newNames), changes->firstAction});
         changed_.notify_all();
-        if (holdNext_) {
-            holdNext_ = false;
-            held_ = true;
-            changed_.wait(lock, [this] { return !held_; });
+        if (!holdAt_.empty() && holds(batches_.back().added, holdAt_)) {
+            holdAt_.clear();
+            held_ = batches_.size();
+            changed_.wait(lock, [this] { return held_ == 0; });
         }
     }
 
@@ -75,18 +89,48 @@ public:
                                  [&] { return std::any_of(batches_.begin(), batches_.end(), test); });
     }
 
-    // The next notification blocks the watcher's thread until release().
-    void holdNext() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        holdNext_ = true;
-    }
-    bool waitUntilHeld() {
+    // The batch at the index (counted from 0), once it came; false after
+    // the bound.
+    bool waitForBatch(size_t index, Batch& batch) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, Patience, [this] { return held_; });
+        if (!changed_.wait_for(lock, Patience, [&] { return batches_.size() > index; }))
+            return false;
+        batch = batches_[index];
+        return true;
     }
+
+    // True once everything reported so far, the batches' lists joined in
+    // order, satisfies the test; false after the bound. For changes that
+    // may share a batch with others or be split over several.
+    bool waitUntilSeen(const std::function<bool(const Batch& all)>& test) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, Patience, [&] { return test(allLocked()); });
+    }
+    Batch all() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return allLocked();
+    }
+
+    // The notification of the batch that adds the name blocks the watcher's
+    // thread until release(), so that the changes made meanwhile wait in
+    // the system's queue and arrive together.
+    void holdBatchAdding(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdAt_ = name;
+    }
+    // The number of batches up to the held one; 0 when none was held in time.
+    size_t waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, Patience, [this] { return held_ != 0; });
+        return held_;
+    }
+    // Lets a held notification return; also drops a hold not yet taken, so
+    // that a test that fails before its batch comes does not leave the
+    // watcher's thread to block.
     void release() {
         std::lock_guard<std::mutex> lock(mutex_);
-        held_ = false;
+        holdAt_.clear();
+        held_ = 0;
         changed_.notify_all();
     }
 
@@ -111,11 +155,18 @@ public:
     }
 
 private:
+    Batch allLocked() const {
+        Batch all{};
+        for (const Batch& batch : batches_)
+            append(all, batch);
+        return all;
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Batch> batches_;
-    bool holdNext_ = false;
-    bool held_ = false;
+    std::string holdAt_;
+    size_t held_ = 0;
 };
 
 void writeFile(const std::string& path, const std::string& content) {
@@ -139,6 +190,7 @@ protected:
         ASSERT_TRUE(watcher_.start());
     }
     void TearDown() override {
+        recorder_.release();
         watcher_.stop();
         watcher_.detach(&recorder_);
     }
@@ -152,28 +204,109 @@ protected:
 };
 
 TEST_F(DirectoryWatcherTest, ReportsCreateModifyRenameAndDelete) {
+    // Changes that follow each other closely may share a batch, and the
+    // records of one write may be split over two: the test waits for the
+    // changes, whichever batches they come in.
     writeFile(at("a.txt"), "one");
-    ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return holds(b.added, "a.txt"); })) << recorder_.describe();
+    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) {
+        return holds(all.added, "a.txt") && holds(all.modified, "a.txt");
+    })) << recorder_.describe();
+    // Nothing happened before the creation, so it leads the first batch.
     EXPECT_EQ(recorder_.batches().front().firstAction, DirectoryChanges::Added);
-    ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return holds(b.modified, "a.txt"); })) << recorder_.describe();
 
     ASSERT_EQ(::rename(at("a.txt").c_str(), at("b.txt").c_str()), 0);
-    ASSERT_TRUE(recorder_.waitFor([](const Batch& b) {
-        return b.oldNames == Names{"a.txt"} && b.newNames == Names{"b.txt"} &&
-               b.firstAction == DirectoryChanges::RenamedOldName;
+    // Told as a rename; the checks at the end catch it told otherwise.
+    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) {
+        return holds(all.newNames, "b.txt") || holds(all.added, "b.txt");
     })) << recorder_.describe();
 
     ASSERT_EQ(::unlink(at("b.txt").c_str()), 0);
-    ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return holds(b.removed, "b.txt"); })) << recorder_.describe();
+    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) { return holds(all.removed, "b.txt"); }))
+        << recorder_.describe();
 
     // Subfolders are not reported; the marker file shows their records passed.
     ASSERT_EQ(::mkdir(at("sub").c_str(), 0700), 0);
     ASSERT_EQ(::rmdir(at("sub").c_str()), 0);
     writeFile(at("marker"), "");
-    ASSERT_TRUE(recorder_.waitFor([](const Batch& b) { return holds(b.added, "marker"); })) << recorder_.describe();
-    for (const Batch& batch : recorder_.batches()) {
-        EXPECT_FALSE(holds(batch.added, "sub"));
-        EXPECT_FALSE(holds(batch.removed, "sub"));
+    ASSERT_TRUE(recorder_.waitUntilSeen([](const Batch& all) { return holds(all.added, "marker"); }))
+        << recorder_.describe();
+
+    // Every change before the marker's creation has been told, each once.
+    const Batch all = recorder_.all();
+    EXPECT_EQ(all.added, (Names{"a.txt", "marker"})) << recorder_.describe();
+    EXPECT_EQ(all.removed, Names{"b.txt"}) << recorder_.describe();
+    EXPECT_EQ(all.oldNames, Names{"a.txt"}) << recorder_.describe();
+    EXPECT_EQ(all.newNames, Names{"b.txt"}) << recorder_.describe();
+    for (const std::string& name : all.modified)
+        EXPECT_TRUE(name == "a.txt" || name == "marker") << recorder_.describe();
+}
+
+// A batch's first action is that of its first change, whichever change the
+// observer looks for. The watcher is held in a notification while a script
+// of changes is made, so that the script's changes arrive in one batch.
+TEST_F(DirectoryWatcherTest, FirstActionIsThatOfTheBatchsFirstChange) {
+    TempDir elsewhere;
+    const std::string outside = elsewhere.path().c_str();
+    using Script = std::function<void(const std::string& folder)>;
+    const struct {
+        const char* name;
+        Script script;
+        int32_t firstAction;
+    } cases[] = {
+        {"write, then rename",
+         [](const std::string& f) {
+             writeFile(f + "old", "more");
+             ASSERT_EQ(::rename((f + "old").c_str(), (f + "new").c_str()), 0);
+         },
+         DirectoryChanges::Modified},
+        {"rename, then write",
+         [](const std::string& f) {
+             ASSERT_EQ(::rename((f + "old").c_str(), (f + "new").c_str()), 0);
+             writeFile(f + "new", "more");
+         },
+         DirectoryChanges::RenamedOldName},
+        {"delete, then create",
+         [](const std::string& f) {
+             ASSERT_EQ(::unlink((f + "old").c_str()), 0);
+             writeFile(f + "new", "");
+         },
+         DirectoryChanges::Removed},
+        {"create, then delete",
+         [](const std::string& f) {
+             writeFile(f + "new", "");
+             ASSERT_EQ(::unlink((f + "old").c_str()), 0);
+         },
+         DirectoryChanges::Added},
+        {"move out, then create",
+         [&](const std::string& f) {
+             ASSERT_EQ(::rename((f + "old").c_str(), (outside + "gone").c_str()), 0);
+             writeFile(f + "new", "");
+         },
+         DirectoryChanges::Removed},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Names of their own for each case: "<round>-old" and "<round>-new".
+        const std::string prefix = at(std::to_string(++round) + "-");
+        writeFile(prefix + "old", "one");
+        // Moved in from elsewhere, the trigger is one record: nothing is left
+        // in the queue when its batch is held.
+        const std::string trigger = std::to_string(round) + "-trigger";
+        writeFile(outside + trigger, "");
+        recorder_.holdBatchAdding(trigger);
+        ASSERT_EQ(::rename((outside + trigger).c_str(), at(trigger).c_str()), 0);
+        const size_t held = recorder_.waitUntilHeld();
+        ASSERT_NE(held, 0u) << recorder_.describe();
+        c.script(prefix);
+        recorder_.release();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        // The batch after the held one holds the whole script.
+        Batch batch;
+        ASSERT_TRUE(recorder_.waitForBatch(held, batch)) << recorder_.describe();
+        EXPECT_TRUE(namesAnywhere(batch, std::to_string(round) + "-old")) << recorder_.describe();
+        EXPECT_TRUE(namesAnywhere(batch, std::to_string(round) + "-new")) << recorder_.describe();
+        EXPECT_EQ(batch.firstAction, c.firstAction) << recorder_.describe();
     }
 }
 
@@ -216,9 +349,9 @@ TEST_F(DirectoryWatcherTest, StopsWhileIdleAndStartsAgain) {
 }
 
 TEST_F(DirectoryWatcherTest, AnOverflowNamesEveryFileAsModified) {
-    recorder_.holdNext();
+    recorder_.holdBatchAdding("first");
     writeFile(at("first"), "");
-    ASSERT_TRUE(recorder_.waitUntilHeld());
+    ASSERT_NE(recorder_.waitUntilHeld(), 0u);
     // Alternating changes are not merged, so they overflow the system's queue
     // while the watcher's thread is held in the observer. Names of this length
     // put the overflow record in the middle of a read, after other records.
@@ -364,8 +497,7 @@ std::set<std::string> nameSet(const Names& names, const std::string& leftOut) {
 // The same script of changes seen by the watcher and by inotifywait: the
 // watcher reports every file change the system reports, in the right list.
 TEST_F(DirectoryWatcherTest, AgreesWithInotifywait) {
-    if (!vantorel::testing::toolAvailable("inotifywait"))
-        GTEST_SKIP() << "inotifywait is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("inotifywait")) << vantorel::testing::missingTool("inotifywait");
     InotifywaitMonitor oracle(folder_);
     Names lines;
     ASSERT_TRUE(oracle.readUntil("Watches established.", lines));
@@ -392,13 +524,7 @@ TEST_F(DirectoryWatcherTest, AgreesWithInotifywait) {
     ASSERT_TRUE(oracle.readUntil("CREATE|" + marker, lines));
     ASSERT_TRUE(recorder_.waitFor([&](const Batch& b) { return holds(b.added, marker); })) << recorder_.describe();
     const Batch expected = expectedFromInotifywait(lines);
-    Batch seen{};
-    for (const Batch& batch : recorder_.batches()) {
-        for (auto [from, to] : {std::pair{&batch.added, &seen.added}, std::pair{&batch.modified, &seen.modified},
-                                std::pair{&batch.removed, &seen.removed}, std::pair{&batch.oldNames, &seen.oldNames},
-                                std::pair{&batch.newNames, &seen.newNames}})
-            to->insert(to->end(), from->begin(), from->end());
-    }
+    const Batch seen = recorder_.all();
     EXPECT_EQ(nameSet(seen.added, marker), nameSet(expected.added, marker)) << recorder_.describe();
     EXPECT_EQ(nameSet(seen.modified, marker), nameSet(expected.modified, marker)) << recorder_.describe();
     EXPECT_EQ(seen.removed, expected.removed) << recorder_.describe();

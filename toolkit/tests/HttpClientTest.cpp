@@ -319,7 +319,9 @@ TEST_F(HttpClientTest, AHungPeerTimesOut) {
 }
 
 TEST_F(HttpClientTest, TransportFailuresThrowWithATextAndUnsafeRequestsAreRefused) {
-    HttpRequest refused("GET", "http://127.0.0.1:" + std::to_string(vantorel::testing::closedLoopbackPort()) + "/");
+    const vantorel::testing::RefusingLoopbackPort closed;
+    ASSERT_NE(closed.port(), 0);
+    HttpRequest refused("GET", closed.url("/"));
     EXPECT_NE(failureOf(refused), "no exception");
     EXPECT_FALSE(failureOf(refused).empty());
 
@@ -363,7 +365,9 @@ TEST_F(HttpClientTest, HttpsVerifiesTheServersCertificate) {
 }
 
 TEST_F(HttpClientTest, LoopbackRequestsBypassTheProxy) {
-    const std::string deadProxy = "http://127.0.0.1:" + std::to_string(vantorel::testing::closedLoopbackPort());
+    const vantorel::testing::RefusingLoopbackPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string deadProxy = closed.url("");
     setenv("http_proxy", deadProxy.c_str(), 1);
     setenv("HTTP_PROXY", deadProxy.c_str(), 1);
     std::string failure = "no exception";

@@ -76,23 +76,27 @@ TEST(LoggingTest, LevelNames) {
 
 TEST(LoggingTest, NewLoggersCopyTheNearestAncestorsLevelOnce) {
     RootLevelGuard rootGuard;
-    Logger* a = Logger::get("inherit::a");
-    EXPECT_EQ(Logger::get("inherit::a"), a);
+    // Loggers live as long as the process: names of their own on every run,
+    // so that a repeated run starts without them.
+    static int run = 0;
+    const std::string p = "inherit" + std::to_string(++run);
+    Logger* a = Logger::get(p + "::a");
+    EXPECT_EQ(Logger::get(p + "::a"), a);
     a->setLevel(kLogDebug);
-    Logger* c = Logger::get("inherit::a::b::c");
+    Logger* c = Logger::get(p + "::a::b::c");
     EXPECT_EQ(c->level(), kLogDebug);
     a->setLevel(kLogCritical);
     EXPECT_EQ(c->level(), kLogDebug) << "the level is copied at creation only";
 
-    Logger* b = Logger::get("inherit::a::b");
+    Logger* b = Logger::get(p + "::a::b");
     EXPECT_EQ(b->level(), kLogCritical);
     b->setLevel(kLogWarning);
-    EXPECT_EQ(Logger::get("inherit::a::b::d")->level(), kLogWarning) << "the nearest ancestor wins";
+    EXPECT_EQ(Logger::get(p + "::a::b::d")->level(), kLogWarning) << "the nearest ancestor wins";
 
     // Names without "::" ancestors take the root logger's level.
     Logger::root()->setLevel(kLogInfo);
-    EXPECT_EQ(Logger::get("inherit.x.y")->level(), kLogInfo);
-    EXPECT_EQ(Logger::get("inherit_orphan::child")->level(), kLogInfo);
+    EXPECT_EQ(Logger::get(p + ".x.y")->level(), kLogInfo);
+    EXPECT_EQ(Logger::get(p + "_orphan::child")->level(), kLogInfo);
     EXPECT_EQ(Logger::root(), Logger::get(""));
     EXPECT_EQ(Logger::root()->name(), "");
 }
@@ -150,10 +154,19 @@ TEST(LoggingTest, LogAnEntryTakesOwnership) {
     Registered<CollectingWriter> writer(new CollectingWriter(kLogEverything, "entries"));
     Logger* logger = Logger::get("entries");
     logger->setLevel(kLogWarning);
-    logger->log(new LogEntry(kLogWarning, "kept", "entries", "f", 1));
-    logger->log(new LogEntry(kLogInfo, "deleted", "entries", "f", 1));
+    // An entry shares its message text with the caller's copy, so the text's
+    // reference count tells whether the entry still exists: the logger
+    // deletes an entry it wrote and one its level filtered out alike.
+    const String written("written"), filtered("filtered out");
+    for (const String* message : {&written, &filtered}) {
+        const int32_t kind = message == &written ? kLogWarning : kLogInfo;
+        auto* entry = new LogEntry(kind, *message, "entries", "f", 1);
+        ASSERT_EQ(message->representation()->refCount(), 2u);
+        logger->log(entry);
+        EXPECT_EQ(message->representation()->refCount(), 1u) << message->c_str() << " was not deleted";
+    }
     logger->log(nullptr);
-    EXPECT_EQ(writer->lines(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(writer->lines(), std::vector<std::string>{"written"});
 }
 
 TEST(LoggingTest, FilterPatterns) {

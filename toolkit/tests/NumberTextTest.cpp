@@ -251,8 +251,7 @@ TEST(NumberText, CLocaleResultsWhateverTheThreadLocale) {
     NumberResults::collect().expectCLocaleResults();
 
     const locale_t comma = commaDecimalLocale();
-    if (!comma)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    ASSERT_NE(comma, locale_t(nullptr)) << "no comma-decimal locale: scripts/setup.sh generates de_DE.UTF-8";
 
     // This thread in the comma locale: the helpers still write and read '.'.
     const locale_t previous = uselocale(comma);

@@ -35,14 +35,20 @@ TEST(ThreadTest, RunsTheFunctionAndReportsItsResultOnce) {
 TEST(ThreadTest, OtherThreadsHaveNoState) { EXPECT_EQ(Thread::currentState(), nullptr); }
 
 TEST(ThreadTest, StateOutlivesTheThreadWhileReferenced) {
-    Seen seen;
+    // One record each: the two threads run at the same time.
+    Seen seen, seenByOther;
     Thread* thread = new Thread(recordCurrentState, &seen);
-    Thread* other = new Thread(recordCurrentState, &seen);
+    Thread* other = new Thread(recordCurrentState, &seenByOther);
     EXPECT_NE(thread->id(), other->id());
+    Thread::State* otherState = other->state();
+    EXPECT_TRUE(other->join());
+    // Each thread found its own state, not the other's.
+    EXPECT_EQ(seenByOther.state, otherState);
     deleteThread(other);
     Thread::State* state = thread->state();
     state->addRef();
     deleteThread(thread); // joins first
+    EXPECT_EQ(seen.state, state);
     EXPECT_EQ(state->refCount(), 1u);
     EXPECT_EQ(state->status(), Thread::State::Finished);
     EXPECT_TRUE(state->release());

@@ -192,8 +192,7 @@ std::vector<int> oracleIntersects(const std::vector<SegmentCase>& cases) {
 } // namespace
 
 TEST(YanalSegments, InteriorCrossingsAgreeWithSpatialSql) {
-    if (!vantorel::testing::toolAvailable("ogrinfo"))
-        GTEST_SKIP() << "ogrinfo is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
     // No case touches an end point, so the half-open end of segment 1 plays
     // no part and the answers must agree with a closed-segment test.
     const std::vector<SegmentCase> cases = {

@@ -153,8 +153,7 @@ std::string gcpArguments(const Polygon& source, const Polygon& target) {
 } // namespace
 
 TEST(YanalFit, MatchesFirstOrderGcpFitForThreeToTenPoints) {
-    if (!vantorel::testing::toolAvailable("gdaltransform"))
-        GTEST_SKIP() << "gdaltransform is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("gdaltransform")) << vantorel::testing::missingTool("gdaltransform");
     const std::vector<Point> probes = {{0, 0}, {500, 400}, {1000, 800}, {-250, 1200}, {137.5, 62.25}};
     for (int count = 3; count <= 10; ++count) {
         Polygon source, target;
