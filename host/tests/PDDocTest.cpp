@@ -274,7 +274,7 @@ TEST(PDDoc, SavesOverItsOwnFile) {
 
 TEST(PDDoc, OpensGeoreferencedPdf) {
     const std::string path = geoPdf();
-    ASSERT_FALSE(path.empty()) << "gdal_create and gdal_translate (gdal-bin) could not make the georeferenced PDF";
+    ASSERT_FALSE(path.empty()) << "GDAL's tools (gdal_create, gdal_translate) are missing";
     PDDoc doc = openDoc(path);
     ASSERT_EQ(pdDocPageCount(doc), 1);
     PDPage page = pdDocAcquirePage(doc, 0);

@@ -60,7 +60,7 @@ int green(const RgbRaster& r, FixedPoint p) {
 
 TEST(PDRender, GeoreferencedPageMatchesPdftoppm) {
     const std::string path = geoPdf();
-    ASSERT_FALSE(path.empty()) << "gdal_create and gdal_translate (gdal-bin) could not make the georeferenced PDF";
+    ASSERT_FALSE(path.empty()) << "GDAL's tools (gdal_create, gdal_translate) are missing";
     PDDoc doc = openDoc(path);
     PDPage page = pdDocAcquirePage(doc, 0);
     for (int dpi : {72, 150}) {
@@ -123,7 +123,7 @@ TEST(PDRender, DrawsUnsavedChangesAndRegions) {
     PDPage page = pdDocAcquirePage(doc, 0);
     const CosDoc cos = pdDocCosDoc(doc);
     // Page of 200 x 100: left half red.
-    const CosObj content = cosNewStream(cos, streamOpenMemory("1 0 0 rg 0 0 100 100 re f"), -1, StreamData::Decoded, CosObj{});
+    const CosObj content = cosNewStream(cos, ScopedStream("1 0 0 rg 0 0 100 100 re f"), -1, StreamData::Decoded, CosObj{});
     cosDictPut(pdPageCosObj(page), "Contents", content);
 
     RgbRaster whole(200, 100);
