@@ -6,8 +6,8 @@
 // Texts must never make the process read a file or fetch a URL. Inputs name
 // one of each through placeholders: "%SENTINEL%" becomes the path of a file
 // in a private temporary folder (a valid PROJ init file holding "<wgs>"),
-// "%PORT%" the port of a socket listening on 127.0.0.1. Opening the file or
-// connecting to the socket is a fault.
+// "%URL%" the address "http://127.0.0.1:PORT" of a socket listening there.
+// Opening the file or connecting to the socket is a fault.
 #include "fuzz/FuzzTarget.h"
 #include "geokit/CoordSys.h"
 
@@ -44,7 +44,7 @@ public:
     // The text with the placeholders replaced.
     std::string resolve(std::string text) const {
         replaceAll(text, "%SENTINEL%", file_);
-        replaceAll(text, "%PORT%", std::to_string(port_));
+        replaceAll(text, "%URL%", "http://127.0.0.1:" + std::to_string(port_));
         return text;
     }
 
