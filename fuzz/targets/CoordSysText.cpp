@@ -27,8 +27,20 @@ namespace {
 using vantorel::geokit::CoordSys;
 using vantorel::toolkit::String;
 
+// The sentinel file and its folder, removed at exit and before a fault
+// report: a crash would leave them behind.
+std::string scratchFile, scratchFolder;
+
+void removeScratch() {
+    if (!scratchFile.empty())
+        ::unlink(scratchFile.c_str());
+    if (!scratchFolder.empty())
+        ::rmdir(scratchFolder.c_str());
+}
+
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "CoordSysText: %s\n", what);
+    removeScratch();
     std::abort();
 }
 
@@ -72,6 +84,9 @@ private:
         if (!::mkdtemp(folder_.data()))
             fail("cannot make a temporary folder");
         file_ = folder_ + "/sentinel";
+        scratchFolder = folder_;
+        scratchFile = file_;
+        std::atexit(removeScratch);
         FILE* out = std::fopen(file_.c_str(), "w");
         if (!out)
             fail("cannot write the sentinel file");
@@ -91,14 +106,6 @@ private:
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             fail("cannot listen on 127.0.0.1");
         port_ = ntohs(address.sin_port);
-
-        static std::string removeAtExit[2];
-        removeAtExit[0] = file_;
-        removeAtExit[1] = folder_;
-        std::atexit([] {
-            ::unlink(removeAtExit[0].c_str());
-            ::rmdir(removeAtExit[1].c_str());
-        });
     }
 
     static void replaceAll(std::string& text, const std::string& from, const std::string& to) {

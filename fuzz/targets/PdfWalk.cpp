@@ -37,28 +37,35 @@ constexpr int kMaxAnnots = 128;
 constexpr std::size_t kMaxTreeNodes = 4096;
 constexpr std::size_t kMaxNames = 512;
 
+// The private folder, removed at exit and before a fault report: a crash
+// would leave it behind.
+std::string madeFolder;
+
+void removeScratch() {
+    if (madeFolder.empty())
+        return;
+    for (const char* name : {"/input.pdf", "/attachment"})
+        ::unlink((madeFolder + name).c_str());
+    ::rmdir(madeFolder.c_str());
+}
+
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "PdfWalk: %s\n", what);
+    removeScratch();
     std::abort();
 }
 
-// The private folder, made on first use and removed when the process exits.
+// The private folder, made on first use.
 const std::string& scratchFolder() {
-    static const std::string folder = [] {
+    if (madeFolder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantorel-pdfwalk-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             fail("cannot make a temporary folder");
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        std::atexit([] {
-            for (const char* name : {"/input.pdf", "/attachment"})
-                ::unlink((removeAtExit + name).c_str());
-            ::rmdir(removeAtExit.c_str());
-        });
-        return pattern;
-    }();
-    return folder;
+        madeFolder = pattern;
+        std::atexit(removeScratch);
+    }
+    return madeFolder;
 }
 
 // Runs one step; a host error ends only that step.
