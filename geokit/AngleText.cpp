@@ -264,6 +264,9 @@ bool sexagesimalValue(const std::vector<std::string>& pieces, double& value) {
         if (i > 0)
             running /= 60;
     }
+    // Pieces that are each finite may still add up past the largest double.
+    if (!std::isfinite(running))
+        return false;
     value = running;
     return true;
 }

@@ -118,6 +118,61 @@ public:
     ~QuietGdal() { CPLPopErrorHandler(); }
 };
 
+// PROJ reads the files a definition names, wherever they are: init files,
+// grids, deformation models and the parameter files of WKT2 and PROJJSON
+// grid transformations (bare names also from the working folder). GDAL's
+// limits on user input do not cover these, so a text naming one is refused
+// before GDAL sees it. Only PROJ's built-in null grid ("@null") passes, as
+// old Web Mercator definitions carry it; this system shifts datums without
+// grids anyway.
+bool namesFile(const std::string& text) {
+    const std::string lower = [&text] {
+        std::string out = text;
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return out;
+    }();
+    auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    static const char* const fileKeys[] = {"init", "nadgrids", "geoidgrids", "grids", "xy_grids",
+                                           "z_grids", "file", "model"};
+    for (const char* key : fileKeys) {
+        const std::string pattern = std::string(key) + "=";
+        for (size_t at = lower.find(pattern); at != std::string::npos; at = lower.find(pattern, at + 1)) {
+            if (at > 0 && isWordChar(lower[at - 1]))
+                continue;
+            // The value runs to the next space or quotation mark; a grid list
+            // of null grids names no file.
+            const size_t start = at + pattern.size();
+            const size_t end = std::min(lower.find_first_of(" \t\r\n\"'", start), lower.size());
+            std::string value = lower.substr(start, end - start);
+            bool onlyNull = std::strcmp(key, "init") != 0 && std::strcmp(key, "file") != 0 &&
+                            std::strcmp(key, "model") != 0;
+            for (size_t item = 0; onlyNull && item <= value.size();) {
+                size_t comma = value.find(',', item);
+                if (comma == std::string::npos)
+                    comma = value.size();
+                std::string name = value.substr(item, comma - item);
+                if (!name.empty() && name[0] == '@')
+                    name.erase(0, 1);
+                onlyNull = name == "null";
+                item = comma + 1;
+            }
+            if (!onlyNull)
+                return true;
+        }
+    }
+    if (lower.find("parameterfile") != std::string::npos)
+        return true;
+    // PROJJSON gives a parameter file as a string value.
+    for (size_t at = lower.find("\"value\""); at != std::string::npos; at = lower.find("\"value\"", at + 1)) {
+        const size_t next = lower.find_first_not_of(" \t\r\n:", at + 7);
+        if (next != std::string::npos && lower[next] == '"')
+            return true;
+    }
+    return false;
+}
+
 // Sets srs from a coordinate-system text without reading files or URLs.
 // Deprecated EPSG codes keep their own definitions (EPSG:3785 stays the
 // Popular Visualisation system), as codes did before GDAL replaced them.
@@ -129,6 +184,10 @@ OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
     std::string trimmed(text);
     trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
     text = trimmed.c_str();
+    if (namesFile(trimmed)) {
+        CPLError(CE_Failure, CPLE_NotSupported, "%s", tr("A coordinate system text may not name a file."));
+        return OGRERR_UNSUPPORTED_SRS;
+    }
     const char* previous = CPLGetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", nullptr);
     const std::string saved = previous ? previous : "";
     CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", "NO");

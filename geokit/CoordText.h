@@ -64,8 +64,8 @@ void formatLatLon(String& text1, String& text2, String& elevationText, double an
 // quotation mark. A west or south letter makes the value negative, or
 // positive when the text also carries a minus sign. Unless alreadyC is
 // set, the user's separators (setNumberSeparators) are read as such first.
-// True with both angles in degrees when both texts read; otherwise false
-// with both angles 0. An empty text reads as 0.
+// True with both angles in degrees (finite) when both texts read; otherwise
+// false with both angles 0. An empty text reads as 0.
 bool parseAngle(const char* text1, const char* text2, double& angle1, double& angle2, bool alreadyC);
 
 } // namespace vantorel::geokit

@@ -86,6 +86,10 @@ void checkPageTreeDepth(QPDFObjectHandle pages) {
     }
 }
 
+// -value, saturated: the most negative fixed value (a box corner at -32768)
+// has no negation.
+Fixed negated(Fixed value) { return value == FixedMin ? FixedMax : -value; }
+
 FixedRect toFixedRect(const double r[4]) {
     return FixedRect{fixedFromDouble(r[0]), fixedFromDouble(r[3]), fixedFromDouble(r[2]), fixedFromDouble(r[1])};
 }
@@ -329,10 +333,10 @@ FixedMatrix pdPageDefaultMatrix(PDPage page) {
     const FixedRect box = pdPageCropBox(page);
     const Fixed l = box.left, t = box.top, r = box.right, b = box.bottom;
     switch (pdPageRotate(page)) {
-    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, -b, -l};
-    case 180: return FixedMatrix{-FixedOne, 0, 0, FixedOne, r, -b};
+    case 90: return FixedMatrix{0, FixedOne, FixedOne, 0, negated(b), negated(l)};
+    case 180: return FixedMatrix{-FixedOne, 0, 0, FixedOne, r, negated(b)};
     case 270: return FixedMatrix{0, -FixedOne, -FixedOne, 0, t, r};
-    default: return FixedMatrix{FixedOne, 0, 0, -FixedOne, -l, t};
+    default: return FixedMatrix{FixedOne, 0, 0, -FixedOne, negated(l), t};
     }
 }
 

@@ -389,6 +389,42 @@ TEST(CoordSys, TextsNeverReadFiles) {
     std::remove(path.c_str());
 }
 
+// PROJ would read the init file, grid or deformation model a definition
+// names, wherever it is; only its built-in null grid is named freely.
+TEST(CoordSys, DefinitionsNamingFilesAreRefused) {
+    const std::string path = std::string(VANTOREL_TEST_BINARY_DIR) + "/wgs84-init";
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("<wgs> +proj=longlat +datum=WGS84 +no_defs <>\n", file);
+    fclose(file);
+    const std::string texts[] = {
+        "+init=" + path + ":wgs",
+        "+proj=longlat +INIT=" + path + ":wgs",
+        "+proj=longlat +ellps=WGS84 +nadgrids=@null," + path,
+        "+proj=longlat +ellps=WGS84 +geoidgrids=" + path,
+        "+proj=defmodel +model=" + path,
+        "+proj=tinshift +file=" + path,
+        "BOUNDCRS[SOURCECRS[GEOGCRS[\"x\",DATUM[\"d\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]],"
+        "CS[ellipsoidal,2],AXIS[\"lon\",east],AXIS[\"lat\",north],ANGLEUNIT[\"degree\",0.0174532925199433]]],"
+        "TARGETCRS[GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,"
+        "298.257223563]],CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],"
+        "ANGLEUNIT[\"degree\",0.0174532925199433]]],ABRIDGEDTRANSFORMATION[\"x to WGS84\",METHOD[\"NTv2\"],"
+        "PARAMETERFILE[\"Latitude and longitude difference file\",\"" + path + "\"]]]",
+        "{\"type\":\"BoundCRS\",\"parameters\":[{\"name\":\"Latitude and longitude difference file\", "
+        "\"value\" : \"" + path + "\"}]}",
+    };
+    for (const std::string& text : texts) {
+        CoordSys system(text.c_str());
+        EXPECT_NE(system.error(), nullptr) << text;
+        EXPECT_FALSE(CoordSys::isValidCoordSysText(text.c_str())) << text;
+    }
+    std::remove(path.c_str());
+
+    CoordSys nullGrid("+proj=longlat +ellps=WGS84 +nadgrids=@null +no_defs");
+    EXPECT_EQ(nullGrid.error(), nullptr);
+    EXPECT_TRUE(nullGrid.isGeographic());
+}
+
 TEST(CoordSysDeathTest, MissingSupportFilesFailEveryParse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A fresh process, since the check runs once per process.

@@ -311,10 +311,13 @@ TEST_F(CoordTextTest, ParseAngleReadsTranslatedHemisphereLetters) {
 }
 
 TEST_F(CoordTextTest, ParseAngleFailuresLeaveBothZero) {
+    // Three pieces near the largest double: each reads, their sum overflows.
+    const std::string huge = "17976931348623157" + std::string(292, '0');
+    const std::string overflowing = huge + " " + huge + " " + huge;
     const std::pair<const char*, const char*> cases[] = {
         {"abc", "0"},     {"0", "abc"},      {"45 30 X", "0"}, {"45 3O", "0"},
         {"45 30", "1-2"}, {"45.5.5", "0"},   {"45,5", "0"},    
-        {"45\t30", "0"},
+        {"45\t30", "0"},  {overflowing.c_str(), "0"}, {"0", overflowing.c_str()},
     };
     for (const auto& [longitude, latitude] : cases) {
         double lon = 99, lat = 99;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace host;
 using namespace hosttest;
 
@@ -61,6 +63,34 @@ TEST(PDDoc, PagesBoxesAndMatrices) {
     EXPECT_THROW(pdDocAcquirePage(doc, 3), Error);
     EXPECT_THROW(pdDocAcquirePage(doc, -1), Error);
     EXPECT_EQ(pdDocPageNumberOf(doc, cosDocRoot(pdDocCosDoc(doc))), -1);
+    pdDocClose(doc);
+}
+
+// A corner at -32768 points is the most negative fixed value, which has no
+// negation: the matrices saturate instead.
+TEST(PDDoc, MatricesOfBoxesAtTheFixedLimit) {
+    const std::string path = writeRawPdf(
+        "fixed-limit.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [-32768 -32768 0 0] >>",
+         pageObject(""), pageObject("/Rotate 90"), pageObject("/Rotate 180"), pageObject("/Rotate 270")},
+        "/Root 1 0 R");
+    PDDoc doc = openDoc(path);
+    const FixedMatrix expected[] = {
+        {FixedOne, 0, 0, -FixedOne, FixedMax, 0},
+        {0, FixedOne, FixedOne, 0, FixedMax, FixedMax},
+        {-FixedOne, 0, 0, FixedOne, 0, FixedMax},
+        {0, -FixedOne, -FixedOne, 0, 0, 0},
+    };
+    for (int i = 0; i < 4; ++i) {
+        PDPage page = pdDocAcquirePage(doc, i);
+        ASSERT_EQ(pdPageCropBox(page).left, FixedMin);
+        const FixedMatrix m = pdPageDefaultMatrix(page), e = expected[i];
+        EXPECT_EQ((std::vector<Fixed>{m.a, m.b, m.c, m.d, m.h, m.v}),
+                  (std::vector<Fixed>{e.a, e.b, e.c, e.d, e.h, e.v}))
+            << "rotation " << pdPageRotate(page);
+        pdPageRelease(page);
+    }
     pdDocClose(doc);
 }
 
