@@ -1,5 +1,5 @@
 # Shared build helpers: one library target per folder, one test executable per
-# folder, warnings on everywhere.
+# folder (and one for its stress tests), warnings on everywhere.
 
 set(VANTOREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -16,16 +16,16 @@ function(vantorel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vantorel_tests(<folder-label> LIBS <targets...>)
-# One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
-function(vantorel_tests label)
-  if(NOT VANTOREL_BUILD_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  set(target ${label}_tests)
-  add_executable(${target} ${sources})
+# Stress tests detect hangs (a lost wake-up, a deadlock): they never time
+# anything themselves, ctest stops them after this many seconds.
+set(VANTOREL_STRESS_TIMEOUT 300)
+
+# vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
+#                           LABEL <label> [TIMEOUT <seconds>])
+# One GoogleTest executable whose tests ctest discovers under <label>.
+function(vantorel_gtest_executable target)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
@@ -36,9 +36,38 @@ function(vantorel_tests label)
   if(TARGET common_data)
     add_dependencies(${target} common_data)
   endif()
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vantorel_tests(<folder-label> LIBS <targets...>)
+# One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
+function(vantorel_tests label)
+  if(NOT VANTOREL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${label})
+endfunction()
+
+# vantorel_stress_tests(<folder> LIBS <targets...>)
+# One GoogleTest executable <folder>_stress_tests from <folder>/tests/stress/*.cpp,
+# labelled "stress" (select with ctest -L stress, leave out with -LE stress),
+# each test bounded by VANTOREL_STRESS_TIMEOUT.
+function(vantorel_stress_tests folder)
+  if(NOT VANTOREL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/stress/*.cpp)
+  vantorel_gtest_executable(${folder}_stress_tests SOURCES ${sources} LIBS ${ARG_LIBS}
+    LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
 endfunction()
 
 # vantorel_module(<name> SOURCES <files...> LIBS <targets...>)
