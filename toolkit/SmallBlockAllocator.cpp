@@ -291,34 +291,48 @@ uint64_t processStartTime(pid_t processId) {
     return std::strtoull(p, nullptr, 10);
 }
 
-SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
-    for (;;) {
-        uint32_t expected = 0;
-        if (header_->lockState.compare_exchange_strong(expected, 1))
-            return;
-        if (expected != 2) {
-            bool freed = false;
-            for (uint32_t i = 0; i < header_->spinCount && !freed; ++i)
-                freed = header_->lockState.load() == 0;
-            if (freed)
-                continue;
-        }
-        expected = 1;
-        if (header_->lockState.compare_exchange_strong(expected, 2) || expected == 2) {
-            ++header_->waiters;
-            while (sem_wait(&header_->semaphore) != 0 && errno == EINTR) {
-            }
-        }
-    }
+namespace {
+
+void pauseWhileSpinning() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
-SemaphoreGuard::~SemaphoreGuard() {
-    if (header_->lockState.exchange(0) == 2) {
-        uint32_t waiters = header_->waiters.exchange(0);
-        while (waiters--)
-            sem_post(&header_->semaphore);
-    }
+void initialiseLock(SharedHeader* header) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+    const int result = pthread_mutex_init(&header->lock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (result != 0)
+        orderlyStop("Foundation::Foundation: no allocator lock!!");
 }
+
+// 0 when taken; EDEADLK when this thread holds it already.
+int takeLock(SharedHeader* header) {
+    for (uint32_t i = 0; i < header->spinCount; ++i) {
+        if (pthread_mutex_trylock(&header->lock) == 0)
+            return 0;
+        pauseWhileSpinning();
+    }
+    return pthread_mutex_lock(&header->lock);
+}
+
+} // namespace
+
+SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
+    const int result = takeLock(header_);
+    if (result == EDEADLK)
+        orderlyStop("SemaphoreGuard: allocator lock taken twice by one thread!!");
+    if (result != 0)
+        orderlyStop("SemaphoreGuard: allocator lock unusable!!");
+}
+
+SemaphoreGuard::~SemaphoreGuard() { pthread_mutex_unlock(&header_->lock); }
 
 // -------------------------------------------------------------- Foundation
 
@@ -406,10 +420,9 @@ void privatiseViewInChild() {
     if (mmap(view, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
         return;
     std::memcpy(view, copy, sizeof copy);
-    SharedHeader* h = gFoundation->header();
-    h->lockState = 0;
-    h->waiters = 0;
-    sem_init(&h->semaphore, 0, 0);
+    // The lock may be held by a thread that does not exist here: start it
+    // afresh.
+    initialiseLock(gFoundation->header());
 }
 
 // Keeps the module attached while it is loaded, and removes the block's name
@@ -479,10 +492,7 @@ void Foundation::initialise(const char* layout) {
     SharedHeader* h = header();
     h->users = 1;
     h->outstanding = 0;
-    h->lockState = 0;
-    h->waiters = 0;
-    sem_init(&h->semaphore, 0, 0);
-    h->semaphoreValid = 1;
+    initialiseLock(h);
     h->spinCount = processorCount() > 1 ? kSpinCount : 0;
     buildTable(h->table, layout);
     h->magic = kMagic;
@@ -500,8 +510,7 @@ bool Foundation::lastOneOut() const {
 void Foundation::releaseSharedState() {
     SharedHeader* h = header();
     destroyTable(h->table);
-    sem_destroy(&h->semaphore);
-    h->semaphoreValid = 0;
+    pthread_mutex_destroy(&h->lock);
     h->magic = 0;
     block_.close(false);
 }

@@ -3,6 +3,10 @@
 // plug-in and program carries its own copy of the toolkit) attaches to one
 // table of arenas that lives in a named shared-memory block, so that a block
 // allocated by one module may be freed by another.
+//
+// Lock order: the allocator lock (SemaphoreGuard) is the innermost lock of
+// the library; while it is held only the heap's own lock is taken (a new
+// arena chunk comes from operator new).
 
 #include "toolkit/Growable.h"
 #include "toolkit/RefCounted.h"
@@ -10,15 +14,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 #include <string>
-#include <semaphore.h>
 #include <sys/types.h>
 
 namespace vantorel::toolkit {
 
 // Blocks of 1 to 128 bytes come from the shared arenas; 0 and larger sizes from
 // the heap. The caller passes the allocated size back when freeing. Returns
-// null when the arena cannot grow.
+// null when the arena cannot grow. Thread-safe: the arenas are used under the
+// allocator lock.
 void* allocSmallBlock(size_t size);
 void freeSmallBlock(size_t size, void* block);
 void freeSmallBlock8(void* block);
@@ -84,8 +89,8 @@ private:
     ArenaStats stats_;
 };
 
-// Layout of the shared block. Pointers and the semaphore are valid only in
-// the process that made them, which the process id in the block's name
+// Layout of the shared block. Pointers and the lock are valid only in the
+// process that made them, which the process id in the block's name
 // guarantees.
 struct SharedHeader {
     uint32_t sizeWord;                 // kSizeWord, written by the creator
@@ -93,14 +98,11 @@ struct SharedHeader {
     std::atomic<uint32_t> users;       // attached modules
     uint32_t magic;                    // kMagic once the table is built
     BufArena* table[129];              // arenas by request size 0..128
-    std::atomic<uint32_t> lockState;   // 0 free, 1 held, 2 held with waiters
-    std::atomic<uint32_t> waiters;
-    uint32_t semaphoreValid;
-    uint32_t spinCount;
+    pthread_mutex_t lock;              // the allocator lock, see SemaphoreGuard
+    uint32_t spinCount;                // attempts on a held lock before sleeping
     uint64_t ownerStartTime;           // tells a live owner from a crashed one that had our pid
     std::atomic<uint32_t> loadedModules; // modules whose static attachment is alive
     std::atomic<uint32_t> outstanding;   // small blocks handed out and not yet freed
-    sem_t semaphore;
 };
 
 // The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
@@ -171,7 +173,14 @@ private:
     bool detached_ = false;
 };
 
-// Holds the allocator's spin-then-wait lock in the shared block.
+// Holds the allocator lock of the shared block for its lifetime. The lock is
+// an error-checking mutex shared between processes (the block is a shared
+// mapping, which each module maps at its own address): a taker tries it up to
+// spinCount times, then sleeps until the mutex hands the lock over, so that no
+// release is ever lost. Not re-entrant: a thread that takes it twice stops the
+// process. No recovery from a thread that dies holding it: the arenas would
+// be half-changed; a block left by a crashed process is initialised afresh
+// instead (see Foundation).
 class SemaphoreGuard {
 public:
     explicit SemaphoreGuard(SharedHeader* header);
