@@ -249,6 +249,12 @@ bool SharedBlock::open(pid_t processId) {
     return true;
 }
 
+void SharedBlock::shareView(void* view) {
+    if (view_ && view_ != view)
+        munmap(view_, kMappingSize);
+    view_ = view;
+}
+
 void SharedBlock::close(bool unlinkName) {
     if (view_)
         munmap(view_, kMappingSize);
@@ -408,21 +414,43 @@ void destroyTable(BufArena** table) {
     std::fill(table, table + kSmallLimit + 1, nullptr);
 }
 
+// Fork handlers, one set per module. The forking thread holds the lock across
+// fork() so that no arena is half-changed in the child. Every module's
+// prepare handler runs on the one lock; the first takes it, the others find
+// it held by their own thread (EDEADLK) and leave the release to the first.
+bool gLockHeldForFork = false;
+
+SharedHeader* attachedHeader() { return gFoundation ? gFoundation->header() : nullptr; }
+
+void lockBeforeFork() {
+    if (SharedHeader* h = attachedHeader())
+        gLockHeldForFork = takeLock(h) == 0;
+}
+
+void unlockAfterForkInParent() {
+    if (gLockHeldForFork)
+        pthread_mutex_unlock(&attachedHeader()->lock);
+    gLockHeldForFork = false;
+}
+
 // A forked child would otherwise share the parent's lock and counters through
 // the MAP_SHARED view while holding its own copies of the arenas: give the
-// child a private copy of the header with a free lock.
+// child a private copy of the header with a free lock. All modules use the
+// one view, so the child's modules keep sharing one copy (the handlers of the
+// later modules copy the copy).
 void privatiseViewInChild() {
-    if (!gFoundation || !gFoundation->header())
+    gLockHeldForFork = false;
+    SharedHeader* h = attachedHeader();
+    if (!h)
         return;
-    void* view = gFoundation->header();
     unsigned char copy[SharedBlock::kMappingSize];
-    std::memcpy(copy, view, sizeof copy);
-    if (mmap(view, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+    std::memcpy(copy, h, sizeof copy);
+    if (mmap(h, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
         return;
-    std::memcpy(view, copy, sizeof copy);
-    // The lock may be held by a thread that does not exist here: start it
-    // afresh.
-    initialiseLock(gFoundation->header());
+    std::memcpy(static_cast<void*>(h), copy, sizeof copy);
+    // The lock is held by the forking thread of the parent (or by a thread
+    // that does not exist here): start it afresh.
+    initialiseLock(h);
 }
 
 // Keeps the module attached while it is loaded, and removes the block's name
@@ -459,7 +487,7 @@ Foundation& Foundation::instance() {
 }
 
 Foundation::Foundation(const char* layout) {
-    static const bool forkHandled = pthread_atfork(nullptr, nullptr, privatiseViewInChild) == 0;
+    static const bool forkHandled = pthread_atfork(lockBeforeFork, unlockAfterForkInParent, privatiseViewInChild) == 0;
     (void)forkHandled;
     const pid_t self = getpid();
     const uint64_t startTime = processStartTime(self);
@@ -475,7 +503,9 @@ Foundation::Foundation(const char* layout) {
     if (h->magic != kMagic)
         orderlyStop("Foundation::Foundation: shared memory incompatible? in-use?");
     if (h->owner == uint32_t(self) && h->ownerStartTime == startTime) {
-        ++h->users;
+        // Another module of this process initialised the block: use its view.
+        block_.shareView(h->view);
+        ++header()->users;
         return;
     }
     // The block was left behind by an earlier process that had our id (a
@@ -492,6 +522,7 @@ void Foundation::initialise(const char* layout) {
     SharedHeader* h = header();
     h->users = 1;
     h->outstanding = 0;
+    h->view = h;
     initialiseLock(h);
     h->spinCount = processorCount() > 1 ? kSpinCount : 0;
     buildTable(h->table, layout);

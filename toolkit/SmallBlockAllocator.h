@@ -103,6 +103,7 @@ struct SharedHeader {
     uint64_t ownerStartTime;           // tells a live owner from a crashed one that had our pid
     std::atomic<uint32_t> loadedModules; // modules whose static attachment is alive
     std::atomic<uint32_t> outstanding;   // small blocks handed out and not yet freed
+    SharedHeader* view;                // the initialising module's view, which every module uses
 };
 
 // The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
@@ -123,6 +124,9 @@ public:
     bool open(pid_t processId);
     // Unmaps the view; with unlinkName the name goes too.
     void close(bool unlinkName);
+    // Gives up this block's own view for a view of the same block that
+    // another module of the process mapped, and which outlives this one.
+    void shareView(void* view);
 
     bool isOpen() const { return view_ != nullptr; }
     bool created() const { return created_; }
@@ -141,6 +145,13 @@ private:
 // One module's attachment to the shared block, held by a static reference from
 // the module's load until its unload or exit. The shared state (the arenas)
 // goes when the last module has detached and the last block has come back.
+//
+// All modules of a process use the block at one address, the view of the
+// module that initialised it: the lock then has one address for every module
+// (and for a race detector), and a forked child keeps one block for all its
+// modules (each module's fork handler gives the child a private copy of that
+// view with a free lock; the parent holds the lock across fork() so that the
+// child's arenas are consistent).
 class Foundation : public RefCounted {
 public:
     static constexpr uint32_t kMagic = 0x74747000;
@@ -175,12 +186,11 @@ private:
 
 // Holds the allocator lock of the shared block for its lifetime. The lock is
 // an error-checking mutex shared between processes (the block is a shared
-// mapping, which each module maps at its own address): a taker tries it up to
-// spinCount times, then sleeps until the mutex hands the lock over, so that no
-// release is ever lost. Not re-entrant: a thread that takes it twice stops the
-// process. No recovery from a thread that dies holding it: the arenas would
-// be half-changed; a block left by a crashed process is initialised afresh
-// instead (see Foundation).
+// mapping): a taker tries it up to spinCount times, then sleeps until the
+// mutex hands the lock over, so that no release is ever lost. Not re-entrant:
+// a thread that takes it twice stops the process. No recovery from a thread
+// that dies holding it: the arenas would be half-changed; a block left by a
+// crashed process is initialised afresh instead (see Foundation).
 class SemaphoreGuard {
 public:
     explicit SemaphoreGuard(SharedHeader* header);

@@ -259,15 +259,9 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     EXPECT_NE(foundationA(), foundationB());
     EXPECT_NE(foundationA(), static_cast<void*>(&Foundation::instance()));
     EXPECT_EQ(Foundation::instance().users(), 3u);
-    // ... but all see one table.
-    // (each maps the block at its own address, so compare the contents)
-    auto* viewA = static_cast<BufArena**>(tableA());
-    auto* viewB = static_cast<BufArena**>(tableB());
-    EXPECT_NE(viewA, viewB);
-    for (size_t size = 0; size <= 128; ++size) {
-        EXPECT_EQ(viewA[size], viewB[size]);
-        EXPECT_EQ(viewA[size], Foundation::instance().table()[size]);
-    }
+    // ... but all use the block, and its lock, at one address.
+    EXPECT_EQ(tableA(), tableB());
+    EXPECT_EQ(tableA(), static_cast<void*>(Foundation::instance().table()));
 
     const uint32_t before = arenaFor(24)->inUse();
     void* block = allocA(24);
@@ -275,6 +269,15 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     EXPECT_EQ(arenaFor(24)->inUse(), before + 1);
     freeB(24, block);
     EXPECT_EQ(arenaFor(24)->inUse(), before);
+
+    // A forked child's modules keep sharing one (private) block: one module
+    // going is seen by the others.
+    EXPECT_EXIT(
+        {
+            dlclose(moduleA);
+            _exit(Foundation::instance().users() == 2 && tableB() == Foundation::instance().table() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     // Unloading a module keeps the others working.
     dlclose(moduleA);

@@ -1,17 +1,21 @@
 // The allocator lock under contention, for thousands of rounds: a lock that
 // loses a wake-up leaves a thread asleep on a free lock and the test hangs
 // (ctest's time-out ends it); a lock that lets two threads in at once shows as
-// overwritten blocks or arena counts that do not come back.
+// overwritten blocks or arena counts that do not come back. And fork() while
+// other threads allocate.
 #include "toolkit/SmallBlockAllocator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,9 @@ namespace {
 constexpr int kRounds = 3000;
 constexpr int kThreads = 4;
 constexpr int kOperationsPerThread = 400;
+// Without the lock held across fork() about one child in fifty found an arena
+// half-changed.
+constexpr int kForks = 1000;
 
 using AllocFn = void* (*)(size_t);
 using FreeFn = void (*)(size_t, void*);
@@ -61,6 +68,27 @@ uint32_t blocksInUse() {
     for (BufArena* arena : distinctArenas())
         total += arena->inUse();
     return total;
+}
+
+// The free blocks an arena really lists, counted by taking them until it has
+// to grow. Empties the arena: only for a forked child's private copy.
+uint32_t takeListedFreeBlocks(BufArena* arena) {
+    const uint32_t capacity = arena->capacity();
+    uint32_t listed = 0;
+    while (listed <= capacity && arena->alloc() && arena->capacity() == capacity)
+        ++listed;
+    return listed;
+}
+
+// Whether every arena lists as many free blocks as its counts say.
+bool arenasConsistent() {
+    SemaphoreGuard guard(Foundation::instance().header());
+    for (BufArena* arena : distinctArenas()) {
+        const uint32_t expected = arena->capacity() - arena->inUse();
+        if (takeListedFreeBlocks(arena) != expected)
+            return false;
+    }
+    return true;
 }
 
 // One thread's share of a round: holds up to a few dozen blocks of varied
@@ -113,6 +141,32 @@ void runRounds(const std::vector<Route>& routes) {
     }
 }
 
+// Threads that churn blocks through the lock until the object goes.
+class Churners {
+public:
+    explicit Churners(int count) {
+        for (int t = 0; t < count; ++t)
+            threads_.emplace_back([this, t] {
+                for (uint32_t seed = t; !stop_; seed += kThreads)
+                    overwritten_ += churn({lockedAlloc, lockedFree}, static_cast<unsigned char>(t + 1), seed);
+            });
+    }
+    ~Churners() {
+        stop_ = true;
+        for (auto& thread : threads_)
+            thread.join();
+    }
+    Churners(const Churners&) = delete;
+    Churners& operator=(const Churners&) = delete;
+
+    int overwritten() const { return overwritten_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> overwritten_{0};
+    std::vector<std::thread> threads_;
+};
+
 // A loadable module with its own copy of the toolkit and of the lock code.
 class LoadedModule {
 public:
@@ -141,9 +195,8 @@ TEST(SmallBlockAllocatorStress, ThreadsContendingForTheLockAllGetThrough) {
     runRounds({{lockedAlloc, lockedFree}});
 }
 
-// Each module has its own copy of the lock code and its own view of the
-// block: the lock must hand over between waiters and holders in different
-// modules.
+// Each module has its own copy of the lock code: the lock must hand over
+// between waiters and holders in different modules.
 TEST(SmallBlockAllocatorStress, ThreadsOfSeveralModulesShareTheLock) {
     LoadedModule moduleA("alloc_module_a.so");
     LoadedModule moduleB("alloc_module_b.so");
@@ -155,3 +208,23 @@ TEST(SmallBlockAllocatorStress, ThreadsOfSeveralModulesShareTheLock) {
     runRounds({{a.alloc, b.free}, {b.alloc, lockedFree}, {lockedAlloc, a.free}});
 }
 
+// The forking thread holds the lock across fork(), so a child never starts
+// with an arena that another thread was changing.
+TEST(SmallBlockAllocatorStress, ChildrenForkedWhileThreadsAllocateGetConsistentArenas) {
+    int inconsistentChildren = 0;
+    {
+        Churners churners(2);
+        for (int round = 0; round < kForks; ++round) {
+            const pid_t child = fork();
+            if (child == 0)
+                _exit(arenasConsistent() ? 0 : 1);
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the child crashed";
+            inconsistentChildren += WEXITSTATUS(status) != 0;
+        }
+        EXPECT_EQ(churners.overwritten(), 0);
+    }
+    EXPECT_EQ(inconsistentChildren, 0);
+}
