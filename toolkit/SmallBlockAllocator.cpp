@@ -551,21 +551,25 @@ void Foundation::releaseSharedState() {
 // module (its own static objects die after its attachment), so the view stays
 // mapped until the last module has gone and the last block is back.
 void Foundation::destroy() {
-    --header()->users;
-    detached_ = true;
+    if (!detached_.exchange(true))
+        --header()->users;
+    releaseWhenLastOneOut();
+}
+
+// After a late free (the module already detached), the last block back ends
+// the shared state.
+void Foundation::blockReturned() {
+    if (detached_)
+        releaseWhenLastOneOut();
+}
+
+void Foundation::releaseWhenLastOneOut() {
     if (!lastOneOut())
         return;
     releaseSharedState();
     if (gFoundation == this)
         gFoundation = nullptr;
     delete this;
-}
-
-// After a late free (the module already detached), the last block back ends
-// the shared state.
-void Foundation::blockReturned() {
-    if (detached_ && lastOneOut())
-        destroy();
 }
 
 // -------------------------------------------------------------- interface

@@ -144,7 +144,8 @@ private:
 
 // One module's attachment to the shared block, held by a static reference from
 // the module's load until its unload or exit. The shared state (the arenas)
-// goes when the last module has detached and the last block has come back.
+// goes when the last module has detached and the last block has come back;
+// blocks still out at that point must be given back by one thread at a time.
 //
 // All modules of a process use the block at one address, the view of the
 // module that initialised it: the lock then has one address for every module
@@ -178,10 +179,11 @@ protected:
 private:
     void initialise(const char* layout);
     bool lastOneOut() const;
+    void releaseWhenLastOneOut();
     void releaseSharedState();
 
     SharedBlock block_;
-    bool detached_ = false;
+    std::atomic<bool> detached_{false};
 };
 
 // Holds the allocator lock of the shared block for its lifetime. The lock is

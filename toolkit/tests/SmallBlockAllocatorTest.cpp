@@ -208,6 +208,26 @@ TEST_F(SmallBlockAllocatorDeathTest, StaleBlockOfCrashedProcessIsTakenOver) {
         "Foundation::Foundation: shared memory incompatible\\? in-use\\?");
 }
 
+TEST_F(SmallBlockAllocatorDeathTest, LastBlockBackAfterDetachingReleasesTheSharedState) {
+    // A module detaches while a block is still out: the arenas stay until the
+    // block comes back, and then go.
+    EXPECT_EXIT(
+        {
+            plantBlock(SharedBlock::kSizeWord, uint32_t(getpid()), 1);
+            Foundation* late = new Foundation();
+            late->addRef();
+            ++late->header()->outstanding;
+            late->release();
+            const bool kept = late->header()->magic == Foundation::kMagic && late->users() == 0;
+            --late->header()->outstanding;
+            late->blockReturned(); // deletes late once the state is released
+            SharedBlock probe;
+            const bool released = probe.open(getpid()) && probe.header()->magic == 0 && probe.header()->users == 0;
+            _exit(kept && released ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SmallBlockAllocator, ConcurrentAllocationsNeverShareABlock) {
     constexpr int kThreads = 8, kRounds = 4000;
     std::vector<std::thread> threads;
