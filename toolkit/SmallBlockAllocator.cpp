@@ -209,31 +209,27 @@ std::string SharedBlock::nameFor(pid_t processId) {
     return name;
 }
 
-SharedBlock::~SharedBlock() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool SharedBlock::open(pid_t processId) {
     processId_ = processId;
     const std::string name = nameFor(processId);
     created_ = true;
-    fd_ = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno == EEXIST) {
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
         created_ = false;
-        fd_ = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+        fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
     }
-    if (fd_ < 0)
+    if (fd < 0)
         return false;
     struct stat info {};
-    bool sized = created_ ? ftruncate(fd_, kMappingSize) == 0
-                          : fstat(fd_, &info) == 0 && size_t(info.st_size) >= kMappingSize;
-    void* view = sized ? mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
+    bool sized = created_ ? ftruncate(fd, kMappingSize) == 0
+                          : fstat(fd, &info) == 0 && size_t(info.st_size) >= kMappingSize;
+    void* view = sized ? mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    // The mapping outlives the descriptor: an attachment left behind by an
+    // unloaded module holds no descriptor.
+    ::close(fd);
     if (view == MAP_FAILED) {
         if (created_)
             shm_unlink(name.c_str());
-        ::close(fd_);
-        fd_ = -1;
         return false;
     }
     if (created_)
@@ -241,8 +237,6 @@ bool SharedBlock::open(pid_t processId) {
     std::memcpy(&sizeWord_, view, sizeof sizeWord_);
     if (sizeWord_ != kSizeWord) {
         munmap(view, kMappingSize);
-        ::close(fd_);
-        fd_ = -1;
         return false;
     }
     view_ = view;
@@ -259,9 +253,6 @@ void SharedBlock::close(bool unlinkName) {
     if (view_)
         munmap(view_, kMappingSize);
     view_ = nullptr;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
     if (unlinkName)
         shm_unlink(nameFor(processId_).c_str());
 }
@@ -345,6 +336,10 @@ SemaphoreGuard::~SemaphoreGuard() { pthread_mutex_unlock(&header_->lock); }
 namespace {
 
 Foundation* gFoundation = nullptr; // this module's attachment
+// Where the module's attachment lives: in the module's own memory, never
+// destroyed at exit, so that an attachment an unloaded module leaves behind
+// (while other modules keep the block) goes with the module.
+alignas(Foundation) unsigned char gFoundationStorage[sizeof(Foundation)];
 
 bool processIsAlive(pid_t processId, uint64_t startTime) {
     if (kill(processId, 0) != 0 && errno != EPERM)
@@ -482,7 +477,7 @@ ModuleAttachment gModuleAttachment;
 Foundation& Foundation::instance() {
     // First used during module initialisation, before other threads start.
     if (!gFoundation)
-        gFoundation = new Foundation();
+        gFoundation = new (gFoundationStorage) Foundation();
     return *gFoundation;
 }
 
@@ -567,9 +562,12 @@ void Foundation::releaseWhenLastOneOut() {
     if (!lastOneOut())
         return;
     releaseSharedState();
-    if (gFoundation == this)
-        gFoundation = nullptr;
-    delete this;
+    if (gFoundation != this) {
+        delete this;
+        return;
+    }
+    gFoundation = nullptr;
+    this->~Foundation();
 }
 
 // -------------------------------------------------------------- interface

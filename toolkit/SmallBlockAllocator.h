@@ -107,6 +107,8 @@ struct SharedHeader {
 };
 
 // The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
+// The view stays mapped until close(), also past the object's life; no
+// descriptor is kept.
 class SharedBlock {
 public:
     static constexpr size_t kMappingSize = 4096;
@@ -117,7 +119,6 @@ public:
     SharedBlock() = default;
     SharedBlock(const SharedBlock&) = delete;
     SharedBlock& operator=(const SharedBlock&) = delete;
-    ~SharedBlock();
 
     // Creates or opens the block; false leaves it closed. An opener that finds
     // a size word other than kSizeWord refuses the block.
@@ -136,7 +137,6 @@ public:
 
 private:
     bool created_ = false;
-    int fd_ = -1;
     uint32_t sizeWord_ = 0;
     void* view_ = nullptr;
     pid_t processId_ = 0;
@@ -158,7 +158,8 @@ public:
     static constexpr uint32_t kMagic = 0x74747000;
     static constexpr uint32_t kSpinCount = 4567;
 
-    // The module's attachment, created on first use.
+    // The module's attachment, created on first use in the module's own
+    // memory (other attachments are made with new).
     static Foundation& instance();
 
     // Attaches to the block of the current process, creating and

@@ -23,6 +23,16 @@ namespace {
 
 BufArena* arenaFor(size_t size) { return Foundation::instance().table()[size]; }
 
+size_t openDescriptors() {
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
 // Replaces this process's block name with a fresh mapping holding the given
 // header fields, so that the next Foundation built in this process finds it.
 // Only used inside death-test children.
@@ -260,6 +270,7 @@ TEST(SmallBlockAllocator, ConcurrentAllocationsNeverShareABlock) {
 
 TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     const std::string dir = VANTOREL_TEST_BINARY_DIR;
+    const size_t descriptorsBefore = openDescriptors();
     void* moduleA = dlopen((dir + "/alloc_module_a.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* moduleB = dlopen((dir + "/alloc_module_b.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(moduleA, nullptr) << dlerror();
@@ -306,6 +317,8 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     freeSmallBlock(24, again);
     dlclose(moduleB);
     EXPECT_EQ(Foundation::instance().users(), 1u);
+    // The attachments the modules left behind hold no descriptor.
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 TEST(Semaphore, ClipsAndRefusesOutOfRangeRequests) {
