@@ -572,6 +572,19 @@ void Foundation::releaseWhenLastOneOut() {
 
 // -------------------------------------------------------------- interface
 
+#ifdef VANTOREL_PLAIN_MALLOC
+
+// Every block from the heap, where the sanitizers watch it; the sized delete
+// lets them check the size the caller gives back.
+void* allocSmallBlock(size_t size) { return ::operator new(size, std::nothrow); }
+
+void freeSmallBlock(size_t size, void* block) {
+    if (block)
+        ::operator delete(block, size);
+}
+
+#else
+
 // Outstanding blocks are counted process-wide in the shared block, not per
 // module: a block allocated by one module and freed by another must not
 // unbalance either module's attachment.
@@ -601,6 +614,8 @@ void freeSmallBlock(size_t size, void* block) {
     }
     foundation.blockReturned();
 }
+
+#endif
 
 void freeSmallBlock8(void* block) { freeSmallBlock(8, block); }
 

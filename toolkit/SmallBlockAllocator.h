@@ -24,9 +24,22 @@ namespace vantorel::toolkit {
 // the heap. The caller passes the allocated size back when freeing. Returns
 // null when the arena cannot grow. Thread-safe: the arenas are used under the
 // allocator lock.
+//
+// A build with VANTOREL_PLAIN_MALLOC routes every size to the heap instead
+// (operator new and sized operator delete), so that AddressSanitizer and
+// LeakSanitizer see each block and check the size given back; the arenas and
+// the shared block below stay built and usable directly. Every module of a
+// process must be built the same way.
 void* allocSmallBlock(size_t size);
 void freeSmallBlock(size_t size, void* block);
 void freeSmallBlock8(void* block);
+
+// Whether allocSmallBlock hands out arena blocks in this build.
+#ifdef VANTOREL_PLAIN_MALLOC
+inline constexpr bool kSmallBlocksFromArenas = false;
+#else
+inline constexpr bool kSmallBlocksFromArenas = true;
+#endif
 
 // Statistics of one arena.
 struct ArenaStats {

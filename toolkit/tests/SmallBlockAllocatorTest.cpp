@@ -1,5 +1,6 @@
 #include "toolkit/Semaphore.h"
 #include "toolkit/SmallBlockAllocator.h"
+#include "toolkit/tests/SmallBlockRouting.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,11 @@ TEST(SmallBlockAllocator, SizeClassesShareArenasOfFourBytes) {
 
     const uint32_t before = arenaFor(4)->inUse();
     std::vector<void*> blocks;
-    for (size_t size : {1, 2, 3, 4})
+    for (size_t size : {1, 2, 3, 4}) {
         blocks.push_back(allocSmallBlock(size));
-    EXPECT_EQ(arenaFor(4)->inUse(), before + 4);
+        expectHeapBlockInPlainBuild(blocks.back(), size);
+    }
+    EXPECT_EQ(arenaFor(4)->inUse(), before + arenaBlocksFor(4));
     for (size_t size : {1, 2, 3, 4})
         freeSmallBlock(size, blocks[size - 1]);
     EXPECT_EQ(arenaFor(4)->inUse(), before);
@@ -162,11 +165,22 @@ TEST(BufArena, ShrinkingReserveReleasesOnlyWhollyFreeChunks) {
 TEST_F(SmallBlockAllocatorDeathTest, DoubleFreeStops) {
     EXPECT_DEATH(
         {
+            BufArena arena(4, 8, 0);
+            void* block = arena.alloc();
+            arena.free(block);
+            arena.free(block);
+        },
+        "BufArena::free: freeing freed buffer!!");
+    // Through the entry points the arena's guard stops it, or in a
+    // plain-malloc build the heap's or the sanitizer's check, whose text
+    // depends on which one (and may go to the terminal).
+    EXPECT_DEATH(
+        {
             void* block = allocSmallBlock(8);
             freeSmallBlock8(block);
             freeSmallBlock8(block);
         },
-        "BufArena::free: freeing freed buffer!!");
+        kSmallBlocksFromArenas ? "BufArena::free: freeing freed buffer!!" : "");
 }
 
 TEST_F(SmallBlockAllocatorDeathTest, WrongSizeWordIsRefused) {
@@ -297,7 +311,8 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     const uint32_t before = arenaFor(24)->inUse();
     void* block = allocA(24);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(arenaFor(24)->inUse(), before + 1);
+    expectHeapBlockInPlainBuild(block, 24);
+    EXPECT_EQ(arenaFor(24)->inUse(), before + arenaBlocksFor(1));
     freeB(24, block);
     EXPECT_EQ(arenaFor(24)->inUse(), before);
 
