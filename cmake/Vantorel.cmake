@@ -1,5 +1,5 @@
 # Shared build helpers: one library target per folder, one test executable per
-# folder, warnings on everywhere.
+# folder (and one for its stress tests), warnings on everywhere.
 
 set(VANTOREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -20,26 +20,16 @@ function(vantorel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vantorel_tests(<folder-label> LIBS <targets...> [CONCURRENCY <files...>])
-# One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
-# CONCURRENCY names the test files (in tests/) that exercise threads; the
-# ThreadSanitizer build compiles only those, under the label "concurrency".
-function(vantorel_tests label)
-  if(NOT VANTOREL_BUILD_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;CONCURRENCY" ${ARGN})
-  set(target ${label}_tests)
-  if(VANTOREL_SANITIZE STREQUAL "thread")
-    if(NOT ARG_CONCURRENCY)
-      return()
-    endif()
-    list(TRANSFORM ARG_CONCURRENCY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
-    set(label concurrency)
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  endif()
-  add_executable(${target} ${sources})
+# Stress tests detect hangs (a lost wake-up, a deadlock): they never time
+# anything themselves, ctest stops them after this many seconds.
+set(VANTOREL_STRESS_TIMEOUT 300)
+
+# vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
+#                           LABEL <label> [TIMEOUT <seconds>])
+# One GoogleTest executable whose suites ctest runs under <label>.
+function(vantorel_gtest_executable target)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -51,15 +41,15 @@ function(vantorel_tests label)
   if(TARGET common_data)
     add_dependencies(${target} common_data)
   endif()
-  vantorel_add_suites(${target} ${label} ${sources})
+  vantorel_add_suites(${target} ${ARG_LABEL} "${ARG_TIMEOUT}" ${ARG_SOURCES})
 endfunction()
 
-# vantorel_add_suites(<target> <label> <sources...>)
+# vantorel_add_suites(<target> <label> <timeout or ""> <sources...>)
 # Registers one ctest test per GoogleTest suite of the sources, named
 # <label>.<Suite>: a process per suite rather than per case keeps the start-up
 # cost of sanitized programs linked with large libraries in bounds. A further
 # test, <label>.suites, fails when the program holds a suite the scan missed.
-function(vantorel_add_suites target label)
+function(vantorel_add_suites target label timeout)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -70,16 +60,56 @@ function(vantorel_add_suites target label)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
+  # A filter that selects nothing passes in GoogleTest; here it is a fault.
+  set(properties LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  if(timeout)
+    list(APPEND properties TIMEOUT ${timeout})
+  endif()
   foreach(suite ${suites})
     add_test(NAME ${label}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
-    # A filter that selects nothing passes in GoogleTest; here it is a fault.
-    set_tests_properties(${label}.${suite} PROPERTIES
-      LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    set_tests_properties(${label}.${suite} PROPERTIES ${properties})
   endforeach()
-  add_test(NAME ${label}.suites
+  add_test(NAME ${target}.suites
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DSUITES=${suites}"
             -P ${VANTOREL_ROOT}/cmake/CheckTestSuites.cmake)
-  set_tests_properties(${label}.suites PROPERTIES LABELS ${label})
+  set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
+endfunction()
+
+# vantorel_tests(<folder-label> LIBS <targets...> [CONCURRENCY <files...>])
+# One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
+# CONCURRENCY names the test files (in tests/) that exercise threads; the
+# ThreadSanitizer build compiles only those, under the label "concurrency".
+function(vantorel_tests label)
+  if(NOT VANTOREL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;CONCURRENCY" ${ARGN})
+  if(VANTOREL_SANITIZE STREQUAL "thread")
+    if(NOT ARG_CONCURRENCY)
+      return()
+    endif()
+    list(TRANSFORM ARG_CONCURRENCY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
+    vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL concurrency)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${label})
+  endif()
+endfunction()
+
+# vantorel_stress_tests(<folder> LIBS <targets...>)
+# One GoogleTest executable <folder>_stress_tests from <folder>/tests/stress/*.cpp,
+# labelled "stress" (select with ctest -L stress, leave out with -LE stress),
+# each suite bounded by VANTOREL_STRESS_TIMEOUT. The ThreadSanitizer build
+# leaves them out: its concurrency tests drive the same code in fewer rounds,
+# which is what it needs to see a race, at a fraction of the time.
+function(vantorel_stress_tests folder)
+  if(NOT VANTOREL_BUILD_TESTS OR VANTOREL_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/stress/*.cpp)
+  vantorel_gtest_executable(${folder}_stress_tests SOURCES ${sources} LIBS ${ARG_LIBS}
+    LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
 endfunction()
 
 # vantorel_module(<name> SOURCES <files...> LIBS <targets...>)

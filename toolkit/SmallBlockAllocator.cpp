@@ -209,31 +209,27 @@ std::string SharedBlock::nameFor(pid_t processId) {
     return name;
 }
 
-SharedBlock::~SharedBlock() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool SharedBlock::open(pid_t processId) {
     processId_ = processId;
     const std::string name = nameFor(processId);
     created_ = true;
-    fd_ = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno == EEXIST) {
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
         created_ = false;
-        fd_ = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
+        fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
     }
-    if (fd_ < 0)
+    if (fd < 0)
         return false;
     struct stat info {};
-    bool sized = created_ ? ftruncate(fd_, kMappingSize) == 0
-                          : fstat(fd_, &info) == 0 && size_t(info.st_size) >= kMappingSize;
-    void* view = sized ? mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
+    bool sized = created_ ? ftruncate(fd, kMappingSize) == 0
+                          : fstat(fd, &info) == 0 && size_t(info.st_size) >= kMappingSize;
+    void* view = sized ? mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    // The mapping outlives the descriptor: an attachment left behind by an
+    // unloaded module holds no descriptor.
+    ::close(fd);
     if (view == MAP_FAILED) {
         if (created_)
             shm_unlink(name.c_str());
-        ::close(fd_);
-        fd_ = -1;
         return false;
     }
     if (created_)
@@ -241,21 +237,22 @@ bool SharedBlock::open(pid_t processId) {
     std::memcpy(&sizeWord_, view, sizeof sizeWord_);
     if (sizeWord_ != kSizeWord) {
         munmap(view, kMappingSize);
-        ::close(fd_);
-        fd_ = -1;
         return false;
     }
     view_ = view;
     return true;
 }
 
+void SharedBlock::shareView(void* view) {
+    if (view_ && view_ != view)
+        munmap(view_, kMappingSize);
+    view_ = view;
+}
+
 void SharedBlock::close(bool unlinkName) {
     if (view_)
         munmap(view_, kMappingSize);
     view_ = nullptr;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
     if (unlinkName)
         shm_unlink(nameFor(processId_).c_str());
 }
@@ -291,40 +288,58 @@ uint64_t processStartTime(pid_t processId) {
     return std::strtoull(p, nullptr, 10);
 }
 
-SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
-    for (;;) {
-        uint32_t expected = 0;
-        if (header_->lockState.compare_exchange_strong(expected, 1))
-            return;
-        if (expected != 2) {
-            bool freed = false;
-            for (uint32_t i = 0; i < header_->spinCount && !freed; ++i)
-                freed = header_->lockState.load() == 0;
-            if (freed)
-                continue;
-        }
-        expected = 1;
-        if (header_->lockState.compare_exchange_strong(expected, 2) || expected == 2) {
-            ++header_->waiters;
-            while (sem_wait(&header_->semaphore) != 0 && errno == EINTR) {
-            }
-        }
-    }
+namespace {
+
+void pauseWhileSpinning() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
-SemaphoreGuard::~SemaphoreGuard() {
-    if (header_->lockState.exchange(0) == 2) {
-        uint32_t waiters = header_->waiters.exchange(0);
-        while (waiters--)
-            sem_post(&header_->semaphore);
-    }
+void initialiseLock(SharedHeader* header) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+    const int result = pthread_mutex_init(&header->lock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (result != 0)
+        orderlyStop("Foundation::Foundation: no allocator lock!!");
 }
+
+// 0 when taken; EDEADLK when this thread holds it already.
+int takeLock(SharedHeader* header) {
+    for (uint32_t i = 0; i < header->spinCount; ++i) {
+        if (pthread_mutex_trylock(&header->lock) == 0)
+            return 0;
+        pauseWhileSpinning();
+    }
+    return pthread_mutex_lock(&header->lock);
+}
+
+} // namespace
+
+SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
+    const int result = takeLock(header_);
+    if (result == EDEADLK)
+        orderlyStop("SemaphoreGuard: allocator lock taken twice by one thread!!");
+    if (result != 0)
+        orderlyStop("SemaphoreGuard: allocator lock unusable!!");
+}
+
+SemaphoreGuard::~SemaphoreGuard() { pthread_mutex_unlock(&header_->lock); }
 
 // -------------------------------------------------------------- Foundation
 
 namespace {
 
 Foundation* gFoundation = nullptr; // this module's attachment
+// Where the module's attachment lives: in the module's own memory, never
+// destroyed at exit, so that an attachment an unloaded module leaves behind
+// (while other modules keep the block) goes with the module.
+alignas(Foundation) unsigned char gFoundationStorage[sizeof(Foundation)];
 
 bool processIsAlive(pid_t processId, uint64_t startTime) {
     if (kill(processId, 0) != 0 && errno != EPERM)
@@ -394,22 +409,43 @@ void destroyTable(BufArena** table) {
     std::fill(table, table + kSmallLimit + 1, nullptr);
 }
 
+// Fork handlers, one set per module. The forking thread holds the lock across
+// fork() so that no arena is half-changed in the child. Every module's
+// prepare handler runs on the one lock; the first takes it, the others find
+// it held by their own thread (EDEADLK) and leave the release to the first.
+bool gLockHeldForFork = false;
+
+SharedHeader* attachedHeader() { return gFoundation ? gFoundation->header() : nullptr; }
+
+void lockBeforeFork() {
+    if (SharedHeader* h = attachedHeader())
+        gLockHeldForFork = takeLock(h) == 0;
+}
+
+void unlockAfterForkInParent() {
+    if (gLockHeldForFork)
+        pthread_mutex_unlock(&attachedHeader()->lock);
+    gLockHeldForFork = false;
+}
+
 // A forked child would otherwise share the parent's lock and counters through
 // the MAP_SHARED view while holding its own copies of the arenas: give the
-// child a private copy of the header with a free lock.
+// child a private copy of the header with a free lock. All modules use the
+// one view, so the child's modules keep sharing one copy (the handlers of the
+// later modules copy the copy).
 void privatiseViewInChild() {
-    if (!gFoundation || !gFoundation->header())
+    gLockHeldForFork = false;
+    SharedHeader* h = attachedHeader();
+    if (!h)
         return;
-    void* view = gFoundation->header();
     unsigned char copy[SharedBlock::kMappingSize];
-    std::memcpy(copy, view, sizeof copy);
-    if (mmap(view, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+    std::memcpy(copy, h, sizeof copy);
+    if (mmap(h, sizeof copy, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
         return;
-    std::memcpy(view, copy, sizeof copy);
-    SharedHeader* h = gFoundation->header();
-    h->lockState = 0;
-    h->waiters = 0;
-    sem_init(&h->semaphore, 0, 0);
+    std::memcpy(static_cast<void*>(h), copy, sizeof copy);
+    // The lock is held by the forking thread of the parent (or by a thread
+    // that does not exist here): start it afresh.
+    initialiseLock(h);
 }
 
 // Keeps the module attached while it is loaded, and removes the block's name
@@ -441,12 +477,12 @@ ModuleAttachment gModuleAttachment;
 Foundation& Foundation::instance() {
     // First used during module initialisation, before other threads start.
     if (!gFoundation)
-        gFoundation = new Foundation();
+        gFoundation = new (gFoundationStorage) Foundation();
     return *gFoundation;
 }
 
 Foundation::Foundation(const char* layout) {
-    static const bool forkHandled = pthread_atfork(nullptr, nullptr, privatiseViewInChild) == 0;
+    static const bool forkHandled = pthread_atfork(lockBeforeFork, unlockAfterForkInParent, privatiseViewInChild) == 0;
     (void)forkHandled;
     const pid_t self = getpid();
     const uint64_t startTime = processStartTime(self);
@@ -462,7 +498,9 @@ Foundation::Foundation(const char* layout) {
     if (h->magic != kMagic)
         orderlyStop("Foundation::Foundation: shared memory incompatible? in-use?");
     if (h->owner == uint32_t(self) && h->ownerStartTime == startTime) {
-        ++h->users;
+        // Another module of this process initialised the block: use its view.
+        block_.shareView(h->view);
+        ++header()->users;
         return;
     }
     // The block was left behind by an earlier process that had our id (a
@@ -479,10 +517,8 @@ void Foundation::initialise(const char* layout) {
     SharedHeader* h = header();
     h->users = 1;
     h->outstanding = 0;
-    h->lockState = 0;
-    h->waiters = 0;
-    sem_init(&h->semaphore, 0, 0);
-    h->semaphoreValid = 1;
+    h->view = h;
+    initialiseLock(h);
     h->spinCount = processorCount() > 1 ? kSpinCount : 0;
     buildTable(h->table, layout);
     h->magic = kMagic;
@@ -500,8 +536,7 @@ bool Foundation::lastOneOut() const {
 void Foundation::releaseSharedState() {
     SharedHeader* h = header();
     destroyTable(h->table);
-    sem_destroy(&h->semaphore);
-    h->semaphoreValid = 0;
+    pthread_mutex_destroy(&h->lock);
     h->magic = 0;
     block_.close(false);
 }
@@ -511,24 +546,44 @@ void Foundation::releaseSharedState() {
 // module (its own static objects die after its attachment), so the view stays
 // mapped until the last module has gone and the last block is back.
 void Foundation::destroy() {
-    --header()->users;
-    detached_ = true;
-    if (!lastOneOut())
-        return;
-    releaseSharedState();
-    if (gFoundation == this)
-        gFoundation = nullptr;
-    delete this;
+    if (!detached_.exchange(true))
+        --header()->users;
+    releaseWhenLastOneOut();
 }
 
 // After a late free (the module already detached), the last block back ends
 // the shared state.
 void Foundation::blockReturned() {
-    if (detached_ && lastOneOut())
-        destroy();
+    if (detached_)
+        releaseWhenLastOneOut();
+}
+
+void Foundation::releaseWhenLastOneOut() {
+    if (!lastOneOut())
+        return;
+    releaseSharedState();
+    if (gFoundation != this) {
+        delete this;
+        return;
+    }
+    gFoundation = nullptr;
+    this->~Foundation();
 }
 
 // -------------------------------------------------------------- interface
+
+#ifdef VANTOREL_PLAIN_MALLOC
+
+// Every block from the heap, where the sanitizers watch it; the sized delete
+// lets them check the size the caller gives back.
+void* allocSmallBlock(size_t size) { return ::operator new(size, std::nothrow); }
+
+void freeSmallBlock(size_t size, void* block) {
+    if (block)
+        ::operator delete(block, size);
+}
+
+#else
 
 // Outstanding blocks are counted process-wide in the shared block, not per
 // module: a block allocated by one module and freed by another must not
@@ -559,6 +614,8 @@ void freeSmallBlock(size_t size, void* block) {
     }
     foundation.blockReturned();
 }
+
+#endif
 
 void freeSmallBlock8(void* block) { freeSmallBlock(8, block); }
 

@@ -3,6 +3,10 @@
 // plug-in and program carries its own copy of the toolkit) attaches to one
 // table of arenas that lives in a named shared-memory block, so that a block
 // allocated by one module may be freed by another.
+//
+// Lock order: the allocator lock (SemaphoreGuard) is the innermost lock of
+// the library; while it is held only the heap's own lock is taken (a new
+// arena chunk comes from operator new).
 
 #include "toolkit/Growable.h"
 #include "toolkit/RefCounted.h"
@@ -10,18 +14,32 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 #include <string>
-#include <semaphore.h>
 #include <sys/types.h>
 
 namespace vantorel::toolkit {
 
 // Blocks of 1 to 128 bytes come from the shared arenas; 0 and larger sizes from
 // the heap. The caller passes the allocated size back when freeing. Returns
-// null when the arena cannot grow.
+// null when the arena cannot grow. Thread-safe: the arenas are used under the
+// allocator lock.
+//
+// A build with VANTOREL_PLAIN_MALLOC routes every size to the heap instead
+// (operator new and sized operator delete), so that AddressSanitizer and
+// LeakSanitizer see each block and check the size given back; the arenas and
+// the shared block below stay built and usable directly. Every module of a
+// process must be built the same way.
 void* allocSmallBlock(size_t size);
 void freeSmallBlock(size_t size, void* block);
 void freeSmallBlock8(void* block);
+
+// Whether allocSmallBlock hands out arena blocks in this build.
+#ifdef VANTOREL_PLAIN_MALLOC
+inline constexpr bool kSmallBlocksFromArenas = false;
+#else
+inline constexpr bool kSmallBlocksFromArenas = true;
+#endif
 
 // Statistics of one arena.
 struct ArenaStats {
@@ -84,8 +102,8 @@ private:
     ArenaStats stats_;
 };
 
-// Layout of the shared block. Pointers and the semaphore are valid only in
-// the process that made them, which the process id in the block's name
+// Layout of the shared block. Pointers and the lock are valid only in the
+// process that made them, which the process id in the block's name
 // guarantees.
 struct SharedHeader {
     uint32_t sizeWord;                 // kSizeWord, written by the creator
@@ -93,17 +111,17 @@ struct SharedHeader {
     std::atomic<uint32_t> users;       // attached modules
     uint32_t magic;                    // kMagic once the table is built
     BufArena* table[129];              // arenas by request size 0..128
-    std::atomic<uint32_t> lockState;   // 0 free, 1 held, 2 held with waiters
-    std::atomic<uint32_t> waiters;
-    uint32_t semaphoreValid;
-    uint32_t spinCount;
+    pthread_mutex_t lock;              // the allocator lock, see SemaphoreGuard
+    uint32_t spinCount;                // attempts on a held lock before sleeping
     uint64_t ownerStartTime;           // tells a live owner from a crashed one that had our pid
     std::atomic<uint32_t> loadedModules; // modules whose static attachment is alive
     std::atomic<uint32_t> outstanding;   // small blocks handed out and not yet freed
-    sem_t semaphore;
+    SharedHeader* view;                // the initialising module's view, which every module uses
 };
 
 // The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
+// The view stays mapped until close(), also past the object's life; no
+// descriptor is kept.
 class SharedBlock {
 public:
     static constexpr size_t kMappingSize = 4096;
@@ -114,13 +132,15 @@ public:
     SharedBlock() = default;
     SharedBlock(const SharedBlock&) = delete;
     SharedBlock& operator=(const SharedBlock&) = delete;
-    ~SharedBlock();
 
     // Creates or opens the block; false leaves it closed. An opener that finds
     // a size word other than kSizeWord refuses the block.
     bool open(pid_t processId);
     // Unmaps the view; with unlinkName the name goes too.
     void close(bool unlinkName);
+    // Gives up this block's own view for a view of the same block that
+    // another module of the process mapped, and which outlives this one.
+    void shareView(void* view);
 
     bool isOpen() const { return view_ != nullptr; }
     bool created() const { return created_; }
@@ -130,7 +150,6 @@ public:
 
 private:
     bool created_ = false;
-    int fd_ = -1;
     uint32_t sizeWord_ = 0;
     void* view_ = nullptr;
     pid_t processId_ = 0;
@@ -138,13 +157,22 @@ private:
 
 // One module's attachment to the shared block, held by a static reference from
 // the module's load until its unload or exit. The shared state (the arenas)
-// goes when the last module has detached and the last block has come back.
+// goes when the last module has detached and the last block has come back;
+// blocks still out at that point must be given back by one thread at a time.
+//
+// All modules of a process use the block at one address, the view of the
+// module that initialised it: the lock then has one address for every module
+// (and for a race detector), and a forked child keeps one block for all its
+// modules (each module's fork handler gives the child a private copy of that
+// view with a free lock; the parent holds the lock across fork() so that the
+// child's arenas are consistent).
 class Foundation : public RefCounted {
 public:
     static constexpr uint32_t kMagic = 0x74747000;
     static constexpr uint32_t kSpinCount = 4567;
 
-    // The module's attachment, created on first use.
+    // The module's attachment, created on first use in the module's own
+    // memory (other attachments are made with new).
     static Foundation& instance();
 
     // Attaches to the block of the current process, creating and
@@ -165,13 +193,20 @@ protected:
 private:
     void initialise(const char* layout);
     bool lastOneOut() const;
+    void releaseWhenLastOneOut();
     void releaseSharedState();
 
     SharedBlock block_;
-    bool detached_ = false;
+    std::atomic<bool> detached_{false};
 };
 
-// Holds the allocator's spin-then-wait lock in the shared block.
+// Holds the allocator lock of the shared block for its lifetime. The lock is
+// an error-checking mutex shared between processes (the block is a shared
+// mapping): a taker tries it up to spinCount times, then sleeps until the
+// mutex hands the lock over, so that no release is ever lost. Not re-entrant:
+// a thread that takes it twice stops the process. No recovery from a thread
+// that dies holding it: the arenas would be half-changed; a block left by a
+// crashed process is initialised afresh instead (see Foundation).
 class SemaphoreGuard {
 public:
     explicit SemaphoreGuard(SharedHeader* header);

@@ -1,5 +1,6 @@
 #include "toolkit/Semaphore.h"
 #include "toolkit/SmallBlockAllocator.h"
+#include "toolkit/tests/SmallBlockRouting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,16 @@ using namespace vantorel::toolkit;
 namespace {
 
 BufArena* arenaFor(size_t size) { return Foundation::instance().table()[size]; }
+
+size_t openDescriptors() {
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
 
 // Replaces this process's block name with a fresh mapping holding the given
 // header fields, so that the next Foundation built in this process finds it.
@@ -76,9 +87,11 @@ TEST(SmallBlockAllocator, SizeClassesShareArenasOfFourBytes) {
 
     const uint32_t before = arenaFor(4)->inUse();
     std::vector<void*> blocks;
-    for (size_t size : {1, 2, 3, 4})
+    for (size_t size : {1, 2, 3, 4}) {
         blocks.push_back(allocSmallBlock(size));
-    EXPECT_EQ(arenaFor(4)->inUse(), before + 4);
+        expectHeapBlockInPlainBuild(blocks.back(), size);
+    }
+    EXPECT_EQ(arenaFor(4)->inUse(), before + arenaBlocksFor(4));
     for (size_t size : {1, 2, 3, 4})
         freeSmallBlock(size, blocks[size - 1]);
     EXPECT_EQ(arenaFor(4)->inUse(), before);
@@ -152,11 +165,22 @@ TEST(BufArena, ShrinkingReserveReleasesOnlyWhollyFreeChunks) {
 TEST_F(SmallBlockAllocatorDeathTest, DoubleFreeStops) {
     EXPECT_DEATH(
         {
+            BufArena arena(4, 8, 0);
+            void* block = arena.alloc();
+            arena.free(block);
+            arena.free(block);
+        },
+        "BufArena::free: freeing freed buffer!!");
+    // Through the entry points the arena's guard stops it, or in a
+    // plain-malloc build the heap's or the sanitizer's check, whose text
+    // depends on which one (and may go to the terminal).
+    EXPECT_DEATH(
+        {
             void* block = allocSmallBlock(8);
             freeSmallBlock8(block);
             freeSmallBlock8(block);
         },
-        "BufArena::free: freeing freed buffer!!");
+        kSmallBlocksFromArenas ? "BufArena::free: freeing freed buffer!!" : "");
 }
 
 TEST_F(SmallBlockAllocatorDeathTest, WrongSizeWordIsRefused) {
@@ -208,6 +232,26 @@ TEST_F(SmallBlockAllocatorDeathTest, StaleBlockOfCrashedProcessIsTakenOver) {
         "Foundation::Foundation: shared memory incompatible\\? in-use\\?");
 }
 
+TEST_F(SmallBlockAllocatorDeathTest, LastBlockBackAfterDetachingReleasesTheSharedState) {
+    // A module detaches while a block is still out: the arenas stay until the
+    // block comes back, and then go.
+    EXPECT_EXIT(
+        {
+            plantBlock(SharedBlock::kSizeWord, uint32_t(getpid()), 1);
+            Foundation* late = new Foundation();
+            late->addRef();
+            ++late->header()->outstanding;
+            late->release();
+            const bool kept = late->header()->magic == Foundation::kMagic && late->users() == 0;
+            --late->header()->outstanding;
+            late->blockReturned(); // deletes late once the state is released
+            SharedBlock probe;
+            const bool released = probe.open(getpid()) && probe.header()->magic == 0 && probe.header()->users == 0;
+            _exit(kept && released ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SmallBlockAllocator, ConcurrentAllocationsNeverShareABlock) {
     constexpr int kThreads = 8, kRounds = 4000;
     std::vector<std::thread> threads;
@@ -240,6 +284,7 @@ TEST(SmallBlockAllocator, ConcurrentAllocationsNeverShareABlock) {
 
 TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     const std::string dir = VANTOREL_TEST_BINARY_DIR;
+    const size_t descriptorsBefore = openDescriptors();
     void* moduleA = dlopen((dir + "/alloc_module_a.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* moduleB = dlopen((dir + "/alloc_module_b.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(moduleA, nullptr) << dlerror();
@@ -259,22 +304,26 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     EXPECT_NE(foundationA(), foundationB());
     EXPECT_NE(foundationA(), static_cast<void*>(&Foundation::instance()));
     EXPECT_EQ(Foundation::instance().users(), 3u);
-    // ... but all see one table.
-    // (each maps the block at its own address, so compare the contents)
-    auto* viewA = static_cast<BufArena**>(tableA());
-    auto* viewB = static_cast<BufArena**>(tableB());
-    EXPECT_NE(viewA, viewB);
-    for (size_t size = 0; size <= 128; ++size) {
-        EXPECT_EQ(viewA[size], viewB[size]);
-        EXPECT_EQ(viewA[size], Foundation::instance().table()[size]);
-    }
+    // ... but all use the block, and its lock, at one address.
+    EXPECT_EQ(tableA(), tableB());
+    EXPECT_EQ(tableA(), static_cast<void*>(Foundation::instance().table()));
 
     const uint32_t before = arenaFor(24)->inUse();
     void* block = allocA(24);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(arenaFor(24)->inUse(), before + 1);
+    expectHeapBlockInPlainBuild(block, 24);
+    EXPECT_EQ(arenaFor(24)->inUse(), before + arenaBlocksFor(1));
     freeB(24, block);
     EXPECT_EQ(arenaFor(24)->inUse(), before);
+
+    // A forked child's modules keep sharing one (private) block: one module
+    // going is seen by the others.
+    EXPECT_EXIT(
+        {
+            dlclose(moduleA);
+            _exit(Foundation::instance().users() == 2 && tableB() == Foundation::instance().table() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     // Unloading a module keeps the others working.
     dlclose(moduleA);
@@ -283,6 +332,8 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     freeSmallBlock(24, again);
     dlclose(moduleB);
     EXPECT_EQ(Foundation::instance().users(), 1u);
+    // The attachments the modules left behind hold no descriptor.
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
 TEST(Semaphore, ClipsAndRefusesOutOfRangeRequests) {

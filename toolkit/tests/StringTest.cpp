@@ -1,5 +1,6 @@
 #include "toolkit/String.h"
 #include "toolkit/SmallBlockAllocator.h"
+#include "toolkit/tests/SmallBlockRouting.h"
 
 #include "CommaLocale.h"
 #include "PythonOracle.h"
@@ -66,11 +67,13 @@ TEST(String, RepresentationsComeFromTheSmallBlockAllocator) {
     const uint32_t before = header->outstanding.load();
     {
         String s("abc");
-        EXPECT_EQ(header->outstanding.load(), before + 1);
+        EXPECT_EQ(header->outstanding.load(), before + arenaBlocksFor(1));
+        expectHeapBlockInPlainBuild(s.representation(), sizeof(*s.representation()));
         String t(s); // shared, no new block
-        EXPECT_EQ(header->outstanding.load(), before + 1);
+        EXPECT_EQ(header->outstanding.load(), before + arenaBlocksFor(1));
         t += "d"; // detached
-        EXPECT_EQ(header->outstanding.load(), before + 2);
+        EXPECT_EQ(header->outstanding.load(), before + arenaBlocksFor(2));
+        expectHeapBlockInPlainBuild(t.representation(), sizeof(*t.representation()));
     }
     EXPECT_EQ(header->outstanding.load(), before);
 }
