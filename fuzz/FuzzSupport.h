@@ -22,6 +22,28 @@ inline void require(bool holds, const char* property) {
     }
 }
 
+// Prints a text with its control bytes and bytes above 0x7E as \xNN.
+inline void printVisible(const std::string& text) {
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n') || c > 0x7E)
+            std::fprintf(stderr, "\\x%02X", c);
+        else
+            std::fputc(c, stderr);
+    }
+    std::fputc('\n', stderr);
+}
+
+// As require, for two texts that must be equal; both are shown when not.
+inline void requireSame(const std::string& a, const std::string& b, const char* property) {
+    if (a != b) {
+        std::fprintf(stderr, "--- first (%zu bytes):\n", a.size());
+        printVisible(a);
+        std::fprintf(stderr, "--- second (%zu bytes):\n", b.size());
+        printVisible(b);
+        require(false, property);
+    }
+}
+
 // A fresh folder below the temporary folder for one input, removed with
 // everything in it when the object goes; nothing a target writes lands
 // anywhere else.

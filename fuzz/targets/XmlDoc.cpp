@@ -9,6 +9,7 @@
 
 using namespace vantorel::toolkit;
 using vantorel::fuzz::require;
+using vantorel::fuzz::requireSame;
 
 namespace {
 
@@ -40,11 +41,11 @@ VANTOREL_FUZZ_TARGET(XmlDoc) {
     const String printed = doc->toString();
 
     std::unique_ptr<XmlElement> copy(doc->root()->clone());
-    require(copy->toString(0) == doc->root()->toString(0), "a copy prints as the original");
+    requireSame(copy->toString(0).toStdString(), doc->root()->toString(0).toStdString(), "a copy prints as the original");
 
     // What the model prints reads back into a tree that prints the same.
     std::unique_ptr<XmlDoc> again(XmlDoc::parse(printed.c_str(), printed.byteLength() - 1));
-    require(again->toString() == printed, "printed documents read back unchanged");
+    requireSame(again->toString().toStdString(), printed.toStdString(), "printed documents read back unchanged");
 
     // The loader's encoding detection (UTF-16 without mark) on the same bytes.
     XmlDoc loaded;

@@ -166,7 +166,8 @@ public:
     XmlDoc();
     ~XmlDoc();
 
-    // Parses UTF-8 bytes; never fails, see error().
+    // Parses UTF-8 bytes; never fails, see error(). Reading ends early at a
+    // NUL byte or at bytes that are not UTF-8, keeping what came before.
     static XmlDoc* parse(BufferedByteServer& input);
     static XmlDoc* parse(const void* bytes, size_t n);
 
