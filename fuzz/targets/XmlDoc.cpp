@@ -43,9 +43,13 @@ VANTOREL_FUZZ_TARGET(XmlDoc) {
     std::unique_ptr<XmlElement> copy(doc->root()->clone());
     requireSame(copy->toString(0).toStdString(), doc->root()->toString(0).toStdString(), "a copy prints as the original");
 
-    // What the model prints reads back into a tree that prints the same.
+    // What the model prints reads back into a tree that prints the same,
+    // once: the first print may merge text nodes that only ignored markup
+    // kept apart, which no text can show.
     std::unique_ptr<XmlDoc> again(XmlDoc::parse(printed.c_str(), printed.byteLength() - 1));
-    requireSame(again->toString().toStdString(), printed.toStdString(), "printed documents read back unchanged");
+    const String reprinted = again->toString();
+    std::unique_ptr<XmlDoc> third(XmlDoc::parse(reprinted.c_str(), reprinted.byteLength() - 1));
+    requireSame(third->toString().toStdString(), reprinted.toStdString(), "printed documents read back unchanged");
 
     // The loader's encoding detection (UTF-16 without mark) on the same bytes.
     XmlDoc loaded;
