@@ -83,9 +83,11 @@ class TagSplitter {
 public:
     TagSplitter(const char* begin, const char* end) : p_(begin + 1), end_(end) {}
 
+    // The name ends where the state machine ended it: at white space, '/'
+    // or '>'.
     String name(bool emptyTag) {
         const char* start = p_;
-        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>')
+        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>' && *p_ != '/')
             ++p_;
         const char* stop = p_;
         if (emptyTag && stop > start && stop[-1] == '/')
