@@ -86,6 +86,7 @@ TEST(XmlDocParse, LenientCases) {
         {"<\xC3\xA9l\xC3\xA9ment>\xE2\x82\xAC</\xC3\xA9l\xC3\xA9ment>", "\xC3\xA9l\xC3\xA9ment(\"\xE2\x82\xAC\")", "",
          false},
         {"<a>ok\xFF more</a>", "a(\"ok\")", "", false},
+        {"<a>x </b> y<c/>z</a>", "a(\"x y\",E:c,\"z\")", "", false},
     };
     for (const LeniencyCase& c : cases) {
         auto doc = parsed(c.input);
@@ -100,8 +101,9 @@ TEST(XmlDocParse, LenientCases) {
 
 // Trees that once printed into text that read back differently: NUL bytes
 // (which no String can hold; they now end the input, as bytes that are not
-// UTF-8 do) and a '/' after a tag name followed by more than '>' (it was
-// taken into the name, which then printed as an empty tag).
+// UTF-8 do), a '/' after a tag name followed by more than '>' (it was taken
+// into the name, which then printed as an empty tag) and text on both sides
+// of an ignored end tag (two text nodes, which print as one).
 TEST(XmlDocParse, PrintedTreesReadBackTheSame) {
     const std::string inputs[] = {
         std::string("<r><x>af\0\0\0</x></r>", 19),
@@ -109,6 +111,7 @@ TEST(XmlDocParse, PrintedTreesReadBackTheSame) {
         std::string("<r><!--c\0--></r>", 16),
         "<r><a><b/ c>",
         "<r><b/c>t</b/c></r>",
+        "<r>x</b>y</r>",
     };
     for (const std::string& input : inputs) {
         auto doc = parsed(input);

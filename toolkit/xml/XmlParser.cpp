@@ -411,6 +411,15 @@ void Machine::flushText(const char* end) {
         return;
     if (textHasAmpersand_)
         text = unescapeXml(text);
+    // Text that resumes after markup which left no node (an ignored end tag,
+    // a skipped element) joins the text before it, as it would once printed
+    // and read back: two text nodes in a row cannot be told apart in text.
+    if (open_ && open_->childCount() > 0) {
+        if (auto* previous = dynamic_cast<XmlDoc::Content*>(open_->children().back())) {
+            previous->setValue(previous->value() + " " + text);
+            return;
+        }
+    }
     addNode(new XmlDoc::Content(text));
 }
 
