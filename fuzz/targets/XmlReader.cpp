@@ -6,6 +6,9 @@
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
 
+#include <libxml/parser.h>
+
+#include <climits>
 #include <memory>
 
 using namespace vantorel::toolkit;
@@ -45,6 +48,8 @@ void readAll(XmlReader& reader) {
 } // namespace
 
 VANTOREL_FUZZ_TARGET(XmlReader) {
+    if (size > INT_MAX)
+        return 0;
     std::unique_ptr<XmlReader> reader;
     try {
         reader = std::make_unique<XmlReader>(reinterpret_cast<const char*>(data), unsigned(size), "fuzz.xml");
@@ -55,7 +60,15 @@ VANTOREL_FUZZ_TARGET(XmlReader) {
         if (reader->read())
             readAll(*reader);
     } catch (const XmlParseError&) {
+        return 0;
     } catch (const XmlValiditiyError&) {
+        return 0;
     }
+    // Read to the end without an error: libxml2's own tree parser, with the
+    // same options, accepts the document too.
+    xmlDocPtr tree = xmlReadMemory(reinterpret_cast<const char*>(data), int(size), "fuzz.xml", nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    require(tree != nullptr, "a document read to its end without error is well-formed");
+    xmlFreeDoc(tree);
     return 0;
 }
