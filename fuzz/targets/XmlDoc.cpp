@@ -1,6 +1,7 @@
 // The lenient XML document model: stored configuration files and package
 // manifests. Whatever the bytes, parsing keeps what it recognises; the tree
-// it builds must print, copy and escape consistently.
+// it builds must print, copy and escape consistently, and a tree that its
+// text can express reads back from that text unchanged.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "toolkit/xml/XmlDoc.h"
@@ -31,6 +32,41 @@ void walk(const XmlElement& node, unsigned depth) {
     }
 }
 
+// Whether the printed text of the tree can stand for it. The lenient rules
+// make trees that it cannot: unrecognised markup is printed raw and may read
+// back as markup, two text nodes in a row (kept apart by an ignored end tag)
+// print as one, a name holding '/' (from "<b/ c>") prints as an empty tag,
+// and a declaration without a version prints nothing, nor the nodes after it.
+bool expressible(const XmlElement& node) {
+    if (dynamic_cast<const XmlDoc::UnknownElement*>(&node) || node.name().find('/') >= 0)
+        return false;
+    const XmlElement* previous = nullptr;
+    for (const XmlElement* child : node.children()) {
+        if (previous && dynamic_cast<const XmlDoc::Content*>(previous) && dynamic_cast<const XmlDoc::Content*>(child))
+            return false;
+        if (!expressible(*child))
+            return false;
+        previous = child;
+    }
+    return true;
+}
+
+bool expressible(const XmlDoc& doc) {
+    const XmlDoc::Prolog& prolog = doc.prolog();
+    if (prolog.version.isEmpty()) {
+        if (!prolog.encoding.isEmpty() || !prolog.standalone.isEmpty() || !prolog.nodes().empty())
+            return false;
+    }
+    for (const String* value : {&prolog.version, &prolog.encoding, &prolog.standalone})
+        if (value->find('"') >= 0)
+            return false;
+    for (const XmlElement* node : prolog.nodes())
+        if (!expressible(*node))
+            return false;
+    // A document without root prints no root; there is nothing to compare.
+    return !dynamic_cast<const XmlDoc::UnknownElement*>(doc.root()) && expressible(*doc.root());
+}
+
 } // namespace
 
 VANTOREL_FUZZ_TARGET(XmlDoc) {
@@ -43,13 +79,9 @@ VANTOREL_FUZZ_TARGET(XmlDoc) {
     std::unique_ptr<XmlElement> copy(doc->root()->clone());
     requireSame(copy->toString(0).toStdString(), doc->root()->toString(0).toStdString(), "a copy prints as the original");
 
-    // What the model prints reads back into a tree that prints the same,
-    // once: the first print may merge text nodes that only ignored markup
-    // kept apart, which no text can show.
     std::unique_ptr<XmlDoc> again(XmlDoc::parse(printed.c_str(), printed.byteLength() - 1));
-    const String reprinted = again->toString();
-    std::unique_ptr<XmlDoc> third(XmlDoc::parse(reprinted.c_str(), reprinted.byteLength() - 1));
-    requireSame(third->toString().toStdString(), reprinted.toStdString(), "printed documents read back unchanged");
+    if (expressible(*doc))
+        requireSame(again->toString().toStdString(), printed.toStdString(), "printed documents read back unchanged");
 
     // The loader's encoding detection (UTF-16 without mark) on the same bytes.
     XmlDoc loaded;

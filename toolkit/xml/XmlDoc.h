@@ -4,10 +4,7 @@
 // The parser never rejects malformed markup: it keeps what it can recognise
 // (unrecognised markup becomes UnknownElement nodes or is skipped, end tags
 // that do not match the open element are ignored, an unclosed root keeps what
-// was read). Text on both sides of markup that left no node becomes one
-// content node, its parts joined by a space, so that a tree reads back the
-// same once printed. Stored configuration files and package manifests rely
-// on this.
+// was read). Stored configuration files and package manifests rely on this.
 // The only error it reports is an input with neither an XML declaration nor
 // a root element.
 

@@ -83,11 +83,9 @@ class TagSplitter {
 public:
     TagSplitter(const char* begin, const char* end) : p_(begin + 1), end_(end) {}
 
-    // The name ends where the state machine ended it: at white space, '/'
-    // or '>'.
     String name(bool emptyTag) {
         const char* start = p_;
-        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>' && *p_ != '/')
+        while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>')
             ++p_;
         const char* stop = p_;
         if (emptyTag && stop > start && stop[-1] == '/')
@@ -411,15 +409,6 @@ void Machine::flushText(const char* end) {
         return;
     if (textHasAmpersand_)
         text = unescapeXml(text);
-    // Text that resumes after markup which left no node (an ignored end tag,
-    // a skipped element) joins the text before it, as it would once printed
-    // and read back: two text nodes in a row cannot be told apart in text.
-    if (open_ && open_->childCount() > 0) {
-        if (auto* previous = dynamic_cast<XmlDoc::Content*>(open_->children().back())) {
-            previous->setValue(previous->value() + " " + text);
-            return;
-        }
-    }
     addNode(new XmlDoc::Content(text));
 }
 
