@@ -47,6 +47,12 @@ std::string toUtf8(int32_t sourceId, const void* bytes, size_t n, unsigned& fail
 // trip through it is exact.
 bool isUnicodeSet(int32_t id) { return id >= 4 && id <= 16; }
 
+// U+FEFF or U+FFFE first: decoding takes it for a byte-order mark (of either
+// byte order, in the sets that detect the order) and drops it.
+bool startsWithMarkCharacter(const std::string& utf8) {
+    return utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 || utf8.compare(0, 3, "\xEF\xBF\xBE") == 0;
+}
+
 } // namespace
 
 VANTOREL_FUZZ_TARGET(Codecs) {
@@ -69,7 +75,8 @@ VANTOREL_FUZZ_TARGET(Codecs) {
         unsigned backFailures = 0;
         const std::string back = toUtf8(targetId, encoded.bytes(), encoded.length() - encoded.unitSize(),
                                         backFailures);
-        if (isUnicodeSet(targetId) && encoded.failures() == 0 && utf8.find('\0') == std::string::npos)
+        if (isUnicodeSet(targetId) && encoded.failures() == 0 && utf8.find('\0') == std::string::npos &&
+            !startsWithMarkCharacter(utf8))
             require(back == utf8 && backFailures == 0, "Unicode sets convert back exactly");
     }
 
