@@ -158,6 +158,8 @@ TEST_F(XmlReaderTest, encodingErrorThrowsXmllintsMessage) {
     const std::string texts[] = {
         std::string("\xFF\xFE<\0d\0>\0a\0\xD8\xD8\xD8\xD8<\0/\0d\0>\0", 22),  // UTF-16LE, lone surrogates
         "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><d>ok\x1B$B\xFF\xFF</d>",
+        // A warning (relative namespace) pending before the failed read.
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?><d xmlns=\"rel\">12\x86>\n</d>",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

@@ -120,11 +120,13 @@ void XmlReader::raisePendingError() {
         return;
     int kind = errorKind_;
     errorKind_ = 0;
+    // Warnings are dropped; they do not count as a raised error.
+    if (kind != XML_PARSER_SEVERITY_ERROR && kind != XML_PARSER_SEVERITY_VALIDITY_ERROR)
+        return;
     errorRaised_ = true;
     if (kind == XML_PARSER_SEVERITY_ERROR)
         throw XmlParseError(errorText_);
-    if (kind == XML_PARSER_SEVERITY_VALIDITY_ERROR)
-        throw XmlValiditiyError(errorText_);
+    throw XmlValiditiyError(errorText_);
 }
 
 // The end of the document is not reported while an error is pending, so a
