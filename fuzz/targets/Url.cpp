@@ -4,10 +4,17 @@
 
 VANTOREL_FUZZ_TARGET(Url) {
     using vantorel::webkit::Url;
-    Url url(vantorel::toolkit::String(vantorel::fuzz::asText(data, size).c_str()));
+    Url url(vantorel::toolkit::String(reinterpret_cast<const char*>(data), unsigned(size)));
+    (void)url.scheme().length();
+    (void)url.host().length();
+    (void)url.path().length();
+    (void)url.fileName().length();
+    (void)url.port();
+    (void)url.query().count();
     if (!url.error()) {
         (void)url.isFile();
         (void)url.isRemoteFile();
+        (void)url.toLocalPath().length();
     }
     return 0;
 }

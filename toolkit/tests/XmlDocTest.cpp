@@ -98,6 +98,20 @@ TEST(XmlDocParse, LenientCases) {
     }
 }
 
+// A NUL byte ends the input as invalid UTF-8 does: texts cut at it could
+// not hold it, and printing then reading back would lose some of it.
+TEST(XmlDocParse, NulByteEndsTheInput) {
+    for (const std::string& text : {std::string("<r><x>af\0\0\0</x></r>", 19), std::string("<r a='1\0'>t</r>", 15),
+                                     std::string("<r><!--c\0--></r>", 16)}) {
+        auto doc = parsed(text);
+        const String printed = doc->toString();
+        EXPECT_EQ(std::string(printed.c_str()).size(), printed.byteLength() - 1u) << "no NUL in the text";
+        auto again = parsed(str(printed));
+        EXPECT_EQ(str(again->toString()), str(printed));
+    }
+    EXPECT_EQ(shape(parsed(std::string("<a>ok\0more</a>", 14))->root()), "a(\"ok\")");
+}
+
 TEST(XmlDocParse, Declaration) {
     auto doc = parsed("<?xml version='1.0' encoding=\"UTF-8\" standalone='yes'?>\n<r/>");
     EXPECT_EQ(str(doc->prolog().version), "1.0");

@@ -151,6 +151,31 @@ TEST_F(XmlReaderTest, errorPendingAtTheEndIsNotReportedAsSuccess) {
     });
 }
 
+// libxml2 reports bytes that the declared or marked encoding cannot convert
+// to no reader's handler; the read fails and the document must not read as
+// complete.
+TEST_F(XmlReaderTest, encodingErrorThrowsXmllintsMessage) {
+    const std::string texts[] = {
+        std::string("\xFF\xFE<\0d\0>\0a\0\xD8\xD8\xD8\xD8<\0/\0d\0>\0", 22),  // UTF-16LE, lone surrogates
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><d>ok\x1B$B\xFF\xFF</d>",
+        // A warning (relative namespace) pending before the failed read.
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?><d xmlns=\"rel\">12\x86>\n</d>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string expected = xmllintStreamError(writeFile("encoding.xml", text));
+        forBothReaders(text, [&](XmlReader& reader) {
+            try {
+                readAll(reader);
+                ADD_FAILURE() << "no exception";
+            } catch (const XmlParseError& e) {
+                EXPECT_EQ(firstLine(e.message()), expected);
+            }
+            EXPECT_FALSE(reader.read());
+        });
+    }
+}
+
 TEST_F(XmlReaderTest, warningsAloneDoNotStopReading) {
     const char* const texts[] = {
         "<?xml version=\"1.1\"?>\n<a><b/></a>",

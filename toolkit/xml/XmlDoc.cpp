@@ -102,22 +102,37 @@ String XmlElement::attributesText() const {
 }
 
 String XmlElement::toString(unsigned indent) const {
-    String out = spaces(indent) + "<" + name_ + attributesText() + ">";
+    std::string out;
+    appendTo(out, indent);
+    return String(out);
+}
+
+// The whole subtree goes into one buffer: returning each child's text to be
+// copied into its parent's would copy deep subtrees once per level.
+void XmlElement::appendTo(std::string& out, unsigned indent) const {
+    const std::string name = name_.toStdString();
+    out.append(indent, ' ');
+    out += '<' + name + attributesText().toStdString() + '>';
     const bool inlineText = children_.size() == 1 && children_[0]->childCount() == 0 && children_[0]->name().isEmpty();
     if (inlineText) {
-        out += children_[0]->toString(indent + 2);
-        out += "</" + name_ + ">";
-        return out;
+        children_[0]->appendTo(out, indent + 2);
+        out += "</" + name + '>';
+        return;
     }
     for (const XmlElement* child : children_) {
-        out += "\n";
-        out += child->toString(indent + 2);
+        out += '\n';
+        child->appendTo(out, indent + 2);
     }
-    out += "\n" + spaces(indent) + "</" + name_ + ">";
-    return out;
+    out += '\n';
+    out.append(indent, ' ');
+    out += "</" + name + '>';
 }
 
 // ---- node kinds ----
+
+void XmlDoc::LeafNode::appendTo(std::string& out, unsigned indent) const {
+    out += toString(indent).toStdString();
+}
 
 bool XmlDoc::LeafNode::takeChild(XmlElement* child) {
     delete child;

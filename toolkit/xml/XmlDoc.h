@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     void trimToSize();
 
 protected:
+    // Appends what toString(indent) returns; an element prints its subtree
+    // into the same buffer. Node kinds that print themselves derive from
+    // LeafNode, which appends their toString.
+    virtual void appendTo(std::string& out, unsigned indent) const;
     // Copies name and attributes and clones the children into copy.
     void copyInto(XmlElement& copy) const;
     String attributesText() const;
@@ -91,6 +96,7 @@ public:
         virtual bool takeChild(XmlElement* child);
     protected:
         using XmlElement::XmlElement;
+        void appendTo(std::string& out, unsigned indent) const override;
     };
 
     // An element written as an empty tag ("<a/>").
@@ -166,7 +172,8 @@ public:
     XmlDoc();
     ~XmlDoc();
 
-    // Parses UTF-8 bytes; never fails, see error().
+    // Parses UTF-8 bytes; never fails, see error(). Reading ends early at a
+    // NUL byte or at bytes that are not UTF-8, keeping what came before.
     static XmlDoc* parse(BufferedByteServer& input);
     static XmlDoc* parse(const void* bytes, size_t n);
 

@@ -228,7 +228,9 @@ void Machine::run() {
     while (p < end_ && state_ != State::Done) {
         uint32_t c;
         const size_t length = decodeUtf8(reinterpret_cast<const unsigned char*>(p), size_t(end_ - p), c);
-        if (length == 0)
+        // A NUL would end every text cut from here early (and a trailing one
+        // would be taken for the terminator), so it ends the input.
+        if (length == 0 || c == 0)
             break;
         step(c, p, p + length);
         p += length;

@@ -9,7 +9,8 @@ namespace vantorel::toolkit {
 class XmlParser {
 public:
     // Parses n UTF-8 bytes into doc, whose root and prolog must be fresh.
-    // Stops at the end or at the first byte sequence that is not UTF-8.
+    // Stops at the end, at the first byte sequence that is not UTF-8, or at
+    // a NUL byte: U+0000 is no XML character and no String can hold it.
     static void parse(const char* bytes, size_t n, XmlDoc& doc);
 };
 

@@ -3,6 +3,7 @@
 #include "toolkit/xml/LibXml2Setup.h"
 #include "toolkit/xml/XmlException.h"
 
+#include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <climits>
@@ -119,24 +120,41 @@ void XmlReader::raisePendingError() {
         return;
     int kind = errorKind_;
     errorKind_ = 0;
+    // Warnings are dropped; they do not count as a raised error.
+    if (kind != XML_PARSER_SEVERITY_ERROR && kind != XML_PARSER_SEVERITY_VALIDITY_ERROR)
+        return;
+    errorRaised_ = true;
     if (kind == XML_PARSER_SEVERITY_ERROR)
         throw XmlParseError(errorText_);
-    if (kind == XML_PARSER_SEVERITY_VALIDITY_ERROR)
-        throw XmlValiditiyError(errorText_);
+    throw XmlValiditiyError(errorText_);
 }
 
 // The end of the document is not reported while an error is pending, so a
-// document broken near its end never reads as complete.
+// document broken near its end never reads as complete. libxml2 reports some
+// errors (a byte sequence its input converter rejects) to no reader's
+// handler; a failed move without a pending error raises the last error
+// libxml2 recorded, once.
 bool XmlReader::moved(int result) {
     if (result == 1)
         return true;
     raisePendingError();
+    if (result < 0 && !errorRaised_) {
+        errorRaised_ = true;
+        const xmlError* last = xmlGetLastError();
+        throw XmlParseError(last && last->message ? last->message : "the document cannot be read to its end");
+    }
     return false;
 }
 
-bool XmlReader::read() { return moved(xmlTextReaderRead(reader_)); }
+bool XmlReader::read() {
+    xmlResetLastError();
+    return moved(xmlTextReaderRead(reader_));
+}
 
-bool XmlReader::next() { return moved(xmlTextReaderNext(reader_)); }
+bool XmlReader::next() {
+    xmlResetLastError();
+    return moved(xmlTextReaderNext(reader_));
+}
 
 int XmlReader::nodeType() {
     int type = xmlTextReaderNodeType(reader_);

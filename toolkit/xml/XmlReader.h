@@ -1,7 +1,9 @@
 #pragma once
 // Pull reader over libxml2's text reader, for a file or a block of memory.
 // Errors that libxml2 reports are kept until the next call and raised there
-// as XmlParseError or XmlValiditiyError; warnings are dropped.
+// as XmlParseError or XmlValiditiyError; warnings are dropped. A read that
+// fails without such a report (bytes the declared encoding cannot convert)
+// raises XmlParseError too; after an error, moves report the end.
 //
 // The input is treated as untrusted: entities are never substituted, and no
 // DTD, external entity or network resource is ever loaded.
@@ -77,6 +79,8 @@ private:
     _xmlTextReader* reader_ = nullptr;
     int32_t errorKind_ = 0;
     String errorText_;
+    // An error was raised; a broken reader then only reports the end.
+    bool errorRaised_ = false;
     ErrorCell* cell_ = nullptr;
     int fd_ = -1;
 };
