@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace vantorel::fuzz {
@@ -22,44 +20,7 @@ const bool commonDirSet = [] {
     return true;
 }();
 
-// The process's scratch folder, made on first use and removed at exit.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 } // namespace
-
-std::string scratchPath(const std::string& name) {
-    static const ScratchFolder folder;
-    return (folder.path() / name).string();
-}
-
-std::string writeScratchFile(const std::string& name, const uint8_t* data, size_t size) {
-    const std::string path = scratchPath(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::abort();
-    }
-    return path;
-}
 
 TargetRegistration::TargetRegistration(const char* name, TargetFunction function) {
     if (!registry().emplace(name, function).second) {

@@ -30,12 +30,6 @@ struct TargetRegistration {
 TargetFunction findTarget(const std::string& name);
 std::vector<std::string> targetNames();
 
-// A path in a folder of this process's own, removed at exit, for targets
-// whose parser reads a file: the same path for the same name on every call.
-std::string scratchPath(const std::string& name);
-// Writes the bytes to scratchPath(name) and returns the path.
-std::string writeScratchFile(const std::string& name, const uint8_t* data, size_t size);
-
 // The bytes as a text, for targets whose parser takes one.
 inline std::string asText(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);

@@ -1,23 +1,21 @@
 // Registration-point files: read, written back and read again.
+#include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "geokit/GeoRegConfig.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 VANTOREL_FUZZ_TARGET(GeoRegConfig) {
     using vantorel::geokit::GeoRegConfig;
-    const std::string path = vantorel::fuzz::writeScratchFile("georeg.xml", data, size);
+    using vantorel::fuzz::require;
+    const vantorel::fuzz::ScratchFolder folder;
+    const std::string path = folder.write("georeg.xml", data, size);
     GeoRegConfig config;
     if (!config.read(path.c_str()))
         return 0;
-    const std::string copy = vantorel::fuzz::scratchPath("copy.xml");
+    const std::string copy = (folder.path() / "copy.xml").string();
     if (!config.save(copy.c_str()))
         return 0;
     GeoRegConfig reread;
-    if (!reread.read(copy.c_str()) || reread.points().count() != config.points().count()) {
-        std::fprintf(stderr, "a saved registration file does not read back: %s\n", reread.errorText().c_str());
-        std::abort();
-    }
+    require(reread.read(copy.c_str()), "a saved registration file reads back");
+    require(reread.points().count() == config.points().count(), "a saved registration file keeps its points");
     return 0;
 }
