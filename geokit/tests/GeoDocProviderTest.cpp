@@ -53,8 +53,9 @@ TEST_F(ProviderChoice, ByTypeElseByLowerCasedExtension) {
         EXPECT_EQ(doc != nullptr, c.expected != nullptr);
         EXPECT_EQ(mem_.opened - memBefore, c.expected == &mem_ ? 1 : 0);
         EXPECT_EQ(other_.opened - otherBefore, c.expected == &other_ ? 1 : 0);
-        if (doc)
+        if (doc) {
             EXPECT_STREQ(doc->opts().path.c_str(), c.path);
+        }
     }
 }
 
