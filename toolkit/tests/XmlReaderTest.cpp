@@ -32,6 +32,10 @@ protected:
             use(reader);
         }
     }
+    // Reads the text to its end with both readers: each must throw
+    // XmlParseError whose first line is xmllint's first error; with
+    // endsAfterError, a further read must then give false.
+    void expectXmllintsError(const std::string& text, bool endsAfterError = false);
 };
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -52,6 +56,21 @@ void readAll(XmlReader& reader) {
             reader.getAttribute("id");
         }
     }
+}
+
+void XmlReaderTest::expectXmllintsError(const std::string& text, bool endsAfterError) {
+    const std::string expected = xmllintStreamError(writeFile("lint.xml", text));
+    forBothReaders(text, [&](XmlReader& reader) {
+        try {
+            readAll(reader);
+            ADD_FAILURE() << "no exception";
+        } catch (const XmlParseError& e) {
+            EXPECT_EQ(firstLine(e.message()), expected);
+        }
+        if (endsAfterError) {
+            EXPECT_FALSE(reader.read());
+        }
+    });
 }
 
 // Everything the reader hands out for a document, joined, ending with the
@@ -110,15 +129,7 @@ TEST_F(XmlReaderTest, malformedInputThrowsXmllintsMessage) {
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        std::string expected = xmllintStreamError(writeFile("bad.xml", text));
-        forBothReaders(text, [&](XmlReader& reader) {
-            try {
-                readAll(reader);
-                ADD_FAILURE() << "no exception";
-            } catch (const XmlParseError& e) {
-                EXPECT_EQ(firstLine(e.message()), expected);
-            }
-        });
+        expectXmllintsError(text);
     }
 }
 
@@ -163,16 +174,7 @@ TEST_F(XmlReaderTest, encodingErrorThrowsXmllintsMessage) {
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        std::string expected = xmllintStreamError(writeFile("encoding.xml", text));
-        forBothReaders(text, [&](XmlReader& reader) {
-            try {
-                readAll(reader);
-                ADD_FAILURE() << "no exception";
-            } catch (const XmlParseError& e) {
-                EXPECT_EQ(firstLine(e.message()), expected);
-            }
-            EXPECT_FALSE(reader.read());
-        });
+        expectXmllintsError(text, true);
     }
 }
 
