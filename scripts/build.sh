@@ -6,6 +6,7 @@
 #   release  the optimised build that ./run.sh stages, without tests
 #   fuzzer   clang's libFuzzer programs (see scripts/fuzz.sh)
 # Usage: scripts/build.sh KIND [ninja targets...]
+# VANTOREL_JOBS sets the number of parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -30,4 +31,4 @@ dir=build/$kind
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja "${options[@]}"
 fi
-cmake --build "$dir" -j "$(nproc)" ${1:+--target "$@"}
+cmake --build "$dir" -j "${VANTOREL_JOBS:-$(nproc)}" ${1:+--target "$@"}
