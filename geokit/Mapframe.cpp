@@ -4,6 +4,7 @@
 #include "geokit/GeoPage.h"
 #include "geokit/GridRef.h"
 #include "geokit/InferenceEngine.h"
+#include "geokit/WorldEngines.h"
 #include "toolkit/FormattedText.h"
 #include "toolkit/logging/Logger.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace vantorel::geokit {
 
@@ -54,7 +56,7 @@ MapframeType::~MapframeType() = default;
 Mapframe::Mapframe(GeoPage* page)
     : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
       displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? page->pageNumber() : 0),
-      page_(page) {}
+      page_(page), engines_(std::make_shared<const WorldEngines>(coordSys_)) {}
 
 Mapframe::Mapframe(const Mapframe& other)
     : type_(other.type_), coordSys_(other.coordSys_),
@@ -64,7 +66,8 @@ Mapframe::Mapframe(const Mapframe& other)
       extraUnit_(other.extraUnit_), gridName_(other.gridName_), pageNumber_(other.pageNumber_), uuid_(other.uuid_),
       errorText_(copyText(other.errorText_.get())), neatline_(other.neatline_), worldPoints_(other.worldPoints_),
       pagePoints_(other.pagePoints_), pageToWorld_(other.pageToWorld_), worldToPage_(other.worldToPage_),
-      page_(other.page_), is3D_(other.is3D_), worldIsGeographic_(other.worldIsGeographic_), export_(other.export_) {
+      page_(other.page_), is3D_(other.is3D_), worldIsGeographic_(other.worldIsGeographic_), export_(other.export_),
+      engines_(other.engines_) {
     std::memcpy(neatlineBounds_, other.neatlineBounds_, sizeof neatlineBounds_);
 }
 
@@ -94,6 +97,7 @@ String Mapframe::encodingText() const { return String(); }
 
 void Mapframe::setCoordSys(const String& text) {
     coordSys_ = CoordSys(text);
+    engines_ = std::make_shared<const WorldEngines>(coordSys_);
     if (coordSys_.error())
         setErrorText(coordSys_.error());
 }
@@ -213,10 +217,8 @@ String Mapframe::resolveCoordSysText(const String& text) const {
         geographic = worldPoints_;
     } else if (coordSys_.isProjected()) {
         std::vector<yanal::Point> points(worldPoints_.points());
-        {
-            CtEnginePool::Lease lease = CtEnginePool::shared().acquire(coordSys_, coordSys_.geographic());
-            lease.transform(points.data(), static_cast<int>(points.size()));
-        }
+        std::optional<WorldEngines> spare;
+        engines(spare).toGeographic().transform(points.data(), static_cast<int>(points.size()));
         // A position that did not convert would spoil the extent.
         for (const yanal::Point& point : points) {
             if (point.hasFiniteXY())
@@ -225,6 +227,49 @@ String Mapframe::resolveCoordSysText(const String& text) const {
     }
     // The map's location chooses the datum shift and EPSG code.
     return InferenceEngine().resolve(system.toWkt(false), geographic);
+}
+
+// ---------------------------------------------------------------------------
+// Engines.
+
+namespace {
+
+// The engine of one conversion: a kept one, or else one of the pool whose
+// unit is held while this lives.
+class EngineInUse {
+public:
+    EngineInUse(const CtEngine* kept, CtEnginePool& pool, const CoordSys& source, const CoordSys& target) {
+        if (kept) {
+            engine_ = kept;
+            return;
+        }
+        lease_.emplace(pool.acquire(source, target));
+        engine_ = &lease_->engine();
+    }
+
+    int transform(yanal::Point* points, int count) const { return engine_->transform(points, count); }
+
+private:
+    std::optional<CtEnginePool::Lease> lease_;
+    const CtEngine* engine_ = nullptr;
+};
+
+} // namespace
+
+const WorldEngines& Mapframe::engines(std::optional<WorldEngines>& spare) const {
+    // Equal definitions convert alike; the kept engines hold theirs alive,
+    // so its address cannot be another system's.
+    if (engines_->world().def() == coordSys_.def())
+        return *engines_;
+    return spare.emplace(coordSys_);
+}
+
+const CtEngine* Mapframe::keptTo(const CoordSys& target) const {
+    return engines_->world().def() == coordSys_.def() ? engines_->to(target) : nullptr;
+}
+
+const CtEngine* Mapframe::keptFrom(const CoordSys& source) const {
+    return engines_->world().def() == coordSys_.def() ? engines_->from(source) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -238,8 +283,8 @@ void Mapframe::pageToMapframeInPlace(yanal::Point& point) const { pageToWorld_.a
 
 bool Mapframe::pageToWorldInPlace(const CoordSys& target, yanal::Point& point) const {
     pageToWorld_.applyInPlace(point);
-    CtEnginePool::Lease lease = pool_->acquire(coordSys_, target);
-    return lease.transform(&point, 1) == 1;
+    const EngineInUse engine(keptTo(target), *pool_, coordSys_, target);
+    return engine.transform(&point, 1) == 1;
 }
 
 bool Mapframe::pageToWorld(const CoordSys& target, yanal::Point& out, double x, double y, double z) const {
@@ -254,8 +299,8 @@ int Mapframe::pageToWorldPoint(const CoordSys& target, yanal::Point& point) cons
 bool Mapframe::worldToPageInPlace(const CoordSys& source, yanal::Point& point) const {
     yanal::Point converted = point;
     {
-        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
-        if (lease.transform(&converted, 1) != 1)
+        const EngineInUse engine(keptFrom(source), *pool_, source, coordSys_);
+        if (engine.transform(&converted, 1) != 1)
             return false;
     }
     point = worldToPage_.apply(converted);
@@ -275,8 +320,8 @@ int Mapframe::worldToPageArray(const CoordSys& source, yanal::Point* points, int
         return 0;
     int converted;
     {
-        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
-        converted = lease.transform(points, count);
+        const EngineInUse engine(keptFrom(source), *pool_, source, coordSys_);
+        converted = engine.transform(points, count);
     }
     for (int i = 0; i < count; ++i) {
         if (converted == count || points[i].hasFiniteXY())
@@ -288,15 +333,15 @@ int Mapframe::worldToPageArray(const CoordSys& source, yanal::Point* points, int
 bool Mapframe::worldToGeographic(yanal::Point* points, int count) const {
     if (!coordSys_.isProjected() || worldIsGeographic_)
         return worldIsGeographic_ || !coordSys_.isLocal();
-    const CtEngine engine(coordSys_, coordSys_.geographic());
-    return engine.transform(points, count) == count;
+    std::optional<WorldEngines> spare;
+    return engines(spare).toGeographic().transform(points, count) == count;
 }
 
 bool Mapframe::geographicToWorld(yanal::Point* points, int count) const {
     if (!coordSys_.isProjected())
         return false;
-    const CtEngine engine(coordSys_.geographic(), coordSys_);
-    return engine.transform(points, count) == count;
+    std::optional<WorldEngines> spare;
+    return engines(spare).fromGeographic().transform(points, count) == count;
 }
 
 bool Mapframe::geographicToWorldList(std::vector<yanal::Point>& points) const {
@@ -620,10 +665,10 @@ yanal::Polygon Mapframe::selectPointsInRegion(const String& coordSysText, const 
     const double centreX = (region.left() + region.right()) / 2;
     const double centreY = (region.bottom() + region.top()) / 2;
 
-    CtEnginePool::Lease lease = pool_->acquire(system, coordSys_);
+    const EngineInUse engine(keptFrom(system), *pool_, system, coordSys_);
     for (const yanal::Point& worldPoint : worldPoints.points()) {
         yanal::Point point = worldPoint;
-        if (lease.transform(&point, 1) != 1)
+        if (engine.transform(&point, 1) != 1)
             continue;
         worldToPage_.applyInPlace(point);
         if (!region.contains(point)) {
