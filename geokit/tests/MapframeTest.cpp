@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
@@ -711,4 +712,138 @@ TEST_F(UtmMapframe, SelectPointsInThePageBox) {
     // Without a page there is no page box: reported, not thrown.
     EXPECT_TRUE(frame_->selectPointsInRegion("EPSG:32633", world, error, 1).isEmpty());
     EXPECT_STREQ(error.c_str(), "The document page is invalid");
+}
+
+// ---------------------------------------------------------------------------
+// The engines a map frame keeps for its system.
+
+namespace {
+
+// A map frame in the system of code whose page points are 30 m of ground
+// from (west, south) on.
+std::unique_ptr<Mapframe> groundFrame(const char* code, double west, double south) {
+    auto frame = std::make_unique<Mapframe>(nullptr);
+    frame->setCoordSys(code);
+    yanal::Transform pageToWorld;
+    pageToWorld.a = pageToWorld.d = 30;
+    pageToWorld.e = west;
+    pageToWorld.f = south;
+    yanal::Transform worldToPage;
+    pageToWorld.inverse(worldToPage);
+    frame->setPageToWorld(pageToWorld);
+    frame->setWorldToPage(worldToPage);
+    return frame;
+}
+
+// What a map frame makes of one page point through every kept engine.
+struct Conversions {
+    Point geographic;      // world point to the own geographic system
+    Point world;           // that back
+    Point wgs84;           // page point to WGS 84
+    Point ownGeographic;   // page point to coordSys().geographic()
+    Point page;            // the WGS 84 point back onto the page
+    bool allConverted = false;
+
+    // ownGeographic is the frame's coordSys().geographic(), made once by the
+    // caller: making it is slow.
+    static Conversions of(const Mapframe& frame, const CoordSys& ownGeographic, const Point& pagePoint) {
+        Conversions c;
+        c.geographic = frame.pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.world = c.geographic;
+        c.allConverted = frame.worldToGeographic(&c.geographic, 1);
+        c.world = c.geographic;
+        c.allConverted &= frame.geographicToWorld(&c.world, 1);
+        c.allConverted &= frame.pageToWorld(CoordSys::wgs84(), c.wgs84, pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.allConverted &=
+            frame.pageToWorld(ownGeographic, c.ownGeographic, pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.allConverted &= frame.worldToPage(CoordSys::wgs84(), c.page, c.wgs84.x, c.wgs84.y, HUGE_VAL);
+        return c;
+    }
+
+    bool operator==(const Conversions& o) const {
+        auto same = [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; };
+        return allConverted == o.allConverted && same(geographic, o.geographic) && same(world, o.world) &&
+               same(wgs84, o.wgs84) && same(ownGeographic, o.ownGeographic) && same(page, o.page);
+    }
+};
+
+} // namespace
+
+TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
+    // Each system in turn on one frame whose engines for the one before are
+    // made; each must convert as a frame made for it alone. The systems
+    // differ in meridian, datum and kind, so an engine kept too long shows.
+    const struct {
+        const char* code;
+        double west, south;
+    } systems[] = {
+        {"EPSG:32633", 500010, 5295520}, {"EPSG:32634", 500010, 5295520}, {"EPSG:27700", 530010, 175520},
+        {"EPSG:32633", 500010, 5295520},
+    };
+    const Point pagePoint(123.4, 56.7);
+    std::unique_ptr<Mapframe> frame = groundFrame("EPSG:4326", 0, 0);
+    std::unique_ptr<Mapframe> copyBefore;
+    Conversions copyExpected;
+    CoordSys copyGeographic = CoordSys::wgs84();
+    for (const auto& system : systems) {
+        const std::unique_ptr<Mapframe> alone = groundFrame(system.code, system.west, system.south);
+        const CoordSys geographic = alone->coordSys().geographic();
+        const Conversions expected = Conversions::of(*alone, geographic, pagePoint);
+        ASSERT_TRUE(expected.allConverted) << system.code;
+        frame->setCoordSys(system.code);
+        frame->setPageToWorld(alone->pageToWorldTransform());
+        frame->setWorldToPage(alone->worldToPageTransform());
+        EXPECT_TRUE(Conversions::of(*frame, geographic, pagePoint) == expected) << system.code;
+        if (!copyBefore) {
+            // A copy shares the engines; its system stays when the
+            // original's changes.
+            copyBefore.reset(frame->clone());
+            copyExpected = expected;
+            copyGeographic = geographic;
+        }
+    }
+    EXPECT_TRUE(Conversions::of(*copyBefore, copyGeographic, pagePoint) == copyExpected);
+
+    // The UTM results against cs2cs, so that frames made alone are right too.
+    const Conversions utm = Conversions::of(*frame, frame->coordSys().geographic(), pagePoint);
+    const Point world = frame->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+    const std::vector<Point> oracle = cs2cs("EPSG:32633", kWgs84Proj, {world});
+    ASSERT_EQ(oracle.size(), 1u);
+    EXPECT_LT(metresApart(utm.geographic, oracle[0]), 1e-3);
+    EXPECT_LT(metresApart(utm.wgs84, oracle[0]), 1e-3);
+}
+
+TEST(Mapframe, ThreadsConvertThroughOneFrameWhileItsEnginesAreMade) {
+    // Every round a new frame and a copy sharing its engines, which the
+    // threads, let go at once, race to make; British grid, so that the WGS 84
+    // conversions carry a datum shift.
+    const Point pagePoint(77.7, 33.3);
+    const std::unique_ptr<Mapframe> alone = groundFrame("EPSG:27700", 530010, 175520);
+    const CoordSys geographic = alone->coordSys().geographic();
+    const Conversions expected = Conversions::of(*alone, geographic, pagePoint);
+    ASSERT_TRUE(expected.allConverted);
+    constexpr int kThreads = 8, kRounds = 6, kConversionsPerThread = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::unique_ptr<Mapframe> frame = groundFrame("EPSG:27700", 530010, 175520);
+        const std::unique_ptr<Mapframe> copy(frame->clone());
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const Mapframe& mine = t % 2 ? *copy : *frame;
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                for (int i = 0; i < kConversionsPerThread; ++i) {
+                    if (!(Conversions::of(mine, geographic, pagePoint) == expected))
+                        ++mismatches[t];
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
