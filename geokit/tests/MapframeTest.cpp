@@ -767,12 +767,52 @@ struct Conversions {
     }
 };
 
+// A map frame type that assigns its system without setCoordSys, as an
+// encoding's georegistration may.
+class DirectlyAssigningFrame : public Mapframe {
+public:
+    DirectlyAssigningFrame() : Mapframe(nullptr) {}
+    void assignCoordSys(const char* text) { coordSys_ = CoordSys(text); }
+};
+
+// cs2cs's conversions of a frame's page point in the system, from the PROJ
+// definitions the system converts by.
+Conversions cs2csOf(const char* code, double west, double south, const Point& pagePoint) {
+    const CoordSys world(code);
+    const std::string worldProj = world.def()->proj4.toStdString();
+    const std::string geographicProj = world.geographic().def()->proj4.toStdString();
+    const Point worldPoint = groundFrame(code, west, south)->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+    const std::vector<Point> geographic = cs2cs(worldProj, geographicProj, {worldPoint});
+    const std::vector<Point> wgs84 = cs2cs(worldProj, kWgs84Proj, {worldPoint});
+    Conversions c;
+    c.allConverted = geographic.size() == 1 && wgs84.size() == 1;
+    if (c.allConverted) {
+        c.geographic = c.ownGeographic = geographic[0];
+        c.wgs84 = wgs84[0];
+    }
+    c.world = worldPoint;
+    c.page = pagePoint;
+    return c;
+}
+
+void expectNear(const Conversions& ours, const Conversions& expected, const std::string& label) {
+    EXPECT_TRUE(ours.allConverted) << label;
+    EXPECT_LT(metresApart(ours.geographic, expected.geographic), 1e-3) << label;
+    EXPECT_LT(metresApart(ours.ownGeographic, expected.ownGeographic), 1e-3) << label;
+    EXPECT_LT(metresApart(ours.wgs84, expected.wgs84), 1e-3) << label;
+    EXPECT_LT(std::hypot(ours.world.x - expected.world.x, ours.world.y - expected.world.y), 1e-3) << label;
+    // Back from WGS 84 to within a centimetre (a page point is 30 m): a
+    // datum shift there and back need not meet exactly.
+    EXPECT_LT(std::hypot(ours.page.x - expected.page.x, ours.page.y - expected.page.y), 1e-2 / 30) << label;
+}
+
 } // namespace
 
 TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
     // Each system in turn on one frame whose engines for the one before are
-    // made; each must convert as a frame made for it alone. The systems
-    // differ in meridian, datum and kind, so an engine kept too long shows.
+    // made, set through setCoordSys and assigned directly in turn. The
+    // systems differ in meridian, datum and kind, so an engine kept too long
+    // shows.
     const struct {
         const char* code;
         double west, south;
@@ -781,36 +821,34 @@ TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
         {"EPSG:32633", 500010, 5295520},
     };
     const Point pagePoint(123.4, 56.7);
-    std::unique_ptr<Mapframe> frame = groundFrame("EPSG:4326", 0, 0);
+    auto frame = std::make_unique<DirectlyAssigningFrame>();
+    frame->setCoordSys("EPSG:32632");
+    frame->setPageToWorld(groundFrame("EPSG:32632", 500010, 5295520)->pageToWorldTransform());
+    ASSERT_TRUE(Conversions::of(*frame, frame->coordSys().geographic(), pagePoint).allConverted);
+    bool assignDirectly = false;
     std::unique_ptr<Mapframe> copyBefore;
     Conversions copyExpected;
-    CoordSys copyGeographic = CoordSys::wgs84();
     for (const auto& system : systems) {
-        const std::unique_ptr<Mapframe> alone = groundFrame(system.code, system.west, system.south);
-        const CoordSys geographic = alone->coordSys().geographic();
-        const Conversions expected = Conversions::of(*alone, geographic, pagePoint);
+        const Conversions expected = cs2csOf(system.code, system.west, system.south, pagePoint);
         ASSERT_TRUE(expected.allConverted) << system.code;
-        frame->setCoordSys(system.code);
-        frame->setPageToWorld(alone->pageToWorldTransform());
-        frame->setWorldToPage(alone->worldToPageTransform());
-        EXPECT_TRUE(Conversions::of(*frame, geographic, pagePoint) == expected) << system.code;
+        if (assignDirectly)
+            frame->assignCoordSys(system.code);
+        else
+            frame->setCoordSys(system.code);
+        assignDirectly = !assignDirectly;
+        const std::unique_ptr<Mapframe> placed = groundFrame(system.code, system.west, system.south);
+        frame->setPageToWorld(placed->pageToWorldTransform());
+        frame->setWorldToPage(placed->worldToPageTransform());
+        expectNear(Conversions::of(*frame, frame->coordSys().geographic(), pagePoint), expected,
+                   std::string(system.code) + (assignDirectly ? " set" : " assigned"));
         if (!copyBefore) {
             // A copy shares the engines; its system stays when the
             // original's changes.
             copyBefore.reset(frame->clone());
             copyExpected = expected;
-            copyGeographic = geographic;
         }
     }
-    EXPECT_TRUE(Conversions::of(*copyBefore, copyGeographic, pagePoint) == copyExpected);
-
-    // The UTM results against cs2cs, so that frames made alone are right too.
-    const Conversions utm = Conversions::of(*frame, frame->coordSys().geographic(), pagePoint);
-    const Point world = frame->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
-    const std::vector<Point> oracle = cs2cs("EPSG:32633", kWgs84Proj, {world});
-    ASSERT_EQ(oracle.size(), 1u);
-    EXPECT_LT(metresApart(utm.geographic, oracle[0]), 1e-3);
-    EXPECT_LT(metresApart(utm.wgs84, oracle[0]), 1e-3);
+    expectNear(Conversions::of(*copyBefore, copyBefore->coordSys().geographic(), pagePoint), copyExpected, "copy");
 }
 
 TEST(Mapframe, ThreadsConvertThroughOneFrameWhileItsEnginesAreMade) {
