@@ -1,14 +1,12 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "geokit/EncodingCompatibility.h"
 #include "geokit/GeoPage.h"
 #include "geokit/GridRef.h"
+#include "geokit/HyxProjectionCodes.h"
 #include "geokit/InferenceEngine.h"
 #include "geokit/WorldEngines.h"
-#include "toolkit/FormattedText.h"
-#include "toolkit/logging/Logger.h"
-
-#include <ogr_spatialref.h>
 
 #include <libintl.h>
 
@@ -24,6 +22,9 @@ namespace vantorel::geokit {
 namespace {
 
 const char* tr(const char* text) { return dgettext("vantorelSDK", text); }
+
+// Raised by page() and reported by the page-box region alike.
+const char* const kInvalidPageText = "The document page is invalid";
 
 std::unique_ptr<char[]> copyText(const char* text) {
     if (!text)
@@ -44,7 +45,7 @@ namespace exception {
 GeoException::GeoException(const String& message, int code) : message_(message), code_(code) {}
 GeoException::~GeoException() = default;
 
-InvalidPageException::InvalidPageException() : GeoException(tr("The document page is invalid"), -1) {}
+InvalidPageException::InvalidPageException() : GeoException(tr(kInvalidPageText), -1) {}
 
 } // namespace exception
 
@@ -400,67 +401,11 @@ bool Mapframe::gridTextToPage(const String& displayText, double elevation, const
 }
 
 // ---------------------------------------------------------------------------
-// HYX projection codes.
+// Encodings.
 
-namespace {
+String Mapframe::hyxProjectionCode(const String& projectionName) { return HyxProjectionCodes::codeOf(projectionName); }
 
-struct HyxProjection {
-    const char* name;
-    const char* code;
-};
-
-// Tried in this order. The one-parallel Lambert form is listed without a
-// code: only the two-parallel form is a HYX projection.
-const HyxProjection kHyxProjections[] = {
-    {"Albers_Conic_Equal_Area", "AC"},
-    {"Azimuthal_Equidistant", "AL"},
-    {"Bonne", "BF"},
-    {"British_National_Grid", "BN"},
-    {"Cassini_Soldner", "CS"},
-    {"Cylindrical_Equal_Area", "LI"},
-    {"Eckert_IV", "EF"},
-    {"Eckert_VI", "ED"},
-    {"Equirectangular", "CP"},
-    {"Gnomonic", "GN"},
-    {"Lambert_Conformal_Conic_1SP", ""},
-    {"Lambert_Conformal_Conic_2SP", "LE"},
-    {"Mercator_2SP", "MC"},
-    {"Miller_Cylindrical", "MH"},
-    {"Mollweide", "MP"},
-    {"New_Zealand_Map_Grid", "NT"},
-    {"Hotine_Oblique_Mercator_Two_Point_Natural_Origin", "OC"},
-    {"Orthographic", "OD"},
-    {"Polar_Stereographic", "PG"},
-    {"Polyconic", "PH"},
-    {"Sinusoidal", "SA"},
-    {"Stereographic", "SD"},
-    {"Transverse_Mercator", "TC"},
-    {"Transverse_Cylindrical_Equal_Area", "TX"},
-    {"VanDerGrinten", "VA"},
-};
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y))
-            return false;
-    }
-    return *a == *b;
-}
-
-} // namespace
-
-String Mapframe::hyxProjectionCode(const String& projectionName) {
-    for (const HyxProjection& projection : kHyxProjections) {
-        if (equalsIgnoringAsciiCase(projection.name, projectionName.c_str()))
-            return String(projection.code);
-    }
-    return String();
-}
-
-bool Mapframe::hasHyxProjectionCode(const String& projectionName) {
-    return !hyxProjectionCode(projectionName).isEmpty();
-}
+bool Mapframe::hasHyxProjectionCode(const String& projectionName) { return HyxProjectionCodes::hasCode(projectionName); }
 
 bool Mapframe::hasHyxProjection() const {
     if (coordSys_.error())
@@ -471,145 +416,7 @@ bool Mapframe::hasHyxProjection() const {
     return !name.isEmpty() && hasHyxProjectionCode(name);
 }
 
-// ---------------------------------------------------------------------------
-// Encoding compatibility.
-
-namespace {
-
-const char* const kCompatibilitySource = "vantorel::geokit::Mapframe::getCompatibility";
-
-void logError(const char* message, int line) { toolkit::Logger::root()->error(message, kCompatibilitySource, line); }
-
-void logInfo(const char* message, int line) { toolkit::Logger::root()->info(message, kCompatibilitySource, line); }
-
-// The facts of one parsed system that decide how it can be written.
-struct CompatibilityFacts {
-    bool hyxDatum = false;
-    bool hasShift = false;
-    // 0 without readable TOWGS84 parameters; otherwise 3 plus the rotations
-    // and scale that are not 0.
-    int shiftCount = 0;
-    bool unitOk = false;
-    double primeMeridian = 0;
-};
-
-CompatibilityFacts factsOf(const CoordSys& system) {
-    CompatibilityFacts facts;
-    facts.hyxDatum = !InferenceEngine().datumCode(system.toWkt(false)).isEmpty();
-    facts.hasShift = system.hasWgs84Shift();
-    const CoordSys::Cs& def = *system.def();
-    {
-        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-        double shift[7];
-        if (def.srs->GetTOWGS84(shift, 7) == OGRERR_NONE) {
-            facts.shiftCount = 3;
-            for (int i = 3; i < 7; ++i)
-                facts.shiftCount += std::fabs(shift[i]) > 1e-7 ? 1 : 0;
-        }
-        facts.primeMeridian = def.srs->GetPrimeMeridian();
-    }
-    if (def.isProjected)
-        facts.unitOk = def.unit == toolkit::Unit::meter() || def.unit == toolkit::Unit::foot() ||
-                       def.unit == toolkit::Unit::usSurveyFoot();
-    else if (def.isGeographic)
-        facts.unitOk = def.unit == toolkit::Unit::degree();
-    return facts;
-}
-
-// The shared end of the projected and geographic decisions once the datum
-// has no HYX code of its own (or the unit is unsupported).
-int shiftDecision(const CompatibilityFacts& facts, int line) {
-    if (!facts.hasShift) {
-        logInfo("The coordinate system has no WGS84 shift. This must be written as an ISO PDF.", line);
-        return Mapframe::IsoOnly;
-    }
-    if (facts.shiftCount == 7)
-        return Mapframe::IsoOnly;
-    if (facts.unitOk)
-        return Mapframe::HyxWithShift;
-    logInfo("The unit used by the coordinate system is not supported by the HYX spec.", line);
-    return Mapframe::IsoOnly;
-}
-
-bool isHyxGridPrefix(const std::string& prefix) {
-    return prefix == "MGRS" || prefix == "BNG" || prefix == "GEOREF" || prefix == "USNG";
-}
-
-} // namespace
-
-int Mapframe::getCompatibility(const String& text) {
-    if (!CoordSys::supportFilesPresent())
-        return SupportFilesMissing;
-    std::string systemText = text.toStdString();
-    if (systemText == "PDF")
-        return HyxAsIs;
-    std::string prefix;
-    bool hasPrefix = false;
-    const size_t colon = systemText.find(':');
-    if (colon != std::string::npos && systemText.find("EPSG:") == std::string::npos &&
-        systemText.find("ESRI::") == std::string::npos) {
-        hasPrefix = true;
-        prefix = systemText.substr(0, colon);
-        systemText.erase(0, colon + 1);
-    }
-
-    const CoordSys system(String(systemText.c_str()));
-    if (system.error() || !system.def()) {
-        logError("Unable to construct a coordinate system from input string.", __LINE__);
-        return NotUsable;
-    }
-    if (system.isLocal())
-        return HyxAsIs;
-    if (system.def()->datumName.isEmpty()) {
-        logError("Datum name cannot be empty.  Coordinate system is invalid.", __LINE__);
-        return NotUsable;
-    }
-
-    const CompatibilityFacts facts = factsOf(system);
-    if (facts.hyxDatum)
-        logInfo("HYX datum code found for input datum.", __LINE__);
-    if (!facts.unitOk)
-        logInfo("An unsupported unit is being used in the input coordinate system.", __LINE__);
-    if (facts.primeMeridian != 0) {
-        logInfo("A prime meridian other than Greenwich is being used. This must be written as an ISO PDF.",
-                __LINE__);
-        return IsoOnly;
-    }
-
-    if (system.isProjected()) {
-        const String& projection = system.def()->projectionName;
-        if (projection.isEmpty()) {
-            logError("An empty projection field is not supported.", __LINE__);
-            return NotUsable;
-        }
-        if (!hasHyxProjectionCode(projection)) {
-            String message;
-            toolkit::printfToString(message, "Projection %s: Not supported for HYX mapframes.", projection.c_str());
-            logError(message.c_str(), __LINE__);
-            return IsoOnly;
-        }
-        if (facts.hyxDatum && facts.unitOk) {
-            logInfo("Input coordinate system can be written as HYX.", __LINE__);
-            return HyxAsIs;
-        }
-        return shiftDecision(facts, __LINE__);
-    }
-    if (system.isGeographic()) {
-        if (hasPrefix) {
-            if (!isHyxGridPrefix(prefix))
-                return NotUsable;
-            if (facts.hyxDatum)
-                return HyxAsIs;
-            return facts.hasShift && facts.shiftCount == 7 ? IsoOnly : HyxWithShift;
-        }
-        if (facts.hyxDatum && facts.unitOk) {
-            logInfo("Input coordinate system can be written as HYX.", __LINE__);
-            return HyxAsIs;
-        }
-        return shiftDecision(facts, __LINE__);
-    }
-    return NotUsable;
-}
+int Mapframe::getCompatibility(const String& text) { return EncodingCompatibility::of(text); }
 
 // ---------------------------------------------------------------------------
 // Points within a region.
@@ -618,7 +425,7 @@ int Mapframe::getCompatibility(const String& text) {
 // has none: the run reports that instead of throwing.
 bool Mapframe::pageBoxRegion(yanal::Polygon& region, String& error) const {
     if (!page_) {
-        error = tr("The document page is invalid");
+        error = tr(kInvalidPageText);
         return false;
     }
     double box[4] = {0, 0, 0, 0};
