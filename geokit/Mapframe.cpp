@@ -1,13 +1,12 @@
 #include "geokit/Mapframe.h"
 
 #include "geokit/CtEngine.h"
+#include "geokit/EncodingCompatibility.h"
 #include "geokit/GeoPage.h"
 #include "geokit/GridRef.h"
+#include "geokit/HyxProjectionCodes.h"
 #include "geokit/InferenceEngine.h"
-#include "toolkit/FormattedText.h"
-#include "toolkit/logging/Logger.h"
-
-#include <ogr_spatialref.h>
+#include "geokit/WorldEngines.h"
 
 #include <libintl.h>
 
@@ -16,12 +15,16 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace vantorel::geokit {
 
 namespace {
 
 const char* tr(const char* text) { return dgettext("vantorelSDK", text); }
+
+// Raised by page() and reported by the page-box region alike.
+const char* const kInvalidPageText = "The document page is invalid";
 
 std::unique_ptr<char[]> copyText(const char* text) {
     if (!text)
@@ -42,7 +45,7 @@ namespace exception {
 GeoException::GeoException(const String& message, int code) : message_(message), code_(code) {}
 GeoException::~GeoException() = default;
 
-InvalidPageException::InvalidPageException() : GeoException(tr("The document page is invalid"), -1) {}
+InvalidPageException::InvalidPageException() : GeoException(tr(kInvalidPageText), -1) {}
 
 } // namespace exception
 
@@ -54,7 +57,7 @@ MapframeType::~MapframeType() = default;
 Mapframe::Mapframe(GeoPage* page)
     : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
       displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? page->pageNumber() : 0),
-      page_(page) {}
+      page_(page), engines_(std::make_shared<const WorldEngines>(coordSys_)) {}
 
 Mapframe::Mapframe(const Mapframe& other)
     : type_(other.type_), coordSys_(other.coordSys_),
@@ -64,7 +67,8 @@ Mapframe::Mapframe(const Mapframe& other)
       extraUnit_(other.extraUnit_), gridName_(other.gridName_), pageNumber_(other.pageNumber_), uuid_(other.uuid_),
       errorText_(copyText(other.errorText_.get())), neatline_(other.neatline_), worldPoints_(other.worldPoints_),
       pagePoints_(other.pagePoints_), pageToWorld_(other.pageToWorld_), worldToPage_(other.worldToPage_),
-      page_(other.page_), is3D_(other.is3D_), worldIsGeographic_(other.worldIsGeographic_), export_(other.export_) {
+      page_(other.page_), is3D_(other.is3D_), worldIsGeographic_(other.worldIsGeographic_), export_(other.export_),
+      engines_(other.engines_) {
     std::memcpy(neatlineBounds_, other.neatlineBounds_, sizeof neatlineBounds_);
 }
 
@@ -94,6 +98,7 @@ String Mapframe::encodingText() const { return String(); }
 
 void Mapframe::setCoordSys(const String& text) {
     coordSys_ = CoordSys(text);
+    engines_ = std::make_shared<const WorldEngines>(coordSys_);
     if (coordSys_.error())
         setErrorText(coordSys_.error());
 }
@@ -213,10 +218,8 @@ String Mapframe::resolveCoordSysText(const String& text) const {
         geographic = worldPoints_;
     } else if (coordSys_.isProjected()) {
         std::vector<yanal::Point> points(worldPoints_.points());
-        {
-            CtEnginePool::Lease lease = CtEnginePool::shared().acquire(coordSys_, coordSys_.geographic());
-            lease.transform(points.data(), static_cast<int>(points.size()));
-        }
+        std::optional<WorldEngines> spare;
+        engines(spare).toGeographic().transform(points.data(), static_cast<int>(points.size()));
         // A position that did not convert would spoil the extent.
         for (const yanal::Point& point : points) {
             if (point.hasFiniteXY())
@@ -225,6 +228,49 @@ String Mapframe::resolveCoordSysText(const String& text) const {
     }
     // The map's location chooses the datum shift and EPSG code.
     return InferenceEngine().resolve(system.toWkt(false), geographic);
+}
+
+// ---------------------------------------------------------------------------
+// Engines.
+
+namespace {
+
+// The engine of one conversion: a kept one, or else one of the pool whose
+// unit is held while this lives.
+class EngineInUse {
+public:
+    EngineInUse(const CtEngine* kept, CtEnginePool& pool, const CoordSys& source, const CoordSys& target) {
+        if (kept) {
+            engine_ = kept;
+            return;
+        }
+        lease_.emplace(pool.acquire(source, target));
+        engine_ = &lease_->engine();
+    }
+
+    int transform(yanal::Point* points, int count) const { return engine_->transform(points, count); }
+
+private:
+    std::optional<CtEnginePool::Lease> lease_;
+    const CtEngine* engine_ = nullptr;
+};
+
+} // namespace
+
+const WorldEngines& Mapframe::engines(std::optional<WorldEngines>& spare) const {
+    // Equal definitions convert alike; the kept engines hold theirs alive,
+    // so its address cannot be another system's.
+    if (engines_->world().def() == coordSys_.def())
+        return *engines_;
+    return spare.emplace(coordSys_);
+}
+
+const CtEngine* Mapframe::keptTo(const CoordSys& target) const {
+    return engines_->world().def() == coordSys_.def() ? engines_->to(target) : nullptr;
+}
+
+const CtEngine* Mapframe::keptFrom(const CoordSys& source) const {
+    return engines_->world().def() == coordSys_.def() ? engines_->from(source) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -238,8 +284,8 @@ void Mapframe::pageToMapframeInPlace(yanal::Point& point) const { pageToWorld_.a
 
 bool Mapframe::pageToWorldInPlace(const CoordSys& target, yanal::Point& point) const {
     pageToWorld_.applyInPlace(point);
-    CtEnginePool::Lease lease = pool_->acquire(coordSys_, target);
-    return lease.transform(&point, 1) == 1;
+    const EngineInUse engine(keptTo(target), *pool_, coordSys_, target);
+    return engine.transform(&point, 1) == 1;
 }
 
 bool Mapframe::pageToWorld(const CoordSys& target, yanal::Point& out, double x, double y, double z) const {
@@ -254,8 +300,8 @@ int Mapframe::pageToWorldPoint(const CoordSys& target, yanal::Point& point) cons
 bool Mapframe::worldToPageInPlace(const CoordSys& source, yanal::Point& point) const {
     yanal::Point converted = point;
     {
-        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
-        if (lease.transform(&converted, 1) != 1)
+        const EngineInUse engine(keptFrom(source), *pool_, source, coordSys_);
+        if (engine.transform(&converted, 1) != 1)
             return false;
     }
     point = worldToPage_.apply(converted);
@@ -275,8 +321,8 @@ int Mapframe::worldToPageArray(const CoordSys& source, yanal::Point* points, int
         return 0;
     int converted;
     {
-        CtEnginePool::Lease lease = pool_->acquire(source, coordSys_);
-        converted = lease.transform(points, count);
+        const EngineInUse engine(keptFrom(source), *pool_, source, coordSys_);
+        converted = engine.transform(points, count);
     }
     for (int i = 0; i < count; ++i) {
         if (converted == count || points[i].hasFiniteXY())
@@ -288,15 +334,15 @@ int Mapframe::worldToPageArray(const CoordSys& source, yanal::Point* points, int
 bool Mapframe::worldToGeographic(yanal::Point* points, int count) const {
     if (!coordSys_.isProjected() || worldIsGeographic_)
         return worldIsGeographic_ || !coordSys_.isLocal();
-    const CtEngine engine(coordSys_, coordSys_.geographic());
-    return engine.transform(points, count) == count;
+    std::optional<WorldEngines> spare;
+    return engines(spare).toGeographic().transform(points, count) == count;
 }
 
 bool Mapframe::geographicToWorld(yanal::Point* points, int count) const {
     if (!coordSys_.isProjected())
         return false;
-    const CtEngine engine(coordSys_.geographic(), coordSys_);
-    return engine.transform(points, count) == count;
+    std::optional<WorldEngines> spare;
+    return engines(spare).fromGeographic().transform(points, count) == count;
 }
 
 bool Mapframe::geographicToWorldList(std::vector<yanal::Point>& points) const {
@@ -355,67 +401,11 @@ bool Mapframe::gridTextToPage(const String& displayText, double elevation, const
 }
 
 // ---------------------------------------------------------------------------
-// HYX projection codes.
+// Encodings.
 
-namespace {
+String Mapframe::hyxProjectionCode(const String& projectionName) { return HyxProjectionCodes::codeOf(projectionName); }
 
-struct HyxProjection {
-    const char* name;
-    const char* code;
-};
-
-// Tried in this order. The one-parallel Lambert form is listed without a
-// code: only the two-parallel form is a HYX projection.
-const HyxProjection kHyxProjections[] = {
-    {"Albers_Conic_Equal_Area", "AC"},
-    {"Azimuthal_Equidistant", "AL"},
-    {"Bonne", "BF"},
-    {"British_National_Grid", "BN"},
-    {"Cassini_Soldner", "CS"},
-    {"Cylindrical_Equal_Area", "LI"},
-    {"Eckert_IV", "EF"},
-    {"Eckert_VI", "ED"},
-    {"Equirectangular", "CP"},
-    {"Gnomonic", "GN"},
-    {"Lambert_Conformal_Conic_1SP", ""},
-    {"Lambert_Conformal_Conic_2SP", "LE"},
-    {"Mercator_2SP", "MC"},
-    {"Miller_Cylindrical", "MH"},
-    {"Mollweide", "MP"},
-    {"New_Zealand_Map_Grid", "NT"},
-    {"Hotine_Oblique_Mercator_Two_Point_Natural_Origin", "OC"},
-    {"Orthographic", "OD"},
-    {"Polar_Stereographic", "PG"},
-    {"Polyconic", "PH"},
-    {"Sinusoidal", "SA"},
-    {"Stereographic", "SD"},
-    {"Transverse_Mercator", "TC"},
-    {"Transverse_Cylindrical_Equal_Area", "TX"},
-    {"VanDerGrinten", "VA"},
-};
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y))
-            return false;
-    }
-    return *a == *b;
-}
-
-} // namespace
-
-String Mapframe::hyxProjectionCode(const String& projectionName) {
-    for (const HyxProjection& projection : kHyxProjections) {
-        if (equalsIgnoringAsciiCase(projection.name, projectionName.c_str()))
-            return String(projection.code);
-    }
-    return String();
-}
-
-bool Mapframe::hasHyxProjectionCode(const String& projectionName) {
-    return !hyxProjectionCode(projectionName).isEmpty();
-}
+bool Mapframe::hasHyxProjectionCode(const String& projectionName) { return HyxProjectionCodes::hasCode(projectionName); }
 
 bool Mapframe::hasHyxProjection() const {
     if (coordSys_.error())
@@ -426,145 +416,7 @@ bool Mapframe::hasHyxProjection() const {
     return !name.isEmpty() && hasHyxProjectionCode(name);
 }
 
-// ---------------------------------------------------------------------------
-// Encoding compatibility.
-
-namespace {
-
-const char* const kCompatibilitySource = "vantorel::geokit::Mapframe::getCompatibility";
-
-void logError(const char* message, int line) { toolkit::Logger::root()->error(message, kCompatibilitySource, line); }
-
-void logInfo(const char* message, int line) { toolkit::Logger::root()->info(message, kCompatibilitySource, line); }
-
-// The facts of one parsed system that decide how it can be written.
-struct CompatibilityFacts {
-    bool hyxDatum = false;
-    bool hasShift = false;
-    // 0 without readable TOWGS84 parameters; otherwise 3 plus the rotations
-    // and scale that are not 0.
-    int shiftCount = 0;
-    bool unitOk = false;
-    double primeMeridian = 0;
-};
-
-CompatibilityFacts factsOf(const CoordSys& system) {
-    CompatibilityFacts facts;
-    facts.hyxDatum = !InferenceEngine().datumCode(system.toWkt(false)).isEmpty();
-    facts.hasShift = system.hasWgs84Shift();
-    const CoordSys::Cs& def = *system.def();
-    {
-        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-        double shift[7];
-        if (def.srs->GetTOWGS84(shift, 7) == OGRERR_NONE) {
-            facts.shiftCount = 3;
-            for (int i = 3; i < 7; ++i)
-                facts.shiftCount += std::fabs(shift[i]) > 1e-7 ? 1 : 0;
-        }
-        facts.primeMeridian = def.srs->GetPrimeMeridian();
-    }
-    if (def.isProjected)
-        facts.unitOk = def.unit == toolkit::Unit::meter() || def.unit == toolkit::Unit::foot() ||
-                       def.unit == toolkit::Unit::usSurveyFoot();
-    else if (def.isGeographic)
-        facts.unitOk = def.unit == toolkit::Unit::degree();
-    return facts;
-}
-
-// The shared end of the projected and geographic decisions once the datum
-// has no HYX code of its own (or the unit is unsupported).
-int shiftDecision(const CompatibilityFacts& facts, int line) {
-    if (!facts.hasShift) {
-        logInfo("The coordinate system has no WGS84 shift. This must be written as an ISO PDF.", line);
-        return Mapframe::IsoOnly;
-    }
-    if (facts.shiftCount == 7)
-        return Mapframe::IsoOnly;
-    if (facts.unitOk)
-        return Mapframe::HyxWithShift;
-    logInfo("The unit used by the coordinate system is not supported by the HYX spec.", line);
-    return Mapframe::IsoOnly;
-}
-
-bool isHyxGridPrefix(const std::string& prefix) {
-    return prefix == "MGRS" || prefix == "BNG" || prefix == "GEOREF" || prefix == "USNG";
-}
-
-} // namespace
-
-int Mapframe::getCompatibility(const String& text) {
-    if (!CoordSys::supportFilesPresent())
-        return SupportFilesMissing;
-    std::string systemText = text.toStdString();
-    if (systemText == "PDF")
-        return HyxAsIs;
-    std::string prefix;
-    bool hasPrefix = false;
-    const size_t colon = systemText.find(':');
-    if (colon != std::string::npos && systemText.find("EPSG:") == std::string::npos &&
-        systemText.find("ESRI::") == std::string::npos) {
-        hasPrefix = true;
-        prefix = systemText.substr(0, colon);
-        systemText.erase(0, colon + 1);
-    }
-
-    const CoordSys system(String(systemText.c_str()));
-    if (system.error() || !system.def()) {
-        logError("Unable to construct a coordinate system from input string.", __LINE__);
-        return NotUsable;
-    }
-    if (system.isLocal())
-        return HyxAsIs;
-    if (system.def()->datumName.isEmpty()) {
-        logError("Datum name cannot be empty.  Coordinate system is invalid.", __LINE__);
-        return NotUsable;
-    }
-
-    const CompatibilityFacts facts = factsOf(system);
-    if (facts.hyxDatum)
-        logInfo("HYX datum code found for input datum.", __LINE__);
-    if (!facts.unitOk)
-        logInfo("An unsupported unit is being used in the input coordinate system.", __LINE__);
-    if (facts.primeMeridian != 0) {
-        logInfo("A prime meridian other than Greenwich is being used. This must be written as an ISO PDF.",
-                __LINE__);
-        return IsoOnly;
-    }
-
-    if (system.isProjected()) {
-        const String& projection = system.def()->projectionName;
-        if (projection.isEmpty()) {
-            logError("An empty projection field is not supported.", __LINE__);
-            return NotUsable;
-        }
-        if (!hasHyxProjectionCode(projection)) {
-            String message;
-            toolkit::printfToString(message, "Projection %s: Not supported for HYX mapframes.", projection.c_str());
-            logError(message.c_str(), __LINE__);
-            return IsoOnly;
-        }
-        if (facts.hyxDatum && facts.unitOk) {
-            logInfo("Input coordinate system can be written as HYX.", __LINE__);
-            return HyxAsIs;
-        }
-        return shiftDecision(facts, __LINE__);
-    }
-    if (system.isGeographic()) {
-        if (hasPrefix) {
-            if (!isHyxGridPrefix(prefix))
-                return NotUsable;
-            if (facts.hyxDatum)
-                return HyxAsIs;
-            return facts.hasShift && facts.shiftCount == 7 ? IsoOnly : HyxWithShift;
-        }
-        if (facts.hyxDatum && facts.unitOk) {
-            logInfo("Input coordinate system can be written as HYX.", __LINE__);
-            return HyxAsIs;
-        }
-        return shiftDecision(facts, __LINE__);
-    }
-    return NotUsable;
-}
+int Mapframe::getCompatibility(const String& text) { return EncodingCompatibility::of(text); }
 
 // ---------------------------------------------------------------------------
 // Points within a region.
@@ -573,7 +425,7 @@ int Mapframe::getCompatibility(const String& text) {
 // has none: the run reports that instead of throwing.
 bool Mapframe::pageBoxRegion(yanal::Polygon& region, String& error) const {
     if (!page_) {
-        error = tr("The document page is invalid");
+        error = tr(kInvalidPageText);
         return false;
     }
     double box[4] = {0, 0, 0, 0};
@@ -620,10 +472,10 @@ yanal::Polygon Mapframe::selectPointsInRegion(const String& coordSysText, const 
     const double centreX = (region.left() + region.right()) / 2;
     const double centreY = (region.bottom() + region.top()) / 2;
 
-    CtEnginePool::Lease lease = pool_->acquire(system, coordSys_);
+    const EngineInUse engine(keptFrom(system), *pool_, system, coordSys_);
     for (const yanal::Point& worldPoint : worldPoints.points()) {
         yanal::Point point = worldPoint;
-        if (lease.transform(&point, 1) != 1)
+        if (engine.transform(&point, 1) != 1)
             continue;
         worldToPage_.applyInPlace(point);
         if (!region.contains(point)) {

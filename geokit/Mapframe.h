@@ -14,10 +14,13 @@
 // or count result and never throw; page() on a map frame without a page is
 // the only operation that throws.
 //
-// Conversions through one map frame may run from several threads at once:
-// each holds one unit of the map frame's pool for the length of one
-// conversion. The setters, setDisplayCoordSys and clone belong to one thread
-// at a time.
+// Conversions through one map frame may run from several threads at once.
+// Those between the map frame's own system and its geographic system or
+// WGS 84 go through engines the map frame keeps for its system (made on
+// first use, remade when setCoordSys changes the system, shared with its
+// copies); any other holds one unit of the map frame's pool for the length
+// of one conversion. The setters, setDisplayCoordSys and clone belong to one
+// thread at a time.
 
 #include "geokit/CoordSys.h"
 #include "geokit/GeoDocType.h"
@@ -31,12 +34,15 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantorel::geokit {
 
+class CtEngine;
 class CtEnginePool;
 class GeoPage;
+class WorldEngines;
 
 namespace exception {
 
@@ -126,8 +132,9 @@ public:
     // polygons and texts, every export value -1, and the page's number as
     // it is now (0 without a page).
     explicit Mapframe(GeoPage* page);
-    // Copies every field, the page reference and both flags included,
-    // except that the copy gets a pool of its own, an empty outline, an
+    // Copies every field, the page reference and both flags included (the
+    // kept engines are shared), except that the copy gets a pool of its
+    // own, an empty outline, an
     // empty cache text and its own copies of the display system and the
     // error text.
     Mapframe(const Mapframe& other);
@@ -163,9 +170,9 @@ public:
 
     // --- Setters (those marked "modified" set the modified flag) -----------
 
-    // Replaces the system by one parsed from the text; a system with an
-    // error makes its error the map frame's. A valid system leaves an
-    // earlier error text in place.
+    // Replaces the system by one parsed from the text, with new kept
+    // engines; a system with an error makes its error the map frame's. A
+    // valid system leaves an earlier error text in place.
     void setCoordSys(const String& text);
     // Replaces the error text by a copy; null makes the map frame valid.
     void setErrorText(const char* text);
@@ -241,8 +248,10 @@ public:
 
     // --- Conversions -----------------------------------------------------
     // Each that takes a CoordSys converts between that system and the map
-    // frame's own through a transformation of the map frame's pool, holding
-    // one pool unit for that one conversion.
+    // frame's own: through a kept engine when that system shares the
+    // definition of CoordSys::wgs84() or of coordSys().geographic(), else
+    // through a transformation of the map frame's pool, holding one pool
+    // unit for that one conversion. Both give the same results.
 
     // Through pageToWorld only; always succeed.
     yanal::Point pageToMapframe(double x, double y, double z) const;
@@ -269,8 +278,8 @@ public:
     // while no map frame is tracked.
     static yanal::Point trackWorldToPage(double x, double y, double z);
 
-    // Own system to its geographic system (through the process-wide
-    // transformation cache). Nothing to do, true, when the own system is
+    // Own system to its geographic system (through the kept engine).
+    // Nothing to do, true, when the own system is
     // not projected or worldIsGeographic is set; false for a local system
     // without that flag. Otherwise true when every point was converted.
     bool worldToGeographic(yanal::Point* points, int count) const;
@@ -327,6 +336,9 @@ public:
 
 protected:
     MapframeType type_;
+    // Change it through setCoordSys, which remakes the kept engines. A
+    // system assigned here directly still converts correctly, through
+    // engines made for each call.
     CoordSys coordSys_;
     std::unique_ptr<CoordSys> displayCoordSys_;
     std::unique_ptr<CtEnginePool> pool_;
@@ -354,6 +366,17 @@ protected:
     MapframeExportSettings export_;
 
 private:
+    // The kept engines when they serve the current system; otherwise new
+    // ones, made in spare.
+    const WorldEngines& engines(std::optional<WorldEngines>& spare) const;
+    // The kept engine from the own system to target (or from source to
+    // it), null when there is none for that system.
+    const CtEngine* keptTo(const CoordSys& target) const;
+    const CtEngine* keptFrom(const CoordSys& source) const;
+
+    // Never null; replaced, never changed, by setCoordSys.
+    std::shared_ptr<const WorldEngines> engines_;
+
     // The region of selectPointsInRegion's mode; false, with error set, when
     // it cannot be had.
     bool regionOf(int mode, yanal::Polygon& region, String& error) const;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <locale>
@@ -711,4 +712,176 @@ TEST_F(UtmMapframe, SelectPointsInThePageBox) {
     // Without a page there is no page box: reported, not thrown.
     EXPECT_TRUE(frame_->selectPointsInRegion("EPSG:32633", world, error, 1).isEmpty());
     EXPECT_STREQ(error.c_str(), "The document page is invalid");
+}
+
+// ---------------------------------------------------------------------------
+// The engines a map frame keeps for its system.
+
+namespace {
+
+// A map frame in the system of code whose page points are 30 m of ground
+// from (west, south) on.
+std::unique_ptr<Mapframe> groundFrame(const char* code, double west, double south) {
+    auto frame = std::make_unique<Mapframe>(nullptr);
+    frame->setCoordSys(code);
+    yanal::Transform pageToWorld;
+    pageToWorld.a = pageToWorld.d = 30;
+    pageToWorld.e = west;
+    pageToWorld.f = south;
+    yanal::Transform worldToPage;
+    pageToWorld.inverse(worldToPage);
+    frame->setPageToWorld(pageToWorld);
+    frame->setWorldToPage(worldToPage);
+    return frame;
+}
+
+// What a map frame makes of one page point through every kept engine.
+struct Conversions {
+    Point geographic;      // world point to the own geographic system
+    Point world;           // that back
+    Point wgs84;           // page point to WGS 84
+    Point ownGeographic;   // page point to coordSys().geographic()
+    Point page;            // the WGS 84 point back onto the page
+    bool allConverted = false;
+
+    // ownGeographic is the frame's coordSys().geographic(), made once by the
+    // caller: making it is slow.
+    static Conversions of(const Mapframe& frame, const CoordSys& ownGeographic, const Point& pagePoint) {
+        Conversions c;
+        c.geographic = frame.pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.world = c.geographic;
+        c.allConverted = frame.worldToGeographic(&c.geographic, 1);
+        c.world = c.geographic;
+        c.allConverted &= frame.geographicToWorld(&c.world, 1);
+        c.allConverted &= frame.pageToWorld(CoordSys::wgs84(), c.wgs84, pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.allConverted &=
+            frame.pageToWorld(ownGeographic, c.ownGeographic, pagePoint.x, pagePoint.y, HUGE_VAL);
+        c.allConverted &= frame.worldToPage(CoordSys::wgs84(), c.page, c.wgs84.x, c.wgs84.y, HUGE_VAL);
+        return c;
+    }
+
+    bool operator==(const Conversions& o) const {
+        auto same = [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; };
+        return allConverted == o.allConverted && same(geographic, o.geographic) && same(world, o.world) &&
+               same(wgs84, o.wgs84) && same(ownGeographic, o.ownGeographic) && same(page, o.page);
+    }
+};
+
+// A map frame type that assigns its system without setCoordSys, as an
+// encoding's georegistration may.
+class DirectlyAssigningFrame : public Mapframe {
+public:
+    DirectlyAssigningFrame() : Mapframe(nullptr) {}
+    void assignCoordSys(const char* text) { coordSys_ = CoordSys(text); }
+};
+
+// cs2cs's conversions of a frame's page point in the system, from the PROJ
+// definitions the system converts by.
+Conversions cs2csOf(const char* code, double west, double south, const Point& pagePoint) {
+    const CoordSys world(code);
+    const std::string worldProj = world.def()->proj4.toStdString();
+    const std::string geographicProj = world.geographic().def()->proj4.toStdString();
+    const Point worldPoint = groundFrame(code, west, south)->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+    const std::vector<Point> geographic = cs2cs(worldProj, geographicProj, {worldPoint});
+    const std::vector<Point> wgs84 = cs2cs(worldProj, kWgs84Proj, {worldPoint});
+    Conversions c;
+    c.allConverted = geographic.size() == 1 && wgs84.size() == 1;
+    if (c.allConverted) {
+        c.geographic = c.ownGeographic = geographic[0];
+        c.wgs84 = wgs84[0];
+    }
+    c.world = worldPoint;
+    c.page = pagePoint;
+    return c;
+}
+
+void expectNear(const Conversions& ours, const Conversions& expected, const std::string& label) {
+    EXPECT_TRUE(ours.allConverted) << label;
+    EXPECT_LT(metresApart(ours.geographic, expected.geographic), 1e-3) << label;
+    EXPECT_LT(metresApart(ours.ownGeographic, expected.ownGeographic), 1e-3) << label;
+    EXPECT_LT(metresApart(ours.wgs84, expected.wgs84), 1e-3) << label;
+    EXPECT_LT(std::hypot(ours.world.x - expected.world.x, ours.world.y - expected.world.y), 1e-3) << label;
+    // Back from WGS 84 to within a centimetre (a page point is 30 m): a
+    // datum shift there and back need not meet exactly.
+    EXPECT_LT(std::hypot(ours.page.x - expected.page.x, ours.page.y - expected.page.y), 1e-2 / 30) << label;
+}
+
+} // namespace
+
+TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
+    // Each system in turn on one frame whose engines for the one before are
+    // made, set through setCoordSys and assigned directly in turn. The
+    // systems differ in meridian, datum and kind, so an engine kept too long
+    // shows.
+    const struct {
+        const char* code;
+        double west, south;
+    } systems[] = {
+        {"EPSG:32633", 500010, 5295520}, {"EPSG:32634", 500010, 5295520}, {"EPSG:27700", 530010, 175520},
+        {"EPSG:32633", 500010, 5295520},
+    };
+    const Point pagePoint(123.4, 56.7);
+    auto frame = std::make_unique<DirectlyAssigningFrame>();
+    frame->setCoordSys("EPSG:32632");
+    frame->setPageToWorld(groundFrame("EPSG:32632", 500010, 5295520)->pageToWorldTransform());
+    ASSERT_TRUE(Conversions::of(*frame, frame->coordSys().geographic(), pagePoint).allConverted);
+    bool assignDirectly = false;
+    std::unique_ptr<Mapframe> copyBefore;
+    Conversions copyExpected;
+    for (const auto& system : systems) {
+        const Conversions expected = cs2csOf(system.code, system.west, system.south, pagePoint);
+        ASSERT_TRUE(expected.allConverted) << system.code;
+        if (assignDirectly)
+            frame->assignCoordSys(system.code);
+        else
+            frame->setCoordSys(system.code);
+        assignDirectly = !assignDirectly;
+        const std::unique_ptr<Mapframe> placed = groundFrame(system.code, system.west, system.south);
+        frame->setPageToWorld(placed->pageToWorldTransform());
+        frame->setWorldToPage(placed->worldToPageTransform());
+        expectNear(Conversions::of(*frame, frame->coordSys().geographic(), pagePoint), expected,
+                   std::string(system.code) + (assignDirectly ? " set" : " assigned"));
+        if (!copyBefore) {
+            // A copy shares the engines; its system stays when the
+            // original's changes.
+            copyBefore.reset(frame->clone());
+            copyExpected = expected;
+        }
+    }
+    expectNear(Conversions::of(*copyBefore, copyBefore->coordSys().geographic(), pagePoint), copyExpected, "copy");
+}
+
+TEST(Mapframe, ThreadsConvertThroughOneFrameWhileItsEnginesAreMade) {
+    // Every round a new frame and a copy sharing its engines, which the
+    // threads, let go at once, race to make; British grid, so that the WGS 84
+    // conversions carry a datum shift.
+    const Point pagePoint(77.7, 33.3);
+    const std::unique_ptr<Mapframe> alone = groundFrame("EPSG:27700", 530010, 175520);
+    const CoordSys geographic = alone->coordSys().geographic();
+    const Conversions expected = Conversions::of(*alone, geographic, pagePoint);
+    ASSERT_TRUE(expected.allConverted);
+    constexpr int kThreads = 8, kRounds = 6, kConversionsPerThread = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::unique_ptr<Mapframe> frame = groundFrame("EPSG:27700", 530010, 175520);
+        const std::unique_ptr<Mapframe> copy(frame->clone());
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const Mapframe& mine = t % 2 ? *copy : *frame;
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                for (int i = 0; i < kConversionsPerThread; ++i) {
+                    if (!(Conversions::of(mine, geographic, pagePoint) == expected))
+                        ++mismatches[t];
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }

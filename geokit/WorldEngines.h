@@ -1,0 +1,65 @@
+#pragma once
+// The transformations a map frame keeps for its own ("world") system: to and
+// from that system's geographic system, and to and from WGS 84. Each engine
+// is made on its first use and kept for the life of the object, so that a
+// conversion neither parses the geographic system again nor looks its pair
+// up in a pool.
+//
+// An object serves one world system and never changes; a map frame whose
+// system changes takes a new one. Every method may be called from several
+// threads at once: each part is made once, under std::call_once. A part that
+// cannot be made throws what its constructor throws (std::bad_alloc) and is
+// tried again on the next use.
+
+#include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vantorel::geokit {
+
+class WorldEngines {
+public:
+    explicit WorldEngines(const CoordSys& world);
+    ~WorldEngines();
+    WorldEngines(const WorldEngines&) = delete;
+    WorldEngines& operator=(const WorldEngines&) = delete;
+
+    const CoordSys& world() const { return world_; }
+    // world().geographic(), made once. A system with an error when the world
+    // system has no geographic part.
+    const CoordSys& geographic() const;
+
+    const CtEngine& toGeographic() const;
+    const CtEngine& fromGeographic() const;
+    const CtEngine& toWgs84() const;
+    const CtEngine& fromWgs84() const;
+
+    // The kept engine from the world system to target (or from source to
+    // it): the WGS 84 one for a target sharing the definition of
+    // CoordSys::wgs84(), the geographic one for a target sharing that of
+    // geographic(); null for any other target, even an equal one, whose
+    // comparison would cost more than the pool's look-up.
+    const CtEngine* to(const CoordSys& target) const;
+    const CtEngine* from(const CoordSys& source) const;
+
+private:
+    // One engine, made on first use.
+    struct Kept {
+        std::once_flag made;
+        std::unique_ptr<CtEngine> engine;
+    };
+    static const CtEngine& engineOf(Kept& kept, const CoordSys& source, const CoordSys& target);
+
+    const CoordSys world_;
+    mutable std::once_flag geographicMade_;
+    mutable std::optional<CoordSys> geographic_;
+    mutable Kept toGeographic_;
+    mutable Kept fromGeographic_;
+    mutable Kept toWgs84_;
+    mutable Kept fromWgs84_;
+};
+
+} // namespace vantorel::geokit
