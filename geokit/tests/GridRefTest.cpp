@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -172,6 +173,82 @@ TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
         String text;
         EXPECT_TRUE(toGridReference(engine, Point(points[i].second, points[i].first), "M", text)) << input[i];
         EXPECT_EQ(text.toStdString(), expected[i]) << input[i];
+    }
+}
+
+// Each line piped through its own cs2cs run (one shell for all): the
+// printed lines in order.
+std::vector<std::string> cs2csLines(const std::vector<std::pair<std::string, std::string>>& lineAndArguments) {
+    std::string script;
+    for (const auto& [line, arguments] : lineAndArguments)
+        script += "printf '%s\\n' '" + line + "' | cs2cs " + arguments + "; ";
+    bool ok = false;
+    const std::string output = vantorel::testing::runTool(script, ok);
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Other ellipsoids (Clarke 1866, International 1924, GRS 1967 Modified)
+// across zone boundaries, both hemispheres and both polar grids: the
+// geographic system's own ellipsoid, projected by PROJ, then lettered by
+// GeoConvert; read back, the text gives the corner PROJ unprojects.
+TEST(GridRefTest, MgrsOnOtherEllipsoidsAgreesWithProjBothWays) {
+    for (const char* program : {"GeoConvert", "cs2cs"})
+        ASSERT_TRUE(vantorel::testing::toolAvailable(program)) << vantorel::testing::missingTool(program);
+    const struct {
+        const char* geographic;
+        const char* ellipsoid; // PROJ's name
+        const char* grid;      // PROJ's projection, and GeoConvert's zone
+        const char* zone;
+        double lat, lon;
+    } cases[] = {
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=13", "13n", 45, -102.00001},
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=14", "14n", 45, -102},
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=6", "6n", 61.2, -149.9},
+        {"EPSG:4230", "intl", "+proj=utm +zone=31", "31n", 56, 2.99999},
+        {"EPSG:4230", "intl", "+proj=utm +zone=32", "32n", 56, 3},
+        {"EPSG:4230", "intl", "+proj=ups", "n", 85, 10},
+        {"EPSG:4230", "intl", "+proj=ups +south", "s", -85, -45},
+        {"EPSG:4618", "aust_SA", "+proj=utm +zone=23 +south", "23s", -23.55, -46.63},
+        {"EPSG:4618", "aust_SA", "+proj=utm +zone=20 +south", "20s", -0.00001, -60.5},
+    };
+    std::vector<std::pair<std::string, std::string>> forward;
+    for (const auto& c : cases) {
+        const std::string geographic = std::string("+proj=longlat +ellps=") + c.ellipsoid;
+        const std::string grid = std::string(c.grid) + " +ellps=" + c.ellipsoid;
+        forward.emplace_back(number(c.lon) + " " + number(c.lat), "-f %.6f " + geographic + " +to " + grid);
+    }
+    const std::vector<std::string> projected = cs2csLines(forward);
+    ASSERT_EQ(projected.size(), std::size(cases));
+    std::vector<std::string> gridPoints;
+    std::vector<std::pair<std::string, std::string>> backward;
+    for (size_t i = 0; i < projected.size(); ++i) {
+        const auto& c = cases[i];
+        const Point p = pointOf(projected[i]);
+        gridPoints.push_back(std::string(c.zone) + " " + number(p.x) + " " + number(p.y));
+        // The south-west corner of the 1 m square.
+        backward.emplace_back(number(std::floor(p.x)) + " " + number(std::floor(p.y)),
+                              "-f %.12f " + std::string(c.grid) + " +ellps=" + c.ellipsoid +
+                                  " +to +proj=longlat +ellps=" + c.ellipsoid);
+    }
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m", gridPoints);
+    ASSERT_EQ(expected.size(), std::size(cases));
+    const std::vector<std::string> corners = cs2csLines(backward);
+    ASSERT_EQ(corners.size(), std::size(cases));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const CoordSys geographic(c.geographic);
+        const CtEngine engine(geographic, geographic);
+        String text;
+        EXPECT_TRUE(toGridReference(engine, Point(c.lon, c.lat), "M", text)) << gridPoints[i];
+        EXPECT_EQ(text.toStdString(), expected[i]) << gridPoints[i];
+        Point corner;
+        EXPECT_TRUE(fromGridReference(expected[i].c_str(), engine, HUGE_VAL, "M", corner)) << expected[i];
+        EXPECT_LT(metresApart(corner, pointOf(corners[i])), 1e-4) << expected[i];
     }
 }
 
