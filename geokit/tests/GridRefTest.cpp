@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vantorel::geokit::CoordSys;
@@ -176,12 +179,15 @@ TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
     }
 }
 
-// Each line piped through its own cs2cs run (one shell for all): the
-// printed lines in order.
+// Each line piped through its own cs2cs run, the runs side by side: the
+// printed lines in the order of the input.
 std::vector<std::string> cs2csLines(const std::vector<std::pair<std::string, std::string>>& lineAndArguments) {
-    std::string script;
-    for (const auto& [line, arguments] : lineAndArguments)
-        script += "printf '%s\\n' '" + line + "' | cs2cs " + arguments + "; ";
+    std::string script = "out=$(mktemp -d) && { ";
+    for (size_t i = 0; i < lineAndArguments.size(); ++i) {
+        const auto& [line, arguments] = lineAndArguments[i];
+        script += "printf '%s\\n' '" + line + "' | cs2cs " + arguments + " >\"$out/" + std::to_string(i) + "\" & ";
+    }
+    script += "wait; for i in $(seq 0 " + std::to_string(lineAndArguments.size() - 1) + "); do cat \"$out/$i\"; done; rm -r \"$out\"; }";
     bool ok = false;
     const std::string output = vantorel::testing::runTool(script, ok);
     std::vector<std::string> lines;
@@ -522,4 +528,61 @@ TEST(GridRefTest, BadTextsFail) {
     EXPECT_FALSE(fromGridReference("18SUJ2337106519", CtEngine(CoordSys("EPSG:32618"), CoordSys::wgs84()), 0,
                                    "MGRS", point));
     EXPECT_EQ(point.x, 99);
+}
+
+// Seventy systems on one ellipsoid that differ only in their prime
+// meridian, more than the grid tables keep, used from several threads at
+// once: every system gives the references of the Greenwich-based one, and
+// reads them back to the same corners.
+TEST(GridRefTest, ThreadsShareTheGridTablesOfManySystems) {
+    const CoordSys greenwich("+proj=longlat +ellps=intl +no_defs");
+    ASSERT_FALSE(greenwich.error()) << greenwich.error();
+    std::vector<std::unique_ptr<CoordSys>> systems;
+    std::vector<std::unique_ptr<CtEngine>> identities;
+    std::vector<double> meridians;
+    for (int degrees = -35; degrees < 35; ++degrees) {
+        const std::string text = "+proj=longlat +ellps=intl +pm=" + std::to_string(degrees) + " +no_defs";
+        systems.push_back(std::make_unique<CoordSys>(text.c_str()));
+        ASSERT_FALSE(systems.back()->error()) << text;
+        identities.push_back(std::make_unique<CtEngine>(*systems.back(), *systems.back()));
+        meridians.push_back(degrees);
+    }
+    // Greenwich longitude, latitude: zones apart, both hemispheres, both poles.
+    const Point points[] = {{-77.0365, 38.8898}, {151.2093, -33.8688}, {5, 60}, {10, 85}, {-45, -85}, {179.5, 0.5}};
+    const CtEngine greenwichIdentity(greenwich, greenwich);
+    std::vector<std::string> texts;
+    std::vector<Point> corners;
+    for (const Point& p : points) {
+        String text;
+        ASSERT_TRUE(toGridReference(greenwichIdentity, p, "MGRS", text));
+        Point corner;
+        ASSERT_TRUE(fromGridReference(text.c_str(), greenwichIdentity, HUGE_VAL, "MGRS", corner));
+        texts.push_back(text.toStdString());
+        corners.push_back(corner);
+    }
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t k = 0; k < systems.size(); ++k) {
+                    // Each thread walks the systems from its own start.
+                    const size_t s = (k + size_t(t) * 17) % systems.size();
+                    for (size_t i = 0; i < std::size(points); ++i) {
+                        String text;
+                        Point corner;
+                        const Point own(points[i].x - meridians[s], points[i].y);
+                        if (!toGridReference(*identities[s], own, "MGRS", text) || text.toStdString() != texts[i] ||
+                            !fromGridReference(text.c_str(), *identities[s], HUGE_VAL, "MGRS", corner) ||
+                            metresApart(Point(corner.x + meridians[s], corner.y), corners[i]) > 1e-6)
+                            ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
