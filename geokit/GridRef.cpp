@@ -208,11 +208,10 @@ struct GeographicPoint {
     double latitude = 0;
 };
 
-// A Greenwich longitude and latitude in a system's own units, counted from
-// its prime meridian.
-yanal::Point ownPoint(const GridProjections& projections, double degreesPerUnit, double longitude,
-                      double latitude) {
-    return yanal::Point((longitude - projections.primeMeridian()) / degreesPerUnit, latitude / degreesPerUnit);
+// Degrees east of a system's prime meridian and of latitude in the system's
+// own units.
+yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double latitude) {
+    return yanal::Point(eastOfPrimeMeridian / degreesPerUnit, latitude / degreesPerUnit);
 }
 
 bool mgrsText(const GridProjections& projections, const GeographicPoint& point, String& text) {
@@ -245,7 +244,8 @@ bool mgrsCorner(const char* gridText, const GridProjections& projections, double
     if (!mgrsToUtmUps(gridText, zone, north, easting, northing) ||
         !projections.fromGrid(zone, north, easting, northing, longitude, latitude))
         return false;
-    own = ownPoint(projections, degreesPerUnit, longitude, latitude);
+    // Within the half-turn either side of the system's own prime meridian.
+    own = ownPoint(degreesPerUnit, std::remainder(longitude - projections.primeMeridian(), 360), latitude);
     return true;
 }
 
@@ -261,7 +261,7 @@ bool georefCorner(const char* gridText, const GridProjections& projections, doub
     double longitude, latitude;
     if (!georefToGeographic(gridText, longitude, latitude))
         return false;
-    own = ownPoint(projections, degreesPerUnit, longitude, latitude);
+    own = ownPoint(degreesPerUnit, longitude - projections.primeMeridian(), latitude);
     return true;
 }
 

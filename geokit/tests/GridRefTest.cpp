@@ -287,6 +287,24 @@ TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
     }
 }
 
+// Squares by the meridian 180 lie more than half a turn west of Paris:
+// read in NTF (Paris) they come back within half a turn of its meridian,
+// at the longitude NTF in degrees from Greenwich gives.
+TEST(GridRefTest, ReadLongitudesStayWithinHalfATurnOfThePrimeMeridian) {
+    const CoordSys paris("EPSG:4807"), greenwich("EPSG:4275");
+    const CtEngine inParis(paris, paris), inGreenwich(greenwich, greenwich);
+    const double parisDegrees = 2.33722917;
+    for (const char* text : {"01NAA6602100000", "01NAA7000000000", "60NZF3397800000", "ZAB9645452981"}) {
+        Point own, fromGreenwich;
+        ASSERT_TRUE(fromGridReference(text, inParis, HUGE_VAL, "MGRS", own)) << text;
+        ASSERT_TRUE(fromGridReference(text, inGreenwich, HUGE_VAL, "MGRS", fromGreenwich)) << text;
+        // Grads.
+        EXPECT_LE(std::fabs(own.x), 200) << text;
+        EXPECT_NEAR(std::remainder(own.x * 0.9 + parisDegrees - fromGreenwich.x, 360), 0, 1e-9) << text;
+        EXPECT_NEAR(own.y * 0.9, fromGreenwich.y, 1e-9) << text;
+    }
+}
+
 TEST(GridRefTest, MgrsAndUsngNamesSpaceTextsByTheirParts) {
     struct Case {
         double lon, lat;
