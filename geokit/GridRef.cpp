@@ -7,9 +7,9 @@
 #include "geokit/MgrsText.h"
 #include "toolkit/yanal/Point.h"
 
+#include <GeographicLib/PolarStereographic.hpp>
+#include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
-#include <cpl_conv.h>
-#include <cpl_error.h>
 #include <ogr_spatialref.h>
 
 #include <cmath>
@@ -17,7 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <optional>
 
 namespace vantorel::geokit {
 
@@ -56,105 +56,122 @@ bool equalsUpper(const char* name, const char* upper) {
 // Only these two full names are written with spaces between the parts.
 bool isSpacedName(const char* name) { return equalsUpper(name, "MGRS") || equalsUpper(name, "USNG"); }
 
-const char* const kBritishGrid = "EPSG:27700";
+// The British grid, parsed once: building a system costs far more than
+// converting a point.
+const CoordSys& britishGrid() {
+    static const CoordSys system("EPSG:27700");
+    return system;
+}
 
-// Silences GDAL's error output while a scratch system is built.
-class QuietGdal {
+// UTM and UPS on the ellipsoid of one geographic system, so that the grid
+// keeps that system's datum, with the system's prime meridian. Longitudes
+// here are degrees east of Greenwich: the grids' meridians are Greenwich
+// longitudes whatever meridian the system counts from. Immutable once made.
+class GridProjections {
 public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-};
-
-// A geographic system as GDAL reads it: its prime meridian, and the UTM
-// and UPS systems on its datum.
-class GeographicBase {
-public:
-    explicit GeographicBase(const CoordSys& geographic) : wkt_(geographic.toWkt()) {
-        QuietGdal quiet;
-        OGRSpatialReference srs;
-        valid_ = srs.importFromWkt(wkt_.c_str()) == OGRERR_NONE;
-        if (valid_)
-            primeMeridian_ = srs.GetPrimeMeridian();
+    explicit GridProjections(const CoordSys& geographic) : system_(geographic) {
+        const CoordSys::Cs* def = geographic.def();
+        if (!def || !def->srs)
+            return;
+        {
+            std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+            primeMeridian_ = def->srs->GetPrimeMeridian();
+        }
+        known_ = std::isfinite(primeMeridian_);
+        try {
+            utm_.emplace(def->semiMajor, def->flattening, kUtmScale);
+            ups_.emplace(def->semiMajor, def->flattening, kUpsScale);
+        } catch (const std::exception&) {
+            // No ellipsoid GeographicLib accepts: no grid.
+            utm_.reset();
+            ups_.reset();
+        }
     }
 
-    bool valid() const { return valid_; }
+    // Whether the system's prime meridian is known; the grids need its
+    // ellipsoid too.
+    bool valid() const { return known_; }
     // Degrees east of Greenwich.
     double primeMeridian() const { return primeMeridian_; }
 
-    // UTM zone 1-60 as WKT, or UPS (zone 0) as a proj.4 definition of the
-    // polar stereographic projection with the UPS scale and false origin.
-    // The grids' meridians are Greenwich longitudes; a system counting from
-    // another prime meridian gets them moved by its offset. Empty when GDAL
-    // cannot make the system.
-    String gridSystemText(int zone, bool north) const {
-        if (!valid_)
-            return String();
-        QuietGdal quiet;
-        OGRSpatialReference srs;
-        if (srs.importFromWkt(wkt_.c_str()) != OGRERR_NONE)
-            return String();
-        char* text = nullptr;
-        OGRErr made;
+    // Easting and northing of the point in UTM zone 1-60 or UPS (zone 0),
+    // false origins included.
+    bool toGrid(int zone, bool north, double longitude, double latitude, double& easting,
+                double& northing) const {
+        if (!hasGrids())
+            return false;
         if (zone > 0) {
-            made = srs.SetUTM(zone, north ? TRUE : FALSE);
-            if (made == OGRERR_NONE && primeMeridian_ != 0)
-                made = srs.SetNormProjParm(SRS_PP_CENTRAL_MERIDIAN, zone * 6 - 183 - primeMeridian_);
-            if (made == OGRERR_NONE)
-                made = srs.exportToWkt(&text);
+            utm_->Forward(centralMeridian(zone), latitude, longitude, easting, northing);
+            easting += kUtmFalseEasting;
+            if (!north)
+                northing += kUtmSouthFalseNorthing;
         } else {
-            made = srs.SetPS(north ? 90 : -90, -primeMeridian_, 0.994, 2000000, 2000000);
-            if (made == OGRERR_NONE)
-                made = srs.exportToProj4(&text);
+            ups_->Forward(north, latitude, longitude, easting, northing);
+            easting += kUpsFalseOrigin;
+            northing += kUpsFalseOrigin;
         }
-        String out(made == OGRERR_NONE && text ? text : "");
-        CPLFree(text);
-        return out;
+        return std::isfinite(easting) && std::isfinite(northing);
     }
 
-    // The UTM (zone 1-60) or UPS (zone 0) system on this datum, built once
-    // per zone and hemisphere: building one goes through GDAL and PROJ's
-    // database and costs milliseconds, far more than the conversion.
-    CoordSys gridSystem(int zone, bool north) const {
-        const int key = zone * 2 + (north ? 1 : 0);
-        std::lock_guard<std::mutex> lock(gridMutex_);
-        auto found = grids_.find(key);
-        if (found == grids_.end())
-            found = grids_.emplace(key, CoordSys(gridSystemText(zone, north))).first;
-        return found->second;
+    // The inverse of toGrid: longitude in [-180, 180].
+    bool fromGrid(int zone, bool north, double easting, double northing, double& longitude,
+                  double& latitude) const {
+        if (!hasGrids())
+            return false;
+        if (zone > 0)
+            utm_->Reverse(centralMeridian(zone), easting - kUtmFalseEasting,
+                          north ? northing : northing - kUtmSouthFalseNorthing, latitude, longitude);
+        else
+            ups_->Reverse(north, easting - kUpsFalseOrigin, northing - kUpsFalseOrigin, latitude, longitude);
+        return std::isfinite(longitude) && std::isfinite(latitude);
     }
 
 private:
-    String wkt_;
-    bool valid_ = false;
+    static constexpr double kUtmScale = 0.9996;
+    static constexpr double kUtmFalseEasting = 500000;
+    static constexpr double kUtmSouthFalseNorthing = 10000000;
+    static constexpr double kUpsScale = 0.994;
+    static constexpr double kUpsFalseOrigin = 2000000;
+
+    static double centralMeridian(int zone) { return zone * 6 - 183; }
+    bool hasGrids() const { return known_ && utm_ && ups_; }
+
+    // Keeps the definition alive, so that its address, the key of these
+    // projections, is not reused by another while they are cached.
+    CoordSys system_;
+    bool known_ = false;
     double primeMeridian_ = 0;
-    mutable std::mutex gridMutex_;
-    mutable std::map<int, CoordSys> grids_;
+    std::optional<GeographicLib::TransverseMercator> utm_;
+    std::optional<GeographicLib::PolarStereographic> ups_;
 };
 
-// The base of a geographic system, shared by every conversion that uses an
-// equal system (same defining text). Bounded: the table starts afresh when
-// it holds many systems.
-std::shared_ptr<const GeographicBase> geographicBase(const CoordSys& geographic) {
+// The projections of a geographic system, made once per definition (equal
+// texts share one) and shared by every conversion that uses it. Bounded:
+// the table starts afresh when it holds many systems.
+std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const GeographicBase>> bases;
-    constexpr size_t kMaxBases = 64;
-    const std::string key = geographic.text().toStdString();
+    static std::map<const CoordSys::Cs*, std::shared_ptr<const GridProjections>> made;
+    constexpr size_t kMaxSystems = 64;
+    const CoordSys::Cs* key = geographic.def();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const auto found = bases.find(key);
-        if (found != bases.end())
+        const auto found = made.find(key);
+        if (found != made.end())
             return found->second;
     }
-    auto base = std::make_shared<const GeographicBase>(geographic);
+    // Made outside the table's lock: reading the definition takes the
+    // shared spatial-reference lock.
+    auto projections = std::make_shared<const GridProjections>(geographic);
     std::lock_guard<std::mutex> lock(mutex);
-    if (bases.size() >= kMaxBases)
-        bases.clear();
-    return bases.emplace(key, base).first->second;
+    if (made.size() >= kMaxSystems)
+        made.clear();
+    return made.emplace(key, projections).first->second;
 }
 
-// The grid point converted between the two systems by an engine of the
-// shared pool, which keeps the PROJ transformations of recent pairs alive:
-// making one costs milliseconds, converting a point microseconds.
+// The point converted between the British grid and a geographic system by
+// an engine of the shared pool, which keeps the PROJ transformations of
+// recent pairs alive: making one costs milliseconds, converting a point
+// microseconds.
 bool convert(const CoordSys& from, const CoordSys& to, const yanal::Point& in, yanal::Point& out) {
     if (from.error() || to.error())
         return false;
@@ -191,51 +208,60 @@ struct GeographicPoint {
     double latitude = 0;
 };
 
-bool mgrsText(const CoordSys& system, const GeographicBase& base, const GeographicPoint& point, String& text) {
+// Degrees east of a system's prime meridian and of latitude in the system's
+// own units.
+yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double latitude) {
+    return yanal::Point(eastOfPrimeMeridian / degreesPerUnit, latitude / degreesPerUnit);
+}
+
+bool mgrsText(const GridProjections& projections, const GeographicPoint& point, String& text) {
     int zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
     // The equator belongs to the north.
     const bool north = point.latitude >= 0;
-    const CoordSys grid = base.gridSystem(zone, north);
-    yanal::Point projected;
-    if (!convert(system, grid, point.own, projected))
+    double easting, northing;
+    if (!projections.toGrid(zone, north, point.longitude, point.latitude, easting, northing))
         return false;
-    return utmUpsToMgrs(zone, north, projected.x, projected.y, point.latitude, text);
+    return utmUpsToMgrs(zone, north, easting, northing, point.latitude, text);
 }
 
 bool britishText(const CoordSys& system, const GeographicPoint& point, String& text) {
     if (!(point.longitude >= -10 && point.longitude <= 3.5 && point.latitude >= 49.5 && point.latitude <= 61.5))
         return false;
     yanal::Point projected;
-    if (!convert(system, CoordSys(kBritishGrid), point.own, projected))
+    if (!convert(system, britishGrid(), point.own, projected))
         return false;
     return nationalGridToText(projected.x, projected.y, text);
 }
 
 // The square's corner in the geographic system's own units.
-bool mgrsCorner(const char* gridText, const CoordSys& system, const GeographicBase& base, yanal::Point& own) {
+bool mgrsCorner(const char* gridText, const GridProjections& projections, double degreesPerUnit,
+                yanal::Point& own) {
     int zone;
     bool north;
-    double easting, northing;
-    if (!mgrsToUtmUps(gridText, zone, north, easting, northing))
+    double easting, northing, longitude, latitude;
+    if (!mgrsToUtmUps(gridText, zone, north, easting, northing) ||
+        !projections.fromGrid(zone, north, easting, northing, longitude, latitude))
         return false;
-    const CoordSys grid = base.gridSystem(zone, north);
-    return convert(grid, system, yanal::Point(easting, northing), own);
+    // Within the half-turn either side of the system's own prime meridian.
+    own = ownPoint(degreesPerUnit, std::remainder(longitude - projections.primeMeridian(), 360), latitude);
+    return true;
 }
 
 bool britishCorner(const char* gridText, const CoordSys& system, yanal::Point& own) {
     double easting, northing;
     if (!textToNationalGrid(gridText, easting, northing))
         return false;
-    return convert(CoordSys(kBritishGrid), system, yanal::Point(easting, northing), own);
+    return convert(britishGrid(), system, yanal::Point(easting, northing), own);
 }
 
-bool georefCorner(const char* gridText, const GeographicBase& base, double degreesPerUnit, yanal::Point& own) {
+bool georefCorner(const char* gridText, const GridProjections& projections, double degreesPerUnit,
+                  yanal::Point& own) {
     double longitude, latitude;
     if (!georefToGeographic(gridText, longitude, latitude))
         return false;
-    own = yanal::Point((longitude - base.primeMeridian()) / degreesPerUnit, latitude / degreesPerUnit);
+    own = ownPoint(degreesPerUnit, longitude - projections.primeMeridian(), latitude);
     return true;
 }
 
@@ -250,15 +276,15 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     yanal::Point converted;
     if (!CtEngine::transformPoint(toGeographic, point, converted))
         return false;
-    const std::shared_ptr<const GeographicBase> shared = geographicBase(system);
-    const GeographicBase& base = *shared;
-    if (!base.valid())
+    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    const GridProjections& projections = *shared;
+    if (!projections.valid())
         return false;
     GeographicPoint geographic;
     // Heights play no part in the grids.
     geographic.own = yanal::Point(converted.x, converted.y);
     const double degreesPerUnit = degreesPerTargetUnit(toGeographic);
-    geographic.longitude = converted.x * degreesPerUnit + base.primeMeridian();
+    geographic.longitude = converted.x * degreesPerUnit + projections.primeMeridian();
     geographic.latitude = converted.y * degreesPerUnit;
 
     String reference;
@@ -266,7 +292,7 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        made = mgrsText(system, base, geographic, reference);
+        made = mgrsText(projections, geographic, reference);
         if (made && isSpacedName(gridName))
             reference = spacedMgrs(reference);
         break;
@@ -291,22 +317,23 @@ bool fromGridReference(const char* gridText, const CtEngine& fromGeographic, dou
     const CoordSys& system = fromGeographic.source();
     if (grid == Grid::unknown || !gridText || !system.isGeographic())
         return false;
-    const std::shared_ptr<const GeographicBase> shared = geographicBase(system);
-    const GeographicBase& base = *shared;
-    if (!base.valid())
+    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    const GridProjections& projections = *shared;
+    if (!projections.valid())
         return false;
+    const double degreesPerUnit = degreesPerSourceUnit(fromGeographic);
     yanal::Point geographic;
     bool read = false;
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        read = mgrsCorner(gridText, system, base, geographic);
+        read = mgrsCorner(gridText, projections, degreesPerUnit, geographic);
         break;
     case Grid::britishNational:
         read = britishCorner(gridText, system, geographic);
         break;
     case Grid::georef:
-        read = georefCorner(gridText, base, degreesPerSourceUnit(fromGeographic), geographic);
+        read = georefCorner(gridText, projections, degreesPerUnit, geographic);
         break;
     case Grid::unknown:
         break;

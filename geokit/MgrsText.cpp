@@ -79,9 +79,11 @@ toolkit::String spacedMgrs(const toolkit::String& text) {
     for (size_t k = lettersEnd; k < mgrs.size(); ++k)
         if (!isDigit(mgrs[k]))
             return text;
-    std::string out = mgrs.substr(0, zoneEnd) + ' ' + mgrs.substr(zoneEnd, 2);
+    std::string out;
+    out.reserve(mgrs.size() + 3);
+    out.append(mgrs, 0, zoneEnd).append(1, ' ').append(mgrs, zoneEnd, 2);
     if (digits > 0)
-        out += ' ' + mgrs.substr(lettersEnd, digits / 2) + ' ' + mgrs.substr(lettersEnd + digits / 2);
+        out.append(1, ' ').append(mgrs, lettersEnd, digits / 2).append(1, ' ').append(mgrs, lettersEnd + digits / 2);
     return toolkit::String(out);
 }
 

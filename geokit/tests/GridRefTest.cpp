@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vantorel::geokit::CoordSys;
@@ -175,6 +179,85 @@ TEST(GridRefTest, MgrsKeepsTheDatumOfTheGeographicSystem) {
     }
 }
 
+// Each line piped through its own cs2cs run, the runs side by side: the
+// printed lines in the order of the input.
+std::vector<std::string> cs2csLines(const std::vector<std::pair<std::string, std::string>>& lineAndArguments) {
+    std::string script = "out=$(mktemp -d) && { ";
+    for (size_t i = 0; i < lineAndArguments.size(); ++i) {
+        const auto& [line, arguments] = lineAndArguments[i];
+        script += "printf '%s\\n' '" + line + "' | cs2cs " + arguments + " >\"$out/" + std::to_string(i) + "\" & ";
+    }
+    script += "wait; for i in $(seq 0 " + std::to_string(lineAndArguments.size() - 1) + "); do cat \"$out/$i\"; done; rm -r \"$out\"; }";
+    bool ok = false;
+    const std::string output = vantorel::testing::runTool(script, ok);
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Other ellipsoids (Clarke 1866, International 1924, GRS 1967 Modified)
+// across zone boundaries, both hemispheres and both polar grids: the
+// geographic system's own ellipsoid, projected by PROJ, then lettered by
+// GeoConvert; read back, the text gives the corner PROJ unprojects.
+TEST(GridRefTest, MgrsOnOtherEllipsoidsAgreesWithProjBothWays) {
+    for (const char* program : {"GeoConvert", "cs2cs"})
+        ASSERT_TRUE(vantorel::testing::toolAvailable(program)) << vantorel::testing::missingTool(program);
+    const struct {
+        const char* geographic;
+        const char* ellipsoid; // PROJ's name
+        const char* grid;      // PROJ's projection, and GeoConvert's zone
+        const char* zone;
+        double lat, lon;
+    } cases[] = {
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=13", "13n", 45, -102.00001},
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=14", "14n", 45, -102},
+        {"EPSG:4267", "clrk66", "+proj=utm +zone=6", "6n", 61.2, -149.9},
+        {"EPSG:4230", "intl", "+proj=utm +zone=31", "31n", 56, 2.99999},
+        {"EPSG:4230", "intl", "+proj=utm +zone=32", "32n", 56, 3},
+        {"EPSG:4230", "intl", "+proj=ups", "n", 85, 10},
+        {"EPSG:4230", "intl", "+proj=ups +south", "s", -85, -45},
+        {"EPSG:4618", "aust_SA", "+proj=utm +zone=23 +south", "23s", -23.55, -46.63},
+        {"EPSG:4618", "aust_SA", "+proj=utm +zone=20 +south", "20s", -0.00001, -60.5},
+    };
+    std::vector<std::pair<std::string, std::string>> forward;
+    for (const auto& c : cases) {
+        const std::string geographic = std::string("+proj=longlat +ellps=") + c.ellipsoid;
+        const std::string grid = std::string(c.grid) + " +ellps=" + c.ellipsoid;
+        forward.emplace_back(number(c.lon) + " " + number(c.lat), "-f %.6f " + geographic + " +to " + grid);
+    }
+    const std::vector<std::string> projected = cs2csLines(forward);
+    ASSERT_EQ(projected.size(), std::size(cases));
+    std::vector<std::string> gridPoints;
+    std::vector<std::pair<std::string, std::string>> backward;
+    for (size_t i = 0; i < projected.size(); ++i) {
+        const auto& c = cases[i];
+        const Point p = pointOf(projected[i]);
+        gridPoints.push_back(std::string(c.zone) + " " + number(p.x) + " " + number(p.y));
+        // The south-west corner of the 1 m square.
+        backward.emplace_back(number(std::floor(p.x)) + " " + number(std::floor(p.y)),
+                              "-f %.12f " + std::string(c.grid) + " +ellps=" + c.ellipsoid +
+                                  " +to +proj=longlat +ellps=" + c.ellipsoid);
+    }
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m", gridPoints);
+    ASSERT_EQ(expected.size(), std::size(cases));
+    const std::vector<std::string> corners = cs2csLines(backward);
+    ASSERT_EQ(corners.size(), std::size(cases));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const CoordSys geographic(c.geographic);
+        const CtEngine engine(geographic, geographic);
+        String text;
+        EXPECT_TRUE(toGridReference(engine, Point(c.lon, c.lat), "M", text)) << gridPoints[i];
+        EXPECT_EQ(text.toStdString(), expected[i]) << gridPoints[i];
+        Point corner;
+        EXPECT_TRUE(fromGridReference(expected[i].c_str(), engine, HUGE_VAL, "M", corner)) << expected[i];
+        EXPECT_LT(metresApart(corner, pointOf(corners[i])), 1e-4) << expected[i];
+    }
+}
+
 // NTF (Paris) counts grads from the Paris meridian; NTF has the same datum
 // in degrees from Greenwich. Both must give the same references.
 TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
@@ -201,6 +284,24 @@ TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
             // The corner of the 1 m or 0.001' square holding the point.
             EXPECT_LT(metresApart(fromParis, p), 3) << viaParis.toStdString();
         }
+    }
+}
+
+// Squares by the meridian 180 lie more than half a turn west of Paris:
+// read in NTF (Paris) they come back within half a turn of its meridian,
+// at the longitude NTF in degrees from Greenwich gives.
+TEST(GridRefTest, ReadLongitudesStayWithinHalfATurnOfThePrimeMeridian) {
+    const CoordSys paris("EPSG:4807"), greenwich("EPSG:4275");
+    const CtEngine inParis(paris, paris), inGreenwich(greenwich, greenwich);
+    const double parisDegrees = 2.33722917;
+    for (const char* text : {"01NAA6602100000", "01NAA7000000000", "60NZF3397800000", "ZAB9645452981"}) {
+        Point own, fromGreenwich;
+        ASSERT_TRUE(fromGridReference(text, inParis, HUGE_VAL, "MGRS", own)) << text;
+        ASSERT_TRUE(fromGridReference(text, inGreenwich, HUGE_VAL, "MGRS", fromGreenwich)) << text;
+        // Grads.
+        EXPECT_LE(std::fabs(own.x), 200) << text;
+        EXPECT_NEAR(std::remainder(own.x * 0.9 + parisDegrees - fromGreenwich.x, 360), 0, 1e-9) << text;
+        EXPECT_NEAR(own.y * 0.9, fromGreenwich.y, 1e-9) << text;
     }
 }
 
@@ -445,4 +546,61 @@ TEST(GridRefTest, BadTextsFail) {
     EXPECT_FALSE(fromGridReference("18SUJ2337106519", CtEngine(CoordSys("EPSG:32618"), CoordSys::wgs84()), 0,
                                    "MGRS", point));
     EXPECT_EQ(point.x, 99);
+}
+
+// Seventy systems on one ellipsoid that differ only in their prime
+// meridian, more than the grid tables keep, used from several threads at
+// once: every system gives the references of the Greenwich-based one, and
+// reads them back to the same corners.
+TEST(GridRefTest, ThreadsShareTheGridTablesOfManySystems) {
+    const CoordSys greenwich("+proj=longlat +ellps=intl +no_defs");
+    ASSERT_FALSE(greenwich.error()) << greenwich.error();
+    std::vector<std::unique_ptr<CoordSys>> systems;
+    std::vector<std::unique_ptr<CtEngine>> identities;
+    std::vector<double> meridians;
+    for (int degrees = -35; degrees < 35; ++degrees) {
+        const std::string text = "+proj=longlat +ellps=intl +pm=" + std::to_string(degrees) + " +no_defs";
+        systems.push_back(std::make_unique<CoordSys>(text.c_str()));
+        ASSERT_FALSE(systems.back()->error()) << text;
+        identities.push_back(std::make_unique<CtEngine>(*systems.back(), *systems.back()));
+        meridians.push_back(degrees);
+    }
+    // Greenwich longitude, latitude: zones apart, both hemispheres, both poles.
+    const Point points[] = {{-77.0365, 38.8898}, {151.2093, -33.8688}, {5, 60}, {10, 85}, {-45, -85}, {179.5, 0.5}};
+    const CtEngine greenwichIdentity(greenwich, greenwich);
+    std::vector<std::string> texts;
+    std::vector<Point> corners;
+    for (const Point& p : points) {
+        String text;
+        ASSERT_TRUE(toGridReference(greenwichIdentity, p, "MGRS", text));
+        Point corner;
+        ASSERT_TRUE(fromGridReference(text.c_str(), greenwichIdentity, HUGE_VAL, "MGRS", corner));
+        texts.push_back(text.toStdString());
+        corners.push_back(corner);
+    }
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t k = 0; k < systems.size(); ++k) {
+                    // Each thread walks the systems from its own start.
+                    const size_t s = (k + size_t(t) * 17) % systems.size();
+                    for (size_t i = 0; i < std::size(points); ++i) {
+                        String text;
+                        Point corner;
+                        const Point own(points[i].x - meridians[s], points[i].y);
+                        if (!toGridReference(*identities[s], own, "MGRS", text) || text.toStdString() != texts[i] ||
+                            !fromGridReference(text.c_str(), *identities[s], HUGE_VAL, "MGRS", corner) ||
+                            metresApart(Point(corner.x + meridians[s], corner.y), corners[i]) > 1e-6)
+                            ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
