@@ -104,6 +104,7 @@ public:
     }
     int integer(int column) const { return sqlite3_column_int(statement_, column); }
     double real(int column) const { return sqlite3_column_double(statement_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
     // Column 0 of every row.
     StringVec texts() {
@@ -395,6 +396,29 @@ std::map<int, double> CtEngine::projectionParameters(int crsCode) {
     while (query.step())
         parameters[query.integer(0)] = query.real(1);
     return parameters;
+}
+
+std::vector<std::pair<int, std::map<int, double>>> CtEngine::projectedCrsParametersForMethod(
+    int geographicCode, const String& methodName) {
+    // projectedCrsCodesForMethod's rows come through the index on the source
+    // system, in table order for one source; ordering by rowid keeps that
+    // order with the parameters joined in.
+    Query query("SELECT c.COORD_REF_SYS_CODE, v.PARAMETER_CODE, v.PARAMETER_VALUE "
+                "FROM [Coordinate Reference System] c "
+                "JOIN [COORDINATE_OPERATION] o ON c.PROJECTION_CONV_CODE = o.COORD_OP_CODE "
+                "JOIN [coordinate_operation method] m ON o.COORD_OP_METHOD_CODE = m.COORD_OP_METHOD_CODE "
+                "LEFT JOIN [COORDINATE_OPERATION Parameter Value] v ON v.COORD_OP_CODE = o.COORD_OP_CODE "
+                "WHERE c.SOURCE_GEOGCRS_CODE = ?1 AND m.COORD_OP_METHOD_NAME = ?2 ORDER BY c.rowid");
+    query.bind(1, geographicCode).bind(2, methodName);
+    std::vector<std::pair<int, std::map<int, double>>> systems;
+    while (query.step()) {
+        const int code = query.integer(0);
+        if (systems.empty() || systems.back().first != code)
+            systems.emplace_back(code, std::map<int, double>());
+        if (!query.isNull(1))
+            systems.back().second[query.integer(1)] = query.real(2);
+    }
+    return systems;
 }
 
 int CtEngine::geographicCrsForEllipsoidAndArea(double semiMajor, double semiMinor, double inverseFlattening,
