@@ -15,7 +15,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorel::geokit {
 
@@ -402,6 +405,25 @@ std::unique_ptr<Srs> definitionInSameUnit(const Srs& system, int candidate) {
     return definition;
 }
 
+// The catalogue's projected systems on a geographic system by one projection
+// method, in catalogue order, with their stored parameters.
+using Candidates = std::vector<std::pair<int, std::map<int, double>>>;
+
+// The candidates, read from the catalogue once per process for each
+// geographic system and method: the catalogue is read-only, and maps of one
+// series bring the same kind of system again and again. Entries are never
+// removed, so a reference stays valid.
+const Candidates& candidatesFor(int geographicCode, const String& method) {
+    static std::mutex lock;
+    static std::map<std::pair<int, std::string>, Candidates> table;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto key = std::make_pair(geographicCode, std::string(method.c_str()));
+    auto found = table.find(key);
+    if (found == table.end())
+        found = table.emplace(key, CtEngine::projectedCrsParametersForMethod(geographicCode, method)).first;
+    return found->second;
+}
+
 // The first candidate, in catalogue order, with the system's parameters and
 // linear unit. The stored parameters are compared first: reading a
 // candidate's definition from GDAL costs far more, so only candidates whose
@@ -416,7 +438,7 @@ void identifyProjected(Srs& srs, const Srs& geographic) {
     if (method.isEmpty())
         return;
     ParameterValues values(srs);
-    for (const auto& [candidate, parameters] : CtEngine::projectedCrsParametersForMethod(geographicCode, method)) {
+    for (const auto& [candidate, parameters] : candidatesFor(geographicCode, method)) {
         if (!hasParameters(values, parameters))
             continue;
         if (!definitionInSameUnit(srs, candidate))
