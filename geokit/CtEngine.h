@@ -179,6 +179,11 @@ public:
     static std::vector<int> projectedCrsCodesForMethod(int geographicCode, const String& methodName);
     // The projection parameters of a projected system by EPSG parameter code.
     static std::map<int, double> projectionParameters(int crsCode);
+    // The projected systems of projectedCrsCodesForMethod, in the same
+    // order, each with its projection parameters by EPSG parameter code (as
+    // projectionParameters gives them), all from one query.
+    static std::vector<std::pair<int, std::map<int, double>>> projectedCrsParametersForMethod(
+        int geographicCode, const String& methodName);
     // The one geographic 2D system on an ellipsoid of these axes whose area
     // of use holds both longitudes and both latitudes; 0 unless exactly one.
     static int geographicCrsForEllipsoidAndArea(double semiMajor, double semiMinor, double inverseFlattening,

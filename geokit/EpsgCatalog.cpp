@@ -11,6 +11,7 @@
 #include <cpl_csv.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -35,6 +36,25 @@ std::string databasePath() {
     return platform::pathBelow(platform::pathBelow(folder, kDatabaseFolder), kDatabaseFile);
 }
 
+// The database as an SQLite URI that declares it immutable: the catalogue is
+// installed data that nothing writes while the system runs, and without the
+// declaration every statement would lock the file and look for a journal
+// (system calls that cost more than most look-ups themselves). The
+// characters that end or escape a URI path are escaped.
+std::string immutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 void logError(const String& message) { toolkit::Logger::root()->error(message, "CtEngine::database", __LINE__); }
 
 // Owns the shared connection; closes it when the process exits.
@@ -47,7 +67,7 @@ public:
             logError(String("The EPSG catalogue is missing: ") + path.c_str());
             return;
         }
-        if (sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(immutableUri(path).c_str(), &handle_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
             logError(String("The EPSG catalogue cannot be opened: ") + path.c_str() + ": " +
                      (handle_ ? sqlite3_errmsg(handle_) : "out of memory"));
             sqlite3_close(handle_);
@@ -104,6 +124,7 @@ public:
     }
     int integer(int column) const { return sqlite3_column_int(statement_, column); }
     double real(int column) const { return sqlite3_column_double(statement_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
     // Column 0 of every row.
     StringVec texts() {
@@ -395,6 +416,29 @@ std::map<int, double> CtEngine::projectionParameters(int crsCode) {
     while (query.step())
         parameters[query.integer(0)] = query.real(1);
     return parameters;
+}
+
+std::vector<std::pair<int, std::map<int, double>>> CtEngine::projectedCrsParametersForMethod(
+    int geographicCode, const String& methodName) {
+    // projectedCrsCodesForMethod's rows come through the index on the source
+    // system, in table order for one source; ordering by rowid keeps that
+    // order with the parameters joined in.
+    Query query("SELECT c.COORD_REF_SYS_CODE, v.PARAMETER_CODE, v.PARAMETER_VALUE "
+                "FROM [Coordinate Reference System] c "
+                "JOIN [COORDINATE_OPERATION] o ON c.PROJECTION_CONV_CODE = o.COORD_OP_CODE "
+                "JOIN [coordinate_operation method] m ON o.COORD_OP_METHOD_CODE = m.COORD_OP_METHOD_CODE "
+                "LEFT JOIN [COORDINATE_OPERATION Parameter Value] v ON v.COORD_OP_CODE = o.COORD_OP_CODE "
+                "WHERE c.SOURCE_GEOGCRS_CODE = ?1 AND m.COORD_OP_METHOD_NAME = ?2 ORDER BY c.rowid");
+    query.bind(1, geographicCode).bind(2, methodName);
+    std::vector<std::pair<int, std::map<int, double>>> systems;
+    while (query.step()) {
+        const int code = query.integer(0);
+        if (systems.empty() || systems.back().first != code)
+            systems.emplace_back(code, std::map<int, double>());
+        if (!query.isNull(1))
+            systems.back().second[query.integer(1)] = query.real(2);
+    }
+    return systems;
 }
 
 int CtEngine::geographicCrsForEllipsoidAndArea(double semiMajor, double semiMinor, double inverseFlattening,

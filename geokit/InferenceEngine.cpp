@@ -12,8 +12,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorel::geokit {
 
@@ -342,37 +347,87 @@ String methodName(const String& projection) {
 // system has, else 0. The catalogue holds angles in degrees, so angles of a
 // system in another angular unit (grads for "NTF (Paris)") are read in
 // degrees; lengths stay in the system's own unit, as the catalogue has them.
-double parameterValue(const Srs& srs, int code) {
-    for (const ParameterNames& pair : kParameterNames) {
-        if (pair.code != code)
-            continue;
-        for (const char* name : pair.names) {
-            if (!name)
-                break;
-            OGRErr error = OGRERR_NONE;
-            const double value = Srs::IsAngularParameter(name) ? srs.GetNormProjParm(name, 0.0, &error)
-                                                               : srs.GetProjParm(name, 0.0, &error);
-            if (error == OGRERR_NONE)
-                return value;
-        }
-        return 0;
+double parameterValue(const Srs& srs, const ParameterNames& parameter) {
+    for (const char* name : parameter.names) {
+        if (!name)
+            break;
+        OGRErr error = OGRERR_NONE;
+        const double value = Srs::IsAngularParameter(name) ? srs.GetNormProjParm(name, 0.0, &error)
+                                                           : srs.GetProjParm(name, 0.0, &error);
+        if (error == OGRERR_NONE)
+            return value;
     }
     return 0;
 }
 
-bool fits(const Srs& system, int candidate) {
-    auto definition = newSrs();
-    if (!importEpsg(*definition, candidate))
-        return false;
-    if (std::fabs(definition->GetLinearUnits() - system.GetLinearUnits()) > 1e-8)
-        return false;
-    for (const auto& [code, value] : CtEngine::projectionParameters(candidate)) {
-        if (std::fabs(parameterValue(system, code) - value) > 1e-7)
+// The system's values of the EPSG parameters the inference knows, each read
+// once, when first asked for: a GDAL look-up walks the system's definition
+// (and, for a system with a shift, first takes the shift apart), while the
+// candidates to compare are many. Parameters it does not know read as 0.
+class ParameterValues {
+public:
+    explicit ParameterValues(const Srs& srs) : srs_(srs) {}
+    double operator[](int code) {
+        for (size_t i = 0; i < std::size(kParameterNames); ++i) {
+            if (kParameterNames[i].code != code)
+                continue;
+            if (!read_[i]) {
+                values_[i] = parameterValue(srs_, kParameterNames[i]);
+                read_[i] = true;
+            }
+            return values_[i];
+        }
+        return 0;
+    }
+
+private:
+    const Srs& srs_;
+    double values_[std::size(kParameterNames)] = {};
+    bool read_[std::size(kParameterNames)] = {};
+};
+
+// Whether the system has the catalogue's stored parameter values.
+bool hasParameters(ParameterValues& system, const std::map<int, double>& parameters) {
+    for (const auto& [code, value] : parameters) {
+        if (std::fabs(system[code] - value) > 1e-7)
             return false;
     }
     return true;
 }
 
+// GDAL's definition of the candidate when it is in the system's linear
+// unit; null otherwise.
+std::unique_ptr<Srs> definitionInSameUnit(const Srs& system, int candidate) {
+    auto definition = newSrs();
+    if (!importEpsg(*definition, candidate) ||
+        std::fabs(definition->GetLinearUnits() - system.GetLinearUnits()) > 1e-8)
+        return nullptr;
+    return definition;
+}
+
+// The catalogue's projected systems on a geographic system by one projection
+// method, in catalogue order, with their stored parameters.
+using Candidates = std::vector<std::pair<int, std::map<int, double>>>;
+
+// The candidates, read from the catalogue once per process for each
+// geographic system and method: the catalogue is read-only, and maps of one
+// series bring the same kind of system again and again. Entries are never
+// removed, so a reference stays valid.
+const Candidates& candidatesFor(int geographicCode, const String& method) {
+    static std::mutex lock;
+    static std::map<std::pair<int, std::string>, Candidates> table;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto key = std::make_pair(geographicCode, std::string(method.c_str()));
+    auto found = table.find(key);
+    if (found == table.end())
+        found = table.emplace(key, CtEngine::projectedCrsParametersForMethod(geographicCode, method)).first;
+    return found->second;
+}
+
+// The first candidate, in catalogue order, with the system's parameters and
+// linear unit. The stored parameters are compared first: reading a
+// candidate's definition from GDAL costs far more, so only candidates whose
+// parameters match are read.
 void identifyProjected(Srs& srs, const Srs& geographic) {
     if (epsgCode(srs, "PROJCS"))
         return;
@@ -382,8 +437,11 @@ void identifyProjected(Srs& srs, const Srs& geographic) {
     const String method = methodName(attribute(srs, "PROJECTION"));
     if (method.isEmpty())
         return;
-    for (int candidate : CtEngine::projectedCrsCodesForMethod(geographicCode, method)) {
-        if (!fits(srs, candidate))
+    ParameterValues values(srs);
+    for (const auto& [candidate, parameters] : candidatesFor(geographicCode, method)) {
+        if (!hasParameters(values, parameters))
+            continue;
+        if (!definitionInSameUnit(srs, candidate))
             continue;
         if (importEpsg(srs, candidate))
             replaceGeographic(srs, geographic);

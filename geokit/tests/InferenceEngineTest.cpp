@@ -12,8 +12,10 @@
 #include <ogr_spatialref.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantorel::geokit {
@@ -127,6 +129,94 @@ TEST_F(InferenceEngineTest, IdentifiesRealSystemsAndTheirShift) {
             expectShift(reading.towgs84, c.towgs84);
             EXPECT_EQ(engine.datumCode(resolved), c.datumCode);
         }
+    }
+}
+
+// Transverse Mercator systems on WGS 84 that look like a UTM zone: only
+// parameters within 1e-7 of a catalogue system's, in the same linear unit,
+// identify it. Expected codes are what the catalogue scan has always given.
+TEST_F(InferenceEngineTest, TransverseMercatorNearUtmZones) {
+    const std::string zone31 =
+        std::regex_replace(gdalWkt("wkt1", 32631), std::regex(",\\s*AUTHORITY\\[[^\\]]*\\]"), "");
+    // The zone's text with one parameter (or the unit) replaced.
+    auto with = [&](const char* parameter, const char* value) {
+        if (std::string(parameter) == "UNIT")
+            return std::regex_replace(zone31, std::regex("UNIT\\[\"metre\",1\\]"), value);
+        const std::string head = std::string("PARAMETER[\"") + parameter + "\",";
+        return std::regex_replace(zone31, std::regex("PARAMETER\\[\"" + std::string(parameter) + "\",[^\\]]*"),
+                                  head + value);
+    };
+    struct Case {
+        std::string text;
+        yanal::Polygon map;
+        int projcs;
+    } cases[] = {
+        {zone31, extent(2, 50, 4, 48), 32631},
+        {with("false_northing", "10000000"), extent(2, -10, 4, -12), 32731},
+        {with("central_meridian", "3.000000001"), extent(2, 50, 4, 48), 32631},
+        {with("central_meridian", "3.000001"), extent(2, 50, 4, 48), 0},
+        {with("central_meridian", "3.5"), extent(2, 50, 4, 48), 0},
+        {with("scale_factor", "0.9997"), extent(2, 50, 4, 48), 0},
+        {with("false_easting", "400000"), extent(2, 50, 4, 48), 0},
+        {with("false_northing", "-100000"), extent(2, 50, 4, 48), 0},
+        {with("UNIT", "UNIT[\"foot\",0.3048]"), extent(2, 50, 4, 48), 0},
+        // The catalogue lists "WGS 84 / TMzn35N" (EPSG:4037), with the very
+        // parameters of UTM zone 35N, before the zone itself; the first wins.
+        {with("central_meridian", "27"), extent(26, 50, 28, 48), 4037},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Reading reading = read(InferenceEngine().resolve(c.text.c_str(), c.map));
+        EXPECT_EQ(reading.projcs, c.projcs);
+        EXPECT_EQ(reading.geogcs, 4326);
+    }
+}
+
+// Engines on several threads share what they read from the catalogue: each
+// thread resolves systems on six geographic systems, in its own order, and
+// gets what one thread alone gets.
+TEST_F(InferenceEngineTest, ConcurrentInferenceGivesTheSameSystems) {
+    const std::regex authority(",\\s*AUTHORITY\\[[^\\]]*\\]");
+    struct Case {
+        int code;
+        yanal::Polygon map;
+        int projcs;
+        std::string text;
+    } cases[] = {
+        {2100, extent(23, 39, 24, 38), 2100, {}},
+        // ETRS89 / TM35FIN has the parameters of ETRS89 / UTM zone 35N (N-E),
+        // which the catalogue lists first.
+        {3067, extent(25, 65, 26, 64), 3047, {}},
+        {28992, extent(5, 53, 6, 52), 28992, {}},
+        {31370, extent(4, 51, 5, 50), 31370, {}},
+        {3414, extent(103.8, 1.4, 103.9, 1.3), 3414, {}},
+        {2193, extent(172, -40, 173, -41), 2193, {}},
+    };
+    std::vector<String> alone;
+    for (Case& c : cases) {
+        c.text = std::regex_replace(gdalWkt("wkt1", c.code), authority, "");
+        alone.push_back(InferenceEngine().resolve(c.text.c_str(), c.map));
+        EXPECT_EQ(read(alone.back()).projcs, c.projcs) << c.code;
+    }
+    constexpr size_t threads = 4;
+    constexpr int rounds = 3;
+    std::vector<std::vector<String>> results(threads, std::vector<String>(std::size(cases)));
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                for (size_t i = 0; i < std::size(cases); ++i) {
+                    const size_t k = (i + t) % std::size(cases);
+                    results[t][k] = InferenceEngine().resolve(cases[k].text.c_str(), cases[k].map);
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (size_t t = 0; t < threads; ++t) {
+        for (size_t k = 0; k < std::size(cases); ++k)
+            EXPECT_EQ(results[t][k], alone[k]) << "thread " << t << ", EPSG:" << cases[k].code;
     }
 }
 
