@@ -2,9 +2,11 @@
 // The coordinate-system value of the whole system. A CoordSys is built from
 // text (OGC WKT, "EPSG:" codes, "ESRI::" followed by ESRI WKT, proj.4
 // definitions, or anything else GDAL's SetFromUserInput accepts without
-// reading files or URLs). Copying shares the definition: equal texts share
+// reading files or URLs). Copying shares the definition: equal systems share
 // one reference-counted CoordSys::Cs, held in a process-wide cache, with one
-// GDAL spatial reference and one PROJ coordinate system.
+// GDAL spatial reference and one PROJ coordinate system. The cache also knows
+// the texts its definitions were read from, so that a text read before costs
+// a look-up while its definition lives.
 //
 // Two page systems carry no spatial reference: "PDF" and the translated
 // "3D Model". Failures are texts kept in the value (error()), never
@@ -15,6 +17,8 @@
 #include "toolkit/Unit.h"
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class OGRSpatialReference;
 struct PJconsts;
@@ -67,13 +71,35 @@ public:
         bool pivotViaWgs84 = false;
         // Hotine oblique Mercator forms: proj4 gets "+no_uoff".
         bool noUoff = false;
+        // The WGS 84 shift srs carries (TOWGS84: dx, dy, dz metres, rx, ry,
+        // rz arc-seconds, scale ppm), read once: GDAL converts a system with
+        // a shift on every reading.
+        bool hasTowgs84 = false;
+        double towgs84[7] = {};
 
     protected:
         void destroy() override;
 
     private:
+        friend class CoordSys;
         friend class CoordSysCache;
-        bool cached_ = false;
+
+        // The geographic part as a system of its own, made on first use.
+        // A definition holds a reference on its geographic part's definition
+        // only when it is not geographic itself: a geographic definition is
+        // mostly its own geographic part, and must not hold itself.
+        struct Geographic {
+            String text;
+            String error;
+            Cs* def = nullptr; // a reference, or this, or null
+        };
+        const Geographic& geographicPart() const;
+        mutable std::once_flag geographicMade_;
+        mutable Geographic geographic_;
+
+        // The texts (with their ESRI-retry flag) the cache finds this
+        // definition by; guarded by the cache's lock.
+        std::vector<std::pair<String, bool>> textKeys_;
     };
 
     // Builds a system from text; never throws: test error().
@@ -96,8 +122,8 @@ public:
     String toWkt(bool pretty = false) const;
     // ESRI WKT as .prj files hold it; the same texts as toWkt otherwise.
     String toEsriWkt(bool pretty = false) const;
-    // The system's geographic part as a system of its own; a system with an
-    // error when there is none.
+    // The system's geographic part as a system of its own, made once per
+    // definition; a system with an error when there is none.
     CoordSys geographic() const;
     // The definition's name; empty without a definition.
     String name() const;
@@ -133,6 +159,8 @@ public:
     const Cs* def() const { return def_; }
 
 private:
+    // A system sharing def (one more reference), with that text and error.
+    CoordSys(Cs* def, const String& text, const String& error);
     void build(const String& text);
     void setError(const char* message);
     void setError(const String& message) { setError(message.c_str()); }

@@ -1,0 +1,130 @@
+// Building coordinate systems from text, against PROJ making its own system
+// from the same text: a text seen before while an equal system is held (the
+// common case: every layer, page and engine names its system again), a first
+// parse with nothing equal held, and the geographic part of a system.
+
+#include "geokit/CoordSys.h"
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace vantorel::geokit;
+
+// The generated tables (preferred shifts, UTM codes) live in the build
+// tree's common data folder.
+const bool commonDirSet = [] { return setenv("VANTOREL_COMMON_DIR", VANTOREL_BENCH_COMMON_DIR, 0) == 0; }();
+
+const char* const kCodes[] = {"EPSG:32633", "EPSG:27700"};
+
+// PROJ's own context, quiet, for the peer side.
+PJ_CONTEXT* peerContext() {
+    static PJ_CONTEXT* const context = [] {
+        PJ_CONTEXT* made = proj_context_create();
+        proj_log_level(made, PJ_LOG_NONE);
+        return made;
+    }();
+    return context;
+}
+
+// A benchmark of a failing parse would measure the failure.
+void ensureValid(benchmark::State& state, const CoordSys& system) {
+    if (system.error())
+        state.SkipWithError(system.error());
+}
+
+void peerCreate(benchmark::State& state, const char* text) {
+    PJ* made = proj_create(peerContext(), text);
+    if (!made)
+        state.SkipWithError("PROJ refused the text");
+    proj_destroy(made);
+}
+
+// UTM zone 33N as WKT with a false easting that changes with n, so that no
+// two texts give an equal system.
+std::string utmWkt(uint64_t n) {
+    return "PROJCS[\"UTM 33N variant\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+           "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+           "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+           "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
+           "PARAMETER[\"false_easting\"," +
+           std::to_string(500000 + n % 1000000) + "],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+}
+
+void BM_CoordSysRepeatedText_Ours(benchmark::State& state) {
+    const char* code = kCodes[state.range(0)];
+    const CoordSys held(code);
+    ensureValid(state, held);
+    for (auto _ : state) {
+        CoordSys system(code);
+        ensureValid(state, system);
+    }
+}
+BENCHMARK(BM_CoordSysRepeatedText_Ours)->Arg(0)->Arg(1);
+
+void BM_CoordSysRepeatedText_Peer(benchmark::State& state) {
+    const char* code = kCodes[state.range(0)];
+    for (auto _ : state)
+        peerCreate(state, code);
+}
+BENCHMARK(BM_CoordSysRepeatedText_Peer)->Arg(0)->Arg(1);
+
+// Nothing equal held: every round parses the code and drops the system.
+void BM_CoordSysFirstParseCode_Ours(benchmark::State& state) {
+    const char* code = kCodes[state.range(0)];
+    for (auto _ : state) {
+        CoordSys system(code);
+        ensureValid(state, system);
+    }
+}
+BENCHMARK(BM_CoordSysFirstParseCode_Ours)->Arg(0)->Arg(1);
+
+void BM_CoordSysFirstParseCode_Peer(benchmark::State& state) {
+    const char* code = kCodes[state.range(0)];
+    for (auto _ : state)
+        peerCreate(state, code);
+}
+BENCHMARK(BM_CoordSysFirstParseCode_Peer)->Arg(0)->Arg(1);
+
+// A WKT never seen before, so that no cache on either side answers.
+void BM_CoordSysFirstParseWkt_Ours(benchmark::State& state) {
+    uint64_t n = 0;
+    for (auto _ : state) {
+        CoordSys system(utmWkt(++n));
+        ensureValid(state, system);
+    }
+}
+BENCHMARK(BM_CoordSysFirstParseWkt_Ours);
+
+void BM_CoordSysFirstParseWkt_Peer(benchmark::State& state) {
+    uint64_t n = 0;
+    for (auto _ : state)
+        peerCreate(state, utmWkt(++n).c_str());
+}
+BENCHMARK(BM_CoordSysFirstParseWkt_Peer);
+
+void BM_CoordSysGeographic_Ours(benchmark::State& state) {
+    const CoordSys system(kCodes[state.range(0)]);
+    for (auto _ : state) {
+        CoordSys geographic = system.geographic();
+        ensureValid(state, geographic);
+    }
+}
+BENCHMARK(BM_CoordSysGeographic_Ours)->Arg(0)->Arg(1);
+
+void BM_CoordSysGeographic_Peer(benchmark::State& state) {
+    PJ* system = proj_create(peerContext(), kCodes[state.range(0)]);
+    for (auto _ : state) {
+        PJ* geographic = proj_crs_get_geodetic_crs(peerContext(), system);
+        benchmark::DoNotOptimize(geographic);
+        proj_destroy(geographic);
+    }
+    proj_destroy(system);
+}
+BENCHMARK(BM_CoordSysGeographic_Peer)->Arg(0)->Arg(1);
+
+} // namespace

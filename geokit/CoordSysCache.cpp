@@ -1,0 +1,117 @@
+#include "geokit/CoordSysCache.h"
+
+#include "geokit/CoordSysGdal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantorel::geokit {
+
+namespace {
+
+int compareLocal(const CoordSys::Cs& a, const CoordSys::Cs& b) {
+    const int byPage = std::strcmp(upperAscii(a.pageText.c_str()).c_str(), upperAscii(b.pageText.c_str()).c_str());
+    if (byPage != 0 || !a.pageText.isEmpty())
+        return byPage;
+    // Two real local systems: the same key only for the same definition.
+    if (a.unit.factor() != b.unit.factor())
+        return a.unit.factor() < b.unit.factor() ? -1 : 1;
+    if (!a.srs || !b.srs)
+        return (a.srs != nullptr) - (b.srs != nullptr);
+    return exportWkt(*a.srs, false).compare(exportWkt(*b.srs, false));
+}
+
+int compareShifts(const CoordSys::Cs& a, const CoordSys::Cs& b) {
+    if (!a.srs || !b.srs)
+        return 0;
+    if (a.hasTowgs84 != b.hasTowgs84)
+        return a.hasTowgs84 ? -1 : 1;
+    for (int i = 0; a.hasTowgs84 && i < 7; ++i)
+        if (a.towgs84[i] != b.towgs84[i])
+            return a.towgs84[i] < b.towgs84[i] ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
+CoordSysCache& CoordSysCache::instance() {
+    // Lives until the process ends: definitions held by other static objects
+    // are released after static destruction began.
+    static CoordSysCache* const cache = new CoordSysCache;
+    return *cache;
+}
+
+CoordSysCache::CoordSysCache() : definitions_(&compare) {}
+
+int CoordSysCache::compare(const void* probe, const void* item) {
+    const auto& a = *static_cast<const CoordSys::Cs*>(probe);
+    const auto& b = *static_cast<const CoordSys::Cs*>(item);
+    if (a.isLocal && b.isLocal) {
+        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+        return compareLocal(a, b);
+    }
+    if (a.isLocal != b.isLocal)
+        return a.isLocal ? -1 : 1;
+    const int byProj4 = std::strcmp(a.proj4.c_str(), b.proj4.c_str());
+    if (byProj4 != 0)
+        return byProj4 < 0 ? -1 : 1;
+    // proj.4 texts carry no angular unit: a system in grads must not share
+    // the definition of one in degrees.
+    if (a.unit.factor() != b.unit.factor())
+        return a.unit.factor() < b.unit.factor() ? -1 : 1;
+    if (a.proj4.isEmpty())
+        return 0;
+    if (a.datumName == b.datumName && !a.datumName.isEmpty() && a.datumName != "WGS_1984")
+        return compareShifts(a, b);
+    return 0;
+}
+
+CoordSys::Cs* CoordSysCache::findText(const String& text, bool esriRetry, String& error) {
+    toolkit::CriticalSectionLock guard(definitions_.lock());
+    const TextIndex& index = texts(esriRetry);
+    const auto found = index.find(text);
+    // A definition whose last release is under way is left to its owner,
+    // who takes its texts out.
+    if (found == index.end() || !found->second->addRefUnlessZero())
+        return nullptr;
+    error = found->second->projError;
+    return found->second;
+}
+
+CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* parsed, const String& text, bool esriRetry, String& error) {
+    CoordSys::Cs* lost = nullptr;
+    CoordSys::Cs* held = nullptr;
+    {
+        toolkit::CriticalSectionLock guard(definitions_.lock());
+        held = definitions_.intern(parsed, lost, [](CoordSys::Cs*) {});
+        rememberText(held, text, esriRetry);
+        error = held->projError;
+    }
+    delete lost;
+    return held;
+}
+
+// Called under the lock with a reference on cs held, so cs outlives this.
+void CoordSysCache::rememberText(CoordSys::Cs* cs, const String& text, bool esriRetry) {
+    auto& keys = cs->textKeys_;
+    const std::pair<String, bool> key(text, esriRetry);
+    if (keys.size() >= kTextsPerDefinition || std::find(keys.begin(), keys.end(), key) != keys.end())
+        return;
+    // The text may still name a dying definition: this one replaces it, and
+    // the dying one's removal then leaves it alone.
+    texts(esriRetry)[text] = cs;
+    keys.push_back(key);
+}
+
+void CoordSysCache::remove(const CoordSys::Cs* cs) {
+    toolkit::CriticalSectionLock guard(definitions_.lock());
+    definitions_.remove(cs);
+    for (const auto& [text, esriRetry] : cs->textKeys_) {
+        TextIndex& index = texts(esriRetry);
+        const auto found = index.find(text);
+        if (found != index.end() && found->second == cs)
+            index.erase(found);
+    }
+}
+
+} // namespace vantorel::geokit

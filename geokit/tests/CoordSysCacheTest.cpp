@@ -1,0 +1,141 @@
+// The definition cache as its users see it: texts read again share the living
+// definition, released definitions take their texts with them, geographic
+// parts are shared without a definition holding itself, and threads making and
+// dropping the same systems at once always get whole, correct definitions.
+
+#include "geokit/CoordSys.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vantorel::geokit::CoordSys;
+using vantorel::toolkit::String;
+
+namespace {
+
+// A system no other test makes: a transverse Mercator with its own false
+// easting, so that its definition lives only as long as the test holds it.
+std::string ownTransverseMercator(int falseEasting) {
+    return "PROJCS[\"Cache test " + std::to_string(falseEasting) +
+           "\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+           "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+           "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",1],"
+           "PARAMETER[\"false_easting\"," +
+           std::to_string(falseEasting) + "],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+}
+
+// A geographic system no other test makes.
+const char* const kOwnGeographic =
+    "GEOGCS[\"Cache test sphere\",DATUM[\"Cache_test\",SPHEROID[\"Cache test\",6371234,0]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+
+} // namespace
+
+TEST(CoordSysCache, RepeatedTextsShareTheLivingDefinitionOnly) {
+    const std::string text = ownTransverseMercator(123457);
+    const CoordSys::Cs* first = nullptr;
+    String proj4;
+    {
+        CoordSys a(text.c_str());
+        ASSERT_EQ(a.error(), nullptr);
+        first = a.def();
+        proj4 = first->proj4;
+        CoordSys b(text.c_str());
+        EXPECT_EQ(b.def(), first);
+        EXPECT_EQ(first->refCount(), 2u);
+        EXPECT_EQ(b.text(), String(text.c_str()));
+    }
+    // Released: the text names no definition any more. A stale entry would
+    // hand out the deleted one (AddressSanitizer reports the read).
+    CoordSys again(text.c_str());
+    ASSERT_EQ(again.error(), nullptr);
+    EXPECT_EQ(again.def()->refCount(), 1u);
+    EXPECT_EQ(again.def()->proj4, proj4);
+    EXPECT_EQ(again.name(), String("Cache test 123457"));
+
+    // An equal system from another text shares the definition, and that
+    // text then finds it too.
+    const std::string spaced = "  " + text + "\n";
+    CoordSys other(spaced.c_str());
+    EXPECT_EQ(other.def(), again.def());
+    EXPECT_EQ(CoordSys(spaced.c_str()).def(), again.def());
+
+    // A text PROJ refuses keeps its definition and reason when read again.
+    CoordSys refused("+proj=tmerc +lat_0=91 +datum=WGS84");
+    ASSERT_NE(refused.error(), nullptr);
+    CoordSys refusedAgain("+proj=tmerc +lat_0=91 +datum=WGS84");
+    EXPECT_EQ(refusedAgain.def(), refused.def());
+    EXPECT_STREQ(refusedAgain.error(), refused.error());
+}
+
+TEST(CoordSysCache, GeographicPartsAreSharedWithoutSelfReference) {
+    const CoordSys utm(ownTransverseMercator(123458).c_str());
+    const CoordSys geographic = utm.geographic();
+    ASSERT_EQ(geographic.error(), nullptr);
+    EXPECT_TRUE(geographic.isGeographic());
+    EXPECT_EQ(utm.geographic().def(), geographic.def());
+    EXPECT_EQ(geographic.name(), String("WGS 84"));
+
+    // A geographic system is its own geographic part, and holds no
+    // reference on itself: its count stays that of its holders.
+    const CoordSys sphere(kOwnGeographic);
+    ASSERT_EQ(sphere.error(), nullptr);
+    const uint32_t held = sphere.def()->refCount();
+    {
+        const CoordSys part = sphere.geographic();
+        EXPECT_EQ(part.def(), sphere.def());
+        EXPECT_EQ(part.error(), nullptr);
+        EXPECT_EQ(sphere.def()->refCount(), held + 1);
+    }
+    EXPECT_EQ(sphere.def()->refCount(), held);
+    EXPECT_EQ(held, 1u);
+}
+
+// Threads make and drop the same few systems again and again, so that final
+// releases race look-ups by text and by definition, and first parses race
+// each other.
+TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
+    const std::string texts[] = {
+        ownTransverseMercator(123459),
+        "+proj=utm +zone=31 +ellps=intl +units=m +no_defs",
+        kOwnGeographic,
+    };
+    String expected[3];
+    String expectedGeographic[3];
+    for (int i = 0; i < 3; ++i) {
+        const CoordSys system(texts[i].c_str());
+        ASSERT_EQ(system.error(), nullptr) << texts[i];
+        expected[i] = system.def()->proj4;
+        expectedGeographic[i] = system.geographic().def()->proj4;
+    }
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 60;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int i = (round + t) % 3;
+                const CoordSys system(texts[i].c_str());
+                const CoordSys copy = system;
+                if (system.error() || system.def()->proj4 != expected[i] || copy.def() != system.def())
+                    ++wrong;
+                else if (round % 4 == 0 && system.geographic().def()->proj4 != expectedGeographic[i])
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    // Every definition went with its last holder: the texts parse afresh.
+    for (int i = 0; i < 3; ++i) {
+        const CoordSys system(texts[i].c_str());
+        EXPECT_EQ(system.def()->refCount(), 1u) << texts[i];
+        EXPECT_EQ(system.def()->proj4, expected[i]);
+    }
+}
