@@ -11,10 +11,10 @@
 
 #include <libintl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace vantorel::geokit {
 
@@ -37,6 +37,120 @@ double angularFactor(const CoordSys& system) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Copies of a transformation, one per thread converting at the same moment:
+// PROJ lets an object be used by one thread at a time.
+
+class CtEngine::Cte::Copies {
+    struct Slot;
+
+public:
+    // original lives on the creation context and stays the Cte's.
+    explicit Copies(PJ* original) : original_(original) {}
+    ~Copies();
+    Copies(const Copies&) = delete;
+    Copies& operator=(const Copies&) = delete;
+
+    // A copy lent to the calling thread, on that thread's context; given
+    // back when the loan goes.
+    class Loan {
+    public:
+        explicit Loan(Slot& slot) : slot_(slot) {}
+        ~Loan() { slot_.busy.store(false, std::memory_order_release); }
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+        // Null when PROJ could not copy the transformation.
+        PJ* transformation() const { return slot_.copy; }
+
+    private:
+        Slot& slot_;
+    };
+
+    Loan lend(const ThreadProjContext& thread);
+    // Converts with the original, on the creation context, for when no copy
+    // could be made.
+    PJ* original() const { return original_; }
+
+private:
+    // A copy and the context it is assigned to; busy while lent. One cache
+    // line each, so that threads using neighbouring slots do not contend.
+    struct alignas(64) Slot {
+        std::atomic<bool> busy{false};
+        PJ* copy = nullptr;
+        PJ_CONTEXT* context = nullptr;
+    };
+    // Slots are never moved or freed before the Copies: a full block gets a
+    // next one, linked once and for all.
+    struct Block {
+        static constexpr uint32_t size = 8;
+        Slot slots[size];
+        std::atomic<Block*> next{nullptr};
+    };
+
+    Slot& takeFreeSlot(uint32_t preferred);
+    void prepare(Slot& slot, PJ_CONTEXT* context);
+
+    PJ* original_;
+    Block first_;
+};
+
+CtEngine::Cte::Copies::~Copies() {
+    toolkit::CriticalSectionLock guard(projLock());
+    for (Block* block = &first_; block;) {
+        for (Slot& slot : block->slots) {
+            if (!slot.copy)
+                continue;
+            // Destroyed on the creation context: the thread context it was
+            // last assigned to may be another thread's by now.
+            proj_assign_context(slot.copy, projContext());
+            proj_destroy(slot.copy);
+        }
+        Block* next = block->next.load(std::memory_order_acquire);
+        if (block != &first_)
+            delete block;
+        block = next;
+    }
+}
+
+CtEngine::Cte::Copies::Loan CtEngine::Cte::Copies::lend(const ThreadProjContext& thread) {
+    // A thread starts at the slot of its context's number, so that each
+    // thread keeps finding its own copy, already on its context.
+    Slot& slot = takeFreeSlot(thread.number % Block::size);
+    prepare(slot, thread.context);
+    return Loan(slot);
+}
+
+CtEngine::Cte::Copies::Slot& CtEngine::Cte::Copies::takeFreeSlot(uint32_t preferred) {
+    for (Block* block = &first_;;) {
+        for (uint32_t i = 0; i < Block::size; ++i) {
+            Slot& slot = block->slots[(preferred + i) % Block::size];
+            if (!slot.busy.load(std::memory_order_relaxed) && !slot.busy.exchange(true, std::memory_order_acquire))
+                return slot;
+        }
+        Block* next = block->next.load(std::memory_order_acquire);
+        if (!next) {
+            // More threads convert at once than there are slots.
+            auto fresh = std::make_unique<Block>();
+            if (block->next.compare_exchange_strong(next, fresh.get(), std::memory_order_acq_rel))
+                next = fresh.release();
+        }
+        block = next;
+    }
+}
+
+void CtEngine::Cte::Copies::prepare(Slot& slot, PJ_CONTEXT* context) {
+    if (!slot.copy) {
+        // Reads the original, which other threads may be copying too.
+        toolkit::CriticalSectionLock guard(projLock());
+        slot.copy = proj_clone(projContext(), original_);
+        slot.context = projContext();
+    }
+    if (slot.copy && slot.context != context) {
+        proj_assign_context(slot.copy, context);
+        slot.context = context;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The transformation cache.
@@ -103,7 +217,9 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
     if (!normalised) {
         const char* message = projErrorText();
         cte->failure = *message ? message : dgettext("vantorelSDK", "The transformation could not be made.");
+        return;
     }
+    cte->copies_ = std::make_unique<CtEngine::Cte::Copies>(normalised);
 }
 
 CtEngine::Cte* CteCache::intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
@@ -173,6 +289,7 @@ void CtEngine::Cte::prepare() {
 }
 
 CtEngine::Cte::~Cte() {
+    copies_.reset();
     if (transformation) {
         toolkit::CriticalSectionLock guard(projLock());
         proj_destroy(transformation);
@@ -245,32 +362,32 @@ int CtEngine::directTransform(yanal::Point* points, int count) const {
         return 0;
     }
 
-    const size_t n = static_cast<size_t>(count);
-    std::vector<double> x(n), y(n), z(n);
-    for (int i = 0; i < count; ++i) {
-        x[i] = points[i].x;
-        y[i] = points[i].y;
-        z[i] = std::isfinite(points[i].z) ? points[i].z : 0.0;
-    }
-    {
-        toolkit::CriticalSectionLock guard(projLock());
-        PJ* transformation = cte_->transformation;
-        proj_errno_reset(transformation);
-        proj_trans_generic(transformation, PJ_FWD, x.data(), sizeof(double), size_t(count), y.data(),
-                           sizeof(double), size_t(count), z.data(), sizeof(double), size_t(count), nullptr, 0, 0);
-        proj_errno_reset(transformation);
-    }
+    const ThreadProjContext& thread = threadProjContext();
+    const Cte::Copies::Loan loan = cte_->copies_->lend(thread);
+    if (PJ* copy = loan.transformation())
+        return convert(copy, points, count);
+    // No copy could be made: the original, on the creation context.
+    toolkit::CriticalSectionLock guard(projLock());
+    return convert(cte_->copies_->original(), points, count);
+}
 
-    // A point counts when every coordinate it carries came back finite.
+// Converts with a PROJ object the caller alone uses now; a missing height
+// goes in as 0 and stays missing. A point counts when every coordinate it
+// carries came back finite.
+int CtEngine::convert(PJ* transformation, yanal::Point* points, int count) const {
+    proj_errno_reset(transformation);
     const bool geographicTarget = cte_->target.isGeographic();
     int converted = 0;
     for (int i = 0; i < count; ++i) {
         yanal::Point& point = points[i];
         const bool hasHeight = std::isfinite(point.z);
-        point.x = x[i];
-        point.y = y[i];
+        PJ_COORD coord;
+        coord.xyzt = {point.x, point.y, hasHeight ? point.z : 0.0, HUGE_VAL};
+        coord = proj_trans(transformation, PJ_FWD, coord);
+        point.x = coord.xyzt.x;
+        point.y = coord.xyzt.y;
         if (hasHeight)
-            point.z = z[i];
+            point.z = coord.xyzt.z;
         if (!point.hasFiniteXY() || (hasHeight && !std::isfinite(point.z)))
             continue;
         if (geographicTarget) {
@@ -324,8 +441,12 @@ uint32_t CtEnginePool::count() const { return engines_->count(); }
 
 namespace {
 
+// By identity of the shared definitions: equal texts share one definition,
+// and a transformation is cached by its definitions too. Systems without a
+// definition never match, as they never compare the same.
 bool matches(const CtEngine& engine, const CoordSys& source, const CoordSys& target) {
-    return engine.source().isSame(source) && engine.target().isSame(target);
+    return source.def() && target.def() && engine.source().def() == source.def() &&
+           engine.target().def() == target.def();
 }
 
 } // namespace

@@ -58,6 +58,7 @@ public:
         double inFactor = 1;
         // The PROJ transformation between the two definitions, or null when
         // either has none or PROJ could not make one (failure says why).
+        // Lives on the PROJ creation context: conversions use copies of it.
         PJconsts* transformation = nullptr;
         String failure;
 
@@ -76,9 +77,12 @@ public:
 
     private:
         friend class CteCache;
+        friend class CtEngine;
+        class Copies;
         bool cached_ = false;
         std::once_flag prepared_;
-        friend class CtEngine;
+        // Copies of transformation for the threads converting; made with it.
+        std::unique_ptr<Copies> copies_;
     };
 
     CtEngine(const CoordSys& source, const CoordSys& target);
@@ -200,6 +204,7 @@ public:
 
 private:
     int directTransform(yanal::Point* points, int count) const;
+    int convert(PJconsts* transformation, yanal::Point* points, int count) const;
 
     Cte* cte_;
     const char* error_ = nullptr;
@@ -240,6 +245,11 @@ public:
     // Waits for a unit, then answers from the engine used last, then from
     // the pool; a new pair waits until no conversion of the pool runs, joins
     // the pool (pushing out the oldest of ten) and keeps one unit.
+    // An engine answers for systems with the same shared definitions
+    // (CoordSys::def()): equal texts share one definition through the
+    // definition cache, so this is exact; two texts of one system that
+    // parse to different definitions get engines of their own. A system
+    // without a definition matches nothing.
     Lease acquire(const CoordSys& source, const CoordSys& target);
 
     // The process-wide pool, made on first use and destroyed at exit.
