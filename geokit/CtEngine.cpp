@@ -13,8 +13,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 namespace vantorel::geokit {
 
@@ -83,7 +86,7 @@ private:
     // Slots are never moved or freed before the Copies: a full block gets a
     // next one, linked once and for all.
     struct Block {
-        static constexpr uint32_t size = 8;
+        static constexpr uint32_t size = 16;
         Slot slots[size];
         std::atomic<Block*> next{nullptr};
     };
@@ -428,14 +431,128 @@ public:
     }
 };
 
-CtEnginePool::CtEnginePool() : engines_(std::make_unique<Engines>()), semaphore_(capacity) {}
+// The pool's units. A unit is a flag on a cache line of its own, and a
+// thread looks first at the unit its number picks, so that threads
+// converting at the same time each write their own line. The mutex and the
+// condition serve only callers that wait.
+class CtEnginePool::Units {
+public:
+    // Waits for a free unit and takes it.
+    uint32_t takeOne() {
+        const uint32_t first = threadNumber() % capacity;
+        uint32_t unit = tryTakeAny(first);
+        if (unit != kNone)
+            return unit;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Counted before the units are looked at again, as giveBack() frees
+        // a unit before it reads the count: one of the two sees the other.
+        ++waiting_;
+        freed_.wait(lock, [&] { return (unit = tryTakeAny(first)) != kNone; });
+        --waiting_;
+        return unit;
+    }
+
+    // Waits until every unit is free and takes them all at once, so that
+    // two such callers never each hold a part.
+    void takeAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (tryTakeAll())
+            return;
+        ++waiting_;
+        freed_.wait(lock, [&] { return tryTakeAll(); });
+        --waiting_;
+    }
+
+    void giveBack(uint32_t unit) {
+        units_[unit].taken.store(false);
+        if (waiting_.load() == 0)
+            return;
+        // A waiter between its look at the units and its wait holds the
+        // mutex: taking it here makes the notification reach it.
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        freed_.notify_all();
+    }
+
+    uint32_t available() const {
+        uint32_t free = 0;
+        for (const Unit& unit : units_)
+            free += !unit.taken.load();
+        return free;
+    }
+    uint32_t waiting() const { return waiting_.load(); }
+
+private:
+    static constexpr uint32_t kNone = capacity;
+
+    // The number of the thread's PROJ context, which the conversion that
+    // follows needs anyway: threads alive at the same time have different
+    // numbers, from 0 up.
+    static uint32_t threadNumber() { return threadProjContext().number; }
+
+    bool tryTake(uint32_t unit) { return !units_[unit].taken.load() && !units_[unit].taken.exchange(true); }
+
+    uint32_t tryTakeAny(uint32_t first) {
+        for (uint32_t i = 0; i < capacity; ++i) {
+            const uint32_t unit = (first + i) % capacity;
+            if (tryTake(unit))
+                return unit;
+        }
+        return kNone;
+    }
+
+    // Called with the mutex held. Units taken before one that is not free
+    // go back at once; a caller that saw them taken meanwhile looks again
+    // under the mutex before it waits.
+    bool tryTakeAll() {
+        for (uint32_t unit = 0; unit < capacity; ++unit) {
+            if (!tryTake(unit)) {
+                while (unit > 0)
+                    units_[--unit].taken.store(false);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    struct alignas(64) Unit {
+        std::atomic<bool> taken{false};
+    };
+    Unit units_[capacity];
+    std::atomic<uint32_t> waiting_{0};
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+CtEnginePool::Lease::Lease(Lease&& other) noexcept
+    : engine_(other.engine_), units_(std::exchange(other.units_, nullptr)), unit_(other.unit_) {}
+
+CtEnginePool::Lease& CtEnginePool::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        release();
+        engine_ = other.engine_;
+        units_ = std::exchange(other.units_, nullptr);
+        unit_ = other.unit_;
+    }
+    return *this;
+}
+
+void CtEnginePool::Lease::release() {
+    if (units_)
+        std::exchange(units_, nullptr)->giveBack(unit_);
+}
+
+CtEnginePool::CtEnginePool() : engines_(std::make_unique<Engines>()), units_(std::make_unique<Units>()) {}
 
 CtEnginePool::~CtEnginePool() {
-    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
+    units_->takeAll();
     // PROJ frees the grids it loaded with the transformations that use them.
     engines_->clear();
     lastUsed_ = 0;
 }
+
+uint32_t CtEnginePool::availableUnits() const { return units_->available(); }
+
+uint32_t CtEnginePool::waitingCallers() const { return units_->waiting(); }
 
 uint32_t CtEnginePool::count() const { return engines_->count(); }
 
@@ -479,17 +596,25 @@ CtEngine* CtEnginePool::add(const CoordSys& source, const CoordSys& target) {
 }
 
 CtEnginePool::Lease CtEnginePool::acquire(const CoordSys& source, const CoordSys& target) {
-    toolkit::SemaphoreLock unit = semaphore_.acquire(1);
+    const uint32_t unit = units_->takeOne();
     if (CtEngine* engine = find(source, target))
-        return Lease(engine, std::move(unit));
-    unit.unlock();
+        return Lease(engine, units_.get(), unit);
+    units_->giveBack(unit);
     // Changing the pool waits until no conversion through it is running.
-    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
-    CtEngine* engine = find(source, target); // another thread may have added it meanwhile
-    if (!engine)
-        engine = add(source, target);
-    all.keepOnly(1);
-    return Lease(engine, std::move(all));
+    units_->takeAll();
+    // Every unit but the first goes back on leaving, even by an exception.
+    struct AllButFirst {
+        Units& units;
+        ~AllButFirst() {
+            for (uint32_t other = 1; other < capacity; ++other)
+                units.giveBack(other);
+        }
+    } keepFirst{*units_};
+    Lease lease(nullptr, units_.get(), 0);
+    lease.engine_ = find(source, target); // another thread may have added it meanwhile
+    if (!lease.engine_)
+        lease.engine_ = add(source, target);
+    return lease;
 }
 
 CtEnginePool& CtEnginePool::shared() {

@@ -215,27 +215,39 @@ inline String datumEpsgCode(const String& gtCode) { return CtEngine::datumEpsgCo
 
 // Up to ten engines for repeated conversions between the same systems, for
 // one map frame or, through shared(), for conversions that belong to none.
+// Ten units bound the conversions in progress: a conversion holds one, and
+// changing the pool takes all ten at once. Each unit has a cache line of its
+// own and a thread starts from a unit of its own, so that conversions on
+// several threads take and give back units without contending.
 class CtEnginePool : toolkit::NonCopyable {
+    class Units;
+
 public:
     static constexpr uint32_t capacity = 10;
 
-    // An engine of the pool with the one semaphore unit the conversion
-    // holds; the unit goes back when the lease goes (or on release()).
+    // An engine of the pool with the one unit the conversion holds; the
+    // unit goes back when the lease goes (or on release()).
     class Lease {
     public:
-        Lease(CtEngine* engine, toolkit::SemaphoreLock unit) : engine_(engine), unit_(std::move(unit)) {}
-        Lease(Lease&&) noexcept = default;
-        Lease& operator=(Lease&&) noexcept = default;
+        Lease(Lease&& other) noexcept;
+        Lease& operator=(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { release(); }
 
         CtEngine& engine() const { return *engine_; }
         CtEngine* operator->() const { return engine_; }
         int transform(yanal::Point* points, int count) const { return engine_->transform(points, count); }
         // Gives the unit back; the engine must not be used afterwards.
-        void release() { unit_.unlock(); }
+        void release();
 
     private:
+        friend class CtEnginePool;
+        Lease(CtEngine* engine, Units* units, uint32_t unit) : engine_(engine), units_(units), unit_(unit) {}
+
         CtEngine* engine_;
-        toolkit::SemaphoreLock unit_;
+        Units* units_; // null once the unit went back
+        uint32_t unit_;
     };
 
     CtEnginePool();
@@ -258,10 +270,10 @@ public:
     uint32_t count() const;
     uint32_t lastUsed() const { return lastUsed_.load(); }
     // Units free now: capacity minus the conversions in progress.
-    uint32_t availableUnits() const { return semaphore_.available(); }
+    uint32_t availableUnits() const;
     // Callers of acquire() blocked now: waiting for a unit, or, to add a
     // pair, for every conversion of the pool to end.
-    uint32_t waitingCallers() const { return semaphore_.waiting(); }
+    uint32_t waitingCallers() const;
 
 private:
     class Engines;
@@ -270,7 +282,7 @@ private:
 
     std::atomic<uint32_t> lastUsed_{0};
     std::unique_ptr<Engines> engines_;
-    toolkit::Semaphore semaphore_;
+    std::unique_ptr<Units> units_;
 };
 
 } // namespace vantorel::geokit
