@@ -1,6 +1,7 @@
 #include "geokit/CtEngine.h"
 
 #include "geokit/ProjContext.h"
+#include "geokit/tests/EngineTraffic.h"
 #include "geokit/tests/PointOracles.h"
 #include "toolkit/tests/OracleTool.h"
 #include "toolkit/yanal/Point.h"
@@ -488,4 +489,10 @@ TEST(CtEnginePool, ThreadsConvertAtOnceWithoutTheProjLock) {
     EXPECT_TRUE(convertedUnderLock) << "conversions waited for the PROJ lock";
     EXPECT_EQ(wrongUnderLock, 0);
     EXPECT_EQ(pool.availableUnits(), CtEnginePool::capacity);
+}
+
+TEST(CtEnginePool, TrafficOfMorePairsAndThreadsThanItKeeps) {
+    // Few rounds: enough for ThreadSanitizer to see a race; the stress test
+    // runs the same traffic for long.
+    vantorel::testing::runEngineTraffic({2, int(CtEnginePool::capacity) + 2, 30});
 }
