@@ -71,8 +71,8 @@ public:
     };
 
     Loan lend(const ThreadProjContext& thread);
-    // Converts with the original, on the creation context, for when no copy
-    // could be made.
+    // The transformation copied, on the creation context: for conversions
+    // under the PROJ lock when no copy could be made.
     PJ* original() const { return original_; }
 
 private:
