@@ -2,7 +2,7 @@
 // Conversions of point arrays between two coordinate systems through PROJ.
 // A CtEngine is a handle on a shared, reference-counted CtEngine::Cte kept in
 // a process-wide cache keyed by the two systems' PROJ definitions; a
-// CtEnginePool keeps up to ten ready engines behind a 10-unit semaphore.
+// CtEnginePool keeps up to ten ready engines behind ten units.
 //
 // Points are yanal::Points: x, y and z (z = HUGE_VAL when there is no
 // height); geographic points carry longitude in x and latitude in y, in the
@@ -11,8 +11,15 @@
 // own, without a datum shift. Conversions never throw for bad input: a point
 // that cannot be converted comes back non-finite and is not counted.
 //
-// Lock order, outermost first: a pool's semaphore, the transformation-cache
-// lock, the PROJ lock.
+// Engines convert on any number of threads at once, without a process-wide
+// lock and without allocating: a transformation keeps copies of its PROJ
+// object, and a conversion borrows one, assigned to the calling thread's
+// PROJ context (see ProjContext.h), for the length of the call. A copy is
+// made, under the PROJ lock, only when every copy is in use.
+//
+// Lock order, outermost first: a pool's units, the transformation-cache
+// lock, the PROJ lock (held to make or destroy PROJ objects, never to
+// convert).
 
 #include "geokit/CoordSys.h"
 #include "geokit/DatumShift.h"

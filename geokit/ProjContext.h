@@ -9,7 +9,7 @@
 // - A context per thread, for the copies of transformations a thread
 //   converts with (see CtEngine). Conversions take no process-wide lock.
 //
-// Lock order, outermost first: a pool's semaphore, the transformation cache,
+// Lock order, outermost first: a pool's units, the transformation cache,
 // projLock(), the thread-context registry (a leaf: taken only inside
 // threadProjContext(), never while waiting for another lock).
 
