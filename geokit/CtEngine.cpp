@@ -11,10 +11,13 @@
 
 #include <libintl.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <mutex>
+#include <utility>
 
 namespace vantorel::geokit {
 
@@ -37,6 +40,120 @@ double angularFactor(const CoordSys& system) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Copies of a transformation, one per thread converting at the same moment:
+// PROJ lets an object be used by one thread at a time.
+
+class CtEngine::Cte::Copies {
+    struct Slot;
+
+public:
+    // original lives on the creation context and stays the Cte's.
+    explicit Copies(PJ* original) : original_(original) {}
+    ~Copies();
+    Copies(const Copies&) = delete;
+    Copies& operator=(const Copies&) = delete;
+
+    // A copy lent to the calling thread, on that thread's context; given
+    // back when the loan goes.
+    class Loan {
+    public:
+        explicit Loan(Slot& slot) : slot_(slot) {}
+        ~Loan() { slot_.busy.store(false, std::memory_order_release); }
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+        // Null when PROJ could not copy the transformation.
+        PJ* transformation() const { return slot_.copy; }
+
+    private:
+        Slot& slot_;
+    };
+
+    Loan lend(const ThreadProjContext& thread);
+    // The transformation copied, on the creation context: for conversions
+    // under the PROJ lock when no copy could be made.
+    PJ* original() const { return original_; }
+
+private:
+    // A copy and the context it is assigned to; busy while lent. One cache
+    // line each, so that threads using neighbouring slots do not contend.
+    struct alignas(64) Slot {
+        std::atomic<bool> busy{false};
+        PJ* copy = nullptr;
+        PJ_CONTEXT* context = nullptr;
+    };
+    // Slots are never moved or freed before the Copies: a full block gets a
+    // next one, linked once and for all.
+    struct Block {
+        static constexpr uint32_t size = 16;
+        Slot slots[size];
+        std::atomic<Block*> next{nullptr};
+    };
+
+    Slot& takeFreeSlot(uint32_t preferred);
+    void prepare(Slot& slot, PJ_CONTEXT* context);
+
+    PJ* original_;
+    Block first_;
+};
+
+CtEngine::Cte::Copies::~Copies() {
+    toolkit::CriticalSectionLock guard(projLock());
+    for (Block* block = &first_; block;) {
+        for (Slot& slot : block->slots) {
+            if (!slot.copy)
+                continue;
+            // Destroyed on the creation context: the thread context it was
+            // last assigned to may be another thread's by now.
+            proj_assign_context(slot.copy, projContext());
+            proj_destroy(slot.copy);
+        }
+        Block* next = block->next.load(std::memory_order_acquire);
+        if (block != &first_)
+            delete block;
+        block = next;
+    }
+}
+
+CtEngine::Cte::Copies::Loan CtEngine::Cte::Copies::lend(const ThreadProjContext& thread) {
+    // A thread starts at the slot of its context's number, so that each
+    // thread keeps finding its own copy, already on its context.
+    Slot& slot = takeFreeSlot(thread.number % Block::size);
+    prepare(slot, thread.context);
+    return Loan(slot);
+}
+
+CtEngine::Cte::Copies::Slot& CtEngine::Cte::Copies::takeFreeSlot(uint32_t preferred) {
+    for (Block* block = &first_;;) {
+        for (uint32_t i = 0; i < Block::size; ++i) {
+            Slot& slot = block->slots[(preferred + i) % Block::size];
+            if (!slot.busy.load(std::memory_order_relaxed) && !slot.busy.exchange(true, std::memory_order_acquire))
+                return slot;
+        }
+        Block* next = block->next.load(std::memory_order_acquire);
+        if (!next) {
+            // More threads convert at once than there are slots.
+            auto fresh = std::make_unique<Block>();
+            if (block->next.compare_exchange_strong(next, fresh.get(), std::memory_order_acq_rel))
+                next = fresh.release();
+        }
+        block = next;
+    }
+}
+
+void CtEngine::Cte::Copies::prepare(Slot& slot, PJ_CONTEXT* context) {
+    if (!slot.copy) {
+        // Reads the original, which other threads may be copying too.
+        toolkit::CriticalSectionLock guard(projLock());
+        slot.copy = proj_clone(projContext(), original_);
+        slot.context = projContext();
+    }
+    if (slot.copy && slot.context != context) {
+        proj_assign_context(slot.copy, context);
+        slot.context = context;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The transformation cache.
@@ -103,7 +220,9 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
     if (!normalised) {
         const char* message = projErrorText();
         cte->failure = *message ? message : dgettext("vantorelSDK", "The transformation could not be made.");
+        return;
     }
+    cte->copies_ = std::make_unique<CtEngine::Cte::Copies>(normalised);
 }
 
 CtEngine::Cte* CteCache::intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
@@ -173,6 +292,7 @@ void CtEngine::Cte::prepare() {
 }
 
 CtEngine::Cte::~Cte() {
+    copies_.reset();
     if (transformation) {
         toolkit::CriticalSectionLock guard(projLock());
         proj_destroy(transformation);
@@ -245,32 +365,32 @@ int CtEngine::directTransform(yanal::Point* points, int count) const {
         return 0;
     }
 
-    const size_t n = static_cast<size_t>(count);
-    std::vector<double> x(n), y(n), z(n);
-    for (int i = 0; i < count; ++i) {
-        x[i] = points[i].x;
-        y[i] = points[i].y;
-        z[i] = std::isfinite(points[i].z) ? points[i].z : 0.0;
-    }
-    {
-        toolkit::CriticalSectionLock guard(projLock());
-        PJ* transformation = cte_->transformation;
-        proj_errno_reset(transformation);
-        proj_trans_generic(transformation, PJ_FWD, x.data(), sizeof(double), size_t(count), y.data(),
-                           sizeof(double), size_t(count), z.data(), sizeof(double), size_t(count), nullptr, 0, 0);
-        proj_errno_reset(transformation);
-    }
+    const ThreadProjContext& thread = threadProjContext();
+    const Cte::Copies::Loan loan = cte_->copies_->lend(thread);
+    if (PJ* copy = loan.transformation())
+        return convert(copy, points, count);
+    // No copy could be made: the original, on the creation context.
+    toolkit::CriticalSectionLock guard(projLock());
+    return convert(cte_->copies_->original(), points, count);
+}
 
-    // A point counts when every coordinate it carries came back finite.
+// Converts with a PROJ object the caller alone uses now; a missing height
+// goes in as 0 and stays missing. A point counts when every coordinate it
+// carries came back finite.
+int CtEngine::convert(PJ* transformation, yanal::Point* points, int count) const {
+    proj_errno_reset(transformation);
     const bool geographicTarget = cte_->target.isGeographic();
     int converted = 0;
     for (int i = 0; i < count; ++i) {
         yanal::Point& point = points[i];
         const bool hasHeight = std::isfinite(point.z);
-        point.x = x[i];
-        point.y = y[i];
+        PJ_COORD coord;
+        coord.xyzt = {point.x, point.y, hasHeight ? point.z : 0.0, HUGE_VAL};
+        coord = proj_trans(transformation, PJ_FWD, coord);
+        point.x = coord.xyzt.x;
+        point.y = coord.xyzt.y;
         if (hasHeight)
-            point.z = z[i];
+            point.z = coord.xyzt.z;
         if (!point.hasFiniteXY() || (hasHeight && !std::isfinite(point.z)))
             continue;
         if (geographicTarget) {
@@ -311,21 +431,139 @@ public:
     }
 };
 
-CtEnginePool::CtEnginePool() : engines_(std::make_unique<Engines>()), semaphore_(capacity) {}
+// The pool's units. A unit is a flag on a cache line of its own, and a
+// thread looks first at the unit its number picks, so that threads
+// converting at the same time each write their own line. The mutex and the
+// condition serve only callers that wait.
+class CtEnginePool::Units {
+public:
+    // Waits for a free unit and takes it.
+    uint32_t takeOne() {
+        const uint32_t first = threadNumber() % capacity;
+        uint32_t unit = tryTakeAny(first);
+        if (unit != kNone)
+            return unit;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Counted before the units are looked at again, as giveBack() frees
+        // a unit before it reads the count: one of the two sees the other.
+        ++waiting_;
+        freed_.wait(lock, [&] { return (unit = tryTakeAny(first)) != kNone; });
+        --waiting_;
+        return unit;
+    }
+
+    // Waits until every unit is free and takes them all at once, so that
+    // two such callers never each hold a part.
+    void takeAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (tryTakeAll())
+            return;
+        ++waiting_;
+        freed_.wait(lock, [&] { return tryTakeAll(); });
+        --waiting_;
+    }
+
+    void giveBack(uint32_t unit) {
+        units_[unit].taken.store(false);
+        if (waiting_.load() == 0)
+            return;
+        // A waiter between its look at the units and its wait holds the
+        // mutex: taking it here makes the notification reach it.
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        freed_.notify_all();
+    }
+
+    uint32_t available() const {
+        uint32_t free = 0;
+        for (const Unit& unit : units_)
+            free += !unit.taken.load();
+        return free;
+    }
+    uint32_t waiting() const { return waiting_.load(); }
+
+private:
+    static constexpr uint32_t kNone = capacity;
+
+    // The number of the thread's PROJ context, which the conversion that
+    // follows needs anyway: threads alive at the same time have different
+    // numbers, from 0 up.
+    static uint32_t threadNumber() { return threadProjContext().number; }
+
+    bool tryTake(uint32_t unit) { return !units_[unit].taken.load() && !units_[unit].taken.exchange(true); }
+
+    uint32_t tryTakeAny(uint32_t first) {
+        for (uint32_t i = 0; i < capacity; ++i) {
+            const uint32_t unit = (first + i) % capacity;
+            if (tryTake(unit))
+                return unit;
+        }
+        return kNone;
+    }
+
+    // Called with the mutex held. Units taken before one that is not free
+    // go back at once; a caller that saw them taken meanwhile looks again
+    // under the mutex before it waits.
+    bool tryTakeAll() {
+        for (uint32_t unit = 0; unit < capacity; ++unit) {
+            if (!tryTake(unit)) {
+                while (unit > 0)
+                    units_[--unit].taken.store(false);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    struct alignas(64) Unit {
+        std::atomic<bool> taken{false};
+    };
+    Unit units_[capacity];
+    std::atomic<uint32_t> waiting_{0};
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+CtEnginePool::Lease::Lease(Lease&& other) noexcept
+    : engine_(other.engine_), units_(std::exchange(other.units_, nullptr)), unit_(other.unit_) {}
+
+CtEnginePool::Lease& CtEnginePool::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        release();
+        engine_ = other.engine_;
+        units_ = std::exchange(other.units_, nullptr);
+        unit_ = other.unit_;
+    }
+    return *this;
+}
+
+void CtEnginePool::Lease::release() {
+    if (units_)
+        std::exchange(units_, nullptr)->giveBack(unit_);
+}
+
+CtEnginePool::CtEnginePool() : engines_(std::make_unique<Engines>()), units_(std::make_unique<Units>()) {}
 
 CtEnginePool::~CtEnginePool() {
-    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
+    units_->takeAll();
     // PROJ frees the grids it loaded with the transformations that use them.
     engines_->clear();
     lastUsed_ = 0;
 }
 
+uint32_t CtEnginePool::availableUnits() const { return units_->available(); }
+
+uint32_t CtEnginePool::waitingCallers() const { return units_->waiting(); }
+
 uint32_t CtEnginePool::count() const { return engines_->count(); }
 
 namespace {
 
+// By identity of the shared definitions: equal texts share one definition,
+// and a transformation is cached by its definitions too. Systems without a
+// definition never match, as they never compare the same.
 bool matches(const CtEngine& engine, const CoordSys& source, const CoordSys& target) {
-    return engine.source().isSame(source) && engine.target().isSame(target);
+    return source.def() && target.def() && engine.source().def() == source.def() &&
+           engine.target().def() == target.def();
 }
 
 } // namespace
@@ -358,17 +596,25 @@ CtEngine* CtEnginePool::add(const CoordSys& source, const CoordSys& target) {
 }
 
 CtEnginePool::Lease CtEnginePool::acquire(const CoordSys& source, const CoordSys& target) {
-    toolkit::SemaphoreLock unit = semaphore_.acquire(1);
+    const uint32_t unit = units_->takeOne();
     if (CtEngine* engine = find(source, target))
-        return Lease(engine, std::move(unit));
-    unit.unlock();
+        return Lease(engine, units_.get(), unit);
+    units_->giveBack(unit);
     // Changing the pool waits until no conversion through it is running.
-    toolkit::SemaphoreLock all = semaphore_.acquire(capacity);
-    CtEngine* engine = find(source, target); // another thread may have added it meanwhile
-    if (!engine)
-        engine = add(source, target);
-    all.keepOnly(1);
-    return Lease(engine, std::move(all));
+    units_->takeAll();
+    // Every unit but the first goes back on leaving, even by an exception.
+    struct AllButFirst {
+        Units& units;
+        ~AllButFirst() {
+            for (uint32_t other = 1; other < capacity; ++other)
+                units.giveBack(other);
+        }
+    } keepFirst{*units_};
+    Lease lease(nullptr, units_.get(), 0);
+    lease.engine_ = find(source, target); // another thread may have added it meanwhile
+    if (!lease.engine_)
+        lease.engine_ = add(source, target);
+    return lease;
 }
 
 CtEnginePool& CtEnginePool::shared() {

@@ -2,7 +2,7 @@
 // Conversions of point arrays between two coordinate systems through PROJ.
 // A CtEngine is a handle on a shared, reference-counted CtEngine::Cte kept in
 // a process-wide cache keyed by the two systems' PROJ definitions; a
-// CtEnginePool keeps up to ten ready engines behind a 10-unit semaphore.
+// CtEnginePool keeps up to ten ready engines behind ten units.
 //
 // Points are yanal::Points: x, y and z (z = HUGE_VAL when there is no
 // height); geographic points carry longitude in x and latitude in y, in the
@@ -11,8 +11,15 @@
 // own, without a datum shift. Conversions never throw for bad input: a point
 // that cannot be converted comes back non-finite and is not counted.
 //
-// Lock order, outermost first: a pool's semaphore, the transformation-cache
-// lock, the PROJ lock.
+// Engines convert on any number of threads at once, without a process-wide
+// lock and without allocating: a transformation keeps copies of its PROJ
+// object, and a conversion borrows one, assigned to the calling thread's
+// PROJ context (see ProjContext.h), for the length of the call. A copy is
+// made, under the PROJ lock, only when every copy is in use.
+//
+// Lock order, outermost first: a pool's units, the transformation-cache
+// lock, the PROJ lock (held to make or destroy PROJ objects, never to
+// convert).
 
 #include "geokit/CoordSys.h"
 #include "geokit/DatumShift.h"
@@ -58,6 +65,7 @@ public:
         double inFactor = 1;
         // The PROJ transformation between the two definitions, or null when
         // either has none or PROJ could not make one (failure says why).
+        // Lives on the PROJ creation context: conversions use copies of it.
         PJconsts* transformation = nullptr;
         String failure;
 
@@ -76,9 +84,12 @@ public:
 
     private:
         friend class CteCache;
+        friend class CtEngine;
+        class Copies;
         bool cached_ = false;
         std::once_flag prepared_;
-        friend class CtEngine;
+        // Copies of transformation for the threads converting; made with it.
+        std::unique_ptr<Copies> copies_;
     };
 
     CtEngine(const CoordSys& source, const CoordSys& target);
@@ -205,6 +216,7 @@ public:
 
 private:
     int directTransform(yanal::Point* points, int count) const;
+    int convert(PJconsts* transformation, yanal::Point* points, int count) const;
 
     Cte* cte_;
     const char* error_ = nullptr;
@@ -215,27 +227,39 @@ inline String datumEpsgCode(const String& gtCode) { return CtEngine::datumEpsgCo
 
 // Up to ten engines for repeated conversions between the same systems, for
 // one map frame or, through shared(), for conversions that belong to none.
+// Ten units bound the conversions in progress: a conversion holds one, and
+// changing the pool takes all ten at once. Each unit has a cache line of its
+// own and a thread starts from a unit of its own, so that conversions on
+// several threads take and give back units without contending.
 class CtEnginePool : toolkit::NonCopyable {
+    class Units;
+
 public:
     static constexpr uint32_t capacity = 10;
 
-    // An engine of the pool with the one semaphore unit the conversion
-    // holds; the unit goes back when the lease goes (or on release()).
+    // An engine of the pool with the one unit the conversion holds; the
+    // unit goes back when the lease goes (or on release()).
     class Lease {
     public:
-        Lease(CtEngine* engine, toolkit::SemaphoreLock unit) : engine_(engine), unit_(std::move(unit)) {}
-        Lease(Lease&&) noexcept = default;
-        Lease& operator=(Lease&&) noexcept = default;
+        Lease(Lease&& other) noexcept;
+        Lease& operator=(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { release(); }
 
         CtEngine& engine() const { return *engine_; }
         CtEngine* operator->() const { return engine_; }
         int transform(yanal::Point* points, int count) const { return engine_->transform(points, count); }
         // Gives the unit back; the engine must not be used afterwards.
-        void release() { unit_.unlock(); }
+        void release();
 
     private:
+        friend class CtEnginePool;
+        Lease(CtEngine* engine, Units* units, uint32_t unit) : engine_(engine), units_(units), unit_(unit) {}
+
         CtEngine* engine_;
-        toolkit::SemaphoreLock unit_;
+        Units* units_; // null once the unit went back
+        uint32_t unit_;
     };
 
     CtEnginePool();
@@ -245,6 +269,11 @@ public:
     // Waits for a unit, then answers from the engine used last, then from
     // the pool; a new pair waits until no conversion of the pool runs, joins
     // the pool (pushing out the oldest of ten) and keeps one unit.
+    // An engine answers for systems with the same shared definitions
+    // (CoordSys::def()): equal texts share one definition through the
+    // definition cache, so this is exact; two texts of one system that
+    // parse to different definitions get engines of their own. A system
+    // without a definition matches nothing.
     Lease acquire(const CoordSys& source, const CoordSys& target);
 
     // The process-wide pool, made on first use and destroyed at exit.
@@ -253,10 +282,10 @@ public:
     uint32_t count() const;
     uint32_t lastUsed() const { return lastUsed_.load(); }
     // Units free now: capacity minus the conversions in progress.
-    uint32_t availableUnits() const { return semaphore_.available(); }
+    uint32_t availableUnits() const;
     // Callers of acquire() blocked now: waiting for a unit, or, to add a
     // pair, for every conversion of the pool to end.
-    uint32_t waitingCallers() const { return semaphore_.waiting(); }
+    uint32_t waitingCallers() const;
 
 private:
     class Engines;
@@ -265,7 +294,7 @@ private:
 
     std::atomic<uint32_t> lastUsed_{0};
     std::unique_ptr<Engines> engines_;
-    toolkit::Semaphore semaphore_;
+    std::unique_ptr<Units> units_;
 };
 
 } // namespace vantorel::geokit

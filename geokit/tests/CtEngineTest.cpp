@@ -1,5 +1,7 @@
 #include "geokit/CtEngine.h"
 
+#include "geokit/ProjContext.h"
+#include "geokit/tests/EngineTraffic.h"
 #include "geokit/tests/PointOracles.h"
 #include "toolkit/tests/OracleTool.h"
 #include "toolkit/yanal/Point.h"
@@ -415,4 +417,82 @@ TEST(CtEnginePool, ManyThreadsConvertThroughTheSharedPool) {
         thread.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(CtEnginePool::shared().availableUnits(), CtEnginePool::capacity);
+}
+
+TEST(CtEnginePool, ThreadsConvertAtOnceWithoutTheProjLock) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
+    const std::vector<Point> utmPoints = {{500000, 5000000}, {350000, 6650000}, {720000, 100000}};
+    const std::vector<Point> expected = cs2cs("EPSG:32633", kWgs84Proj, utmPoints);
+    ASSERT_EQ(expected.size(), utmPoints.size());
+    const CoordSys utm("EPSG:32633");
+    CtEnginePool pool;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+
+    // One conversion of the points as an array and one by one, checked.
+    const auto convertsRightly = [&](const CtEnginePool::Lease& lease) {
+        std::vector<Point> points = utmPoints;
+        bool right = lease.transform(points.data(), int(points.size())) == int(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            Point single = utmPoints[i];
+            right = right && lease.transform(&single, 1) == 1 && metresApart(single, expected[i]) < 0.001 &&
+                    metresApart(points[i], expected[i]) < 0.001;
+        }
+        return right;
+    };
+
+    // First every thread holds a lease of the pair at the same time and
+    // converts while the others do. Then, while this thread holds the PROJ
+    // lock, each converts again, one after another: a conversion that took
+    // the lock would not end until the wait below gave up.
+    Latch allLeased(kThreads), allConverted(kThreads), ready(kThreads + 1), lockHeld(1), doneUnderLock(kThreads);
+    std::mutex oneAtATime;
+    std::atomic<int> together{0}, wrong{0}, wrongUnderLock{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            {
+                const CtEnginePool::Lease lease = pool.acquire(utm, CoordSys::wgs84());
+                together += allLeased.arriveAndWait();
+                for (int round = 0; round < kRounds; ++round)
+                    wrong += !convertsRightly(lease);
+                together += allConverted.arriveAndWait();
+            }
+            // Alone, the thread's conversion finds the copy it will use
+            // again below (making one takes the lock).
+            {
+                std::lock_guard<std::mutex> alone(oneAtATime);
+                wrong += !convertsRightly(pool.acquire(utm, CoordSys::wgs84()));
+            }
+            ready.arrive();
+            lockHeld.wait();
+            {
+                std::lock_guard<std::mutex> alone(oneAtATime);
+                wrongUnderLock += !convertsRightly(pool.acquire(utm, CoordSys::wgs84()));
+            }
+            doneUnderLock.arrive();
+        });
+    }
+    const bool allReady = ready.arriveAndWait();
+    bool convertedUnderLock = false;
+    {
+        vantorel::toolkit::CriticalSectionLock held(vantorel::geokit::projLock());
+        lockHeld.arrive();
+        convertedUnderLock = doneUnderLock.wait();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(together, 2 * kThreads) << "the threads did not hold leases at the same time";
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(allReady);
+    EXPECT_TRUE(convertedUnderLock) << "conversions waited for the PROJ lock";
+    EXPECT_EQ(wrongUnderLock, 0);
+    EXPECT_EQ(pool.availableUnits(), CtEnginePool::capacity);
+}
+
+TEST(CtEnginePool, TrafficOfMorePairsAndThreadsThanItKeeps) {
+    // Few rounds: enough for ThreadSanitizer to see a race; the stress test
+    // runs the same traffic for long.
+    vantorel::testing::runEngineTraffic({2, int(CtEnginePool::capacity) + 2, 30});
 }

@@ -1,0 +1,22 @@
+// Conversion traffic through one engine pool for many rounds: a lost wake-up
+// of a unit leaves a thread waiting for ever and the test hangs (ctest's
+// time-out ends it); an engine pushed out while a thread converts with it,
+// or a transformation copy lent to two threads at once, shows as wrong
+// results or as the AddressSanitizer's report.
+#include "geokit/tests/EngineTraffic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Coordinate systems read the generated tables of the build's common data
+// folder, as in the other geokit tests.
+const bool commonDirSet = [] { return setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1) == 0; }();
+
+} // namespace
+
+TEST(CtEngineStress, PoolTrafficInWavesOfThreads) {
+    vantorel::testing::runEngineTraffic({20, 16, 400});
+}
