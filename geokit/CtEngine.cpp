@@ -2,7 +2,7 @@
 
 #include "geokit/ProjContext.h"
 #include "toolkit/Fifo.h"
-#include "toolkit/Tree.h"
+#include "toolkit/InternCache.h"
 #include "toolkit/yanal/Point.h"
 
 #include <cpl_conv.h>
@@ -169,16 +169,17 @@ public:
     // The cached transformation equal to the new one, with one more
     // reference, or the new one made ready and cached. A new one that lost
     // comes back in discard, to be deleted outside the lock.
-    CtEngine::Cte* intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard);
-    void remove(CtEngine::Cte* cte);
+    CtEngine::Cte* intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
+        return items_.intern(fresh, discard, &makeTransformation);
+    }
+    void remove(CtEngine::Cte* cte) { items_.remove(cte); }
 
 private:
-    CteCache() : tree_(&compare) {}
+    CteCache() : items_(&compare) {}
     static int compare(const void* probe, const void* item);
     static void makeTransformation(CtEngine::Cte* cte);
 
-    toolkit::CriticalSection lock_;
-    toolkit::Tree tree_;
+    toolkit::InternCache<CtEngine::Cte> items_;
 };
 
 namespace {
@@ -223,35 +224,6 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
         return;
     }
     cte->copies_ = std::make_unique<CtEngine::Cte::Copies>(normalised);
-}
-
-CtEngine::Cte* CteCache::intern(CtEngine::Cte* fresh, CtEngine::Cte*& discard) {
-    toolkit::CriticalSectionLock guard(lock_);
-    discard = nullptr;
-    void* found = nullptr;
-    if (tree_.find(fresh, found)) {
-        auto* cached = static_cast<CtEngine::Cte*>(found);
-        if (cached->addRefUnlessZero()) {
-            discard = fresh;
-            return cached;
-        }
-        // Its owner waits for this lock to delete it.
-        tree_.remove(cached);
-        cached->cached_ = false;
-    }
-    makeTransformation(fresh);
-    fresh->addRef();
-    fresh->cached_ = true;
-    tree_.insert(fresh);
-    return fresh;
-}
-
-void CteCache::remove(CtEngine::Cte* cte) {
-    toolkit::CriticalSectionLock guard(lock_);
-    if (cte->cached_) {
-        tree_.remove(cte);
-        cte->cached_ = false;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -86,7 +86,6 @@ public:
         friend class CteCache;
         friend class CtEngine;
         class Copies;
-        bool cached_ = false;
         std::once_flag prepared_;
         // Copies of transformation for the threads converting; made with it.
         std::unique_ptr<Copies> copies_;

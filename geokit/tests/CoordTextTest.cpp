@@ -234,7 +234,7 @@ TEST_F(CoordTextTest, SecondsAgreeWithGeoConvert) {
     for (const Run& run : runs) {
         bool ok = false;
         const std::string out = vantorel::testing::runTool(
-            "printf '" + input.str() + "' | GeoConvert -: -p " + std::to_string(run.precision), ok);
+            "printf -- '" + input.str() + "' | GeoConvert -: -p " + std::to_string(run.precision), ok);
         ASSERT_TRUE(ok);
         std::istringstream lines(out);
         for (const auto& [lat, lon] : points) {

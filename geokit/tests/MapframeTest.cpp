@@ -137,7 +137,7 @@ protected:
             pixels.emplace_back(p.x, kHeight - p.y);
         bool ok = false;
         const std::string output = vantorel::testing::runTool(
-            "printf '" + pointLines(pixels) + "' | gdaltransform -output_xy -t_srs '" + kWgs84Proj + "' " + *pdf_, ok);
+            "printf -- '" + pointLines(pixels) + "' | gdaltransform -output_xy -t_srs '" + kWgs84Proj + "' " + *pdf_, ok);
         return vantorel::testing::pointsOf(output, 2);
     }
 

@@ -24,7 +24,8 @@ inline std::vector<double> numbersOf(const std::string& text) {
     return numbers;
 }
 
-// "x y" lines, escaped for the argument of printf.
+// "x y" lines, escaped for the argument of printf (given after "--", so
+// that a first negative number is not read as an option).
 inline std::string pointLines(const std::vector<yanal::Point>& points) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -47,7 +48,7 @@ inline std::vector<yanal::Point> pointsOf(const std::string& output, size_t perL
 inline std::vector<yanal::Point> cs2cs(const std::string& from, const std::string& to,
                                        const std::vector<yanal::Point>& points) {
     bool ok = false;
-    return pointsOf(runTool("printf '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
+    return pointsOf(runTool("printf -- '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
 }
 
 // Metres between two nearby longitude, latitude positions; longitudes

@@ -169,7 +169,7 @@ TEST(YanalFit, MatchesFirstOrderGcpFitForThreeToTenPoints) {
             input << probe.x << ' ' << probe.y << "\\n";
         bool ok = false;
         const std::string output = vantorel::testing::runTool(
-            "printf '" + input.str() + "' | gdaltransform -order 1 -output_xy" + gcpArguments(source, target), ok);
+            "printf -- '" + input.str() + "' | gdaltransform -order 1 -output_xy" + gcpArguments(source, target), ok);
         ASSERT_TRUE(ok) << output;
         std::istringstream lines(output);
         for (const Point& probe : probes) {
