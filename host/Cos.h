@@ -23,21 +23,10 @@
 
 namespace host {
 
-struct CosObj {
-    void* impl = nullptr;
-    friend bool operator==(CosObj a, CosObj b) { return a.impl == b.impl; }
-    friend bool operator!=(CosObj a, CosObj b) { return a.impl != b.impl; }
-    // Orders handles for containers; cosCompare gives the document order.
-    friend bool operator<(CosObj a, CosObj b) { return std::less<void*>()(a.impl, b.impl); }
-};
+// Orders handles for containers; cosCompare gives the document order.
+using CosObj = Handle<struct CosObjTag, NullTest::Omitted>;
 
-struct CosDoc {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(CosDoc a, CosDoc b) { return a.impl == b.impl; }
-    friend bool operator!=(CosDoc a, CosDoc b) { return a.impl != b.impl; }
-    friend bool operator<(CosDoc a, CosDoc b) { return a.impl < b.impl; }
-};
+using CosDoc = Handle<struct CosDocTag>;
 
 // The numbers are part of the interface: callers compare kinds with them.
 enum class CosType : int {
@@ -163,8 +152,3 @@ void cosStreamReplaceData(CosObj stream, const std::string& decoded);
 CosObj cosCopy(CosObj obj, CosDoc target);
 
 } // namespace host
-
-template <>
-struct std::hash<host::CosObj> : host::HandleHash<host::CosObj> {};
-template <>
-struct std::hash<host::CosDoc> : host::HandleHash<host::CosDoc> {};

@@ -72,7 +72,7 @@ DocImpl::DocImpl() : serial(registerDocument(*this)) {
 DocImpl::~DocImpl() { unregisterDocument(serial); }
 
 void DocImpl::markChanged() {
-    flags |= 1;
+    flags |= DocNeedsSave;
     ++changeCount;
 }
 

@@ -16,21 +16,11 @@ namespace host {
 class IFileSys;
 
 // A path made by a file system; released through the file system that made it.
-struct Path {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(Path a, Path b) { return a.impl == b.impl; }
-    friend bool operator<(Path a, Path b) { return a.impl < b.impl; }
-};
+using Path = Handle<struct PathTag>;
 
 // An open file (or, for a document's file, a record of the file it was read
 // from); closed through its file system.
-struct File {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(File a, File b) { return a.impl == b.impl; }
-    friend bool operator<(File a, File b) { return a.impl < b.impl; }
-};
+using File = Handle<struct FileTag>;
 
 enum OpenMode : unsigned {
     OpenRead = 1,
@@ -127,8 +117,3 @@ std::string pathText(Path path);  // UTF-8 path text of a path
 Path pathFromText(IFileSys& fileSys, const std::string& utf8);
 
 } // namespace host
-
-template <>
-struct std::hash<host::Path> : host::HandleHash<host::Path> {};
-template <>
-struct std::hash<host::File> : host::HandleHash<host::File> {};

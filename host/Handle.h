@@ -1,5 +1,5 @@
 #pragma once
-// The rules every handle of the host follows, and their hashing.
+// The handle type of the host and the rules every handle follows.
 //
 // A handle is one pointer-sized value: it hashes and orders as that value,
 // so handles serve as keys of ordered and unordered containers.
@@ -32,9 +32,33 @@
 
 namespace host {
 
-template <typename Handle>
-struct HandleHash {
-    std::size_t operator()(Handle handle) const noexcept { return std::hash<void*>()(handle.impl); }
+// What a handle's explicit bool conversion means: whether it is non-null.
+// Handles whose null value is itself meaningful (the null Cos object, the
+// invalid annotation) leave it out, so that "if (handle)" is not mistaken
+// for a validity test.
+enum class NullTest { Allowed, Omitted };
+
+// One handle kind: Tag tells the kinds apart, so that a page never passes
+// for a document. Every handle compares, orders and hashes as its value,
+// ordering with std::less, which is a total order for unrelated pointers.
+template <typename Tag, NullTest nullTest = NullTest::Allowed>
+struct Handle {
+    void* impl = nullptr;
+
+    template <NullTest test = nullTest, typename = std::enable_if_t<test == NullTest::Allowed>>
+    explicit operator bool() const {
+        return impl != nullptr;
+    }
+    friend bool operator==(Handle a, Handle b) { return a.impl == b.impl; }
+    friend bool operator!=(Handle a, Handle b) { return a.impl != b.impl; }
+    friend bool operator<(Handle a, Handle b) { return std::less<void*>()(a.impl, b.impl); }
 };
 
 } // namespace host
+
+template <typename Tag, host::NullTest nullTest>
+struct std::hash<host::Handle<Tag, nullTest>> {
+    std::size_t operator()(host::Handle<Tag, nullTest> handle) const noexcept {
+        return std::hash<void*>()(handle.impl);
+    }
+};

@@ -9,27 +9,14 @@
 namespace host {
 
 // An outline item, or the outline root; the null handle is invalid.
-struct PDBookmark {
-    void* impl = nullptr;
-    friend bool operator==(PDBookmark a, PDBookmark b) { return a.impl == b.impl; }
-    friend bool operator!=(PDBookmark a, PDBookmark b) { return a.impl != b.impl; }
-    friend bool operator<(PDBookmark a, PDBookmark b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDBookmark = Handle<struct PDBookmarkTag, NullTest::Omitted>;
 
 // An action dictionary; the null handle is invalid.
-struct PDAction {
-    void* impl = nullptr;
-    friend bool operator==(PDAction a, PDAction b) { return a.impl == b.impl; }
-    friend bool operator<(PDAction a, PDAction b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDAction = Handle<struct PDActionTag, NullTest::Omitted>;
 
 // A destination: an explicit array, a name or string naming one, or a
 // dictionary holding one under /D; the null handle is invalid.
-struct PDViewDest {
-    void* impl = nullptr;
-    friend bool operator==(PDViewDest a, PDViewDest b) { return a.impl == b.impl; }
-    friend bool operator<(PDViewDest a, PDViewDest b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDViewDest = Handle<struct PDViewDestTag, NullTest::Omitted>;
 
 // The outline root; a document without an outline gets an empty one when
 // the first bookmark is added to the root.
@@ -76,10 +63,3 @@ Atom pdViewDestFitType(PDViewDest dest, PDDoc doc);
 FixedRect pdViewDestRect(PDViewDest dest, PDDoc doc);
 
 } // namespace host
-
-template <>
-struct std::hash<host::PDBookmark> : host::HandleHash<host::PDBookmark> {};
-template <>
-struct std::hash<host::PDAction> : host::HandleHash<host::PDAction> {};
-template <>
-struct std::hash<host::PDViewDest> : host::HandleHash<host::PDViewDest> {};

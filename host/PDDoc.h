@@ -19,29 +19,12 @@
 
 namespace host {
 
-struct PDDoc {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(PDDoc a, PDDoc b) { return a.impl == b.impl; }
-    friend bool operator!=(PDDoc a, PDDoc b) { return a.impl != b.impl; }
-    friend bool operator<(PDDoc a, PDDoc b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDDoc = Handle<struct PDDocTag>;
 
-struct PDPage {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(PDPage a, PDPage b) { return a.impl == b.impl; }
-    friend bool operator!=(PDPage a, PDPage b) { return a.impl != b.impl; }
-    friend bool operator<(PDPage a, PDPage b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDPage = Handle<struct PDPageTag>;
 
 // An annotation is its dictionary; the null handle is the invalid annotation.
-struct PDAnnot {
-    void* impl = nullptr;
-    friend bool operator==(PDAnnot a, PDAnnot b) { return a.impl == b.impl; }
-    friend bool operator!=(PDAnnot a, PDAnnot b) { return a.impl != b.impl; }
-    friend bool operator<(PDAnnot a, PDAnnot b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDAnnot = Handle<struct PDAnnotTag, NullTest::Omitted>;
 
 enum DocFlag : std::uint32_t {
     DocNeedsSave = 1,  // set by every change made through the host
@@ -131,10 +114,3 @@ std::string pdDateToText(const PDDate& date);
 std::string pdTextStringToUtf8(const std::string& bytes);
 
 } // namespace host
-
-template <>
-struct std::hash<host::PDDoc> : host::HandleHash<host::PDDoc> {};
-template <>
-struct std::hash<host::PDPage> : host::HandleHash<host::PDPage> {};
-template <>
-struct std::hash<host::PDAnnot> : host::HandleHash<host::PDAnnot> {};

@@ -12,11 +12,7 @@
 namespace host {
 
 // The tree's root dictionary; the null handle is the invalid tree.
-struct PDNameTree {
-    void* impl = nullptr;
-    friend bool operator==(PDNameTree a, PDNameTree b) { return a.impl == b.impl; }
-    friend bool operator<(PDNameTree a, PDNameTree b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDNameTree = Handle<struct PDNameTreeTag, NullTest::Omitted>;
 
 // The catalog's /Names entry of that name ("EmbeddedFiles", "Dests", ...).
 PDNameTree pdDocNameTree(PDDoc doc, Atom treeName);
@@ -27,11 +23,7 @@ CosObj pdNameTreeRoot(PDNameTree tree);
 CosObj pdNameTreeLookup(PDNameTree tree, const std::string& key);
 
 // A Filespec dictionary; the null handle is invalid.
-struct PDFileSpec {
-    void* impl = nullptr;
-    friend bool operator==(PDFileSpec a, PDFileSpec b) { return a.impl == b.impl; }
-    friend bool operator<(PDFileSpec a, PDFileSpec b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDFileSpec = Handle<struct PDFileSpecTag, NullTest::Omitted>;
 
 PDFileSpec pdFileSpecFromCosObj(CosObj obj);  // invalid unless a dictionary
 CosObj pdFileSpecCosObj(PDFileSpec spec);
@@ -53,8 +45,3 @@ void pdFileSpecWriteData(PDFileSpec spec, File out);
 void pdFileSpecReplaceData(PDFileSpec spec, ReadStream source);
 
 } // namespace host
-
-template <>
-struct std::hash<host::PDNameTree> : host::HandleHash<host::PDNameTree> {};
-template <>
-struct std::hash<host::PDFileSpec> : host::HandleHash<host::PDFileSpec> {};

@@ -12,28 +12,15 @@
 
 namespace host {
 
-struct PDOCContext {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(PDOCContext a, PDOCContext b) { return a.impl == b.impl; }
-    friend bool operator<(PDOCContext a, PDOCContext b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDOCContext = Handle<struct PDOCContextTag>;
 
 // A group dictionary listed in the document's /OCProperties /OCGs; the null
 // handle is invalid.
-struct PDOCG {
-    void* impl = nullptr;
-    friend bool operator==(PDOCG a, PDOCG b) { return a.impl == b.impl; }
-    friend bool operator<(PDOCG a, PDOCG b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDOCG = Handle<struct PDOCGTag, NullTest::Omitted>;
 
 // A membership dictionary (/Type /OCMD) of the document; the null handle
 // is invalid.
-struct PDOCMD {
-    void* impl = nullptr;
-    friend bool operator==(PDOCMD a, PDOCMD b) { return a.impl == b.impl; }
-    friend bool operator<(PDOCMD a, PDOCMD b) { return std::less<void*>()(a.impl, b.impl); }
-};
+using PDOCMD = Handle<struct PDOCMDTag, NullTest::Omitted>;
 
 bool pdDocHasOptionalContent(PDDoc doc);
 // The default configuration (/OCProperties /D) and its /Order array; the
@@ -68,10 +55,3 @@ void pdOCGSetState(PDOCG group, PDOCContext context, bool on);
 bool pdOCContextIsVisible(PDOCContext context, CosObj ocObject);
 
 } // namespace host
-
-template <>
-struct std::hash<host::PDOCContext> : host::HandleHash<host::PDOCContext> {};
-template <>
-struct std::hash<host::PDOCG> : host::HandleHash<host::PDOCG> {};
-template <>
-struct std::hash<host::PDOCMD> : host::HandleHash<host::PDOCMD> {};

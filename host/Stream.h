@@ -16,12 +16,7 @@
 
 namespace host {
 
-struct ReadStream {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(ReadStream a, ReadStream b) { return a.impl == b.impl; }
-    friend bool operator<(ReadStream a, ReadStream b) { return a.impl < b.impl; }
-};
+using ReadStream = Handle<struct ReadStreamTag>;
 
 // Reads the file from its start; the file stays open and must outlive the
 // stream. A buffer size of 0 takes the host's default (64 KiB).
@@ -48,6 +43,3 @@ public:
 ReadStream streamOpenSource(IStreamSource* source);  // the stream owns the source
 
 } // namespace host
-
-template <>
-struct std::hash<host::ReadStream> : host::HandleHash<host::ReadStream> {};

@@ -8,13 +8,7 @@
 
 namespace host {
 
-struct TextObj {
-    void* impl = nullptr;
-    explicit operator bool() const { return impl != nullptr; }
-    friend bool operator==(TextObj a, TextObj b) { return a.impl == b.impl; }
-    friend bool operator!=(TextObj a, TextObj b) { return a.impl != b.impl; }
-    friend bool operator<(TextObj a, TextObj b) { return a.impl < b.impl; }
-};
+using TextObj = Handle<struct TextObjTag>;
 
 TextObj textNew();  // empty
 TextObj textFromUtf16(const char16_t* units, std::size_t count);
@@ -39,6 +33,3 @@ std::u16string utf8ToUtf16(const std::string& bytes);  // raises BadEncoding
 std::string utf16ToUtf8(const std::u16string& units);
 
 } // namespace host
-
-template <>
-struct std::hash<host::TextObj> : host::HandleHash<host::TextObj> {};
