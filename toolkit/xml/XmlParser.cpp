@@ -244,6 +244,9 @@ private:
 class Machine {
 public:
     Machine(const char* bytes, size_t n, XmlDoc& doc) : begin_(bytes), end_(bytes + n), doc_(doc) {}
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     void run();
 
@@ -261,6 +264,8 @@ private:
     void emptyElement(const char* tagEnd);
     void endTag(const char* tagEnd);
     void addNode(XmlElement* node);
+    void pushOpen(XmlElement* element);
+    void closeInnermost();
     void flushText(const char* end);
     bool skipping() const { return skippedDepth_ > 0; }
 
@@ -278,8 +283,13 @@ private:
     int piStep_ = 0;                  // letters of "xml " matched
     unsigned ampersands_ = 0;         // '&' seen in the current tag
     bool textHasAmpersand_ = false;
-    XmlElement* open_ = nullptr;     // the open element
+    XmlElement* open_ = nullptr;     // the innermost open element
     unsigned depth_ = 0;              // elements open
+    // The open elements, outermost first, and the children read so far for
+    // each. An element receives its children when it closes (or the input
+    // ends), in one allocation; the lists are reused from element to element.
+    std::vector<XmlElement*> openElements_;
+    std::vector<std::vector<XmlElement*>> pendingChildren_;
     unsigned skippedDepth_ = 0;       // open elements skipped beyond kMaxDepth
     bool hasRoot_ = false;
     bool hasDeclaration_ = false;
@@ -348,6 +358,8 @@ void Machine::run() {
     }
     if (state_ == State::Content && textStart_)
         flushText(p);
+    while (open_)  // an unclosed element keeps what was read
+        closeInnermost();
     if (!hasRoot_ && !hasDeclaration_)
         doc_.setError("no prolog nor root element found");
 }
@@ -530,9 +542,17 @@ void Machine::flushText(const char* end) {
     addNode(new XmlDoc::Content(bytesText(scratch_.unescaped)));
 }
 
+// Children not handed over yet belong to no tree: only an exception that
+// ends the parse leaves any.
+Machine::~Machine() {
+    for (std::vector<XmlElement*>& children : pendingChildren_)
+        for (XmlElement* child : children)
+            delete child;
+}
+
 void Machine::addNode(XmlElement* node) {
     if (open_)
-        open_->addChild(node);
+        pendingChildren_[depth_ - 1].push_back(node);
     else if (!hasRoot_ && hasDeclaration_)
         doc_.prolog().addNode(node);
     else
@@ -549,14 +569,28 @@ void Machine::openElement(const char* tagEnd) {
     auto* element = new XmlElement(splitter.name(false));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        open_->addChild(element);
+        pendingChildren_[depth_ - 1].push_back(element);
     } else {
         doc_.setRoot(element);
         hasRoot_ = true;
     }
+    pushOpen(element);
+    state_ = State::Content;
+}
+
+void Machine::pushOpen(XmlElement* element) {
+    openElements_.push_back(element);
+    if (pendingChildren_.size() <= depth_)
+        pendingChildren_.emplace_back();
     open_ = element;
     ++depth_;
-    state_ = State::Content;
+}
+
+void Machine::closeInnermost() {
+    XmlParser::adoptChildren(*open_, pendingChildren_[depth_ - 1]);
+    openElements_.pop_back();
+    --depth_;
+    open_ = depth_ ? openElements_.back() : nullptr;
 }
 
 void Machine::emptyElement(const char* tagEnd) {
@@ -568,7 +602,7 @@ void Machine::emptyElement(const char* tagEnd) {
     auto* element = new XmlDoc::EmptyElement(splitter.name(true));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        open_->addChild(element);
+        pendingChildren_[depth_ - 1].push_back(element);
         state_ = State::Content;
     } else {
         doc_.setRoot(element);
@@ -591,9 +625,7 @@ void Machine::endTag(const char* tagEnd) {
     while (nameEnd < tagEnd && !isSpace((unsigned char)*nameEnd))
         ++nameEnd;
     if (std::string_view(nameStart, size_t(nameEnd - nameStart)) == bytesOf(open_->name())) {
-        open_->trimToSize();
-        open_ = open_->parent();
-        --depth_;
+        closeInnermost();
         if (!open_) {
             state_ = State::Done;
             return;
@@ -606,6 +638,17 @@ void Machine::endTag(const char* tagEnd) {
 
 void XmlParser::parse(const char* bytes, size_t n, XmlDoc& doc) {
     Machine(bytes, n, doc).run();
+}
+
+void XmlParser::adoptChildren(XmlElement& element, std::vector<XmlElement*>& nodes) {
+    std::vector<XmlElement*>& children = element.children_;
+    children.reserve(children.size() + nodes.size());
+    for (XmlElement* node : nodes) {
+        node->parent_ = &element;
+        node->index_ = children.size();
+        children.push_back(node);
+    }
+    nodes.clear();
 }
 
 } // namespace vantorel::toolkit
