@@ -306,7 +306,7 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 constexpr uint64_t kLargestExactInteger = uint64_t(1) << 53;
 
 // parseNumber of one piece [begin, end) holding no space. Pieces whose
-// digits make an integer below 2^53 with at most 22 decimals are worked out
+// digits make an integer up to 2^53 with at most 22 decimals are worked out
 // directly: the integer and the power of ten are exact doubles, so their
 // quotient is the correctly rounded value strtod also gives. Others go
 // through parseNumber itself.
@@ -345,7 +345,7 @@ bool pieceValue(const char* begin, const char* end, double& value) {
     if (!exact || decimals >= std::size(kExactPowersOfTen))
         return parseNumber(std::string(begin, end).c_str(), value);
     value = double(mantissa);
-    if (decimals > 0)  // a division takes as long as the rest of the piece
+    if (decimals > 0)  // whole numbers need no division, the slowest step here
         value /= kExactPowersOfTen[decimals];
     if (negative)
         value = -value;
