@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
 
 namespace vantorel::geokit {
 
@@ -160,21 +161,33 @@ void replaceAll(std::string& text, char from, char to) {
 
 // ---------------------------------------------------------------- reading
 
-void eraseAll(std::string& text, const std::string& piece) {
+// Whether the text held the piece, which is gone from it now.
+bool eraseAll(std::string& text, const std::string& piece) {
     if (piece.empty())
-        return;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
+        return false;
+    size_t at = text.find(piece);
+    if (at == std::string::npos)
+        return false;
+    for (; at != std::string::npos; at = text.find(piece, at))
         text.erase(at, piece.size());
+    return true;
 }
 
-std::string upperAscii(std::string text) {
+bool holds(const std::string& text, const std::string& piece) {
+    return !piece.empty() && text.find(piece) != std::string::npos;
+}
+
+void upperInPlace(std::string& text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-    return text;
 }
 
-std::string translatedLetter(const char* letter) { return upperAscii(dgettext("vantorelSDK", letter)); }
+std::string translatedLetter(const char* letter) {
+    std::string text = dgettext("vantorelSDK", letter);
+    upperInPlace(text);
+    return text;
+}
 
 // Drops the hemisphere letter. The negative one makes the value negative,
 // or, when the text already carries a minus sign, cancels it: "-45 W" is
@@ -183,16 +196,13 @@ std::string translatedLetter(const char* letter) { return upperAscii(dgettext("v
 void applyHemisphere(std::string& text, const char* positiveLetter, const char* negativeLetter) {
     std::string positive = translatedLetter(positiveLetter);
     std::string negative = translatedLetter(negativeLetter);
-    const bool translatedFound = (!positive.empty() && text.find(positive) != std::string::npos) ||
-                                 (!negative.empty() && text.find(negative) != std::string::npos);
-    if (!translatedFound) {
+    if (!holds(text, positive) && !holds(text, negative)) {
         positive = positiveLetter;
         negative = negativeLetter;
     }
     eraseAll(text, positive);
-    if (negative.empty() || text.find(negative) == std::string::npos)
+    if (!eraseAll(text, negative))
         return;
-    eraseAll(text, negative);
     // The sign goes on the first piece: "S 10" reads as "-10", not as a
     // lone sign followed by 10 minutes.
     if (text.find('-') == std::string::npos)
@@ -222,46 +232,150 @@ void applyUserSeparators(std::string& text) {
     }
 }
 
-// Each mark ends a piece: it becomes a space, or goes when a space or the
-// end of the text follows it.
-std::string marksToSpaces(const std::string& text) {
-    const std::u32string chars = textbytes::codePoints(text);
-    std::string out;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        if (!isMark(chars[i])) {
-            textbytes::appendUtf8(out, chars[i]);
-        } else if (i + 1 < chars.size() && chars[i + 1] != ' ') {
-            out += ' ';
-        }
-    }
-    return out;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the bytes at p (before end) are the degree sign in UTF-8. In valid
+// UTF-8 its lead byte 0xC2 never continues another character, so a match is
+// always a whole character.
+bool isDegreeSignAt(const char* p, const char* end) {
+    return end - p >= 2 && p[0] == kDegreeUtf8[0] && p[1] == kDegreeUtf8[1];
 }
 
-std::vector<std::string> splitAtSpaces(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
+// Whether the text holds anything that could be a hemisphere letter,
+// translated or not: a character other than digits, signs, points, commas,
+// spaces and the marks. Texts without one need no look-up of the
+// translations, which takes a lock of the message catalogues every time.
+bool mayHoldLetter(const std::string& text) {
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end; ++p) {
+        const char c = *p;
+        if (isDigit(c) || c == ' ' || c == '.' || c == ',' || c == '+' || c == '-' || c == '\'' || c == '"')
+            continue;
+        if (!isDegreeSignAt(p, end))
+            return true;
+        ++p;
     }
-    return pieces;
+    return false;
+}
+
+// The text as UTF-8 (see textbytes::utf8OrLatin1). A text of ASCII and
+// UTF-8 degree signs, as typed and written angles are, is valid as it is.
+std::string utf8Text(const char* raw) {
+    if (raw) {
+        const char* p = raw;
+        while (true) {
+            if (*p == '\0')
+                return std::string(raw, size_t(p - raw));
+            if (static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+            else if (p[0] == kDegreeUtf8[0] && p[1] == kDegreeUtf8[1])
+                p += 2;
+            else
+                break;
+        }
+    }
+    return textbytes::utf8OrLatin1(raw);
+}
+
+// Each mark ends a piece: it becomes a space, or goes when a space or the
+// end of the text follows it. The text is valid UTF-8, so a byte-wise walk
+// keeps every other character as it is.
+void marksToSpaces(std::string& text) {
+    const char* end = text.data() + text.size();
+    size_t out = 0;
+    for (const char* p = text.data(); p < end;) {
+        size_t markLength = 0;
+        if (*p == '\'' || *p == '"')
+            markLength = 1;
+        else if (isDegreeSignAt(p, end))
+            markLength = 2;
+        if (markLength == 0) {
+            text[out++] = *p++;
+            continue;
+        }
+        p += markLength;
+        if (p < end && *p != ' ')
+            text[out++] = ' ';
+    }
+    text.resize(out);
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kLargestExactInteger = uint64_t(1) << 53;
+
+// parseNumber of one piece [begin, end) holding no space. Pieces whose
+// digits make an integer up to 2^53 with at most 22 decimals are worked out
+// directly: the integer and the power of ten are exact doubles, so their
+// quotient is the correctly rounded value strtod also gives. Others go
+// through parseNumber itself.
+bool pieceValue(const char* begin, const char* end, double& value) {
+    bool negative = false, sign = false, point = false, digit = false, exact = true;
+    uint64_t mantissa = 0;
+    size_t decimals = 0;
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (c == '+' || c == '-') {
+            if (sign || digit || point)
+                return false;
+            sign = true;
+            negative = c == '-';
+        } else if (c == '.') {
+            if (point)
+                return false;
+            point = true;
+        } else if (isDigit(c)) {
+            digit = true;
+            const uint64_t next = mantissa * 10 + uint64_t(c - '0');
+            if (!exact || next > kLargestExactInteger) {
+                exact = false;
+            } else {
+                mantissa = next;
+                decimals += point;
+            }
+        } else {
+            return false;
+        }
+    }
+    if (!digit) {
+        value = 0;
+        return true;  // a lone sign and/or point
+    }
+    if (!exact || decimals >= std::size(kExactPowersOfTen))
+        return parseNumber(std::string(begin, end).c_str(), value);
+    value = double(mantissa);
+    if (decimals > 0)  // whole numbers need no division, the slowest step here
+        value /= kExactPowersOfTen[decimals];
+    if (negative)
+        value = -value;
+    return true;
 }
 
 // Degrees, minutes, seconds (and further sexagesimal places) from the last
-// piece to the first. The sign of the first piece is the sign of the whole
-// angle: "-45 30" is -45.5 and "-0 30" is -0.5, while "0 30" is 0.5.
-bool sexagesimalValue(const std::vector<std::string>& pieces, double& value) {
+// piece to the first; pieces are separated by runs of spaces. The sign of
+// the first piece is the sign of the whole angle: "-45 30" is -45.5 and
+// "-0 30" is -0.5, while "0 30" is 0.5.
+bool sexagesimalValue(const std::string& text, double& value) {
+    const char* begin = text.data();
+    const char* p = begin + text.size();
     double running = 0;
-    for (size_t i = pieces.size(); i-- > 0;) {
+    while (true) {
+        while (p > begin && p[-1] == ' ')
+            --p;
+        if (p == begin)
+            break;
+        const char* pieceEnd = p;
+        while (p > begin && p[-1] != ' ')
+            --p;
         double x;
-        if (!parseNumber(pieces[i].c_str(), x))
+        if (!pieceValue(p, pieceEnd, x))
             return false;
         running = std::signbit(x) ? x - running : x + running;
-        if (i > 0)
+        const char* before = p;
+        while (before > begin && before[-1] == ' ')
+            --before;
+        if (before > begin)  // not the first piece
             running /= 60;
     }
     // Pieces that are each finite may still add up past the largest double.
@@ -273,11 +387,14 @@ bool sexagesimalValue(const std::vector<std::string>& pieces, double& value) {
 
 bool readAngle(const char* raw, const char* positiveLetter, const char* negativeLetter, bool alreadyC,
                double& value) {
-    std::string text = upperAscii(textbytes::utf8OrLatin1(raw));
-    applyHemisphere(text, positiveLetter, negativeLetter);
+    std::string text = utf8Text(raw);
+    upperInPlace(text);
+    if (mayHoldLetter(text))
+        applyHemisphere(text, positiveLetter, negativeLetter);
     if (!alreadyC)
         applyUserSeparators(text);
-    return sexagesimalValue(splitAtSpaces(marksToSpaces(text)), value);
+    marksToSpaces(text);
+    return sexagesimalValue(text, value);
 }
 
 } // namespace

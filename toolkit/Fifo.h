@@ -2,16 +2,15 @@
 // Queues of pointers in a growable ring buffer: Fifo hands out the oldest
 // item, Lifo the newest.
 
-#include "toolkit/Growable.h"
+#include "toolkit/PointerArray.h"
 
 namespace vantorel::toolkit {
 
-class Fifo : public Growable {
+class Fifo : public PointerArray<void> {
 public:
     Fifo(int32_t growBy, uint32_t capacity);
     Fifo(const Fifo&) = delete;
     Fifo& operator=(const Fifo&) = delete;
-    ~Fifo() override;
 
     // Refuses a capacity below the count; keeps the items in order, the
     // oldest at index 0.
@@ -26,9 +25,7 @@ public:
     bool isEmpty() const { return count_ == 0; }
 
 protected:
-    void** items_ = nullptr;
     uint32_t head_ = 0; // the oldest item
-    uint32_t count_ = 0;
     uint32_t tail_ = 0; // the next free place
 };
 

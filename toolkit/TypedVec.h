@@ -5,19 +5,18 @@
 // The elements of an owning TypedVec<String> must be string cells
 // (newStringCell): they are released and freed as StringVec does.
 
-#include "toolkit/Growable.h"
 #include "toolkit/Heap.h"
+#include "toolkit/PointerArray.h"
 #include "toolkit/StringVec.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 namespace vantorel::toolkit {
 
 template <class T>
-class TypedVec : public Growable {
+class TypedVec : public PointerArray<T> {
 public:
     // Compares a search key with an element; 0 means "matches".
     using Matcher = int (*)(const T* key, const T* element);
@@ -26,45 +25,14 @@ public:
 
     explicit TypedVec(int32_t growBy = -1, uint32_t capacity = 64, bool owns = false,
                       Matcher matcher = &pointerInequality)
-        : Growable(growBy, capacity), owns_(owns), matcher_(matcher ? matcher : &pointerInequality) {
-        allocate();
-    }
+        : PointerArray<T>(growBy, capacity), owns_(owns), matcher_(matcher ? matcher : &pointerInequality) {}
 
     // A copy holds the same element pointers and never owns them: it is
     // valid only while the source keeps the elements.
-    TypedVec(const TypedVec& other) : Growable(other), owns_(false), matcher_(other.matcher_) {
-        allocate();
-        if (items_) {
-            count_ = other.count_;
-            std::copy(other.items_, other.items_ + count_, items_);
-        }
-    }
+    TypedVec(const TypedVec& other) : PointerArray<T>(other), owns_(false), matcher_(other.matcher_) {}
     TypedVec& operator=(const TypedVec&) = delete;
 
-    ~TypedVec() override {
-        clear();
-        delete[] items_;
-    }
-
-    bool reserve(uint32_t n) override {
-        if (n < count_)
-            return false;
-        if (n == capacity())
-            return true;
-        if (n == 0 && growBy() < 0)
-            n = 1;
-        T** fresh = nullptr;
-        if (n) {
-            fresh = new (std::nothrow) T*[n];
-            if (!fresh)
-                return false;
-            std::copy(items_, items_ + count_, fresh);
-        }
-        delete[] items_;
-        items_ = fresh;
-        setCapacity(n);
-        return true;
-    }
+    ~TypedVec() override { clear(); }
 
     uint32_t count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
@@ -79,7 +47,7 @@ public:
     bool append(T* p) { return insertAt(count_, p); }
     // An index at or beyond the count appends.
     bool insertAt(uint32_t index, T* p) {
-        if (count_ >= capacity() && !grow())
+        if (!this->hasRoomForOne())
             return false;
         index = std::min(index, count_);
         std::memmove(items_ + index + 1, items_ + index, (count_ - index) * sizeof(T*));
@@ -135,12 +103,8 @@ public:
     }
 
 private:
-    void allocate() {
-        if (capacity())
-            items_ = new (std::nothrow) T*[capacity()];
-        if (!items_)
-            setCapacity(0);
-    }
+    using PointerArray<T>::items_;
+    using PointerArray<T>::count_;
 
     static void deleteElement(T* p) {
         if constexpr (std::is_same_v<T, String>)
@@ -149,10 +113,8 @@ private:
             delete p;
     }
 
-    uint32_t count_ = 0;
     bool owns_;
     Matcher matcher_;
-    T** items_ = nullptr;
 };
 
 template <class T>

@@ -2,27 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace vantorel::toolkit {
 
-Vec::Vec(int32_t growBy, uint32_t capacity) : Growable(growBy, capacity) {
-    if (this->capacity())
-        items_ = new (std::nothrow) void*[this->capacity()];
-    if (!items_)
-        setCapacity(0);
-}
+Vec::Vec(int32_t growBy, uint32_t capacity) : PointerArray(growBy, capacity) {}
 
-Vec::Vec(const Vec& other) : Growable(other) {
-    if (capacity())
-        items_ = new (std::nothrow) void*[capacity()];
-    if (!items_) {
-        setCapacity(0);
-        return;
-    }
-    count_ = other.count_;
-    std::copy(other.items_, other.items_ + count_, items_);
-}
+Vec::Vec(const Vec& other) = default;
 
 Vec& Vec::operator=(const Vec& other) {
     if (this == &other)
@@ -36,32 +21,8 @@ Vec& Vec::operator=(const Vec& other) {
     return *this;
 }
 
-Vec::~Vec() { delete[] items_; }
-
-bool Vec::reserve(uint32_t n) {
-    if (n < count_)
-        return false;
-    if (n == capacity())
-        return true;
-    if (n == 0 && growBy() < 0)
-        n = 1;
-    void** fresh = nullptr;
-    if (n) {
-        fresh = new (std::nothrow) void*[n];
-        if (!fresh)
-            return false;
-        std::copy(items_, items_ + count_, fresh);
-    }
-    delete[] items_;
-    items_ = fresh;
-    setCapacity(n);
-    return true;
-}
-
-bool Vec::ensureRoomForOne() { return count_ < capacity() || grow(); }
-
 bool Vec::add(void* p) {
-    if (!ensureRoomForOne())
+    if (!hasRoomForOne())
         return false;
     items_[count_++] = p;
     return true;
@@ -77,7 +38,7 @@ bool Vec::pop(void*& out) {
 bool Vec::insertAt(uint32_t index, void* p) {
     if (index >= count_)
         return add(p);
-    if (!ensureRoomForOne())
+    if (!hasRoomForOne())
         return false;
     std::memmove(items_ + index + 1, items_ + index, (count_ - index) * sizeof(void*));
     items_[index] = p;

@@ -1,11 +1,11 @@
 #pragma once
 // A plain growable vector of pointers; owns its array, never the elements.
 
-#include "toolkit/Growable.h"
+#include "toolkit/PointerArray.h"
 
 namespace vantorel::toolkit {
 
-class Vec : public Growable {
+class Vec : public PointerArray<void> {
 public:
     // Compares a search key with an element; 0 means "matches".
     using Matcher = int (*)(const void* key, const void* element);
@@ -13,9 +13,6 @@ public:
     explicit Vec(int32_t growBy = -1, uint32_t capacity = 0);
     Vec(const Vec& other);
     Vec& operator=(const Vec& other);
-    ~Vec() override;
-
-    bool reserve(uint32_t n) override;
 
     uint32_t count() const { return count_; }
     bool isEmpty() const { return count_ == 0; }
@@ -38,11 +35,7 @@ public:
     void clear() { count_ = 0; }
 
 private:
-    bool ensureRoomForOne();
     uint32_t roomFor(uint32_t n);
-
-    uint32_t count_ = 0;
-    void** items_ = nullptr;
 };
 
 } // namespace vantorel::toolkit

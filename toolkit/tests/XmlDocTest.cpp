@@ -122,6 +122,31 @@ TEST(XmlDocParse, Declaration) {
     EXPECT_EQ(parsed("<?xml version='1.0'?>")->error(), nullptr);
 }
 
+// Nodes that carry the same name may share its text: changing one node's
+// name or attributes must leave the others as they were read.
+TEST(XmlDocParse, RepeatedNamesStayIndependent) {
+    auto doc = parsed("<a k='1'><a k='2'>t</a><a k='3'/><a k='4'/></a>");
+    XmlElement* root = doc->root();
+    root->child(0)->setName("b");
+    root->child(1)->attributes()[0].first = "m";
+    root->child(2)->attributes()[0].second = "9";
+    EXPECT_EQ(shape(root), "a[k=1](b[k=2](\"t\"),E:a[m=3],E:a[k=9])");
+    EXPECT_EQ(str(root->name()), "a");
+}
+
+// Texts are cut to exactly their bytes whatever their length: around the
+// sizes a text starts with, and long ones with references in them.
+TEST(XmlDocParse, TextsOfEveryLength) {
+    for (size_t length : {1u, 14u, 15u, 16u, 17u, 31u, 32u, 33u, 1000u}) {
+        const std::string text(length, 'x');
+        const std::string escaped = text + "&amp;" + text;
+        auto doc = parsed("<" + text + " " + text + "='" + escaped + "'>" + escaped + "<!--" + text + "--></" + text + ">");
+        EXPECT_EQ(shape(doc->root()), text + "[" + text + "=" + text + "&" + text + "](\"" + text + "&" + text + "\",C:" +
+                                          text + ")")
+            << length;
+    }
+}
+
 TEST(XmlDocParse, ParentsAndIndices) {
     auto doc = parsed("<a><b/><c>t</c></a>");
     XmlElement* c = doc->root()->child(1);

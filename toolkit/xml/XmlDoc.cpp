@@ -50,8 +50,6 @@ XmlElement* XmlElement::firstChildNamed(const String& name) const {
 }
 
 bool XmlElement::addChild(XmlElement* child) {
-    if (children_.empty())
-        children_.reserve(64);
     child->parent_ = this;
     child->index_ = children_.size();
     children_.push_back(child);

@@ -78,6 +78,8 @@ protected:
     bool hasSiblings() const { return parent_ && parent_->children_.size() > 1; }
 
 private:
+    friend class XmlParser;
+
     String name_;
     std::vector<Attribute> attributes_;
     std::vector<XmlElement*> children_;

@@ -1,4 +1,5 @@
 #include "toolkit/xml/XmlDoc.h"
+#include "toolkit/xml/XmlEscape.h"
 
 #include <cstring>
 #include <string>
@@ -101,16 +102,12 @@ String escapeXml(const String& text) {
     return String(out);
 }
 
-String unescapeXml(const String& text) {
-    if (text.isEmpty())
-        return text;
-    const char* p = text.c_str();
-    const char* end = p + text.byteLength();
-    std::string out;
-    out.reserve(size_t(end - p));
+namespace xmlescape {
+
+void appendUnescaped(const char* begin, const char* end, std::string& out) {
     bool inReference = false;
     std::string body;  // the reference after '&' so far
-    for (; p < end; ++p) {
+    for (const char* p = begin; p < end; ++p) {
         const char c = *p;
         if (!inReference) {
             if (c == '&') {
@@ -135,6 +132,18 @@ String unescapeXml(const String& text) {
     }
     if (inReference)
         out += "&" + body;
+}
+
+} // namespace xmlescape
+
+String unescapeXml(const String& text) {
+    if (text.isEmpty())
+        return text;
+    const char* p = text.c_str();
+    const char* end = p + text.byteLength();
+    std::string out;
+    out.reserve(size_t(end - p));
+    xmlescape::appendUnescaped(p, end, out);
     return String(out);
 }
 

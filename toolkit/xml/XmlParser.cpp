@@ -1,6 +1,13 @@
 #include "toolkit/xml/XmlParser.h"
 
+#include "toolkit/xml/XmlEscape.h"
+
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace vantorel::toolkit {
 namespace {
@@ -55,15 +62,27 @@ size_t decodeUtf8(const unsigned char* p, size_t left, uint32_t& c) {
     return n;
 }
 
+// A String of exactly these bytes, made with room for them and the
+// terminator at once, so that a long text is not copied again as it grows.
 String bytesText(const char* begin, const char* end) {
-    return end > begin ? String(begin, unsigned(end - begin)) : String();
+    if (end <= begin)
+        return String();
+    const unsigned n = unsigned(end - begin);
+    String text(n + 1);
+    text.assignBytes(begin, n);
+    return text;
 }
 
-// Drops leading and trailing whitespace and turns every inner run of
-// whitespace into one space.
-String normalisedText(const char* begin, const char* end) {
-    std::string out;
-    out.reserve(size_t(end - begin));
+String bytesText(const std::string& bytes) { return bytesText(bytes.data(), bytes.data() + bytes.size()); }
+
+std::string_view bytesOf(const String& text) {
+    const unsigned n = text.byteLength();
+    return n ? std::string_view(text.c_str(), n - 1) : std::string_view();
+}
+
+// Appends the bytes to out, dropping leading and trailing whitespace and
+// turning every inner run of whitespace into one space.
+void appendNormalised(const char* begin, const char* end, std::string& out) {
     bool pendingSpace = false;
     for (const char* p = begin; p < end; ++p) {
         if (isSpace((unsigned char)*p)) {
@@ -75,13 +94,40 @@ String normalisedText(const char* begin, const char* end) {
             out += *p;
         }
     }
-    return String(out);
 }
+
+// Element and attribute names repeat throughout a document: each distinct
+// name is made once and shared by every node that carries it.
+class NameTable {
+public:
+    String name(const char* begin, const char* end) {
+        const std::string_view key(begin, size_t(end - begin));
+        const auto found = names_.find(key);
+        if (found != names_.end())
+            return found->second;
+        String text = bytesText(begin, end);
+        // The key views the stored String's own bytes, which stay put while
+        // the table holds its reference.
+        names_.emplace(bytesOf(text), text);
+        return text;
+    }
+
+private:
+    std::unordered_map<std::string_view, String> names_;
+};
+
+// Scratch buffers of one parse, reused from text to text.
+struct Scratch {
+    std::string text;
+    std::string unescaped;
+    std::vector<XmlElement::Attribute> attributes;
+};
 
 // A tag from '<' to '>' split into name and attributes.
 class TagSplitter {
 public:
-    TagSplitter(const char* begin, const char* end) : p_(begin + 1), end_(end) {}
+    TagSplitter(const char* begin, const char* end, NameTable& names, Scratch& scratch)
+        : p_(begin + 1), end_(end), names_(names), scratch_(scratch) {}
 
     String name(bool emptyTag) {
         const char* start = p_;
@@ -90,13 +136,17 @@ public:
         const char* stop = p_;
         if (emptyTag && stop > start && stop[-1] == '/')
             --stop;
-        return bytesText(start, stop);
+        return stop > start ? names_.name(start, stop) : String();
     }
 
+    // Collects the attributes first, so that the element's list is
+    // allocated once at its final size.
     void attributes(XmlElement& element, bool unescape) {
-        while (readAttribute(element, unescape)) {
+        std::vector<XmlElement::Attribute>& found = scratch_.attributes;
+        found.clear();
+        while (readAttribute(found, unescape)) {
         }
-        element.attributes().shrink_to_fit();
+        element.attributes().assign(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
 
 private:
@@ -106,7 +156,7 @@ private:
     }
 
     // Reads one attribute; false when the attribute list ends.
-    bool readAttribute(XmlElement& element, bool unescape) {
+    bool readAttribute(std::vector<XmlElement::Attribute>& found, bool unescape) {
         while (p_ < end_ && (isSpace((unsigned char)*p_) || *p_ == '/'))
             ++p_;
         const char* nameStart = p_;
@@ -114,7 +164,7 @@ private:
             ++p_;
         if (p_ == nameStart)
             return false;
-        const String name = bytesText(nameStart, p_);
+        const String name = names_.name(nameStart, p_);
         skipSpace();
         if (p_ >= end_ || *p_ != '=')
             return false;
@@ -127,16 +177,25 @@ private:
         const char* valueStart = p_;
         while (p_ < end_ && *p_ != quote && *p_ != '>')
             ++p_;
-        const String value = bytesText(valueStart, p_);
-        element.attributes().emplace_back(name, unescape ? unescapeXml(value) : value);
+        found.emplace_back(name, value(valueStart, p_, unescape));
         if (p_ >= end_ || *p_ == '>')
             return false;
         ++p_;
         return true;
     }
 
+    String value(const char* begin, const char* end, bool unescape) {
+        if (!unescape)
+            return bytesText(begin, end);
+        scratch_.unescaped.clear();
+        xmlescape::appendUnescaped(begin, end, scratch_.unescaped);
+        return bytesText(scratch_.unescaped);
+    }
+
     const char* p_;
     const char* end_;
+    NameTable& names_;
+    Scratch& scratch_;
 };
 
 // Reads the pseudo-attributes of an XML declaration ("version", optional
@@ -185,10 +244,14 @@ private:
 class Machine {
 public:
     Machine(const char* bytes, size_t n, XmlDoc& doc) : begin_(bytes), end_(bytes + n), doc_(doc) {}
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     void run();
 
 private:
+    const char* skipInert(const char* p) const;
     void step(uint32_t c, const char* at, const char* next);
     void top(uint32_t c, const char* at);
     void open(uint32_t c);
@@ -201,12 +264,16 @@ private:
     void emptyElement(const char* tagEnd);
     void endTag(const char* tagEnd);
     void addNode(XmlElement* node);
+    void pushOpen(XmlElement* element);
+    void closeInnermost();
     void flushText(const char* end);
     bool skipping() const { return skippedDepth_ > 0; }
 
     const char* begin_;
     const char* end_;
     XmlDoc& doc_;
+    NameTable names_;
+    Scratch scratch_;
     State state_ = State::Top;
     const char* lastLt_ = nullptr;   // the most recent '<'
     const char* tagStart_ = nullptr; // the '<' that began the current markup
@@ -216,16 +283,70 @@ private:
     int piStep_ = 0;                  // letters of "xml " matched
     unsigned ampersands_ = 0;         // '&' seen in the current tag
     bool textHasAmpersand_ = false;
-    XmlElement* open_ = nullptr;     // the open element
+    XmlElement* open_ = nullptr;     // the innermost open element
     unsigned depth_ = 0;              // elements open
+    // The open elements, outermost first, and the children read so far for
+    // each. An element receives its children when it closes (or the input
+    // ends), in one allocation; the lists are reused from element to element.
+    std::vector<XmlElement*> openElements_;
+    std::vector<std::vector<XmlElement*>> pendingChildren_;
     unsigned skippedDepth_ = 0;       // open elements skipped beyond kMaxDepth
     bool hasRoot_ = false;
     bool hasDeclaration_ = false;
 };
 
+// Stop sets of the states in which most characters change nothing: text
+// already begun, attribute lists, and the bodies of comments, CDATA sections
+// and end tags. Besides the characters listed, every byte that is not ASCII
+// stops (it must be decoded and checked) and so does NUL (it ends the input).
+enum InertStops : uint8_t { kTextStops = 1, kAttributeStops = 2, kBodyStops = 4 };
+
+struct InertStopTable {
+    uint8_t stops[256] = {};
+    constexpr InertStopTable() {
+        for (int b = 0x80; b < 256; ++b)
+            stops[b] = kTextStops | kAttributeStops | kBodyStops;
+        stops[0] = kTextStops | kAttributeStops | kBodyStops;
+        stops[uint8_t('<')] = kTextStops | kAttributeStops | kBodyStops;  // every state but Content marks a '<'
+        stops[uint8_t('&')] = kTextStops | kAttributeStops;
+        stops[uint8_t('/')] = kAttributeStops;
+        stops[uint8_t('>')] = kAttributeStops | kBodyStops;
+    }
+};
+constexpr InertStopTable kInertStops;
+
+// Passes over the ASCII characters at p that the current state would only
+// step over, so that they need no decoding and no dispatch one by one.
+const char* Machine::skipInert(const char* p) const {
+    uint8_t stop;
+    switch (state_) {
+    case State::Content:
+        if (!textStart_)
+            return p;
+        stop = kTextStops;
+        break;
+    case State::Attributes:
+        stop = kAttributeStops;
+        break;
+    case State::Comment:
+    case State::Cdata:
+    case State::EndTag:
+        stop = kBodyStops;
+        break;
+    default:
+        return p;
+    }
+    while (p < end_ && !(kInertStops.stops[uint8_t(*p)] & stop))
+        ++p;
+    return p;
+}
+
 void Machine::run() {
     const char* p = begin_;
     while (p < end_ && state_ != State::Done) {
+        p = skipInert(p);
+        if (p == end_)
+            break;
         uint32_t c;
         const size_t length = decodeUtf8(reinterpret_cast<const unsigned char*>(p), size_t(end_ - p), c);
         // A NUL would end every text cut from here early (and a trailing one
@@ -237,6 +358,8 @@ void Machine::run() {
     }
     if (state_ == State::Content && textStart_)
         flushText(p);
+    while (open_)  // an unclosed element keeps what was read
+        closeInnermost();
     if (!hasRoot_ && !hasDeclaration_)
         doc_.setError("no prolog nor root element found");
 }
@@ -403,18 +526,33 @@ void Machine::content(uint32_t c, const char* at) {
 }
 
 void Machine::flushText(const char* end) {
-    String text = normalisedText(textStart_, end);
+    const char* start = textStart_;
     textStart_ = nullptr;
     if (skipping())
         return;
-    if (textHasAmpersand_)
-        text = unescapeXml(text);
-    addNode(new XmlDoc::Content(text));
+    std::string& text = scratch_.text;
+    text.clear();
+    appendNormalised(start, end, text);
+    if (!textHasAmpersand_) {
+        addNode(new XmlDoc::Content(bytesText(text)));
+        return;
+    }
+    scratch_.unescaped.clear();
+    xmlescape::appendUnescaped(text.data(), text.data() + text.size(), scratch_.unescaped);
+    addNode(new XmlDoc::Content(bytesText(scratch_.unescaped)));
+}
+
+// Children not handed over yet belong to no tree: only an exception that
+// ends the parse leaves any.
+Machine::~Machine() {
+    for (std::vector<XmlElement*>& children : pendingChildren_)
+        for (XmlElement* child : children)
+            delete child;
 }
 
 void Machine::addNode(XmlElement* node) {
     if (open_)
-        open_->addChild(node);
+        pendingChildren_[depth_ - 1].push_back(node);
     else if (!hasRoot_ && hasDeclaration_)
         doc_.prolog().addNode(node);
     else
@@ -427,18 +565,32 @@ void Machine::openElement(const char* tagEnd) {
         state_ = State::Content;
         return;
     }
-    TagSplitter splitter(tagStart_, tagEnd + 1);
+    TagSplitter splitter(tagStart_, tagEnd + 1, names_, scratch_);
     auto* element = new XmlElement(splitter.name(false));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        open_->addChild(element);
+        pendingChildren_[depth_ - 1].push_back(element);
     } else {
         doc_.setRoot(element);
         hasRoot_ = true;
     }
+    pushOpen(element);
+    state_ = State::Content;
+}
+
+void Machine::pushOpen(XmlElement* element) {
+    openElements_.push_back(element);
+    if (pendingChildren_.size() <= depth_)
+        pendingChildren_.emplace_back();
     open_ = element;
     ++depth_;
-    state_ = State::Content;
+}
+
+void Machine::closeInnermost() {
+    XmlParser::adoptChildren(*open_, pendingChildren_[depth_ - 1]);
+    openElements_.pop_back();
+    --depth_;
+    open_ = depth_ ? openElements_.back() : nullptr;
 }
 
 void Machine::emptyElement(const char* tagEnd) {
@@ -446,11 +598,11 @@ void Machine::emptyElement(const char* tagEnd) {
         state_ = State::Content;
         return;
     }
-    TagSplitter splitter(tagStart_, tagEnd + 1);
+    TagSplitter splitter(tagStart_, tagEnd + 1, names_, scratch_);
     auto* element = new XmlDoc::EmptyElement(splitter.name(true));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        open_->addChild(element);
+        pendingChildren_[depth_ - 1].push_back(element);
         state_ = State::Content;
     } else {
         doc_.setRoot(element);
@@ -472,10 +624,8 @@ void Machine::endTag(const char* tagEnd) {
     const char* nameEnd = nameStart;
     while (nameEnd < tagEnd && !isSpace((unsigned char)*nameEnd))
         ++nameEnd;
-    if (bytesText(nameStart, nameEnd) == open_->name()) {
-        open_->trimToSize();
-        open_ = open_->parent();
-        --depth_;
+    if (std::string_view(nameStart, size_t(nameEnd - nameStart)) == bytesOf(open_->name())) {
+        closeInnermost();
         if (!open_) {
             state_ = State::Done;
             return;
@@ -488,6 +638,17 @@ void Machine::endTag(const char* tagEnd) {
 
 void XmlParser::parse(const char* bytes, size_t n, XmlDoc& doc) {
     Machine(bytes, n, doc).run();
+}
+
+void XmlParser::adoptChildren(XmlElement& element, std::vector<XmlElement*>& nodes) {
+    std::vector<XmlElement*>& children = element.children_;
+    children.reserve(children.size() + nodes.size());
+    for (XmlElement* node : nodes) {
+        node->parent_ = &element;
+        node->index_ = children.size();
+        children.push_back(node);
+    }
+    nodes.clear();
 }
 
 } // namespace vantorel::toolkit

@@ -4,6 +4,8 @@
 
 #include "toolkit/xml/XmlDoc.h"
 
+#include <vector>
+
 namespace vantorel::toolkit {
 
 class XmlParser {
@@ -12,6 +14,9 @@ public:
     // Stops at the end, at the first byte sequence that is not UTF-8, or at
     // a NUL byte: U+0000 is no XML character and no String can hold it.
     static void parse(const char* bytes, size_t n, XmlDoc& doc);
+    // Appends the nodes to element's children in one allocation, as
+    // addChild would one by one, and empties the list: element owns them.
+    static void adoptChildren(XmlElement& element, std::vector<XmlElement*>& nodes);
 };
 
 } // namespace vantorel::toolkit
