@@ -29,7 +29,22 @@ public:
     // At the end of the input: the code points still held back (0 to
     // kMaxDecoded, written to out); returns their number.
     virtual int flush(uint32_t* out) { return 0; }
+    // Decodes whole characters from the start of bytes[0, n) into out, which
+    // has room for kRunRoom code points, and stops before the first spot
+    // that decode() would fail on. Returns the bytes used, the code points in
+    // count (characters held back earlier may come out even when no byte was
+    // used); 0 bytes and 0 code points when the first character needs
+    // decode() (the default).
+    // Decoding a run gives exactly what decode() gives character by
+    // character over the same bytes.
+    virtual size_t decodeRun(const unsigned char* bytes, size_t n, uint32_t* out, size_t& count) {
+        count = 0;
+        return 0;
+    }
 };
+
+// Room for the code points of one decodeRun.
+constexpr size_t kRunRoom = 1024;
 
 class ICharEncoder {
 public:

@@ -42,7 +42,15 @@ struct CodecLoop {
         skipByteOrderMark(source, *pair.source_);
         // Room for a failed step's released characters and its '?'.
         uint32_t codePoints[codecs::kMaxDecoded + 1];
+        std::unique_ptr<uint32_t[]> run(new uint32_t[codecs::kRunRoom]);
         for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
+            size_t runCount = 0;
+            const size_t runBytes = pair.decoder_->decodeRun(data, n, run.get(), runCount);
+            if (runBytes > 0 || runCount > 0) {
+                source.advance(runBytes);
+                encode(pair, run.get(), int(runCount), sink);
+                continue;
+            }
             int count = 0;
             int used = pair.decoder_->decode(data, n, codePoints, count);
             if (used <= 0) {
@@ -57,37 +65,61 @@ struct CodecLoop {
         }
         encode(pair, codePoints, pair.decoder_->flush(codePoints), sink);
         unsigned char bytes[codecs::kMaxEncoded];
-        write(bytes, size_t(pair.encoder_->reset(bytes)), sink);
+        const size_t resetBytes = size_t(pair.encoder_->reset(bytes));
+        write(bytes, resetBytes, sink);
         source.finish();
         sink.finish();
         return pair.failures();
     }
 
+    // The characters' bytes gather in a batch that goes to the sink at
+    // once; where each character ends in the batch tells which of them the
+    // sink took in full.
     static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
-        unsigned char bytes[codecs::kMaxEncoded];
+        constexpr size_t kBatchBytes = 4096;
+        unsigned char batch[kBatchBytes];
+        uint16_t ends[kBatchBytes / 4];
+        size_t used = 0;
+        size_t characters = 0;
         for (int i = 0; i < count; ++i) {
-            const int length = pair.encoder_->encode(codePoints[i], bytes);
-            if (length < 0 || !write(bytes, size_t(length), sink))
+            if (kBatchBytes - used < size_t(codecs::kMaxEncoded) || characters == sizeof ends / sizeof ends[0]) {
+                writeBatch(pair, batch, ends, characters, sink);
+                used = characters = 0;
+            }
+            const int length = pair.encoder_->encode(codePoints[i], batch + used);
+            if (length < 0) {
                 ++pair.encodeFailures_;
-            else
-                ++pair.converted_;
+                continue;
+            }
+            used += size_t(length);
+            ends[characters++] = uint16_t(used);
         }
+        writeBatch(pair, batch, ends, characters, sink);
     }
 
-    // False when the sink could not make room for all of the bytes.
-    static bool write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
-        while (n > 0) {
+    static void writeBatch(CodecPair& pair, const unsigned char* batch, const uint16_t* ends, size_t characters,
+                           BufferedByteStore& sink) {
+        if (characters == 0)
+            return;
+        const size_t written = write(batch, ends[characters - 1], sink);
+        for (size_t i = 0; i < characters; ++i)
+            ++(ends[i] <= written ? pair.converted_ : pair.encodeFailures_);
+    }
+
+    // The bytes the sink made room for (all n unless it ran out).
+    static size_t write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
+        size_t written = 0;
+        while (written < n) {
             uint8_t* room = nullptr;
             const size_t available = sink.room(room);
             if (available == 0)
-                return false;
-            const size_t chunk = std::min(n, available);
-            std::memcpy(room, bytes, chunk);
+                break;
+            const size_t chunk = std::min(n - written, available);
+            std::memcpy(room, bytes + written, chunk);
             sink.advance(chunk);
-            bytes += chunk;
-            n -= chunk;
+            written += chunk;
         }
-        return true;
+        return written;
     }
 
     static bool canDecode(const Codec& codec, const void* bytes, size_t n) {

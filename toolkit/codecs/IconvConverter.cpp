@@ -63,6 +63,25 @@ public:
         return -1;
     }
 
+    // Whole runs go through one iconv call. The input offered is small
+    // enough that the output never runs out of room (a byte yields at most
+    // two code points, besides those held back), so iconv stops only at the
+    // end of the input or before a bad or incomplete sequence; decode() then
+    // takes that spot as it always has.
+    size_t decodeRun(const unsigned char* bytes, size_t n, uint32_t* out, size_t& count) override {
+        constexpr size_t kMaxOffered = (kRunRoom - kMaxDecoded) / 4;
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        size_t inLeft = std::min(n, kMaxOffered);
+        const size_t offered = inLeft;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = 4 * kRunRoom;
+        iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+        count = (4 * kRunRoom - outLeft) / 4;
+        // The output is UTF-32LE, the machine's own order on this platform.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-32LE output read in place");
+        return offered - inLeft;
+    }
+
     int flush(uint32_t* out) override {
         unsigned char buffer[4 * kMaxDecoded];
         char* outPtr = reinterpret_cast<char*>(buffer);
