@@ -369,6 +369,33 @@ TEST(Codec, InvalidAndTruncatedInput) {
     }
 }
 
+// Long input is decoded in runs: a character that straddles where one run
+// ends, or a bad byte deep inside a run, comes out as it does in short text.
+TEST(Codec, RunsOfLongInputEndOnlyBetweenCharacters) {
+    struct Case {
+        int32_t source;
+        std::string middle;
+        std::string text;
+        unsigned failures;
+    } cases[] = {
+        {38, "\x93\xFA", "日", 0},          // Shift_JIS, two bytes
+        {60, "\x81", "?", 1},                // CP1252, undefined byte
+        {63, "\xE1\xFF", "ב?", 1},           // CP1255 holds the letter back before the bad byte
+        {63, "\xE1\xC8", "בָ", 0},           // and joins it with its point
+    };
+    for (const Case& c : cases) {
+        // Every placement around the length of a run.
+        for (size_t pad = 200; pad < 270; ++pad) {
+            const std::string input = std::string(pad, 'a') + c.middle + std::string(pad, 'b');
+            unsigned failures = 99;
+            const std::string out = convert(kCodecUtf8, c.source, input, &failures);
+            const std::string expected = std::string(pad, 'a') + c.text + std::string(pad, 'b');
+            ASSERT_EQ(out, expected) << c.source << " at " << pad;
+            ASSERT_EQ(failures, c.failures) << c.source << " at " << pad;
+        }
+    }
+}
+
 TEST(Codec, ByteOrderRowsAndMarks) {
     struct Case {
         int32_t source;
