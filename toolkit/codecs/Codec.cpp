@@ -148,12 +148,70 @@ unsigned convertText(BufferedByteServer& source, CodecPair& pair, BufferedByteSt
     return CodecLoop::run(source, pair, sink);
 }
 
+namespace {
+
+// The sink of an EncodedText: one buffer sized for the likely result that
+// doubles when full, and passes to the EncodedText without a copy. (A sink
+// that starts small would copy a long result many times over.)
+class ResultStore final : public BufferedByteStore {
+public:
+    static constexpr size_t kMinimumRoom = 8;
+
+    explicit ResultStore(size_t expected) : capacity_(std::max<size_t>(expected, 64)) {
+        buffer_ = static_cast<uint8_t*>(std::malloc(capacity_));
+        if (!buffer_)
+            capacity_ = 0;
+    }
+    ResultStore(const ResultStore&) = delete;
+    ResultStore& operator=(const ResultStore&) = delete;
+    ~ResultStore() override { std::free(buffer_); }
+
+    void advance(size_t n) override { size_ += std::min(n, capacity_ - size_); }
+    void finish() override {}
+    size_t room(uint8_t*& space) override {
+        if (buffer_ && capacity_ - size_ < kMinimumRoom) {
+            auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, 2 * capacity_));
+            if (grown) {
+                buffer_ = grown;
+                capacity_ *= 2;
+            }
+        }
+        space = buffer_ + size_;
+        return capacity_ - size_;
+    }
+
+    const uint8_t* data() const { return buffer_; }
+    size_t size() const { return size_; }
+    // The buffer, now the caller's (std::free), with room for extra bytes
+    // after the committed ones; null when that room cannot be made.
+    uint8_t* take(size_t extra) {
+        if (capacity_ - size_ < extra) {
+            auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, size_ + extra));
+            if (!grown)
+                return nullptr;
+            buffer_ = grown;
+        }
+        uint8_t* taken = buffer_;
+        buffer_ = nullptr;
+        capacity_ = size_ = 0;
+        return taken;
+    }
+
+private:
+    uint8_t* buffer_ = nullptr;
+    size_t capacity_;
+    size_t size_ = 0;
+};
+
+} // namespace
+
 EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, size_t n) {
     CodecPair pair(targetId, sourceId);
     if (pair.target())
         unitSize_ = pair.target()->unitSize;
     MemByteServer source(bytes, n);
-    MemByteStore sink;
+    // Most text grows by less than half on its way to another set.
+    ResultStore sink(n + n / 2 + 16);
     failures_ = convertText(source, pair, sink);
     if (!pair.source() || !pair.target())
         return;
@@ -165,11 +223,9 @@ EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, 
     while (length > unitSize_ &&
            std::all_of(converted + length - unitSize_, converted + length, [](uint8_t b) { return b == 0; }))
         length -= unitSize_;
-    bytes_ = static_cast<unsigned char*>(std::malloc(length + unitSize_));
+    bytes_ = sink.take(unitSize_);
     if (!bytes_)
         return;
-    if (length)
-        std::memcpy(bytes_, converted, length);
     std::memset(bytes_ + length, 0, unitSize_);
     length_ = length + unitSize_;
 }
