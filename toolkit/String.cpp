@@ -357,7 +357,7 @@ void String::appendBytes(const void* bytes, unsigned n) {
     rep_->appendBeforeTerminator(bytes, n);
 }
 
-String& String::operator+=(char c) {
+String& String::appendChar(char c) {
     appendBytes(&c, 1);
     return *this;
 }

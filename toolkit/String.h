@@ -99,7 +99,12 @@ public:
     void clear();
 
     // Appending.
-    String& operator+=(char c);
+    String& operator+=(char c) {
+        // ASCII into an unshared representation with room: no call needed.
+        if (static_cast<unsigned char>(c) - 1u < 0x7Fu && rep_->refCount() == 1 && rep_->appendAsciiInPlace(c))
+            return *this;
+        return appendChar(c);
+    }
     // One code point ('?' when invalid).
     String& operator+=(wchar_t c);
     // One UTF-16 unit as a code point ('?' for a surrogate).
@@ -217,6 +222,7 @@ private:
     S& beginAppend();
     void endAppend();
     void appendCodePoint(uint32_t cp);
+    String& appendChar(char c);
     // n bytes before the terminator, in a representation of our own.
     void appendBytes(const void* bytes, unsigned n);
 

@@ -50,6 +50,31 @@ inline int stepLength(unsigned char lead) {
     const int n = leadLength(lead);
     return n <= 0 ? 1 : n;
 }
+// Length of the valid sequence that lead starts, looked up by its high four
+// bits (0 for a continuation byte).
+inline int validLeadLength(unsigned char lead) {
+    return int((0x4322000011111111ull >> ((lead >> 4) * 4)) & 0xF);
+}
+// Decodes the sequence at p, which must be known to be valid (inside the
+// counted bytes of a sequence), without checking it again.
+inline uint32_t decodeValid(const unsigned char* p, int& length) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead < 0xE0) {
+        length = 2;
+        return (uint32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (lead < 0xF0) {
+        length = 3;
+        return (uint32_t(lead & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    length = 4;
+    return (uint32_t(lead & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
+           (p[3] & 0x3F);
+}
 
 } // namespace utf8
 
@@ -165,6 +190,18 @@ public:
         const Counted c = counted();
         if (c.characters == uint32_t(byteLength_))
             return index < c.characters ? static_cast<unsigned char>(bytes_[index]) : 0;
+        // The character after the last one found starts where that one
+        // ends. Both lie within the counted characters, whose bytes are
+        // valid, so the sequence there decodes without further checks.
+        const uint64_t last = position_.load(std::memory_order_relaxed);
+        if (uint32_t(last >> 32) + 1 == index && index < c.characters) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+            uint32_t pos = uint32_t(last);
+            pos += uint32_t(utf8::validLeadLength(b[pos]));
+            position_.store(uint64_t(index) << 32 | pos, std::memory_order_relaxed);
+            int length = 0;
+            return utf8::decodeValid(b + pos, length);
+        }
         return charAtWalking(index);
     }
     UtfSeq* clone() const override;
@@ -188,6 +225,22 @@ public:
     uint32_t charIndexAt(uint32_t byteOffset) const;
 
     bool appendByte(char b);
+    // Appends one ASCII character (1 to 127) before the terminating NUL when
+    // the sequence is terminated and has room for it; false, with nothing
+    // changed, otherwise.
+    bool appendAsciiInPlace(char c) {
+        const uint32_t length = uint32_t(byteLength_);
+        if (length == 0 || length >= capacity() || bytes_[length - 1] != '\0')
+            return false;
+        bytes_[length - 1] = c;
+        bytes_[length] = '\0';
+        byteLength_ = int32_t(length + 1);
+        // The count, when it covered the old terminator, covers the new one.
+        const Counted counts = counted();
+        if (counts.bytes == length)
+            setCounted(counts.characters + 1, length + 1);
+        return true;
+    }
     bool append(const Utf8Seq& other);
     // Copies the bytes; they are counted when a count is next asked for.
     bool append(const void* data, uint32_t n);

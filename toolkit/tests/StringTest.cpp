@@ -179,6 +179,26 @@ TEST(String, CopyOnWriteDetachesOnlyTheWriter) {
     EXPECT_EQ(twice, "xyxyxyx");
 }
 
+// Characters appended one at a time to a counted string: the count follows,
+// and a copy taken before keeps its own text.
+TEST(String, AppendingCharactersKeepsTheCountAndCopiesApart) {
+    String s("Zü");
+    EXPECT_EQ(s.length(), 2u);
+    const String copy(s);
+    for (char c : std::string("rich"))
+        s += c;
+    EXPECT_EQ(copy, "Zü");
+    EXPECT_EQ(s, "Zürich");
+    EXPECT_EQ(s.length(), 6u);
+    EXPECT_EQ(s.charAt(5), uint32_t('h'));
+    s += '\0'; // a NUL brings its own terminator: nothing changes
+    EXPECT_EQ(s.length(), 6u);
+    s += '\xC3';
+    s += '\xA9';
+    EXPECT_EQ(s.length(), 7u);
+    EXPECT_EQ(s.charAt(6), 0xE9u);
+}
+
 TEST(String, AppendingAndConcatenation) {
     String s;
     s += 'a';
