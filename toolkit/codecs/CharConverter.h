@@ -55,6 +55,21 @@ public:
     // At the end of the output: the bytes that return a stateful set to its
     // initial state; returns their number.
     virtual int reset(unsigned char* out) { return 0; }
+    // Encodes characters from the start of codePoints[0, n) straight into
+    // out (room bytes) and stops before the first one that encode() would
+    // fail on or whose bytes do not fit whole. Returns the characters
+    // encoded and their bytes in length; 0 when the first character needs
+    // encode() (the default, for encoders without a run path: see
+    // encodesRuns).
+    // Encoding a run gives exactly the bytes, and leaves the state, that
+    // encode() gives character by character over the same code points.
+    virtual size_t encodeRun(const uint32_t* codePoints, size_t n, unsigned char* out, size_t room,
+                             size_t& length) {
+        length = 0;
+        return 0;
+    }
+    // Whether encodeRun encodes anything at all.
+    virtual bool encodesRuns() const { return false; }
 };
 
 // The byte forms of the UTF-16, UCS-2, UTF-32 and UCS-4 rows.
@@ -112,7 +127,7 @@ std::unique_ptr<ICharDecoder> makeFailingDecoder();
 std::unique_ptr<ICharEncoder> makeFailingEncoder();
 // Null when glibc has no converter of that name.
 std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack = false);
-std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name);
+std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name, bool holdsBack = false);
 std::unique_ptr<ICharDecoder> makeUtf8Decoder();
 std::unique_ptr<ICharEncoder> makeUtf8Encoder();
 std::unique_ptr<ICharDecoder> makeUnitDecoder(UnitForm form);

@@ -72,10 +72,36 @@ struct CodecLoop {
         return pair.failures();
     }
 
+    // Runs of characters are encoded straight into the sink's room; a
+    // character that fails, or does not fit whole in the room left, takes
+    // a step of its own through encodeEach.
+    static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
+        if (!pair.encoder_->encodesRuns()) {
+            encodeEach(pair, codePoints, count, sink);
+            return;
+        }
+        size_t i = 0;
+        while (i < size_t(count)) {
+            uint8_t* room = nullptr;
+            const size_t available = sink.room(room);
+            size_t length = 0;
+            const size_t done =
+                available == 0 ? 0 : pair.encoder_->encodeRun(codePoints + i, size_t(count) - i, room, available, length);
+            if (done > 0) {
+                sink.advance(length);
+                pair.converted_ += uint32_t(done);
+                i += done;
+                continue;
+            }
+            encodeEach(pair, codePoints + i, 1, sink);
+            ++i;
+        }
+    }
+
     // The characters' bytes gather in a batch that goes to the sink at
     // once; where each character ends in the batch tells which of them the
     // sink took in full.
-    static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
+    static void encodeEach(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
         constexpr size_t kBatchBytes = 4096;
         unsigned char batch[kBatchBytes];
         uint16_t ends[kBatchBytes / 4];
