@@ -45,6 +45,13 @@ public:
                 out[produced++] = *p++;
                 continue;
             }
+            // Two-byte sequences (Latin, Greek, Cyrillic...) need no more
+            // checks than these.
+            if (*p >= 0xC2 && *p < 0xE0 && end - p >= 2 && utf8::isContinuation(p[1])) {
+                out[produced++] = (uint32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+                p += 2;
+                continue;
+            }
             if (utf8::validLength(p, end) == 0)
                 break;
             int length = 0;
