@@ -30,10 +30,7 @@ std::string unquoted(const std::string& s) {
     return t;
 }
 
-bool equalsNoCase(const String& s, const char* word) {
-    String w(word);
-    return compareStringsNoCase(&s, &w) == 0;
-}
+bool equalsNoCase(const String& s, const char* word) { return compareNoCase(s.c_str(), word) == 0; }
 
 const OptionSet::Entry* entryOf(const void* p) { return static_cast<const OptionSet::Entry*>(p); }
 

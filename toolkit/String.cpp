@@ -42,16 +42,6 @@ std::unique_ptr<uint32_t[]> codePointsOf(const wchar_t* text, uint32_t n) {
     return cps;
 }
 
-// Characters of [p, p + n): one per sequence start.
-uint32_t countCharacters(const unsigned char* p, uint32_t n) {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < n; ++count) {
-        const int length = utf8::leadLength(p[i]);
-        i += length <= 0 ? 1 : uint32_t(length);
-    }
-    return count;
-}
-
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 // Holds the process's reference to the shared empty representation. It is
@@ -359,14 +349,16 @@ void String::appendCodePoint(uint32_t cp) {
     if (!utf8::isValidCodePoint(cp))
         cp = '?';
     unsigned char encoded[4];
-    const int n = utf8::encode(cp, encoded);
-    beginAppend().append(encoded, uint32_t(n));
-    endAppend();
+    appendBytes(encoded, unsigned(utf8::encode(cp, encoded)));
 }
 
-String& String::operator+=(char c) {
-    beginAppend().appendByte(c);
-    endAppend();
+void String::appendBytes(const void* bytes, unsigned n) {
+    detach();
+    rep_->appendBeforeTerminator(bytes, n);
+}
+
+String& String::appendChar(char c) {
+    appendBytes(&c, 1);
     return *this;
 }
 
@@ -390,8 +382,7 @@ String& String::operator+=(const String& other) {
     if (other.isEmpty())
         return *this;
     const String keep(other); // a self-append then detaches from the source
-    beginAppend().append(keep.c_str(), uint32_t(keep.rep_->byteLength()));
-    endAppend();
+    appendBytes(keep.c_str(), keep.byteLength() - 1);
     return *this;
 }
 
@@ -411,15 +402,13 @@ void String::append(const String& other, unsigned n) {
     if (n == 0 || n > unsigned(other.rep_->charCount()))
         return;
     const String keep(other);
-    beginAppend().append(keep.c_str(), keep.rep_->bytePosition(n));
-    endAppend();
+    appendBytes(keep.c_str(), keep.rep_->bytePosition(n));
 }
 
 void String::append(const void* bytes, unsigned n) {
     if (!bytes || n == 0)
         return;
-    beginAppend().append(bytes, n);
-    endAppend();
+    appendBytes(bytes, n);
 }
 
 void String::appendCounted(const void* bytes, unsigned byteCount, unsigned characters) {
@@ -440,8 +429,7 @@ void String::appendWide(const wchar_t* text, unsigned n) {
         return;
     Utf8Seq converted(n * 4);
     converted.assignCodePointsChecked(codePointsOf(text, n).get(), n, '?');
-    beginAppend().append(converted);
-    endAppend();
+    appendBytes(converted.bytes(), unsigned(converted.byteLength()));
 }
 
 void String::appendUtf16(const char16_t* text, unsigned n) {
@@ -449,8 +437,7 @@ void String::appendUtf16(const char16_t* text, unsigned n) {
         return;
     Utf8Seq converted(n * 3);
     converted.assignUtf16(text, n);
-    beginAppend().append(converted);
-    endAppend();
+    appendBytes(converted.bytes(), unsigned(converted.byteLength()));
 }
 
 void String::appendAll(const String& other) {
@@ -485,8 +472,6 @@ bool String::isAscii() const { return rep_->isAscii(); }
 unsigned String::byteLength() const { return unsigned(rep_->byteLength()); }
 
 std::string String::toStdString() const { return std::string(c_str(), byteLength() - 1); }
-
-uint32_t String::charAt(unsigned index) const { return rep_->charAt(index); }
 
 int String::compare(const String& other) const { return sign(std::strcmp(c_str(), other.c_str())); }
 
@@ -540,12 +525,7 @@ uint32_t String::hash() const {
 namespace {
 
 bool bytesMatch(const char* a, const char* b, size_t n, bool ignoreCase) {
-    if (!ignoreCase)
-        return std::memcmp(a, b, n) == 0;
-    for (size_t i = 0; i < n; ++i)
-        if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return ignoreCase ? matchesNoCase(a, b, n) : std::memcmp(a, b, n) == 0;
 }
 
 } // namespace
@@ -587,8 +567,7 @@ int String::find(const char* pattern, unsigned from) const {
     const char* hit = std::strstr(c_str() + start, pattern);
     if (!hit)
         return -1;
-    const auto* p = reinterpret_cast<const unsigned char*>(c_str());
-    return int(from + countCharacters(p + start, uint32_t(hit - c_str()) - start));
+    return int(rep_->charIndexAt(uint32_t(hit - c_str())));
 }
 
 int String::find(unsigned codePoint, unsigned from) const {
@@ -972,14 +951,28 @@ String& String::appendFormatWide(const wchar_t* format, ...) {
 
 int compareStrings(const String* a, const String* b) { return sign(std::strcmp(b->c_str(), a->c_str())); }
 
-int compareStringsNoCase(const String* a, const String* b) {
-    const auto* p = reinterpret_cast<const unsigned char*>(a->c_str());
-    const auto* q = reinterpret_cast<const unsigned char*>(b->c_str());
+int compareStringsNoCase(const String* a, const String* b) { return compareNoCase(a->c_str(), b->c_str()); }
+
+int compareNoCase(const char* a, const char* b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(a);
+    const auto* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
         const int d = int(lowerAscii(*p)) - int(lowerAscii(*q));
         if (d != 0 || *p == 0)
             return d;
     }
+}
+
+bool matchesNoCase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool startsWithNoCase(const char* text, size_t n, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    return length <= n && matchesNoCase(text, prefix, length);
 }
 
 } // namespace vantorel::toolkit

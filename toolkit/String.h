@@ -7,6 +7,15 @@
 // Wide text on Linux: char16_t is UTF-16 (its overloads follow the surrogate
 // rules of Utf8Seq::assignUtf16), wchar_t is UTF-32 (one unit is one code
 // point; an invalid one becomes '?').
+//
+// Threads: the const members of one String may run on several threads at
+// once, and copies that share a representation may be read and changed on
+// different threads (a change first takes a private copy). A String that is
+// being changed must not be used by another thread at the same time.
+//
+// Costs: indexing characters in order (charAt(0), charAt(1), ...) takes
+// constant time per call; the character count is taken when first asked
+// for, over the bytes added since the last count.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/UtfSeq.h"
@@ -90,7 +99,12 @@ public:
     void clear();
 
     // Appending.
-    String& operator+=(char c);
+    String& operator+=(char c) {
+        // ASCII into an unshared representation with room: no call needed.
+        if (static_cast<unsigned char>(c) - 1u < 0x7Fu && rep_->refCount() == 1 && rep_->appendAsciiInPlace(c))
+            return *this;
+        return appendChar(c);
+    }
     // One code point ('?' when invalid).
     String& operator+=(wchar_t c);
     // One UTF-16 unit as a code point ('?' for a surrogate).
@@ -120,7 +134,7 @@ public:
     const char* c_str() const { return rep_->bytes(); }
     std::string toStdString() const;
     // The code point at a character index (0 beyond the end).
-    uint32_t charAt(unsigned index) const;
+    uint32_t charAt(unsigned index) const { return rep_->charAt(index); }
     // The shared representation, for tests of sharing.
     const S* representation() const { return rep_; }
 
@@ -208,6 +222,9 @@ private:
     S& beginAppend();
     void endAppend();
     void appendCodePoint(uint32_t cp);
+    String& appendChar(char c);
+    // n bytes before the terminator, in a representation of our own.
+    void appendBytes(const void* bytes, unsigned n);
 
     S* rep_;
 };
@@ -231,6 +248,16 @@ std::ostream& operator<<(std::ostream& out, const String& s);
 int compareStrings(const String* a, const String* b);
 // Difference of the first differing ASCII-lower-cased bytes of a and b.
 int compareStringsNoCase(const String* a, const String* b);
+
+// Comparisons of bytes where ASCII letters match in either case and every
+// other byte only itself, whatever the process locale.
+// Difference of the first differing lower-cased bytes of two NUL-terminated
+// texts (0 when they match).
+int compareNoCase(const char* a, const char* b);
+// Whether the first n bytes of a and b match.
+bool matchesNoCase(const char* a, const char* b, size_t n);
+// Whether the n bytes of text begin with the NUL-terminated prefix.
+bool startsWithNoCase(const char* text, size_t n, const char* prefix);
 
 } // namespace vantorel::toolkit
 

@@ -103,35 +103,36 @@ uint32_t decode(const unsigned char* p, const unsigned char* end, int& length) {
     }
 }
 
-} // namespace utf8
-
-namespace {
-
-// Counts the valid sequences of [p, end); stops at the first invalid one.
-int32_t scanCount(const unsigned char* p, const unsigned char* end, bool& complete) {
-    int32_t count = 0;
+uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsigned char*& stop) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint32_t count = 0;
     while (p < end) {
+        // Runs of ASCII go eight bytes at a time.
+        uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+            p += 8;
+            count += 8;
+            continue;
+        }
         if (*p < 0x80) {
             ++p;
         } else {
-            const int n = utf8::validLength(p, end);
-            if (n == 0) {
-                complete = false;
-                return count;
-            }
+            const int n = validLength(p, end);
+            if (n == 0)
+                break;
             p += n;
         }
         ++count;
     }
-    complete = true;
+    stop = p;
     return count;
 }
 
-// Byte steps of a forward walk: a byte that starts no sequence counts as one.
-int stepLength(unsigned char lead) {
-    const int n = utf8::leadLength(lead);
-    return n <= 0 ? 1 : n;
-}
+} // namespace utf8
+
+namespace {
+
+using utf8::stepLength;
 
 inline bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -177,24 +178,13 @@ const ByteOrderMarkBytes kByteOrderMarks[6] = {
 UtfSeq::UtfSeq(uint32_t initialCapacity) : Growable(-1, initialCapacity) {}
 
 UtfSeq::UtfSeq(const UtfSeq& other)
-    : Growable(other), byteLength_(other.byteLength_), charCount_(other.charCount_),
-      countComplete_(other.countComplete_) {}
+    : Growable(other), byteLength_(other.byteLength_),
+      counted_(other.counted_.load(std::memory_order_relaxed)),
+      position_(other.position_.load(std::memory_order_relaxed)) {}
 
 UtfSeq::~UtfSeq() = default;
 
 bool UtfSeq::setGrowBy(int32_t step) { return step < 0; }
-
-void UtfSeq::addToCount(int32_t characters) {
-    if (charCount_ >= 0 && countComplete_)
-        charCount_ += characters;
-    else
-        charCount_ = -1;
-}
-
-void UtfSeq::setCount(int32_t characters, bool complete) const {
-    charCount_ = characters;
-    countComplete_ = complete;
-}
 
 bool UtfSeq::forEachReverse(CodePointVisitor visitor, void* userData) const {
     std::unique_ptr<uint32_t[]> cps(toCodePoints());
@@ -270,16 +260,31 @@ void Utf8Seq::shrinkAfterExpansion(uint32_t capacityBefore) {
         reserve(uint32_t(wanted));
 }
 
+// The count resumes where it stopped: at the end of the bytes counted
+// before, or at an invalid spot, which appended bytes may have completed.
+// Concurrent readers compute the same value from the same bytes.
 int32_t Utf8Seq::charCount() const {
-    if (charCount_ < 0) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes_);
-        bool complete = true;
-        const int32_t n = scanCount(p, p + byteLength_, complete);
-        setCount(n, complete);
-    }
-    return charCount_;
+    const uint32_t length = uint32_t(byteLength_);
+    Counted c = counted();
+    if (c.bytes == length)
+        return int32_t(c.characters);
+    if (c.bytes > length)
+        c = {0, 0};
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    const unsigned char* stop = nullptr;
+    c.characters += utf8::countValid(b + c.bytes, b + length, stop);
+    c.bytes = uint32_t(stop - b);
+    setCounted(c.characters, c.bytes);
+    return int32_t(c.characters);
 }
 
+bool Utf8Seq::isValid() const {
+    charCount();
+    return counted().bytes == uint32_t(byteLength_);
+}
+
+// Every index below the count lies in the valid bytes, where a walk in
+// either direction steps over whole sequences.
 uint32_t Utf8Seq::bytePosition(uint32_t charIndex) const {
     const uint32_t n = uint32_t(charCount());
     const uint32_t length = uint32_t(byteLength_);
@@ -287,19 +292,31 @@ uint32_t Utf8Seq::bytePosition(uint32_t charIndex) const {
         return length;
     if (n == length)
         return charIndex;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
-    if (charIndex <= n / 2 || !countComplete_) {
-        uint32_t pos = 0;
-        for (uint32_t i = 0; i < charIndex && pos < length; ++i)
-            pos += stepLength(b[pos]);
-        return pos < length ? pos : length;
+    // Start from the nearest known position: the start, the last position
+    // found, or the end when the whole text is valid.
+    uint32_t index = 0;
+    uint32_t pos = 0;
+    const uint64_t last = position_.load(std::memory_order_relaxed);
+    const uint32_t lastIndex = uint32_t(last >> 32);
+    const uint32_t lastPos = uint32_t(last);
+    auto distance = [charIndex](uint32_t from) { return from > charIndex ? from - charIndex : charIndex - from; };
+    if (lastIndex < n && lastPos < length && distance(lastIndex) < charIndex) {
+        index = lastIndex;
+        pos = lastPos;
     }
-    uint32_t pos = length;
-    for (uint32_t i = n; i > charIndex && pos > 0; --i) {
+    if (counted().bytes == length && n - charIndex < distance(index)) {
+        index = n;
+        pos = length;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    for (; index < charIndex; ++index)
+        pos += stepLength(b[pos]);
+    for (; index > charIndex; --index) {
         --pos;
         while (pos > 0 && utf8::isContinuation(b[pos]))
             --pos;
     }
+    position_.store(uint64_t(charIndex) << 32 | pos, std::memory_order_relaxed);
     return pos;
 }
 
@@ -309,14 +326,22 @@ uint32_t Utf8Seq::charIndexAt(uint32_t byteOffset) const {
         byteOffset = length;
     if (isAscii())
         return byteOffset;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    // The last position found is a step of the same walk: start there when
+    // it lies before the offset.
     uint32_t index = 0;
-    for (uint32_t pos = 0; pos < byteOffset; ++index)
+    uint32_t pos = 0;
+    const uint64_t last = position_.load(std::memory_order_relaxed);
+    if (uint32_t(last) <= byteOffset && uint32_t(last) < length) {
+        index = uint32_t(last >> 32);
+        pos = uint32_t(last);
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+    for (; pos < byteOffset; ++index)
         pos += stepLength(b[pos]);
     return index;
 }
 
-uint32_t Utf8Seq::charAt(uint32_t index) const {
+uint32_t Utf8Seq::charAtWalking(uint32_t index) const {
     const uint32_t pos = bytePosition(index);
     if (pos >= uint32_t(byteLength_))
         return 0;
@@ -327,7 +352,56 @@ uint32_t Utf8Seq::charAt(uint32_t index) const {
 
 UtfSeq* Utf8Seq::clone() const { return new Utf8Seq(*this); }
 
-bool Utf8Seq::appendByte(char b) { return append(&b, 1); }
+void Utf8Seq::changedFrom(uint32_t from) {
+    const Counted c = counted();
+    if (c.bytes > from)
+        setCounted(0, 0);
+    if (uint32_t(position_.load(std::memory_order_relaxed)) > from)
+        position_.store(0, std::memory_order_relaxed);
+}
+
+bool Utf8Seq::appendByte(char b) {
+    const uint32_t before = uint32_t(byteLength_);
+    if (before + 1 > capacity() && (before >= 0x7FFFFFFF || !ensure(before + 1)))
+        return false;
+    bytes_[byteLength_++] = b;
+    if (static_cast<unsigned char>(b) < 0x80)
+        addCounted(1, before);
+    return true;
+}
+
+bool Utf8Seq::appendBeforeTerminator(const void* data, uint32_t n) {
+    const uint32_t length = uint32_t(byteLength_);
+    if (n == 0)
+        return terminate();
+    if (length == 0 || bytes_[length - 1] != '\0')
+        return append(data, n) && terminate();
+    if (!data || uint64_t(length) + n > 0x7FFFFFFF)
+        return false;
+    // Data inside our own array moves with it when the array grows.
+    const char* source = static_cast<const char*>(data);
+    const bool inside = source >= bytes_ && source < bytes_ + capacity();
+    const size_t offset = inside ? size_t(source - bytes_) : 0;
+    if (!ensure(length + n))
+        return false;
+    if (inside)
+        source = bytes_ + offset;
+    char* at = bytes_ + length - 1;
+    std::memmove(at, source, n);
+    // Bytes that end with a NUL bring their own terminator.
+    const bool terminated = at[n - 1] == '\0';
+    if (!terminated)
+        at[n] = '\0';
+    byteLength_ = int32_t(length - 1 + n + (terminated ? 0 : 1));
+    // A count that took in the old terminator now stops before the new bytes.
+    const Counted c = counted();
+    if (c.bytes == length) {
+        setCounted(c.characters - 1, length - 1);
+        if (n == 1 && static_cast<unsigned char>(*at) < 0x80)
+            addCounted(terminated ? 1 : 2, length - 1);
+    }
+    return true;
+}
 
 bool Utf8Seq::append(const Utf8Seq& other) { return append(other.bytes_, uint32_t(other.byteLength_)); }
 
@@ -345,14 +419,7 @@ bool Utf8Seq::append(const void* data, uint32_t n) {
     if (inside)
         source = bytes_ + offset;
     std::memmove(bytes_ + byteLength_, source, n);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_ + byteLength_);
-    bool complete = true;
-    const int32_t added = scanCount(p, p + n, complete);
     byteLength_ += int32_t(n);
-    if (complete)
-        addToCount(added);
-    else
-        invalidateCount();
     return true;
 }
 
@@ -361,28 +428,29 @@ bool Utf8Seq::appendFill(uint32_t n, char c) {
         return true;
     if (uint64_t(byteLength_) + n > 0x7FFFFFFF || !ensure(uint32_t(byteLength_) + n))
         return false;
+    const uint32_t before = uint32_t(byteLength_);
     std::memset(bytes_ + byteLength_, c, n);
     byteLength_ += int32_t(n);
     if (static_cast<unsigned char>(c) < 0x80)
-        addToCount(int32_t(n));
-    else
-        invalidateCount();
+        addCounted(n, before);
     return true;
 }
 
 bool Utf8Seq::assignBytes(const void* data, uint32_t n) {
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     if (n == 0)
         return true;
-    // append counts the bytes as it copies them.
     return append(data, n);
 }
 
 void Utf8Seq::removeTerminator() {
     if (byteLength_ > 0 && bytes_[byteLength_ - 1] == '\0') {
+        const Counted c = counted();
+        if (c.bytes == uint32_t(byteLength_))
+            setCounted(c.characters - 1, c.bytes - 1);
         --byteLength_;
-        addToCount(-1);
+        changedFrom(uint32_t(byteLength_));
     }
 }
 
@@ -395,14 +463,14 @@ bool Utf8Seq::terminate() {
 void Utf8Seq::truncateBytes(uint32_t n) {
     if (n < uint32_t(byteLength_)) {
         byteLength_ = int32_t(n);
-        invalidateCount();
+        changedFrom(n);
     }
 }
 
 uint32_t Utf8Seq::assignUtf16(const char16_t* units, uint32_t n) {
     const uint32_t before = capacity();
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     if (n == 0 || !units)
         return 0;
     if (uint64_t(n) * 3 > 0x7FFFFFFF || !ensure(n * 3))
@@ -414,7 +482,8 @@ uint32_t Utf8Seq::assignUtf16(const char16_t* units, uint32_t n) {
         byteLength_ += utf8::encode(units[i], out + byteLength_);
     }
     // An encoded surrogate is no valid sequence: let the scan decide.
-    setCount(surrogates ? -1 : int32_t(n), true);
+    if (!surrogates)
+        setCounted(n, uint32_t(byteLength_));
     shrinkAfterExpansion(before);
     return 0;
 }
@@ -426,8 +495,9 @@ uint32_t Utf8Seq::appendUtf16Units(const unsigned char* bytes, uint32_t n, bool 
     if (uint64_t(byteLength_) + uint64_t(n) * 3 > 0x7FFFFFFF || !ensure(uint32_t(byteLength_) + n * 3))
         return 0;
     auto* out = reinterpret_cast<unsigned char*>(bytes_);
+    const uint32_t bytesBefore = uint32_t(byteLength_);
     uint32_t replaced = 0;
-    int32_t characters = 0;
+    uint32_t characters = 0;
     for (uint32_t i = 0; i < n; ++characters) {
         uint32_t u = readUnit16(bytes + 2 * i, bigEndian);
         if (!isSurrogate(u)) {
@@ -444,7 +514,7 @@ uint32_t Utf8Seq::appendUtf16Units(const unsigned char* bytes, uint32_t n, bool 
         }
         byteLength_ += utf8::encode(u, out + byteLength_);
     }
-    addToCount(characters);
+    addCounted(characters, bytesBefore);
     shrinkAfterExpansion(before);
     return replaced;
 }
@@ -467,7 +537,7 @@ uint32_t Utf8Seq::appendUtf16BigEndian(const void* bytes, uint32_t n) {
 
 uint32_t Utf8Seq::assignValidated(const void* data, uint32_t n) {
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     return appendValidated(data, n);
 }
 
@@ -476,10 +546,12 @@ uint32_t Utf8Seq::appendValidated(const void* data, uint32_t n) {
         return 0;
     const auto* p = static_cast<const unsigned char*>(data);
     const auto* end = p + n;
-    bool complete = true;
-    scanCount(p, end, complete);
-    if (complete) {
+    const unsigned char* stop = nullptr;
+    const uint32_t validCharacters = utf8::countValid(p, end, stop);
+    const uint32_t bytesBefore = uint32_t(byteLength_);
+    if (stop == end) {
         append(data, n);
+        addCounted(validCharacters, bytesBefore);
         return 0;
     }
     // The repaired text is never longer than the input.
@@ -487,7 +559,7 @@ uint32_t Utf8Seq::appendValidated(const void* data, uint32_t n) {
         return 0;
     auto* out = reinterpret_cast<unsigned char*>(bytes_) + byteLength_;
     const auto* start = out;
-    int32_t characters = 0;
+    uint32_t characters = 0;
     uint32_t replaced = 0;
     while (p < end) {
         const int length = utf8::validLength(p, end);
@@ -506,7 +578,7 @@ uint32_t Utf8Seq::appendValidated(const void* data, uint32_t n) {
         ++characters;
     }
     byteLength_ += int32_t(out - start);
-    addToCount(characters);
+    addCounted(characters, bytesBefore);
     return replaced;
 }
 
@@ -517,10 +589,11 @@ bool Utf8Seq::copyRange(uint32_t start, uint32_t count, Utf8Seq& destination) co
     const uint32_t from = bytePosition(start);
     const uint32_t to = bytePosition(start + count);
     destination.assignBytes(bytes_ + from, to - from);
-    const bool hadTerminator = to == uint32_t(byteLength_) && countComplete_ && to > from;
+    // In valid text the range's count is known; otherwise a range that
+    // reaches the end holds bytes past the count, to be counted later.
+    if (isValid())
+        destination.setCounted(count, to - from);
     destination.terminate();
-    if (countComplete_)
-        destination.setCount(int32_t(count) + (hadTerminator ? 0 : 1), true);
     return true;
 }
 
@@ -536,7 +609,7 @@ int Utf8Seq::compare(const Utf8Seq& other) const {
 uint32_t Utf8Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
     const uint32_t before = capacity();
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     if (!codePoints || n == 0 || uint64_t(n) * 4 > 0x7FFFFFFF || !ensure(n * 4))
         return 0;
     auto* out = reinterpret_cast<unsigned char*>(bytes_);
@@ -545,7 +618,8 @@ uint32_t Utf8Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
         valid = valid && utf8::isValidCodePoint(codePoints[i]);
         byteLength_ += utf8::encode(codePoints[i], out + byteLength_);
     }
-    setCount(valid ? int32_t(n) : -1, true);
+    if (valid)
+        setCounted(n, uint32_t(byteLength_));
     shrinkAfterExpansion(before);
     return 0;
 }
@@ -553,7 +627,7 @@ uint32_t Utf8Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
 uint32_t Utf8Seq::assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) {
     const uint32_t before = capacity();
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     if (!codePoints || n == 0 || uint64_t(n) * 4 > 0x7FFFFFFF || !ensure(n * 4))
         return 0;
     if (!utf8::isValidCodePoint(replacement))
@@ -568,7 +642,7 @@ uint32_t Utf8Seq::assignCodePointsChecked(const uint32_t* codePoints, uint32_t n
         }
         byteLength_ += utf8::encode(cp, out + byteLength_);
     }
-    setCount(int32_t(n), true);
+    setCounted(n, uint32_t(byteLength_));
     shrinkAfterExpansion(before);
     return replaced;
 }
@@ -625,13 +699,13 @@ void Utf16Seq::append(char16_t unit) {
 }
 
 int32_t Utf16Seq::charCount() const {
-    if (charCount_ < 0) {
+    if (counted().bytes != uint32_t(byteLength_)) {
         int32_t n = 0;
         for (int32_t i = 0; i < unitCount_; ++n)
             i += isHighSurrogate(units_[i]) && i + 1 < unitCount_ && isLowSurrogate(units_[i + 1]) ? 2 : 1;
-        setCount(n, true);
+        setCounted(uint32_t(n), uint32_t(byteLength_));
     }
-    return charCount_;
+    return int32_t(counted().characters);
 }
 
 uint32_t* Utf16Seq::toCodePoints(uint32_t* destination) const {
@@ -663,7 +737,7 @@ UtfSeq* Utf16Seq::clone() const { return new Utf16Seq(*this); }
 uint32_t Utf16Seq::assignCodePoints(const uint32_t* codePoints, uint32_t n) {
     unitCount_ = 0;
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     if (!codePoints || n == 0 || uint64_t(n) * 2 > 0x3FFFFFFF || !ensure(n * 2))
         return 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -696,7 +770,7 @@ uint32_t Utf16Seq::assignCodePointsChecked(const uint32_t* codePoints, uint32_t 
 void Utf16Seq::assign(const Utf8Seq& source) {
     unitCount_ = 0;
     byteLength_ = 0;
-    setCount(0, true);
+    invalidateCount();
     const uint32_t length = uint32_t(source.byteLength());
     // A UTF-8 byte never yields more than one unit.
     if (length == 0 || !ensure(length))
@@ -706,7 +780,7 @@ void Utf16Seq::assign(const Utf8Seq& source) {
     if (source.isAscii()) {
         for (; p < end; ++p)
             append(char16_t(*p));
-        setCount(int32_t(length), true);
+        setCounted(length, uint32_t(byteLength_));
         return;
     }
     int32_t characters = 0;
@@ -722,7 +796,7 @@ void Utf16Seq::assign(const Utf8Seq& source) {
         }
         ++characters;
     }
-    setCount(characters, true);
+    setCounted(uint32_t(characters), uint32_t(byteLength_));
 }
 
 // ---------------------------------------------------------------- encodings

@@ -5,9 +5,16 @@
 //
 // Every character index and count here counts code points. Counts and
 // lengths include the terminating NUL when the sequence holds one.
+//
+// Threads: the const members may run on several threads at once. The
+// character count and the last position found are caches that const members
+// fill in; each is one atomic word, so concurrent readers only ever see a
+// whole, true value. A sequence that is being changed must not be read by
+// another thread at the same time.
 
 #include "toolkit/Growable.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vantorel::toolkit {
@@ -34,6 +41,40 @@ int encode(uint32_t cp, unsigned char* out);
 // Decodes the sequence at p; a spot that starts no valid sequence gives '?'
 // and a length of 1, so a walk always advances.
 uint32_t decode(const unsigned char* p, const unsigned char* end, int& length);
+// Counts the valid sequences of [p, end) and stops at the first spot where
+// none starts; stop receives that spot (end when all is valid).
+uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsigned char*& stop);
+// Bytes a forward walk steps over at a lead byte: its sequence length, and
+// 1 for a byte that starts no sequence.
+inline int stepLength(unsigned char lead) {
+    const int n = leadLength(lead);
+    return n <= 0 ? 1 : n;
+}
+// Length of the valid sequence that lead starts, looked up by its high four
+// bits (0 for a continuation byte).
+inline int validLeadLength(unsigned char lead) {
+    return int((0x4322000011111111ull >> ((lead >> 4) * 4)) & 0xF);
+}
+// Decodes the sequence at p, which must be known to be valid (inside the
+// counted bytes of a sequence), without checking it again.
+inline uint32_t decodeValid(const unsigned char* p, int& length) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead < 0xE0) {
+        length = 2;
+        return (uint32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (lead < 0xF0) {
+        length = 3;
+        return (uint32_t(lead & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    length = 4;
+    return (uint32_t(lead & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
+           (p[3] & 0x3F);
+}
 
 } // namespace utf8
 
@@ -72,7 +113,9 @@ public:
     // always double.
     bool setGrowBy(int32_t step) override;
 
-    // Characters including the terminator; recomputed when marked stale.
+    // Characters including the terminator, or, when a sequence is invalid,
+    // the characters before the first invalid one. Counted on demand: only
+    // units added since the last count are scanned.
     virtual int32_t charCount() const = 0;
     virtual uint32_t charAt(uint32_t index) const = 0;
     virtual UtfSeq* clone() const = 0;
@@ -93,20 +136,41 @@ public:
     virtual bool forEachWhile(CodePointVisitor visitor, void* userData) const;
 
     int32_t byteLength() const { return byteLength_; }
-    // Marks the character count for recomputation.
-    void invalidateCount() { charCount_ = -1; }
+    // Forgets the character count and the cached position, after the units
+    // were changed in place.
+    void invalidateCount() {
+        counted_.store(0, std::memory_order_relaxed);
+        position_.store(0, std::memory_order_relaxed);
+    }
 
 protected:
-    // Adds to a count known to cover every unit; otherwise marks it stale.
-    void addToCount(int32_t characters);
-    // Records a count produced by a conversion; complete when it covers
-    // every stored unit.
-    void setCount(int32_t characters, bool complete) const;
+    // How far the count has got: characters in the first `bytes` bytes.
+    struct Counted {
+        uint32_t characters;
+        uint32_t bytes;
+    };
+    Counted counted() const {
+        const uint64_t packed = counted_.load(std::memory_order_relaxed);
+        return {uint32_t(packed >> 32), uint32_t(packed)};
+    }
+    void setCounted(uint32_t characters, uint32_t bytes) const {
+        counted_.store(uint64_t(characters) << 32 | bytes, std::memory_order_relaxed);
+    }
+    // Units holding the given characters were appended at bytesBefore: the
+    // count takes them in when it had reached that point.
+    void addCounted(uint32_t characters, uint32_t bytesBefore) {
+        const Counted c = counted();
+        if (c.bytes == bytesBefore)
+            setCounted(c.characters + characters, uint32_t(byteLength_));
+    }
 
     int32_t byteLength_ = 0;
-    mutable int32_t charCount_ = 0;
-    // The count covers every unit (false when a scan stopped at bad input).
-    mutable bool countComplete_ = true;
+
+    // Both caches pack two 32-bit values into one word: (characters, bytes)
+    // counted, and (character index, byte offset) of the last position
+    // found. (0, 0) is always true.
+    mutable std::atomic<uint64_t> counted_{0};
+    mutable std::atomic<uint64_t> position_{0};
 };
 
 // The byte storage of every string: UTF-8 bytes, normally NUL-terminated.
@@ -119,7 +183,27 @@ public:
 
     bool reserve(uint32_t n) override;
     int32_t charCount() const override;
-    uint32_t charAt(uint32_t index) const override;
+    // Sequential indexing takes constant time: the walk starts from the
+    // nearest of the start, the end and the last position found.
+    uint32_t charAt(uint32_t index) const override {
+        // Text counted to be all one-byte characters indexes directly.
+        const Counted c = counted();
+        if (c.characters == uint32_t(byteLength_))
+            return index < c.characters ? static_cast<unsigned char>(bytes_[index]) : 0;
+        // The character after the last one found starts where that one
+        // ends. Both lie within the counted characters, whose bytes are
+        // valid, so the sequence there decodes without further checks.
+        const uint64_t last = position_.load(std::memory_order_relaxed);
+        if (uint32_t(last >> 32) + 1 == index && index < c.characters) {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
+            uint32_t pos = uint32_t(last);
+            pos += uint32_t(utf8::validLeadLength(b[pos]));
+            position_.store(uint64_t(index) << 32 | pos, std::memory_order_relaxed);
+            int length = 0;
+            return utf8::decodeValid(b + pos, length);
+        }
+        return charAtWalking(index);
+    }
     UtfSeq* clone() const override;
     uint32_t assignCodePoints(const uint32_t* codePoints, uint32_t n) override;
     uint32_t assignCodePointsChecked(const uint32_t* codePoints, uint32_t n, uint32_t replacement) override;
@@ -127,9 +211,12 @@ public:
     uint32_t* toCodePoints() const override;
 
     const char* bytes() const { return bytes_; }
+    // Writing through this pointer calls for invalidateCount().
     char* bytes() { return bytes_; }
     // Character count equals byte length: every character is one byte.
     bool isAscii() const { return charCount() == byteLength_; }
+    // The count covers every byte: the whole sequence is valid UTF-8.
+    bool isValid() const;
 
     // Byte offset of a character index (the byte length for an index at or
     // beyond the character count).
@@ -138,8 +225,28 @@ public:
     uint32_t charIndexAt(uint32_t byteOffset) const;
 
     bool appendByte(char b);
+    // Appends one ASCII character (1 to 127) before the terminating NUL when
+    // the sequence is terminated and has room for it; false, with nothing
+    // changed, otherwise.
+    bool appendAsciiInPlace(char c) {
+        const uint32_t length = uint32_t(byteLength_);
+        if (length == 0 || length >= capacity() || bytes_[length - 1] != '\0')
+            return false;
+        bytes_[length - 1] = c;
+        bytes_[length] = '\0';
+        byteLength_ = int32_t(length + 1);
+        // The count, when it covered the old terminator, covers the new one.
+        const Counted counts = counted();
+        if (counts.bytes == length)
+            setCounted(counts.characters + 1, length + 1);
+        return true;
+    }
     bool append(const Utf8Seq& other);
+    // Copies the bytes; they are counted when a count is next asked for.
     bool append(const void* data, uint32_t n);
+    // Appends n bytes before the terminating NUL and keeps it at the end
+    // (adds one when there was none).
+    bool appendBeforeTerminator(const void* data, uint32_t n);
     bool appendFill(uint32_t n, char c);
     // n raw bytes, unvalidated.
     bool assignBytes(const void* data, uint32_t n);
@@ -176,6 +283,9 @@ private:
     bool ensure(uint32_t n);
     void shrinkAfterExpansion(uint32_t capacityBefore);
     uint32_t appendUtf16Units(const unsigned char* bytes, uint32_t n, bool bigEndian);
+    uint32_t charAtWalking(uint32_t index) const;
+    // The bytes before byteLength_ changed from offset `from` on.
+    void changedFrom(uint32_t from);
 
     char* bytes_;
 };

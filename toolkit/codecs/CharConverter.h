@@ -29,7 +29,22 @@ public:
     // At the end of the input: the code points still held back (0 to
     // kMaxDecoded, written to out); returns their number.
     virtual int flush(uint32_t* out) { return 0; }
+    // Decodes whole characters from the start of bytes[0, n) into out, which
+    // has room for kRunRoom code points, and stops before the first spot
+    // that decode() would fail on. Returns the bytes used, the code points in
+    // count (characters held back earlier may come out even when no byte was
+    // used); 0 bytes and 0 code points when the first character needs
+    // decode() (the default).
+    // Decoding a run gives exactly what decode() gives character by
+    // character over the same bytes.
+    virtual size_t decodeRun(const unsigned char* bytes, size_t n, uint32_t* out, size_t& count) {
+        count = 0;
+        return 0;
+    }
 };
+
+// Room for the code points of one decodeRun.
+constexpr size_t kRunRoom = 1024;
 
 class ICharEncoder {
 public:
@@ -40,6 +55,21 @@ public:
     // At the end of the output: the bytes that return a stateful set to its
     // initial state; returns their number.
     virtual int reset(unsigned char* out) { return 0; }
+    // Encodes characters from the start of codePoints[0, n) straight into
+    // out (room bytes) and stops before the first one that encode() would
+    // fail on or whose bytes do not fit whole. Returns the characters
+    // encoded and their bytes in length; 0 when the first character needs
+    // encode() (the default, for encoders without a run path: see
+    // encodesRuns).
+    // Encoding a run gives exactly the bytes, and leaves the state, that
+    // encode() gives character by character over the same code points.
+    virtual size_t encodeRun(const uint32_t* codePoints, size_t n, unsigned char* out, size_t room,
+                             size_t& length) {
+        length = 0;
+        return 0;
+    }
+    // Whether encodeRun encodes anything at all.
+    virtual bool encodesRuns() const { return false; }
 };
 
 // The byte forms of the UTF-16, UCS-2, UTF-32 and UCS-4 rows.
@@ -97,7 +127,7 @@ std::unique_ptr<ICharDecoder> makeFailingDecoder();
 std::unique_ptr<ICharEncoder> makeFailingEncoder();
 // Null when glibc has no converter of that name.
 std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack = false);
-std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name);
+std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name, bool holdsBack = false);
 std::unique_ptr<ICharDecoder> makeUtf8Decoder();
 std::unique_ptr<ICharEncoder> makeUtf8Encoder();
 std::unique_ptr<ICharDecoder> makeUnitDecoder(UnitForm form);

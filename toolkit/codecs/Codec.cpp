@@ -42,7 +42,15 @@ struct CodecLoop {
         skipByteOrderMark(source, *pair.source_);
         // Room for a failed step's released characters and its '?'.
         uint32_t codePoints[codecs::kMaxDecoded + 1];
+        std::unique_ptr<uint32_t[]> run(new uint32_t[codecs::kRunRoom]);
         for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
+            size_t runCount = 0;
+            const size_t runBytes = pair.decoder_->decodeRun(data, n, run.get(), runCount);
+            if (runBytes > 0 || runCount > 0) {
+                source.advance(runBytes);
+                encode(pair, run.get(), int(runCount), sink);
+                continue;
+            }
             int count = 0;
             int used = pair.decoder_->decode(data, n, codePoints, count);
             if (used <= 0) {
@@ -57,37 +65,87 @@ struct CodecLoop {
         }
         encode(pair, codePoints, pair.decoder_->flush(codePoints), sink);
         unsigned char bytes[codecs::kMaxEncoded];
-        write(bytes, size_t(pair.encoder_->reset(bytes)), sink);
+        const size_t resetBytes = size_t(pair.encoder_->reset(bytes));
+        write(bytes, resetBytes, sink);
         source.finish();
         sink.finish();
         return pair.failures();
     }
 
+    // Runs of characters are encoded straight into the sink's room; a
+    // character that fails, or does not fit whole in the room left, takes
+    // a step of its own through encodeEach.
     static void encode(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
-        unsigned char bytes[codecs::kMaxEncoded];
-        for (int i = 0; i < count; ++i) {
-            const int length = pair.encoder_->encode(codePoints[i], bytes);
-            if (length < 0 || !write(bytes, size_t(length), sink))
-                ++pair.encodeFailures_;
-            else
-                ++pair.converted_;
+        if (!pair.encoder_->encodesRuns()) {
+            encodeEach(pair, codePoints, count, sink);
+            return;
+        }
+        size_t i = 0;
+        while (i < size_t(count)) {
+            uint8_t* room = nullptr;
+            const size_t available = sink.room(room);
+            size_t length = 0;
+            const size_t done =
+                available == 0 ? 0 : pair.encoder_->encodeRun(codePoints + i, size_t(count) - i, room, available, length);
+            if (done > 0) {
+                sink.advance(length);
+                pair.converted_ += uint32_t(done);
+                i += done;
+                continue;
+            }
+            encodeEach(pair, codePoints + i, 1, sink);
+            ++i;
         }
     }
 
-    // False when the sink could not make room for all of the bytes.
-    static bool write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
-        while (n > 0) {
+    // The characters' bytes gather in a batch that goes to the sink at
+    // once; where each character ends in the batch tells which of them the
+    // sink took in full.
+    static void encodeEach(CodecPair& pair, const uint32_t* codePoints, int count, BufferedByteStore& sink) {
+        constexpr size_t kBatchBytes = 4096;
+        unsigned char batch[kBatchBytes];
+        uint16_t ends[kBatchBytes / 4];
+        size_t used = 0;
+        size_t characters = 0;
+        for (int i = 0; i < count; ++i) {
+            if (kBatchBytes - used < size_t(codecs::kMaxEncoded) || characters == sizeof ends / sizeof ends[0]) {
+                writeBatch(pair, batch, ends, characters, sink);
+                used = characters = 0;
+            }
+            const int length = pair.encoder_->encode(codePoints[i], batch + used);
+            if (length < 0) {
+                ++pair.encodeFailures_;
+                continue;
+            }
+            used += size_t(length);
+            ends[characters++] = uint16_t(used);
+        }
+        writeBatch(pair, batch, ends, characters, sink);
+    }
+
+    static void writeBatch(CodecPair& pair, const unsigned char* batch, const uint16_t* ends, size_t characters,
+                           BufferedByteStore& sink) {
+        if (characters == 0)
+            return;
+        const size_t written = write(batch, ends[characters - 1], sink);
+        for (size_t i = 0; i < characters; ++i)
+            ++(ends[i] <= written ? pair.converted_ : pair.encodeFailures_);
+    }
+
+    // The bytes the sink made room for (all n unless it ran out).
+    static size_t write(const unsigned char* bytes, size_t n, BufferedByteStore& sink) {
+        size_t written = 0;
+        while (written < n) {
             uint8_t* room = nullptr;
             const size_t available = sink.room(room);
             if (available == 0)
-                return false;
-            const size_t chunk = std::min(n, available);
-            std::memcpy(room, bytes, chunk);
+                break;
+            const size_t chunk = std::min(n - written, available);
+            std::memcpy(room, bytes + written, chunk);
             sink.advance(chunk);
-            bytes += chunk;
-            n -= chunk;
+            written += chunk;
         }
-        return true;
+        return written;
     }
 
     static bool canDecode(const Codec& codec, const void* bytes, size_t n) {
@@ -116,12 +174,70 @@ unsigned convertText(BufferedByteServer& source, CodecPair& pair, BufferedByteSt
     return CodecLoop::run(source, pair, sink);
 }
 
+namespace {
+
+// The sink of an EncodedText: one buffer sized for the likely result that
+// doubles when full, and passes to the EncodedText without a copy. (A sink
+// that starts small would copy a long result many times over.)
+class ResultStore final : public BufferedByteStore {
+public:
+    static constexpr size_t kMinimumRoom = 8;
+
+    explicit ResultStore(size_t expected) : capacity_(std::max<size_t>(expected, 64)) {
+        buffer_ = static_cast<uint8_t*>(std::malloc(capacity_));
+        if (!buffer_)
+            capacity_ = 0;
+    }
+    ResultStore(const ResultStore&) = delete;
+    ResultStore& operator=(const ResultStore&) = delete;
+    ~ResultStore() override { std::free(buffer_); }
+
+    void advance(size_t n) override { size_ += std::min(n, capacity_ - size_); }
+    void finish() override {}
+    size_t room(uint8_t*& space) override {
+        if (buffer_ && capacity_ - size_ < kMinimumRoom) {
+            auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, 2 * capacity_));
+            if (grown) {
+                buffer_ = grown;
+                capacity_ *= 2;
+            }
+        }
+        space = buffer_ + size_;
+        return capacity_ - size_;
+    }
+
+    const uint8_t* data() const { return buffer_; }
+    size_t size() const { return size_; }
+    // The buffer, now the caller's (std::free), with room for extra bytes
+    // after the committed ones; null when that room cannot be made.
+    uint8_t* take(size_t extra) {
+        if (capacity_ - size_ < extra) {
+            auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, size_ + extra));
+            if (!grown)
+                return nullptr;
+            buffer_ = grown;
+        }
+        uint8_t* taken = buffer_;
+        buffer_ = nullptr;
+        capacity_ = size_ = 0;
+        return taken;
+    }
+
+private:
+    uint8_t* buffer_ = nullptr;
+    size_t capacity_;
+    size_t size_ = 0;
+};
+
+} // namespace
+
 EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, size_t n) {
     CodecPair pair(targetId, sourceId);
     if (pair.target())
         unitSize_ = pair.target()->unitSize;
     MemByteServer source(bytes, n);
-    MemByteStore sink;
+    // Most text grows by less than half on its way to another set.
+    ResultStore sink(n + n / 2 + 16);
     failures_ = convertText(source, pair, sink);
     if (!pair.source() || !pair.target())
         return;
@@ -133,11 +249,9 @@ EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, 
     while (length > unitSize_ &&
            std::all_of(converted + length - unitSize_, converted + length, [](uint8_t b) { return b == 0; }))
         length -= unitSize_;
-    bytes_ = static_cast<unsigned char*>(std::malloc(length + unitSize_));
+    bytes_ = sink.take(unitSize_);
     if (!bytes_)
         return;
-    if (length)
-        std::memcpy(bytes_, converted, length);
     std::memset(bytes_ + length, 0, unitSize_);
     length_ = length + unitSize_;
 }

@@ -292,7 +292,7 @@ std::unique_ptr<ICharEncoder> makeEncoder(const CodecBinding& binding) {
     std::unique_ptr<ICharEncoder> encoder;
     switch (binding.kind) {
     case ConverterKind::None: break;
-    case ConverterKind::Iconv: encoder = makeIconvEncoder(binding.iconvName); break;
+    case ConverterKind::Iconv: encoder = makeIconvEncoder(binding.iconvName, binding.holdsBack); break;
     case ConverterKind::Iso2022Jp1: encoder = makeIso2022Jp1Encoder(); break;
     case ConverterKind::Utf8: encoder = makeUtf8Encoder(); break;
     case ConverterKind::Units: encoder = makeUnitEncoder(binding.form); break;

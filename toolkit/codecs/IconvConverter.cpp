@@ -63,6 +63,25 @@ public:
         return -1;
     }
 
+    // Whole runs go through one iconv call. The input offered is small
+    // enough that the output never runs out of room (a byte yields at most
+    // two code points, besides those held back), so iconv stops only at the
+    // end of the input or before a bad or incomplete sequence; decode() then
+    // takes that spot as it always has.
+    size_t decodeRun(const unsigned char* bytes, size_t n, uint32_t* out, size_t& count) override {
+        constexpr size_t kMaxOffered = (kRunRoom - kMaxDecoded) / 4;
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        size_t inLeft = std::min(n, kMaxOffered);
+        const size_t offered = inLeft;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = 4 * kRunRoom;
+        iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+        count = (4 * kRunRoom - outLeft) / 4;
+        // The output is UTF-32LE, the machine's own order on this platform.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-32LE output read in place");
+        return offered - inLeft;
+    }
+
     int flush(uint32_t* out) override {
         unsigned char buffer[4 * kMaxDecoded];
         char* outPtr = reinterpret_cast<char*>(buffer);
@@ -78,7 +97,7 @@ private:
 
 class IconvEncoder final : public ICharEncoder {
 public:
-    explicit IconvEncoder(iconv_t cd) : cd_(cd) {}
+    IconvEncoder(iconv_t cd, bool holdsBack) : cd_(cd), holdsBack_(holdsBack) {}
     ~IconvEncoder() override { iconv_close(cd_); }
 
     int encode(uint32_t cp, unsigned char* out) override {
@@ -100,6 +119,30 @@ public:
         return -1;
     }
 
+    // One iconv call over the run. iconv stops before a character the set
+    // cannot represent, having converted exactly the characters before it.
+    // The run is cut so that the room always holds its bytes: a stateful
+    // set that runs out of room may already have switched its state for
+    // the character it could not write. Sets that hold a character back
+    // keep to encode(), which tracks what a failure releases.
+    size_t encodeRun(const uint32_t* codePoints, size_t n, unsigned char* out, size_t room,
+                     size_t& length) override {
+        length = 0;
+        n = std::min(n, room / kMaxEncoded);
+        if (holdsBack_ || pendingLength_ != 0 || n == 0)
+            return 0;
+        // The input is UTF-32LE, the machine's own order on this platform.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-32LE input read in place");
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(codePoints));
+        size_t inLeft = 4 * n;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = room;
+        iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+        length = room - outLeft;
+        return n - inLeft / 4;
+    }
+    bool encodesRuns() const override { return !holdsBack_; }
+
     int reset(unsigned char* out) override {
         const int pending = takePending(out);
         char* outPtr = reinterpret_cast<char*>(out + pending);
@@ -117,6 +160,7 @@ private:
     }
 
     iconv_t cd_;
+    bool holdsBack_;
     unsigned char pending_[kMaxEncoded];
     int pendingLength_ = 0;
 };
@@ -130,11 +174,11 @@ std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack)
     return std::make_unique<IconvDecoder>(cd, holdsBack);
 }
 
-std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name) {
+std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name, bool holdsBack) {
     const iconv_t cd = iconv_open(name, kUnicode);
     if (cd == kNoConverter)
         return nullptr;
-    return std::make_unique<IconvEncoder>(cd);
+    return std::make_unique<IconvEncoder>(cd, holdsBack);
 }
 
 } // namespace vantorel::toolkit::codecs

@@ -35,6 +35,32 @@ public:
         count = 1;
         return length;
     }
+
+    size_t decodeRun(const unsigned char* bytes, size_t n, uint32_t* out, size_t& count) override {
+        const unsigned char* p = bytes;
+        const unsigned char* end = bytes + n;
+        size_t produced = 0;
+        while (p < end && produced < kRunRoom) {
+            if (*p < 0x80) {
+                out[produced++] = *p++;
+                continue;
+            }
+            // Two-byte sequences (Latin, Greek, Cyrillic...) need no more
+            // checks than these.
+            if (*p >= 0xC2 && *p < 0xE0 && end - p >= 2 && utf8::isContinuation(p[1])) {
+                out[produced++] = (uint32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+                p += 2;
+                continue;
+            }
+            if (utf8::validLength(p, end) == 0)
+                break;
+            int length = 0;
+            out[produced++] = utf8::decodeValid(p, length);
+            p += length;
+        }
+        count = produced;
+        return size_t(p - bytes);
+    }
 };
 
 class Utf8Encoder final : public ICharEncoder {
@@ -42,6 +68,27 @@ public:
     int encode(uint32_t cp, unsigned char* out) override {
         return utf8::isValidCodePoint(cp) ? utf8::encode(cp, out) : -1;
     }
+
+    size_t encodeRun(const uint32_t* codePoints, size_t n, unsigned char* out, size_t room,
+                     size_t& length) override {
+        unsigned char* p = out;
+        const unsigned char* end = out + room;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const uint32_t cp = codePoints[i];
+            if (cp < 0x80 && p < end) {
+                *p++ = static_cast<unsigned char>(cp);
+                continue;
+            }
+            const size_t bytes = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+            if (!utf8::isValidCodePoint(cp) || size_t(end - p) < bytes)
+                break;
+            p += utf8::encode(cp, p);
+        }
+        length = size_t(p - out);
+        return i;
+    }
+    bool encodesRuns() const override { return true; }
 };
 
 bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }

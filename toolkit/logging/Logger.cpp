@@ -51,10 +51,7 @@ Logger* findOrCreate(LoggerRegistry& reg, const String& name) {
     return logger;
 }
 
-bool equalsNoCase(const String& a, const char* b) {
-    const String other(b);
-    return compareStringsNoCase(&a, &other) == 0;
-}
+bool equalsNoCase(const String& a, const char* b) { return compareNoCase(a.c_str(), b) == 0; }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -366,6 +367,111 @@ TEST(Codec, InvalidAndTruncatedInput) {
         EXPECT_EQ(convert(kCodecUtf8, c.source, c.input, &failures), c.text) << toHex(c.input);
         EXPECT_EQ(failures, c.failures) << toHex(c.input);
         EXPECT_EQ(canDecode(c.input.data(), c.input.size(), c.source), c.failures == 0) << toHex(c.input);
+    }
+}
+
+// Long input is decoded in runs: a character that straddles where one run
+// ends, or a bad byte deep inside a run, comes out as it does in short text.
+TEST(Codec, RunsOfLongInputEndOnlyBetweenCharacters) {
+    struct Case {
+        int32_t source;
+        std::string middle;
+        std::string text;
+        unsigned failures;
+    } cases[] = {
+        {38, "\x93\xFA", "日", 0},          // Shift_JIS, two bytes
+        {60, "\x81", "?", 1},                // CP1252, undefined byte
+        {63, "\xE1\xFF", "ב?", 1},           // CP1255 holds the letter back before the bad byte
+        {63, "\xE1\xC8", "בָ", 0},           // and joins it with its point
+    };
+    for (const Case& c : cases) {
+        // Every placement around the length of a run.
+        for (size_t pad = 200; pad < 270; ++pad) {
+            const std::string input = std::string(pad, 'a') + c.middle + std::string(pad, 'b');
+            unsigned failures = 99;
+            const std::string out = convert(kCodecUtf8, c.source, input, &failures);
+            const std::string expected = std::string(pad, 'a') + c.text + std::string(pad, 'b');
+            ASSERT_EQ(out, expected) << c.source << " at " << pad;
+            ASSERT_EQ(failures, c.failures) << c.source << " at " << pad;
+        }
+    }
+}
+
+// Encoders write whole runs of characters straight into the sink. A
+// character that cannot be encoded, a bad byte, or one whose bytes meet the
+// end of the sink's room, at every place around the length of a decoded run
+// (1024 characters) and around where a MemByteStore first grows (256 bytes),
+// comes out as it does on its own.
+TEST(Codec, EncodedRunsEndOnlyBetweenCharacters) {
+    struct Case {
+        int32_t target;
+        std::string middle;
+        std::string bytes;
+        unsigned failures;
+    } cases[] = {
+        {17, "é", "\xE9", 0},
+        {17, "€", "", 1},                      // Latin-1 has no euro sign
+        {17, "\xFF", "?", 1},                  // no UTF-8 byte
+        {33, "日", "\x1B$BF|\x1B(B", 0},        // ISO-2022-JP shifts in and out
+        {33, "€", "", 1},
+    };
+    for (const Case& c : cases) {
+        for (size_t pad : {240, 1000}) {
+            for (size_t end = pad + 35; pad < end; ++pad) {
+                const std::string input = std::string(pad, 'a') + c.middle + std::string(pad, 'b');
+                const std::string expected = std::string(pad, 'a') + c.bytes + std::string(pad, 'b');
+                unsigned failures = 99;
+                ASSERT_EQ(convert(c.target, kCodecUtf8, input, &failures), expected) << c.target << " at " << pad;
+                ASSERT_EQ(failures, c.failures) << c.target << " at " << pad;
+                MemByteServer source(input.data(), input.size());
+                MemByteStore sink;
+                CodecPair pair(c.target, kCodecUtf8);
+                ASSERT_EQ(convertText(source, pair, sink), c.failures) << c.target << " at " << pad;
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(sink.data()), sink.size()), expected);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A sink that takes at most `limit` bytes, handing out at most `chunk` bytes
+// of room at a time.
+class LimitedStore final : public BufferedByteStore {
+public:
+    LimitedStore(size_t limit, size_t chunk) : buffer_(limit), chunk_(chunk) {}
+    void advance(size_t n) override { size_ += n; }
+    void finish() override {}
+    size_t room(uint8_t*& space) override {
+        space = buffer_.data() + size_;
+        return std::min(buffer_.size() - size_, chunk_);
+    }
+    std::string bytes() const { return std::string(buffer_.begin(), buffer_.begin() + long(size_)); }
+
+private:
+    std::vector<uint8_t> buffer_;
+    size_t chunk_;
+    size_t size_ = 0;
+};
+
+} // namespace
+
+TEST(Codec, FullSinkTakesThePartOfACharacterThatFitsAndCountsTheRest) {
+    // 20 'a', then 日 as ESC $ B and two bytes (ending at byte 25), then the
+    // shift back ESC ( B with the first 'b' (ending at byte 29), then 19 'b'.
+    const std::string input = std::string(20, 'a') + "日" + std::string(20, 'b');
+    const std::string full = std::string(20, 'a') + "\x1B$BF|\x1B(B" + std::string(20, 'b');
+    for (size_t chunk : {7, 70})
+    for (size_t limit = 0; limit <= full.size(); ++limit) {
+        MemByteServer source(input.data(), input.size());
+        LimitedStore sink(limit, chunk);
+        CodecPair pair(33, kCodecUtf8);
+        convertText(source, pair, sink);
+        const unsigned whole = limit < 25 ? unsigned(std::min<size_t>(limit, 20)) : limit < 29 ? 21u : unsigned(limit - 29 + 22);
+        ASSERT_EQ(sink.bytes(), full.substr(0, limit)) << limit;
+        ASSERT_EQ(pair.converted(), whole) << limit;
+        ASSERT_EQ(pair.encodeFailures(), 41u - whole) << limit;
+        ASSERT_EQ(pair.decodeFailures(), 0u) << limit;
     }
 }
 

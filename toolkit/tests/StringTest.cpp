@@ -179,6 +179,26 @@ TEST(String, CopyOnWriteDetachesOnlyTheWriter) {
     EXPECT_EQ(twice, "xyxyxyx");
 }
 
+// Characters appended one at a time to a counted string: the count follows,
+// and a copy taken before keeps its own text.
+TEST(String, AppendingCharactersKeepsTheCountAndCopiesApart) {
+    String s("Zü");
+    EXPECT_EQ(s.length(), 2u);
+    const String copy(s);
+    for (char c : std::string("rich"))
+        s += c;
+    EXPECT_EQ(copy, "Zü");
+    EXPECT_EQ(s, "Zürich");
+    EXPECT_EQ(s.length(), 6u);
+    EXPECT_EQ(s.charAt(5), uint32_t('h'));
+    s += '\0'; // a NUL brings its own terminator: nothing changes
+    EXPECT_EQ(s.length(), 6u);
+    s += '\xC3';
+    s += '\xA9';
+    EXPECT_EQ(s.length(), 7u);
+    EXPECT_EQ(s.charAt(6), 0xE9u);
+}
+
 TEST(String, AppendingAndConcatenation) {
     String s;
     s += 'a';
@@ -196,6 +216,18 @@ TEST(String, AppendingAndConcatenation) {
     s.appendCounted("ignored", 7, 0);
     EXPECT_EQ(s, "abcd\xC3\xA9\xE2\x82\xAC\xC3\xA9?" "?--xyh\xC3\xA9!");
     EXPECT_EQ(s.length(), 16u);
+
+    // A character appended a byte at a time; bytes that bring their own
+    // terminator end the string there.
+    String built("x");
+    built += '\xE2';
+    EXPECT_EQ(built.length(), 0u); // the count stops at the unfinished sequence
+    built += '\x82';
+    built += '\xAC';
+    EXPECT_EQ(built.length(), 2u);
+    EXPECT_EQ(built.charAt(1), 0x20ACu);
+    built.append("y\0", 2);
+    EXPECT_EQ(bytesOf(built), std::string("x\xE2\x82\xAC" "y", 6));
 
     String unchanged("k");
     unchanged.append(String("abc"), 5); // beyond the other's characters
@@ -387,6 +419,15 @@ TEST(String, PrefixesAndSuffixes) {
     EXPECT_TRUE(s.endsWith(String(".txt"), true));
     EXPECT_FALSE(s.endsWith(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(String("T").endsWith("TXT"));
+
+    // Only ASCII letters fold; other bytes match only themselves.
+    EXPECT_EQ(compareNoCase("Zürich", "zÜrich") != 0, true);
+    EXPECT_EQ(compareNoCase("HTTP://x", "http://X"), 0);
+    EXPECT_LT(compareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(compareNoCase("abc", "AB"), 0);
+    EXPECT_TRUE(startsWithNoCase("HTTPS://host", 12, "https://"));
+    EXPECT_FALSE(startsWithNoCase("HTTP", 4, "https"));
+    EXPECT_FALSE(startsWithNoCase("HTTPS", 4, "https")); // only the first n bytes
 }
 
 TEST(String, CaseTrimAndEdits) {

@@ -80,6 +80,65 @@ TEST(Utf8Seq, CharAtWalksFromTheNearerEnd) {
     EXPECT_EQ(seq.bytePosition(99), uint32_t(seq.byteLength()));
 }
 
+// Every index, in orders that use the remembered position forwards,
+// backwards and from far away, against a decode from the start.
+void expectIndexingAgreesWithDecode(const Utf8Seq& seq, const char* step) {
+    std::unique_ptr<uint32_t[]> expected(seq.toCodePoints());
+    const uint32_t n = uint32_t(seq.charCount());
+    for (uint32_t i = 0; i < n; ++i)
+        ASSERT_EQ(seq.charAt(i), expected[i]) << step << " forward " << i;
+    for (uint32_t i = n; i-- > 0;)
+        ASSERT_EQ(seq.charAt(i), expected[i]) << step << " backward " << i;
+    for (uint32_t i = 0; i < n; i += 3) {
+        ASSERT_EQ(seq.charAt(n - 1 - i), expected[n - 1 - i]) << step << " from the end " << i;
+        ASSERT_EQ(seq.charAt(i), expected[i]) << step << " from the start " << i;
+    }
+    EXPECT_EQ(seq.charAt(n), 0u) << step;
+}
+
+TEST(Utf8Seq, RememberedPositionStaysTrueThroughChanges) {
+    const std::string piece = utf8Of(kMixed);
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += piece;
+    Utf8Seq seq;
+    seq.assignBytes(text.c_str(), uint32_t(text.size() + 1));
+    expectIndexingAgreesWithDecode(seq, "assigned");
+    seq.removeTerminator();
+    seq.append(piece.data(), uint32_t(piece.size()));
+    seq.terminate();
+    expectIndexingAgreesWithDecode(seq, "appended");
+    seq.charAt(20);
+    seq.truncateBytes(seq.bytePosition(9));
+    seq.terminate();
+    EXPECT_EQ(seq.charCount(), 10);
+    expectIndexingAgreesWithDecode(seq, "truncated");
+    seq.charAt(9);
+    seq.appendBeforeTerminator("\xC3\xA9", 2);
+    EXPECT_EQ(seq.charCount(), 11);
+    expectIndexingAgreesWithDecode(seq, "inserted before the terminator");
+    seq.assignBytes("a\xFF" "b\xC3\xA9", 6);
+    EXPECT_EQ(seq.charCount(), 1);
+    expectIndexingAgreesWithDecode(seq, "invalid after the first character");
+}
+
+TEST(Utf8Seq, CountCompletesASequenceSplitAcrossAppends) {
+    Utf8Seq seq;
+    seq.append("a\xE2\x82", 3);
+    EXPECT_EQ(seq.charCount(), 1);
+    EXPECT_FALSE(seq.isValid());
+    seq.append("\xAC" "b", 2);
+    EXPECT_EQ(seq.charCount(), 3);
+    EXPECT_TRUE(seq.isValid());
+    EXPECT_EQ(seq.charAt(1), 0x20ACu);
+    EXPECT_EQ(seq.charAt(2), uint32_t('b'));
+    // A stray byte in the middle stops the count for good.
+    seq.append("\x80" "c", 2);
+    EXPECT_EQ(seq.charCount(), 3);
+    seq.append("d", 1);
+    EXPECT_EQ(seq.charCount(), 3);
+}
+
 TEST(Utf8Seq, CopyKeepsCapacityAndReserveRefusesToLoseData) {
     Utf8Seq seq(4);
     seq.assignBytes("abcdefghij", 11);

@@ -14,11 +14,7 @@ using toolkit::String;
 namespace {
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= text.size() || std::tolower((unsigned char)text[i]) != prefix[i])
-            return false;
-    }
-    return true;
+    return toolkit::startsWithNoCase(text.data(), text.size(), prefix);
 }
 
 // The length of the scheme when the text begins with "http://" or

@@ -19,11 +19,7 @@ const char* const kInvalidPathText = "This path is invalid.  No host, path, or f
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= text.size() || std::tolower((unsigned char)text[i]) != prefix[i])
-            return false;
-    }
-    return true;
+    return toolkit::startsWithNoCase(text.data(), text.size(), prefix);
 }
 
 // A drive letter followed by ':' or by '|', the old URL spelling of ':'.

@@ -1,0 +1,247 @@
+// String and codec paths beside their peers: the same work done with
+// std::string, and the same conversion done by one iconv call.
+
+#include "toolkit/String.h"
+#include "toolkit/codecs/Codec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantorel::toolkit;
+
+constexpr int32_t kCodecLatin1 = 17;
+constexpr int32_t kCodecShiftJis = 38;
+
+// Latin, accented, CJK and symbol characters: 1 to 3 bytes each.
+std::string mixedText(size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += "Grüße aus Zürich, 北京 47°22′N ";
+    return text;
+}
+
+// ------------------------------------------------------------ indexing
+
+void BM_StringIndex_Ours(benchmark::State& state) {
+    const String text(mixedText(size_t(state.range(0))));
+    const unsigned n = text.length();
+    for (auto _ : state)
+        for (unsigned i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(text.charAt(i));
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_StringIndex_Ours)->Arg(64)->Arg(4096);
+
+void BM_StringIndex_Peer(benchmark::State& state) {
+    const std::string text(mixedText(size_t(state.range(0))));
+    const size_t n = text.size();
+    for (auto _ : state)
+        for (size_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(text[i]);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_StringIndex_Peer)->Arg(64)->Arg(4096);
+
+void BM_StringIndexAscii_Ours(benchmark::State& state) {
+    const String text(std::string(size_t(state.range(0)), 'a'));
+    const unsigned n = text.length();
+    for (auto _ : state)
+        for (unsigned i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(text.charAt(i));
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_StringIndexAscii_Ours)->Arg(4096);
+
+void BM_StringIndexAscii_Peer(benchmark::State& state) {
+    const std::string text(size_t(state.range(0)), 'a');
+    const size_t n = text.size();
+    for (auto _ : state)
+        for (size_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(text[i]);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_StringIndexAscii_Peer)->Arg(4096);
+
+// ------------------------------------------------------------ building
+
+void BM_StringFromText_Ours(benchmark::State& state) {
+    const std::string source = mixedText(size_t(state.range(0)));
+    for (auto _ : state) {
+        String text(source.c_str());
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(source.size()));
+}
+BENCHMARK(BM_StringFromText_Ours)->Arg(4096);
+
+void BM_StringFromText_Peer(benchmark::State& state) {
+    const std::string source = mixedText(size_t(state.range(0)));
+    for (auto _ : state) {
+        std::string text(source.c_str());
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(source.size()));
+}
+BENCHMARK(BM_StringFromText_Peer)->Arg(4096);
+
+// Building and then asking for the length: the count that construction
+// leaves for later is paid here.
+void BM_StringFromTextLength_Ours(benchmark::State& state) {
+    const std::string source = mixedText(size_t(state.range(0)));
+    for (auto _ : state) {
+        String text(source.c_str());
+        benchmark::DoNotOptimize(text.length());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(source.size()));
+}
+BENCHMARK(BM_StringFromTextLength_Ours)->Arg(4096);
+
+void BM_StringFromTextLength_Peer(benchmark::State& state) {
+    const std::string source = mixedText(size_t(state.range(0)));
+    for (auto _ : state) {
+        std::string text(source.c_str());
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(source.size()));
+}
+BENCHMARK(BM_StringFromTextLength_Peer)->Arg(4096);
+
+void BM_StringAppendChar_Ours(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        String text;
+        for (int64_t i = 0; i < n; ++i)
+            text += char('a' + i % 26);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StringAppendChar_Ours)->Arg(4096);
+
+void BM_StringAppendChar_Peer(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        std::string text;
+        for (int64_t i = 0; i < n; ++i)
+            text += char('a' + i % 26);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StringAppendChar_Peer)->Arg(4096);
+
+void BM_StringAppendText_Ours(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        String text;
+        for (int64_t i = 0; i < n; ++i)
+            text += "Zürich ";
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StringAppendText_Ours)->Arg(1024);
+
+void BM_StringAppendText_Peer(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        std::string text;
+        for (int64_t i = 0; i < n; ++i)
+            text += "Zürich ";
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StringAppendText_Peer)->Arg(1024);
+
+// -------------------------------------------------------------- codecs
+
+// The whole input through one iconv call, into a buffer large enough.
+void convertByIconv(benchmark::State& state, const char* to, const char* from, const std::string& input) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        state.SkipWithError("iconv_open failed");
+        return;
+    }
+    std::vector<char> output(input.size() * 4 + 16);
+    for (auto _ : state) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        char* out = output.data();
+        size_t outLeft = output.size();
+        benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &out, &outLeft));
+        benchmark::DoNotOptimize(output.data());
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(state.iterations() * int64_t(input.size()));
+}
+
+void convertByCodecs(benchmark::State& state, int32_t target, int32_t source, const std::string& input) {
+    for (auto _ : state) {
+        EncodedText text(target, source, input.data(), input.size());
+        benchmark::DoNotOptimize(text.bytes());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(input.size()));
+}
+
+std::string latin1Text(size_t n) {
+    std::string text;
+    while (text.size() < n)
+        text += "Gr\xFC\xDF" "e aus Z\xFCrich, 47\xB0" "22' N; ";
+    return text.substr(0, n);
+}
+
+std::string shiftJisText(size_t n) {
+    std::string text;
+    // "Tokyo station" in kanji followed by ASCII: two-byte and one-byte characters.
+    while (text.size() + 12 <= n)
+        text += "\x93\x8C\x8B\x9E\x89\x77 abc12 ";
+    return text;
+}
+
+void BM_DecodeLatin1_Ours(benchmark::State& state) {
+    convertByCodecs(state, kCodecUtf8, kCodecLatin1, latin1Text(size_t(state.range(0))));
+}
+BENCHMARK(BM_DecodeLatin1_Ours)->Arg(65536);
+
+void BM_DecodeLatin1_Peer(benchmark::State& state) {
+    convertByIconv(state, "UTF-8", "ISO-8859-1", latin1Text(size_t(state.range(0))));
+}
+BENCHMARK(BM_DecodeLatin1_Peer)->Arg(65536);
+
+void BM_DecodeShiftJis_Ours(benchmark::State& state) {
+    convertByCodecs(state, kCodecUtf8, kCodecShiftJis, shiftJisText(size_t(state.range(0))));
+}
+BENCHMARK(BM_DecodeShiftJis_Ours)->Arg(65536);
+
+void BM_DecodeShiftJis_Peer(benchmark::State& state) {
+    convertByIconv(state, "UTF-8", "SHIFT_JIS", shiftJisText(size_t(state.range(0))));
+}
+BENCHMARK(BM_DecodeShiftJis_Peer)->Arg(65536);
+
+// UTF-8 text that Latin-1 represents in full.
+std::string latinUtf8Text(size_t n) {
+    std::string text;
+    while (text.size() < n)
+        text += "Grüße aus Zürich, 47°22' N; ";
+    return text;
+}
+
+void BM_EncodeLatin1_Ours(benchmark::State& state) {
+    convertByCodecs(state, kCodecLatin1, kCodecUtf8, latinUtf8Text(size_t(state.range(0))));
+}
+BENCHMARK(BM_EncodeLatin1_Ours)->Arg(65536);
+
+void BM_EncodeLatin1_Peer(benchmark::State& state) {
+    convertByIconv(state, "ISO-8859-1", "UTF-8", latinUtf8Text(size_t(state.range(0))));
+}
+BENCHMARK(BM_EncodeLatin1_Peer)->Arg(65536);
+
+} // namespace
