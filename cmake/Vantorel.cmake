@@ -26,13 +26,14 @@ set(VANTOREL_STRESS_TIMEOUT 300)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
 #                           LABEL <label> [TIMEOUT <seconds>])
-# One GoogleTest executable whose suites ctest runs under <label>.
+# One GoogleTest executable whose suites ctest runs under <label>, linked
+# with the test support library (testsupport/).
 function(vantorel_gtest_executable target)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VANTOREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"

@@ -6,6 +6,7 @@
 // lies in a scratch folder that goes with the input.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/Config.h"
 
 #include <cstdlib>
@@ -56,15 +57,15 @@ void lookUpTree(const Config& config, const XmlElement& element, const std::stri
 
 VANTOREL_FUZZ_TARGET(Config) {
     const std::vector<std::string> parts = splitAt(vantorel::fuzz::asText(data, size), '\0', 3);
-    const vantorel::fuzz::ScratchFolder scratch;
-    const std::string root = scratch.path().string();
+    const vantorel::testing::TempFolder scratch("vantorel-fuzz");
+    const std::string& root = scratch.path();
     // The common folders, the user's data folder and the registry all lie in
     // the scratch folder.
     setenv("VANTOREL_PREFIX", (root + "/prefix").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("VANTOREL_REGISTRY_DIR", (root + "/registry").c_str(), 1);
     if (parts.size() > 1)
-        scratch.write("explicit/settings.xml", parts[1].data(), parts[1].size());
+        scratch.write("explicit/settings.xml", parts[1]);
 
     const Config config("FuzzProduct", "", "settings", String(root + "/explicit"), String(parts[0]));
     if (parts.size() > 2 && !parts[2].empty()) {

@@ -4,6 +4,7 @@
 // that look entries up do.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
 
@@ -35,8 +36,8 @@ void readEntry(ZipReader& reader, uint32_t index) {
 } // namespace
 
 VANTOREL_FUZZ_TARGET(ZipReader) {
-    const vantorel::fuzz::ScratchFolder scratch;
-    const std::string path = scratch.write("archive.zip", data, size);
+    const vantorel::testing::TempFolder scratch("vantorel-fuzz");
+    const std::string path = scratch.write("archive.zip", vantorel::fuzz::asText(data, size));
     ZipReader reader{String(path)};
     (void)reader.comment().length();
     const uint32_t count = std::min(reader.entryCount(), kReadEntries);

@@ -1,6 +1,6 @@
 #include "geokit/CoordSys.h"
 
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -330,9 +330,10 @@ TEST(CoordSys, EsriWktAgreesWithGdal) {
     // Mollweide is drawn on the authalic sphere but written with its ellipsoid.
     for (const char* code : {"EPSG:27700", "EPSG:2263", "EPSG:2056", "EPSG:4326", "ESRI:54009"}) {
         SCOPED_TRACE(code);
-        bool ok = false;
-        std::string oracle = trimmed(vantorel::testing::runTool(std::string("gdalsrsinfo --single-line -o wkt_esri ") + code, ok));
-        ASSERT_TRUE(ok);
+        const vantorel::testing::CommandResult run =
+            vantorel::testing::runCommand(std::string("gdalsrsinfo --single-line -o wkt_esri ") + code);
+        ASSERT_TRUE(run.ok());
+        std::string oracle = trimmed(run.output);
         // The foot goes by ESRI's name and all its digits.
         oracle = std::regex_replace(oracle, std::regex("UNIT\\[\"US survey foot\",0\\.304800609601219\\]"),
                                     "UNIT[\"Foot_US\",0.3048006096012192]");

@@ -2,7 +2,7 @@
 
 #include "geokit/tests/TranslatedTexts.h"
 #include "toolkit/tests/CommaLocale.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -232,10 +232,10 @@ TEST_F(CoordTextTest, SecondsAgreeWithGeoConvert) {
         const char* pattern;
     } runs[] = {{-1, "DD MM SS"}, {1, "DD MM SS.S"}};
     for (const Run& run : runs) {
-        bool ok = false;
-        const std::string out = vantorel::testing::runTool(
-            "printf -- '" + input.str() + "' | GeoConvert -: -p " + std::to_string(run.precision), ok);
-        ASSERT_TRUE(ok);
+        const vantorel::testing::CommandResult geoConvert =
+            vantorel::testing::runCommand("GeoConvert -: -p " + std::to_string(run.precision), input.str());
+        ASSERT_TRUE(geoConvert.ok());
+        const std::string& out = geoConvert.output;
         std::istringstream lines(out);
         for (const auto& [lat, lon] : points) {
             std::string oracleLat, oracleLon;

@@ -3,7 +3,7 @@
 #include "geokit/ProjContext.h"
 #include "geokit/tests/EngineTraffic.h"
 #include "geokit/tests/PointOracles.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 #include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the lists of attachments, data sources and feature layers, texts, flags.
 
 #include "geokit/tests/GeoDocDoubles.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,12 @@ namespace {
 
 // Geographic longitude and latitude of a UTM 33N position, by cs2cs.
 bool utmToLonLat(double east, double north, double& lon, double& lat) {
-    char command[256];
-    std::snprintf(command, sizeof command,
-                  "echo '%.3f %.3f' | cs2cs -f %%.12f EPSG:32633 +to +proj=longlat +datum=WGS84", east, north);
-    bool ok = false;
-    std::istringstream out(vantorel::testing::runTool(command, ok));
-    return ok && static_cast<bool>(out >> lon >> lat);
+    char input[128];
+    std::snprintf(input, sizeof input, "%.3f %.3f\n", east, north);
+    const vantorel::testing::CommandResult run =
+        vantorel::testing::runCommand("cs2cs -f %.12f EPSG:32633 +to +proj=longlat +datum=WGS84", input);
+    std::istringstream out(run.output);
+    return run.ok() && static_cast<bool>(out >> lon >> lat);
 }
 
 class DocFixture : public ::testing::Test {
@@ -90,11 +90,12 @@ TEST_F(DocFixture, GridReferencesAreLocatedInFramesWithAWgs84Shift) {
     page->addMapframe(*rectangleOpts("LOCAL_CS[\"Site\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", 0, 0, 100, 100));
     ASSERT_NE(utm, nullptr);
     ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
-    bool ok = false;
     // The MGRS reference of the 1-metre square whose south-west corner is
     // UTM 33N (500700, 5000600).
-    std::string mgrs = vantorel::testing::runTool("echo '33N 500700 5000600' | GeoConvert -u -m -p 0", ok);
-    ASSERT_TRUE(ok);
+    const vantorel::testing::CommandResult geoConvert =
+        vantorel::testing::runCommand("GeoConvert -u -m -p 0", "33N 500700 5000600\n");
+    ASSERT_TRUE(geoConvert.ok());
+    std::string mgrs = geoConvert.output;
     mgrs.erase(mgrs.find_last_not_of(" \n") + 1);
     struct Case {
         const char* display;

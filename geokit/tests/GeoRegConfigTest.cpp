@@ -1,7 +1,7 @@
 #include "geokit/GeoRegConfig.h"
 
 #include "toolkit/files/TempDir.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 #include "toolkit/tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +120,8 @@ TEST_F(GeoRegConfigTest, WrittenSetsReadBackWhole) {
         ASSERT_TRUE(written.save(path.c_str()));
         EXPECT_TRUE(written.errorText().isEmpty());
 
-        bool ok = false;
-        vantorel::testing::runTool("xmllint --noout '" + path + "' 2>&1", ok);
-        EXPECT_TRUE(ok) << slurp(path);
+        EXPECT_TRUE(vantorel::testing::runCommand("xmllint --noout " + vantorel::testing::shellQuoted(path) + " 2>&1").ok())
+            << slurp(path);
 
         GeoRegConfig read(path.c_str());
         EXPECT_TRUE(read.errorText().isEmpty()) << read.errorText().c_str();

@@ -1,6 +1,6 @@
 #include "geokit/GeorefText.h"
 
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +138,9 @@ TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
         "    q = 15 * 60000\n"
         "    print(Z[x // q] + Z[y // q] + D[x // 60000 % 15] + D[y // 60000 % 15]"
         " + \"%05d%05d\" % (x % 60000, y % 60000))\n";
-    bool ok = false;
-    const std::string out = vantorel::testing::runTool("python3 -c '" + program + "'", ok);
-    ASSERT_TRUE(ok) << program;
+    const vantorel::testing::CommandResult python = vantorel::testing::runCommand("python3 -", program);
+    ASSERT_TRUE(python.ok()) << program;
+    const std::string& out = python.output;
     std::istringstream lines(out);
     for (const auto& [lon, lat] : points) {
         std::string expected;

@@ -4,7 +4,7 @@
 
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/TempDir.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
@@ -19,7 +19,9 @@
 
 using namespace vantorel::geokit;
 using vantorel::toolkit::TempDir;
-using vantorel::testing::runTool;
+using vantorel::testing::CommandResult;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
 
 namespace {
 
@@ -64,20 +66,20 @@ protected:
         const std::string dir = folder_->path().c_str();
         std::ofstream(dir + "places.geojson") << kPlaces;
         std::ofstream(dir + "roads.geojson") << kRoads;
-        tool("ogr2ogr -f GPKG '" + dir + "features.gpkg' '" + dir + "places.geojson' -nln places");
+        tool("ogr2ogr -f GPKG " + shellQuoted(dir + "features.gpkg") + " " + shellQuoted(dir + "places.geojson") +
+             " -nln places");
     }
 
     static void tool(const std::string& command) {
-        bool ok = false;
-        const std::string output = runTool(command + " 2>&1", ok);
-        ASSERT_TRUE(ok) << command << "\n" << output;
+        const CommandResult run = runCommand(command + " 2>&1");
+        ASSERT_TRUE(run.ok()) << command << "\n" << run.output;
     }
 
     // A copy of the package with one more table.
     static std::string withRoads() {
         const std::string path = fixture("two-tables.gpkg");
         vantorel::toolkit::copyFile(fixture("features.gpkg").c_str(), path.c_str());
-        tool("ogr2ogr -f GPKG -update '" + path + "' '" + fixture("roads.geojson") + "' -nln roads");
+        tool("ogr2ogr -f GPKG -update " + shellQuoted(path) + " " + shellQuoted(fixture("roads.geojson")) + " -nln roads");
         return path;
     }
 
@@ -86,15 +88,16 @@ protected:
     static std::string withRefusal() {
         const std::string path = fixture("refusing.gpkg");
         vantorel::toolkit::copyFile(fixture("features.gpkg").c_str(), path.c_str());
-        tool("ogrinfo -q '" + path + "' -sql \"CREATE TRIGGER refuse BEFORE UPDATE ON places "
-             "WHEN NEW.name = 'forbidden' BEGIN SELECT RAISE(ABORT, 'forbidden'); END\"");
+        tool("ogrinfo -q " + shellQuoted(path) + " -sql " +
+             shellQuoted("CREATE TRIGGER refuse BEFORE UPDATE ON places "
+                         "WHEN NEW.name = 'forbidden' BEGIN SELECT RAISE(ABORT, 'forbidden'); END"));
         return path;
     }
 
     // Another package whose table has the same name but other rows.
     static std::string otherPackage() {
         const std::string path = fixture("other.gpkg");
-        tool("ogr2ogr -f GPKG '" + path + "' '" + fixture("roads.geojson") + "' -nln places");
+        tool("ogr2ogr -f GPKG " + shellQuoted(path) + " " + shellQuoted(fixture("roads.geojson")) + " -nln places");
         return path;
     }
 
@@ -120,10 +123,10 @@ protected:
 
     // The rows of the SQL as ogrinfo prints them, field lines only.
     static std::string ogrinfoRows(const String& path, const std::string& sql) {
-        bool ok = false;
-        const std::string out =
-            runTool("ogrinfo -ro -q -sql \"" + sql + "\" '" + std::string(path.c_str()) + "' 2>&1", ok);
-        EXPECT_TRUE(ok) << out;
+        const CommandResult run =
+            runCommand("ogrinfo -ro -q -sql " + shellQuoted(sql) + " " + shellQuoted(path.c_str()) + " 2>&1");
+        EXPECT_TRUE(run.ok()) << run.output;
+        const std::string& out = run.output;
         std::string fields;
         size_t start = 0;
         while (start < out.size()) {

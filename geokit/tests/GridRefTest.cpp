@@ -4,7 +4,8 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeorefText.h"
 #include "geokit/tests/PointOracles.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,10 @@ namespace {
 
 // The lines a command prints for the given input lines, one run for all.
 std::vector<std::string> oracleLines(const std::string& command, const std::vector<std::string>& input) {
-    std::string printf = "printf '%s\\n'";
+    std::string lines;
     for (const std::string& line : input)
-        printf += " '" + line + "'";
-    bool ok = false;
-    const std::string output = vantorel::testing::runTool(printf + " | " + command + " 2>&1", ok);
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
+        lines += line + "\n";
+    return vantorel::testing::linesOf(vantorel::testing::runCommand(command + " 2>&1", lines).output);
 }
 
 std::string number(double value) {
@@ -185,16 +180,11 @@ std::vector<std::string> cs2csLines(const std::vector<std::pair<std::string, std
     std::string script = "out=$(mktemp -d) && { ";
     for (size_t i = 0; i < lineAndArguments.size(); ++i) {
         const auto& [line, arguments] = lineAndArguments[i];
-        script += "printf '%s\\n' '" + line + "' | cs2cs " + arguments + " >\"$out/" + std::to_string(i) + "\" & ";
+        script += "printf '%s\\n' " + vantorel::testing::shellQuoted(line) + " | cs2cs " + arguments + " >\"$out/" +
+                  std::to_string(i) + "\" & ";
     }
     script += "wait; for i in $(seq 0 " + std::to_string(lineAndArguments.size() - 1) + "); do cat \"$out/$i\"; done; rm -r \"$out\"; }";
-    bool ok = false;
-    const std::string output = vantorel::testing::runTool(script, ok);
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
+    return vantorel::testing::linesOf(vantorel::testing::runCommand(script).output);
 }
 
 // Other ellipsoids (Clarke 1866, International 1924, GRS 1967 Modified)

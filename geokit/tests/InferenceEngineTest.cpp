@@ -5,7 +5,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/DatumShift.h"
 #include "geokit/InferenceEngine.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
 #include "toolkit/yanal/Polygon.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +60,10 @@ yanal::Polygon extent(double west, double north, double east, double south) {
 }
 
 std::string gdalWkt(const char* format, int code) {
-    bool ok = false;
-    std::string text = testing::runTool("gdalsrsinfo -o " + std::string(format) + " EPSG:" + std::to_string(code), ok);
-    EXPECT_TRUE(ok) << code;
+    const testing::CommandResult run =
+        testing::runCommand("gdalsrsinfo -o " + std::string(format) + " EPSG:" + std::to_string(code));
+    EXPECT_TRUE(run.ok()) << code;
+    const std::string& text = run.output;
     const size_t start = text.find_first_not_of(" \r\n");
     return start == std::string::npos ? std::string() : text.substr(start);
 }

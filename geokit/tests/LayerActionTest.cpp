@@ -4,7 +4,7 @@
 #include "geokit/Layer.h"
 
 #include "toolkit/files/TempDir.h"
-#include "toolkit/tests/LoopbackHttpServer.h"
+#include "testsupport/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,9 @@
 #include "geokit/tests/PointOracles.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/tests/LogCapture.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,27 +62,25 @@ protected:
                 return;
             }
         }
-        char folderTemplate[] = "/tmp/mapframe-test-XXXXXX";
-        folder_ = new std::string(mkdtemp(folderTemplate));
-        pdf_ = new std::string(*folder_ + "/map.pdf");
-        bool ok = false;
-        vantorel::testing::runTool("gdal_create -q -of GTiff -outsize 200 150 -bands 1 -burn 90 -a_srs EPSG:32633 "
-                                   "-a_ullr 500010 5300020 506010 5295520 " +
-                                       *folder_ + "/src.tif && gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 "
-                                                  "-co DPI=72 " +
-                                       *folder_ + "/src.tif " + *pdf_,
-                                   ok);
-        if (!ok) {
-            unready_ = new std::string("gdal_create or gdal_translate could not make the test map");
+        using vantorel::testing::runCommand;
+        using vantorel::testing::shellQuoted;
+        folder_ = new vantorel::testing::TempFolder("mapframe-test");
+        pdf_ = new std::string(folder_->pathOf("map.pdf"));
+        const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
+            *pdf_, "-outsize 200 150 -bands 1 -burn 90 -a_srs EPSG:32633 -a_ullr 500010 5300020 506010 5295520",
+            "-co DPI=72");
+        if (!made.ok()) {
+            unready_ = new std::string("gdal_create or gdal_translate could not make the test map: " + made.output);
             return;
         }
         // The geotransform, as GDAL reads it back from the PDF's encoding.
-        const std::string json = vantorel::testing::runTool(
-            "gdalinfo -json " + *pdf_ + " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"",
-            ok);
-        const std::vector<double> gt = numbersOf(json);
-        wkt_ = new std::string(vantorel::testing::runTool("gdalsrsinfo --single-line -o wkt1 " + *pdf_, ok));
-        if (!ok || gt.size() != 6) {
+        const vantorel::testing::CommandResult json = runCommand(
+            "gdalinfo -json " + shellQuoted(*pdf_) +
+            " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"");
+        const std::vector<double> gt = numbersOf(json.output);
+        const vantorel::testing::CommandResult srs = runCommand("gdalsrsinfo --single-line -o wkt1 " + shellQuoted(*pdf_));
+        wkt_ = new std::string(srs.output);
+        if (!json.ok() || !srs.ok() || gt.size() != 6) {
             unready_ = new std::string("GDAL could not read the test map's geotransform and system back");
             return;
         }
@@ -90,14 +90,13 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        if (folder_)
-            std::system(("rm -rf '" + *folder_ + "'").c_str());
         delete folder_;
         delete pdf_;
         delete wkt_;
         delete unready_;
         // Ready for the next repetition of the suite.
-        folder_ = pdf_ = wkt_ = unready_ = nullptr;
+        folder_ = nullptr;
+        pdf_ = wkt_ = unready_ = nullptr;
         ready_ = false;
     }
 
@@ -135,13 +134,16 @@ protected:
         std::vector<Point> pixels;
         for (const Point& p : pagePoints)
             pixels.emplace_back(p.x, kHeight - p.y);
-        bool ok = false;
-        const std::string output = vantorel::testing::runTool(
-            "printf -- '" + pointLines(pixels) + "' | gdaltransform -output_xy -t_srs '" + kWgs84Proj + "' " + *pdf_, ok);
+        using vantorel::testing::shellQuoted;
+        const std::string output =
+            vantorel::testing::runCommand("gdaltransform -output_xy -t_srs " + shellQuoted(kWgs84Proj) + " " +
+                                              shellQuoted(*pdf_),
+                                          pointLines(pixels))
+                .output;
         return vantorel::testing::pointsOf(output, 2);
     }
 
-    static inline std::string* folder_ = nullptr;
+    static inline vantorel::testing::TempFolder* folder_ = nullptr;
     static inline std::string* pdf_ = nullptr;
     static inline std::string* wkt_ = nullptr;
     static inline double geotransform_[6] = {};
@@ -298,9 +300,10 @@ TEST_F(UtmMapframe, GridReferencesLocateOnThePage) {
     latLon.imbue(std::locale::classic());
     latLon.precision(15);
     latLon << geographic.y << ' ' << geographic.x;
-    bool ok = false;
-    std::string mgrs = vantorel::testing::runTool("echo '" + latLon.str() + "' | GeoConvert -m -p 0", ok);
-    ASSERT_TRUE(ok);
+    const vantorel::testing::CommandResult geoConvert =
+        vantorel::testing::runCommand("GeoConvert -m -p 0", latLon.str() + "\n");
+    ASSERT_TRUE(geoConvert.ok());
+    std::string mgrs = geoConvert.output;
     mgrs.erase(mgrs.find_last_not_of("\n") + 1);
     // "33TWN0300097749" spaced as a user types it.
     const std::string spaced = mgrs.substr(0, 3) + " " + mgrs.substr(3, 2) + " " + mgrs.substr(5, 5) + " " +

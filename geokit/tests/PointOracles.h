@@ -2,7 +2,8 @@
 // Points to and from the command-line oracles (cs2cs, gdaltransform), and
 // the distance used to compare geographic results with theirs.
 
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "toolkit/yanal/Point.h"
 
 #include <cmath>
@@ -13,25 +14,13 @@
 
 namespace vantorel::testing {
 
-// Every number of an oracle's output, read in the C locale.
-inline std::vector<double> numbersOf(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    std::vector<double> numbers;
-    double value;
-    while (in >> value)
-        numbers.push_back(value);
-    return numbers;
-}
-
-// "x y" lines, escaped for the argument of printf (given after "--", so
-// that a first negative number is not read as an option).
+// "x y" lines, the standard input of the point oracles.
 inline std::string pointLines(const std::vector<yanal::Point>& points) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.precision(17);
     for (const yanal::Point& p : points)
-        out << p.x << ' ' << p.y << "\\n";
+        out << p.x << ' ' << p.y << '\n';
     return out.str();
 }
 
@@ -47,8 +36,7 @@ inline std::vector<yanal::Point> pointsOf(const std::string& output, size_t perL
 // cs2cs's conversion of the points from one PROJ definition to another.
 inline std::vector<yanal::Point> cs2cs(const std::string& from, const std::string& to,
                                        const std::vector<yanal::Point>& points) {
-    bool ok = false;
-    return pointsOf(runTool("printf -- '" + pointLines(points) + "' | cs2cs -f %.12f '" + from + "' +to " + to, ok));
+    return pointsOf(runCommand("cs2cs -f %.12f " + shellQuoted(from) + " +to " + to, pointLines(points)).output);
 }
 
 // Metres between two nearby longitude, latitude positions; longitudes

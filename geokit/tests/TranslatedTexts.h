@@ -6,12 +6,13 @@
 // is put back on destruction. Process-wide: use it only while no other
 // thread translates.
 
+#include "testsupport/TempFolder.h"
+
 #include <libintl.h>
 #include <locale.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,13 +21,7 @@
 class TranslatedTexts {
 public:
     TranslatedTexts(const char* domain, const std::map<std::string, std::string>& translations) : domain_(domain) {
-        char folder[] = "/tmp/translated-texts-XXXXXX";
-        if (!mkdtemp(folder))
-            return;
-        folder_ = folder;
-        if (std::system(("mkdir -p " + folder_ + "/xx/LC_MESSAGES").c_str()) != 0 ||
-            !writeCatalog(folder_ + "/xx/LC_MESSAGES/" + domain + ".mo", translations))
-            return;
+        folder_.write("xx/LC_MESSAGES/" + std::string(domain) + ".mo", catalogOf(translations));
         const char* previousLocale = setlocale(LC_MESSAGES, nullptr);
         previousLocale_ = previousLocale ? previousLocale : "C";
         if (!setlocale(LC_MESSAGES, "de_DE.utf8") && !setlocale(LC_MESSAGES, "C.utf8"))
@@ -36,7 +31,7 @@ public:
         setenv("LANGUAGE", "xx", 1);
         const char* previousFolder = bindtextdomain(domain, nullptr);
         previousFolder_ = previousFolder ? previousFolder : "";
-        bindtextdomain(domain, folder_.c_str());
+        bindtextdomain(domain, folder_.path().c_str());
         active_ = true;
     }
 
@@ -50,8 +45,6 @@ public:
         }
         if (!previousLocale_.empty())
             setlocale(LC_MESSAGES, previousLocale_.c_str());
-        if (!folder_.empty())
-            std::system(("rm -rf " + folder_).c_str());
     }
     TranslatedTexts(const TranslatedTexts&) = delete;
     TranslatedTexts& operator=(const TranslatedTexts&) = delete;
@@ -62,7 +55,7 @@ private:
     // The GNU catalog layout: a header, the tables of original and of
     // translated texts (length and offset each, originals in byte order,
     // as gettext searches them), then the texts with their terminators.
-    static bool writeCatalog(const std::string& path, std::map<std::string, std::string> translations) {
+    static std::string catalogOf(std::map<std::string, std::string> translations) {
         translations[""] = "Content-Type: text/plain; charset=UTF-8\n";
         const uint32_t count = uint32_t(translations.size());
         const uint32_t originals = 28, translated = originals + 8 * count;
@@ -82,9 +75,7 @@ private:
         std::string header;
         for (uint32_t word : {0x950412deu, 0u, count, originals, translated, 0u, offset})
             append(header, word);
-        std::ofstream out(path, std::ios::binary);
-        out << header << tables << texts;
-        return bool(out);
+        return header + tables + texts;
     }
 
     static void append(std::string& out, uint32_t word) {
@@ -93,7 +84,7 @@ private:
     }
 
     std::string domain_;
-    std::string folder_;
+    const vantorel::testing::TempFolder folder_{"translated-texts"};
     std::string previousLocale_;
     std::optional<std::string> previousLanguage_;
     std::string previousFolder_;

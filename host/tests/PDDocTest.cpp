@@ -151,10 +151,10 @@ TEST(PDDoc, AnnotationsInfoFlagsAndReferences) {
 
 TEST(PDDoc, HostileFilesGiveHostErrors) {
     const std::string good = writePagesPdf("good.pdf", 1);
-    std::string bytes = readBytes(good);
-    writeBytes(scratchPath("truncated.pdf"), bytes.substr(0, bytes.size() / 2));
-    writeBytes(scratchPath("empty.pdf"), "");
-    writeBytes(scratchPath("text.pdf"), "this is not a PDF at all\n");
+    std::string bytes = readFile(good);
+    writeFile(scratchPath("truncated.pdf"), bytes.substr(0, bytes.size() / 2));
+    writeFile(scratchPath("empty.pdf"), "");
+    writeFile(scratchPath("text.pdf"), "this is not a PDF at all\n");
 
     bool ok = false;
     tool("qpdf " + good + " --encrypt secret owner 256 -- " + scratchPath("password.pdf"), ok);

@@ -108,7 +108,7 @@ TEST_F(PDExtras, AttachmentsAsQpdfListsThem) {
     pdFileSpecWriteData(a, file);
     fs.close(file);
     fs.releasePath(out);
-    EXPECT_EQ(readBytes(scratchPath("a-out.txt")), "hello");
+    EXPECT_EQ(readFile(scratchPath("a-out.txt")), "hello");
 
     EXPECT_EQ(pdDocFlags(doc_) & DocNeedsSave, 0u);
     pdFileSpecReplaceData(b, ScopedStream(std::string(3000, 'q')));

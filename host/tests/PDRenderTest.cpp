@@ -18,7 +18,7 @@ namespace {
 
 // A binary PPM ("P6") as pdftoppm writes it.
 RgbRaster readPpm(const std::string& path) {
-    const std::string bytes = readBytes(path);
+    const std::string bytes = readFile(path);
     std::istringstream header(bytes);
     std::string magic;
     int w = 0, h = 0, max = 0;

@@ -2,7 +2,9 @@
 // Test PDFs: small ones written from object texts (qpdf rebuilds the cross
 // reference table), and a georeferenced one made by GDAL's tools.
 
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
+#include "testsupport/TempFolder.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -16,32 +18,16 @@
 
 namespace hosttest {
 
+using vantorel::testing::readFile;
+using vantorel::testing::writeFile;
+
 // One private folder per test program, removed at exit.
 inline const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/hosttest-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        static std::string removeAtExit;
-        removeAtExit = pattern;
-        std::atexit([] { std::system(("rm -rf '" + removeAtExit + "'").c_str()); });
-        return pattern;
-    }();
-    return folder;
+    static const vantorel::testing::TempFolder folder("hosttest");
+    return folder.path();
 }
 
 inline std::string scratchPath(const std::string& name) { return scratchFolder() + "/" + name; }
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // A well-formed PDF of the numbered objects "1 0 obj ... endobj" in the text;
 // object 1 is the catalog unless the trailer text says otherwise.
@@ -78,22 +64,20 @@ inline std::string writePagesPdf(const std::string& name, int pages, const std::
 // are missing (the tests that need it then fail).
 inline std::string geoPdf() {
     static const std::string path = [] {
-        bool ok = false;
-        const std::string tif = scratchPath("geo.tif"), pdf = scratchPath("geo.pdf");
-        vantorel::testing::runTool("gdal_create -of GTiff -outsize 40 30 -bands 3 -burn 90 -burn 160 -burn 60 "
-                                   "-a_srs EPSG:32633 -a_ullr 500000 4500300 500400 4500000 " + tif + " 2>&1",
-                                   ok);
-        if (!ok)
-            return std::string();
-        vantorel::testing::runTool("gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 " + tif + " " + pdf +
-                                   " 2>&1", ok);
-        return ok ? pdf : std::string();
+        const std::string pdf = scratchPath("geo.pdf");
+        const bool made = vantorel::testing::makeGeoPdf(pdf, "-outsize 40 30 -bands 3 -burn 90 -burn 160 -burn 60 "
+                                                             "-a_srs EPSG:32633 -a_ullr 500000 4500300 500400 4500000")
+                              .ok();
+        return made ? pdf : std::string();
     }();
     return path;
 }
 
+// What the command printed on either stream; ok tells whether it succeeded.
 inline std::string tool(const std::string& command, bool& ok) {
-    return vantorel::testing::runTool(command + " 2>&1", ok);
+    const vantorel::testing::CommandResult result = vantorel::testing::runCommand(command + " 2>&1");
+    ok = result.ok();
+    return result.output;
 }
 
 } // namespace hosttest
@@ -158,7 +142,7 @@ inline std::string writeRawPdf(const std::string& name, const std::vector<std::s
     text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
             " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     const std::string path = scratchPath(name);
-    writeBytes(path, text);
+    writeFile(path, text);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
-#include "TestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 extern char** environ;
 
 using namespace platform;
-using namespace platform::test;
+using vantorel::testing::readFile;
+using vantorel::testing::ScopedEnv;
+using vantorel::testing::TempFolder;
+using vantorel::testing::writeFile;
 using namespace std::string_literals;
 
 namespace {

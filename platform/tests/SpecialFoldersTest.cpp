@@ -1,7 +1,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/UserIdentity.h"
 
-#include "TestSupport.h"
+#include "testsupport/Command.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@
 #include <cstring>
 
 using namespace platform;
-using namespace platform::test;
+using vantorel::testing::runCommand;
+using vantorel::testing::ScopedEnv;
 
 TEST(SpecialFolders, FollowTheEnvironment) {
     struct Case {
@@ -43,13 +45,9 @@ TEST(SpecialFolders, FollowTheEnvironment) {
 }
 
 TEST(SpecialFolders, HomeComesFromThePasswordEntryWithoutHOME) {
-    FILE* pipe = popen("getent passwd \"$(id -u)\" | cut -d: -f6", "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[4096] = {};
-    bool read = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    ASSERT_TRUE(read);
-    std::string expected = normalizeFolderPath(std::string(line, strcspn(line, "\n")));
+    const std::string line = runCommand("getent passwd \"$(id -u)\" | cut -d: -f6").output;
+    ASSERT_FALSE(line.empty());
+    std::string expected = normalizeFolderPath(line.substr(0, line.find('\n')));
 
     ScopedEnv env;
     env.set("HOME", std::nullopt);
@@ -59,14 +57,10 @@ TEST(SpecialFolders, HomeComesFromThePasswordEntryWithoutHOME) {
 }
 
 TEST(UserIdentity, IsTheLoginNameOfTheEffectiveUser) {
-    FILE* pipe = popen("id -un", "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256] = {};
-    bool read = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    ASSERT_TRUE(read);
+    const vantorel::testing::CommandResult id = runCommand("id -un");
+    ASSERT_TRUE(id.ok());
 
     ScopedEnv env;
     env.set("USER", "someone-else");
-    EXPECT_EQ(userName(), std::string(line, strcspn(line, "\n")));
+    EXPECT_EQ(userName(), id.output.substr(0, id.output.find('\n')));
 }

@@ -2,7 +2,8 @@
 
 #include "toolkit/Exception.h"
 
-#include "OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,21 +134,14 @@ namespace {
 
 class CanvasSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        folder_ = std::string(base && *base ? base : "/tmp") + "/canvas-save-XXXXXX";
-        ASSERT_NE(mkdtemp(&folder_[0]), nullptr);
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
     // The folder's path with a file name, as the UTF-16 text save takes.
     std::u16string pathOf(const std::u16string& name) const {
-        return std::u16string(folder_.begin(), folder_.end()) + u"/" + name;
+        return std::u16string(folder_.path().begin(), folder_.path().end()) + u"/" + name;
     }
 
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
-        if (DIR* dir = opendir(folder_.c_str())) {
+        if (DIR* dir = opendir(folder_.path().c_str())) {
             while (dirent* entry = readdir(dir))
                 if (entry->d_name[0] != '.')
                     names.push_back(entry->d_name);
@@ -156,7 +150,7 @@ protected:
         return names;
     }
 
-    std::string folder_;
+    const vantorel::testing::TempFolder folder_{"canvas-save"};
 };
 
 } // namespace
@@ -192,21 +186,22 @@ TEST_F(CanvasSave, SavedJpegOpensWithItsSizeThreeBandsAndColours) {
     }
     ASSERT_TRUE(CanvasW32::save(canvas, pathOf(u"Karte-\u00f6.jpg").c_str(), 100));
 
-    const std::string file = folder_ + "/Karte-\u00f6.jpg";
-    bool ok = false;
-    const std::string info = vantorel::testing::runTool("gdalinfo '" + file + "' 2>&1", ok);
-    ASSERT_TRUE(ok) << info;
+    using vantorel::testing::runCommand;
+    using vantorel::testing::shellQuoted;
+    const std::string file = folder_.pathOf("Karte-\u00f6.jpg");
+    const vantorel::testing::CommandResult gdalinfo = runCommand("gdalinfo " + shellQuoted(file) + " 2>&1");
+    const std::string& info = gdalinfo.output;
+    ASSERT_TRUE(gdalinfo.ok()) << info;
     EXPECT_NE(info.find("Driver: JPEG/"), std::string::npos) << info;
     EXPECT_NE(info.find("Size is 37, 21"), std::string::npos) << info;
     EXPECT_NE(info.find("Band 3 "), std::string::npos) << info;
     EXPECT_EQ(info.find("Band 4 "), std::string::npos) << info;
 
     const auto sample = [&](int column, int row) {
-        bool sampled = false;
-        const std::string values = vantorel::testing::runTool("gdallocationinfo -valonly '" + file + "' " +
-                                                                  std::to_string(column) + " " + std::to_string(row),
-                                                              sampled);
-        EXPECT_TRUE(sampled) << values;
+        const vantorel::testing::CommandResult sampled = runCommand(
+            "gdallocationinfo -valonly " + shellQuoted(file) + " " + std::to_string(column) + " " + std::to_string(row));
+        const std::string& values = sampled.output;
+        EXPECT_TRUE(sampled.ok()) << values;
         int r = -1, g = -1, b = -1;
         std::sscanf(values.c_str(), "%d %d %d", &r, &g, &b);
         return std::vector<int>{r, g, b};

@@ -1,5 +1,9 @@
 #include "toolkit/codecs/Codec.h"
 
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
+#include "testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,36 +35,18 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 
-std::string writeTemp(const std::string& content) {
-    char path[] = "/tmp/codec_test_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
 // Runs a Python script over input lines and returns its output lines: the
 // oracle for what each character set's bytes are.
 std::vector<std::string> runPython(const char* script, const std::vector<std::string>& lines) {
     std::string input;
     for (const std::string& line : lines)
         input += line + "\n";
-    const std::string scriptPath = writeTemp(script);
-    const std::string inputPath = writeTemp(input);
-    std::vector<std::string> output;
-    if (FILE* pipe = popen(("python3 " + scriptPath + " " + inputPath).c_str(), "r")) {
-        char buffer[65536];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            std::string line(buffer);
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            output.push_back(line);
-        }
-        pclose(pipe);
-    }
-    std::remove(scriptPath.c_str());
-    std::remove(inputPath.c_str());
+    const vantorel::testing::TempFolder folder("codec-test");
+    using vantorel::testing::shellQuoted;
+    const std::vector<std::string> output = vantorel::testing::linesOf(
+        vantorel::testing::runCommand("python3 " + shellQuoted(folder.write("script.py", script)) + " " +
+                                      shellQuoted(folder.write("input.txt", input)))
+            .output);
     EXPECT_EQ(output.size(), lines.size()) << "the Python oracle did not answer every line";
     return output;
 }

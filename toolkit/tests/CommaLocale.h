@@ -3,6 +3,9 @@
 // localedef, for proving that number texts ignore the thread's locale.
 // While an instance lives it is the calling thread's locale.
 
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,18 +16,17 @@
 class CommaLocale {
 public:
     CommaLocale() {
-        char folder[] = "/tmp/comma-locale-XXXXXX";
-        if (!mkdtemp(folder))
+        using vantorel::testing::shellQuoted;
+        const std::string source = folder_.write("comma.src", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+                                                              "grouping 3;3\nEND LC_NUMERIC\n");
+        const std::string compiled = folder_.pathOf("comma");
+        // localedef warns about the missing categories and may exit with a
+        // warning status; what counts is whether it wrote the category.
+        vantorel::testing::runCommand("localedef -c -i " + shellQuoted(source) + " -f ANSI_X3.4-1968 " +
+                                      shellQuoted(compiled) + " >/dev/null 2>&1");
+        if (access((compiled + "/LC_NUMERIC").c_str(), R_OK) != 0)
             return;
-        folder_ = folder;
-        const std::string source = folder_ + "/comma.src";
-        const std::string command = "printf 'LC_NUMERIC\\ndecimal_point \",\"\\nthousands_sep \".\"\\n"
-                                    "grouping 3;3\\nEND LC_NUMERIC\\n' > " + source +
-                                    " && localedef -c -i " + source + " -f ANSI_X3.4-1968 " + folder_ +
-                                    "/comma >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && access((folder_ + "/comma/LC_NUMERIC").c_str(), R_OK) != 0)
-            return;
-        setenv("LOCPATH", folder_.c_str(), 1);
+        setenv("LOCPATH", folder_.path().c_str(), 1);
         locale_ = newlocale(LC_NUMERIC_MASK, "comma", nullptr);
         unsetenv("LOCPATH");
         if (locale_)
@@ -35,8 +37,6 @@ public:
             uselocale(previous_);
             freelocale(locale_);
         }
-        if (!folder_.empty())
-            std::system(("rm -rf " + folder_).c_str());
     }
     CommaLocale(const CommaLocale&) = delete;
     CommaLocale& operator=(const CommaLocale&) = delete;
@@ -44,7 +44,7 @@ public:
     bool active() const { return locale_ != nullptr; }
 
 private:
-    std::string folder_;
+    const vantorel::testing::TempFolder folder_{"comma-locale"};
     locale_t locale_ = nullptr;
     locale_t previous_ = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "toolkit/Config.h"
 
 #include "platform/Registry.h"
-#include "platform/tests/TestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,8 @@ protected:
         return out.toStdString();
     }
 
-    platform::test::TempFolder temp_;
-    platform::test::ScopedEnv env_;
+    vantorel::testing::TempFolder temp_;
+    vantorel::testing::ScopedEnv env_;
     std::string root_;
 };
 

@@ -1,6 +1,7 @@
 #include "toolkit/DirectoryWatcher.h"
 #include "toolkit/files/TempDir.h"
-#include "toolkit/tests/OracleTool.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ extern char** environ;
 namespace vantorel::toolkit {
 namespace {
 
+using vantorel::testing::writeFile;
 using Names = std::vector<std::string>;
 
 // Only matters when a change never arrives.
@@ -168,11 +170,6 @@ private:
     std::string holdAt_;
     size_t held_ = 0;
 };
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 // The worker ends by itself; there is nothing to be notified of.
 bool waitUntilStopped(const DirectoryWatcher& watcher) {

@@ -1,6 +1,9 @@
 #include "toolkit/HashTable.h"
 #include "toolkit/TypedMap.h"
 
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,19 +19,13 @@ namespace {
 
 // Runs `factor` over the numbers and returns the primes among them.
 std::set<uint32_t> primesByFactor(const std::vector<uint32_t>& numbers) {
-    char path[] = "/tmp/factor-input-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* input = fdopen(fd, "w");
+    std::string input;
     for (uint32_t n : numbers)
-        fprintf(input, "%u\n", n);
-    fclose(input);
-    std::string command = std::string("factor < ") + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
+        input += std::to_string(n) + "\n";
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand("factor", input);
+    EXPECT_TRUE(run.ok());
     std::set<uint32_t> primes;
-    char line[256];
-    while (fgets(line, sizeof line, pipe)) {
+    for (const std::string& line : vantorel::testing::linesOf(run.output)) {
         std::istringstream fields(line);
         std::string head;
         uint32_t first = 0, extra = 0;
@@ -36,8 +33,6 @@ std::set<uint32_t> primesByFactor(const std::vector<uint32_t>& numbers) {
         if (!(fields >> extra) && std::stoul(head) == first)
             primes.insert(first);
     }
-    pclose(pipe);
-    unlink(path);
     return primes;
 }
 

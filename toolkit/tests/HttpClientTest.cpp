@@ -11,8 +11,8 @@
 #include "toolkit/web/HttpResponse.h"
 
 #include "LogCapture.h"
-#include "LoopbackHttpServer.h"
-#include "OracleTool.h"
+#include "testsupport/LoopbackHttpServer.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -352,11 +352,12 @@ TEST_F(HttpClientTest, HttpsVerifiesTheServersCertificate) {
     const vantorel::toolkit::TempDir folder;
     const std::string cert = folder.path().toStdString() + "cert.pem";
     const std::string key = folder.path().toStdString() + "key.pem";
-    bool made = false;
-    vantorel::testing::runTool("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                               "-subj /CN=127.0.0.1 -days 2 -keyout '" + key + "' -out '" + cert + "' 2>&1",
-                               made);
-    ASSERT_TRUE(made) << "openssl could not make a certificate";
+    using vantorel::testing::shellQuoted;
+    const vantorel::testing::CommandResult made =
+        vantorel::testing::runCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                                      "-subj /CN=127.0.0.1 -days 2 -keyout " + shellQuoted(key) + " -out " +
+                                      shellQuoted(cert) + " 2>&1");
+    ASSERT_TRUE(made.ok()) << "openssl could not make a certificate: " << made.output;
     LoopbackHttpServer tlsServer({LoopbackHttpServer::helperScript(), cert, key});
     ASSERT_NE(tlsServer.port(), 0);
     HttpRequest request("GET", "https://127.0.0.1:" + std::to_string(tlsServer.port()) + "/echo");

@@ -6,7 +6,8 @@
 #include "toolkit/logging/StdoutLogWriter.h"
 #include "toolkit/tests/LogCapture.h"
 
-#include "platform/tests/TestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ namespace vantorel::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::test::readFile;
-using platform::test::writeFile;
+using vantorel::testing::readFile;
+using vantorel::testing::writeFile;
 
 class ThrowingWriter : public ILogWriter {
 public:
@@ -322,9 +323,9 @@ TEST(LoggingTest, ManagerKeepsEachWriterOnceAndSurvivesAThrowingWriter) {
 
     Logger* logger = Logger::get("manager");
     logger->setLevel(kLogError);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     logger->error("through", "f", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to write entry: through\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to write entry: through\n");
     EXPECT_EQ(first->lines(), std::vector<std::string>{"through"});
     EXPECT_EQ(last->lines(), std::vector<std::string>{"through"});
 
@@ -344,12 +345,12 @@ TEST(LoggingTest, ManagerKeepsEachWriterOnceAndSurvivesAThrowingWriter) {
 TEST(LoggingTest, StdoutWriterKeepsTheStreamNarrow) {
     StdoutLogWriter writer(String(), nullptr, kLogEverything);
     EXPECT_TRUE(writer.isOpen());
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(writer.write("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\n"));
     // Narrow output after the writer's still reaches the stream.
     std::printf("after\n");
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC\n\nafter\n");
     EXPECT_LE(fwide(stdout, 0), 0);
 }
@@ -378,8 +379,8 @@ protected:
         }
     }
 
-    platform::test::TempFolder temp_;
-    platform::test::ScopedEnv env_;
+    vantorel::testing::TempFolder temp_;
+    vantorel::testing::ScopedEnv env_;
 };
 
 const char kBannerPattern[] =
@@ -606,9 +607,9 @@ TEST_F(ConfigureTest, BuildsTheWritersTheKeysAskFor) {
     EXPECT_EQ(before->level(), kLogError) << "existing loggers keep their level";
     EXPECT_EQ(Logger::get("configure::fresh")->level(), kLogWarning);
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     Logger::get("configure::fresh")->warning("to both", "f", 3);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_match(out, std::regex(R"(\[!\]: \[ \d\d:\d\d:\d\d\.\d{3} \] \[ configure::fresh:3\(f\) \]to both\n\n)")))
         << out;
     const std::string file = readFile(logPath());
@@ -619,9 +620,9 @@ TEST_F(ConfigureTest, BuildsTheWritersTheKeysAskFor) {
     EXPECT_EQ(LogManager::instance()->writerCount(), 1u);
     EXPECT_EQ(Logger::root()->level(), kLogWarning) << "without the key the root level stays";
     // A standard-output writer without a level writes nothing.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     Logger::get("configure::fresh")->critical("silent", "f", 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
     LogManager::configure(configFromText("<C><Logging/></C>"));
     EXPECT_EQ(LogManager::instance()->writerCount(), 0u);

@@ -1,8 +1,9 @@
 #include "toolkit/ProductInfo.h"
 
-#include "platform/tests/TestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ protected:
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/").c_str();
     }
 
-    platform::test::TempFolder folder_;
-    platform::test::ScopedEnv env_;
+    vantorel::testing::TempFolder folder_;
+    vantorel::testing::ScopedEnv env_;
 };
 
 TEST_F(InstallPathTest, RegisteredFolderEndsWithOneSeparator) {
@@ -130,10 +131,10 @@ TEST_F(InstallPathTest, ExecutableFolderIsNotCutShort) {
     env_.set("VANTOREL_INSTALL_PATH_PROBE", "1");
 
     const std::string command =
-        "'" + program.string() + "' --gtest_filter=InstallPathTest.ExecutableFolderIsNotCutShort";
-    bool ran = false;
-    const std::string output = vantorel::testing::runTool(command, ran);
-    EXPECT_TRUE(ran);
+        vantorel::testing::shellQuoted(program.string()) + " --gtest_filter=InstallPathTest.ExecutableFolderIsNotCutShort";
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(command);
+    EXPECT_TRUE(run.ok());
+    const std::string& output = run.output;
     const std::string expected = "installPath=" + deep.string() + "/\n";
     ASSERT_GT(deep.string().size(), 300u);
     EXPECT_NE(output.find(expected), std::string::npos) << output;

@@ -3,7 +3,7 @@
 // reference for encodings and hashes in these tests.
 
 #include <gtest/gtest.h>
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <cstdio>
 #include <string>
@@ -12,16 +12,14 @@
 namespace oracle {
 
 // Evaluates Python expressions that yield bytes (codecs and sys imported)
-// in one run of the interpreter and returns those bytes, in order. The
-// expressions must not contain apostrophes.
+// in one run of the interpreter and returns those bytes, in order.
 inline std::vector<std::string> pythonBytesList(const std::vector<std::string>& expressions) {
     std::string program = "import sys, codecs\n";
     for (const std::string& expression : expressions)
         program += "sys.stdout.write((" + expression + ").hex() + \"\\n\")\n";
-    const std::string command = "python3 -c '" + program + "'";
-    bool ran = false;
-    const std::string output = vantorel::testing::runTool(command, ran);
-    EXPECT_TRUE(ran) << command;
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand("python3 -", program);
+    EXPECT_TRUE(run.ok()) << program;
+    const std::string& output = run.output;
     std::vector<std::string> results;
     std::string bytes;
     for (size_t i = 0; i < output.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "toolkit/RegistrySettings.h"
 
-#include "platform/tests/TestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ protected:
         ASSERT_EQ(handle.writeValue(name, value), RegistryStatus::Ok);
     }
 
-    platform::test::TempFolder folder_;
-    platform::test::ScopedEnv env_;
+    vantorel::testing::TempFolder folder_;
+    vantorel::testing::ScopedEnv env_;
 };
 
 TEST_F(RegistrySettingsTest, TextsAreStoredAsTerminatedUtf16AndReadBack) {
@@ -222,7 +223,7 @@ TEST_F(RegistrySettingsTest, CorruptStoreFailsEveryCallAndIsKeptAsItIs) {
     ASSERT_TRUE(writeRegistryString("before", kKey, "Name"));
     const std::string file = platform::registryHiveFile(Hive::CurrentUser);
     const std::string damaged = "[Software\\PLOTWISE]\n\"Name\" = text:\"unterminated\n";
-    platform::test::writeFile(file, damaged);
+    vantorel::testing::writeFile(file, damaged);
     String text = "unchanged";
     EXPECT_FALSE(readRegistryString(kKey, "Name", text));
     EXPECT_EQ(text, "unchanged");
@@ -232,7 +233,7 @@ TEST_F(RegistrySettingsTest, CorruptStoreFailsEveryCallAndIsKeptAsItIs) {
     int32_t number = 0;
     EXPECT_FALSE(readRegistryInt(number, kKey, "Name", 3));
     EXPECT_EQ(number, 3);
-    EXPECT_EQ(platform::test::readFile(file), damaged);
+    EXPECT_EQ(vantorel::testing::readFile(file), damaged);
 }
 
 TEST_F(RegistrySettingsTest, RegKeyClosesItsHandleWhenItGoes) {

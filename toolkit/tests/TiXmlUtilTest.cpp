@@ -1,4 +1,4 @@
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 #include "PythonOracle.h"
 
 #include "toolkit/files/TempDir.h"
@@ -52,9 +52,11 @@ std::vector<std::string> selectIds(TiXmlNode* context, const char* path) {
 // The ids of the elements xmllint selects with the XPath expression, in
 // document order.
 std::vector<std::string> xmllintIds(const std::string& xpath) {
-    bool ok = false;
-    const std::string output = vantorel::testing::runTool(
-        "xmllint --xpath \"" + xpath + "/@id\" '" + kSelectXml + "' 2>/dev/null", ok);
+    using vantorel::testing::shellQuoted;
+    const std::string output =
+        vantorel::testing::runCommand("xmllint --xpath " + shellQuoted(xpath + "/@id") + " " + shellQuoted(kSelectXml) +
+                                      " 2>/dev/null")
+            .output;
     std::vector<std::string> ids;
     static const std::regex idAttribute("id=\"([^\"]*)\"");
     for (std::sregex_iterator it(output.begin(), output.end(), idAttribute), end; it != end; ++it)
@@ -83,7 +85,7 @@ struct OracleCase {
 
 // Plain paths against libxml2's XPath: the same elements in the same order.
 TEST_F(TiXmlSelectTest, MatchesXPathOnPlainPaths) {
-    ASSERT_TRUE(vantorel::testing::toolAvailable("xmllint")) << "xmllint is not installed";
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xmllint")) << vantorel::testing::missingTool("xmllint");
     const OracleCase cases[] = {
         {"/", "./twx/points/point/projected", "/twx/points/point/projected"},
         {"/twx/points", "./point/projected", "/twx/points[1]/point/projected"},

@@ -8,7 +8,7 @@
 #include "toolkit/files/Path.h"
 #include "toolkit/web/WGetHelper.h"
 
-#include "LoopbackHttpServer.h"
+#include "testsupport/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "toolkit/wkt/WktCoordSys.h"
 #include "toolkit/wkt/WktLexer.h"
 #include "toolkit/wkt/WktParser.h"
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +75,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // PROJ's verdict: true when the operation from a to b is a no-op.
 bool projinfoSaysEquivalent(const std::string& a, const std::string& b) {
-    EXPECT_EQ(a.find('\''), std::string::npos);
-    EXPECT_EQ(b.find('\''), std::string::npos);
-    const std::string command = "projinfo -q --single-line -o PROJ -s '" + a + "' -t '" + b + "' 2>/dev/null";
-    bool ran = false;
-    const std::string output = vantorel::testing::runTool(command, ran);
-    EXPECT_TRUE(ran) << command;
+    using vantorel::testing::shellQuoted;
+    const std::string command =
+        "projinfo -q --single-line -o PROJ -s " + shellQuoted(a) + " -t " + shellQuoted(b) + " 2>/dev/null";
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(command);
+    EXPECT_TRUE(run.ok()) << command;
+    const std::string& output = run.output;
     const std::string first = output.substr(0, output.find('\n'));
     EXPECT_FALSE(first.empty()) << command;
     return first == "+proj=noop";

@@ -276,8 +276,10 @@ TEST_F(XmlDocOracle, SerialisedTextIsWellFormedAndAgrees) {
     const std::string out = str(doc->toString());
     const std::string path = writeFile("out.xml", out);
     const std::string original = writeFile("in.xml", input);
-    const auto lint = xmltest::runCommand("xmllint --noout " + xmltest::shellQuoted(path));
-    EXPECT_EQ(lint.exitCode, 0) << lint.output << out;
+    using vantorel::testing::runCommand;
+    using vantorel::testing::shellQuoted;
+    const auto lint = runCommand("xmllint --noout " + shellQuoted(path) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output << out;
 
     const char* script =
         "import sys, xml.etree.ElementTree as T\n"
@@ -286,8 +288,8 @@ TEST_F(XmlDocOracle, SerialisedTextIsWellFormedAndAgrees) {
         "    return [e.tag, sorted(e.attrib.items()), t] + [walk(c) for c in e]\n"
         "print(walk(T.parse(sys.argv[1]).getroot()) == walk(T.parse(sys.argv[2]).getroot()))\n";
     writeFile("compare.py", script);
-    const auto compare = xmltest::runCommand("python3 " + xmltest::shellQuoted(pathOf("compare.py")) + " " +
-                                             xmltest::shellQuoted(original) + " " + xmltest::shellQuoted(path));
+    const auto compare = runCommand("python3 " + shellQuoted(pathOf("compare.py")) + " " + shellQuoted(original) +
+                                    " " + shellQuoted(path) + " 2>&1");
     EXPECT_EQ(compare.output, "True\n") << out;
 
     XmlDoc reread;

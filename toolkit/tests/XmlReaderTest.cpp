@@ -10,8 +10,8 @@
 #include <vector>
 
 using namespace vantorel::toolkit;
-using xmltest::runCommand;
-using xmltest::shellQuoted;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 // The message of the first error xmllint's streaming reader reports.
 std::string xmllintStreamError(const std::string& path) {
-    auto lint = runCommand("xmllint --stream --noout " + shellQuoted(path));
+    auto lint = runCommand("xmllint --stream --noout " + shellQuoted(path) + " 2>&1");
     std::string line = firstLine(lint.output);
     size_t at = line.find("error : ");
     return at == std::string::npos ? "(xmllint reported no error: " + lint.output + ")" : line.substr(at + 8);
@@ -186,7 +186,7 @@ TEST_F(XmlReaderTest, warningsAloneDoNotStopReading) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("warn.xml", text)));
+        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("warn.xml", text)) + " 2>&1");
         ASSERT_NE(lint.output.find("warning"), std::string::npos) << lint.output;
         forBothReaders(text, [](XmlReader& reader) { EXPECT_NO_THROW(readAll(reader)); });
     }
@@ -198,7 +198,7 @@ TEST_F(XmlReaderTest, validityErrorThrowsXmllintsMessage) {
     for (const char* text : {"<!DOCTYPE a [<!ELEMENT a EMPTY><!ELEMENT a EMPTY>]>\n<a/>",
                              "<!DOCTYPE a [<!ATTLIST a x ID #IMPLIED y ID #IMPLIED>]>\n<a/>"}) {
         SCOPED_TRACE(text);
-        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("invalid.xml", text)));
+        auto lint = runCommand("xmllint --stream --noout " + shellQuoted(writeFile("invalid.xml", text)) + " 2>&1");
         ASSERT_NE(lint.output.find("validity error : "), std::string::npos) << lint.output;
         std::string expected = xmllintStreamError(pathOf("invalid.xml"));
         forBothReaders(text, [&](XmlReader& reader) {
@@ -256,7 +256,7 @@ TEST_F(XmlReaderTest, externalEntitiesAndDtdsAreNeverLoaded) {
     const std::string passwdEntity =
         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<r a=\"q\"><s>&x;</s></r>";
     const std::string externalSubset = "<!DOCTYPE r SYSTEM \"secret.dtd\">\n<r a=\"q\"><s>&x;</s></r>";
-    ASSERT_NE(xmltest::readFile("/etc/passwd").find("root:"), std::string::npos);
+    ASSERT_NE(vantorel::testing::readFile("/etc/passwd").find("root:"), std::string::npos);
 
     struct Case {
         std::string doc;

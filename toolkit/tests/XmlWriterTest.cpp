@@ -10,9 +10,9 @@
 #include <vector>
 
 using namespace vantorel::toolkit;
-using xmltest::shellQuoted;
-using xmltest::readFile;
-using xmltest::runCommand;
+using vantorel::testing::readFile;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
 
 namespace {
 
@@ -54,8 +54,8 @@ TEST_F(XmlWriterTest, fileAndMemoryOutputAreTheSameWellFormedDocument) {
     std::string inMemory(memory.bytes(), memory.length());
 
     EXPECT_EQ(readFile(path), inMemory);
-    auto lint = runCommand("xmllint --noout " + shellQuoted(path));
-    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    auto lint = runCommand("xmllint --noout " + shellQuoted(path) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.output;
     EXPECT_EQ(lint.output, "");
     EXPECT_EQ(inMemory.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << inMemory;
 
@@ -99,8 +99,8 @@ TEST_F(XmlWriterTest, declarationCarriesStandaloneOnlyWhenGiven) {
         std::string text(writer.bytes(), writer.length());
         EXPECT_EQ(text.substr(0, text.find('\n')), c.declaration);
         std::string path = writeFile("decl.xml", text);
-        auto lint = runCommand("xmllint --noout " + shellQuoted(path));
-        EXPECT_EQ(lint.exitCode, 0) << text << lint.output;
+        auto lint = runCommand("xmllint --noout " + shellQuoted(path) + " 2>&1");
+        EXPECT_EQ(lint.status, 0) << text << lint.output;
     }
 }
 

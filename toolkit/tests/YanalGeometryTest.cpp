@@ -2,7 +2,7 @@
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Segments.h"
 
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +173,10 @@ std::vector<int> oracleIntersects(const std::vector<SegmentCase>& cases) {
         sql << (index ? ", " : "") << "ST_Intersects(ST_GeomFromText('" << wktLine(c.a1, c.b1)
             << "'), ST_GeomFromText('" << wktLine(c.a2, c.b2) << "')) AS c" << index;
     }
-    bool ok = false;
-    const std::string output =
-        vantorel::testing::runTool("ogrinfo :memory: -q -dialect SQLite -sql \"" + sql.str() + "\" 2>&1", ok);
-    EXPECT_TRUE(ok) << output;
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+        "ogrinfo :memory: -q -dialect SQLite -sql " + vantorel::testing::shellQuoted(sql.str()) + " 2>&1");
+    EXPECT_TRUE(run.ok()) << run.output;
+    const std::string& output = run.output;
     std::vector<int> answers(cases.size(), -1);
     std::istringstream lines(output);
     std::string line;

@@ -2,7 +2,7 @@
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
 
-#include "OracleTool.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -166,11 +166,11 @@ TEST(YanalFit, MatchesFirstOrderGcpFitForThreeToTenPoints) {
 
         std::ostringstream input;
         for (const Point& probe : probes)
-            input << probe.x << ' ' << probe.y << "\\n";
-        bool ok = false;
-        const std::string output = vantorel::testing::runTool(
-            "printf -- '" + input.str() + "' | gdaltransform -order 1 -output_xy" + gcpArguments(source, target), ok);
-        ASSERT_TRUE(ok) << output;
+            input << probe.x << ' ' << probe.y << "\n";
+        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+            "gdaltransform -order 1 -output_xy" + gcpArguments(source, target), input.str());
+        const std::string& output = run.output;
+        ASSERT_TRUE(run.ok()) << output;
         std::istringstream lines(output);
         for (const Point& probe : probes) {
             Point expected;

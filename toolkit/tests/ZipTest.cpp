@@ -8,6 +8,8 @@
 #include "toolkit/zip/ZipWriter.h"
 
 #include "PythonOracle.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 
 #include "toolkit/tests/LogCapture.h"
 
@@ -25,6 +27,9 @@
 
 namespace vantorel::toolkit {
 namespace {
+
+using vantorel::testing::readFile;
+using vantorel::testing::shellQuoted;
 
 // Collects what the code under test logs.
 LogCapture logCapture;
@@ -44,11 +49,6 @@ std::unique_ptr<ZipEntry> entryOf(const Item& item) {
 
 std::string contents(const ZipEntry& entry) {
     return std::string(reinterpret_cast<const char*>(entry.data()), entry.size());
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::set<std::string> filesIn(const std::string& folder) {
@@ -91,18 +91,19 @@ protected:
     std::string python(const std::string& program, const std::string& argument = "") {
         const std::string script = pathOf("script.py");
         std::ofstream(script) << program;
-        bool ok = false;
-        std::string output = vantorel::testing::runTool(
-            "python3 '" + script + "' '" + dir.path().c_str() + "' '" + argument + "' 2>&1", ok);
-        EXPECT_TRUE(ok) << output;
-        return output;
+        using vantorel::testing::readFile;
+using vantorel::testing::shellQuoted;
+        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+            "python3 " + shellQuoted(script) + " " + shellQuoted(dir.path().c_str()) + " " + shellQuoted(argument) +
+            " 2>&1");
+        EXPECT_TRUE(run.ok()) << run.output;
+        return run.output;
     }
 
     std::string tool(const std::string& command) {
-        bool ok = false;
-        std::string output = vantorel::testing::runTool(command + " 2>&1", ok);
-        EXPECT_TRUE(ok) << command << "\n" << output;
-        return output;
+        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(command + " 2>&1");
+        EXPECT_TRUE(run.ok()) << command << "\n" << run.output;
+        return run.output;
     }
 };
 
@@ -129,8 +130,8 @@ TEST_F(ZipTest, CommentsAsUnzipAndZipinfoShowThem) {
     const std::string path = pathOf("comments.zip");
     ASSERT_TRUE(write(path, "package note", {{"own.txt", "own note", "x"}, {"plain.txt", "", "y"}}));
 
-    EXPECT_NE(tool("unzip -z '" + path + "'").find("\npackage note\n"), std::string::npos);
-    const std::string info = tool("zipinfo -v '" + path + "'");
+    EXPECT_NE(tool("unzip -z " + shellQuoted(path)).find("\npackage note\n"), std::string::npos);
+    const std::string info = tool("zipinfo -v " + shellQuoted(path));
     const char* const kBegins = "file comment begins ----------------------------\n";
     const size_t first = info.find(kBegins);
     ASSERT_NE(first, std::string::npos) << info;
@@ -165,7 +166,7 @@ TEST_F(ZipTest, UnzipAndPythonAcceptWhatTheWriterWrites) {
     ASSERT_TRUE(write(path, "g", items));
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"\xC3\xA9t\xC3\xA9.zip"});
 
-    EXPECT_NE(tool("unzip -t '" + path + "'").find("No errors detected"), std::string::npos);
+    EXPECT_NE(tool("unzip -t " + shellQuoted(path)).find("No errors detected"), std::string::npos);
 
     const std::string listing = python(R"PY(
 import sys, zipfile
@@ -359,10 +360,10 @@ protected:
         folder_ = new TempDir;
         const std::string script = std::string(folder_->path().c_str()) + "build.py";
         std::ofstream(script) << kHostileArchives;
-        bool ok = false;
-        const std::string output =
-            vantorel::testing::runTool("python3 '" + script + "' '" + folder_->path().c_str() + "' 2>&1", ok);
-        ASSERT_TRUE(ok) << output;
+        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+            "python3 " + vantorel::testing::shellQuoted(script) + " " +
+            vantorel::testing::shellQuoted(folder_->path().c_str()) + " 2>&1");
+        ASSERT_TRUE(run.ok()) << run.output;
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -1,0 +1,41 @@
+#pragma once
+// Running a command-line oracle (GDAL and PROJ tools, GeoConvert, Python,
+// xmllint, ...) and reading what it printed.
+
+#include <string>
+
+namespace vantorel::testing {
+
+// What a command printed and how it ended.
+struct CommandResult {
+    // The exit status; 128 + the signal's number when a signal ended it, as
+    // the shell reports it; -1 when it could not be started at all.
+    int status = -1;
+    // Its standard output. Standard error stays the test program's own
+    // unless the command redirects it ("2>&1").
+    std::string output;
+
+    bool ok() const { return status == 0; }
+};
+
+// Runs the command with /bin/sh -c and waits for it. Its standard input is
+// `input` (empty: no input at all, never the test program's own), given
+// through an unlinked temporary file, so that neither side can block the
+// other however much either writes. Safe to call from several threads.
+CommandResult runCommand(const std::string& command, const std::string& input = std::string());
+
+// The argument as one shell word that the shell passes on unchanged, spaces,
+// quotes, '$', '\' and all. A leading '-' stays: a program may still read
+// such a word as an option, which "--" or standard input avoids.
+std::string shellQuoted(const std::string& argument);
+
+// Whether a program of that name is on the PATH.
+bool toolAvailable(const std::string& program);
+
+// Why an oracle test cannot run: the program is missing. Names the Debian
+// package that brings it; scripts/packages.txt lists every such package and
+// scripts/setup.sh installs them, so a missing oracle is a broken set-up and
+// the test fails.
+std::string missingTool(const std::string& program);
+
+} // namespace vantorel::testing

@@ -1,0 +1,94 @@
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vantorel::testing::CommandResult;
+using vantorel::testing::linesOf;
+using vantorel::testing::numbersOf;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+
+TEST(RunCommand, ReportsTheExitStatusAndTheOutput) {
+    const struct {
+        const char* command;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"printf 'a\\nb'", 0, "a\nb"},
+        {"echo out; echo err >&2; exit 3", 3, "out\n"},
+        {"kill -TERM $$", 128 + 15, ""},
+        {"exec /nonexistent/program 2>/dev/null", 127, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = runCommand(c.command);
+        EXPECT_EQ(result.status, c.status) << c.command;
+        EXPECT_EQ(result.ok(), c.status == 0) << c.command;
+        EXPECT_EQ(result.output, c.output) << c.command;
+    }
+}
+
+// The input arrives byte for byte, a first '-' included, and a large input
+// to a command that answers as much never blocks either side.
+TEST(RunCommand, FeedsStandardInputFromTheString) {
+    EXPECT_EQ(runCommand("cat", "-1.5 2\n'$x' \\n\n").output, "-1.5 2\n'$x' \\n\n");
+    // No input is an empty input, never the test program's own.
+    EXPECT_EQ(runCommand("cat").output, "");
+    const std::string large(3 << 20, 'x');
+    EXPECT_EQ(runCommand("cat", large).output, large);
+    // A command that reads nothing still ends.
+    EXPECT_TRUE(runCommand("true", large).ok());
+}
+
+TEST(RunCommand, RunsFromSeveralThreadsAtOnce) {
+    std::vector<std::string> outputs(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        threads.emplace_back([&outputs, i] { outputs[i] = runCommand("cat", std::to_string(i)).output; });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < outputs.size(); ++i)
+        EXPECT_EQ(outputs[i], std::to_string(i));
+}
+
+TEST(ShellQuoted, PassesAwkwardArgumentsUnchanged) {
+    const std::vector<std::string> arguments = {"-n", "--", "-1.5", "a b", "", "it's", "''", "$HOME", "`id`",
+                                                "\\n", "a\nb", "*", ";", "\"x\""};
+    std::string command = "printf '%s|'";
+    std::string expected;
+    for (const std::string& argument : arguments) {
+        command += " " + shellQuoted(argument);
+        expected += argument + "|";
+    }
+    const CommandResult result = runCommand(command);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.output, expected);
+}
+
+TEST(NumbersOf, ReadsInTheCLocaleUpToTheFirstWord) {
+    EXPECT_EQ(numbersOf("1.5 -2e3\n\t0.25 x 7"), (std::vector<double>{1.5, -2000, 0.25}));
+    EXPECT_EQ(linesOf("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(TempFolder, IsRemovedWithItsContents) {
+    std::string path;
+    {
+        const TempFolder folder("testsupport");
+        path = folder.path();
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("testsupport-", 0), 0u);
+        const std::string file = folder.write("deep/er/file.bin", std::string("a\0b", 3));
+        EXPECT_EQ(file, folder.pathOf("deep/er/file.bin"));
+        EXPECT_EQ(vantorel::testing::readFile(file), std::string("a\0b", 3));
+        const TempFolder other("testsupport");
+        EXPECT_NE(other.path(), path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
