@@ -1,7 +1,18 @@
 # Shared build helpers: one library target per folder, one test executable per
 # folder (and one for its stress tests), warnings on everywhere.
 
+# Warnings are errors in our own code built with GCC, the compiler of every
+# build but the libFuzzer one. GCC 12 reports std::function members inside
+# std::regex as maybe uninitialised once sanitizers instrument the code (a
+# false positive in the standard library), so that one check stays off in
+# sanitizer builds.
 set(VANTOREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VANTOREL_WARNINGS -Werror)
+  if(VANTOREL_SANITIZE)
+    list(APPEND VANTOREL_WARNINGS -Wno-maybe-uninitialized)
+  endif()
+endif()
 
 # vantorel_library(<name> [DEPS <targets...>])
 # Builds every .cpp of the current folder and its topic sub-folders (tests and

@@ -14,7 +14,7 @@ namespace {
 // thread could.
 class Item : public RefCounted {
 public:
-    Item(InternCache<Item>& cache, int key) : cache_(cache), key(key) {}
+    Item(InternCache<Item>& cache, int key) : key(key), cache_(cache) {}
     ~Item() override { ++deleted; }
 
     static int compare(const void* probe, const void* item) {
