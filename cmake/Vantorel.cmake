@@ -14,13 +14,18 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# vantorel_library(<name> [DEPS <targets...>])
-# Builds every .cpp of the current folder and its topic sub-folders (tests and
-# test modules excluded) into the static library <name>.
+# vantorel_library(<name> [SOURCES <files...>] [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
+# The static library <name> from SOURCES, or else from every .cpp of the
+# current folder and its topic sub-folders (tests and test modules excluded).
+# PUBLIC_DEPS are the libraries its public headers need (their users compile
+# against them too); DEPS only its own sources.
 function(vantorel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;DEPS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/tests/")
+  endif()
   add_library(${name} STATIC ${sources})
   # The ThreadSanitizer build makes only the concurrency tests and what they link.
   if(VANTOREL_SANITIZE STREQUAL "thread")
@@ -28,7 +33,7 @@ function(vantorel_library name)
   endif()
   target_include_directories(${name} PUBLIC ${VANTOREL_ROOT})
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
