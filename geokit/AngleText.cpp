@@ -4,8 +4,8 @@
 
 #include "geokit/TextBytes.h"
 #include "toolkit/NumberText.h"
+#include "toolkit/Translate.h"
 
-#include <libintl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +184,7 @@ void upperInPlace(std::string& text) {
 }
 
 std::string translatedLetter(const char* letter) {
-    std::string text = dgettext("vantorelSDK", letter);
+    std::string text = toolkit::translate(letter);
     upperInPlace(text);
     return text;
 }

@@ -4,12 +4,12 @@
 #include "toolkit/Fifo.h"
 #include "toolkit/InternCache.h"
 #include "toolkit/yanal/Point.h"
+#include "toolkit/Translate.h"
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
 #include <proj.h>
 
-#include <libintl.h>
 
 #include <atomic>
 #include <cmath>
@@ -220,7 +220,7 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
     cte->transformation = normalised;
     if (!normalised) {
         const char* message = projErrorText();
-        cte->failure = *message ? message : dgettext("vantorelSDK", "The transformation could not be made.");
+        cte->failure = *message ? message : toolkit::translate("The transformation could not be made.");
         return;
     }
     cte->copies_ = std::make_unique<CtEngine::Cte::Copies>(normalised);

@@ -5,8 +5,8 @@
 #include "geokit/GeoDocAttachment.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "toolkit/Translate.h"
 
-#include <libintl.h>
 
 #include <cstring>
 #include <memory>
@@ -200,7 +200,7 @@ void GeoDoc::setFlags(const GeoDocFlags& flags) { flags_ = flags; }
 void GeoDoc::checkSupportFiles() {
     modified_ = false;
     if (!CoordSys::supportFilesPresent())
-        setErrorText(dgettext("vantorelSDK", "One or more files necessary for the application are missing."));
+        setErrorText(toolkit::translate("One or more files necessary for the application are missing."));
     else
         setErrorText(nullptr);
 }

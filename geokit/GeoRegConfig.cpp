@@ -4,6 +4,7 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
+#include "toolkit/Translate.h"
 
 #include <tinyxml.h>
 
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <libintl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -22,8 +22,6 @@ namespace vantorel::geokit {
 namespace {
 
 using toolkit::TiXmlUtil;
-
-constexpr const char* kTextDomain = "vantorelSDK";
 
 // What differs between the three kinds of world position: the element that
 // holds it, its three attributes (also the attributes naming the axes), the
@@ -65,7 +63,6 @@ const WorldKind kCartesian{
 const char* const kDefaultAxis[3] = {"x", "y", "z"};
 constexpr const char* kUnitAttribute = "elev-unit";
 
-const char* translate(const char* text) { return dgettext(kTextDomain, text); }
 
 // Reads the attribute as a number the way strtod does (text without digits
 // gives 0); false when the attribute is absent.
@@ -168,13 +165,13 @@ void GeoRegConfig::reset(const String& path) {
 }
 
 void GeoRegConfig::addError(const char* message) {
-    errorText_ += translate(message);
+    errorText_ += toolkit::translate(message);
     errorText_ += "\n";
 }
 
 void GeoRegConfig::addPointError(const char* message, int number) {
     String line;
-    toolkit::printfToString(line, "%s: %d\n", translate(message), number);
+    toolkit::printfToString(line, "%s: %d\n", toolkit::translate(message), number);
     errorText_ += line;
 }
 
@@ -288,7 +285,7 @@ bool GeoRegConfig::save(const String& path) {
         return false;
     errorText_ = String();
     if (!isProjected_ && !isGeographic_ && !isCartesian_) {
-        errorText_ = translate("You must specify a coordinate system type");
+        errorText_ = toolkit::translate("You must specify a coordinate system type");
         return false;
     }
     const WorldKind& kind = kindOf(isProjected_, isGeographic_);
@@ -346,7 +343,7 @@ bool GeoRegConfig::save(const String& path) {
     TiXmlPrinter printer;
     document.Accept(&printer);
     if (!writeReplacing(target, printer.Str())) {
-        toolkit::printfToString(errorText_, translate("The application cannot write file: %s"), target.c_str());
+        toolkit::printfToString(errorText_, toolkit::translate("The application cannot write file: %s"), target.c_str());
         return false;
     }
     return true;

@@ -7,8 +7,8 @@
 #include "geokit/HyxProjectionCodes.h"
 #include "geokit/InferenceEngine.h"
 #include "geokit/WorldEngines.h"
+#include "toolkit/Translate.h"
 
-#include <libintl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ namespace vantorel::geokit {
 
 namespace {
 
-const char* tr(const char* text) { return dgettext("vantorelSDK", text); }
+const char* tr(const char* text) { return toolkit::translate(text); }
 
 // Raised by page() and reported by the page-box region alike.
 const char* const kInvalidPageText = "The document page is invalid";

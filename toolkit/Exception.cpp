@@ -1,8 +1,8 @@
 #include "toolkit/Exception.h"
+#include "toolkit/Translate.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <libintl.h>
 
 namespace vantorel::common {
 
@@ -16,12 +16,12 @@ char* copyText(const char* text) noexcept { return text ? strdup(text) : nullptr
 // library loads, so that a later change of language does not change texts
 // mid-run.
 const char* defaultExceptionText() {
-    static const char* const text = dgettext("vantorelSDK", "There was a Vantorel Library Exception.");
+    static const char* const text = toolkit::translate("There was a Vantorel Library Exception.");
     return text;
 }
 
 const char* divideByZeroText() {
-    static const char* const text = dgettext("vantorelSDK", "There was a divide by zero error.");
+    static const char* const text = toolkit::translate("There was a divide by zero error.");
     return text;
 }
 

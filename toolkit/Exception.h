@@ -31,7 +31,7 @@ private:
     char* message_ = nullptr;
 };
 
-// Process-wide texts, translated once through the "vantorelSDK" domain.
+// Process-wide texts, translated once through the system's text domain.
 const char* defaultExceptionText();
 const char* divideByZeroText();
 

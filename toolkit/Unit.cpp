@@ -1,7 +1,7 @@
 #include "toolkit/Unit.h"
+#include "toolkit/Translate.h"
 
 #include <cmath>
-#include <libintl.h>
 
 namespace vantorel::toolkit {
 
@@ -85,15 +85,15 @@ const Unit& firstMatch(const Candidate (&candidates)[N], double factor) {
 
 // Translated once, on first use.
 const char* destinationInvalidText() {
-    static const char* const text = dgettext("vantorelSDK", "The destination unit is invalid.");
+    static const char* const text = toolkit::translate("The destination unit is invalid.");
     return text;
 }
 const char* sourceInvalidText() {
-    static const char* const text = dgettext("vantorelSDK", "The source unit is invalid.");
+    static const char* const text = toolkit::translate("The source unit is invalid.");
     return text;
 }
 const char* incompatibleText() {
-    static const char* const text = dgettext("vantorelSDK", "The unit types are incompatible.");
+    static const char* const text = toolkit::translate("The unit types are incompatible.");
     return text;
 }
 

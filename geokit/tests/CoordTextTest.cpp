@@ -3,6 +3,7 @@
 #include "geokit/tests/TranslatedTexts.h"
 #include "toolkit/tests/CommaLocale.h"
 #include "testsupport/Command.h"
+#include "toolkit/Translate.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,7 @@ TEST_F(CoordTextTest, ParseAngleReadsHemispheresAndMarks) {
 // Noord, Zuid), a text holding a translated letter is read with the
 // translated letters, any other text with E, W, N and S.
 TEST_F(CoordTextTest, ParseAngleReadsTranslatedHemisphereLetters) {
-    TranslatedTexts dutch("vantorelSDK", {{"E", "O"}, {"S", "Z"}});
+    TranslatedTexts dutch(vantorel::toolkit::kTextDomain, {{"E", "O"}, {"S", "Z"}});
     ASSERT_TRUE(dutch.active());
     struct Case {
         const char* longitude;

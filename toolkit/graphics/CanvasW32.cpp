@@ -4,13 +4,13 @@
 
 #include "toolkit/Exception.h"
 #include "toolkit/String.h"
+#include "toolkit/Translate.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <libintl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ namespace vantorel::graphics {
 
 namespace {
 
-[[noreturn]] void fail(const char* text) { throw common::AdHocException(dgettext("vantorelSDK", text)); }
+[[noreturn]] void fail(const char* text) { throw common::AdHocException(toolkit::translate(text)); }
 
 // The largest pixel array the bitmap's 32-bit size fields can describe.
 constexpr uint64_t kMaxImageBytes = INT32_MAX;

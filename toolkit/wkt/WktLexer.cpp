@@ -1,9 +1,9 @@
 #include "toolkit/wkt/WktLexer.h"
 
 #include "toolkit/NumberText.h"
+#include "toolkit/Translate.h"
 
 #include <cstring>
-#include <libintl.h>
 
 namespace vantorel::toolkit {
 
@@ -158,7 +158,7 @@ bool WktLexer::readText(String& text) {
         if (!quoted && (c == '(' || c == '['))
             break;
         if (!quoted && c == '"') {
-            lastMessage_ = dgettext("vantorelSDK", "unexpected double quote");
+            lastMessage_ = toolkit::translate("unexpected double quote");
             text = String();
             return false;
         }

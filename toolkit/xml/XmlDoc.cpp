@@ -4,8 +4,8 @@
 #include "toolkit/files/MemFile.h"
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/xml/XmlParser.h"
+#include "toolkit/Translate.h"
 
-#include <libintl.h>
 
 #include <string>
 
@@ -232,7 +232,7 @@ void XmlDoc::load(const void* bytes, size_t n, int32_t codecId) {
     setProlog(new Prolog);
     clearError();
     if (!bytes || n == 0) {
-        setError(dgettext("vantorelSDK", "The application cannot access the file"));
+        setError(toolkit::translate("The application cannot access the file"));
         return;
     }
     const auto* b = static_cast<const unsigned char*>(bytes);

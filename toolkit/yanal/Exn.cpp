@@ -1,11 +1,11 @@
 #include "toolkit/yanal/Exn.h"
+#include "toolkit/Translate.h"
 
-#include <libintl.h>
 #include <utility>
 
 namespace yanal {
 
-const char* translate(const char* text) { return dgettext("vantorelSDK", text); }
+const char* translate(const char* text) { return vantorel::toolkit::translate(text); }
 
 // Looked up on first use and kept, so that every exception of the run carries
 // the same texts whatever the language does later.

@@ -23,14 +23,14 @@ public:
     const char* matrixDimensionsText;
 };
 
-// The matrix error texts, each translated once through "vantorelSDK".
+// The matrix error texts, each translated once through the system's text domain.
 const char* outOfMemoryText();
 const char* singularMatrixText();
 const char* notSquareText();
 const char* vectorDimensionsText();
 const char* matrixDimensionsText();
 
-// Translates a message of the geometry kit through "vantorelSDK".
+// Translates a message of the geometry kit through the system's text domain.
 const char* translate(const char* text);
 
 } // namespace yanal
