@@ -30,6 +30,9 @@ elseif(VANTOREL_SANITIZE STREQUAL "fuzzer")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Small blocks come back through the sized delete, which clang leaves off
+  # unless asked.
+  add_compile_options(-fsized-deallocation)
   set(VANTOREL_PLAIN_MALLOC ON CACHE BOOL "Small blocks from malloc" FORCE)
   set(VANTOREL_BUILD_TESTS OFF CACHE BOOL "Build the unit tests" FORCE)
   set(VANTOREL_SANITIZER_DEFAULTS ${PROJECT_SOURCE_DIR}/cmake/sanitizer/AddressDefaults.cpp)

@@ -1,4 +1,5 @@
 #include "toolkit/xml/XmlDoc.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/xml/XmlEscape.h"
 
 #include <cstring>
@@ -8,21 +9,8 @@ namespace vantorel::toolkit {
 namespace {
 
 void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    unsigned char bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), size_t(utf8::encode(c, bytes)));
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,4 +1,5 @@
 #include "toolkit/xml/XmlParser.h"
+#include "toolkit/UtfSeq.h"
 
 #include "toolkit/xml/XmlEscape.h"
 
@@ -35,31 +36,16 @@ bool isNameChar(uint32_t c) {
 // Decodes one UTF-8 character at p; returns its byte length, 0 when the bytes
 // are not a valid (shortest-form, non-surrogate) sequence.
 size_t decodeUtf8(const unsigned char* p, size_t left, uint32_t& c) {
-    const unsigned char b = p[0];
-    size_t n;
-    uint32_t min;
-    if (b < 0x80) {
-        c = b;
+    if (p[0] < 0x80) {
+        c = p[0];
         return 1;
-    } else if ((b & 0xE0) == 0xC0) {
-        n = 2, c = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 3, c = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4, c = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
     }
-    if (left < n)
+    const int n = utf8::validLength(p, p + left);
+    if (n == 0)
         return 0;
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return n;
+    int length;
+    c = utf8::decodeValid(p, length);
+    return size_t(n);
 }
 
 // A String of exactly these bytes, made with room for them and the
