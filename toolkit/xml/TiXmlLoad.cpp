@@ -1,5 +1,6 @@
 #include "toolkit/xml/TiXmlLoad.h"
 
+#include "toolkit/String.h"
 #include "toolkit/UtfSeq.h"
 
 #include <algorithm>
@@ -26,16 +27,8 @@ size_t zeroPadding() {
     return padding;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (asciiLower(text[i]) != asciiLower(prefix[i]))
-            return false;
-    }
-    return true;
+bool startsWithNoCase(std::string_view text, const char* prefix) {
+    return toolkit::startsWithNoCase(text.data(), text.size(), prefix);
 }
 
 // The encoding the text's leading XML declaration names ("" for none);
