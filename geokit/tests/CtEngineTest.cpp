@@ -285,8 +285,9 @@ TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {
 
 namespace {
 
-// Only matters when what a test waits for never happens.
-constexpr auto kPatience = std::chrono::seconds(10);
+// Only matters when what a test waits for never happens: long enough that a
+// loaded two-core machine running the sanitized suite never reaches it.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // Opens once the expected number of threads have arrived; waits are bounded
 // so that a fault fails the test instead of hanging it.
