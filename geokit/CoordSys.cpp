@@ -30,8 +30,8 @@ CoordSys::Cs::~Cs() {
 }
 
 void CoordSys::Cs::destroy() {
-    CoordSysCache::instance().remove(this);
-    delete this;
+    if (!CoordSysCache::instance().keepReleased(this))
+        delete this;
 }
 
 String CoordSys::Cs::name() const {

@@ -6,7 +6,12 @@
 // one reference-counted CoordSys::Cs, held in a process-wide cache, with one
 // GDAL spatial reference and one PROJ coordinate system. The cache also knows
 // the texts its definitions were read from, so that a text read before costs
-// a look-up while its definition lives.
+// a look-up while its definition lives. A definition outlives its last
+// holder for a while: the cache keeps the 16 most recently released ones
+// (one reference each, the oldest dropped first), so that a system dropped
+// and read again soon (a map frame opened again, a code converted again)
+// is not parsed again. Kept definitions live at most until the process
+// ends.
 //
 // Two page systems carry no spatial reference: "PDF" and the translated
 // "3D Model". Failures are texts kept in the value (error()), never
@@ -30,7 +35,9 @@ using toolkit::String;
 class CoordSys {
 public:
     // One parsed definition, shared by every CoordSys of an equal text. Its
-    // final release removes it from the cache and deletes it.
+    // final release hands it to the cache, which keeps it with a reference
+    // of its own; when the cache drops that reference too, or never held
+    // it, the definition leaves the cache and is deleted.
     class Cs : public toolkit::RefCounted {
     public:
         Cs();

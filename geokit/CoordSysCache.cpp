@@ -103,8 +103,42 @@ void CoordSysCache::rememberText(CoordSys::Cs* cs, const String& text, bool esri
     keys.push_back(key);
 }
 
-void CoordSysCache::remove(const CoordSys::Cs* cs) {
-    toolkit::CriticalSectionLock guard(definitions_.lock());
+bool CoordSysCache::keepReleased(CoordSys::Cs* cs) {
+    CoordSys::Cs* evicted = nullptr;
+    {
+        toolkit::CriticalSectionLock guard(definitions_.lock());
+        if (!definitions_.holds(cs)) {
+            removeLocked(cs);
+            return false;
+        }
+        // Its count is 0 and it is still held: no look-up handed it out
+        // (they take the lock and never raise a count from 0), so the
+        // cache may own it again.
+        cs->addRef();
+        kept_.push_back(cs);
+        if (kept_.size() > kKeptDefinitions) {
+            evicted = dropKeptLocked(kept_.front());
+            kept_.pop_front();
+        }
+    }
+    // Outside the lock: deleting releases its geographic part, which may
+    // come back here.
+    delete evicted;
+    return true;
+}
+
+CoordSys::Cs* CoordSysCache::dropKeptLocked(CoordSys::Cs* cs) {
+    // Other holders remain: the last of them brings it back here.
+    if (cs->releaseUnlessLast())
+        return nullptr;
+    // Only the cache holds it, and only the cache (under this lock) could
+    // hand it out again: it goes.
+    cs->decrementRefBy(1);
+    removeLocked(cs);
+    return cs;
+}
+
+void CoordSysCache::removeLocked(const CoordSys::Cs* cs) {
     definitions_.remove(cs);
     for (const auto& [text, esriRetry] : cs->textKeys_) {
         TextIndex& index = texts(esriRetry);

@@ -13,6 +13,7 @@
 #include "geokit/CoordSys.h"
 #include "toolkit/InternCache.h"
 
+#include <deque>
 #include <unordered_map>
 
 namespace vantorel::geokit {
@@ -28,16 +29,29 @@ public:
     // or the parsed one, cached; either with one more reference, remembering
     // the text it was read from, and with PROJ's refusal of it in error.
     CoordSys::Cs* intern(CoordSys::Cs* parsed, const String& text, bool esriRetry, String& error);
-    // From the definition's final release, before it is deleted.
-    void remove(const CoordSys::Cs* cs);
+    // From the definition's final release. A definition the cache still
+    // holds is kept: it gets one reference again, owned by the cache, and
+    // joins the kept definitions as the newest (true; the oldest kept one
+    // then goes when there are more than kKeptDefinitions). Otherwise (a
+    // definition replaced while it was dying, or one made outside the
+    // cache) it and its texts are taken out, and the caller deletes it
+    // (false).
+    bool keepReleased(CoordSys::Cs* cs);
 
     // More texts of one definition are read again, not remembered.
     static constexpr size_t kTextsPerDefinition = 8;
+    // Definitions whose last holder let go, kept for texts read again soon.
+    static constexpr size_t kKeptDefinitions = 16;
 
 private:
     CoordSysCache();
     static int compare(const void* probe, const void* item);
     void rememberText(CoordSys::Cs* cs, const String& text, bool esriRetry);
+    void removeLocked(const CoordSys::Cs* cs);
+    // Drops the cache's reference on an evicted kept definition, under the
+    // lock; the definition when that reference was the last (taken out, for
+    // the caller to delete outside the lock), else null.
+    CoordSys::Cs* dropKeptLocked(CoordSys::Cs* cs);
 
     using TextIndex = std::unordered_map<String, CoordSys::Cs*>;
     TextIndex& texts(bool esriRetry) { return esriRetry ? esriTexts_ : texts_; }
@@ -46,6 +60,10 @@ private:
     // Guarded by the definitions' lock.
     TextIndex texts_;
     TextIndex esriTexts_;
+    // The kept definitions, oldest first, each with the cache's reference;
+    // guarded by the definitions' lock. They live as long as the cache,
+    // which lives until the process ends.
+    std::deque<CoordSys::Cs*> kept_;
 };
 
 } // namespace vantorel::geokit
