@@ -10,8 +10,10 @@
 // holder for a while: the cache keeps the 16 most recently released ones
 // (one reference each, the oldest dropped first), so that a system dropped
 // and read again soon (a map frame opened again, a code converted again)
-// is not parsed again. Kept definitions live at most until the process
-// ends.
+// is not parsed again. A kept definition is found only by the texts it was
+// read from: a new text equal to it gets a definition of its own (with its
+// own names), as when nothing equal is held. Kept definitions live at most
+// until the process ends.
 //
 // Two page systems carry no spatial reference: "PDF" and the translated
 // "3D Model". Failures are texts kept in the value (error()), never
@@ -94,7 +96,8 @@ public:
         // The geographic part as a system of its own, made on first use.
         // A definition holds a reference on its geographic part's definition
         // only when it is not geographic itself: a geographic definition is
-        // mostly its own geographic part, and must not hold itself.
+        // mostly its own geographic part, and must not hold itself. The
+        // cache drops that reference when it keeps the definition.
         struct Geographic {
             String text;
             String error;
@@ -107,6 +110,9 @@ public:
         // The texts (with their ESRI-retry flag) the cache finds this
         // definition by; guarded by the cache's lock.
         std::vector<std::pair<String, bool>> textKeys_;
+        // Whether the cache keeps it with a reference of its own; guarded
+        // by the cache's lock.
+        bool keptByCache_ = false;
     };
 
     // Builds a system from text; never throws: test error().
@@ -168,6 +174,9 @@ public:
 private:
     // A system sharing def (one more reference), with that text and error.
     CoordSys(Cs* def, const String& text, const String& error);
+    // A text's cached definition when PROJ accepted it, held with the
+    // cache's copy of the text; false (holding nothing) otherwise.
+    bool findKnown(const char* text);
     void build(const String& text);
     void setError(const char* message);
     void setError(const String& message) { setError(message.c_str()); }

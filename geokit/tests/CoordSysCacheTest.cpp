@@ -102,6 +102,38 @@ TEST(CoordSysCache, ReleasedDefinitionsAreKeptUntilNewerOnesPushThemOut) {
     EXPECT_EQ(CoordSys(newer.front().c_str()).def()->refCount(), 2u);
 }
 
+namespace {
+
+// A geographic system on a datum no other test uses, by its own name.
+std::string ownNamedGeographic(const char* name) {
+    return std::string("GEOGCS[\"") + name +
+           "\",DATUM[\"Kept_test\",SPHEROID[\"Kept test\",6371345,0]],PRIMEM[\"Greenwich\",0],"
+           "UNIT[\"degree\",0.0174532925199433]]";
+}
+
+} // namespace
+
+// A kept definition answers only its own texts: a new text equal to it, or
+// to its geographic part, keeps its own name, as when nothing is held.
+TEST(CoordSysCache, KeptDefinitionsAreNotSharedWithNewEqualTexts) {
+    { const CoordSys dropped(ownNamedGeographic("Kept A").c_str()); }
+    EXPECT_EQ(CoordSys(ownNamedGeographic("Kept B").c_str()).name(), String("Kept B"));
+
+    const std::string projected = "PROJCS[\"Kept projected\"," + ownNamedGeographic("Kept C") +
+                                  ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+                                  "PARAMETER[\"central_meridian\",3],"
+                                  "PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
+                                  "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    {
+        const CoordSys dropped(projected.c_str());
+        ASSERT_EQ(dropped.error(), nullptr) << dropped.error();
+        ASSERT_EQ(dropped.geographic().name(), String("Kept C"));
+    }
+    EXPECT_EQ(CoordSys(ownNamedGeographic("Kept D").c_str()).name(), String("Kept D"));
+    // The kept system's geographic part is still found by its text.
+    EXPECT_EQ(CoordSys(projected.c_str()).geographic().name(), String("Kept C"));
+}
+
 TEST(CoordSysCache, GeographicPartsAreSharedWithoutSelfReference) {
     const CoordSys utm(ownTransverseMercator(123458).c_str());
     const CoordSys geographic = utm.geographic();
