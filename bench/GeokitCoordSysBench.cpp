@@ -1,7 +1,8 @@
 // Building coordinate systems from text, against PROJ making its own system
 // from the same text: a text seen before while an equal system is held (the
-// common case: every layer, page and engine names its system again), a first
-// parse with nothing equal held, and the geographic part of a system.
+// common case: every layer, page and engine names its system again), a code
+// made again with nothing equal held, a true first parse of codes and of
+// WKT, and the geographic part of a system.
 
 #include "geokit/CoordSys.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,7 +75,10 @@ void BM_CoordSysRepeatedText_Peer(benchmark::State& state) {
 }
 BENCHMARK(BM_CoordSysRepeatedText_Peer)->Arg(0)->Arg(1);
 
-// Nothing equal held: every round parses the code and drops the system.
+// Nothing equal held: every round makes the system from the code and drops
+// it. Like PROJ's own object cache on the peer side, the definitions the
+// cache keeps after their last holder let go answer here; the ManyCodes
+// pair below measures true first parses.
 void BM_CoordSysFirstParseCode_Ours(benchmark::State& state) {
     const char* code = kCodes[state.range(0)];
     for (auto _ : state) {
@@ -89,6 +94,42 @@ void BM_CoordSysFirstParseCode_Peer(benchmark::State& state) {
         peerCreate(state, code);
 }
 BENCHMARK(BM_CoordSysFirstParseCode_Peer)->Arg(0)->Arg(1);
+
+// All 120 WGS 84 UTM zone codes (32601-32660 north, 32701-32760 south):
+// more than the definitions the cache keeps, so that cycling through them
+// parses every time on our side.
+const std::vector<std::string>& utmCodes() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> made;
+        for (int base : {32600, 32700})
+            for (int zone = 1; zone <= 60; ++zone)
+                made.push_back("EPSG:" + std::to_string(base + zone));
+        return made;
+    }();
+    return codes;
+}
+
+// A code whose definition is neither held nor kept: a true first parse.
+void BM_CoordSysFirstParseManyCodes_Ours(benchmark::State& state) {
+    const std::vector<std::string>& codes = utmCodes();
+    size_t n = 0;
+    for (auto _ : state) {
+        CoordSys system(codes[n++ % codes.size()].c_str());
+        ensureValid(state, system);
+    }
+}
+BENCHMARK(BM_CoordSysFirstParseManyCodes_Ours);
+
+// The same codes through PROJ, which keeps the objects it made from codes in
+// a cache of its own far larger than 120: after the first round this mostly
+// measures that cache, not a parse.
+void BM_CoordSysFirstParseManyCodes_Peer(benchmark::State& state) {
+    const std::vector<std::string>& codes = utmCodes();
+    size_t n = 0;
+    for (auto _ : state)
+        peerCreate(state, codes[n++ % codes.size()].c_str());
+}
+BENCHMARK(BM_CoordSysFirstParseManyCodes_Peer);
 
 // A WKT never seen before, so that no cache on either side answers.
 void BM_CoordSysFirstParseWkt_Ours(benchmark::State& state) {

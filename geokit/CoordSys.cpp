@@ -30,8 +30,8 @@ CoordSys::Cs::~Cs() {
 }
 
 void CoordSys::Cs::destroy() {
-    CoordSysCache::instance().remove(this);
-    delete this;
+    if (!CoordSysCache::instance().keepReleased(this))
+        delete this;
 }
 
 String CoordSys::Cs::name() const {
@@ -74,8 +74,10 @@ namespace {
 // is found by the text; else parse, then share an equal cached definition.
 CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
     CoordSysCache& cache = CoordSysCache::instance();
-    if (CoordSys::Cs* known = cache.findText(text, retry, error))
+    if (CoordSys::Cs* known = cache.findText(text.c_str(), retry)) {
+        error = known->projError;
         return known;
+    }
     CoordSys::Cs* parsed = parseDefinition(text, retry, error);
     if (!parsed)
         return nullptr;
@@ -84,14 +86,33 @@ CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
 
 } // namespace
 
-CoordSys::CoordSys(const String& text) { build(text); }
+CoordSys::CoordSys(const String& text) {
+    if (!findKnown(text.c_str()))
+        build(text);
+}
 
-CoordSys::CoordSys(const char* text) { build(String(text)); }
+CoordSys::CoordSys(const char* text) {
+    if (!findKnown(text ? text : ""))
+        build(String(text));
+}
 
 CoordSys::CoordSys(Cs* def, const String& text, const String& error) : def_(def), text_(text) {
     if (def_)
         def_->addRef();
     setError(error.isEmpty() ? nullptr : error.c_str());
+}
+
+// The common case: a text read before, whose definition PROJ accepted, is
+// one look-up and one reference, with the text shared from the cache.
+bool CoordSys::findKnown(const char* text) {
+    Cs* known = CoordSysCache::instance().findText(text, false, &text_);
+    if (known && known->projError.isEmpty()) {
+        def_ = known;
+        return true;
+    }
+    if (known)
+        known->release();
+    return false;
 }
 
 void CoordSys::build(const String& text) {
@@ -198,8 +219,9 @@ CoordSys CoordSys::geographic() const {
     const Cs::Geographic& part = def_->geographicPart();
     if (part.def)
         return CoordSys(part.def, part.text, part.error);
-    // A geographic system whose geographic part is another definition: it
-    // holds no reference on it, and the text finds it while it lives.
+    // A geographic system whose geographic part is another definition, or
+    // a definition the cache kept (which let its part go): it holds no
+    // reference on it, and the text finds it while it lives or is kept.
     return CoordSys(part.text);
 }
 

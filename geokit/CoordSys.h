@@ -6,7 +6,14 @@
 // one reference-counted CoordSys::Cs, held in a process-wide cache, with one
 // GDAL spatial reference and one PROJ coordinate system. The cache also knows
 // the texts its definitions were read from, so that a text read before costs
-// a look-up while its definition lives.
+// a look-up while its definition lives. A definition outlives its last
+// holder for a while: the cache keeps the 16 most recently released ones
+// (one reference each, the oldest dropped first), so that a system dropped
+// and read again soon (a map frame opened again, a code converted again)
+// is not parsed again. A kept definition is found only by the texts it was
+// read from: a new text equal to it gets a definition of its own (with its
+// own names), as when nothing equal is held. Kept definitions live at most
+// until the process ends.
 //
 // Two page systems carry no spatial reference: "PDF" and the translated
 // "3D Model". Failures are texts kept in the value (error()), never
@@ -30,7 +37,9 @@ using toolkit::String;
 class CoordSys {
 public:
     // One parsed definition, shared by every CoordSys of an equal text. Its
-    // final release removes it from the cache and deletes it.
+    // final release hands it to the cache, which keeps it with a reference
+    // of its own; when the cache drops that reference too, or never held
+    // it, the definition leaves the cache and is deleted.
     class Cs : public toolkit::RefCounted {
     public:
         Cs();
@@ -87,7 +96,8 @@ public:
         // The geographic part as a system of its own, made on first use.
         // A definition holds a reference on its geographic part's definition
         // only when it is not geographic itself: a geographic definition is
-        // mostly its own geographic part, and must not hold itself.
+        // mostly its own geographic part, and must not hold itself. The
+        // cache drops that reference when it keeps the definition.
         struct Geographic {
             String text;
             String error;
@@ -100,6 +110,9 @@ public:
         // The texts (with their ESRI-retry flag) the cache finds this
         // definition by; guarded by the cache's lock.
         std::vector<std::pair<String, bool>> textKeys_;
+        // Whether the cache keeps it with a reference of its own; guarded
+        // by the cache's lock.
+        bool keptByCache_ = false;
     };
 
     // Builds a system from text; never throws: test error().
@@ -161,6 +174,9 @@ public:
 private:
     // A system sharing def (one more reference), with that text and error.
     CoordSys(Cs* def, const String& text, const String& error);
+    // A text's cached definition when PROJ accepted it, held with the
+    // cache's copy of the text; false (holding nothing) otherwise.
+    bool findKnown(const char* text);
     void build(const String& text);
     void setError(const char* message);
     void setError(const String& message) { setError(message.c_str()); }

@@ -66,16 +66,32 @@ int CoordSysCache::compare(const void* probe, const void* item) {
     return 0;
 }
 
-CoordSys::Cs* CoordSysCache::findText(const String& text, bool esriRetry, String& error) {
+uint32_t CoordSysCache::hashText(const char* text) {
+    uint32_t hash = 5381;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        hash = hash * 33 + *p;
+    return hash;
+}
+
+CoordSysCache::TextIndex::iterator CoordSysCache::findEntry(TextIndex& index, const char* text) {
+    const auto [first, last] = index.equal_range(hashText(text));
+    for (auto entry = first; entry != last; ++entry)
+        if (std::strcmp(entry->second.text.c_str(), text) == 0)
+            return entry;
+    return index.end();
+}
+
+CoordSys::Cs* CoordSysCache::findText(const char* text, bool esriRetry, String* heldText) {
     toolkit::CriticalSectionLock guard(definitions_.lock());
-    const TextIndex& index = texts(esriRetry);
-    const auto found = index.find(text);
+    TextIndex& index = texts(esriRetry);
+    const auto found = findEntry(index, text);
     // A definition whose last release is under way is left to its owner,
-    // who takes its texts out.
-    if (found == index.end() || !found->second->addRefUnlessZero())
+    // who keeps it or takes its texts out.
+    if (found == index.end() || !found->second.cs->addRefUnlessZero())
         return nullptr;
-    error = found->second->projError;
-    return found->second;
+    if (heldText)
+        *heldText = found->second.text;
+    return found->second.cs;
 }
 
 CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* parsed, const String& text, bool esriRetry, String& error) {
@@ -83,6 +99,7 @@ CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* parsed, const String& text, bo
     CoordSys::Cs* held = nullptr;
     {
         toolkit::CriticalSectionLock guard(definitions_.lock());
+        forgetIfOnlyKeptLocked(parsed);
         held = definitions_.intern(parsed, lost, [](CoordSys::Cs*) {});
         rememberText(held, text, esriRetry);
         error = held->projError;
@@ -99,17 +116,79 @@ void CoordSysCache::rememberText(CoordSys::Cs* cs, const String& text, bool esri
         return;
     // The text may still name a dying definition: this one replaces it, and
     // the dying one's removal then leaves it alone.
-    texts(esriRetry)[text] = cs;
+    TextIndex& index = texts(esriRetry);
+    const auto found = findEntry(index, text.c_str());
+    if (found != index.end())
+        found->second.cs = cs;
+    else
+        index.emplace(hashText(text.c_str()), TextEntry{text, cs});
     keys.push_back(key);
 }
 
-void CoordSysCache::remove(const CoordSys::Cs* cs) {
-    toolkit::CriticalSectionLock guard(definitions_.lock());
+bool CoordSysCache::keepReleased(CoordSys::Cs* cs) {
+    CoordSys::Cs* evicted = nullptr;
+    CoordSys::Cs* part = nullptr;
+    {
+        toolkit::CriticalSectionLock guard(definitions_.lock());
+        if (!definitions_.holds(cs)) {
+            removeLocked(cs);
+            return false;
+        }
+        // Its count is 0 and it is still held: no look-up handed it out
+        // (they take the lock and never raise a count from 0), so the
+        // cache may own it again.
+        cs->addRef();
+        cs->keptByCache_ = true;
+        kept_.push_back(cs);
+        // A kept definition holds no other: its geographic part is kept, or
+        // not, on its own, and is found again by its text.
+        if (cs->geographic_.def != cs) {
+            part = cs->geographic_.def;
+            cs->geographic_.def = nullptr;
+        }
+        if (kept_.size() > kKeptDefinitions) {
+            evicted = dropKeptLocked(kept_.front());
+            kept_.pop_front();
+        }
+    }
+    // Outside the lock: releasing a geographic part, also by deleting its
+    // definition, may come back here.
+    delete evicted;
+    if (part)
+        part->release();
+    return true;
+}
+
+void CoordSysCache::forgetIfOnlyKeptLocked(const CoordSys::Cs* probe) {
+    CoordSys::Cs* held = definitions_.find(probe);
+    if (!held)
+        return;
+    // The cache's reference and the one find just took: no one else holds
+    // it, and no one else can take it while the lock is held.
+    const bool onlyKept = held->keptByCache_ && held->refCount() == 2;
+    held->releaseUnlessLast();
+    if (onlyKept)
+        definitions_.remove(held);
+}
+
+CoordSys::Cs* CoordSysCache::dropKeptLocked(CoordSys::Cs* cs) {
+    cs->keptByCache_ = false;
+    // Other holders remain: the last of them brings it back here.
+    if (cs->releaseUnlessLast())
+        return nullptr;
+    // Only the cache holds it, and only the cache (under this lock) could
+    // hand it out again: it goes.
+    cs->decrementRefBy(1);
+    removeLocked(cs);
+    return cs;
+}
+
+void CoordSysCache::removeLocked(const CoordSys::Cs* cs) {
     definitions_.remove(cs);
     for (const auto& [text, esriRetry] : cs->textKeys_) {
         TextIndex& index = texts(esriRetry);
-        const auto found = index.find(text);
-        if (found != index.end() && found->second == cs)
+        const auto found = findEntry(index, text.c_str());
+        if (found != index.end() && found->second.cs == cs)
             index.erase(found);
     }
 }

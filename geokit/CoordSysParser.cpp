@@ -216,12 +216,13 @@ CoordSys::Cs* Parser::parse(String& error) {
     OGRErr result = readText(error);
 
     if (result == OGRERR_NONE) {
-        copyGeographicPart();
         OGRErr valid = srs_->Validate();
         if (valid == OGRERR_CORRUPT_DATA || valid == OGRERR_UNSUPPORTED_SRS) {
             srs_->morphFromESRI();
             valid = srs_->Validate();
         }
+        // Validation leaves the system as it is: one copy, after the only
+        // change, does.
         copyGeographicPart();
         if (valid == OGRERR_CORRUPT_DATA || valid == OGRERR_UNSUPPORTED_SRS) {
             fixParameters();
@@ -346,14 +347,8 @@ void Parser::attachShift() {
         return;
     if (shift_)
         attach(*srs_, *shift_);
-    if (geogcsShift_) {
-        // Copied from the system with its shift, as GDAL writes the
-        // geographic part of a system with a shift.
-        auto shifted = newSrs();
-        shifted->CopyGeogCSFrom(geogcs_.get());
-        attach(*shifted, *geogcsShift_);
-        geogcs_->CopyGeogCSFrom(shifted.get());
-    }
+    if (geogcsShift_)
+        attach(*geogcs_, *geogcsShift_);
     // Read back as GDAL keeps it (rotations come back rounded), so that
     // equal systems compare equal whichever way their shift came.
     cs_->hasTowgs84 = srs_->GetTOWGS84(cs_->towgs84, 7) == OGRERR_NONE;

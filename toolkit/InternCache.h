@@ -62,6 +62,14 @@ public:
             items_.remove(item);
     }
 
+    // Whether item is the one held for its kind (a dying item that was
+    // replaced is not).
+    bool holds(const Item* item) {
+        CriticalSectionLock guard(lock_);
+        void* found = nullptr;
+        return items_.find(item, found) && found == item;
+    }
+
     // Items held, dying ones included.
     uint32_t count() {
         CriticalSectionLock guard(lock_);

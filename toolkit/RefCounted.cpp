@@ -25,4 +25,16 @@ bool RefCounted::addRefUnlessZero() const {
     return false;
 }
 
+bool RefCounted::releaseUnlessLast() const {
+    uint32_t current = count_.asU32();
+    while (current > 1) {
+        uint32_t previous = 0;
+        count_.setIfEqual(current - 1, current, previous);
+        if (previous == current)
+            return true;
+        current = previous;
+    }
+    return false;
+}
+
 } // namespace vantorel::toolkit

@@ -83,6 +83,9 @@ public:
     bool addRefUnlessZero() const;
     // True when this call destroyed the object.
     bool release() const;
+    // Drops a reference only while another remains (a count above 1), so
+    // that it never destroys; false, with the count unchanged, for the last.
+    bool releaseUnlessLast() const;
     void incrementRefBy(uint32_t n) const { count_.incrementBy(n); }
     // Never destroys.
     void decrementRefBy(uint32_t n) const { count_.decrementBy(n); }

@@ -1,9 +1,11 @@
 // The definition cache as its users see it: texts read again share the living
-// definition, released definitions take their texts with them, geographic
-// parts are shared without a definition holding itself, and threads making and
-// dropping the same systems at once always get whole, correct definitions.
+// or kept definition, released definitions are kept until newer ones push
+// them out and then take their texts with them, geographic parts are shared
+// without a definition holding itself, and threads making and dropping the
+// same systems at once always get whole, correct definitions.
 
 #include "geokit/CoordSys.h"
+#include "geokit/CoordSysCache.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 using vantorel::geokit::CoordSys;
+using vantorel::geokit::CoordSysCache;
 using vantorel::toolkit::String;
 
 namespace {
@@ -35,7 +38,7 @@ const char* const kOwnGeographic =
 
 } // namespace
 
-TEST(CoordSysCache, RepeatedTextsShareTheLivingDefinitionOnly) {
+TEST(CoordSysCache, RepeatedTextsShareTheLivingOrKeptDefinition) {
     const std::string text = ownTransverseMercator(123457);
     const CoordSys::Cs* first = nullptr;
     String proj4;
@@ -49,11 +52,12 @@ TEST(CoordSysCache, RepeatedTextsShareTheLivingDefinitionOnly) {
         EXPECT_EQ(first->refCount(), 2u);
         EXPECT_EQ(b.text(), String(text.c_str()));
     }
-    // Released: the text names no definition any more. A stale entry would
-    // hand out the deleted one (AddressSanitizer reports the read).
+    // Released by its holders: the cache kept it, with a reference of its
+    // own, and the text finds it again.
     CoordSys again(text.c_str());
     ASSERT_EQ(again.error(), nullptr);
-    EXPECT_EQ(again.def()->refCount(), 1u);
+    EXPECT_EQ(again.def(), first);
+    EXPECT_EQ(again.def()->refCount(), 2u);
     EXPECT_EQ(again.def()->proj4, proj4);
     EXPECT_EQ(again.name(), String("Cache test 123457"));
 
@@ -70,6 +74,64 @@ TEST(CoordSysCache, RepeatedTextsShareTheLivingDefinitionOnly) {
     CoordSys refusedAgain("+proj=tmerc +lat_0=91 +datum=WGS84");
     EXPECT_EQ(refusedAgain.def(), refused.def());
     EXPECT_STREQ(refusedAgain.error(), refused.error());
+}
+
+TEST(CoordSysCache, ReleasedDefinitionsAreKeptUntilNewerOnesPushThemOut) {
+    const std::string oldest = ownTransverseMercator(223450);
+    const CoordSys::Cs* kept = nullptr;
+    {
+        const CoordSys system(oldest.c_str());
+        ASSERT_EQ(system.error(), nullptr);
+        kept = system.def();
+    }
+    EXPECT_EQ(CoordSys(oldest.c_str()).def(), kept);
+
+    // As many newer definitions released as the cache keeps: the oldest
+    // goes, and its text is read afresh. A stale entry would hand out the
+    // deleted definition (AddressSanitizer reports the read).
+    std::vector<std::string> newer;
+    for (size_t i = 0; i < CoordSysCache::kKeptDefinitions; ++i) {
+        newer.push_back(ownTransverseMercator(223451 + int(i)));
+        ASSERT_EQ(CoordSys(newer.back().c_str()).error(), nullptr);
+    }
+    const CoordSys again(oldest.c_str());
+    ASSERT_EQ(again.error(), nullptr);
+    EXPECT_EQ(again.def()->refCount(), 1u);
+    EXPECT_EQ(again.name(), String("Cache test 223450"));
+    // The oldest of the newer ones is still kept.
+    EXPECT_EQ(CoordSys(newer.front().c_str()).def()->refCount(), 2u);
+}
+
+namespace {
+
+// A geographic system on a datum no other test uses, by its own name.
+std::string ownNamedGeographic(const char* name) {
+    return std::string("GEOGCS[\"") + name +
+           "\",DATUM[\"Kept_test\",SPHEROID[\"Kept test\",6371345,0]],PRIMEM[\"Greenwich\",0],"
+           "UNIT[\"degree\",0.0174532925199433]]";
+}
+
+} // namespace
+
+// A kept definition answers only its own texts: a new text equal to it, or
+// to its geographic part, keeps its own name, as when nothing is held.
+TEST(CoordSysCache, KeptDefinitionsAreNotSharedWithNewEqualTexts) {
+    { const CoordSys dropped(ownNamedGeographic("Kept A").c_str()); }
+    EXPECT_EQ(CoordSys(ownNamedGeographic("Kept B").c_str()).name(), String("Kept B"));
+
+    const std::string projected = "PROJCS[\"Kept projected\"," + ownNamedGeographic("Kept C") +
+                                  ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+                                  "PARAMETER[\"central_meridian\",3],"
+                                  "PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
+                                  "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    {
+        const CoordSys dropped(projected.c_str());
+        ASSERT_EQ(dropped.error(), nullptr) << dropped.error();
+        ASSERT_EQ(dropped.geographic().name(), String("Kept C"));
+    }
+    EXPECT_EQ(CoordSys(ownNamedGeographic("Kept D").c_str()).name(), String("Kept D"));
+    // The kept system's geographic part is still found by its text.
+    EXPECT_EQ(CoordSys(projected.c_str()).geographic().name(), String("Kept C"));
 }
 
 TEST(CoordSysCache, GeographicPartsAreSharedWithoutSelfReference) {
@@ -95,18 +157,21 @@ TEST(CoordSysCache, GeographicPartsAreSharedWithoutSelfReference) {
     EXPECT_EQ(held, 1u);
 }
 
-// Threads make and drop the same few systems again and again, so that final
-// releases race look-ups by text and by definition, and first parses race
-// each other.
+// Threads make and drop the same systems again and again, more of them than
+// the cache keeps, so that final releases and evictions race look-ups by
+// text and by definition, and first parses race each other.
 TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
-    const std::string texts[] = {
+    std::vector<std::string> texts = {
         ownTransverseMercator(123459),
         "+proj=utm +zone=31 +ellps=intl +units=m +no_defs",
         kOwnGeographic,
     };
-    String expected[3];
-    String expectedGeographic[3];
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < CoordSysCache::kKeptDefinitions; ++i)
+        texts.push_back(ownTransverseMercator(323460 + int(i)));
+    const size_t count = texts.size();
+    std::vector<String> expected(count);
+    std::vector<String> expectedGeographic(count);
+    for (size_t i = 0; i < count; ++i) {
         const CoordSys system(texts[i].c_str());
         ASSERT_EQ(system.error(), nullptr) << texts[i];
         expected[i] = system.def()->proj4;
@@ -119,7 +184,9 @@ TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
-                const int i = (round + t) % 3;
+                // Three threads share a text now and then; one strides
+                // through all of them, pushing kept ones out.
+                const size_t i = t == 0 ? size_t(round * 7) % count : size_t(round + t) % 3;
                 const CoordSys system(texts[i].c_str());
                 const CoordSys copy = system;
                 if (system.error() || system.def()->proj4 != expected[i] || copy.def() != system.def())
@@ -132,8 +199,11 @@ TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);
-    // Every definition went with its last holder: the texts parse afresh.
-    for (int i = 0; i < 3; ++i) {
+    // Once newer definitions pushed them out, no reference on them is left:
+    // every text parses afresh, held only by its reader.
+    for (size_t i = 0; i < CoordSysCache::kKeptDefinitions; ++i)
+        ASSERT_EQ(CoordSys(ownTransverseMercator(423460 + int(i)).c_str()).error(), nullptr);
+    for (size_t i = 0; i < count; ++i) {
         const CoordSys system(texts[i].c_str());
         EXPECT_EQ(system.def()->refCount(), 1u) << texts[i];
         EXPECT_EQ(system.def()->proj4, expected[i]);
