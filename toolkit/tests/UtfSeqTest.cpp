@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,44 @@ TEST(Utf8Seq, CountStopsAtFirstInvalidByteButWalksNeverStall) {
     units.assign(seq);
     EXPECT_EQ(units.unitCount(), 4);
     EXPECT_EQ(std::u16string(units.units(), 4), std::u16string(u"a?b", 4));
+}
+
+// The count goes a block of ASCII at a time and checks sequences inline;
+// on random bytes it must stop where a walk by validLength stops. The bytes
+// favour ASCII runs that cross blocks, lead bytes and the bounds of the
+// second byte's ranges.
+TEST(Utf8Seq, CountValidAgreesWithAWalkByValidLengthOnRandomBytes) {
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                   0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<unsigned char> bytes;
+        const size_t pieces = random() % 12;
+        for (size_t i = 0; i < pieces; ++i) {
+            switch (random() % 4) {
+            case 0: bytes.insert(bytes.end(), random() % 40, 'a'); break;
+            case 1: bytes.push_back(edges[random() % sizeof edges]); break;
+            case 2: bytes.push_back(0x80 | (random() % 0x40)); break;
+            default: {
+                // A valid sequence of a random code point.
+                uint32_t cp = random() % 0x110000;
+                if (!utf8::isValidCodePoint(cp))
+                    cp = 0xFFFD;
+                unsigned char encoded[4];
+                bytes.insert(bytes.end(), encoded, encoded + utf8::encode(cp, encoded));
+            }
+            }
+        }
+        const unsigned char* begin = bytes.data();
+        const unsigned char* end = begin + bytes.size();
+        uint32_t walked = 0;
+        const unsigned char* p = begin;
+        for (int n; p < end && (n = utf8::validLength(p, end)) > 0; p += n)
+            ++walked;
+        const unsigned char* stop = nullptr;
+        ASSERT_EQ(utf8::countValid(begin, end, stop), walked) << hexOf(std::string(begin, end));
+        ASSERT_EQ(stop, p) << hexOf(std::string(begin, end));
+    }
 }
 
 TEST(Utf8Seq, CharAtWalksFromTheNearerEnd) {
