@@ -372,9 +372,9 @@ String& String::operator+=(char16_t c) {
     return *this;
 }
 
-String& String::operator+=(const char* text) {
-    if (text && *text)
-        append(text, unsigned(std::strlen(text)));
+String& String::appendText(const char* text, size_t n) {
+    if (n > 0)
+        append(text, unsigned(n));
     return *this;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -109,7 +110,16 @@ public:
     String& operator+=(wchar_t c);
     // One UTF-16 unit as a code point ('?' for a surrogate).
     String& operator+=(char16_t c);
-    String& operator+=(const char* text);
+    String& operator+=(const char* text) {
+        if (!text)
+            return *this;
+        // Inline, so that the length of a literal is known when compiling
+        // and short texts land in the room left with a plain copy.
+        const size_t n = std::strlen(text);
+        if (n - 1 < kInPlaceTextLimit && rep_->refCount() == 1 && rep_->appendTextInPlace(text, uint32_t(n)))
+            return *this;
+        return appendText(text, n);
+    }
     String& operator+=(const String& other);
     String& operator+=(const wchar_t* text);
     String& operator+=(const char16_t* text);
@@ -223,6 +233,9 @@ private:
     void endAppend();
     void appendCodePoint(uint32_t cp);
     String& appendChar(char c);
+    // Texts up to this length may take the inline path of operator+=.
+    static constexpr size_t kInPlaceTextLimit = 0x10000;
+    String& appendText(const char* text, size_t n);
     // n bytes before the terminator, in a representation of our own.
     void appendBytes(const void* bytes, unsigned n);
 

@@ -1,7 +1,12 @@
 #include "toolkit/UtfSeq.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel::toolkit {
 
@@ -103,21 +108,68 @@ uint32_t decode(const unsigned char* p, const unsigned char* end, int& length) {
     }
 }
 
-uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsigned char*& stop) {
+namespace {
+
+// The rules of validLength for a lead byte from 0x80 up, written out so that
+// the count does not step through them a byte at a time.
+inline int validMultiByteLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    const ptrdiff_t left = end - p;
+    if (lead >= 0xC2 && lead < 0xE0)
+        return left >= 2 && isContinuation(p[1]) ? 2 : 0;
+    if (lead >= 0xE0 && lead < 0xF0) {
+        // No overlong forms (E0) and no surrogates (ED).
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return left >= 3 && p[1] >= low && p[1] <= high && isContinuation(p[2]) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead < 0xF5) {
+        // No overlong forms (F0) and nothing above 0x10FFFF (F4).
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return left >= 4 && p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4
+                                                                                                        : 0;
+    }
+    return 0;
+}
+
+// ASCII bytes at the start of [p, end), counted a block at a time; may stop
+// short of the first non-ASCII byte only within the last block.
+inline size_t asciiPrefix(const unsigned char* p, const unsigned char* end) {
+    size_t n = 0;
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (high != 0)
+            return n + size_t(__builtin_ctz(unsigned(high)));
+        p += 16;
+        n += 16;
+    }
+#else
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+        p += 8;
+        n += 8;
+    }
+#endif
+    return n;
+}
+
+} // namespace
+
+uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsigned char*& stop) {
     uint32_t count = 0;
     while (p < end) {
-        // Runs of ASCII go eight bytes at a time.
-        uint64_t word;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
-            p += 8;
-            count += 8;
-            continue;
-        }
+        const size_t ascii = asciiPrefix(p, end);
+        p += ascii;
+        count += uint32_t(ascii);
+        if (p == end)
+            break;
         if (*p < 0x80) {
             ++p;
         } else {
-            const int n = validLength(p, end);
+            const int n = validMultiByteLength(p, end);
             if (n == 0)
                 break;
             p += n;

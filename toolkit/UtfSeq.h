@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace vantorel::toolkit {
 
@@ -239,6 +240,23 @@ public:
         const Counted counts = counted();
         if (counts.bytes == length)
             setCounted(counts.characters + 1, length + 1);
+        return true;
+    }
+    // Appends n bytes of text (n >= 1, no NUL among them) before the
+    // terminating NUL when the sequence is terminated and has room for them;
+    // false, with nothing changed, otherwise. The text may lie within the
+    // bytes before the terminator.
+    bool appendTextInPlace(const char* text, uint32_t n) {
+        const uint32_t length = uint32_t(byteLength_);
+        if (length == 0 || n > capacity() - length || bytes_[length - 1] != '\0')
+            return false;
+        std::memmove(bytes_ + length - 1, text, n);
+        bytes_[length - 1 + n] = '\0';
+        byteLength_ = int32_t(length + n);
+        // A count that took in the old terminator now stops before the text.
+        const Counted counts = counted();
+        if (counts.bytes == length)
+            setCounted(counts.characters - 1, length - 1);
         return true;
     }
     bool append(const Utf8Seq& other);

@@ -92,6 +92,7 @@ enum class ConverterKind : uint8_t {
     None,        // no converter on this system: every conversion fails
     Iconv,       // glibc iconv under iconvName
     Utf8,
+    Latin1,      // ISO-8859-1: bytes and code points 0x00-0xFF one to one
     Units,       // UTF-16 / UCS-2 / UTF-32 / UCS-4, see UnitForm
     C99,
     Java,
@@ -130,6 +131,8 @@ std::unique_ptr<ICharDecoder> makeIconvDecoder(const char* name, bool holdsBack 
 std::unique_ptr<ICharEncoder> makeIconvEncoder(const char* name, bool holdsBack = false);
 std::unique_ptr<ICharDecoder> makeUtf8Decoder();
 std::unique_ptr<ICharEncoder> makeUtf8Encoder();
+std::unique_ptr<ICharDecoder> makeLatin1Decoder();
+std::unique_ptr<ICharEncoder> makeLatin1Encoder();
 std::unique_ptr<ICharDecoder> makeUnitDecoder(UnitForm form);
 std::unique_ptr<ICharEncoder> makeUnitEncoder(UnitForm form);
 std::unique_ptr<ICharDecoder> makeEscapeDecoder(bool javaSurrogates);

@@ -34,6 +34,7 @@ constexpr CodecBinding unitBinding(uint8_t size, UnitOrder order, bool bmpOnly, 
 // otherwise, and their encoders write the mark; plain UCS-2 and UCS-4 read
 // the same way but write no mark.
 constexpr CodecBinding kUtf8 = ownBinding(ConverterKind::Utf8);
+constexpr CodecBinding kLatin1 = ownBinding(ConverterKind::Latin1);
 constexpr CodecBinding kUtf16 = unitBinding(2, UnitOrder::Marked, false, true);
 constexpr CodecBinding kUtf16Be = unitBinding(2, UnitOrder::BigEndian, false, false);
 constexpr CodecBinding kUtf16Le = unitBinding(2, UnitOrder::LittleEndian, false, false);
@@ -87,7 +88,7 @@ const Row kRows[] = {
     {61, "CP1253", iconvBinding("CP1253")},
     {62, "CP1254", iconvBinding("CP1254")},
     {65, "CP1257", iconvBinding("CP1257")},
-    {17, "ISO-8859-1", iconvBinding("ISO-8859-1")},
+    {17, "ISO-8859-1", kLatin1},
     {18, "ISO-8859-2", iconvBinding("ISO-8859-2")},
     {19, "ISO-8859-3", iconvBinding("ISO-8859-3")},
     {20, "ISO-8859-4", iconvBinding("ISO-8859-4")},
@@ -279,6 +280,7 @@ std::unique_ptr<ICharDecoder> makeDecoder(const CodecBinding& binding) {
     case ConverterKind::Iconv:
     case ConverterKind::Iso2022Jp1: decoder = makeIconvDecoder(binding.iconvName, binding.holdsBack); break;
     case ConverterKind::Utf8: decoder = makeUtf8Decoder(); break;
+    case ConverterKind::Latin1: decoder = makeLatin1Decoder(); break;
     case ConverterKind::Units: decoder = makeUnitDecoder(binding.form); break;
     case ConverterKind::C99: decoder = makeEscapeDecoder(false); break;
     case ConverterKind::Java: decoder = makeEscapeDecoder(true); break;
@@ -295,6 +297,7 @@ std::unique_ptr<ICharEncoder> makeEncoder(const CodecBinding& binding) {
     case ConverterKind::Iconv: encoder = makeIconvEncoder(binding.iconvName, binding.holdsBack); break;
     case ConverterKind::Iso2022Jp1: encoder = makeIso2022Jp1Encoder(); break;
     case ConverterKind::Utf8: encoder = makeUtf8Encoder(); break;
+    case ConverterKind::Latin1: encoder = makeLatin1Encoder(); break;
     case ConverterKind::Units: encoder = makeUnitEncoder(binding.form); break;
     case ConverterKind::C99: encoder = makeEscapeEncoder(false); break;
     case ConverterKind::Java: encoder = makeEscapeEncoder(true); break;

@@ -1,3 +1,4 @@
+#include "toolkit/codecs/CharConverter.h"
 #include "toolkit/codecs/Codec.h"
 
 #include "testsupport/Command.h"
@@ -280,6 +281,79 @@ for line in open(sys.argv[1], encoding='ascii'):
             << sets[i].oracle;
         EXPECT_EQ(failures, unsigned(std::stoi(expected[i].substr(0, space)))) << sets[i].oracle;
     }
+}
+
+// ISO-8859-1 converts with its own loops; glibc's iconv converter of that
+// name is the oracle, step by step and run by run.
+TEST(Codec, Latin1ConvertsLikeIconv) {
+    const CodecBinding& binding = *findCodec(17)->binding;
+    {
+        const auto ours = codecs::makeDecoder(binding);
+        const auto oracle = codecs::makeIconvDecoder("ISO-8859-1");
+        ASSERT_TRUE(oracle);
+        unsigned char allBytes[256];
+        for (int b = 0; b < 256; ++b) {
+            allBytes[b] = static_cast<unsigned char>(b);
+            uint32_t got[codecs::kMaxDecoded] = {}, want[codecs::kMaxDecoded] = {};
+            int gotCount = 0, wantCount = 0;
+            EXPECT_EQ(ours->decode(allBytes + b, 1, got, gotCount), oracle->decode(allBytes + b, 1, want, wantCount))
+                << b;
+            ASSERT_EQ(gotCount, wantCount) << b;
+            EXPECT_EQ(std::vector<uint32_t>(got, got + gotCount), std::vector<uint32_t>(want, want + wantCount)) << b;
+        }
+        // Runs may end at different places; together they give the same.
+        const auto decodeRuns = [&allBytes](codecs::ICharDecoder& decoder) {
+            std::vector<uint32_t> decoded;
+            uint32_t run[codecs::kRunRoom];
+            for (size_t used = 0; used < sizeof allBytes;) {
+                size_t count = 0;
+                const size_t bytes = decoder.decodeRun(allBytes + used, sizeof allBytes - used, run, count);
+                if (bytes == 0)
+                    break;
+                used += bytes;
+                decoded.insert(decoded.end(), run, run + count);
+            }
+            return decoded;
+        };
+        const std::vector<uint32_t> decoded = decodeRuns(*ours);
+        EXPECT_EQ(decoded.size(), 256u);
+        EXPECT_EQ(decoded, decodeRuns(*oracle));
+    }
+
+    // Latin-1's edges, a character of another set, the replacement
+    // character and a mark, a supplementary character, and what no set
+    // represents (a surrogate, a value beyond Unicode).
+    const uint32_t codePoints[] = {0x00, 0x41, 0x7F, 0x80, 0xA0, 0xFF, 0x100, 0x20AC,
+                                   0xFEFF, 0xFFFD, 0x1F600, 0xD800, 0x110000, 0xE9};
+    const auto ours = codecs::makeEncoder(binding);
+    const auto oracle = codecs::makeIconvEncoder("ISO-8859-1");
+    ASSERT_TRUE(oracle);
+    ASSERT_TRUE(ours->encodesRuns());
+    for (uint32_t cp : codePoints) {
+        unsigned char got[codecs::kMaxEncoded], want[codecs::kMaxEncoded];
+        const int gotLength = ours->encode(cp, got);
+        ASSERT_EQ(gotLength, oracle->encode(cp, want)) << std::hex << cp;
+        if (gotLength > 0) {
+            EXPECT_EQ(std::string(got, got + gotLength), std::string(want, want + gotLength)) << std::hex << cp;
+        }
+    }
+    // A run stops before the first character that fails, from every start.
+    constexpr size_t kRoom = codecs::kMaxEncoded * std::size(codePoints);
+    for (size_t start = 0; start < std::size(codePoints); ++start) {
+        const size_t n = std::size(codePoints) - start;
+        unsigned char got[kRoom], want[kRoom];
+        size_t gotLength = 0, wantLength = 0;
+        EXPECT_EQ(ours->encodeRun(codePoints + start, n, got, kRoom, gotLength),
+                  oracle->encodeRun(codePoints + start, n, want, kRoom, wantLength))
+            << start;
+        ASSERT_EQ(gotLength, wantLength) << start;
+        EXPECT_EQ(std::string(got, got + gotLength), std::string(want, want + wantLength)) << start;
+    }
+    // A run stops where the room ends.
+    unsigned char one[1];
+    size_t length = 0;
+    EXPECT_EQ(ours->encodeRun(codePoints + 4, 2, one, 1, length), 1u);
+    EXPECT_EQ(length, 1u);
 }
 
 TEST(Codec, UnencodableCharactersAreDroppedAndCounted) {

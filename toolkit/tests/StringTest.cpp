@@ -199,6 +199,37 @@ TEST(String, AppendingCharactersKeepsTheCountAndCopiesApart) {
     EXPECT_EQ(s.charAt(6), 0xE9u);
 }
 
+// Texts appended into the room left: the count and indexing follow, copies
+// stay apart, and a string may append a part of its own text.
+TEST(String, AppendingTextInPlaceKeepsTheCountAndCopiesApart) {
+    String s(64u);
+    s += "Zü";
+    EXPECT_EQ(s.length(), 2u);
+    EXPECT_EQ(s.charAt(1), 0xFCu);
+    const String copy(s);
+    s += "rich ";
+    EXPECT_EQ(copy, "Zü");
+    EXPECT_EQ(s.length(), 7u);
+    EXPECT_EQ(s.charAt(2), uint32_t('r'));
+    s += s.c_str() + 3; // its own tail
+    EXPECT_EQ(s, "Zürich rich ");
+    EXPECT_EQ(s.length(), 12u);
+    EXPECT_EQ(s.charAt(11), uint32_t(' '));
+    s += "\xE2\x82"; // the count stops at the unfinished sequence...
+    EXPECT_EQ(s.length(), 11u);
+    s += "\xAC!"; // ...and resumes once it is complete
+    EXPECT_EQ(s.length(), 14u);
+    EXPECT_EQ(s.charAt(12), 0x20ACu);
+    EXPECT_EQ(s.byteLength(), 18u);
+    s += "";
+    EXPECT_EQ(s.byteLength(), 18u);
+    // Past the room: the text grows as before.
+    const std::string longText(100, 'q');
+    s += longText.c_str();
+    EXPECT_EQ(s.length(), 114u);
+    EXPECT_EQ(s.charAt(113), uint32_t('q'));
+}
+
 TEST(String, AppendingAndConcatenation) {
     String s;
     s += 'a';

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,51 @@ TEST(Utf8Seq, CountStopsAtFirstInvalidByteButWalksNeverStall) {
     units.assign(seq);
     EXPECT_EQ(units.unitCount(), 4);
     EXPECT_EQ(std::u16string(units.units(), 4), std::u16string(u"a?b", 4));
+}
+
+// The count goes a block of ASCII at a time and checks sequences inline;
+// on random bytes it must stop where a walk by validLength stops. The bytes
+// are mostly valid, so the walk gets far: ASCII runs that cross blocks,
+// characters near the bounds of each length, and now and then a lead byte
+// with bytes at the bounds of the ranges that may follow it, or any byte.
+TEST(Utf8Seq, CountValidAgreesWithAWalkByValidLengthOnRandomBytes) {
+    const unsigned char leads[] = {0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED,
+                                   0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const unsigned char followers[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0};
+    const uint32_t bounds[] = {0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x3FFFF, 0x40000,
+                               0xFFFFF, 0x100000, 0x10FFFF};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 50000; ++round) {
+        std::vector<unsigned char> bytes;
+        const size_t pieces = random() % 16;
+        for (size_t i = 0; i < pieces; ++i) {
+            const unsigned kind = random() % 8;
+            if (kind < 3) {
+                bytes.insert(bytes.end(), random() % 40, 'a');
+            } else if (kind < 6) {
+                uint32_t cp = kind == 3 ? random() % 0x110000 : bounds[random() % std::size(bounds)];
+                if (!utf8::isValidCodePoint(cp))
+                    cp = 0xFFFD;
+                unsigned char encoded[4];
+                bytes.insert(bytes.end(), encoded, encoded + utf8::encode(cp, encoded));
+            } else if (kind == 6) {
+                bytes.push_back(leads[random() % std::size(leads)]);
+                for (unsigned n = random() % 4; n > 0; --n)
+                    bytes.push_back(n % 2 ? followers[random() % std::size(followers)] : 0x80 | (random() % 0x40));
+            } else {
+                bytes.push_back(static_cast<unsigned char>(random()));
+            }
+        }
+        const unsigned char* begin = bytes.data();
+        const unsigned char* end = begin + bytes.size();
+        uint32_t walked = 0;
+        const unsigned char* p = begin;
+        for (int n; p < end && (n = utf8::validLength(p, end)) > 0; p += n)
+            ++walked;
+        const unsigned char* stop = nullptr;
+        ASSERT_EQ(utf8::countValid(begin, end, stop), walked) << hexOf(std::string(begin, end));
+        ASSERT_EQ(stop, p) << hexOf(std::string(begin, end));
+    }
 }
 
 TEST(Utf8Seq, CharAtWalksFromTheNearerEnd) {
