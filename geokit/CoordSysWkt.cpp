@@ -135,54 +135,52 @@ String exportNode(const OGR_SRSNode& root, bool pretty) {
 }
 
 // The definition's spatial reference, copied for export, with the WGS 84
-// shift the export should carry (shift[] filled, withShift set). Null, with
-// the text to return instead, for invalid, page and "PDF" definitions.
-std::unique_ptr<OGRSpatialReference> exportClone(const CoordSys::Cs* def, String& instead, double* shift,
-                                                 bool& withShift) {
+// shift the export should carry. No copy, and the text to return instead,
+// for invalid, page and "PDF" definitions.
+struct ExportCopy {
+    std::unique_ptr<OGRSpatialReference> srs;
+    String instead;
+    double shift[7] = {};
+    bool withShift = false;
+};
+
+ExportCopy exportCopy(const CoordSys::Cs* def) {
+    ExportCopy copy;
     if (!def) {
-        instead = String(notValidText());
-        return nullptr;
+        copy.instead = String(notValidText());
+    } else if (!def->pageText.isEmpty()) {
+        copy.instead = def->pageText;
+    } else if (!def->srs) {
+        copy.instead = String(kPdfText);
+    } else {
+        {
+            std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+            copy.srs = outputClone(*def);
+        }
+        copy.withShift = outputShift(*def, *copy.srs, copy.shift);
     }
-    if (!def->pageText.isEmpty()) {
-        instead = def->pageText;
-        return nullptr;
-    }
-    if (!def->srs) {
-        instead = String(kPdfText);
-        return nullptr;
-    }
-    std::unique_ptr<OGRSpatialReference> clone;
-    {
-        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-        clone = outputClone(*def);
-    }
-    withShift = outputShift(*def, *clone, shift);
-    return clone;
+    return copy;
 }
 
 } // namespace
 
 String CoordSys::toWkt(bool pretty) const {
     QuietGdal quiet;
-    String instead;
-    double shift[7];
-    bool withShift = false;
-    std::unique_ptr<OGRSpatialReference> clone = exportClone(def_, instead, shift, withShift);
-    if (!clone)
-        return instead;
-    if (withShift)
-        clone->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
-    return exportWkt(*clone, pretty);
+    ExportCopy copy = exportCopy(def_);
+    if (!copy.srs)
+        return copy.instead;
+    const double* shift = copy.shift;
+    if (copy.withShift)
+        copy.srs->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+    return exportWkt(*copy.srs, pretty);
 }
 
 String CoordSys::toEsriWkt(bool pretty) const {
     QuietGdal quiet;
-    String instead;
-    double shift[7];
-    bool withShift = false;
-    std::unique_ptr<OGRSpatialReference> clone = exportClone(def_, instead, shift, withShift);
-    if (!clone)
-        return instead;
+    ExportCopy copy = exportCopy(def_);
+    if (!copy.srs)
+        return copy.instead;
+    OGRSpatialReference* clone = copy.srs.get();
     char* wkt = nullptr;
     const char* const esri[] = {"FORMAT=WKT1_ESRI", nullptr};
     if (clone->IsLocal())
@@ -197,8 +195,8 @@ String CoordSys::toEsriWkt(bool pretty) const {
         return String(notValidText());
     if (EQUAL(root.GetValue(), "PROJCS"))
         adjustEsriProjected(&root);
-    if (withShift)
-        addShift(&root, shift);
+    if (copy.withShift)
+        addShift(&root, copy.shift);
     return exportNode(root, pretty);
 }
 
