@@ -111,10 +111,7 @@ TEST(TwxTime, PdfDatesGiveUtcFields) {
 }
 
 // The same conversions in a zone with daylight saving: nothing may move.
-TEST(TwxTime, LocalZoneChangesNothing) {
-    testing::ScopedEnv env;
-    env.set("TZ", std::string("America/New_York"));
-    tzset();
+void checkInNewYork() {
     // The zone is in force: 02:30 local on 2021-03-14 does not exist there,
     // and the local-time routine moves it to 03:30.
     std::tm inGap{};
@@ -130,8 +127,16 @@ TEST(TwxTime, LocalZoneChangesNothing) {
     checkAgainstDateTool();
     checkPdfDates();
     EXPECT_EQ(1615689000, timestampToTime("2021-03-14T02:30:00Z"));
+}
 
-    env.set("TZ", std::nullopt);
+TEST(TwxTime, LocalZoneChangesNothing) {
+    {
+        testing::ScopedEnv env;
+        env.set("TZ", std::string("America/New_York"));
+        tzset();
+        checkInNewYork();
+    }
+    tzset();
 }
 
 TEST(TwxTime, FormatIsoTimestampChecksTheFields) {
