@@ -1,0 +1,179 @@
+#include "twx/TwxGeometry.h"
+
+#include "toolkit/NumberText.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+bool near(double a, double b) {
+    return std::fabs(a - b) <= TwxCoord::kTolerance;
+}
+
+// The text after the first comma at or after text; null when there is none.
+const char* afterComma(const char* text) {
+    const char* comma = text ? std::strchr(text, ',') : nullptr;
+    return comma ? comma + 1 : nullptr;
+}
+
+double readNumber(const char* text) {
+    return text ? toolkit::strtodLocale(text, toolkit::cNumberLocale()) : 0;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ coordinates
+
+bool TwxCoord::equals(const TwxCoord& other) const {
+    return near(x, other.x) && near(y, other.y) && near(z, other.z);
+}
+
+String formatCoordText(const TwxCoord& coord) {
+    // "%f" of the largest double takes 317 characters: room for three of
+    // them, so that no value is ever cut short.
+    char buffer[3 * 320];
+    if (coord.z != 0)
+        toolkit::sprintfC(buffer, "%f,%f,%f", coord.x, coord.y, coord.z);
+    else
+        toolkit::sprintfC(buffer, "%f,%f", coord.x, coord.y);
+    return String(buffer);
+}
+
+TwxCoord parseCoordText(const String& text) {
+    // strtod never reads past a comma in the "C" locale, so each number can
+    // be read straight from where its piece starts.
+    const char* xText = text.c_str();
+    const char* yText = afterComma(xText);
+    const char* zText = afterComma(yText);
+    return TwxCoord(readNumber(xText), readNumber(yText), readNumber(zText));
+}
+
+bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {
+    auto copy = std::make_unique<TwxCoord>(coord);
+    if (!coordinates.append(copy.get()))
+        return false;
+    copy.release();
+    return true;
+}
+
+// ------------------------------------------------------------ geometries
+
+TwxGeometry::~TwxGeometry() = default;
+
+TwxCoordCollection& TwxGeometry::coordinates() {
+    return coordinates_;
+}
+
+const TwxCoordCollection& TwxGeometry::coordinates() const {
+    return coordinates_;
+}
+
+void TwxGeometry::copyCoordinatesFrom(const TwxGeometry& source) {
+    for (const TwxCoord* coord : source.coordinates())
+        appendCoord(coordinates(), *coord);
+}
+
+bool TwxGeometry::sameKindAndCoordinates(const TwxGeometry& other) const {
+    const TwxCoordCollection& mine = coordinates();
+    const TwxCoordCollection& theirs = other.coordinates();
+    if (kind() != other.kind() || mine.count() != theirs.count())
+        return false;
+    for (uint32_t i = 0; i < mine.count(); ++i) {
+        if (!mine.itemAt(i)->equals(*theirs.itemAt(i)))
+            return false;
+    }
+    return true;
+}
+
+TwxPoint::TwxPoint(double x, double y, double z) : TwxGeometry(kPoint) {
+    appendCoord(coordinates(), TwxCoord(x, y, z));
+}
+
+std::unique_ptr<TwxGeometry> TwxPoint::clone() const {
+    const TwxCoord& first = *coordinates().itemAt(0);
+    return std::make_unique<TwxPoint>(first.x, first.y, first.z);
+}
+
+bool TwxPoint::equals(const TwxGeometry& other) const {
+    return other.kind() == kind() && coordinates().itemAt(0)->equals(*other.coordinates().itemAt(0));
+}
+
+std::unique_ptr<TwxGeometry> TwxPolyLine::clone() const {
+    auto copy = std::make_unique<TwxPolyLine>();
+    copy->copyCoordinatesFrom(*this);
+    return copy;
+}
+
+bool TwxPolyLine::equals(const TwxGeometry& other) const {
+    return sameKindAndCoordinates(other);
+}
+
+std::unique_ptr<TwxGeometry> TwxPolygon::clone() const {
+    auto copy = std::make_unique<TwxPolygon>();
+    copy->copyCoordinatesFrom(*this);
+    return copy;
+}
+
+bool TwxPolygon::equals(const TwxGeometry& other) const {
+    return sameKindAndCoordinates(other);
+}
+
+// ------------------------------------------------------------ rings
+
+bool isClockwiseRing(const TwxCoordCollection& ring) {
+    const uint32_t n = ring.count();
+    if (n < 3)
+        return false;
+    // Twice the signed area, positive when the ring turns counter-clockwise.
+    // Measured from the first coordinate, so that large coordinates of a
+    // small ring do not swamp the products.
+    const TwxCoord& origin = *ring.itemAt(0);
+    double twiceArea = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const TwxCoord& p = *ring.itemAt(i);
+        const TwxCoord& q = *ring.itemAt((i + 1) % n);
+        twiceArea += (p.x - origin.x) * (q.y - origin.y) - (q.x - origin.x) * (p.y - origin.y);
+    }
+    return !(twiceArea > 0);
+}
+
+void reverseRing(TwxCoordCollection& ring) {
+    const uint32_t n = ring.count();
+    if (n < 3)
+        return;
+    for (uint32_t low = 0, high = n - 1; low < high; ++low, --high)
+        std::swap(*ring.itemAt(low), *ring.itemAt(high));
+}
+
+// ------------------------------------------------------------ extents
+
+void emptyExtent(TwxExtent& extent) {
+    extent.min = TwxCoord(DBL_MAX, DBL_MAX, DBL_MAX);
+    extent.max = TwxCoord(-DBL_MAX, -DBL_MAX, -DBL_MAX);
+}
+
+void copyExtent(TwxExtent& target, const TwxExtent& source) {
+    target.min.assign(source.min);
+    target.max.assign(source.max);
+}
+
+void growExtent(TwxExtent& extent, const TwxCoord& coord) {
+    const auto include = [](double value, double& low, double& high) {
+        if (value < low)
+            low = value;
+        if (value > high)
+            high = value;
+    };
+    include(coord.x, extent.min.x, extent.max.x);
+    include(coord.y, extent.min.y, extent.max.y);
+    include(coord.z, extent.min.z, extent.max.z);
+}
+
+} // namespace vantorel::twx

@@ -1,0 +1,374 @@
+// Coordinates, their texts, the geometry classes, ring orientation and
+// extents. Ring orientation is checked against GDAL: its GeoJSON writer, in
+// RFC 7946 mode, turns every outer ring counter-clockwise, so a ring it
+// hands back reversed was clockwise.
+
+#include "twx/TwxGeometry.h"
+
+#include "toolkit/tests/CommaLocale.h"
+#include "testsupport/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantorel::twx {
+namespace {
+
+using toolkit::String;
+
+std::string str(const String& s) {
+    return s.toStdString();
+}
+
+void expectCoord(const TwxCoord& c, double x, double y, double z) {
+    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(c.y, y);
+    EXPECT_EQ(c.z, z);
+}
+
+// ------------------------------------------------------------ coordinates
+
+TEST(TwxCoord, EqualWithinHalfAMillionthInEveryComponent) {
+    struct Case {
+        const char* what;
+        TwxCoord other;
+        bool equal;
+    } cases[] = {
+        {"the same", TwxCoord(0, 0, 0), true},
+        {"x exactly 5e-7 apart", TwxCoord(5e-7, 0, 0), true},
+        {"y exactly 5e-7 apart", TwxCoord(0, -5e-7, 0), true},
+        {"z exactly 5e-7 apart", TwxCoord(0, 0, 5e-7), true},
+        {"x 6e-7 apart", TwxCoord(6e-7, 0, 0), false},
+        {"y 6e-7 apart", TwxCoord(0, 6e-7, 0), false},
+        {"z 6e-7 apart", TwxCoord(0, 0, -6e-7), false},
+        {"not a number", TwxCoord(NAN, 0, 0), false},
+    };
+    const TwxCoord origin(0, 0, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(origin.equals(c.other), c.equal) << c.what;
+        EXPECT_EQ(c.other.equals(origin), c.equal) << c.what;
+    }
+
+    TwxCoord copy;
+    copy.assign(TwxCoord(1, 2, 3));
+    expectCoord(copy, 1, 2, 3);
+}
+
+TEST(TwxCoordText, FormatsXFirstAndZOnlyWhenNotZero) {
+    struct Case {
+        TwxCoord coord;
+        const char* text;
+    } cases[] = {
+        {TwxCoord(10, 20, 0), "10.000000,20.000000"},
+        {TwxCoord(10, 20, 0.5), "10.000000,20.000000,0.500000"},
+        {TwxCoord(-122.25, 37.125, -0.0), "-122.250000,37.125000"},
+        {TwxCoord(0.0000004, -0.0000006, 1e-7), "0.000000,-0.000001,0.000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(str(formatCoordText(c.coord)), c.text);
+
+    // Stored northing first, written easting first.
+    TwxCoord fields;
+    fields.y = 2;
+    fields.x = 1;
+    EXPECT_EQ(str(formatCoordText(fields)), "1.000000,2.000000");
+}
+
+TEST(TwxCoordText, HugeValuesAreWrittenWhole) {
+    const TwxCoord huge(-DBL_MAX, 1e300, DBL_MAX);
+    const std::string text = str(formatCoordText(huge));
+    EXPECT_EQ(text.size(), 317 + 308 + 316 + 2u);
+    const TwxCoord back = parseCoordText(String(text));
+    EXPECT_EQ(back.x, -DBL_MAX);
+    EXPECT_EQ(back.y, 1e300);
+    EXPECT_EQ(back.z, DBL_MAX);
+}
+
+TEST(TwxCoordText, ParsesXYAndTheRestAsZ) {
+    struct Case {
+        const char* text;
+        double x, y, z;
+    } cases[] = {
+        {"1.5,2.5", 1.5, 2.5, 0},
+        {"7", 7, 0, 0},
+        {"1,2,3", 1, 2, 3},
+        {" -1.25 , 2e3 ,\t3.5 ", -1.25, 2000, 3.5},
+        {"1,,3", 1, 0, 3},
+        {"1,2,3,4", 1, 2, 3},
+        {"", 0, 0, 0},
+        {",", 0, 0, 0},
+        {"east,north,up", 0, 0, 0},
+        {"12abc,3", 12, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectCoord(parseCoordText(c.text), c.x, c.y, c.z);
+    }
+}
+
+TEST(TwxCoordText, TextsIgnoreTheThreadLocale) {
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    EXPECT_EQ(str(formatCoordText(TwxCoord(1.5, -2.25, 0.5))), "1.500000,-2.250000,0.500000");
+    expectCoord(parseCoordText("1.5,-2.25,0.5"), 1.5, -2.25, 0.5);
+}
+
+// ------------------------------------------------------------ geometries
+
+template <class G>
+std::unique_ptr<G> shape(std::initializer_list<TwxCoord> coords) {
+    auto geometry = std::make_unique<G>();
+    for (const TwxCoord& c : coords)
+        appendCoord(geometry->coordinates(), c);
+    return geometry;
+}
+
+TEST(TwxGeometry, KindsAndConstruction) {
+    const TwxPoint point(1, 2, 3);
+    EXPECT_EQ(point.kind(), TwxGeometry::kPoint);
+    ASSERT_EQ(point.coordinates().count(), 1u);
+    expectCoord(*point.coordinates().itemAt(0), 1, 2, 3);
+    EXPECT_TRUE(point.coordinates().owns());
+    EXPECT_EQ(TwxPolyLine().kind(), TwxGeometry::kPolyLine);
+    EXPECT_EQ(TwxPolygon().coordinates().count(), 0u);
+    EXPECT_EQ(TwxPolygon().kind(), TwxGeometry::kPolygon);
+}
+
+TEST(TwxGeometry, Equality) {
+    const auto line = shape<TwxPolyLine>({{0, 0}, {1, 1}, {2, 0}});
+    struct Case {
+        const char* what;
+        std::unique_ptr<TwxGeometry> a, b;
+        bool equal;
+    } cases[] = {
+        {"equal points", std::make_unique<TwxPoint>(0, 2), std::make_unique<TwxPoint>(5e-7, 2), true},
+        {"points apart", std::make_unique<TwxPoint>(1, 2), std::make_unique<TwxPoint>(1, 2, 1e-6), false},
+        {"a point and a one-vertex polyline", std::make_unique<TwxPoint>(1, 2), shape<TwxPolyLine>({{1, 2}}), false},
+        {"equal polylines", line->clone(), shape<TwxPolyLine>({{0, 0}, {1, 1 - 4e-7}, {2, 0}}), true},
+        {"a polyline and a polygon of the same coordinates", line->clone(),
+         shape<TwxPolygon>({{0, 0}, {1, 1}, {2, 0}}), false},
+        {"one vertex fewer", line->clone(), shape<TwxPolyLine>({{0, 0}, {1, 1}}), false},
+        {"vertices in another order", line->clone(), shape<TwxPolyLine>({{2, 0}, {1, 1}, {0, 0}}), false},
+        {"equal polygons", shape<TwxPolygon>({{0, 0}, {1, 1}, {2, 0}}), shape<TwxPolygon>({{0, 0}, {1, 1}, {2, 0}}),
+         true},
+        {"empty polylines", std::make_unique<TwxPolyLine>(), std::make_unique<TwxPolyLine>(), true},
+        {"a point and an empty polyline", std::make_unique<TwxPoint>(0, 0), std::make_unique<TwxPolyLine>(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a->equals(*c.b), c.equal) << c.what;
+        EXPECT_EQ(c.b->equals(*c.a), c.equal) << c.what;
+    }
+
+    // A point without a coordinate cannot be compared, from either side.
+    TwxPoint emptied(0, 0);
+    emptied.coordinates().clear();
+    const TwxPoint& empty = emptied;
+    const TwxPoint full(0, 0);
+    for (const auto& [left, right] : {std::pair(&empty, &full), std::pair(&full, &empty)}) {
+        try {
+            (void)left->equals(*right);
+            ADD_FAILURE() << "no exception";
+        } catch (const TwxException& e) {
+            EXPECT_EQ(str(e.message()), "OutOfRange");
+            EXPECT_EQ(e.code(), -1);
+        }
+    }
+}
+
+TEST(TwxGeometry, ClonesAreDeepCopies) {
+    TwxPoint point(1, 2, 3);
+    appendCoord(point.coordinates(), TwxCoord(4, 5, 6));
+    const auto pointClone = point.clone();
+    ASSERT_EQ(pointClone->coordinates().count(), 1u);
+    expectCoord(*pointClone->coordinates().itemAt(0), 1, 2, 3);
+    EXPECT_TRUE(pointClone->equals(point));
+
+    const auto polygon = shape<TwxPolygon>({{0, 0}, {1, 0}, {0, 1}});
+    const auto polygonClone = polygon->clone();
+    EXPECT_EQ(polygonClone->kind(), TwxGeometry::kPolygon);
+    EXPECT_TRUE(polygonClone->equals(*polygon));
+    // Changing the clone leaves the original alone.
+    polygonClone->coordinates().itemAt(1)->x = 9;
+    EXPECT_EQ(polygon->coordinates().itemAt(1)->x, 1);
+    EXPECT_FALSE(polygonClone->equals(*polygon));
+    EXPECT_EQ(shape<TwxPolyLine>({{0, 0}, {3, 4}})->clone()->kind(), TwxGeometry::kPolyLine);
+}
+
+// ------------------------------------------------------------ rings
+
+std::unique_ptr<TwxCoordCollection> ringOf(const std::vector<TwxCoord>& coords) {
+    auto ring = std::make_unique<TwxCoordCollection>(true);
+    for (const TwxCoord& c : coords)
+        appendCoord(*ring, c);
+    return ring;
+}
+
+// Counter-clockwise rings whose reflex corners outnumber or match their
+// convex ones: counting the sign of each turn calls them clockwise.
+std::vector<TwxCoord> starCounterClockwise() {
+    std::vector<TwxCoord> star;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = M_PI / 2 + i * M_PI / 5;
+        const double radius = i % 2 == 0 ? 10 : 4;
+        star.emplace_back(std::round(radius * std::cos(angle) * 1000) / 1000,
+                          std::round(radius * std::sin(angle) * 1000) / 1000);
+    }
+    return star;
+}
+
+// Half an annulus: few corners on the outer arc, many on the inner one.
+std::vector<TwxCoord> archCounterClockwise() {
+    std::vector<TwxCoord> arch = {{10, 0}, {7, 7}, {0, 10}, {-7, 7}, {-10, 0}};
+    for (int degrees = 180; degrees >= 0; degrees -= 15) {
+        const double angle = degrees * M_PI / 180;
+        arch.emplace_back(std::round(5 * std::cos(angle) * 1000) / 1000,
+                          std::round(5 * std::sin(angle) * 1000) / 1000);
+    }
+    return arch;
+}
+
+// A comb opening downwards: its long teeth have sharp convex tips, and
+// every tooth adds two reflex corners at its root.
+std::vector<TwxCoord> combCounterClockwise() {
+    std::vector<TwxCoord> comb = {{0, 0}, {24, 10}, {24, 12}, {0, 12}};
+    // Tooth tips from the left end towards the right, back along the bottom.
+    std::vector<TwxCoord> bottom;
+    for (int tooth = 0; tooth < 5; ++tooth) {
+        const double left = 4 * tooth + 2;
+        bottom.emplace_back(left, 10);
+        bottom.emplace_back(left + 1, 0);
+        bottom.emplace_back(left + 2, 10);
+    }
+    // Between {0,0} and {24,10}: the teeth, walked left to right.
+    comb.insert(comb.begin() + 1, bottom.begin(), bottom.end());
+    return comb;
+}
+
+std::vector<TwxCoord> reversed(std::vector<TwxCoord> coords) {
+    return std::vector<TwxCoord>(coords.rbegin(), coords.rend());
+}
+
+// GDAL's verdict: the ring written as the outer ring of a GeoJSON polygon
+// comes back reversed from an RFC 7946 export when it was clockwise.
+bool gdalSaysClockwise(const std::vector<TwxCoord>& ring) {
+    using testing::shellQuoted;
+    std::string json = R"({"type":"Polygon","coordinates":[[)";
+    for (size_t i = 0; i <= ring.size(); ++i) {
+        const TwxCoord& c = ring[i % ring.size()];
+        json += (i ? "," : "") + ("[" + str(String::fromDouble(c.x)) + "," + str(String::fromDouble(c.y)) + "]");
+    }
+    json += "]]}";
+    const auto run = testing::runCommand("ogr2ogr -f GeoJSON -lco RFC7946=YES /vsistdout/ " + shellQuoted(json));
+    EXPECT_TRUE(run.ok()) << testing::missingTool("ogr2ogr");
+    // The second vertex written is the ring's second one, or its last when
+    // the ring was turned round.
+    const size_t at = run.output.find("\"coordinates\"");
+    EXPECT_NE(at, std::string::npos) << run.output;
+    std::vector<double> numbers;
+    for (const char* p = run.output.c_str() + (at == std::string::npos ? 0 : at); *p && numbers.size() < 4; ++p) {
+        if ((*p >= '0' && *p <= '9') || *p == '-') {
+            char* end = nullptr;
+            numbers.push_back(std::strtod(p, &end));
+            p = end - 1;
+        }
+    }
+    EXPECT_EQ(numbers.size(), 4u) << run.output;
+    if (numbers.size() < 4)
+        return false;
+    const TwxCoord second(numbers[2], numbers[3]);
+    EXPECT_TRUE(second.equals(ring[1]) || second.equals(ring.back())) << run.output;
+    return !second.equals(ring[1]);
+}
+
+TEST(TwxRing, OrientationFollowsTheEnclosedArea) {
+    const std::vector<TwxCoord> triangle = {{0, 0}, {4, 0}, {0, 3}};
+    struct Case {
+        const char* what;
+        std::vector<TwxCoord> counterClockwise;
+        // GDAL reads the coordinates as longitudes and latitudes.
+        bool askGdal;
+    } cases[] = {
+        {"triangle", triangle, true},
+        {"five-pointed star", starCounterClockwise(), true},
+        {"half annulus", archCounterClockwise(), true},
+        {"comb", combCounterClockwise(), true},
+        // Metres in a projected system: products of the raw coordinates
+        // would drown an area of a square millimetre.
+        {"small ring far from the origin", {{500000, 5000000}, {500000.001, 5000000}, {500000.001, 5000000.001}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(isClockwiseRing(*ringOf(c.counterClockwise)));
+        EXPECT_TRUE(isClockwiseRing(*ringOf(reversed(c.counterClockwise))));
+        // The same, closed by repeating the first coordinate.
+        std::vector<TwxCoord> closed = c.counterClockwise;
+        closed.push_back(closed.front());
+        EXPECT_FALSE(isClockwiseRing(*ringOf(closed)));
+        EXPECT_TRUE(isClockwiseRing(*ringOf(reversed(closed))));
+        if (c.askGdal) {
+            EXPECT_FALSE(gdalSaysClockwise(c.counterClockwise));
+            EXPECT_TRUE(gdalSaysClockwise(reversed(c.counterClockwise)));
+        }
+    }
+}
+
+TEST(TwxRing, ShortAndFlatRings) {
+    EXPECT_FALSE(isClockwiseRing(*ringOf({})));
+    EXPECT_FALSE(isClockwiseRing(*ringOf({{0, 0}, {1, 1}})));
+    // No area: no prevailing turn, read as clockwise.
+    EXPECT_TRUE(isClockwiseRing(*ringOf({{0, 0}, {1, 1}, {2, 2}})));
+    EXPECT_TRUE(isClockwiseRing(*ringOf({{1, 1}, {1, 1}, {1, 1}, {1, 1}})));
+}
+
+TEST(TwxRing, ReverseKeepsShortRingsAndTurnsTheOthersRound) {
+    struct Case {
+        std::vector<TwxCoord> ring;
+        std::vector<TwxCoord> expected;
+    } cases[] = {
+        {{}, {}},
+        {{{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}},
+        {{{1, 2, 9}, {3, 4}, {5, 6}}, {{5, 6}, {3, 4}, {1, 2, 9}}},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const auto ring = ringOf(c.ring);
+        reverseRing(*ring);
+        ASSERT_EQ(ring->count(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(ring->itemAt(uint32_t(i))->equals(c.expected[i])) << i;
+    }
+}
+
+// ------------------------------------------------------------ extents
+
+TEST(TwxExtent, EmptyGrowAndCopy) {
+    TwxExtent extent;
+    emptyExtent(extent);
+    expectCoord(extent.min, DBL_MAX, DBL_MAX, DBL_MAX);
+    expectCoord(extent.max, -DBL_MAX, -DBL_MAX, -DBL_MAX);
+
+    // One coordinate, every component negative: both corners become it.
+    growExtent(extent, TwxCoord(-3, -4, -5));
+    expectCoord(extent.min, -3, -4, -5);
+    expectCoord(extent.max, -3, -4, -5);
+
+    growExtent(extent, TwxCoord(2, -6, -1));
+    expectCoord(extent.min, -3, -6, -5);
+    expectCoord(extent.max, 2, -4, -1);
+
+    TwxExtent copy;
+    emptyExtent(copy);
+    copyExtent(copy, extent);
+    expectCoord(copy.min, -3, -6, -5);
+    expectCoord(copy.max, 2, -4, -1);
+}
+
+} // namespace
+} // namespace vantorel::twx
