@@ -31,9 +31,14 @@ TwxCoordSys::TwxCoordSys() = default;
 TwxCoordSys::TwxCoordSys(int32_t typeValue, const String& codeValue) : code(codeValue), type(typeValue) {}
 
 TwxCoordSys::TwxCoordSys(const String& text) : code(text), type(kDefinition) {
-    if (!isAsciiLetter(text.c_str()[0])) {
+    // Definitions read from files (.prj files among them) may start with
+    // white space; it says nothing about the kind of text.
+    const char* start = text.c_str();
+    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
+        ++start;
+    if (!isAsciiLetter(*start)) {
         type = kEpsg;
-    } else if (text.startsWith("epsg", true)) {
+    } else if (String(start).startsWith("epsg", true)) {
         type = kEpsg;
         const int colon = text.find(':');
         if (colon >= 0)

@@ -24,7 +24,7 @@ public:
     TwxCoordSys();
     // A new id with the given type and code.
     TwxCoordSys(int32_t typeValue, const toolkit::String& codeValue);
-    // A new id; the type is read from the text:
+    // A new id; the type is read from the text, leading white space aside:
     // - a text whose first character is not an ASCII letter (a number, a
     //   PROJ definition, an empty text) is an EPSG code, the whole text;
     // - a text that begins with "epsg" in any case is an EPSG code, the part
