@@ -446,6 +446,9 @@ TEST(CtEnginePool, ThreadsConvertAtOnceWithoutTheProjLock) {
     // converts while the others do. Then, while this thread holds the PROJ
     // lock, each converts again, one after another: a conversion that took
     // the lock would not end until the wait below gave up.
+    // The pair is added first: a thread that found it missing would wait for
+    // every unit, that is for the leases the others hold at the latch.
+    ASSERT_TRUE(convertsRightly(pool.acquire(utm, CoordSys::wgs84())));
     Latch allLeased(kThreads), allConverted(kThreads), ready(kThreads + 1), lockHeld(1), doneUnderLock(kThreads);
     std::mutex oneAtATime;
     std::atomic<int> together{0}, wrong{0}, wrongUnderLock{0};
