@@ -1,0 +1,140 @@
+#pragma once
+// The resource archive of a markup store: its resources by name, loaded on
+// demand from the folder of the document the store was read from
+// (FileTwxArchive) or taken from the entries of a .twz package
+// (ZipTwxArchive). The archive also hands the main XML document to the
+// readers, writes resources out (saveResources) and supplies the default
+// icon "__defaulticon.png".
+//
+// Names come from other people's files: an archive only ever resolves a
+// relative name below its own folder; absolute names, drive letters and
+// ".." components are refused.
+//
+// Ownership: the archive owns every resource it holds and observes each
+// (a resource renamed through setName is re-keyed); removeResource hands
+// one back to the caller, detached.
+
+#include "toolkit/Observer.h"
+#include "toolkit/String.h"
+#include "toolkit/TypedMap.h"
+#include "toolkit/TypedVec.h"
+#include "twx/TwxCollection.h"
+
+#include <memory>
+
+class TiXmlDocument;
+
+namespace vantorel::twx {
+
+class TwxResource;
+class TwxStore;
+
+class TwxArchive : public toolkit::Observer {
+public:
+    // The name getResource answers with the default icon.
+    static constexpr const char* kDefaultIconName = "__defaulticon.png";
+
+    TwxArchive();
+    TwxArchive(const TwxArchive&) = delete;
+    TwxArchive& operator=(const TwxArchive&) = delete;
+    // Detaches from and deletes every resource.
+    ~TwxArchive() override;
+
+    // A renamed resource moves to its new name.
+    void update(toolkit::Subject* source, toolkit::EventArgs* args) override;
+
+    // The resource of that name: held, the default icon, loaded from the
+    // source (and held from then on), or found under baseLocation; null.
+    virtual TwxResource* getResource(const toolkit::String& name);
+    virtual bool hasResource(const toolkit::String& name);
+    // Takes the resource; false (the caller keeps it) for null or a name
+    // already held.
+    virtual bool addResource(TwxResource* resource);
+    // Hands the resource of that name back, detached; null when absent.
+    virtual TwxResource* removeResource(const toolkit::String& name);
+    virtual bool isOpen() const = 0;
+    // Writes every resource below folder and attaches it to the store;
+    // returns a new list of error texts (empty when all were written).
+    virtual TwxCollection<toolkit::String>* saveResources(TwxStore& store, const toolkit::String& folder) = 0;
+    virtual TwxArchive* clone() const = 0;
+    virtual const toolkit::String& getLabel() const { return label_; }
+    virtual void setLabel(const toolkit::String& label) { label_ = label; }
+
+    // The names in the order they were added.
+    const toolkit::TypedVec<toolkit::String>& names() const { return names_; }
+    const toolkit::String& baseLocation() const { return baseLocation_; }
+    const toolkit::String& sourcePath() const { return sourcePath_; }
+    const toolkit::String& creationText() const { return creationText_; }
+    void setCreationText(const toolkit::String& text) { creationText_ = text; }
+    const toolkit::String& modificationText() const { return modificationText_; }
+    void setModificationText(const toolkit::String& text) { modificationText_ = text; }
+
+protected:
+    // A new resource loaded from the archive's source; null.
+    virtual TwxResource* doGetResource(const toolkit::String& name) = 0;
+    virtual bool sourceHasResource(const toolkit::String& name) const { return false; }
+
+    toolkit::TypedVec<toolkit::String> names_;
+    toolkit::String label_;
+    toolkit::String baseLocation_;
+    toolkit::TypedMap<toolkit::String, TwxResource> resources_;
+    toolkit::String sourcePath_;
+    toolkit::String creationText_;
+    toolkit::String modificationText_;
+};
+
+// An archive that holds a main XML document.
+class XmlTwxArchive {
+public:
+    virtual ~XmlTwxArchive() = default;
+    // The document, or null when there is none; owned by the archive.
+    virtual TiXmlDocument* getDocument() = 0;
+};
+
+// Resources in the folder of path (a folder, or the file of the main
+// document), loaded on demand.
+class FileTwxArchive : public XmlTwxArchive, public TwxArchive {
+public:
+    explicit FileTwxArchive(const toolkit::String& path);
+    ~FileTwxArchive() override;
+
+    bool isOpen() const override;
+    TwxCollection<toolkit::String>* saveResources(TwxStore& store, const toolkit::String& folder) override;
+    TwxArchive* clone() const override;
+    // Loaded from path on first use.
+    TiXmlDocument* getDocument() override;
+    const toolkit::String& path() const { return path_; }
+
+protected:
+    TwxResource* doGetResource(const toolkit::String& name) override;
+    bool sourceHasResource(const toolkit::String& name) const override;
+
+    toolkit::String path_;
+    std::unique_ptr<TiXmlDocument> document_;
+};
+
+// A .twz package: its main document (a .twx named like the package, else
+// the first .twx, else the first .kml) and every other entry as a resource.
+class ZipTwxArchive : public FileTwxArchive {
+public:
+    explicit ZipTwxArchive(const toolkit::String& packagePath);
+    ~ZipTwxArchive() override;
+
+    bool isOpen() const override { return ok_; }
+    // A package writes nothing: a new empty list.
+    TwxCollection<toolkit::String>* saveResources(TwxStore& store, const toolkit::String& folder) override;
+    TwxArchive* clone() const override;
+    // The document parsed when the package was opened; null.
+    TiXmlDocument* getDocument() override;
+    const toolkit::String& zipPath() const { return zipPath_; }
+    // Empty unless opening failed ("File not found", "The application
+    // could not open the archive file").
+    const toolkit::String& message() const { return message_; }
+
+private:
+    toolkit::String zipPath_;
+    toolkit::String message_;
+    bool ok_ = true;
+};
+
+} // namespace vantorel::twx

@@ -1,0 +1,367 @@
+#include "twx/TwxDataContainer.h"
+
+#include "toolkit/Translate.h"
+#include "twx/TwxException.h"
+#include "twx/TwxNumbers.h"
+#include "twx/TwxSchemaIds.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxTime.h"
+
+#include <atomic>
+#include <memory>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+// ------------------------------------------------------------ form filter
+
+namespace {
+
+std::atomic<TwxFormFilter> formNameConflictResolver{nullptr};
+
+} // namespace
+
+bool resolveFormNameConflict(const TwxSchema& incoming) {
+    const TwxFormFilter resolver = formNameConflictResolver.load();
+    return resolver && resolver(incoming);
+}
+
+void setFormNameConflictResolver(TwxFormFilter resolver) {
+    formNameConflictResolver.store(resolver);
+}
+
+// ------------------------------------------------------------ values
+
+bool TwxDataValue::differs(const TwxDataValue& a, const TwxDataValue& b) {
+    if (&a == &b)
+        return false;
+    if (a.kind == 0 || b.kind == 0)
+        return a.kind != b.kind || a.text != b.text;
+    double x = 0;
+    double y = 0;
+    return !(parseWholeNumber(a.text, x) && parseWholeNumber(b.text, y) && x == y);
+}
+
+// ------------------------------------------------------------ revisions
+
+TwxRevision::TwxRevision(const TwxUuid& id, const String& timestamp, const String& user)
+    : id(id), user(user), timestamp(timestamp.isEmpty() ? nowTimestamp() : timestamp) {}
+
+int TwxRevision::compareTime(const TwxRevision& other) const {
+    const int64_t mine = timestampToTime(timestamp);
+    const int64_t theirs = timestampToTime(other.timestamp);
+    return mine == theirs ? 0 : (mine > theirs ? -1 : 1);
+}
+
+// ------------------------------------------------------------ schema data
+
+namespace {
+
+// The value maps of records and groups.
+using ValueMap = TwxMap<TwxDataValue>;
+
+TwxSchema* schemaOfRecord(const TwxSchemaData& record) {
+    if (!record.store)
+        throw TwxException(String::format(toolkit::translate("The schema was not found: %s"),
+                                          record.schemaUrl.c_str()));
+    return record.store->getSchema(record.schemaUrl);
+}
+
+bool sameValues(const ValueMap& a, const ValueMap& b) {
+    if (a.count() != b.count())
+        return false;
+    bool same = true;
+    a.forEach([&](const String& field, const TwxDataValue* value) {
+        const TwxDataValue* other = b.find(field);
+        if (same && (!other || TwxDataValue::differs(*value, *other)))
+            same = false;
+    });
+    return same;
+}
+
+void copyValues(const ValueMap& from, ValueMap& to) {
+    from.forEach([&](const String& field, const TwxDataValue* value) { to.replace(field, new TwxDataValue(*value)); });
+}
+
+} // namespace
+
+TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
+    : schemaUrl(schemaUrl), schemaId(schemaIdOf(schemaUrl)), store(store) {}
+
+bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
+    const TwxSchema* schema = schemaOfRecord(*this);
+    if (!schema->hasField(fieldName))
+        throw TwxException(String(toolkit::translate("The field was not found in the schema")) + schemaUrl + ":" +
+                           fieldName);
+    const TwxSchemaField field = schema->findField(fieldName);
+    if (!field.acceptsValue(value.kind, value.text))
+        return false;
+    values_.replace(fieldName, new TwxDataValue(value));
+    return true;
+}
+
+bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldName, const TwxDataValue& value) {
+    const TwxSchema* schema = schemaOfRecord(*this);
+    const TwxSchema* group = schema->findGroup(groupName);
+    if (!group) {
+        if (groupName == schema->id)
+            return setValue(value, fieldName);
+        throw TwxException(String(toolkit::translate("The group was not found in the schema.")) + schemaUrl + ":" +
+                           groupName);
+    }
+    if (!group->hasField(fieldName))
+        throw TwxException(String(toolkit::translate("The field was not found in the group.")) + groupName + ":" +
+                           fieldName);
+    if (!group->findField(fieldName).acceptsValue(value.kind, value.text))
+        return false;
+    ValueMap* values = groupValues_.find(groupName);
+    if (!values) {
+        values = new ValueMap();
+        groupValues_.put(groupName, values);
+    }
+    values->replace(fieldName, new TwxDataValue(value));
+    return true;
+}
+
+void TwxSchemaData::getValue(const String& fieldName, String& out) const {
+    getValueOr(String(), fieldName, out);
+}
+
+void TwxSchemaData::getValueOr(const String& groupName, const String& fieldName, String& out) const {
+    const ValueMap* values = groupName.isEmpty() ? &values_ : groupValues_.find(groupName);
+    if (const TwxDataValue* value = values ? values->find(fieldName) : nullptr) {
+        out = value->text;
+        return;
+    }
+    if (store)
+        store->getValue(out, schemaUrl, fieldName, String());
+    else
+        out = String();
+}
+
+void TwxSchemaData::copyValuesTo(TwxSchemaData& target) const {
+    target.schemaUrl = schemaUrl;
+    target.schemaId = schemaId;
+    target.id = id;
+    copyValues(values_, target.values_);
+    groupValues_.forEach([&](const String& group, const ValueMap* values) {
+        ValueMap* targetValues = target.groupValues_.find(group);
+        if (!targetValues) {
+            targetValues = new ValueMap();
+            target.groupValues_.put(group, targetValues);
+        }
+        copyValues(*values, *targetValues);
+    });
+}
+
+bool TwxSchemaData::differs(const TwxSchemaData& other) const {
+    if (this == &other)
+        return false;
+    if (schemaUrl != other.schemaUrl || schemaId != other.schemaId || !sameValues(values_, other.values_) ||
+        groupValues_.count() != other.groupValues_.count())
+        return true;
+    bool differ = false;
+    groupValues_.forEach([&](const String& group, const ValueMap* values) {
+        const ValueMap* otherValues = other.groupValues_.find(group);
+        if (!differ && (!otherValues || !sameValues(*values, *otherValues)))
+            differ = true;
+    });
+    return differ;
+}
+
+// ------------------------------------------------------------ container
+
+namespace {
+
+constexpr uint32_t kRevisionRoom = 64;
+
+int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
+    return a->schemaId.compare(b->schemaId);
+}
+
+// Built-in record types keep one record per container.
+bool isSingleRecordSchema(const String& schemaId) {
+    return schema_ids::isTwixieSchemaId(schemaId) || schema_ids::isStoreSchemaId(schemaId) ||
+           schemaId == schema_ids::kAuthor;
+}
+
+} // namespace
+
+TwxDataContainer::TwxDataContainer(TwxStore* store)
+    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(String()), revisions_(-1, kRevisionRoom, true) {}
+
+TwxDataContainer::~TwxDataContainer() = default;
+
+void TwxDataContainer::clear() {
+    formSchemas_.clear();
+    attachments_.clear();
+    links_.clear();
+    schemaData_.clear();
+    values_.clear();
+    ownSchema_ = TwxSchema(String());
+    ownSchema_.definition = TwxRef();
+    revisions_.setOwns(true);
+}
+
+void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
+                                const String& defaultValue) const {
+    const String id = schemaIdOf(schemaRef);
+    if (!store_ || !store_->hasSchema(id)) {
+        out = defaultValue;
+        return;
+    }
+    // The schema's id, then its bases' ids; a base the store lacks ends the
+    // chain (reading never throws).
+    for (const TwxSchema* schema = store_->getSchema(id); schema;) {
+        for (const TwxSchemaData* record : schemaData_) {
+            const TwxDataValue* value = record->schemaId == schema->id ? record->values().find(fieldName) : nullptr;
+            if (value) {
+                out = value->text;
+                return;
+            }
+        }
+        try {
+            schema = schema->getBase();
+        } catch (const TwxException&) {
+            schema = nullptr;
+        }
+    }
+    if (static_cast<const TwxDataContainer*>(store_) == this)
+        out = defaultValue;
+    else
+        store_->getValue(out, schemaRef, fieldName, defaultValue);
+}
+
+bool TwxDataContainer::setValue(const String& schemaRef, const String& fieldName, const String& text) {
+    return getOrAddSchemaData(schemaRef)->setValue(TwxDataValue{0, text}, fieldName);
+}
+
+TwxSchemaData* TwxDataContainer::getOrAddSchemaData(const String& schemaRef) {
+    const String id = schemaIdOf(schemaRef);
+    for (uint32_t i = schemaData_.count(); i-- > 0;) {
+        if (schemaData_.itemAt(i)->schemaId == id)
+            return schemaData_.itemAt(i);
+    }
+    return addSchemaData(schemaRef);
+}
+
+TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
+    const String url = schemaRef.startsWith("#") ? schemaRef : "#" + schemaRef;
+    auto record = std::make_unique<TwxSchemaData>(url, store_);
+    if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))
+        formSchemas_.append(store_->getSchema(record->schemaId));
+    if (isSingleRecordSchema(record->schemaId)) {
+        const int32_t existing = schemaData_.indexOf(record.get());
+        if (existing >= 0)
+            return schemaData_.itemAt(uint32_t(existing));
+    }
+    if (!schemaData_.append(record.get()))
+        throw std::bad_alloc();
+    return record.release();
+}
+
+TwxCollection<TwxSchemaData>* TwxDataContainer::getAllSchemaData() const {
+    auto* all = new TwxCollection<TwxSchemaData>(false);
+    all->addRange(schemaData_);
+    return all;
+}
+
+TwxCollection<TwxSchemaData>* TwxDataContainer::getSchemaDataFor(const String& schemaRef) const {
+    const String id = schemaIdOf(schemaRef);
+    auto* records = new TwxCollection<TwxSchemaData>(false);
+    for (TwxSchemaData* record : schemaData_) {
+        if (record->schemaId == id)
+            records->append(record);
+    }
+    return records;
+}
+
+TwxSchemaData* TwxDataContainer::findSchemaDataById(const TwxUuid& id) const {
+    for (TwxSchemaData* record : schemaData_) {
+        if (record->id.equals(id))
+            return record;
+    }
+    return nullptr;
+}
+
+void TwxDataContainer::removeSchemaData(TwxSchemaData* record) {
+    schemaData_.remove(record);
+}
+
+String TwxDataContainer::findValue(const String& propertyName) const {
+    const String* value = values_.find(propertyName);
+    return value ? *value : String();
+}
+
+void TwxDataContainer::setProperty(const String& propertyName, const String& text) {
+    String* cell = toolkit::newStringCell(text);
+    if (!cell || !values_.replace(propertyName, cell)) {
+        if (cell)
+            toolkit::deleteStringCell(cell);
+        throw std::bad_alloc();
+    }
+}
+
+void TwxDataContainer::addProperty(const TwxSchemaField& field, const String& text) {
+    if (!ownSchema_.hasField(field.name)) {
+        auto copy = std::make_unique<TwxSchemaField>(field);
+        if (ownSchema_.addField(copy.get()))
+            copy.release();
+    }
+    setProperty(field.name, text);
+}
+
+bool TwxDataContainer::usesSchema(const String& schemaRef, bool includeBases) const {
+    for (const TwxSchema* schema : formSchemas_) {
+        if (schema->matches(schemaRef, includeBases))
+            return true;
+    }
+    return false;
+}
+
+void TwxDataContainer::addRevisionForUser(const String& user) {
+    addRevision(TwxRevision(TwxUuid(), String(), user));
+}
+
+void TwxDataContainer::addRevision(const TwxRevision& revision) {
+    // The list stays sorted earliest first; one revision per second.
+    uint32_t position = revisions_.count();
+    for (uint32_t i = 0; i < revisions_.count(); ++i) {
+        const int order = revisions_.at(i)->compareTime(revision);
+        if (order == 0)
+            return;
+        if (order < 0 && position == revisions_.count())
+            position = i;
+    }
+    auto copy = std::make_unique<TwxRevision>(revision);
+    if (!revisions_.insertAt(position, copy.get()))
+        throw std::bad_alloc();
+    copy.release();
+}
+
+void TwxDataContainer::repointSchemaData(const TwxSchema& oldSchema, TwxSchema& newSchema) {
+    if (formSchemas_.indexOf(&oldSchema) < 0)
+        return;
+    formSchemas_.remove(&oldSchema);
+    if (formSchemas_.indexOf(&newSchema) < 0)
+        formSchemas_.append(&newSchema);
+    for (TwxSchemaData* record : schemaData_) {
+        if (record->schemaId == oldSchema.id) {
+            record->schemaUrl = "#" + newSchema.id;
+            record->schemaId = newSchema.id;
+        }
+    }
+}
+
+TwxAttachment* TwxDataContainer::addAttachment(const TwxRef& ref) {
+    auto attachment = std::make_unique<TwxAttachment>(ref, this);
+    const int32_t existing = attachments_.indexOf(attachment.get());
+    if (existing >= 0)
+        return attachments_.itemAt(uint32_t(existing));
+    if (!attachments_.append(attachment.get()))
+        throw std::bad_alloc();
+    return attachment.release();
+}
+
+} // namespace vantorel::twx

@@ -1,0 +1,134 @@
+#pragma once
+// Files that markups carry (photos, audio and video clips, stamp and icon
+// images, text notes, form definitions): a resource has a name (its key in
+// the store's archive), a content type or kind word, an id and its bytes.
+// The bytes live in memory (TwxResource), in a memory-mapped file
+// (MemFileTwxResource, mapped on first use) or in a zip entry
+// (ZipTwxResource).
+//
+// A resource is a Subject: renaming it notifies its observers with a
+// ChangedEventArgs<String> of code kNameChanged (value: the new name,
+// changed: the old name), so that the archive holding it re-keys it;
+// setContentType notifies with kContentTypeChanged.
+//
+// Ownership: the archive a resource was added to owns it; before that its
+// creator does.
+
+#include "toolkit/Observer.h"
+#include "toolkit/String.h"
+#include "twx/TwxUuid.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+namespace vantorel::toolkit {
+class MemFile;
+class ZipEntry;
+} // namespace vantorel::toolkit
+
+namespace vantorel::twx {
+
+// Kind words kept in a resource's content type besides MIME types.
+namespace resource_kinds {
+inline const char* const kNote = "RovUder";
+inline const char* const kTextNote = "text/text";
+inline const char* const kPhoto = "Quillon";
+inline const char* const kVideo = "Morvane";
+inline const char* const kAudio = "Tessaly";
+} // namespace resource_kinds
+
+// True for the two text-note content types.
+bool isNoteContentType(const toolkit::String& contentType);
+
+class TwxResource : public toolkit::Subject {
+public:
+    enum ChangeCode { kNameChanged = 0, kContentTypeChanged = 1 };
+
+    // No bytes, no name, a new id.
+    TwxResource();
+    // A text note: content type "text/text", the text's bytes with their
+    // terminating NUL.
+    TwxResource(const toolkit::String& text, const toolkit::String& name);
+    // No bytes, the given id.
+    TwxResource(const toolkit::String& name, const toolkit::String& contentType, const TwxUuid& id);
+    // Takes the bytes (allocated with new[]).
+    TwxResource(const toolkit::String& name, const toolkit::String& contentType, unsigned char* data,
+                uint32_t size);
+    // The whole file read into memory; empty when it cannot be read.
+    TwxResource(const toolkit::String& name, const toolkit::String& filePath, const toolkit::String& contentType);
+    TwxResource(const TwxResource& other);
+    ~TwxResource() override;
+
+    virtual TwxResource* clone() const;
+    // An input stream over the bytes, rewound to the start on each call.
+    virtual std::istream& stream();
+    virtual const toolkit::String& getName() const { return name_; }
+    // Stores the name, sets the photo, video or audio kind from its
+    // extension, and notifies kNameChanged.
+    virtual void setName(const toolkit::String& name);
+    virtual uint32_t size() const { return size_; }
+    virtual const unsigned char* data() const { return data_.get(); }
+    virtual bool isLoaded() const { return data_ != nullptr; }
+
+    const toolkit::String& contentType() const { return contentType_; }
+    void setContentType(const toolkit::String& contentType);
+    const TwxUuid& id() const { return id_; }
+    void setId(const TwxUuid& id) { id_ = id; }
+
+    // Writes the bytes to path unless an identical file is there (or the
+    // file is read-only); false when writing failed.
+    bool saveTo(const toolkit::String& path) const;
+
+protected:
+    std::unique_ptr<unsigned char[]> data_;
+    uint32_t size_ = 0;
+    std::unique_ptr<std::istream> stream_;
+    std::unique_ptr<std::streambuf> streamBuffer_;
+    toolkit::String contentType_;
+    TwxUuid id_;
+    toolkit::String name_;
+};
+
+// A resource over a file, mapped on first use of stream, size or data.
+class MemFileTwxResource : public TwxResource {
+public:
+    // The name is taken from the path (setName).
+    explicit MemFileTwxResource(const toolkit::String& path);
+    // Takes the open memory file; its path becomes the path and the name.
+    explicit MemFileTwxResource(std::unique_ptr<toolkit::MemFile> file);
+    ~MemFileTwxResource() override;
+
+    TwxResource* clone() const override;
+    std::istream& stream() override;
+    uint32_t size() const override;
+    const unsigned char* data() const override;
+    // Mapped, or a path of an existing file.
+    bool isLoaded() const override;
+    const toolkit::String& path() const { return path_; }
+
+private:
+    bool map() const;
+
+    mutable std::unique_ptr<toolkit::MemFile> file_;
+    toolkit::String path_;
+};
+
+// A resource over a zip entry. The entry's comment carries the id text and,
+// after "@", the content type (what packages write).
+class ZipTwxResource : public TwxResource {
+public:
+    explicit ZipTwxResource(std::unique_ptr<toolkit::ZipEntry> entry);
+    ~ZipTwxResource() override;
+
+    std::istream& stream() override;
+    uint32_t size() const override;
+    const unsigned char* data() const override;
+    // The entry's bytes are there.
+    bool isLoaded() const override;
+
+private:
+    std::unique_ptr<toolkit::ZipEntry> entry_;
+};
+
+} // namespace vantorel::twx

@@ -1,0 +1,136 @@
+#pragma once
+// Schemas describe the records that markups and stores carry: the built-in
+// record types ("twx/twixie/1.2", "twx/store/1.2", "twx/author/1.0",
+// "twx/gpx/1.0") and the forms users design and share. A schema has typed
+// fields, may extend a base schema (named by reference, looked up in the
+// schema's store) and may hold group schemas (sub-forms).
+//
+// Schema references are texts location "#" id; a bare id stands for "#" id.
+// Schema ids never contain "#".
+//
+// Failures: TwxException with a translated text ("unknown field: " and the
+// name from findField; the store's "The schema was not found: %s" from a
+// missing base).
+
+#include "toolkit/String.h"
+#include "twx/TwxCollection.h"
+#include "twx/TwxRef.h"
+
+#include <cstdint>
+
+namespace vantorel::twx {
+
+class TwxStore;
+
+// The id a schema reference names: the part after its first "#" (a text
+// without "#" is all id).
+toolkit::String schemaIdOf(const toolkit::String& reference);
+
+class TwxSchemaField {
+public:
+    // Value types, written in TWX XML as "xsd:string" ... "xsd:bool".
+    enum Type : int32_t { kString = 0, kInt, kUInt, kShort, kUShort, kFloat, kDouble, kBool };
+    // Input controls: "checkbox", "radiobutton", plain entry (any other
+    // word), "listbox", "combobox".
+    enum Control : int32_t { kCheckBox = 0, kRadioButtons, kEntry, kListBox, kComboBox };
+
+    // Display name = name; no group or allowed values; a plain entry; no
+    // flags; display order 0.
+    TwxSchemaField(int32_t type, const toolkit::String& name);
+    TwxSchemaField(const toolkit::String& name, int32_t type, const toolkit::String& displayName);
+    // Every field, as the TWX XML reader finds them.
+    TwxSchemaField(const toolkit::String& values, const toolkit::String& name, const toolkit::String& displayName,
+                   int32_t type, int32_t control, bool multiple, bool readonly, bool mandatory, int32_t displayOrder,
+                   const toolkit::String& group);
+
+    int32_t type = kString;
+    toolkit::String name;
+    toolkit::String displayName;
+    // The id of the schema the field was added to.
+    toolkit::String group;
+    int32_t control = kEntry;
+    bool readonly = false;
+    bool multiple = false;
+    bool mandatory = false;
+    int32_t displayOrder = 0;
+    // The allowed values, comma-separated with quotes honoured; empty when
+    // any value is allowed.
+    toolkit::String values;
+
+    const toolkit::String& getName() const { return name; }
+    const toolkit::String& getDisplayName() const { return displayName; }
+    const toolkit::String& getValues() const { return values; }
+    // The name XML-escaped.
+    toolkit::String getNameUtf8() const;
+
+    // Every member but group.
+    bool equals(const TwxSchemaField& other) const;
+    // Whether a value of that kind (0 text, else a number) and text is one
+    // of the allowed values; never depends on the process locale.
+    bool acceptsValue(int32_t kind, const toolkit::String& text) const;
+};
+
+class TwxSchema {
+public:
+    // id = schemaIdOf(reference); the definition is the reference ("#"
+    // prefixed when it has none).
+    explicit TwxSchema(const toolkit::String& reference);
+    // What the store's createSchema makes: id and name the reference's id,
+    // base the given reference text.
+    TwxSchema(const toolkit::String& reference, TwxStore* store, const toolkit::String& baseReference);
+    // A deep copy (groups copied too), definition and store included.
+    TwxSchema(const TwxSchema& other);
+    // Copies id, name, base, display order and store, and deep copies of the
+    // fields and groups; the definition stays.
+    TwxSchema& operator=(const TwxSchema& other);
+    ~TwxSchema();
+
+    toolkit::String id;
+    toolkit::String name;
+    // "#" and the base schema's id, empty when none.
+    toolkit::String base;
+    int32_t displayOrder = 0;
+    TwxRef definition;
+    // Where base schemas are looked up; not owned, may be null.
+    TwxStore* store = nullptr;
+
+    const TwxCollection<TwxSchemaField>& fields() const { return fields_; }
+    const TwxCollection<TwxSchema>& groups() const { return groups_; }
+
+    // Renames this schema, and the schema of the old id in its tree.
+    void setId(const toolkit::String& newId);
+    // Takes the field (setting its group to this id) unless an own field
+    // has its name; false then, and the caller keeps it.
+    bool addField(TwxSchemaField* field);
+    // A new owning list of copies of the own fields and then those of the
+    // base chain; sorted: stably by display order.
+    TwxCollection<TwxSchemaField>* getAllFields(bool sorted) const;
+    // The store's schema named by base; null without base or store. Throws
+    // when the store lacks it.
+    TwxSchema* getBase() const;
+    // A new owning list: this id, the base's, the base's base's, ...
+    TwxCollection<toolkit::String>* getAncestorIds() const;
+    // The reference names this schema, or (with includeBases) a base.
+    bool matches(const toolkit::String& reference, bool includeBases) const;
+    bool hasField(const toolkit::String& name) const;
+    // Own fields first, then the bases; throws "unknown field: " + name.
+    const TwxSchemaField& findField(const toolkit::String& name) const;
+    // This schema or, depth first, a group (of a group) of that id; null.
+    TwxSchema* findSchema(const toolkit::String& id);
+    // A direct group of that id, or null.
+    TwxSchema* findGroup(const toolkit::String& id) const;
+    // A new non-owning list of the direct groups.
+    TwxCollection<TwxSchema>* getGroups() const;
+    // Replaces (deleting) a direct group of the same id, then appends group,
+    // which the schema owns from then on.
+    void setGroup(TwxSchema* group);
+    // id, name, base, display order, own fields and groups in order; not
+    // the definition or the store, nor the fields' groups.
+    bool equals(const TwxSchema& other) const;
+
+private:
+    TwxCollection<TwxSchemaField> fields_{true};
+    TwxCollection<TwxSchema> groups_{true};
+};
+
+} // namespace vantorel::twx
