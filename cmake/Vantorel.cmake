@@ -54,6 +54,7 @@ function(vantorel_gtest_executable target)
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VANTOREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     VANTOREL_TEST_COMMON_DIR="${VANTOREL_COMMON_BUILD_DIR}"
+    VANTOREL_TEST_PREFIX_DIR="${VANTOREL_BUILD_PREFIX_DIR}"
     VANTOREL_TEST_SOURCE_ROOT="${VANTOREL_ROOT}")
   if(TARGET common_data)
     add_dependencies(${target} common_data)

@@ -53,8 +53,11 @@ public:
     // Hands the resource of that name back, detached; null when absent.
     virtual TwxResource* removeResource(const toolkit::String& name);
     virtual bool isOpen() const = 0;
-    // Writes every resource below folder and attaches it to the store;
-    // returns a new list of error texts (empty when all were written).
+    // Writes every resource below folder and attaches it to the store
+    // (skipping the document the store was read from); returns a new list
+    // of error texts "Error saving: <path>" (empty when all were written).
+    // A name that would write outside folder is not written: it is logged
+    // and reported in the list.
     virtual TwxCollection<toolkit::String>* saveResources(TwxStore& store, const toolkit::String& folder) = 0;
     virtual TwxArchive* clone() const = 0;
     virtual const toolkit::String& getLabel() const { return label_; }
@@ -106,8 +109,12 @@ public:
     const toolkit::String& path() const { return path_; }
 
 protected:
+    // Only relative names below folder() are looked up (see above); a
+    // refused or missing name gives null with a warning in the log.
     TwxResource* doGetResource(const toolkit::String& name) override;
     bool sourceHasResource(const toolkit::String& name) const override;
+    // The folder part of path with its final "/"; "./" when path has none.
+    toolkit::String folder() const;
 
     toolkit::String path_;
     std::unique_ptr<TiXmlDocument> document_;

@@ -7,9 +7,10 @@
 // (ZipTwxResource).
 //
 // A resource is a Subject: renaming it notifies its observers with a
-// ChangedEventArgs<String> of code kNameChanged (value: the new name,
-// changed: the old name), so that the archive holding it re-keys it;
-// setContentType notifies with kContentTypeChanged.
+// ChangedEventArgs<String> of code kNameChanged, so that the archive holding
+// it re-keys it; setContentType notifies with kContentTypeChanged. In both,
+// value points at the new text and changed at the old one (a String); both
+// live only during the notification, so observers copy what they keep.
 //
 // Ownership: the archive a resource was added to owns it; before that its
 // creator does.

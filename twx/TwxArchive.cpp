@@ -1,0 +1,335 @@
+#include "twx/TwxArchive.h"
+
+#include "toolkit/Config.h"
+#include "toolkit/Translate.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+#include "twx/TwxFiles.h"
+#include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxStore.h"
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+const char* const kResourceLogger = "vantorel::twx::FileTwxArchive::doGetResource";
+const char* const kSaveLogger = "vantorel::twx::FileTwxArchive::saveResources";
+const char* const kIconFolder = "Symbology";
+const char* const kIconFile = "default_icon.png";
+
+int sameName(const String* key, const String* element) {
+    return key->compare(*element) == 0 ? 0 : 1;
+}
+
+bool pathExists(const String& path) {
+    struct stat st;
+    return !path.isEmpty() && stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const String& path) {
+    struct stat st;
+    return !path.isEmpty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string withSlashes(std::string text) {
+    for (char& c : text)
+        c = c == '\\' ? '/' : c;
+    return text;
+}
+
+// The text after the last "." of the file name; empty without one.
+std::string extensionOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return name.substr(dot + 1);
+}
+
+// The file name without folder and without its extension.
+std::string stemOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+bool isFolderEntry(const String& name) {
+    const std::string text = name.toStdString();
+    return text.empty() || text.back() == '/' || text.back() == '\\';
+}
+
+// The package's main document: a .twx named like the package, else the
+// first .twx, else the first .kml; -1 when there is none.
+int mainDocumentIndex(const std::vector<std::unique_ptr<toolkit::ZipEntry>>& entries, const std::string& packageStem) {
+    int firstTwx = -1;
+    int firstKml = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i] || isFolderEntry(entries[i]->name()))
+            continue;
+        const std::string name = withSlashes(entries[i]->name().toStdString());
+        const std::string extension = extensionOf(name);
+        if (extension == "twx") {
+            if (stemOf(name) == packageStem)
+                return int(i);
+            if (firstTwx < 0)
+                firstTwx = int(i);
+        } else if (extension == "kml" && firstKml < 0) {
+            firstKml = int(i);
+        }
+    }
+    return firstTwx >= 0 ? firstTwx : firstKml;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TwxArchive::TwxArchive() : names_(-1, 16, true, &sameName), resources_(1.0, true) {}
+
+TwxArchive::~TwxArchive() {
+    resources_.forEachPair([this](const String&, TwxResource* resource) { resource->detach(this); });
+    resources_.clear();
+}
+
+void TwxArchive::update(toolkit::Subject* source, toolkit::EventArgs* args) {
+    auto* changed = dynamic_cast<toolkit::ChangedEventArgs<String>*>(args);
+    if (!changed || changed->code != TwxResource::kNameChanged || !changed->value || !changed->changed)
+        return;
+    const String oldName = *static_cast<String*>(changed->changed);
+    const String newName = *changed->value;
+    TwxResource* resource = resources_.find(oldName);
+    if (!resource || resource != source)
+        return;
+    resources_.remove(oldName);
+    resources_.put(newName, resource);
+    uint32_t index = 0;
+    if (names_.findIndex(&oldName, index)) {
+        String* cell = names_.at(index);
+        *cell = newName;
+    }
+}
+
+TwxResource* TwxArchive::getResource(const String& name) {
+    if (name.isEmpty())
+        return nullptr;
+    if (TwxResource* held = resources_.find(name))
+        return held;
+    if (name == kDefaultIconName) {
+        auto* icon = new TwxResource(name, toolkit::commonFilesPath(kIconFolder) + kIconFile,
+                                     resource_kinds::kPhoto);
+        icon->setId(TwxUuid::nil());
+        addResource(icon);
+        return icon;
+    }
+    if (TwxResource* loaded = doGetResource(name)) {
+        if (addResource(loaded))
+            return loaded;
+        delete loaded;
+        return nullptr;
+    }
+    if (!name.startsWith(baseLocation_))
+        return getResource(baseLocation_ + "/" + name);
+    return nullptr;
+}
+
+bool TwxArchive::hasResource(const String& name) {
+    if (name.isEmpty())
+        return false;
+    if (resources_.contains(name))
+        return true;
+    if (!baseLocation_.isEmpty())
+        return resources_.contains(baseLocation_ + "/" + name);
+    return sourceHasResource(name);
+}
+
+bool TwxArchive::addResource(TwxResource* resource) {
+    if (!resource)
+        return false;
+    const String name = resource->getName();
+    uint32_t index = 0;
+    if (names_.findIndex(&name, index))
+        return false;
+    String* cell = toolkit::newStringCell(name);
+    if (!cell)
+        return false;
+    if (!names_.append(cell)) {
+        toolkit::deleteStringCell(cell);
+        return false;
+    }
+    if (!resources_.put(name, resource)) {
+        names_.removeAt(names_.count() - 1);
+        toolkit::deleteStringCell(cell);
+        return false;
+    }
+    resource->attach(this);
+    return true;
+}
+
+TwxResource* TwxArchive::removeResource(const String& name) {
+    TwxResource* resource = nullptr;
+    if (!resources_.remove(name, &resource))
+        return nullptr;
+    uint32_t index = 0;
+    if (names_.findIndex(&name, index)) {
+        String* cell = names_.at(index);
+        const uint32_t last = names_.count() - 1;
+        // The last name takes the removed one's place.
+        if (index != last) {
+            String* moved = nullptr;
+            names_.removeAt(last, &moved);
+            names_.removeAt(index);
+            names_.insertAt(index, moved);
+        } else {
+            names_.removeAt(index);
+        }
+        toolkit::deleteStringCell(cell);
+    }
+    resource->detach(this);
+    return resource;
+}
+
+// ---------------------------------------------------------------------------
+
+FileTwxArchive::FileTwxArchive(const String& path) : path_(path) {
+    sourcePath_ = path;
+}
+
+FileTwxArchive::~FileTwxArchive() = default;
+
+bool FileTwxArchive::isOpen() const {
+    return pathExists(path_);
+}
+
+TwxCollection<String>* FileTwxArchive::saveResources(TwxStore& store, const String& folder) {
+    auto* errors = new TwxCollection<String>(true, &compareStringItems);
+    for (const String* cell : names_) {
+        const String name = *cell;
+        TwxResource* resource = resources_.find(name);
+        if (!resource)
+            continue;
+        store.addAttachment(TwxRef(name, ""));
+        if (name == store.getSourcePath())
+            continue;
+        const String target = safePathBelow(folder, name);
+        if (target.isEmpty()) {
+            // A name that would write outside the folder: refused, reported.
+            toolkit::Logger::get(kSaveLogger)
+                ->warning(String::format("Refused resource name outside the folder: %s", name.c_str()), __func__,
+                          __LINE__);
+            appendText(*errors, String::format(toolkit::translate("Error saving: %s"), (folder + name).c_str()));
+            continue;
+        }
+        if (!resource->saveTo(target))
+            appendText(*errors, String::format(toolkit::translate("Error saving: %s"), target.c_str()));
+    }
+    return errors;
+}
+
+TwxArchive* FileTwxArchive::clone() const {
+    return new FileTwxArchive(path_);
+}
+
+TiXmlDocument* FileTwxArchive::getDocument() {
+    if (!document_) {
+        document_ = std::make_unique<TiXmlDocument>();
+        toolkit::TiXmlLoad::fromFile(*document_, path_);
+    }
+    return document_.get();
+}
+
+String FileTwxArchive::folder() const {
+    const std::string text = path_.toStdString();
+    const size_t slash = withSlashes(text).rfind('/');
+    return slash == std::string::npos ? String("./") : String(text.substr(0, slash + 1));
+}
+
+TwxResource* FileTwxArchive::doGetResource(const String& name) {
+    const String filePath = safePathBelow(folder(), name);
+    if (filePath.isEmpty()) {
+        toolkit::Logger::get(kResourceLogger)
+            ->warning(String::format("Refused resource name outside the folder: %s", name.c_str()), __func__,
+                      __LINE__);
+        return nullptr;
+    }
+    auto resource = std::make_unique<MemFileTwxResource>(filePath);
+    if (!resource->isLoaded()) {
+        toolkit::Logger::get(kResourceLogger)
+            ->warning(String::format("Could not find resource: %s", filePath.c_str()), __func__, __LINE__);
+        return nullptr;
+    }
+    resource->setId(TwxUuid());
+    resource->setName(name);
+    return resource.release();
+}
+
+bool FileTwxArchive::sourceHasResource(const String& name) const {
+    if (name.isEmpty())
+        return false;
+    return isRegularFile(safePathBelow(folder(), name));
+}
+
+// ---------------------------------------------------------------------------
+
+ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(packagePath), zipPath_(packagePath) {
+    if (!pathExists(packagePath)) {
+        message_ = toolkit::translate("File not found");
+        return;
+    }
+    toolkit::ZipReader reader(packagePath);
+    if (reader.entryCount() == 0) {
+        message_ = toolkit::translate("The application could not open the archive file");
+        ok_ = false;
+        return;
+    }
+    std::vector<std::unique_ptr<toolkit::ZipEntry>> entries;
+    for (uint32_t i = 0; i < reader.entryCount(); ++i)
+        entries.push_back(reader.entry(i));
+    const int main = mainDocumentIndex(entries, stemOf(withSlashes(packagePath.toStdString())));
+    if (main >= 0) {
+        const toolkit::ZipEntry& entry = *entries[size_t(main)];
+        path_ = entry.name();
+        document_ = std::make_unique<TiXmlDocument>();
+        toolkit::TiXmlLoad::fromBytes(*document_,
+                                      std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()));
+        document_->SetValue(entry.name().c_str());
+        const std::string name = withSlashes(entry.name().toStdString());
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos)
+            baseLocation_ = String(name.substr(0, slash));
+        entries[size_t(main)].reset();
+    }
+    for (std::unique_ptr<toolkit::ZipEntry>& entry : entries) {
+        if (!entry || isFolderEntry(entry->name()))
+            continue;
+        auto* resource = new ZipTwxResource(std::move(entry));
+        if (!addResource(resource))
+            delete resource;  // a second entry of the same name
+    }
+}
+
+ZipTwxArchive::~ZipTwxArchive() = default;
+
+TwxCollection<String>* ZipTwxArchive::saveResources(TwxStore&, const String&) {
+    return new TwxCollection<String>(true, &compareStringItems);
+}
+
+TwxArchive* ZipTwxArchive::clone() const {
+    return new ZipTwxArchive(zipPath_);
+}
+
+TiXmlDocument* ZipTwxArchive::getDocument() {
+    return document_.get();
+}
+
+} // namespace vantorel::twx

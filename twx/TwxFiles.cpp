@@ -1,0 +1,291 @@
+#include "twx/TwxFiles.h"
+
+#include "platform/SpecialFolders.h"
+#include "toolkit/VersionNumber.h"
+#include "toolkit/files/FileOps.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+const char* const kExtractLogger = "vantorel::twx::extractZipEntries";
+const unsigned kFormNameTail = 16;
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const unsigned char* bytes, uint32_t size) {
+    uint32_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += uint32_t(n);
+    }
+    return true;
+}
+
+bool sameBytes(const std::string& path, const unsigned char* bytes, uint32_t size) {
+    uint32_t existingSize = 0;
+    std::unique_ptr<unsigned char[]> existing;
+    if (!readWholeFile(String(path), existingSize, existing) || existingSize != size)
+        return false;
+    return size == 0 || std::memcmp(existing.get(), bytes, size) == 0;
+}
+
+// A new file: made exclusively (so that nothing already there, a link
+// included, is followed) with the usual permissions; removed when it could
+// not be written completely.
+bool writeNewFile(const std::string& path, const unsigned char* bytes, uint32_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes, size);
+    if (close(fd) != 0 || !written) {
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// An existing file: the bytes go to a temporary file next to it, which then
+// replaces it with the old file's permissions.
+bool replaceFile(const std::string& path, mode_t mode, const unsigned char* bytes, uint32_t size) {
+    std::string temp = path.substr(0, path.rfind('/') + 1) + ".twxXXXXXX";
+    const int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, bytes, size) && fchmod(fd, mode & 07777) == 0;
+    written = close(fd) == 0 && written;
+    if (written && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+// The name split into its components after turning "\" into "/"; false for
+// a name that must not be resolved below a folder.
+bool safeComponents(const std::string& name, std::vector<std::string>& components) {
+    std::string text = name;
+    for (char& c : text)
+        c = c == '\\' ? '/' : c;
+    if (text.empty() || text[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        // A drive ("C:") anywhere, or ".." anywhere: refused, not resolved.
+        if (part == ".." || part.find(':') != std::string::npos || part.find('\0') != std::string::npos)
+            return false;
+        components.push_back(part);
+    }
+    return !components.empty();
+}
+
+bool realPath(const std::string& path, std::string& resolved) {
+    char buffer[PATH_MAX];
+    if (!realpath(path.c_str(), buffer))
+        return false;
+    resolved = buffer;
+    return true;
+}
+
+// Every level of path below folder that already exists resolves (through
+// any symbolic link) to a place inside folder's own real path; a link that
+// leads nowhere is refused, since writing through it would make its target.
+bool staysInside(const std::string& folder, const std::vector<std::string>& components) {
+    struct stat folderStatus;
+    if (stat(folder.c_str(), &folderStatus) != 0)
+        return errno == ENOENT;  // made fresh when written: nothing inside can lead out
+    std::string root;
+    if (!realPath(folder, root))
+        return false;
+    const std::string rootPrefix = root == "/" ? root : root + "/";
+    std::string path = folder;
+    for (const std::string& part : components) {
+        path += path.back() == '/' ? part : "/" + part;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return true;  // nothing there yet: the rest is made fresh
+        std::string resolved;
+        if (!realPath(path, resolved) || resolved.compare(0, rootPrefix.size(), rootPrefix) != 0)
+            return false;
+    }
+    return true;
+}
+
+unsigned characterCount(const std::string& text) {
+    unsigned n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The byte offset where the last count characters of text begin.
+size_t offsetOfLastCharacters(const std::string& text, unsigned count) {
+    size_t offset = text.size();
+    while (count > 0 && offset > 0) {
+        --offset;
+        if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80)
+            --count;
+    }
+    return offset;
+}
+
+} // namespace
+
+bool readWholeFile(const String& path, uint32_t& size, std::unique_ptr<unsigned char[]>& bytes) {
+    size = 0;
+    bytes.reset();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > UINT32_MAX)
+        return false;
+    FILE* file = toolkit::openFile(path, "rb");
+    if (!file)
+        return false;
+    const uint32_t expected = uint32_t(st.st_size);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[expected ? expected : 1]);
+    const size_t read = expected ? std::fread(buffer.get(), 1, expected, file) : 0;
+    toolkit::closeFile(file);
+    if (read != expected)
+        return false;
+    bytes = std::move(buffer);
+    size = expected;
+    return true;
+}
+
+bool writeFileIfChanged(const String& path, const unsigned char* bytes, uint32_t size) {
+    const std::string target = path.toStdString();
+    const size_t slash = target.rfind('/');
+    if (slash != std::string::npos && !ensureFolder(String(target.substr(0, slash + 1))))
+        return false;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return writeNewFile(target, bytes, size);
+    if (sameBytes(target, bytes, size))
+        return true;
+    if (!(st.st_mode & S_IWUSR))
+        return true;  // read-only: left as it is, counted as written
+    return replaceFile(target, st.st_mode, bytes, size);
+}
+
+bool ensureFolder(const String& folder) {
+    const std::string text = folder.toStdString();
+    if (text.empty() || text.back() != '/')
+        return false;
+    if (isFolder(text))
+        return true;
+    for (size_t slash = text.find('/', 1); slash != std::string::npos; slash = text.find('/', slash + 1)) {
+        const std::string level = text.substr(0, slash);
+        if (!isFolder(level) && mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return isFolder(text);
+}
+
+String safePathBelow(const String& folder, const String& name) {
+    const std::string base = folder.toStdString();
+    std::vector<std::string> components;
+    if (base.empty() || !safeComponents(name.toStdString(), components) || !staysInside(base, components))
+        return String();
+    std::string path = base;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (path.back() != '/')
+            path += '/';
+        path += components[i];
+    }
+    return String(path);
+}
+
+bool extractZipEntries(const String& folder, toolkit::ZipReader& reader) {
+    const std::string base = folder.toStdString();
+    if (base.empty() || base.back() != '/' || !isFolder(base))
+        return false;
+    toolkit::Logger* log = toolkit::Logger::get(kExtractLogger);
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        const std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+        if (!entry) {
+            log->warning(String::format("Skipped unreadable entry %u of %s", unsigned(i), reader.path().c_str()),
+                         __func__, __LINE__);
+            continue;
+        }
+        const std::string name = entry->name().toStdString();
+        const String target = safePathBelow(folder, entry->name());
+        if (target.isEmpty()) {
+            log->warning(String::format("Skipped entry outside the folder: %s", name.c_str()), __func__, __LINE__);
+            continue;
+        }
+        if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
+            if (!ensureFolder(target + "/"))
+                return false;
+            continue;
+        }
+        const std::string path = target.toStdString();
+        if (!ensureFolder(String(path.substr(0, path.rfind('/') + 1))))
+            return false;
+        // The folders just made may not have replaced a link: check again.
+        if (safePathBelow(folder, entry->name()).isEmpty()) {
+            log->warning(String::format("Skipped entry outside the folder: %s", name.c_str()), __func__, __LINE__);
+            continue;
+        }
+        if (!writeFileIfChanged(target, entry->data(), entry->size()))
+            return false;
+    }
+    return true;
+}
+
+String formFileName(const String& path) {
+    const std::string text = path.toStdString();
+    const size_t slash = text.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return path;
+    const std::string extension = text.substr(dot + 1);
+    if (String(extension).toLower() != "xml")
+        return path;
+    const std::string stem = text.substr(nameStart, dot - nameStart);
+    if (characterCount(stem) <= kFormNameTail)
+        return path;
+    return String(text.substr(0, nameStart) + stem.substr(0, offsetOfLastCharacters(stem, kFormNameTail)) + ".xdp");
+}
+
+String localDataFolder(const String& subfolder, const toolkit::VersionNumber& version) {
+    const std::string base = platform::specialFolderPath(platform::SpecialFolder::LocalAppData);
+    if (base.empty())
+        return String();
+    std::string path = platform::pathBelow(base, "Vantorel Technologies");
+    if (!subfolder.isEmpty())
+        path = platform::pathBelow(path, subfolder.toStdString());
+    if (version != toolkit::VersionNumber())
+        path = platform::pathBelow(path, toolkit::formatVersion(version).toStdString());
+    return String(path + "/");
+}
+
+} // namespace vantorel::twx

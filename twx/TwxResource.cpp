@@ -1,0 +1,210 @@
+#include "twx/TwxResource.h"
+
+#include "toolkit/files/MemFile.h"
+#include "toolkit/files/ViewStreamBuffer.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "twx/TwxFiles.h"
+
+#include <cstring>
+#include <istream>
+#include <string>
+#include <sys/stat.h>
+
+namespace vantorel::twx {
+
+using toolkit::ChangedEventArgs;
+using toolkit::String;
+
+namespace {
+
+// The kind a name's extension gives (extensions compare with exact case);
+// null when the name leaves the content type as it is.
+const char* kindOfName(const String& name) {
+    const std::string text = name.toStdString();
+    const size_t dot = text.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    // Stamp images are pictures, not photos.
+    if (extension == "jpg" && !name.startsWith("Stamps"))
+        return resource_kinds::kPhoto;
+    if (extension == "3g2" || extension == "avi" || extension == "asf")
+        return resource_kinds::kVideo;
+    if (extension == "wav")
+        return resource_kinds::kAudio;
+    return nullptr;
+}
+
+// A stream over bytes the caller keeps, made once and rewound on each call.
+std::istream& rewoundStream(std::unique_ptr<std::istream>& stream, std::unique_ptr<std::streambuf>& buffer,
+                            const unsigned char* data, uint32_t size) {
+    if (!stream) {
+        buffer = std::make_unique<toolkit::ViewStreamBuffer>(data, size);
+        stream = std::make_unique<std::istream>(buffer.get());
+    }
+    stream->clear();
+    stream->seekg(0);
+    return *stream;
+}
+
+} // namespace
+
+bool isNoteContentType(const String& contentType) {
+    return contentType == resource_kinds::kNote || contentType == resource_kinds::kTextNote;
+}
+
+TwxResource::TwxResource() = default;
+
+TwxResource::TwxResource(const String& text, const String& name)
+    : size_(text.byteLength()), contentType_(resource_kinds::kTextNote), name_(name) {
+    data_.reset(new unsigned char[size_]);
+    std::memcpy(data_.get(), text.c_str(), size_);
+}
+
+TwxResource::TwxResource(const String& name, const String& contentType, const TwxUuid& id)
+    : contentType_(contentType), id_(id), name_(name) {}
+
+TwxResource::TwxResource(const String& name, const String& contentType, unsigned char* data, uint32_t size)
+    : data_(data), size_(data ? size : 0), contentType_(contentType), name_(name) {}
+
+TwxResource::TwxResource(const String& name, const String& filePath, const String& contentType)
+    : contentType_(contentType), name_(name) {
+    readWholeFile(filePath, size_, data_);
+}
+
+TwxResource::TwxResource(const TwxResource& other)
+    : Subject(), size_(other.size()), contentType_(other.contentType_), id_(other.id_), name_(other.name_) {
+    const unsigned char* bytes = other.data();
+    if (bytes) {
+        data_.reset(new unsigned char[size_ ? size_ : 1]);
+        std::memcpy(data_.get(), bytes, size_);
+    } else {
+        size_ = 0;
+    }
+}
+
+TwxResource::~TwxResource() {
+    stream_.reset();
+    streamBuffer_.reset();
+}
+
+TwxResource* TwxResource::clone() const {
+    return new TwxResource(*this);
+}
+
+std::istream& TwxResource::stream() {
+    return rewoundStream(stream_, streamBuffer_, data_.get(), size_);
+}
+
+void TwxResource::setName(const String& name) {
+    String oldName = name_;
+    name_ = name;
+    if (const char* kind = kindOfName(name))
+        setContentType(kind);
+    String newName = name_;
+    ChangedEventArgs<String> args(kNameChanged, &newName, &oldName);
+    notifyAll(&args);
+}
+
+void TwxResource::setContentType(const String& contentType) {
+    String oldType = contentType_;
+    contentType_ = contentType;
+    String newType = contentType_;
+    ChangedEventArgs<String> args(kContentTypeChanged, &newType, &oldType);
+    notifyAll(&args);
+}
+
+bool TwxResource::saveTo(const String& path) const {
+    return writeFileIfChanged(path, data(), size());
+}
+
+// ---------------------------------------------------------------------------
+
+MemFileTwxResource::MemFileTwxResource(const String& path) : path_(path) {
+    setName(path);
+}
+
+MemFileTwxResource::MemFileTwxResource(std::unique_ptr<toolkit::MemFile> file) : file_(std::move(file)) {
+    if (file_)
+        path_ = file_->path();
+    setName(path_);
+}
+
+MemFileTwxResource::~MemFileTwxResource() {
+    // The stream reads the mapping: it goes first.
+    stream_.reset();
+    streamBuffer_.reset();
+}
+
+TwxResource* MemFileTwxResource::clone() const {
+    auto* copy = new MemFileTwxResource(path_);
+    copy->name_ = name_;
+    copy->contentType_ = contentType_;
+    copy->id_ = id_;
+    return copy;
+}
+
+bool MemFileTwxResource::map() const {
+    if (!file_ && !path_.isEmpty())
+        file_ = std::make_unique<toolkit::MemFile>(path_);
+    return file_ && file_->data();
+}
+
+std::istream& MemFileTwxResource::stream() {
+    if (map())
+        return file_->stream();
+    // Not mappable: an empty stream.
+    return rewoundStream(stream_, streamBuffer_, nullptr, 0);
+}
+
+uint32_t MemFileTwxResource::size() const {
+    return map() ? uint32_t(file_->size()) : 0;
+}
+
+const unsigned char* MemFileTwxResource::data() const {
+    return map() ? file_->data() : nullptr;
+}
+
+bool MemFileTwxResource::isLoaded() const {
+    if (file_ && file_->data())
+        return true;
+    struct stat st;
+    return !path_.isEmpty() && stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------
+
+ZipTwxResource::ZipTwxResource(std::unique_ptr<toolkit::ZipEntry> entry) : entry_(std::move(entry)) {
+    if (!entry_)
+        return;
+    setName(entry_->name());
+    // "id@content/type" in the entry's comment; no comment keeps the new id.
+    const std::string comment = entry_->comment();
+    if (comment.empty())
+        return;
+    const size_t at = comment.find('@');
+    id_ = TwxUuid::fromText(String(comment.substr(0, at)));
+    if (at != std::string::npos)
+        setContentType(String(comment.substr(at + 1)));
+}
+
+ZipTwxResource::~ZipTwxResource() {
+    stream_.reset();
+    streamBuffer_.reset();
+}
+
+std::istream& ZipTwxResource::stream() {
+    return rewoundStream(stream_, streamBuffer_, data(), size());
+}
+
+uint32_t ZipTwxResource::size() const {
+    return entry_ ? entry_->size() : 0;
+}
+
+const unsigned char* ZipTwxResource::data() const {
+    return entry_ ? entry_->data() : nullptr;
+}
+
+bool ZipTwxResource::isLoaded() const {
+    return entry_ != nullptr;
+}
+
+} // namespace vantorel::twx
