@@ -212,14 +212,17 @@ bool FileTwxArchive::isOpen() const {
 }
 
 TwxCollection<String>* FileTwxArchive::saveResources(TwxStore& store, const String& folder) {
+    for (const String* name : names_)
+        store.addAttachment(TwxRef(*name, ""));
+    return writeResources(folder, store.getSourcePath());
+}
+
+TwxCollection<String>* FileTwxArchive::writeResources(const String& folder, const String& skippedName) {
     auto* errors = new TwxCollection<String>(true, &compareStringItems);
     for (const String* cell : names_) {
         const String name = *cell;
         TwxResource* resource = resources_.find(name);
-        if (!resource)
-            continue;
-        store.addAttachment(TwxRef(name, ""));
-        if (name == store.getSourcePath())
+        if (!resource || name == skippedName)
             continue;
         const String target = safePathBelow(folder, name);
         if (target.isEmpty()) {

@@ -106,6 +106,10 @@ public:
     TwxArchive* clone() const override;
     // Loaded from path on first use.
     TiXmlDocument* getDocument() override;
+    // The writing half of saveResources, without a store: every resource
+    // but the one named skippedName written below folder; a new list of
+    // error texts.
+    TwxCollection<toolkit::String>* writeResources(const toolkit::String& folder, const toolkit::String& skippedName);
     const toolkit::String& path() const { return path_; }
 
 protected:

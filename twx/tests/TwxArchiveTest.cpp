@@ -1,0 +1,218 @@
+#include "twx/TwxArchive.h"
+
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
+#include "twx/TwxResource.h"
+#include "twx/tests/TwxZipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vantorel::twx {
+namespace {
+
+using toolkit::String;
+using vantorel::testing::readFile;
+using vantorel::testing::TempFolder;
+namespace fs = std::filesystem;
+
+std::string namesOf(const TwxArchive& archive) {
+    std::string text;
+    for (const String* name : archive.names())
+        text += (text.empty() ? "" : "|") + name->toStdString();
+    return text;
+}
+
+TwxResource* note(const char* name, const char* text) {
+    return new TwxResource(String(text), String(name));
+}
+
+TEST(TwxArchive, AddRemoveAndRenameKeepNamesAndKeysInStep) {
+    const TempFolder folder("twx-archive");
+    FileTwxArchive archive{String(folder.path() + "/")};
+    TwxResource* first = note("a.txt", "first");
+    ASSERT_TRUE(archive.addResource(first));
+    ASSERT_TRUE(archive.addResource(note("b.txt", "b")));
+    ASSERT_TRUE(archive.addResource(note("c.txt", "c")));
+    std::unique_ptr<TwxResource> duplicate(note("a.txt", "second"));
+    EXPECT_FALSE(archive.addResource(duplicate.get()));
+    EXPECT_FALSE(archive.addResource(nullptr));
+    EXPECT_EQ(0u, duplicate->observerCount());
+    EXPECT_EQ(first, archive.getResource("a.txt"));
+
+    first->setName("renamed.jpg");
+    EXPECT_EQ(first, archive.getResource("renamed.jpg"));
+    EXPECT_FALSE(archive.hasResource("a.txt"));
+    EXPECT_EQ(nullptr, archive.getResource("a.txt"));
+    EXPECT_EQ("renamed.jpg|b.txt|c.txt", namesOf(archive));
+
+    std::unique_ptr<TwxResource> removed(archive.removeResource("renamed.jpg"));
+    EXPECT_EQ(first, removed.get());
+    EXPECT_EQ(0u, removed->observerCount());
+    EXPECT_EQ("c.txt|b.txt", namesOf(archive)) << "the last name takes the removed one's place";
+    EXPECT_EQ(nullptr, archive.removeResource("renamed.jpg"));
+    removed->setName("again.txt");  // no longer observed: nothing moves
+    EXPECT_FALSE(archive.hasResource("again.txt"));
+}
+
+TEST(TwxArchive, DefaultIconIsOneResourceWithTheNilId) {
+    vantorel::testing::ScopedEnv env;
+    env.set("VANTOREL_PREFIX", std::string(VANTOREL_TEST_PREFIX_DIR));
+    const std::string iconPath =
+        std::string(VANTOREL_TEST_PREFIX_DIR) + "/share/vantorel/common-files/Vantorel/Symbology/default_icon.png";
+    const std::string iconBytes = readFile(iconPath);
+    ASSERT_EQ("\x89PNG", iconBytes.substr(0, 4)) << iconPath;
+
+    FileTwxArchive archive{String(".")};
+    TwxResource* icon = archive.getResource(TwxArchive::kDefaultIconName);
+    ASSERT_NE(nullptr, icon);
+    EXPECT_EQ(icon, archive.getResource(TwxArchive::kDefaultIconName));
+    EXPECT_TRUE(icon->id().equals(TwxUuid::nil()));
+    EXPECT_EQ(String(resource_kinds::kPhoto), icon->contentType());
+    EXPECT_EQ(iconBytes, std::string(reinterpret_cast<const char*>(icon->data()), icon->size()));
+    EXPECT_EQ("__defaulticon.png", namesOf(archive));
+}
+
+TEST(FileTwxArchive, LoadsNamesFromTheDocumentsFolderOnly) {
+    const TempFolder outside("twx-archive-outside");
+    const std::string secret = outside.write("id_rsa", "private key");
+    const TempFolder folder("twx-archive");
+    folder.write("store.twx", "<TWX/>");
+    folder.write("photos/gate.jpg", "gate photo");
+    fs::create_symlink(outside.path(), folder.pathOf("linked"));
+    FileTwxArchive archive{String(folder.pathOf("store.twx"))};
+    EXPECT_TRUE(archive.isOpen());
+    EXPECT_EQ(String(folder.pathOf("store.twx")), archive.sourcePath());
+
+    EXPECT_TRUE(archive.hasResource("photos/gate.jpg"));
+    TwxResource* gate = archive.getResource("photos\\gate.jpg");
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(String("photos\\gate.jpg"), gate->getName());
+    EXPECT_EQ(String(resource_kinds::kPhoto), gate->contentType());
+    EXPECT_EQ("gate photo", std::string(reinterpret_cast<const char*>(gate->data()), gate->size()));
+
+    const std::string relativeSecret = fs::relative(secret, folder.path()).string();
+    for (const std::string& hostile : {secret, relativeSecret, std::string("linked/id_rsa"), std::string("C:/x")}) {
+        EXPECT_FALSE(archive.hasResource(String(hostile))) << hostile;
+        EXPECT_EQ(nullptr, archive.getResource(String(hostile))) << hostile;
+    }
+    EXPECT_EQ(nullptr, archive.getResource("missing.jpg"));
+    EXPECT_EQ("photos\\gate.jpg", namesOf(archive));
+
+    TiXmlDocument* document = archive.getDocument();
+    ASSERT_NE(nullptr, document);
+    ASSERT_NE(nullptr, document->RootElement());
+    EXPECT_STREQ("TWX", document->RootElement()->Value());
+    EXPECT_EQ(document, archive.getDocument());
+}
+
+TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("site.twz");
+    testing::makeZip(package,
+                     "    z.writestr('first.twx', b'<Other/>')\n"
+                     "    z.writestr('review/', b'')\n"
+                     "    z.writestr('review/site.twx', b'<TWX version=\"6\"/>')\n"
+                     "    z.writestr('review/gate.jpg', b'gate photo')\n"
+                     "    z.getinfo('review/gate.jpg').comment = "
+                     "b'TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF@image/jpeg'\n");
+    ZipTwxArchive archive{String(package)};
+    EXPECT_TRUE(archive.isOpen());
+    EXPECT_TRUE(archive.message().isEmpty());
+    EXPECT_EQ(String(package), archive.sourcePath());
+    EXPECT_EQ(String(package), archive.zipPath());
+    EXPECT_EQ(String("review/site.twx"), archive.path());
+    EXPECT_EQ(String("review"), archive.baseLocation());
+    TiXmlDocument* document = archive.getDocument();
+    ASSERT_NE(nullptr, document);
+    ASSERT_NE(nullptr, document->RootElement());
+    EXPECT_STREQ("6", document->RootElement()->Attribute("version"));
+    EXPECT_STREQ("review/site.twx", document->Value());
+    EXPECT_EQ("first.twx|review/gate.jpg", namesOf(archive));
+
+    EXPECT_TRUE(archive.hasResource("gate.jpg"));
+    TwxResource* gate = archive.getResource("gate.jpg");
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(gate, archive.getResource("review/gate.jpg"));
+    EXPECT_EQ(String("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF"), gate->id().toText());
+    EXPECT_EQ(String("image/jpeg"), gate->contentType());
+    EXPECT_TRUE(gate->isLoaded());
+
+    std::unique_ptr<TwxArchive> copy(archive.clone());
+    EXPECT_EQ("first.twx|review/gate.jpg", namesOf(*copy));
+}
+
+TEST(ZipTwxArchive, FirstTwxThenFirstKmlWhenNoneIsNamedLikeThePackage) {
+    const TempFolder folder("twx-archive");
+    const std::string twx = folder.pathOf("a.twz");
+    testing::makeZip(twx,
+                     "    z.writestr('doc.kml', b'<kml/>')\n"
+                     "    z.writestr('one.twx', b'<One/>')\n"
+                     "    z.writestr('two.twx', b'<Two/>')\n");
+    EXPECT_EQ(String("one.twx"), ZipTwxArchive(String(twx)).path());
+    const std::string kml = folder.pathOf("b.twz");
+    testing::makeZip(kml,
+                     "    z.writestr('doc.TWX', b'<Upper/>')\n"
+                     "    z.writestr('doc.kml', b'<kml/>')\n");
+    ZipTwxArchive archive{String(kml)};
+    EXPECT_EQ(String("doc.kml"), archive.path());
+    EXPECT_EQ("doc.TWX", namesOf(archive));
+}
+
+TEST(ZipTwxArchive, MissingPackageStaysOpenAndAnUnreadableOneDoesNot) {
+    const TempFolder folder("twx-archive");
+    ZipTwxArchive missing{String(folder.pathOf("gone.twz"))};
+    EXPECT_EQ(String("File not found"), missing.message());
+    EXPECT_TRUE(missing.isOpen());
+    EXPECT_EQ(nullptr, missing.getDocument());
+    EXPECT_EQ(0u, missing.names().count());
+
+    ZipTwxArchive broken{String(folder.write("broken.twz", "not a zip at all"))};
+    EXPECT_EQ(String("The application could not open the archive file"), broken.message());
+    EXPECT_FALSE(broken.isOpen());
+    EXPECT_EQ(nullptr, broken.getDocument());
+    EXPECT_EQ(0u, broken.names().count());
+}
+
+// saveResources attaches every resource to the store and then writes them
+// as writeResources does, skipping the store's own document; a store cannot
+// be linked into these tests on its own, so the writing half is tested here.
+TEST(FileTwxArchive, WriteResourcesWritesOnceSkipsTheSourceAndRefusesNamesOutsideTheFolder) {
+    const TempFolder source("twx-archive");
+    const TempFolder target("twx-archive-out");
+    const std::string folder = target.path() + "/nested/";
+    FileTwxArchive archive{String(source.pathOf("store.twx"))};
+    ASSERT_TRUE(archive.addResource(note("notes/a.txt", "alpha")));
+    ASSERT_TRUE(archive.addResource(note("store.twx", "<TWX/>")));
+    ASSERT_TRUE(archive.addResource(note("../escape.txt", "evil")));
+
+    std::unique_ptr<TwxCollection<String>> errors(archive.writeResources(String(folder), "store.twx"));
+    ASSERT_EQ(1u, errors->count());
+    EXPECT_EQ(String("Error saving: " + folder + "../escape.txt"), *errors->itemAt(0));
+    EXPECT_FALSE(fs::exists(target.pathOf("escape.txt")));
+    EXPECT_FALSE(fs::exists(folder + "store.twx")) << "the store's own document is not written";
+    EXPECT_EQ(std::string("alpha", 6), readFile(folder + "notes/a.txt"));
+
+    // Again over the identical files: nothing is written.
+    std::unique_ptr<TwxResource> escaped(archive.removeResource("../escape.txt"));
+    ASSERT_NE(nullptr, escaped);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (folder + "notes/a.txt").c_str(), old, 0));
+    struct stat before {};
+    ASSERT_EQ(0, stat((folder + "notes/a.txt").c_str(), &before));
+    errors.reset(archive.writeResources(String(folder), "store.twx"));
+    EXPECT_EQ(0u, errors->count());
+    struct stat after {};
+    ASSERT_EQ(0, stat((folder + "notes/a.txt").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+}
+
+} // namespace
+} // namespace vantorel::twx
