@@ -1,0 +1,75 @@
+// Markup packages from outside (.twz files sent by other people): the bytes
+// are written to a file in a scratch folder and opened as a package; every
+// resource is read, and then the entries are extracted below a folder of the
+// scratch folder, after which nothing may have appeared outside it.
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzTarget.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/zip/ZipReader.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxFiles.h"
+#include "twx/TwxResource.h"
+
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <istream>
+#include <string>
+
+using namespace vantorel::twx;
+using vantorel::fuzz::require;
+using vantorel::toolkit::String;
+
+namespace {
+
+const char* const kPackageName = "input.twz";
+const char* const kTargetName = "target";
+
+void readResources(ZipTwxArchive& archive) {
+    const vantorel::toolkit::TypedVec<String> names(archive.names());
+    for (const String* name : names) {
+        TwxResource* resource = archive.getResource(*name);
+        require(resource != nullptr, "every held name gives its resource");
+        require(resource->isLoaded(), "a package resource holds its bytes");
+        std::istream& stream = resource->stream();
+        char chunk[512];
+        size_t total = 0;
+        while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0)
+            total += size_t(stream.gcount());
+        require(total == resource->size(), "a resource's stream gives all of its bytes");
+        (void)resource->contentType().length();
+        (void)resource->id().toText();
+    }
+    if (TiXmlDocument* document = archive.getDocument())
+        (void)document->RootElement();
+}
+
+// Everything in the scratch folder is the package or lies below the target.
+void checkNothingOutside(const std::string& scratch) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
+        const std::string relative = fs::relative(entry.path(), scratch).string();
+        const bool belowTarget = relative.rfind(std::string(kTargetName) + "/", 0) == 0;
+        require(relative == kPackageName || relative == kTargetName || belowTarget,
+                "extraction writes below its folder only");
+        require(!fs::is_symlink(entry.symlink_status()), "extraction makes no links");
+    }
+}
+
+} // namespace
+
+VANTOREL_FUZZ_TARGET(TwxPackage) {
+    const vantorel::testing::TempFolder scratch("vantorel-fuzz");
+    const std::string path = scratch.write(kPackageName, vantorel::fuzz::asText(data, size));
+    {
+        ZipTwxArchive archive{String(path)};
+        if (archive.isOpen())
+            readResources(archive);
+    }
+    const std::string target = scratch.pathOf(kTargetName) + "/";
+    require(ensureFolder(String(target)), "the target folder can be made");
+    vantorel::toolkit::ZipReader reader{String(path)};
+    extractZipEntries(String(target), reader);
+    checkNothingOutside(scratch.path());
+    return 0;
+}
