@@ -7,8 +7,10 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace vantorel::twx {
 
@@ -211,9 +213,13 @@ void TwxDataContainer::getValue(String& out, const String& schemaRef, const Stri
         out = defaultValue;
         return;
     }
-    // The schema's id, then its bases' ids; a base the store lacks ends the
-    // chain (reading never throws).
-    for (const TwxSchema* schema = store_->getSchema(id); schema;) {
+    // The schema's id, then its bases' ids; a base the store lacks, or one
+    // whose id came up already (a loop of bases), ends the chain (reading
+    // never throws).
+    std::vector<String> seen;
+    for (const TwxSchema* schema = store_->getSchema(id);
+         schema && std::find(seen.begin(), seen.end(), schema->id) == seen.end();) {
+        seen.push_back(schema->id);
         for (const TwxSchemaData* record : schemaData_) {
             const TwxDataValue* value = record->schemaId == schema->id ? record->values().find(fieldName) : nullptr;
             if (value) {

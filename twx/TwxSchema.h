@@ -76,7 +76,8 @@ public:
     // prefixed when it has none).
     explicit TwxSchema(const toolkit::String& reference);
     // What the store's createSchema makes: id and name the reference's id,
-    // base the given reference text.
+    // base the given reference text. A reference with a location is not
+    // loaded from that location: the schema starts without fields.
     TwxSchema(const toolkit::String& reference, TwxStore* store, const toolkit::String& baseReference);
     // A deep copy (groups copied too), definition and store included.
     TwxSchema(const TwxSchema& other);
@@ -103,7 +104,8 @@ public:
     // has its name; false then, and the caller keeps it.
     bool addField(TwxSchemaField* field);
     // A new owning list of copies of the own fields and then those of the
-    // base chain; sorted: stably by display order.
+    // base chain; sorted: stably by display order. Every walk of the base
+    // chain (here and below) ends at a base whose id came up already.
     TwxCollection<TwxSchemaField>* getAllFields(bool sorted) const;
     // The store's schema named by base; null without base or store. Throws
     // when the store lacks it.
@@ -122,7 +124,8 @@ public:
     // A new non-owning list of the direct groups.
     TwxCollection<TwxSchema>* getGroups() const;
     // Replaces (deleting) a direct group of the same id, then appends group,
-    // which the schema owns from then on.
+    // which the schema owns from then on; a group it already holds moves to
+    // the end.
     void setGroup(TwxSchema* group);
     // id, name, base, display order, own fields and groups in order; not
     // the definition or the store, nor the fields' groups.

@@ -48,9 +48,14 @@ public:
     // schema of that id with different content is renamed away first.
     // Returns the store's schema of that id.
     TwxSchema* addSchema(const TwxSchema& schema, bool replace);
+    // A schema of this store ("#" put before a reference or base without
+    // one), entered with insert: a taken id answers the stored schema.
+    // Without insert the caller owns the new schema.
     TwxSchema* createSchema(const toolkit::String& reference, const toolkit::String& baseReference, bool insert);
     bool hasConflictingSchema(const TwxSchema& schema) const;
-    // The id used, or empty when the old id is missing or the new one taken.
+    // Enters a renamed copy (an empty newId: oldId~1, ~2, ...) that the
+    // store's data of the old schema follows, and deletes the old one. The
+    // id used, or empty when the old id is missing or the new one taken.
     toolkit::String renameSchema(const toolkit::String& newId, const toolkit::String& oldId);
     toolkit::String uniqueSchemaId(const toolkit::String& id, int depth) const;
     const TwxMap<TwxSchema>& schemas() const { return schemas_; }

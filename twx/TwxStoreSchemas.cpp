@@ -1,0 +1,139 @@
+// The store's schema table: finding, entering, adding and renaming schemas.
+#include "twx/TwxStore.h"
+
+#include "toolkit/Translate.h"
+#include "twx/TwxException.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+// The bases of schema, nearest first, each once: a chain that comes back to
+// an id already seen ends there.
+std::vector<const TwxSchema*> basesOf(const TwxSchema& schema) {
+    std::vector<const TwxSchema*> bases;
+    std::vector<String> seen{schema.id};
+    for (const TwxSchema* base = schema.getBase(); base; base = base->getBase()) {
+        if (std::find(seen.begin(), seen.end(), base->id) != seen.end())
+            break;
+        seen.push_back(base->id);
+        bases.push_back(base);
+    }
+    return bases;
+}
+
+String withLeadingHash(const String& reference) {
+    return reference.isEmpty() || reference.startsWith("#") ? reference : "#" + reference;
+}
+
+} // namespace
+
+bool TwxStore::hasSchema(const String& schemaRef) const {
+    return schemas_.contains(schemaIdOf(schemaRef));
+}
+
+TwxSchema* TwxStore::getSchema(const String& schemaRef) const {
+    const String id = schemaIdOf(schemaRef);
+    // The table's own entry of that id comes first, then group schemas
+    // inside the stored schemas.
+    if (TwxSchema* schema = schemas_.find(id))
+        return schema;
+    std::unique_ptr<TwxCollection<String>> keys(schemas_.keys());
+    for (const String* key : *keys) {
+        if (TwxSchema* found = schemas_.find(*key)->findSchema(id))
+            return found;
+    }
+    throw TwxException(String::format(toolkit::translate("The schema was not found: %s"), schemaRef.c_str()));
+}
+
+bool TwxStore::insertSchema(TwxSchema* schema) {
+    if (!schema || schemas_.contains(schema->id))
+        return false;
+    const int32_t givenOrder = schema->displayOrder;
+    if (givenOrder == 0)
+        schema->displayOrder = int32_t(schemas_.count());
+    if (schemas_.put(schema->id, schema))
+        return true;
+    schema->displayOrder = givenOrder;
+    return false;
+}
+
+TwxSchema* TwxStore::addSchema(const TwxSchema& schema, bool replace) {
+    // Bases first, the farthest first, each kept as stored when the id is
+    // held.
+    const std::vector<const TwxSchema*> bases = basesOf(schema);
+    for (auto base = bases.rbegin(); base != bases.rend(); ++base) {
+        if (!schemas_.contains((*base)->id)) {
+            auto copy = std::make_unique<TwxSchema>(**base);
+            copy->store = this;
+            if (!insertSchema(copy.get()))
+                throw std::bad_alloc();
+            copy.release();
+        }
+    }
+    // The copy is made before a rename can delete the stored schema, which
+    // may hold the given one among its groups.
+    auto copy = std::make_unique<TwxSchema>(schema);
+    copy->store = this;
+    if (replace && hasConflictingSchema(schema))
+        renameSchema(String(), schema.id);
+    else if (TwxSchema* stored = schemas_.find(schema.id))
+        return stored;
+    if (!insertSchema(copy.get()))
+        throw std::bad_alloc();
+    return copy.release();
+}
+
+TwxSchema* TwxStore::createSchema(const String& reference, const String& baseReference, bool insert) {
+    auto schema = std::make_unique<TwxSchema>(withLeadingHash(reference), this, withLeadingHash(baseReference));
+    if (!insert)
+        return schema.release();
+    if (insertSchema(schema.get()))
+        return schema.release();
+    // The id is taken: the stored schema stands for the new one, whether the
+    // reference came with "#" or without.
+    return schemas_.find(schema->id);
+}
+
+bool TwxStore::hasConflictingSchema(const TwxSchema& schema) const {
+    const TwxSchema* stored = schemas_.find(schema.id);
+    return stored && !stored->equals(schema);
+}
+
+String TwxStore::renameSchema(const String& newId, const String& oldId) {
+    TwxSchema* old = schemas_.find(oldId);
+    if (!old)
+        return String();
+    const String id = newId.isEmpty() ? uniqueSchemaId(oldId, 1) : newId;
+    if (schemas_.contains(id))
+        return String();
+    auto renamed = std::make_unique<TwxSchema>(*old);
+    renamed->setId(id);
+    renamed->name = id;
+    renamed->store = this;
+    if (!insertSchema(renamed.get()))
+        throw std::bad_alloc();
+    TwxSchema& copy = *renamed.release();
+    // The data that followed the old schema follows the renamed one. Markups
+    // re-point theirs here too once the store holds markups.
+    repointSchemaData(*old, copy);
+    schemas_.remove(oldId);
+    return id;
+}
+
+String TwxStore::uniqueSchemaId(const String& id, int depth) const {
+    for (int number = depth;; ++number) {
+        const String candidate = id + String::format("~%d", number);
+        if (!schemas_.contains(candidate))
+            return candidate;
+    }
+}
+
+} // namespace vantorel::twx

@@ -1,0 +1,249 @@
+#include "twx/TwxException.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorel::twx {
+namespace {
+
+using toolkit::String;
+
+std::string str(const String& text) {
+    return text.c_str();
+}
+
+std::vector<std::string> sortedIds(const TwxStore& store) {
+    std::vector<std::string> ids;
+    store.schemas().forEach([&](const String& key, const TwxSchema* schema) {
+        EXPECT_EQ(str(key), str(schema->id));
+        ids.push_back(str(key));
+    });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A loose form of the given id with one text field per name.
+std::unique_ptr<TwxSchema> form(const char* id, std::initializer_list<const char*> fieldNames,
+                                const char* base = "") {
+    auto schema = std::make_unique<TwxSchema>(String("#") + id, nullptr, base);
+    for (const char* name : fieldNames)
+        EXPECT_TRUE(schema->addField(new TwxSchemaField(TwxSchemaField::kString, name)));
+    return schema;
+}
+
+std::string valueOf(const TwxStore& store, const char* schemaRef, const char* fieldName) {
+    String out;
+    store.getValue(out, schemaRef, fieldName, "(none)");
+    return str(out);
+}
+
+TEST(TwxStoreSchemas, InsertSchemaNumbersTheSchemasAndRefusesATakenId) {
+    TwxStore store;
+    auto first = form("first", {});
+    auto second = form("second", {});
+    second->displayOrder = 0;
+    auto ordered = form("ordered", {});
+    ordered->displayOrder = 42;
+    ASSERT_TRUE(store.insertSchema(first.release()));
+    ASSERT_TRUE(store.insertSchema(second.release()));
+    ASSERT_TRUE(store.insertSchema(ordered.release()));
+    EXPECT_EQ(0, store.getSchema("first")->displayOrder);
+    EXPECT_EQ(1, store.getSchema("second")->displayOrder);
+    EXPECT_EQ(42, store.getSchema("ordered")->displayOrder);
+
+    auto again = form("first", {"x"});
+    EXPECT_FALSE(store.insertSchema(again.get()));
+    EXPECT_TRUE(store.getSchema("first")->fields().isEmpty());
+    EXPECT_FALSE(store.insertSchema(nullptr));
+}
+
+TEST(TwxStoreSchemas, GetSchemaFindsNestedGroupsAndNamesTheReferenceWhenMissing) {
+    TwxStore store;
+    auto outer = form("outer", {});
+    auto* middle = new TwxSchema("middle");
+    auto* inner = new TwxSchema("inner");
+    middle->setGroup(inner);
+    outer->setGroup(middle);
+    ASSERT_TRUE(store.insertSchema(outer.release()));
+
+    EXPECT_EQ(inner, store.getSchema("forms.twx#inner"));
+    EXPECT_EQ(middle, store.getSchema("middle"));
+    EXPECT_TRUE(store.hasSchema("#outer"));
+    EXPECT_FALSE(store.hasSchema("inner")) << "only the table's own entries";
+    try {
+        store.getSchema("forms.twx#nowhere");
+        ADD_FAILURE() << "no exception";
+    } catch (const TwxException& e) {
+        EXPECT_EQ("The schema was not found: forms.twx#nowhere", str(e.message()));
+    }
+}
+
+TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATakenId) {
+    TwxStore store;
+    TwxSchema* base = store.createSchema("base", "", true);
+    ASSERT_NE(nullptr, base);
+    TwxSchema* derived = store.createSchema("derived", "base", true);
+    EXPECT_EQ("#base", str(derived->base));
+    EXPECT_EQ("derived", str(derived->name));
+    EXPECT_EQ(&store, derived->store);
+    EXPECT_EQ(base, derived->getBase());
+
+    std::unique_ptr<TwxSchema> loose(store.createSchema("#loose", "#base", false));
+    EXPECT_EQ("loose", str(loose->id));
+    EXPECT_FALSE(store.hasSchema("loose"));
+
+    // A taken id gives the stored schema, whether the reference was written
+    // with "#" or without.
+    EXPECT_EQ(base, store.createSchema("base", "", true));
+    EXPECT_EQ(base, store.createSchema("#base", "", true));
+    EXPECT_EQ(2u, store.schemas().count());
+}
+
+TEST(TwxStoreSchemas, AddSchemaReturnsTheStoredSchemaUnlessReplacingAConflict) {
+    TwxStore store;
+    TwxSchema* stored = store.addSchema(*form("form", {"a"}), false);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(&store, stored->store);
+
+    auto equal = form("form", {"a"});
+    EXPECT_FALSE(store.hasConflictingSchema(*equal));
+    EXPECT_EQ(stored, store.addSchema(*equal, true));
+    EXPECT_EQ(stored, store.addSchema(*equal, false));
+
+    auto different = form("form", {"a", "b"});
+    EXPECT_TRUE(store.hasConflictingSchema(*different));
+    EXPECT_FALSE(store.hasConflictingSchema(*form("unknown", {})));
+    EXPECT_EQ(stored, store.addSchema(*different, false));
+    EXPECT_EQ(1u, stored->fields().count());
+    EXPECT_EQ((std::vector<std::string>{"form"}), sortedIds(store));
+}
+
+TEST(TwxStoreSchemas, AddSchemaWithReplaceRenamesTheConflictingFormAndItsData) {
+    TwxStore store;
+    store.addSchema(*form("form", {"a"}), false);
+    ASSERT_TRUE(store.setValue("#form", "a", "kept"));
+
+    auto incoming = form("form", {"a", "b"});
+    TwxSchema* added = store.addSchema(*incoming, true);
+    EXPECT_NE(incoming.get(), added);
+    incoming->displayOrder = added->displayOrder;
+    EXPECT_TRUE(added->equals(*incoming)) << "a copy, numbered by the store";
+    EXPECT_EQ(&store, added->store);
+    EXPECT_EQ(added, store.getSchema("form"));
+    EXPECT_EQ((std::vector<std::string>{"form", "form~1"}), sortedIds(store));
+    const TwxSchema* renamed = store.getSchema("form~1");
+    EXPECT_EQ("form~1", str(renamed->name));
+    EXPECT_EQ(1u, renamed->fields().count());
+
+    // The store's own data followed the old form.
+    EXPECT_EQ("kept", valueOf(store, "#form~1", "a"));
+    EXPECT_EQ("(none)", valueOf(store, "#form", "a"));
+    ASSERT_EQ(1u, store.schemaData().count());
+    EXPECT_EQ("#form~1", str(store.schemaData().itemAt(0)->schemaUrl));
+    EXPECT_EQ("form~1", str(store.schemaData().itemAt(0)->schemaId));
+    EXPECT_TRUE(store.usesSchema("form~1", false));
+    EXPECT_FALSE(store.usesSchema("form", false));
+
+    // A further different form takes the next free number.
+    store.addSchema(*form("form", {"c"}), true);
+    EXPECT_EQ((std::vector<std::string>{"form", "form~1", "form~2"}), sortedIds(store));
+    EXPECT_EQ("c", str(store.getSchema("form")->fields().itemAt(0)->name));
+}
+
+// The incoming form may live inside the stored form it replaces: it is
+// copied before the stored one is renamed away and deleted.
+TEST(TwxStoreSchemas, AddSchemaWithReplaceTakesAFormFromInsideTheReplacedOne) {
+    TwxStore store;
+    TwxSchema* stored = store.createSchema("form", "", true);
+    auto* inner = new TwxSchema("form");
+    inner->addField(new TwxSchemaField(TwxSchemaField::kString, "inner"));
+    stored->setGroup(inner);
+
+    TwxSchema* added = store.addSchema(*inner, true);
+    EXPECT_EQ((std::vector<std::string>{"form", "form~1"}), sortedIds(store));
+    ASSERT_EQ(1u, added->fields().count());
+    EXPECT_EQ("inner", str(added->fields().itemAt(0)->name));
+}
+
+TEST(TwxStoreSchemas, AddSchemaBringsTheBasesAlongEvenWhenTheyLoop) {
+    TwxStore source;
+    source.createSchema("root", "", true)->addField(new TwxSchemaField(TwxSchemaField::kString, "r"));
+    source.createSchema("middle", "root", true);
+    TwxSchema* leaf = source.createSchema("leaf", "middle", true);
+    source.createSchema("loopA", "loopB", true);
+    TwxSchema* loopB = source.createSchema("loopB", "loopA", true);
+
+    TwxStore target;
+    TwxSchema* added = target.addSchema(*leaf, false);
+    EXPECT_EQ((std::vector<std::string>{"leaf", "middle", "root"}), sortedIds(target));
+    for (const TwxSchema* schema : {added, target.getSchema("middle"), target.getSchema("root")})
+        EXPECT_EQ(&target, schema->store) << str(schema->id);
+    EXPECT_TRUE(added->hasField("r"));
+
+    target.addSchema(*loopB, false);
+    EXPECT_EQ((std::vector<std::string>{"leaf", "loopA", "loopB", "middle", "root"}), sortedIds(target));
+}
+
+TEST(TwxStoreSchemas, RenameSchemaRefusesATakenOrMissingIdAndChangesNothing) {
+    TwxStore store;
+    store.addSchema(*form("form", {"a"}), false);
+    store.addSchema(*form("taken", {"t"}), false);
+    ASSERT_TRUE(store.setValue("form", "a", "value"));
+
+    EXPECT_EQ("", str(store.renameSchema("taken", "form")));
+    EXPECT_EQ("", str(store.renameSchema("fresh", "missing")));
+    EXPECT_EQ((std::vector<std::string>{"form", "taken"}), sortedIds(store));
+    EXPECT_EQ("a", str(store.getSchema("form")->fields().itemAt(0)->name));
+    EXPECT_EQ("value", valueOf(store, "form", "a"));
+
+    EXPECT_EQ("fresh", str(store.renameSchema("fresh", "form")));
+    EXPECT_EQ((std::vector<std::string>{"fresh", "taken"}), sortedIds(store));
+    EXPECT_EQ("value", valueOf(store, "fresh", "a"));
+}
+
+TEST(TwxStoreSchemas, RenameSchemaRenamesTheGroupOfTheOldIdAndKeepsThePosition) {
+    TwxStore store;
+    store.createSchema("first", "", true);
+    TwxSchema* form = store.createSchema("form", "", true);
+    form->setGroup(new TwxSchema("form"));
+    form->setGroup(new TwxSchema("other"));
+    const int32_t order = form->displayOrder;
+
+    ASSERT_EQ("form~1", str(store.renameSchema(String(), "form")));
+    const TwxSchema* renamed = store.getSchema("form~1");
+    EXPECT_EQ(order, renamed->displayOrder);
+    EXPECT_EQ("form~1", str(renamed->groups().itemAt(0)->id));
+    EXPECT_EQ("other", str(renamed->groups().itemAt(1)->id));
+    EXPECT_FALSE(store.hasSchema("form"));
+    EXPECT_THROW(store.getSchema("form"), TwxException);
+}
+
+TEST(TwxStoreSchemas, UniqueSchemaIdCountsUpFromTheDepth) {
+    TwxStore store;
+    EXPECT_EQ("form~1", str(store.uniqueSchemaId("form", 1)));
+    store.createSchema("form~1", "", true);
+    store.createSchema("form~2", "", true);
+    EXPECT_EQ("form~3", str(store.uniqueSchemaId("form", 1)));
+    EXPECT_EQ("form~5", str(store.uniqueSchemaId("form", 5)));
+}
+
+// Reading a value walks the schema's bases; a loop of bases ends the walk.
+TEST(TwxStoreSchemas, ReadingAValueEndsAtALoopOfBases) {
+    TwxStore store;
+    store.createSchema("a", "b", true)->addField(new TwxSchemaField(TwxSchemaField::kString, "x"));
+    store.createSchema("b", "a", true);
+    store.createSchema("self", "self", true);
+    EXPECT_EQ("(none)", valueOf(store, "a", "x"));
+    EXPECT_EQ("(none)", valueOf(store, "self", "x"));
+    ASSERT_TRUE(store.setValue("b", "x", "from b"));
+    EXPECT_EQ("from b", valueOf(store, "a", "x"));
+}
+
+} // namespace
+} // namespace vantorel::twx
