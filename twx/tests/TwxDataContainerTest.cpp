@@ -118,9 +118,10 @@ TEST_F(ContainerTest, BuiltInSchemasKeepOneRecordFormsMany) {
     EXPECT_EQ(2u, markup.formSchemas().count());
     EXPECT_TRUE(markup.usesSchema("place", true));
     EXPECT_FALSE(markup.usesSchema("place", false));
-    EXPECT_EQ(first, markup.findSchemaDataById(first->id));
+    const TwxUuid firstId = first->id;
+    EXPECT_EQ(first, markup.findSchemaDataById(firstId));
     markup.removeSchemaData(first);
-    EXPECT_EQ(nullptr, markup.findSchemaDataById(first->id));
+    EXPECT_EQ(nullptr, markup.findSchemaDataById(firstId));
 }
 
 TEST_F(ContainerTest, RevisionsStaySortedOnePerSecond) {
