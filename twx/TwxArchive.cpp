@@ -331,6 +331,16 @@ TwxArchive* ZipTwxArchive::clone() const {
     return new ZipTwxArchive(zipPath_);
 }
 
+TwxResource* ZipTwxArchive::doGetResource(const String& name) {
+    toolkit::Logger::get(kResourceLogger)
+        ->warning(String::format("Could not find resource: %s", name.c_str()), __func__, __LINE__);
+    return nullptr;
+}
+
+bool ZipTwxArchive::sourceHasResource(const String&) const {
+    return false;
+}
+
 TiXmlDocument* ZipTwxArchive::getDocument() {
     return document_.get();
 }

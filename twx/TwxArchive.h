@@ -142,6 +142,12 @@ public:
     // could not open the archive file").
     const toolkit::String& message() const { return message_; }
 
+protected:
+    // A package's resources are its entries: nothing outside it is read
+    // (its main document's folder means nothing on disk).
+    TwxResource* doGetResource(const toolkit::String& name) override;
+    bool sourceHasResource(const toolkit::String& name) const override;
+
 private:
     toolkit::String zipPath_;
     toolkit::String message_;

@@ -148,6 +148,28 @@ TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt)
     EXPECT_EQ("first.twx|review/gate.jpg", namesOf(*copy));
 }
 
+TEST(ZipTwxArchive, ReadsNothingFromDisk) {
+    // Files beside the package, and below the current folder where the main
+    // document's folder would lie, are not the package's.
+    const TempFolder folder("twx-archive");
+    folder.write("beside.txt", "beside the package");
+    fs::create_directories(folder.pathOf("review"));
+    folder.write("review/loose.txt", "below the current folder");
+    const std::string package = folder.pathOf("site.twz");
+    testing::makeZip(package, "    z.writestr('review/site.twx', b'<TWX/>')\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    ZipTwxArchive opened{String(package)};
+    ZipTwxArchive missing{String(folder.pathOf("gone.twz"))};
+    for (const char* name : {"loose.txt", "review/loose.txt"}) {
+        EXPECT_FALSE(opened.hasResource(name)) << name;
+        EXPECT_EQ(nullptr, opened.getResource(name)) << name;
+    }
+    EXPECT_FALSE(missing.hasResource("beside.txt"));
+    EXPECT_EQ(nullptr, missing.getResource("beside.txt"));
+    fs::current_path(previous);
+}
+
 TEST(ZipTwxArchive, FirstTwxThenFirstKmlWhenNoneIsNamedLikeThePackage) {
     const TempFolder folder("twx-archive");
     const std::string twx = folder.pathOf("a.twz");
