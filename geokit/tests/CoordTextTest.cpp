@@ -1,7 +1,7 @@
 #include "geokit/CoordText.h"
 
 #include "geokit/tests/TranslatedTexts.h"
-#include "toolkit/tests/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 #include "testsupport/Command.h"
 #include "toolkit/Translate.h"
 
@@ -41,7 +41,7 @@ LatLonTexts formatted(double longitude, double latitude, double elevation, const
 template <class Checks>
 void inPlainAndCommaLocale(const Checks& checks) {
     checks();
-    CommaLocale comma;
+    vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     SCOPED_TRACE("under a decimal-comma locale");
     checks();
@@ -97,7 +97,7 @@ TEST_F(CoordTextTest, ParseNumberAcceptsOnlyPlainNumbers) {
 }
 
 TEST_F(CoordTextTest, NumbersIgnoreTheThreadLocale) {
-    CommaLocale comma;
+    vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     EXPECT_EQ(str(formatNumber(2, false, 2.5)), "2.50");
     double value = 0;

@@ -1,6 +1,6 @@
 #include "toolkit/FormattedText.h"
 
-#include "CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 #include "PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ TEST(FormattedText, FailedExpansionGivesEmptyResult) {
 }
 
 TEST(FormattedText, NumbersIgnoreTheThreadLocale) {
-    const CommaLocale comma;
+    const vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     String out;
     printfToString(out, "%.2f", 1.5);

@@ -2,7 +2,7 @@
 #include "toolkit/SmallBlockAllocator.h"
 #include "toolkit/tests/SmallBlockRouting.h"
 
-#include "CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 #include "PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -515,7 +515,7 @@ TEST(String, NumbersIgnoreTheProcessLocale) {
     EXPECT_TRUE(String("nonsense").toDouble(d));
     EXPECT_EQ(d, 0.0);
 
-    const CommaLocale comma;
+    const vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     char probe[8];
     std::snprintf(probe, sizeof probe, "%.1f", 2.5);

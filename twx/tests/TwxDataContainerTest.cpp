@@ -3,7 +3,7 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
 
-#include "toolkit/tests/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ TEST_F(ContainerTest, FreePropertiesAndTheirFields) {
 }
 
 TEST(TwxDataValue, NumbersCompareByValueTextsByText) {
-    const CommaLocale comma;
+    const vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     struct Case {
         TwxDataValue a;

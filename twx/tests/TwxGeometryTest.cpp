@@ -5,7 +5,7 @@
 
 #include "twx/TwxGeometry.h"
 
-#include "toolkit/tests/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 #include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,7 @@ TEST(TwxCoordText, ParsesXYAndTheRestAsZ) {
 }
 
 TEST(TwxCoordText, TextsIgnoreTheThreadLocale) {
-    CommaLocale comma;
+    vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     EXPECT_EQ(str(formatCoordText(TwxCoord(1.5, -2.25, 0.5))), "1.500000,-2.250000,0.500000");
     expectCoord(parseCoordText("1.5,-2.25,0.5"), 1.5, -2.25, 0.5);

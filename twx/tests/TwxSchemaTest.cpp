@@ -1,6 +1,6 @@
 #include "twx/TwxSchema.h"
 
-#include "toolkit/tests/CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 #include "twx/TwxException.h"
 #include "twx/TwxStore.h"
 
@@ -185,7 +185,7 @@ TEST(TwxSchemaField, AcceptsOnlyAllowedValues) {
 }
 
 TEST(TwxSchemaField, AcceptsNumbersTheSameUnderACommaDecimalLocale) {
-    CommaLocale comma;
+    vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
     expectAcceptCases();
 }
