@@ -1,0 +1,402 @@
+#include "twx/Twixie.h"
+
+#include "platform/UserIdentity.h"
+#include "toolkit/Translate.h"
+#include "twx/TwxCoordSys.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxSchemaIds.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/TwxTime.h"
+
+#include <new>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+// Fields of "twx/twixie/1.2" (declared along its bases).
+namespace fields {
+const char* const kId = "id";
+const char* const kUser = "user";
+const char* const kDevice = "device";
+const char* const kProducer = "producer";
+const char* const kTimestamp = "timestamp";
+} // namespace fields
+
+const char* const kUuidReferencePrefix = "#TWXUUID-";
+
+// The markup reference of a store record: "#" and its id text.
+String localReference(const String& id) {
+    return "#" + id;
+}
+
+const TwxPoint& sharedEmptyPoint() {
+    static const TwxPoint point(0, 0, 0);
+    return point;
+}
+
+} // namespace
+
+Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
+    setId(id_);
+    if (!isNew)
+        return;
+    setTimestamp(nowTimestamp());
+    setUser(String(platform::userName()));
+    // Usually the same second as the time stamp's revision, and then ignored.
+    addRevision(TwxRevision(id_, getTimestamp(), getUser()));
+}
+
+Twixie::Twixie(const Twixie& other)
+    : TwxDataContainer(other),
+      id_(other.id_),
+      name_(other.name_),
+      snippet_(other.snippet_),
+      description_(other.description_),
+      geometry_(other.geometry_ ? other.geometry_->clone() : nullptr),
+      styleRef_(other.styleRef_),
+      coordSysRef_(other.getCoordSys().toSrsText()) {
+    copyTags(other);
+}
+
+Twixie::~Twixie() = default;
+
+Twixie* Twixie::create(TwxStore* store, bool isNew) {
+    return new (std::nothrow) Twixie(store, isNew);
+}
+
+void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {
+    if (&other == this)
+        return;
+    TwxDataContainer::copyFrom(other, filter);
+    store()->importStyle(other);
+    copyTags(other);
+    id_ = other.id_;
+    name_ = other.name_;
+    snippet_ = other.snippet_;
+    description_ = other.description_;
+    geometry_ = other.geometry_ ? other.geometry_->clone() : nullptr;
+    setStyle(*other.getStyle());
+    setCoordSys(other.getCoordSys());
+}
+
+void Twixie::copyTags(const Twixie& other) {
+    tags_.clear();
+    for (const String* tag : other.tags_)
+        appendText(tags_, *tag);
+}
+
+// ------------------------------------------------------------ identity and values
+
+void Twixie::setId(const TwxUuid& id) {
+    setBuiltInValue(fields::kId, id.toText());
+    id_ = id;
+}
+
+void Twixie::setIdText(const String& text) {
+    id_ = TwxUuid::fromText(text);
+    setBuiltInValue(fields::kId, id_.toText());
+}
+
+String Twixie::builtInValue(const char* field) const {
+    String value;
+    getValue(value, schema_ids::kTwixie, field, String());
+    return value;
+}
+
+void Twixie::setBuiltInValue(const char* field, const String& value) {
+    setValue(schema_ids::kTwixie, field, value);
+}
+
+String Twixie::getUser() const {
+    return builtInValue(fields::kUser);
+}
+
+String Twixie::getTimestamp() const {
+    return builtInValue(fields::kTimestamp);
+}
+
+String Twixie::getDevice() const {
+    return builtInValue(fields::kDevice);
+}
+
+String Twixie::getProducer() const {
+    return builtInValue(fields::kProducer);
+}
+
+void Twixie::setUser(const String& user) {
+    if (!getUser().isEmpty())
+        addRevisionForUser(user);
+    setBuiltInValue(fields::kUser, user);
+}
+
+void Twixie::setTimestamp(const String& timestamp) {
+    setBuiltInValue(fields::kTimestamp, timestamp);
+    clearRevisions();
+    addRevision(TwxRevision(id_, timestamp, getUser()));
+}
+
+void Twixie::setDevice(const String& device) {
+    setBuiltInValue(fields::kDevice, device);
+}
+
+void Twixie::setProducer(const String& producer) {
+    setBuiltInValue(fields::kProducer, producer);
+}
+
+// ------------------------------------------------------------ revisions
+
+String Twixie::getModifiedTimestamp() const {
+    const uint32_t count = revisions().count();
+    return count ? revisions().at(count - 1)->getTimestamp() : String();
+}
+
+int64_t Twixie::modifiedTime() const {
+    if (revisions().count() > 0)
+        return timestampToTime(getModifiedTimestamp());
+    // Markups made by hand may carry no revision: their time stamp, else
+    // the epoch, so that any dated copy counts as newer.
+    const String timestamp = getTimestamp();
+    return timestamp.isEmpty() ? 0 : timestampToTime(timestamp);
+}
+
+bool Twixie::isNewerThan(const Twixie& other) const {
+    return modifiedTime() > other.modifiedTime();
+}
+
+bool Twixie::isOlderThan(const Twixie& other) const {
+    return modifiedTime() < other.modifiedTime();
+}
+
+// ------------------------------------------------------------ geometry, style, system
+
+const TwxGeometry& Twixie::getGeometry() const {
+    return geometry_ ? *geometry_ : sharedEmptyPoint();
+}
+
+void Twixie::setGeometry(TwxGeometry* geometry) {
+    if (geometry != geometry_.get())
+        geometry_.reset(geometry);
+}
+
+TwxStyle* Twixie::getStyle() const {
+    return store()->getStyle(TwxRef(styleRef_));
+}
+
+void Twixie::setStyle(const TwxStyle& style) {
+    styleRef_ = localReference(store()->addStyle(style)->getId());
+}
+
+const TwxCoordSys& Twixie::getCoordSys() const {
+    if (coordSysRef_.startsWith("#")) {
+        // A system the store holds under the referenced id, whatever the
+        // id's form (ids read from files need not be UUIDs).
+        const TwxRef ref(coordSysRef_);
+        if (const TwxCoordSys* entry = store()->findCoordSysById(ref.id()))
+            return *entry;
+        if (coordSysRef_.startsWith(kUuidReferencePrefix))
+            return store()->findCoordSys(ref);
+    }
+    const TwxCoordSys* match = store()->findMatchingCoordSys(TwxCoordSys(coordSysRef_));
+    return match ? *match : store()->getCoordSys();
+}
+
+void Twixie::setCoordSys(const TwxCoordSys& coordSys) {
+    const TwxCoordSys* entry = store()->findMatchingCoordSys(coordSys);
+    if (!entry)
+        entry = store()->addCoordSys(coordSys);
+    coordSysRef_ = localReference(entry->getIdText());
+}
+
+void Twixie::setCoordSysText(const String& text) {
+    if (isValidSrsText(text))
+        setCoordSys(TwxCoordSys(text));
+}
+
+// ------------------------------------------------------------ comparison
+
+bool Twixie::usesSchema(const String& schemaRef, bool includeBases) const {
+    return schema_ids::isTwixieSchemaId(schemaRef) || TwxDataContainer::usesSchema(schemaRef, includeBases);
+}
+
+namespace {
+
+bool sameSchemaData(const TwxDataContainer& a, const TwxDataContainer& b) {
+    const auto& mine = a.schemaData();
+    const auto& theirs = b.schemaData();
+    if (mine.count() != theirs.count())
+        return false;
+    for (uint32_t i = 0; i < mine.count(); ++i) {
+        if (mine.itemAt(i)->differs(*theirs.itemAt(i)))
+            return false;
+    }
+    return true;
+}
+
+bool sameFormSchemas(const TwxDataContainer& a, const TwxDataContainer& b) {
+    const auto& mine = a.formSchemas();
+    const auto& theirs = b.formSchemas();
+    if (mine.count() != theirs.count())
+        return false;
+    for (uint32_t i = 0; i < mine.count(); ++i) {
+        if (mine.itemAt(i)->id != theirs.itemAt(i)->id)
+            return false;
+    }
+    return true;
+}
+
+bool sameRevisions(const TwxDataContainer& a, const TwxDataContainer& b) {
+    const auto& mine = a.revisions();
+    const auto& theirs = b.revisions();
+    if (mine.count() != theirs.count())
+        return false;
+    for (uint32_t i = 0; i < mine.count(); ++i) {
+        const TwxRevision& x = *mine.at(i);
+        const TwxRevision& y = *theirs.at(i);
+        if (x.user != y.user || !x.id.equals(y.id) || x.timestamp != y.timestamp)
+            return false;
+    }
+    return true;
+}
+
+bool sameTexts(const TwxCollection<String>& a, const TwxCollection<String>& b) {
+    if (a.count() != b.count())
+        return false;
+    for (uint32_t i = 0; i < a.count(); ++i) {
+        if (*a.itemAt(i) != *b.itemAt(i))
+            return false;
+    }
+    return true;
+}
+
+bool sameAttachments(const TwxDataContainer& a, const TwxDataContainer& b) {
+    const auto& mine = a.attachments();
+    const auto& theirs = b.attachments();
+    if (mine.count() != theirs.count())
+        return false;
+    for (uint32_t i = 0; i < mine.count(); ++i) {
+        if (mine.itemAt(i)->refText() != theirs.itemAt(i)->refText())
+            return false;
+    }
+    return true;
+}
+
+bool sameFreeValues(const TwxDataContainer& a, const TwxDataContainer& b) {
+    if (!a.ownSchema().equals(b.ownSchema()) || a.values().count() != b.values().count())
+        return false;
+    bool same = true;
+    b.values().forEach([&](const String& key, const String* value) {
+        const String* mine = a.values().find(key);
+        if (same && (!mine || *mine != *value))
+            same = false;
+    });
+    return same;
+}
+
+bool sameGeometry(const TwxGeometry* a, const TwxGeometry* b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->kind() == b->kind() && a->coordinates().count() == b->coordinates().count() && a->equals(*b);
+}
+
+} // namespace
+
+bool Twixie::equals(const Twixie& other) const {
+    if (this == &other)
+        return true;
+    return sameSchemaData(*this, other) && sameFormSchemas(*this, other) && sameRevisions(*this, other) &&
+           sameTexts(links(), other.links()) && sameAttachments(*this, other) && sameFreeValues(*this, other) &&
+           id_ == other.id_ && name_ == other.name_ && snippet_ == other.snippet_ &&
+           description_ == other.description_ && sameTexts(tags_, other.tags_) &&
+           sameGeometry(geometry_.get(), other.geometry_.get()) &&
+           getCoordSys().toSrsText() == other.getCoordSys().toSrsText();
+}
+
+// ------------------------------------------------------------ author and GPS data
+
+namespace {
+
+// The author fields' keys, looked up once through the message catalogue
+// (an untranslated catalogue gives the field names).
+struct AuthorKeys {
+    String name = toolkit::translate("name");
+    String title = toolkit::translate("title");
+    String orgName = toolkit::translate("org-name");
+    String orgUnit = toolkit::translate("org-unit");
+    String email = toolkit::translate("email");
+    String phone = toolkit::translate("phone");
+    String address = toolkit::translate("address");
+};
+
+const AuthorKeys& authorKeys() {
+    static const AuthorKeys keys;
+    return keys;
+}
+
+String authorValue(const TwxDataContainer& container, const String& key) {
+    String value;
+    container.getValue(value, schema_ids::kAuthor, key, String());
+    return value;
+}
+
+} // namespace
+
+void setAuthorName(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kAuthor, authorKeys().name, value);
+}
+void setAuthorTitle(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kAuthor, authorKeys().title, value);
+}
+void setAuthorOrgName(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kAuthor, authorKeys().orgName, value);
+}
+void setAuthorOrgUnit(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kAuthor, authorKeys().orgUnit, value);
+}
+void setAuthorEmail(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kAuthor, authorKeys().email, value);
+}
+String getAuthorName(const TwxDataContainer& c) {
+    return authorValue(c, authorKeys().name);
+}
+String getAuthorTitle(const TwxDataContainer& c) {
+    return authorValue(c, authorKeys().title);
+}
+String getAuthorOrgName(const TwxDataContainer& c) {
+    return authorValue(c, authorKeys().orgName);
+}
+String getAuthorOrgUnit(const TwxDataContainer& c) {
+    return authorValue(c, authorKeys().orgUnit);
+}
+String getAuthorEmail(const TwxDataContainer& c) {
+    return authorValue(c, authorKeys().email);
+}
+
+void setGpxSymbol(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kGpx, "sym", value);
+}
+void setGpxType(TwxDataContainer& c, const String& value) {
+    c.setValue(schema_ids::kGpx, "type", value);
+}
+
+const String& authorSchemaTemplate() {
+    static const String text(
+        "<kml xmlns='http://www.opengis.net/kml/2.2'>  <Document>    <Schema id='twx/author/1.0' name='Author'>"
+        "      <SimpleField type='xsd:string' name='name'/>      <SimpleField type='xsd:string' name='title'/>"
+        "      <SimpleField type='xsd:string' name='org-name'/>      <SimpleField type='xsd:string' name='org-unit'/>"
+        "      <SimpleField type='xsd:string' name='email'/>      <SimpleField type='xsd:string' name='phone'/>"
+        "      <SimpleField type='xsd:string' name='address'/>    </Schema>  </Document></kml>");
+    return text;
+}
+
+const String& gpxSchemaTemplate() {
+    static const String text(
+        "<Schema id='twx/gpx/1.0' name='Gpx'>      <SimpleField type='xsd:string' name='sym' readonly='false'/>"
+        "      <SimpleField type='xsd:string' name='type' readonly='false'/>    </Schema>");
+    return text;
+}
+
+} // namespace vantorel::twx
