@@ -174,7 +174,9 @@ bool Twixie::isOlderThan(const Twixie& other) const {
 // ------------------------------------------------------------ geometry, style, system
 
 const TwxGeometry& Twixie::getGeometry() const {
-    return geometry_ ? *geometry_ : sharedEmptyPoint();
+    if (geometry_)
+        return *geometry_;
+    return sharedEmptyPoint();
 }
 
 void Twixie::setGeometry(TwxGeometry* geometry) {

@@ -2,10 +2,11 @@
 
 #include "twx/TwxArchive.h"
 #include "twx/TwxSchema.h"
+#include "twx/TwxStyle.h"
 
 namespace vantorel::twx {
 
-TwxStore::TwxStore() : TwxDataContainer(this) {
+TwxStore::TwxStore() : TwxDataContainer(this), defaultCoordSys_(wgs84CoordSys()) {
     clear();
 }
 
@@ -13,6 +14,7 @@ TwxStore::~TwxStore() = default;
 
 void TwxStore::clear() {
     schemas_.clear();
+    styles_.clear();
     TwxDataContainer::clear();
     setStore(this);
 }

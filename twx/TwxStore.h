@@ -11,8 +11,11 @@
 //
 // Threads: a store is used on one thread at a time.
 
+#include "toolkit/Semaphore.h"
 #include "toolkit/String.h"
+#include "toolkit/VersionNumber.h"
 #include "twx/TwxCollection.h"
+#include "twx/TwxCoordSys.h"
 #include "twx/TwxDataContainer.h"
 #include "twx/TwxMap.h"
 #include "twx/TwxRef.h"
@@ -22,8 +25,12 @@
 
 namespace vantorel::twx {
 
+class Twixie;
+class TwixieCollection;
+class TwixieProvider;
 class TwxArchive;
 class TwxResource;
+class TwxStyle;
 
 class TwxStore : public TwxDataContainer {
 public:
@@ -71,6 +78,45 @@ public:
     // Replaces the archive (the store owns it), deleting the old one.
     void setArchive(TwxArchive* archive);
 
+    // Styles. The default style is made on first use and kept apart from
+    // the table.
+    TwxStyle* defaultStyle() const;
+    // The default style for an empty reference or the id "default", else the
+    // style of the id, else the default style; never null.
+    TwxStyle* getStyle(const TwxRef& ref) const;
+    // The default style for the id "default", the stored style of the id, or
+    // a clone entered under it.
+    TwxStyle* addStyle(const TwxStyle& style);
+    // Brings the markup's style into this store, with the icon resource it
+    // names when this store lacks it and the markup's store has it.
+    void importStyle(const Twixie& twixie);
+    // Equal styles under different ids become one; markups follow.
+    void consolidateStyles();
+    const TwxMap<TwxStyle>& styles() const { return styles_; }
+
+    // Coordinate systems.
+    // The stored system of the id, or a clone entered under it.
+    TwxCoordSys* addCoordSys(const TwxCoordSys& coordSys);
+    // The system of the reference's id when it has a type, else the default.
+    const TwxCoordSys& findCoordSys(const TwxRef& ref) const;
+    // The stored system of that id, or null.
+    const TwxCoordSys* findCoordSysById(const toolkit::String& id) const;
+    // The stored system of the same id, else an equal one; null when none.
+    const TwxCoordSys* findMatchingCoordSys(const TwxCoordSys& coordSys) const;
+    // As findMatchingCoordSys, with a shared empty system for none.
+    const TwxCoordSys& matchCoordSys(const TwxCoordSys& coordSys) const;
+    // Ignores a text that is no valid spatial-reference text.
+    void setCoordSys(const toolkit::String& srsText);
+    // Stores the system and makes it the default (also as the "coordsys"
+    // value).
+    void setDefaultCoordSys(const TwxCoordSys& coordSys);
+    // The system the store's "coordsys" value names.
+    const TwxCoordSys& getCoordSys() const;
+    const TwxCoordSys& defaultCoordSys() const { return defaultCoordSys_; }
+    const TwxMap<TwxCoordSys>& coordSystems() const { return coordSystems_; }
+    // Removes and deletes the entry of that id; false when there is none.
+    bool removeCoordSys(const toolkit::String& id);
+
     // The document the store was last read from.
     const toolkit::String& getSourcePath() const { return sourcePath_; }
     void setSourcePath(const toolkit::String& path) { sourcePath_ = path; }
@@ -78,7 +124,14 @@ public:
 private:
     mutable std::unique_ptr<TwxArchive> archive_;
     TwxMap<TwxSchema> schemas_;
+    TwxMap<TwxStyle> styles_;
+    TwxMap<TwxCoordSys> coordSystems_;
+    TwxCoordSys defaultCoordSys_;
     toolkit::String sourcePath_;
+    mutable std::unique_ptr<TwxStyle> defaultStyle_;
 };
+
+// The shared geographic WGS 84 system every store starts from.
+const TwxCoordSys& wgs84CoordSys();
 
 } // namespace vantorel::twx
