@@ -11,6 +11,7 @@
 // "CollectionIsSealed"; a bad range throws "OutOfRange".
 
 #include "toolkit/String.h"
+#include "twx/Twixie.h"
 #include "twx/TwxAttachment.h"
 #include "twx/TwxCollection.h"
 #include "twx/TwxDataContainer.h"
@@ -20,7 +21,6 @@
 
 namespace vantorel::twx {
 
-class Twixie;
 class TwxStore;
 
 // One map frame a view shows: a document, a page and a map frame by index

@@ -1,22 +1,58 @@
 #include "twx/TwxStore.h"
 
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStyle.h"
 
 namespace vantorel::twx {
 
-TwxStore::TwxStore() : TwxDataContainer(this), defaultCoordSys_(wgs84CoordSys()) {
+TwxStore::TwxStore()
+    : TwxDataContainer(this), defaultCoordSys_(wgs84CoordSys()), provider_(new XmlTwixieProvider(this)) {
     clear();
 }
 
-TwxStore::~TwxStore() = default;
+TwxStore::~TwxStore() {
+    // The markups refer to the tables: they go first.
+    provider_.reset();
+}
 
 void TwxStore::clear() {
     schemas_.clear();
     styles_.clear();
+    provider_->clear();
     TwxDataContainer::clear();
+    provider_->removeAllCollections();
     setStore(this);
+    version_ = store_versions::v1_2();
+    if (defaultCoordSys_.type != TwxCoordSys::kNone)
+        addCoordSys(defaultCoordSys_);
 }
+
+namespace store_versions {
+
+const toolkit::VersionNumber& v0_0() {
+    static const toolkit::VersionNumber version = toolkit::VersionNumber::parse("0.0");
+    return version;
+}
+const toolkit::VersionNumber& v0_1() {
+    static const toolkit::VersionNumber version = toolkit::VersionNumber::parse("0.1");
+    return version;
+}
+const toolkit::VersionNumber& v1_0() {
+    static const toolkit::VersionNumber version = toolkit::VersionNumber::parse("1.0");
+    return version;
+}
+const toolkit::VersionNumber& v1_1() {
+    static const toolkit::VersionNumber version = toolkit::VersionNumber::parse("1.1");
+    return version;
+}
+const toolkit::VersionNumber& v1_2() {
+    static const toolkit::VersionNumber version = toolkit::VersionNumber::parse("1.2");
+    return version;
+}
+
+} // namespace store_versions
 
 } // namespace vantorel::twx

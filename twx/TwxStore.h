@@ -40,7 +40,8 @@ public:
     TwxStore& operator=(const TwxStore&) = delete;
     ~TwxStore() override;
 
-    // Empties the schema table and the container part.
+    // Empties the collections, the schema and style tables and the container
+    // part, and installs the built-in schemas; the coordinate systems stay.
     void clear();
 
     // The schema table.
@@ -61,9 +62,11 @@ public:
     TwxSchema* createSchema(const toolkit::String& reference, const toolkit::String& baseReference, bool insert);
     bool hasConflictingSchema(const TwxSchema& schema) const;
     // Enters a renamed copy (an empty newId: oldId~1, ~2, ...) that the
-    // store's data of the old schema follows, and deletes the old one. The
-    // id used, or empty when the old id is missing or the new one taken.
-    toolkit::String renameSchema(const toolkit::String& newId, const toolkit::String& oldId);
+    // data of the old schema follows (the store's, its markups', and those
+    // of extraTwixies), and deletes the old one. The id used, or empty when
+    // the old id is missing or the new one taken.
+    toolkit::String renameSchema(const toolkit::String& newId, const toolkit::String& oldId,
+                                 const TwixieCollection* extraTwixies = nullptr);
     toolkit::String uniqueSchemaId(const toolkit::String& id, int depth) const;
     const TwxMap<TwxSchema>& schemas() const { return schemas_; }
 
@@ -77,6 +80,46 @@ public:
     TwxArchive& archive() const;
     // Replaces the archive (the store owns it), deleting the old one.
     void setArchive(TwxArchive* archive);
+
+    // Markups, in the provider's collections.
+    TwixieProvider& provider() const { return *provider_; }
+    // A new sealed, non-owning collection of every markup; the caller
+    // deletes it.
+    TwixieCollection* getAllTwixies() const;
+    bool removeTwixie(const TwxUuid& id);
+    // Merges markups from elsewhere under the store lock: a markup whose id
+    // is new is added as a copy (form conflicts decided by filter) to the
+    // collection named like incoming (a new UUID text when it has no name);
+    // a stored markup of that id takes the incoming content, with a new
+    // revision, only when the incoming last revision is strictly later.
+    // Returns how many markups were added or updated.
+    uint32_t addTwixies(const TwixieCollection& incoming, TwxFormFilter filter);
+    // Gives every markup a newly generated id (markups imported as copies).
+    void renewTwixieIds();
+    // A markup has an attachment of the same location and id.
+    bool containsAttachment(const TwxRef& ref) const;
+    // After a document was added as resource: a view "Default" of its first
+    // page in the first collection, unless that collection has views.
+    bool addDefaultView(const TwxResource& resource);
+
+    // Store-level values.
+    toolkit::String getDescription() const;
+    void setDescription(const toolkit::String& description);
+    toolkit::String getTimestamp() const;
+    void setTimestamp(const toolkit::String& timestamp);
+    void setExportedTimestamp(const toolkit::String& timestamp);
+
+    // The store's format version ("1.2" after clear).
+    const toolkit::VersionNumber& version() const { return version_; }
+    void setVersion(const toolkit::VersionNumber& version) { version_ = version; }
+    bool formsAsData() const { return formsAsData_; }
+    void setFormsAsData(bool formsAsData) { formsAsData_ = formsAsData; }
+    // The target of the last export.
+    const toolkit::String& exportPath() const { return exportPath_; }
+    void setExportPath(const toolkit::String& path) { exportPath_ = path; }
+    // The store lock: a merge takes all of its units.
+    static constexpr uint32_t kLockUnits = 5;
+    toolkit::Semaphore& lock() { return lock_; }
 
     // Styles. The default style is made on first use and kept apart from
     // the table.
@@ -129,7 +172,22 @@ private:
     TwxCoordSys defaultCoordSys_;
     toolkit::String sourcePath_;
     mutable std::unique_ptr<TwxStyle> defaultStyle_;
+    toolkit::VersionNumber version_;
+    bool formsAsData_ = false;
+    toolkit::String exportPath_;
+    toolkit::Semaphore lock_{kLockUnits};
+    // Last, so that markups go before the tables they refer to.
+    std::unique_ptr<TwixieProvider> provider_;
 };
+
+// The store format versions the readers set and compare.
+namespace store_versions {
+const toolkit::VersionNumber& v0_0();
+const toolkit::VersionNumber& v0_1();
+const toolkit::VersionNumber& v1_0();
+const toolkit::VersionNumber& v1_1();
+const toolkit::VersionNumber& v1_2();
+} // namespace store_versions
 
 // The shared geographic WGS 84 system every store starts from.
 const TwxCoordSys& wgs84CoordSys();

@@ -1,6 +1,9 @@
 // The store's schema table: finding, entering, adding and renaming schemas.
 #include "twx/TwxStore.h"
 
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 
@@ -107,7 +110,7 @@ bool TwxStore::hasConflictingSchema(const TwxSchema& schema) const {
     return stored && !stored->equals(schema);
 }
 
-String TwxStore::renameSchema(const String& newId, const String& oldId) {
+String TwxStore::renameSchema(const String& newId, const String& oldId, const TwixieCollection* extraTwixies) {
     TwxSchema* old = schemas_.find(oldId);
     if (!old)
         return String();
@@ -121,9 +124,16 @@ String TwxStore::renameSchema(const String& newId, const String& oldId) {
     if (!insertSchema(renamed.get()))
         throw std::bad_alloc();
     TwxSchema& copy = *renamed.release();
-    // The data that followed the old schema follows the renamed one. Markups
-    // re-point theirs here too once the store holds markups.
+    // The data that followed the old schema follows the renamed one: the
+    // store's own, its markups', and those of the extra collection.
     repointSchemaData(*old, copy);
+    std::unique_ptr<TwixieCollection> all(getAllTwixies());
+    for (Twixie* twixie : *all)
+        twixie->repointSchemaData(*old, copy);
+    if (extraTwixies) {
+        for (Twixie* twixie : *extraTwixies)
+            twixie->repointSchemaData(*old, copy);
+    }
     schemas_.remove(oldId);
     return id;
 }

@@ -1,0 +1,108 @@
+#include "twx/TwixieProvider.h"
+
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+
+#include <memory>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+XmlTwixieProvider::XmlTwixieProvider(TwxStore* store) : store_(store) {}
+
+XmlTwixieProvider::~XmlTwixieProvider() {
+    collections_.clear();
+    collectionsByName_.clear();
+}
+
+TwixieCollection* XmlTwixieProvider::getOrCreateCollection(const String& name) {
+    if (TwixieCollection* existing = collectionsByName_.find(name))
+        return existing;
+    auto collection = std::make_unique<TwixieCollection>(store_, true);
+    collection->name = name;
+    addCollection(collection.get());
+    return collection.release();
+}
+
+bool XmlTwixieProvider::removeCollection(const String& name) {
+    TwixieCollection* collection = collectionsByName_.find(name);
+    if (!collection)
+        return false;
+    collections_.remove(collection);
+    return collectionsByName_.remove(name);
+}
+
+void XmlTwixieProvider::addCollection(TwixieCollection* collection) {
+    if (!collectionsByName_.put(collection->name, collection))
+        throw std::bad_alloc();
+    if (!collections_.append(collection)) {
+        collectionsByName_.take(collection->name);
+        throw std::bad_alloc();
+    }
+}
+
+Twixie* XmlTwixieProvider::findTwixie(const TwxUuid& id) const {
+    for (const TwixieCollection* collection : collections_) {
+        for (Twixie* twixie : *collection) {
+            if (twixie->getId().equals(id))
+                return twixie;
+        }
+    }
+    return nullptr;
+}
+
+TwixieCollection* XmlTwixieProvider::copyOfCollection(const String& name) const {
+    if (const TwixieCollection* collection = collectionsByName_.find(name))
+        return collection->copy();
+    return new TwixieCollection(store_, false);
+}
+
+TwixieCollection* XmlTwixieProvider::selectTwixies(const TwixieComparer& comparer, const void* argument) const {
+    auto selection = std::make_unique<TwixieCollection>(store_, false);
+    for (const TwixieCollection* collection : collections_) {
+        for (Twixie* twixie : *collection) {
+            if (comparer.matches(*twixie, argument))
+                selection->append(twixie);
+        }
+    }
+    selection->seal();
+    return selection.release();
+}
+
+void XmlTwixieProvider::clear() {
+    collections_.clear();
+    collectionsByName_.clear();
+}
+
+void XmlTwixieProvider::removeAllCollections() {
+    for (uint32_t i = collections_.count(); i-- > 0;)
+        removeCollection(collections_.itemAt(i)->name);
+}
+
+TwxExtent XmlTwixieProvider::extent() const {
+    TwxExtent extent;
+    emptyExtent(extent);
+    for (const TwixieCollection* collection : collections_) {
+        for (const Twixie* twixie : *collection) {
+            for (const TwxCoord* coord : twixie->getGeometry().coordinates())
+                growExtent(extent, *coord);
+        }
+    }
+    return extent;
+}
+
+bool XmlTwixieProvider::removeTwixie(const TwxUuid& id) {
+    bool removed = false;
+    for (TwixieCollection* collection : collections_) {
+        for (Twixie* twixie : *collection) {
+            if (twixie->getId().equals(id)) {
+                removed = collection->remove(twixie) || removed;
+                break;
+            }
+        }
+    }
+    return removed;
+}
+
+} // namespace vantorel::twx

@@ -1,0 +1,150 @@
+// The store's markups: merging markups from elsewhere, ids, attachments,
+// default views, and the store-level values.
+#include "twx/TwxStore.h"
+
+#include "toolkit/Translate.h"
+#include "toolkit/Uuid.h"
+#include "toolkit/files/Path.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchemaIds.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+namespace store_fields {
+const char* const kDescription = "description";
+const char* const kTimestamp = "timestamp";
+const char* const kExportedTimestamp = "exported-timestamp";
+} // namespace store_fields
+
+// The store's markups by id text, the first of each id in collection order
+// (as a walk of the collections would find it).
+class TwixieIndex {
+public:
+    explicit TwixieIndex(const TwixieProvider& provider) {
+        for (const TwixieCollection* collection : provider.collections()) {
+            for (Twixie* twixie : *collection)
+                add(twixie);
+        }
+    }
+    Twixie* find(const TwxUuid& id) const {
+        const auto found = byId_.find(id.toText().toStdString());
+        return found == byId_.end() ? nullptr : found->second;
+    }
+    void add(Twixie* twixie) { byId_.emplace(twixie->getId().toText().toStdString(), twixie); }
+
+private:
+    std::unordered_map<std::string, Twixie*> byId_;
+};
+
+} // namespace
+
+TwixieCollection* TwxStore::getAllTwixies() const {
+    return provider_->selectTwixies(BasicTwixieComparer::instance(), nullptr);
+}
+
+bool TwxStore::removeTwixie(const TwxUuid& id) {
+    return provider_ && provider_->removeTwixie(id);
+}
+
+uint32_t TwxStore::addTwixies(const TwixieCollection& incoming, TwxFormFilter filter) {
+    const toolkit::SemaphoreLock held = lock_.acquire(kLockUnits);
+    const String name = incoming.name.isEmpty() ? toolkit::Uuid().text(0) : incoming.name;
+    TwixieIndex stored(*provider_);
+    TwixieCollection* target = nullptr;
+    uint32_t changed = 0;
+    for (const Twixie* twixie : incoming) {
+        Twixie* existing = stored.find(twixie->getId());
+        if (!existing) {
+            if (!target)
+                target = provider_->getOrCreateCollection(name);
+            stored.add(target->addCopy(*twixie, filter));
+            ++changed;
+            continue;
+        }
+        if (!twixie->isNewerThan(*existing))
+            continue;
+        importStyle(*twixie);
+        existing->copyFrom(*twixie, nullptr);
+        existing->addRevision(TwxRevision(existing->getId(), getTimestamp(), existing->getUser()));
+        ++changed;
+    }
+    return changed;
+}
+
+void TwxStore::renewTwixieIds() {
+    std::unique_ptr<TwixieCollection> all(getAllTwixies());
+    for (Twixie* twixie : *all)
+        twixie->setId(TwxUuid());
+}
+
+bool TwxStore::containsAttachment(const TwxRef& ref) const {
+    std::unique_ptr<TwixieCollection> all(getAllTwixies());
+    for (const Twixie* twixie : *all) {
+        for (const TwxAttachment* attachment : twixie->attachments()) {
+            if (attachment->ref.location() == ref.location() && attachment->ref.id() == ref.id())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TwxStore::addDefaultView(const TwxResource& resource) {
+    const auto& collections = provider_->collections();
+    TwixieCollection* collection =
+        collections.count() ? collections.itemAt(0)
+                            : provider_->getOrCreateCollection(toolkit::Path(resource.getName()).fileName());
+    if (collection->views().count() > 0)
+        return false;
+    auto view = std::make_unique<TwxView>(toolkit::translate("Default"));
+    auto frame = std::make_unique<TwxViewFrame>();
+    frame->docId = resource.id();
+    frame->page = 0;
+    frame->mapframeIndex = -1;
+    if (!view->frames().append(frame.get()))
+        throw std::bad_alloc();
+    frame.release();
+    collection->initialView = view->name;
+    if (!collection->views().append(view.get()))
+        throw std::bad_alloc();
+    view.release();
+    return true;
+}
+
+// ------------------------------------------------------------ store values
+
+String TwxStore::getDescription() const {
+    String value;
+    getValue(value, schema_ids::kStore, store_fields::kDescription, String());
+    return value;
+}
+
+void TwxStore::setDescription(const String& description) {
+    setValue(schema_ids::kStore, store_fields::kDescription, description);
+}
+
+String TwxStore::getTimestamp() const {
+    String value;
+    getValue(value, schema_ids::kStore, store_fields::kTimestamp, String());
+    return value;
+}
+
+void TwxStore::setTimestamp(const String& timestamp) {
+    setValue(schema_ids::kStore, store_fields::kTimestamp, timestamp);
+}
+
+void TwxStore::setExportedTimestamp(const String& timestamp) {
+    setValue(schema_ids::kStore, store_fields::kExportedTimestamp, timestamp);
+}
+
+} // namespace vantorel::twx
