@@ -1,0 +1,233 @@
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwxCoordSys.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxSchemaIds.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/TwxTime.h"
+
+#include "platform/UserIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vantorel::twx {
+namespace {
+
+using toolkit::String;
+
+std::string str(const String& text) {
+    return text.toStdString();
+}
+
+TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
+    TwxStore store;
+    const int64_t before = timestampToTime(nowTimestamp());
+    const std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
+    const int64_t after = timestampToTime(nowTimestamp());
+    ASSERT_FALSE(platform::userName().empty());
+    EXPECT_EQ(platform::userName(), str(twixie->getUser()));
+    const int64_t stamped = timestampToTime(twixie->getTimestamp());
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
+    // The time stamp's revision came first, before the user was known; the
+    // creation's own revision fell in the same second unless the clock moved
+    // on between them.
+    ASSERT_GE(twixie->revisions().count(), 1u);
+    EXPECT_EQ("", str(twixie->revisions().at(0)->getUser()));
+    EXPECT_EQ(twixie->getTimestamp(), twixie->revisions().at(0)->getTimestamp());
+    String idValue;
+    twixie->getValue(idValue, schema_ids::kTwixie, "id", String());
+    EXPECT_EQ(twixie->getId().toText(), idValue);
+
+    const std::unique_ptr<Twixie> read(Twixie::create(&store, false));
+    EXPECT_EQ(0u, read->revisions().count());
+    EXPECT_EQ("", str(read->getUser()));
+}
+
+TEST(Twixie, UserAndTimestampRevisions) {
+    TwxStore store;
+    Twixie twixie(&store, false);
+    twixie.setUser("first");
+    EXPECT_EQ(0u, twixie.revisions().count());  // no user before: no revision
+    twixie.setTimestamp("2020-01-01T00:00:00Z");
+    twixie.addRevision(TwxRevision(TwxUuid(), "2020-01-02T00:00:00Z", "x"));
+    twixie.setTimestamp("2021-06-01T12:00:00Z");
+    ASSERT_EQ(1u, twixie.revisions().count());
+    EXPECT_EQ("first", str(twixie.revisions().at(0)->getUser()));
+    EXPECT_EQ("2021-06-01T12:00:00Z", str(twixie.getModifiedTimestamp()));
+    twixie.setUser("second");
+    ASSERT_EQ(2u, twixie.revisions().count());
+    EXPECT_EQ("second", str(twixie.revisions().at(1)->getUser()));
+    EXPECT_EQ("second", str(twixie.getUser()));
+}
+
+TEST(Twixie, NewerAndOlderByTheLastRevision) {
+    TwxStore store;
+    struct Case {
+        const char* mine;       // null: no revision at all
+        const char* theirs;
+        const char* mineStamp;  // the time stamp of a markup without revisions
+        int order;              // 1 newer, -1 older, 0 neither
+    } cases[] = {
+        {"2020-01-01T00:00:01Z", "2020-01-01T00:00:00Z", nullptr, 1},
+        {"2020-01-01T00:00:00Z", "2020-01-01T00:00:01Z", nullptr, -1},
+        {"2020-01-01T00:00:00Z", "2020-01-01T00:00:00Z", nullptr, 0},
+        {"not a time stamp", "2020-01-01T00:00:00Z", nullptr, 1},  // counts as now
+        {nullptr, "1970-01-01T00:00:01Z", nullptr, -1},             // the epoch
+        {nullptr, "2020-01-01T00:00:00Z", "2021-01-01T00:00:00Z", 1},
+    };
+    for (const Case& c : cases) {
+        Twixie mine(&store, false);
+        Twixie theirs(&store, false);
+        if (c.mine)
+            mine.addRevision(TwxRevision(mine.getId(), c.mine, "u"));
+        else if (c.mineStamp)
+            mine.setValue(schema_ids::kTwixie, "timestamp", c.mineStamp);
+        theirs.addRevision(TwxRevision(theirs.getId(), c.theirs, "u"));
+        EXPECT_EQ(c.order > 0, mine.isNewerThan(theirs)) << (c.mine ? c.mine : "(none)");
+        EXPECT_EQ(c.order < 0, mine.isOlderThan(theirs)) << (c.mine ? c.mine : "(none)");
+    }
+}
+
+TEST(Twixie, IdsFromTexts) {
+    TwxStore store;
+    Twixie twixie(&store, false);
+    twixie.setIdText("");
+    EXPECT_TRUE(twixie.getId().equals(TwxUuid::nil()));
+    twixie.setIdText("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const TwxUuid prefixed = twixie.getId();
+    twixie.setIdText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_TRUE(twixie.getId() == prefixed);
+    String idValue;
+    twixie.getValue(idValue, schema_ids::kTwixie, "id", String());
+    EXPECT_EQ("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", str(idValue));
+}
+
+TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {
+    TwxStore store;
+    Twixie twixie(&store, false);
+    EXPECT_EQ(TwxGeometry::kPoint, twixie.getGeometry().kind());
+    EXPECT_EQ(0.0, twixie.getGeometry().coordinates().itemAt(0)->x);
+    EXPECT_EQ(store.defaultStyle(), twixie.getStyle());
+    twixie.setStyleRef("#nowhere");
+    EXPECT_EQ(store.defaultStyle(), twixie.getStyle());
+    EXPECT_EQ(wgs84CoordSys().toSrsText(), twixie.getCoordSys().toSrsText());
+
+    TwxLineStyle line;
+    line.width = 3;
+    twixie.setStyle(line);
+    EXPECT_EQ("#" + str(line.getId()), str(twixie.styleRef()));
+    EXPECT_NE(static_cast<const TwxStyle*>(&line), twixie.getStyle());
+    EXPECT_TRUE(twixie.getStyle()->equals(line));
+
+    // An equal system already held is reused; a new one is stored.
+    const TwxCoordSys sameAsDefault(wgs84CoordSys().toSrsText());
+    twixie.setCoordSys(sameAsDefault);
+    EXPECT_EQ(1u, store.coordSystems().count());
+    twixie.setCoordSysText("EPSG:4326");  // no well-known text: ignored
+    EXPECT_EQ(1u, store.coordSystems().count());
+    const TwxCoordSys utm(TwxCoordSys::kEpsg, "32633");
+    twixie.setCoordSys(utm);
+    EXPECT_EQ(2u, store.coordSystems().count());
+    EXPECT_EQ("EPSG:32633", str(twixie.getCoordSys().toSrsText()));
+
+    // Ids read from files need not be UUIDs.
+    TwxCoordSys named(TwxCoordSys::kEpsg, "25832");
+    named.id = TwxUuid::fromText("utm32");
+    store.addCoordSys(named);
+    twixie.setCoordSysRef("#utm32");
+    EXPECT_EQ("EPSG:25832", str(twixie.getCoordSys().toSrsText()));
+}
+
+TEST(Twixie, CopiesAreEqualWhateverTheirStyle) {
+    TwxStore store;
+    Twixie original(&store, true);
+    original.setName("gate");
+    original.setDescription("<b>north</b>");
+    appendText(original.tags(), "fence");
+    auto* line = new TwxPolyLine();
+    appendCoord(line->coordinates(), TwxCoord(1, 2, 0));
+    appendCoord(line->coordinates(), TwxCoord(3, 4, 0));
+    original.setGeometry(line);
+    original.setProperty("colour", "teal");
+
+    Twixie copy(original);
+    EXPECT_TRUE(copy.equals(original));
+    EXPECT_TRUE(original.equals(copy));
+    TwxPolygonStyle other;
+    copy.setStyle(other);
+    EXPECT_TRUE(copy.equals(original));
+
+    struct Change {
+        const char* what;
+        void (*apply)(Twixie&);
+    } changes[] = {
+        {"name", [](Twixie& t) { t.setName("other"); }},
+        {"tag", [](Twixie& t) { appendText(t.tags(), "more"); }},
+        {"free value", [](Twixie& t) { t.setProperty("colour", "plum"); }},
+        {"geometry", [](Twixie& t) { t.setGeometry(new TwxPoint(1, 2)); }},
+        {"revision", [](Twixie& t) { t.addRevision(TwxRevision(TwxUuid(), "2001-01-01T00:00:00Z", "u")); }},
+        {"id", [](Twixie& t) { t.setId(TwxUuid()); }},
+    };
+    for (const Change& change : changes) {
+        Twixie changed(original);
+        change.apply(changed);
+        EXPECT_FALSE(changed.equals(original)) << change.what;
+    }
+    std::unique_ptr<Twixie> clone(original.clone());
+    EXPECT_TRUE(clone->equals(original));
+}
+
+TEST(TwixieCollection, SubsetsCopiesAndViews) {
+    TwxStore store;
+    TwixieCollection folder(&store, true);
+    folder.name = "site";
+    Twixie* a = new Twixie(&store, false);
+    Twixie* b = new Twixie(&store, false);
+    folder.append(a);
+    folder.append(b);
+    folder.append(new Twixie(&store, false));
+
+    TwixieCollection borrowed(&store, false);
+    borrowed.append(a);
+    borrowed.append(b);
+    borrowed.append(a);
+    const TwxUuid id = a->getId();
+    std::unique_ptr<TwixieCollection> twice(borrowed.subset(BasicTwixieComparer::byId(), &id));
+    ASSERT_EQ(2u, twice->count());
+    EXPECT_EQ(a, twice->itemAt(1));
+    EXPECT_TRUE(twice->isSealed());
+    EXPECT_THROW(twice->append(b), TwxException);
+    EXPECT_EQ("site", str(std::unique_ptr<TwixieCollection>(folder.copy())->name));
+    EXPECT_TRUE(containsTwixieWithId(folder, *b));
+
+    Twixie* copied = folder.addCopy(*a, nullptr);
+    EXPECT_TRUE(copied->getId() == a->getId());
+    EXPECT_EQ(4u, folder.count());
+
+    // Frames without frame ids are the same frame, whatever their page.
+    TwxView* view = new TwxView("Default");
+    folder.views().append(view);
+    auto* first = new TwxViewFrame();
+    first->page = 1;
+    auto* second = new TwxViewFrame();
+    second->docId = first->docId;
+    second->page = 2;
+    view->frames().append(first);
+    view->frames().append(second);
+    TwxViewFrame probe;
+    probe.docId = first->docId;
+    probe.page = 7;
+    EXPECT_TRUE(view->removeFrame(probe));
+    ASSERT_EQ(1u, view->frames().count());
+    EXPECT_EQ(2, view->frames().itemAt(0)->page);
+    EXPECT_TRUE(folder.removeView(TwxView("Default")));
+    EXPECT_EQ(0u, folder.views().count());
+}
+
+} // namespace
+} // namespace vantorel::twx
