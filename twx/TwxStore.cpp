@@ -1,6 +1,7 @@
 #include "twx/TwxStore.h"
 
 #include "twx/TwxArchive.h"
+#include "twx/TwxBuiltinSchemas.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStyle.h"
 
@@ -17,6 +18,8 @@ void TwxStore::clear() {
     styles_.clear();
     TwxDataContainer::clear();
     setStore(this);
+    installTwixieSchemas(*this);
+    installStoreSchemas(*this);
 }
 
 } // namespace vantorel::twx
