@@ -3,6 +3,7 @@
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
+#include "twx/TwxBuiltinSchemas.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStyle.h"
 
@@ -25,6 +26,8 @@ void TwxStore::clear() {
     TwxDataContainer::clear();
     provider_->removeAllCollections();
     setStore(this);
+    installTwixieSchemas(*this);
+    installStoreSchemas(*this);
     version_ = store_versions::v1_2();
     if (defaultCoordSys_.type != TwxCoordSys::kNone)
         addCoordSys(defaultCoordSys_);

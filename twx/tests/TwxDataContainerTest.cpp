@@ -19,8 +19,8 @@ std::string str(const String& text) {
     return text.toStdString();
 }
 
-// A store holding a form "survey" with a base "place", and the author
-// schema; fields take any text unless the case gives allowed values.
+// A store holding a form "survey" with a base "place" (and the built-in
+// schemas every store holds); fields take any text unless the case gives allowed values.
 class ContainerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,8 +36,6 @@ protected:
         auto* group = new TwxSchema("#survey/crew", &store, "");
         group->addField(new TwxSchemaField(TwxSchemaField::kString, "lead"));
         survey->setGroup(group);
-        TwxSchema* author = store.createSchema(schema_ids::kAuthor, "", true);
-        author->addField(new TwxSchemaField(TwxSchemaField::kString, "name"));
     }
 
     std::string valueOf(const TwxDataContainer& container, const char* schema, const char* field,

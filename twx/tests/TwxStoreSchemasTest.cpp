@@ -18,11 +18,13 @@ std::string str(const String& text) {
     return text.c_str();
 }
 
+// The ids of the schemas beside the built-in ones every store holds.
 std::vector<std::string> sortedIds(const TwxStore& store) {
     std::vector<std::string> ids;
     store.schemas().forEach([&](const String& key, const TwxSchema* schema) {
         EXPECT_EQ(str(key), str(schema->id));
-        ids.push_back(str(key));
+        if (!key.startsWith("twx/"))
+            ids.push_back(str(key));
     });
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -45,6 +47,7 @@ std::string valueOf(const TwxStore& store, const char* schemaRef, const char* fi
 
 TEST(TwxStoreSchemas, InsertSchemaNumbersTheSchemasAndRefusesATakenId) {
     TwxStore store;
+    const int32_t builtins = int32_t(store.schemas().count());
     auto first = form("first", {});
     auto second = form("second", {});
     second->displayOrder = 0;
@@ -53,8 +56,8 @@ TEST(TwxStoreSchemas, InsertSchemaNumbersTheSchemasAndRefusesATakenId) {
     ASSERT_TRUE(store.insertSchema(first.release()));
     ASSERT_TRUE(store.insertSchema(second.release()));
     ASSERT_TRUE(store.insertSchema(ordered.release()));
-    EXPECT_EQ(0, store.getSchema("first")->displayOrder);
-    EXPECT_EQ(1, store.getSchema("second")->displayOrder);
+    EXPECT_EQ(builtins, store.getSchema("first")->displayOrder);
+    EXPECT_EQ(builtins + 1, store.getSchema("second")->displayOrder);
     EXPECT_EQ(42, store.getSchema("ordered")->displayOrder);
 
     auto again = form("first", {"x"});
@@ -86,6 +89,7 @@ TEST(TwxStoreSchemas, GetSchemaFindsNestedGroupsAndNamesTheReferenceWhenMissing)
 
 TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATakenId) {
     TwxStore store;
+    const uint32_t builtins = store.schemas().count();
     TwxSchema* base = store.createSchema("base", "", true);
     ASSERT_NE(nullptr, base);
     TwxSchema* derived = store.createSchema("derived", "base", true);
@@ -102,7 +106,7 @@ TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATak
     // with "#" or without.
     EXPECT_EQ(base, store.createSchema("base", "", true));
     EXPECT_EQ(base, store.createSchema("#base", "", true));
-    EXPECT_EQ(2u, store.schemas().count());
+    EXPECT_EQ(builtins + 2, store.schemas().count());
 }
 
 TEST(TwxStoreSchemas, AddSchemaReturnsTheStoredSchemaUnlessReplacingAConflict) {
@@ -112,6 +116,7 @@ TEST(TwxStoreSchemas, AddSchemaReturnsTheStoredSchemaUnlessReplacingAConflict) {
     EXPECT_EQ(&store, stored->store);
 
     auto equal = form("form", {"a"});
+    equal->displayOrder = stored->displayOrder;
     EXPECT_FALSE(store.hasConflictingSchema(*equal));
     EXPECT_EQ(stored, store.addSchema(*equal, true));
     EXPECT_EQ(stored, store.addSchema(*equal, false));
@@ -144,9 +149,11 @@ TEST(TwxStoreSchemas, AddSchemaWithReplaceRenamesTheConflictingFormAndItsData) {
     // The store's own data followed the old form.
     EXPECT_EQ("kept", valueOf(store, "#form~1", "a"));
     EXPECT_EQ("(none)", valueOf(store, "#form", "a"));
-    ASSERT_EQ(1u, store.schemaData().count());
-    EXPECT_EQ("#form~1", str(store.schemaData().itemAt(0)->schemaUrl));
-    EXPECT_EQ("form~1", str(store.schemaData().itemAt(0)->schemaId));
+    std::unique_ptr<TwxCollection<TwxSchemaData>> followed(store.getSchemaDataFor("form~1"));
+    ASSERT_EQ(1u, followed->count());
+    EXPECT_EQ("#form~1", str(followed->itemAt(0)->schemaUrl));
+    std::unique_ptr<TwxCollection<TwxSchemaData>> left(store.getSchemaDataFor("form"));
+    EXPECT_TRUE(left->isEmpty());
     EXPECT_TRUE(store.usesSchema("form~1", false));
     EXPECT_FALSE(store.usesSchema("form", false));
 
