@@ -25,6 +25,7 @@ Twixie* markupAt(TwxStore& store, const char* time, const char* name, const TwxU
     auto* twixie = new Twixie(&store, false);
     twixie->setId(id);
     twixie->setName(name);
+    twixie->setValue(schema_ids::kTwixie, "user", "author");
     twixie->addRevision(TwxRevision(TwxUuid(), time, "author"));
     return twixie;
 }
