@@ -29,8 +29,11 @@ std::vector<const TwxSchema*> basesOf(const TwxSchema& schema) {
     return bases;
 }
 
+// A reference without "#" is a bare id; one with a "#" anywhere already
+// names its id after it ("forms.twx#survey"), and prefixing it would make
+// the location part of the id.
 String withLeadingHash(const String& reference) {
-    return reference.isEmpty() || reference.startsWith("#") ? reference : "#" + reference;
+    return reference.isEmpty() || reference.find('#') >= 0 ? reference : "#" + reference;
 }
 
 } // namespace

@@ -247,7 +247,11 @@ TEST(TwxBuiltinSchemas, ASchemaWhoseIdTheStoreHoldsIsIgnoredWhole) {
     EXPECT_EQ("form", str(store.getSchema("form")->name));
     EXPECT_EQ((std::vector<std::string>{"f"}), fieldNames(*store.getSchema("form")));
     store.schemas().forEach([&](const String&, const TwxSchema* schema) { EXPECT_FALSE(schema->hasField("extra")); });
-    EXPECT_EQ(builtinTable().size() + 1, store.schemas().count());
+    // An id with a location names the schema after its "#".
+    ASSERT_NE(nullptr, readSchemaText("<Schema id='forms.twx#located'/>", store));
+    EXPECT_EQ(nullptr, readSchemaText("<Schema id='located'><SimpleField name='g'/></Schema>", store));
+    EXPECT_TRUE(store.getSchema("located")->fields().isEmpty());
+    EXPECT_EQ(builtinTable().size() + 2, store.schemas().count());
 }
 
 struct FieldCase {
