@@ -28,7 +28,7 @@ String schemaIdOf(const String& reference) {
 namespace {
 
 String withHash(const String& reference) {
-    return reference.find('#') < 0 ? "#" + reference : reference;
+    return std::strchr(reference.c_str(), '#') ? reference : "#" + reference;
 }
 
 // Appends an item the collection is to own; an item that cannot be stored

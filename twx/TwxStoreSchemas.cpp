@@ -5,6 +5,7 @@
 #include "twx/TwxException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -31,9 +32,10 @@ std::vector<const TwxSchema*> basesOf(const TwxSchema& schema) {
 
 // A reference without "#" is a bare id; one with a "#" anywhere already
 // names its id after it ("forms.twx#survey"), and prefixing it would make
-// the location part of the id.
+// the location part of the id. The "#" is found by byte, as schemaIdOf
+// finds it, also among bytes that are not UTF-8.
 String withLeadingHash(const String& reference) {
-    return reference.isEmpty() || reference.find('#') >= 0 ? reference : "#" + reference;
+    return reference.isEmpty() || std::strchr(reference.c_str(), '#') ? reference : "#" + reference;
 }
 
 } // namespace
