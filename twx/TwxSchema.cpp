@@ -8,6 +8,7 @@
 #include "twx/TwxStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -17,14 +18,17 @@ namespace vantorel::twx {
 using toolkit::String;
 
 String schemaIdOf(const String& reference) {
-    const int hash = reference.find('#');
-    return hash < 0 ? reference : reference.substring(unsigned(hash) + 1);
+    // Cut at the byte: "#" never occurs inside a UTF-8 sequence, and bytes
+    // that are not UTF-8 must not shift the cut (they count as no
+    // character, so a character position would cut them away).
+    const char* hash = std::strchr(reference.c_str(), '#');
+    return hash ? String(hash + 1) : reference;
 }
 
 namespace {
 
 String withHash(const String& reference) {
-    return reference.find('#') < 0 ? "#" + reference : reference;
+    return std::strchr(reference.c_str(), '#') ? reference : "#" + reference;
 }
 
 // Appends an item the collection is to own; an item that cannot be stored

@@ -8,6 +8,7 @@
 #include "twx/TwxException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -32,8 +33,12 @@ std::vector<const TwxSchema*> basesOf(const TwxSchema& schema) {
     return bases;
 }
 
+// A reference without "#" is a bare id; one with a "#" anywhere already
+// names its id after it ("forms.twx#survey"), and prefixing it would make
+// the location part of the id. The "#" is found by byte, as schemaIdOf
+// finds it, also among bytes that are not UTF-8.
 String withLeadingHash(const String& reference) {
-    return reference.isEmpty() || reference.startsWith("#") ? reference : "#" + reference;
+    return reference.isEmpty() || std::strchr(reference.c_str(), '#') ? reference : "#" + reference;
 }
 
 } // namespace

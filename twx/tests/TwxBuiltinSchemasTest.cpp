@@ -247,7 +247,18 @@ TEST(TwxBuiltinSchemas, ASchemaWhoseIdTheStoreHoldsIsIgnoredWhole) {
     EXPECT_EQ("form", str(store.getSchema("form")->name));
     EXPECT_EQ((std::vector<std::string>{"f"}), fieldNames(*store.getSchema("form")));
     store.schemas().forEach([&](const String&, const TwxSchema* schema) { EXPECT_FALSE(schema->hasField("extra")); });
-    EXPECT_EQ(builtinTable().size() + 1, store.schemas().count());
+    // An id with a location names the schema after its "#".
+    ASSERT_NE(nullptr, readSchemaText("<Schema id='forms.twx#located'/>", store));
+    EXPECT_EQ(nullptr, readSchemaText("<Schema id='located'><SimpleField name='g'/></Schema>", store));
+    EXPECT_TRUE(store.getSchema("located")->fields().isEmpty());
+    EXPECT_EQ(builtinTable().size() + 2, store.schemas().count());
+
+    // The same for an id whose bytes are not UTF-8 (a lead byte before the
+    // "#"), as a document in another encoding gives them.
+    const char* const kLatin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+    ASSERT_NE(nullptr, readSchemaText((std::string(kLatin1) + "<Schema id='\xc5\xc5#\xc5x'/>").c_str(), store));
+    EXPECT_EQ(nullptr, readSchemaText((std::string(kLatin1) + "<Schema id='\xc5x'/>").c_str(), store));
+    EXPECT_EQ("\xc5x", str(store.getSchema("\xc5x")->id));
 }
 
 struct FieldCase {

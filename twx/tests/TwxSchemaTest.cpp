@@ -59,6 +59,9 @@ TEST(TwxSchema, SchemaIdOfTakesThePartAfterTheFirstHash) {
     } cases[] = {
         {"form", "form"},      {"#form", "form"}, {"forms.twx#form", "form"}, {"forms.twx#", ""},
         {"#a#b", "a#b"},       {"", ""},          {"twx/author/1.0", "twx/author/1.0"},
+        // Bytes that are not UTF-8 (an id from a document in another
+        // encoding) are kept as they are on either side of the "#".
+        {"#\x9c\x8d\x9a", "\x9c\x8d\x9a"}, {"\xff\xfe#\x88x", "\x88x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.id, str(schemaIdOf(c.reference))) << c.reference;

@@ -107,6 +107,15 @@ TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATak
     EXPECT_EQ(base, store.createSchema("base", "", true));
     EXPECT_EQ(base, store.createSchema("#base", "", true));
     EXPECT_EQ(builtins + 2, store.schemas().count());
+
+    // A reference with a location names the id after its "#", for the
+    // schema and its base alike.
+    TwxSchema* located = store.createSchema("forms.twx#located", "forms.twx#base", true);
+    EXPECT_EQ("located", str(located->id));
+    EXPECT_EQ(located, store.getSchema("located"));
+    EXPECT_EQ(base, located->getBase());
+    EXPECT_EQ(located, store.createSchema("other.twx#located", "", true));
+    EXPECT_EQ(builtins + 3, store.schemas().count());
 }
 
 TEST(TwxStoreSchemas, AddSchemaReturnsTheStoredSchemaUnlessReplacingAConflict) {
