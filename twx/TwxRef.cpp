@@ -1,17 +1,22 @@
 #include "twx/TwxRef.h"
 
+#include <cstring>
+
 namespace vantorel::twx {
 
 using toolkit::String;
 
 TwxRef::TwxRef(const String& text) {
-    const int hash = text.find('#');
-    if (hash < 0) {
+    // By byte: "#" never occurs inside a UTF-8 sequence, and texts read from
+    // files need not be valid UTF-8.
+    const char* bytes = text.c_str();
+    const char* hash = std::strchr(bytes, '#');
+    if (!hash) {
         location_ = text;
         return;
     }
-    location_ = text.substring(0, unsigned(hash));
-    id_ = text.substring(unsigned(hash) + 1);
+    location_ = String(bytes, unsigned(hash - bytes));
+    id_ = String(hash + 1);
 }
 
 String TwxRef::toText() const {

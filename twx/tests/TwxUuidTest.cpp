@@ -62,6 +62,8 @@ TEST(TwxRef, SplitsAtTheFirstHash) {
         {"doc.twx", "doc.twx", "", "doc.twx"},
         {"doc.twx#", "doc.twx", "", "doc.twx"},
         {"", "", "", ""},
+        // Latin-1 bytes from a file: the "#" is still found.
+        {"caf\xE9#id", "caf\xE9", "id", "caf\xE9#id"},
     };
     for (const Case& c : cases) {
         const TwxRef ref{String(c.text)};
