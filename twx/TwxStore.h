@@ -9,7 +9,8 @@
 // Failures: getSchema and getResource throw TwxException with a translated
 // text; the other lookups answer null or false.
 //
-// Threads: a store is used on one thread at a time.
+// Threads: a store is used on one thread at a time; only merges
+// (addTwixies) may run at once, and they take turns on the store lock.
 
 #include "toolkit/Semaphore.h"
 #include "toolkit/String.h"
@@ -117,7 +118,9 @@ public:
     // The target of the last export.
     const toolkit::String& exportPath() const { return exportPath_; }
     void setExportPath(const toolkit::String& path) { exportPath_ = path; }
-    // The store lock: a merge takes all of its units.
+    // The store lock: a merge takes all of its units for its whole run, so
+    // two merges into one store never overlap. Nothing else takes it: no
+    // other operation may run on the store while a merge does.
     static constexpr uint32_t kLockUnits = 5;
     toolkit::Semaphore& lock() { return lock_; }
 
