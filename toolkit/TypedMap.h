@@ -83,6 +83,27 @@ public:
         delete pair;
         return true;
     }
+    // Whether forEachPair visits the pair find(a) sees before the one
+    // find(b) sees; false when either key is missing or they are equal.
+    // Costs one chain walk, so callers can order a few pairs of a large
+    // map without visiting all of it.
+    bool precedes(const K& a, const K& b) const {
+        Pair probeA{a, nullptr};
+        Pair probeB{b, nullptr};
+        uint32_t bucketA = 0;
+        uint32_t bucketB = 0;
+        Node** linkA = findLink(&probeA, &bucketA);
+        Node** linkB = findLink(&probeB, &bucketB);
+        if (!linkA || !linkB || *linkA == *linkB)
+            return false;
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+        for (const Node* node = (*linkA)->next; node; node = node->next) {
+            if (node == *linkB)
+                return true;
+        }
+        return false;
+    }
     // A new owning vector with a copy of every key, bucket by bucket.
     template <class Key = K, class = std::enable_if_t<std::is_same_v<Key, String>>>
     TypedVec<String>* keys() const {

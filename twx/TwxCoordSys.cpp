@@ -14,16 +14,6 @@ bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The system a text describes when the whole text reads as one; null when
-// it does not.
-std::unique_ptr<toolkit::WktCoordSys> readWkt(const String& text) {
-    toolkit::WktLexer lexer(text);
-    toolkit::WktParser parser(lexer);
-    if (!parser.parse() || !parser.object())
-        return nullptr;
-    return parser.object()->clone();
-}
-
 } // namespace
 
 TwxCoordSys::TwxCoordSys() = default;
@@ -72,16 +62,24 @@ String TwxCoordSys::toSrsText() const {
 
 bool TwxCoordSys::equals(const TwxCoordSys& other) const {
     if (type == kDefinition && other.type == kDefinition) {
-        const auto mine = readWkt(code);
-        const auto theirs = mine ? readWkt(other.code) : nullptr;
+        const auto mine = readWktCoordSys(code);
+        const auto theirs = mine ? readWktCoordSys(other.code) : nullptr;
         if (mine && theirs && mine->equals(*theirs))
             return true;
     }
     return type == other.type && code == other.code;
 }
 
+std::unique_ptr<toolkit::WktCoordSys> readWktCoordSys(const String& text) {
+    toolkit::WktLexer lexer(text);
+    toolkit::WktParser parser(lexer);
+    if (!parser.parse() || !parser.object())
+        return nullptr;
+    return parser.object()->clone();
+}
+
 bool isValidSrsText(const String& text) {
-    return !text.isEmpty() && readWkt(text) != nullptr;
+    return !text.isEmpty() && readWktCoordSys(text) != nullptr;
 }
 
 } // namespace vantorel::twx

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace vantorel::toolkit {
+class WktCoordSys;
+}
+
 namespace vantorel::twx {
 
 class TwxCoordSys {
@@ -57,5 +61,9 @@ public:
 // True when the text is not empty and reads as one well-known-text
 // coordinate system with nothing after it.
 bool isValidSrsText(const toolkit::String& text);
+
+// The system the whole text describes as well-known text, owned by the
+// caller; null when the text does not read as one.
+std::unique_ptr<toolkit::WktCoordSys> readWktCoordSys(const toolkit::String& text);
 
 } // namespace vantorel::twx

@@ -64,6 +64,9 @@ public:
     void forEach(Callback callback) const {
         entries_.forEachPair(callback);
     }
+    // Whether forEach visits a's entry before b's (see find); false when
+    // either is missing or they are the same.
+    bool precedes(const toolkit::String& a, const toolkit::String& b) const { return entries_.precedes(a, b); }
     uint32_t count() const { return entries_.count(); }
     bool owns() const { return entries_.owns(); }
     void setOwns(bool owning) { entries_.setOwns(owning); }

@@ -4,6 +4,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxBuiltinSchemas.h"
+#include "twx/TwxCoordSysIndex.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStyle.h"
 

@@ -30,6 +30,7 @@ class Twixie;
 class TwixieCollection;
 class TwixieProvider;
 class TwxArchive;
+class TwxCoordSysIndex;
 class TwxResource;
 class TwxStyle;
 
@@ -140,14 +141,17 @@ public:
     void consolidateStyles();
     const TwxMap<TwxStyle>& styles() const { return styles_; }
 
-    // Coordinate systems.
+    // Coordinate systems. Stored systems are not changed in place: the store
+    // keeps an index of their content for matching.
     // The stored system of the id, or a clone entered under it.
     TwxCoordSys* addCoordSys(const TwxCoordSys& coordSys);
     // The system of the reference's id when it has a type, else the default.
     const TwxCoordSys& findCoordSys(const TwxRef& ref) const;
     // The stored system of that id, or null.
     const TwxCoordSys* findCoordSysById(const toolkit::String& id) const;
-    // The stored system of the same id, else an equal one; null when none.
+    // The stored system of the same id, else the first stored one (in the
+    // table's visiting order) that equals it; null when none. Each stored
+    // system is read once, not on every call.
     const TwxCoordSys* findMatchingCoordSys(const TwxCoordSys& coordSys) const;
     // As findMatchingCoordSys, with a shared empty system for none.
     const TwxCoordSys& matchCoordSys(const TwxCoordSys& coordSys) const;
@@ -172,6 +176,9 @@ private:
     TwxMap<TwxSchema> schemas_;
     TwxMap<TwxStyle> styles_;
     TwxMap<TwxCoordSys> coordSystems_;
+    // coordSystems_ by content, made on the first search for an equal
+    // system and kept up to date by addCoordSys and removeCoordSys.
+    mutable std::unique_ptr<TwxCoordSysIndex> coordSysIndex_;
     TwxCoordSys defaultCoordSys_;
     toolkit::String sourcePath_;
     mutable std::unique_ptr<TwxStyle> defaultStyle_;

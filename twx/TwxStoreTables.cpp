@@ -3,6 +3,7 @@
 
 #include "twx/Twixie.h"
 #include "twx/TwxArchive.h"
+#include "twx/TwxCoordSysIndex.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStyle.h"
@@ -88,7 +89,16 @@ TwxCoordSys* TwxStore::addCoordSys(const TwxCoordSys& coordSys) {
     std::unique_ptr<TwxCoordSys> clone = coordSys.clone();
     if (!coordSystems_.put(id, clone.get()))
         throw std::bad_alloc();
-    return clone.release();
+    TwxCoordSys* stored = clone.release();
+    if (coordSysIndex_) {
+        try {
+            coordSysIndex_->add(id, stored);
+        } catch (const std::bad_alloc&) {
+            // The entry is stored; the index is made again when next needed.
+            coordSysIndex_.reset();
+        }
+    }
+    return stored;
 }
 
 const TwxCoordSys* TwxStore::findCoordSysById(const String& id) const {
@@ -103,12 +113,9 @@ const TwxCoordSys& TwxStore::findCoordSys(const TwxRef& ref) const {
 const TwxCoordSys* TwxStore::findMatchingCoordSys(const TwxCoordSys& coordSys) const {
     if (const TwxCoordSys* stored = coordSystems_.find(coordSys.getIdText()))
         return stored;
-    const TwxCoordSys* match = nullptr;
-    coordSystems_.forEach([&](const String&, const TwxCoordSys* stored) {
-        if (!match && stored->equals(coordSys))
-            match = stored;
-    });
-    return match;
+    if (!coordSysIndex_)
+        coordSysIndex_ = std::make_unique<TwxCoordSysIndex>(coordSystems_);
+    return coordSysIndex_->findEqual(coordSys);
 }
 
 const TwxCoordSys& TwxStore::matchCoordSys(const TwxCoordSys& coordSys) const {
@@ -134,6 +141,9 @@ const TwxCoordSys& TwxStore::getCoordSys() const {
 }
 
 bool TwxStore::removeCoordSys(const String& id) {
+    const TwxCoordSys* stored = coordSystems_.find(id);
+    if (stored && coordSysIndex_)
+        coordSysIndex_->remove(stored);
     return coordSystems_.remove(id);
 }
 

@@ -234,6 +234,33 @@ TEST(TypedMap, GrowsAtTheLoadFactorAndKeepsEveryPair) {
     delete keys;
 }
 
+// precedes agrees with the order forEachPair visits, across growth (which
+// rebuilds chains) and removals, for pairs in one chain and across chains.
+TEST(TypedMap, PrecedesFollowsTheVisitOrder) {
+    TypedMap<String, int> map(2.5);
+    std::vector<int> values(700);
+    auto checkAgainstVisit = [&map](int step) {
+        std::vector<std::string> order;
+        map.forEachPair([&order](const String& key, int*) { order.push_back(key.toStdString()); });
+        for (size_t i = 0; i < order.size(); i += size_t(step)) {
+            for (size_t j = 0; j < order.size(); j += 7) {
+                ASSERT_EQ(i < j, map.precedes(String(order[i].c_str()), String(order[j].c_str())))
+                    << order[i] << " " << order[j];
+            }
+        }
+    };
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_TRUE(map.put(String::format("k%d", i), &values[i]));
+        if (i == 40 || i == 330 || i == 699)
+            checkAgainstVisit(3);
+    }
+    for (int i = 0; i < 700; i += 3)
+        ASSERT_TRUE(map.remove(String::format("k%d", i)));
+    checkAgainstVisit(5);
+    EXPECT_FALSE(map.precedes("k0", "k1"));  // k0 is gone
+    EXPECT_FALSE(map.precedes("k1", "k1"));
+}
+
 TEST(TypedMap, OwningMapDeletesValues) {
     int deaths = 0;
     {

@@ -1,0 +1,91 @@
+// Merging equal styles of a store's table into one.
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+
+namespace {
+
+// A key that equal styles (stylesEqual) always share: the class, the kind
+// and the colour, and the line width and resource href where the class has
+// them, all of which the comparison takes exactly. Numbers compared within
+// a tolerance (an icon's scale, heading and hot spot) stay out.
+std::string styleContentKey(const TwxStyle& style) {
+    std::string key = typeid(style).name();
+    key += ';';
+    key += std::to_string(style.getKind());
+    const TwxColor& color = style.color;
+    for (uint8_t byte : {color.alpha, color.red, color.green, color.blue}) {
+        key += ';';
+        key += std::to_string(byte);
+    }
+    if (const TwxLineStyle* line = style.asLineStyle()) {
+        key += ";w";
+        key += std::to_string(line->width);
+    }
+    if (const auto* resource = dynamic_cast<const TwxResourceStyle*>(&style)) {
+        key += ";h";
+        key.append(resource->href.c_str(), resource->href.byteLength());
+    }
+    return key;
+}
+
+} // namespace
+
+void TwxStore::consolidateStyles() {
+    if (styles_.count() < 2)
+        return;
+    std::vector<std::pair<String, TwxStyle*>> ordered;
+    ordered.reserve(styles_.count());
+    styles_.forEach([&ordered](const String& key, TwxStyle* style) { ordered.emplace_back(key, style); });
+
+    // Only styles of one content key can be equal: compare within each
+    // group, keeping the table's order, so that for each style not yet
+    // mapped every later equal one maps to it.
+    std::unordered_map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < ordered.size(); ++i)
+        groups[styleContentKey(*ordered[i].second)].push_back(i);
+    std::vector<long> keptIndex(ordered.size(), -1);
+    for (const auto& group : groups) {
+        const std::vector<size_t>& members = group.second;
+        for (size_t a = 0; a < members.size(); ++a) {
+            const size_t i = members[a];
+            if (keptIndex[i] >= 0)
+                continue;
+            for (size_t b = a + 1; b < members.size(); ++b) {
+                const size_t j = members[b];
+                if (stylesEqual(ordered[i].second, ordered[j].second))
+                    keptIndex[j] = long(i);
+            }
+        }
+    }
+
+    std::unordered_map<std::string, const TwxStyle*> keptByRemovedId;
+    for (size_t j = 0; j < ordered.size(); ++j) {
+        if (keptIndex[j] >= 0)
+            keptByRemovedId.emplace(ordered[j].first.toStdString(), ordered[size_t(keptIndex[j])].second);
+    }
+    if (keptByRemovedId.empty())
+        return;
+    for (const TwixieCollection* collection : provider_->collections()) {
+        for (Twixie* twixie : *collection) {
+            const auto kept = keptByRemovedId.find(twixie->getStyle()->getId().toStdString());
+            if (kept != keptByRemovedId.end())
+                twixie->setStyle(*kept->second);
+        }
+    }
+    for (const auto& removed : keptByRemovedId)
+        styles_.remove(String(removed.first));
+}
+
+} // namespace vantorel::twx
