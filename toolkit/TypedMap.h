@@ -43,8 +43,12 @@ struct MapKey<K, std::enable_if_t<std::is_pointer_v<K>>> {
 template <class K, class V, class Rules = MapKey<K>>
 class TypedMap : public HashChains {
 public:
-    explicit TypedMap(double loadFactor = 1.0, bool owns = false)
-        : HashChains(&equalEntries, &hashEntry, loadFactor, 131), owns_(owns) {}
+    // Room for 131 chains at start unless told otherwise; the table grows
+    // with its load.
+    static constexpr uint32_t kDefaultBuckets = 131;
+
+    explicit TypedMap(double loadFactor = 1.0, bool owns = false, uint32_t buckets = kDefaultBuckets)
+        : HashChains(&equalEntries, &hashEntry, loadFactor, buckets), owns_(owns) {}
     ~TypedMap() override { clear(); }
 
     bool owns() const { return owns_; }

@@ -33,6 +33,13 @@ String localReference(const String& id) {
     return "#" + id;
 }
 
+// The login name, read once: every new markup carries it, and looking it up
+// reads the password database.
+const String& loginName() {
+    static const String name(platform::userName());
+    return name;
+}
+
 const TwxPoint& sharedEmptyPoint() {
     static const TwxPoint point(0, 0, 0);
     return point;
@@ -45,7 +52,7 @@ Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     if (!isNew)
         return;
     setTimestamp(nowTimestamp());
-    setUser(String(platform::userName()));
+    setUser(loginName());
     // Usually the same second as the time stamp's revision, and then ignored.
     addRevision(TwxRevision(id_, getTimestamp(), getUser()));
 }

@@ -159,7 +159,10 @@ protected:
     }
 
 private:
-    static constexpr uint32_t kInitialRoom = 64;
+    // Room at start; the array doubles when full. Most lists of a markup
+    // (tags, links, attachments, coordinates of a point) stay short, and a
+    // store holds tens of thousands of markups.
+    static constexpr uint32_t kInitialRoom = 4;
 
     static void deleteItem(T* item) {
         if constexpr (std::is_same_v<T, toolkit::String>)

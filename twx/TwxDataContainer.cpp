@@ -176,7 +176,8 @@ bool TwxSchemaData::differs(const TwxSchemaData& other) const {
 
 namespace {
 
-constexpr uint32_t kRevisionRoom = 64;
+// Room for revisions at start; most markups carry one or two.
+constexpr uint32_t kRevisionRoom = 4;
 
 int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);

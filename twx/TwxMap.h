@@ -23,7 +23,7 @@ namespace vantorel::twx {
 template <class T>
 class TwxMap {
 public:
-    explicit TwxMap(bool owning = true) : entries_(kLoadFactor, owning) {}
+    explicit TwxMap(bool owning = true) : entries_(kLoadFactor, owning, kInitialBuckets) {}
     TwxMap(const TwxMap&) = delete;
     TwxMap& operator=(const TwxMap&) = delete;
 
@@ -74,6 +74,10 @@ public:
 
 private:
     static constexpr double kLoadFactor = 2.5;
+    // Most maps of the markup layer (a markup's values, a record's fields)
+    // hold a handful of entries, and a store holds tens of thousands of
+    // them: they start small and grow with their load.
+    static constexpr uint32_t kInitialBuckets = 7;
 
     static void deleteValue(T* value) {
         if constexpr (std::is_same_v<T, toolkit::String>)
