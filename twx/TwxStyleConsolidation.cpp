@@ -53,6 +53,7 @@ void TwxStore::consolidateStyles() {
     // group, keeping the table's order, so that for each style not yet
     // mapped every later equal one maps to it.
     std::unordered_map<std::string, std::vector<size_t>> groups;
+    groups.reserve(ordered.size());
     for (size_t i = 0; i < ordered.size(); ++i)
         groups[styleContentKey(*ordered[i].second)].push_back(i);
     std::vector<long> keptIndex(ordered.size(), -1);
@@ -70,22 +71,27 @@ void TwxStore::consolidateStyles() {
         }
     }
 
-    std::unordered_map<std::string, const TwxStyle*> keptByRemovedId;
+    // A markup's style is the table's entry of its id, so the entries
+    // themselves serve as keys.
+    std::unordered_map<const TwxStyle*, const TwxStyle*> keptForRemoved;
+    keptForRemoved.reserve(ordered.size());
     for (size_t j = 0; j < ordered.size(); ++j) {
         if (keptIndex[j] >= 0)
-            keptByRemovedId.emplace(ordered[j].first.toStdString(), ordered[size_t(keptIndex[j])].second);
+            keptForRemoved.emplace(ordered[j].second, ordered[size_t(keptIndex[j])].second);
     }
-    if (keptByRemovedId.empty())
+    if (keptForRemoved.empty())
         return;
     for (const TwixieCollection* collection : provider_->collections()) {
         for (Twixie* twixie : *collection) {
-            const auto kept = keptByRemovedId.find(twixie->getStyle()->getId().toStdString());
-            if (kept != keptByRemovedId.end())
+            const auto kept = keptForRemoved.find(twixie->getStyle());
+            if (kept != keptForRemoved.end())
                 twixie->setStyle(*kept->second);
         }
     }
-    for (const auto& removed : keptByRemovedId)
-        styles_.remove(String(removed.first));
+    for (size_t j = 0; j < ordered.size(); ++j) {
+        if (keptIndex[j] >= 0)
+            styles_.remove(ordered[j].first);
+    }
 }
 
 } // namespace vantorel::twx
