@@ -1,0 +1,75 @@
+#pragma once
+// One conversion run: made with one option record, it picks the converter
+// at once (the first registered importer that canImport the options, or the
+// first exporter that canExport them), records formats no converter takes
+// and paths it cannot reach, and gathers the run's log lines. runImport or
+// runExport then does the work.
+//
+// An export with a target spatial reference writes a re-projected working
+// copy of the store (see TwxExportCopy.h and TwxReprojection.h): the
+// caller's store is never changed by it.
+//
+// Failures: nothing here throws for a missing converter or path: ok()
+// turns false and message() gains a line; the run still works when a
+// converter was chosen. Converters throw TwxException for their own
+// failures.
+//
+// Ownership: the option records stay the caller's and must outlive the
+// run. The run's log writer is registered with the process log manager
+// from construction to destruction.
+//
+// Threads: runs belong to the user-interface thread; while a run lives,
+// lines logged on any thread reach its writer.
+
+#include "toolkit/String.h"
+#include "twx/TwxConverter.h"
+#include "twx/TwxLogWriter.h"
+
+namespace vantorel::twx {
+
+class TwxStore;
+
+class TwxConversion {
+public:
+    // An import run.
+    explicit TwxConversion(TwxImporter::Opts& importOptions);
+    // An export run (returned without a copy or move).
+    static TwxConversion forExport(TwxExporter::Opts& exportOptions);
+    TwxConversion(const TwxConversion&) = delete;
+    TwxConversion& operator=(const TwxConversion&) = delete;
+    // Takes the log writer out of the log manager.
+    ~TwxConversion();
+
+    // False without an importer or import options; otherwise empties the
+    // log lines and returns the importer's importStore.
+    bool runImport(TwxStore& store);
+    // False without an exporter or export options; otherwise the exporter's
+    // exportStore, of a re-projected copy when the options name a target
+    // system. A target text that gives no valid system fails the run
+    // (false, with a message line) and writes nothing.
+    bool runExport(TwxStore& store);
+
+    bool ok() const { return ok_; }
+    const toolkit::String& message() const { return message_; }
+    TwxImporter* importer() const { return importer_; }
+    TwxExporter* exporter() const { return exporter_; }
+    const TwxLogWriter& logWriter() const { return logWriter_; }
+
+private:
+    TwxConversion(TwxExporter::Opts& exportOptions, int);
+    void startLogging();
+    void chooseImporter();
+    void chooseExporter();
+    // Clears ok and adds a line to the message.
+    void fail(const toolkit::String& text);
+
+    bool ok_ = true;
+    toolkit::String message_;
+    TwxImporter* importer_ = nullptr;
+    TwxExporter* exporter_ = nullptr;
+    TwxImporter::Opts* importOptions_ = nullptr;
+    TwxExporter::Opts* exportOptions_ = nullptr;
+    TwxLogWriter logWriter_;
+};
+
+} // namespace vantorel::twx

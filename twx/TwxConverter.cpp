@@ -1,0 +1,239 @@
+#include "twx/TwxConverter.h"
+
+#include "twx/TwxException.h"
+
+#include <memory>
+
+namespace vantorel::twx {
+
+using toolkit::Path;
+using toolkit::String;
+
+const String kTwxFormatName("TWX");
+const String kKmlFormatName("KML");
+const String kTwzFormatName("TWZ");
+
+// ------------------------------------------------------------ text lists
+
+TwxTextList::TwxTextList() : TypedVec<String>(-1, 64, true, &compareStringItems) {}
+
+TwxTextList::TwxTextList(const TwxTextList& other) : TwxTextList() {
+    for (const String* text : other)
+        addText(*text);
+}
+
+bool TwxTextList::contains(const String& text) const {
+    uint32_t index = 0;
+    return findIndex(&text, index);
+}
+
+bool TwxTextList::addUnique(const String& text) {
+    return !contains(text) && addText(text);
+}
+
+bool TwxTextList::addText(const String& text) {
+    String* cell = toolkit::newStringCell(text);
+    if (!cell)
+        return false;
+    if (!append(cell)) {
+        toolkit::deleteStringCell(cell);
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ importers
+
+TwxImporter::Opts::Opts(const Path& sourcePath, const String& format) : source(sourcePath), formatName(format) {
+    if (!formatName.isEmpty())
+        formats.addUnique(formatName);
+}
+
+TwxImporter::Opts::~Opts() = default;
+
+TwxImporter::~TwxImporter() = default;
+
+String TwxImporter::getOptionsHelp() const {
+    return String();
+}
+
+bool TwxImporter::importResource(TwxResource&, TwxStore&) {
+    throw TwxException("Not implemented");
+}
+
+// ------------------------------------------------------------ exporters
+
+TwxExporter::Opts::Opts() {
+    normalize();
+}
+
+TwxExporter::Opts::Opts(const TwxImporter::Opts& importOptions)
+    : folder(importOptions.source), formatKey(importOptions.formatName), sourcePath(importOptions.source),
+      encoding(importOptions.encoding) {
+    normalize();
+}
+
+TwxExporter::Opts::~Opts() = default;
+
+TwxExporter::Opts TwxExporter::Opts::forTarget(const String& formatKey, const String& targetPath,
+                                               const Path& sourcePath) {
+    Opts options;
+    options.folder = Path(targetPath);
+    options.targetPath = targetPath;
+    options.formatKey = formatKey;
+    options.sourcePath = sourcePath;
+    // Only the asked format: not the default key the plain record added.
+    options.formats.clear();
+    options.normalize();
+    return options;
+}
+
+void TwxExporter::Opts::normalize() {
+    folder = folder.absolute();
+    extension = folder.extension();
+    if (!formatKey.isEmpty())
+        formats.addUnique(formatKey);
+    name = folder.isDirectory() ? sourcePath.baseName() : folder.baseName();
+    folder = Path(folder.directory());
+}
+
+String TwxExporter::Opts::outputPath(const Path& fallback) {
+    if (!targetPath.isEmpty()) {
+        folder = Path(Path(targetPath).directory());
+        if (extension.isEmpty())
+            return targetPath;
+        const String ownExtension = Path(targetPath).extension();
+        String result = ownExtension.isEmpty() ? targetPath
+                                               : targetPath.substring(0, targetPath.length() - ownExtension.length());
+        if (!result.endsWith("."))
+            result += ".";
+        result += extension;
+        return result;
+    }
+    String result = folder.text();
+    if (!result.endsWith("/"))
+        result += "/";
+    String base = name;
+    if (base.isEmpty())
+        base = sourcePath.baseName();
+    if (base.isEmpty())
+        base = fallback.baseName();
+    if (base.isEmpty())
+        base = "twxstore";
+    result += base;
+    if (!extension.isEmpty()) {
+        result += ".";
+        result += extension;
+    }
+    return result;
+}
+
+TwxExporter::~TwxExporter() = default;
+
+String TwxExporter::getOptionsHelp() const {
+    return String();
+}
+
+TwxResource* TwxExporter::exportToResource(TwxStore&) {
+    throw TwxException("Not Implemented");
+}
+
+// ------------------------------------------------------------ registries
+
+namespace {
+
+// The registries never own: an object registered in both would otherwise
+// be deleted twice. The clear functions delete.
+TwxCollection<TwxImporter>& importers() {
+    static TwxCollection<TwxImporter> registry(false);
+    return registry;
+}
+
+TwxCollection<TwxExporter>& exporters() {
+    static TwxCollection<TwxExporter> registry(false);
+    return registry;
+}
+
+// The importer side of a converter that is also an exporter, or null.
+TwxImporter* registeredImporterSide(TwxExporter* exporter) {
+    auto* importer = dynamic_cast<TwxImporter*>(exporter);
+    return importer && importers().indexOf(importer) >= 0 ? importer : nullptr;
+}
+
+bool isRegisteredExporter(TwxImporter* importer) {
+    auto* exporter = dynamic_cast<TwxExporter*>(importer);
+    return exporter && exporters().indexOf(exporter) >= 0;
+}
+
+template <class Converter>
+Converter* findByName(const TwxCollection<Converter>& registry, const String& name) {
+    const String wanted = name.toUpper();
+    for (Converter* converter : registry) {
+        if (converter->getFormatName().toUpper() == wanted)
+            return converter;
+    }
+    return nullptr;
+}
+
+template <class Converter>
+void registerOnce(TwxCollection<Converter>& registry, Converter* converter) {
+    if (converter && registry.indexOf(converter) < 0 && !registry.append(converter))
+        throw std::bad_alloc();
+}
+
+} // namespace
+
+void registerImporter(TwxImporter* importer) {
+    registerOnce(importers(), importer);
+}
+
+void registerExporter(TwxExporter* exporter) {
+    registerOnce(exporters(), exporter);
+}
+
+TwxImporter* findImporterByName(const String& name) {
+    return findByName(importers(), name);
+}
+
+TwxExporter* findExporterByName(const String& name) {
+    return findByName(exporters(), name);
+}
+
+TwxImporter* findImporterForFile(TwxImporter::Opts& options) {
+    for (TwxImporter* importer : importers()) {
+        if (importer->canImport(options))
+            return importer;
+    }
+    return nullptr;
+}
+
+const TwxCollection<TwxImporter>& registeredImporters() {
+    return importers();
+}
+
+const TwxCollection<TwxExporter>& registeredExporters() {
+    return exporters();
+}
+
+void clearExporterRegistry() {
+    TwxCollection<TwxExporter>& registry = exporters();
+    while (!registry.isEmpty()) {
+        TwxExporter* exporter = registry.itemAt(registry.count() - 1);
+        registry.remove(exporter);
+        if (TwxImporter* importer = registeredImporterSide(exporter))
+            importers().remove(importer);
+        delete exporter;
+    }
+}
+
+void clearImporterRegistry() {
+    TwxCollection<TwxImporter>& registry = importers();
+    while (!registry.isEmpty()) {
+        TwxImporter* importer = registry.itemAt(registry.count() - 1);
+        registry.remove(importer);
+        if (!isRegisteredExporter(importer))
+            delete importer;
+    }
+}
+
+} // namespace vantorel::twx
