@@ -93,28 +93,35 @@ function(vantorel_add_suites target label timeout)
   set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
 endfunction()
 
-# vantorel_tests(<folder-label> LIBS <targets...> [CONCURRENCY <files...>])
+# vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>])
 # One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
 # CONCURRENCY names the test files (in tests/) that exercise threads; the
 # ThreadSanitizer build compiles only those, under the label "concurrency".
+# COMMON_DATA points the program at the generated common data folder before
+# main (testsupport/programs/CommonDataEnvironment.cpp), for tests that build
+# coordinate systems.
 function(vantorel_tests label)
   if(NOT VANTOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;CONCURRENCY" ${ARGN})
+  cmake_parse_arguments(ARG "COMMON_DATA" "" "LIBS;CONCURRENCY" ${ARGN})
   if(VANTOREL_SANITIZE STREQUAL "thread")
     if(NOT ARG_CONCURRENCY)
       return()
     endif()
     list(TRANSFORM ARG_CONCURRENCY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE sources)
-    vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL concurrency)
+    set(test_label concurrency)
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${label})
+    set(test_label ${label})
   endif()
+  if(ARG_COMMON_DATA)
+    list(APPEND sources ${VANTOREL_ROOT}/testsupport/programs/CommonDataEnvironment.cpp)
+  endif()
+  vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${test_label})
 endfunction()
 
-# vantorel_stress_tests(<folder> LIBS <targets...>)
+# vantorel_stress_tests(<folder> LIBS <targets...> [COMMON_DATA])
 # One GoogleTest executable <folder>_stress_tests from <folder>/tests/stress/*.cpp,
 # labelled "stress" (select with ctest -L stress, leave out with -LE stress),
 # each suite bounded by VANTOREL_STRESS_TIMEOUT. The ThreadSanitizer build
@@ -124,8 +131,11 @@ function(vantorel_stress_tests folder)
   if(NOT VANTOREL_BUILD_TESTS OR VANTOREL_SANITIZE STREQUAL "thread")
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "COMMON_DATA" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/stress/*.cpp)
+  if(ARG_COMMON_DATA)
+    list(APPEND sources ${VANTOREL_ROOT}/testsupport/programs/CommonDataEnvironment.cpp)
+  endif()
   vantorel_gtest_executable(${folder}_stress_tests SOURCES ${sources} LIBS ${ARG_LIBS}
     LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
 endfunction()

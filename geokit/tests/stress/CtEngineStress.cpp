@@ -7,15 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace {
-
-// Coordinate systems read the generated tables of the build's common data
-// folder, as in the other geokit tests.
-const bool commonDirSet = [] { return setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1) == 0; }();
-
-} // namespace
 
 TEST(CtEngineStress, PoolTrafficInWavesOfThreads) {
     vantorel::testing::runEngineTraffic({20, 16, 400});
