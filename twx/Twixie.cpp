@@ -234,27 +234,13 @@ bool Twixie::usesSchema(const String& schemaRef, bool includeBases) const {
 namespace {
 
 bool sameSchemaData(const TwxDataContainer& a, const TwxDataContainer& b) {
-    const auto& mine = a.schemaData();
-    const auto& theirs = b.schemaData();
-    if (mine.count() != theirs.count())
-        return false;
-    for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (mine.itemAt(i)->differs(*theirs.itemAt(i)))
-            return false;
-    }
-    return true;
+    return sameItems(a.schemaData(), b.schemaData(),
+                     [](const TwxSchemaData& x, const TwxSchemaData& y) { return !x.differs(y); });
 }
 
 bool sameFormSchemas(const TwxDataContainer& a, const TwxDataContainer& b) {
-    const auto& mine = a.formSchemas();
-    const auto& theirs = b.formSchemas();
-    if (mine.count() != theirs.count())
-        return false;
-    for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (mine.itemAt(i)->id != theirs.itemAt(i)->id)
-            return false;
-    }
-    return true;
+    return sameItems(a.formSchemas(), b.formSchemas(),
+                     [](const TwxSchema& x, const TwxSchema& y) { return x.id == y.id; });
 }
 
 bool sameRevisions(const TwxDataContainer& a, const TwxDataContainer& b) {
@@ -272,25 +258,12 @@ bool sameRevisions(const TwxDataContainer& a, const TwxDataContainer& b) {
 }
 
 bool sameTexts(const TwxCollection<String>& a, const TwxCollection<String>& b) {
-    if (a.count() != b.count())
-        return false;
-    for (uint32_t i = 0; i < a.count(); ++i) {
-        if (*a.itemAt(i) != *b.itemAt(i))
-            return false;
-    }
-    return true;
+    return sameItems(a, b, [](const String& x, const String& y) { return x == y; });
 }
 
 bool sameAttachments(const TwxDataContainer& a, const TwxDataContainer& b) {
-    const auto& mine = a.attachments();
-    const auto& theirs = b.attachments();
-    if (mine.count() != theirs.count())
-        return false;
-    for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (mine.itemAt(i)->refText() != theirs.itemAt(i)->refText())
-            return false;
-    }
-    return true;
+    return sameItems(a.attachments(), b.attachments(),
+                     [](const TwxAttachment& x, const TwxAttachment& y) { return x.refText() == y.refText(); });
 }
 
 bool sameFreeValues(const TwxDataContainer& a, const TwxDataContainer& b) {

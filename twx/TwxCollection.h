@@ -181,6 +181,18 @@ inline int compareStringItems(const toolkit::String* a, const toolkit::String* b
     return a->compare(*b);
 }
 
+// Same count, and equal(item of a, item of b) at every position.
+template <class T, class Equal>
+bool sameItems(const TwxCollection<T>& a, const TwxCollection<T>& b, Equal equal) {
+    if (a.count() != b.count())
+        return false;
+    for (uint32_t i = 0; i < a.count(); ++i) {
+        if (!equal(*a.itemAt(i), *b.itemAt(i)))
+            return false;
+    }
+    return true;
+}
+
 // Adds an owned copy of text to an owning String collection (its items are
 // string cells). False when it could not be stored; throws as insert does.
 inline bool appendText(TwxCollection<toolkit::String>& texts, const toolkit::String& text) {

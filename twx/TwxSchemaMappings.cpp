@@ -15,33 +15,12 @@ String formName(const String& id) {
     return tilde < 0 ? id : id.substring(0, unsigned(tilde));
 }
 
-bool sameFields(const TwxSchema& a, const TwxSchema& b) {
-    const auto& mine = a.fields();
-    const auto& theirs = b.fields();
-    if (mine.count() != theirs.count())
-        return false;
-    for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (!mine.itemAt(i)->equals(*theirs.itemAt(i)))
-            return false;
-    }
-    return true;
-}
-
-bool sameGroups(const TwxSchema& a, const TwxSchema& b) {
-    const auto& mine = a.groups();
-    const auto& theirs = b.groups();
-    if (mine.count() != theirs.count())
-        return false;
-    for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (!mine.itemAt(i)->equals(*theirs.itemAt(i)))
-            return false;
-    }
-    return true;
-}
-
 bool sameForm(const TwxSchema& stored, const TwxSchema& incoming) {
     return formName(stored.id) == formName(incoming.id) && stored.base == incoming.base &&
-           sameFields(stored, incoming) && sameGroups(stored, incoming);
+           sameItems(stored.fields(), incoming.fields(),
+                     [](const TwxSchemaField& a, const TwxSchemaField& b) { return a.equals(b); }) &&
+           sameItems(stored.groups(), incoming.groups(),
+                     [](const TwxSchema& a, const TwxSchema& b) { return a.equals(b); });
 }
 
 // Grows by half the size, at least by one: the lists stay short, and most
