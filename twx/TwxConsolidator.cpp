@@ -3,6 +3,7 @@
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxCoordSysIndex.h"
+#include "twx/TwxEqualGroups.h"
 #include "twx/TwxStore.h"
 
 #include <memory>
@@ -38,25 +39,9 @@ void TwxConsolidator::consolidate(TwxStore& store) const {
     store.coordSystems().forEach(
         [&entries](const String& id, const TwxCoordSys* coordSys) { entries.emplace_back(id, *coordSys); });
 
-    // Equal systems share a content key: compare within each group, in
-    // table order.
-    std::unordered_map<std::string, std::vector<size_t>> groups;
-    for (size_t i = 0; i < entries.size(); ++i)
-        groups[entries[i].content.key()].push_back(i);
-    std::vector<long> keptIndex(entries.size(), -1);
-    for (const auto& group : groups) {
-        const std::vector<size_t>& members = group.second;
-        for (size_t a = 0; a < members.size(); ++a) {
-            const size_t i = members[a];
-            if (keptIndex[i] >= 0)
-                continue;
-            for (size_t b = a + 1; b < members.size(); ++b) {
-                const size_t j = members[b];
-                if (entries[i].content.equals(entries[j].content))
-                    keptIndex[j] = long(i);
-            }
-        }
-    }
+    const std::vector<long> keptIndex = mapEqualToFirst(
+        entries.size(), [&entries](size_t i) { return entries[i].content.key(); },
+        [&entries](size_t i, size_t j) { return entries[i].content.equals(entries[j].content); });
 
     std::unordered_map<std::string, const TwxCoordSys*> keptByDuplicateId;
     for (size_t j = 0; j < entries.size(); ++j) {

@@ -2,6 +2,7 @@
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
+#include "twx/TwxEqualGroups.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 
@@ -49,27 +50,9 @@ void TwxStore::consolidateStyles() {
     ordered.reserve(styles_.count());
     styles_.forEach([&ordered](const String& key, TwxStyle* style) { ordered.emplace_back(key, style); });
 
-    // Only styles of one content key can be equal: compare within each
-    // group, keeping the table's order, so that for each style not yet
-    // mapped every later equal one maps to it.
-    std::unordered_map<std::string, std::vector<size_t>> groups;
-    groups.reserve(ordered.size());
-    for (size_t i = 0; i < ordered.size(); ++i)
-        groups[styleContentKey(*ordered[i].second)].push_back(i);
-    std::vector<long> keptIndex(ordered.size(), -1);
-    for (const auto& group : groups) {
-        const std::vector<size_t>& members = group.second;
-        for (size_t a = 0; a < members.size(); ++a) {
-            const size_t i = members[a];
-            if (keptIndex[i] >= 0)
-                continue;
-            for (size_t b = a + 1; b < members.size(); ++b) {
-                const size_t j = members[b];
-                if (stylesEqual(ordered[i].second, ordered[j].second))
-                    keptIndex[j] = long(i);
-            }
-        }
-    }
+    const std::vector<long> keptIndex = mapEqualToFirst(
+        ordered.size(), [&ordered](size_t i) { return styleContentKey(*ordered[i].second); },
+        [&ordered](size_t i, size_t j) { return stylesEqual(ordered[i].second, ordered[j].second); });
 
     // A markup's style is the table's entry of its id, so the entries
     // themselves serve as keys.
