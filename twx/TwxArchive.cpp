@@ -2,6 +2,7 @@
 
 #include "toolkit/Config.h"
 #include "toolkit/Translate.h"
+#include "toolkit/files/FileOps.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/zip/ZipEntry.h"
@@ -31,11 +32,6 @@ int sameName(const String* key, const String* element) {
     return key->compare(*element) == 0 ? 0 : 1;
 }
 
-bool pathExists(const String& path) {
-    struct stat st;
-    return !path.isEmpty() && stat(path.c_str(), &st) == 0;
-}
-
 bool isRegularFile(const String& path) {
     struct stat st;
     return !path.isEmpty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -46,6 +42,9 @@ std::string withSlashes(std::string text) {
         c = c == '\\' ? '/' : c;
     return text;
 }
+
+// Names of zip entries are bytes as stored, not always UTF-8: the name
+// helpers here work on bytes.
 
 // The text after the last "." of the file name; empty without one.
 std::string extensionOf(const std::string& name) {
@@ -208,7 +207,7 @@ FileTwxArchive::FileTwxArchive(const String& path) : path_(path) {
 FileTwxArchive::~FileTwxArchive() = default;
 
 bool FileTwxArchive::isOpen() const {
-    return pathExists(path_);
+    return !path_.isEmpty() && toolkit::checkAccess(path_, 0) == 0;
 }
 
 TwxCollection<String>* FileTwxArchive::saveResources(TwxStore& store, const String& folder) {
@@ -285,7 +284,7 @@ bool FileTwxArchive::sourceHasResource(const String& name) const {
 // ---------------------------------------------------------------------------
 
 ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(packagePath), zipPath_(packagePath) {
-    if (!pathExists(packagePath)) {
+    if (packagePath.isEmpty() || toolkit::checkAccess(packagePath, 0) != 0) {
         message_ = toolkit::translate("File not found");
         return;
     }
