@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ bool startsWithNoCase(std::string_view text, const char* prefix) {
 // false when no declaration leads the text. TinyXML itself reads the
 // declaration, byte by byte as it does before knowing the encoding, so this
 // agrees with the encoding it then switches to.
+void parse(TiXmlDocument& document, const char* text, TiXmlEncoding encoding, TiXmlWhiteSpace whiteSpace);
+
 bool leadingDeclaredEncoding(std::string_view text, std::string& encoding) {
     const size_t start = text.find_first_not_of(kTinyXmlWhiteSpace);
     if (start == std::string_view::npos || !startsWithNoCase(text.substr(start), "<?xml"))
@@ -42,7 +46,7 @@ bool leadingDeclaredEncoding(std::string_view text, std::string& encoding) {
     const size_t close = text.find('>', start);
     const std::string declaration(text.substr(start, close == std::string_view::npos ? close : close + 1 - start));
     TiXmlDocument probe;
-    probe.Parse(declaration.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    parse(probe, declaration.c_str(), TIXML_ENCODING_UNKNOWN, TiXmlWhiteSpace::Condense);
     const TiXmlDeclaration* found = probe.FirstChild() ? probe.FirstChild()->ToDeclaration() : nullptr;
     if (!found)
         return false;
@@ -116,19 +120,41 @@ void fail(TiXmlDocument& document, int error) {
     document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
 
+// Guards TinyXML's process-wide condensing flag: condensing loads share it
+// (the flag stays on), a load that keeps white space holds it alone while
+// the flag is off.
+std::shared_mutex& condensingFlagLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+void parse(TiXmlDocument& document, const char* text, TiXmlEncoding encoding, TiXmlWhiteSpace whiteSpace) {
+    if (whiteSpace == TiXmlWhiteSpace::Condense) {
+        std::shared_lock<std::shared_mutex> shared(condensingFlagLock());
+        document.Parse(text, nullptr, encoding);
+        return;
+    }
+    std::unique_lock<std::shared_mutex> alone(condensingFlagLock());
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    document.Parse(text, nullptr, encoding);
+    TiXmlBase::SetCondenseWhiteSpace(true);
+}
+
 } // namespace
 
-bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding) {
+bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding,
+                         TiXmlWhiteSpace whiteSpace) {
     document.SetValue(path.c_str());
     std::string bytes;
     if (!readWholeFile(path, bytes)) {
         fail(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
         return false;
     }
-    return fromBytes(document, bytes, encoding);
+    return fromBytes(document, bytes, encoding, whiteSpace);
 }
 
-bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding) {
+bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding,
+                          TiXmlWhiteSpace whiteSpace) {
     if (!dropTrailingNuls(bytes)) {
         fail(document, TiXmlBase::TIXML_ERROR_EMBEDDED_NULL);
         return false;
@@ -136,7 +162,7 @@ bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXml
     const std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
     document.Clear();
     document.ClearError();
-    document.Parse(copy.data(), nullptr, encoding);
+    parse(document, copy.data(), encoding, whiteSpace);
     return !document.Error();
 }
 

@@ -35,10 +35,14 @@
 //   because TinyXML would silently drop everything after it.
 // - TinyXML parses a copy that ends in zero bytes (at least as many as its
 //   longest UTF-8 step), so no lookahead leaves the copy.
-// - White space: TinyXML's process-wide condensing setting
-//   (TiXmlBase::SetCondenseWhiteSpace) applies as it stands; these functions
-//   never change it. This code base leaves it at TinyXML's default, on, and
-//   its readers rely on that.
+// - White space: by default texts are condensed (runs of white space become
+//   one space, leading and trailing ones go), TinyXML's default, which most
+//   readers of this code base rely on. TiXmlWhiteSpace::Keep keeps texts as
+//   written (line breaks of notes and descriptions survive). TinyXML keeps
+//   the setting in one process-wide flag that its parser reads: these
+//   functions are the only code that changes it, and a load that keeps
+//   white space has the flag to itself (no condensing load runs meanwhile),
+//   so loads of either kind may run on several threads at once.
 //
 // Failure: false, with the document's Error(), ErrorId(), ErrorDesc(),
 // ErrorRow() and ErrorCol() set as by TinyXML:
@@ -51,8 +55,8 @@
 // The first two carry no position (ErrorRow() and ErrorCol() give 0).
 // Success is true with Error() false.
 //
-// Thread safety: different documents may load at the same time, as long as
-// no thread changes TinyXML's condensing setting meanwhile.
+// Thread safety: different documents may load at the same time. Nothing
+// else may call TiXmlBase::SetCondenseWhiteSpace.
 
 #include "toolkit/String.h"
 
@@ -62,6 +66,8 @@
 
 namespace vantorel::toolkit {
 
+enum class TiXmlWhiteSpace { Condense, Keep };
+
 class TiXmlLoad {
 public:
     TiXmlLoad() = delete;
@@ -69,10 +75,12 @@ public:
     // Reads the whole file and parses it. The document's value becomes the
     // path, as with LoadFile, so SaveFile() without a name writes there.
     static bool fromFile(TiXmlDocument& document, const String& path,
-                         TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+                         TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                         TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
     // Parses the bytes; they need no terminating NUL.
     static bool fromBytes(TiXmlDocument& document, std::string_view bytes,
-                          TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+                          TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                          TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
 };
 
 } // namespace vantorel::toolkit

@@ -1,0 +1,183 @@
+#pragma once
+// The converter of the TWX XML format: the persistence format of every
+// markup store (the collaboration store, the store inside packages and PDF
+// documents, exported and imported TWX documents). This header holds its
+// reading side; the KML converter derives from it and replaces the header
+// and element handling while keeping the walk.
+//
+// Reading combines two XML readers: a pull reader walks the top levels
+// (root, Document, Folder) and each element below them is taken out whole
+// and parsed into a small TinyXML tree, so a document of any size is never
+// held whole as a tree. Texts keep their white space (line breaks of notes
+// and descriptions survive), and ill-formed UTF-8 in the bytes read is
+// replaced by U+FFFD before either reader sees it.
+//
+// Failures: importStore never throws; it answers false with the reason in
+// the options' message, and the store is then left as it was (nothing of a
+// refused document is merged). importResource and the element readers
+// throw TwxException (and the toolkit's XML exceptions) to their caller;
+// what they read before the failure stays in the store.
+//
+// Threads: reading runs on the caller's thread and takes no lock; the
+// caller keeps other users of the store out meanwhile.
+
+#include "toolkit/String.h"
+#include "twx/TwxConverter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace vantorel::toolkit {
+class XmlReader;
+}
+
+namespace vantorel::twx {
+
+class Twixie;
+class TwixieCollection;
+class TwxAttachment;
+class TwxAttachmentCollection;
+class TwxDataContainer;
+class TwxGeometry;
+class TwxSchema;
+class TwxSchemaData;
+class TwxStyle;
+
+class TwxXmlConverter : public TwxImporter {
+public:
+    // The folder the folder readers fill: null until the folder is made on
+    // demand.
+    struct FolderSlot {
+        TwixieCollection* folder = nullptr;
+    };
+
+    TwxXmlConverter();
+    ~TwxXmlConverter() override;
+
+    // Reads the file named by the options' source into the store. Option
+    // word "-formsAsData" sets the store's forms-as-data flag. False, with
+    // "The application failed to load: " and the reason in the options'
+    // message, when the file is missing or not a whole TWX document; the
+    // store is then unchanged.
+    bool importStore(Opts& options, TwxStore& store) override;
+    // Whether the source's first element is the format's root ("twx"), or
+    // the options already name this format. Reads only up to the first
+    // element.
+    bool canImport(Opts& options) override;
+    toolkit::String getDescription() const override;
+    toolkit::String getFormatName() const override;
+    // Reads a TWX document held in a resource, then merges equal styles and
+    // coordinate systems. Throws on failure.
+    bool importResource(TwxResource& resource, TwxStore& store) override;
+
+    // ---- Reading steps (virtual for the KML converter) ---------------------
+
+    // A new style from a `Style` element; null when it declares none.
+    virtual std::unique_ptr<TwxStyle> readStyle(const TiXmlElement& element);
+    // Reads the root and moves to `Document`, setting the store's version;
+    // false when the document does not start that way.
+    virtual bool readHeader(TwxStore& store, toolkit::XmlReader& reader);
+    // One child element of `Document`; false stops the read.
+    virtual bool readDocumentChild(TwxStore& store, const TiXmlElement& element);
+    // One child element of a `Folder`; false stops the read.
+    virtual bool readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
+    // The style reference an element carries: the `href` of its `Style`
+    // child, else the text of its `styleUrl` child; empty when none.
+    virtual toolkit::String styleRefOf(const TiXmlElement& element);
+    // The store's style the element refers to, or null when it refers to
+    // none.
+    virtual TwxStyle* findReferencedStyle(TwxStore& store, const TiXmlElement& element);
+    // The whole walk: header, document children and folders, then the
+    // finishing steps. False when the document is cut short or refused.
+    virtual bool readStore(toolkit::XmlReader& reader, TwxStore& store);
+
+    // ---- Element readers shared with other formats --------------------------
+
+    // Extended data of a container (the store or a markup): free
+    // properties, revisions, schema data, links and web links.
+    void readExtendedData(const TiXmlElement& element, TwxStore& store, TwxDataContainer& container);
+    // A `SchemaData` element (or the root of a form-data document) into the
+    // container; the record, or null when the element names none.
+    static TwxSchemaData* initSchemaData(const TiXmlElement& element, TwxDataContainer& container);
+    // A `link` or `content` element appended to attachments (owned by
+    // owner, which may be null for a folder's links); the attachment, or
+    // null when the element yields none.
+    TwxAttachment* readLink(const TiXmlElement& element, TwxStore& store, TwxAttachmentCollection& attachments,
+                            TwxDataContainer* owner);
+    // The attachment of a stored link (a placeholder resource when the
+    // store lacks it); null, with a warning, when the element has no id or
+    // names no attachment of the store. The caller owns the result.
+    static TwxAttachment* constructLink(TwxStore& store, const toolkit::String& linkName,
+                                        const TiXmlElement& element, TwxDataContainer* owner);
+    // The values of a form-data attachment into the container (nothing for
+    // the store itself). Throws "Invalid Form Def" when the bytes are no
+    // XML.
+    void loadFormData(TwxAttachment& attachment, TwxStore& store, TwxDataContainer& container);
+    // Links written into the descriptions of old documents, as attachments
+    // of the markup (only when it has none).
+    void readDescriptionLinks(Twixie& twixie, TwxStore& store);
+    // A form (a `Form` element naming a resource, form data or an XDP
+    // document) into the store's schemas; the schema, or null when the
+    // element names none. Throws "Resource Not Found: " + reference.
+    TwxSchema* readForm(TwxStore& store, const TiXmlElement& element);
+
+    // ---- Markups -----------------------------------------------------------
+
+    // A `Placemark` element into the slot's folder (made when empty): the
+    // markup is appended unless the folder holds one of its id.
+    void readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
+    // A new markup of the store read from a `Placemark` element; the caller
+    // owns it. Throws when its extended data cannot be read.
+    std::unique_ptr<Twixie> readTwixie(TwxStore& store, const TiXmlElement& element);
+    // The geometry of a placemark element, or null (with a warning for a
+    // kind that is not read). Throws "OutOfRange" for a ring without
+    // coordinates.
+    std::unique_ptr<TwxGeometry> readGeometry(const TiXmlElement& placemark);
+    // A `views` element into the slot's folder (made when empty).
+    void readViews(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
+
+protected:
+    // The slot's folder, made (named by a newly generated id) when empty.
+    static TwixieCollection& folderOf(TwxStore& store, FolderSlot& slot);
+
+private:
+    bool readFolder(toolkit::XmlReader& reader, TwxStore& store);
+    // The store's default coordinate system from its "coordsys" value.
+    void finishDocument(TwxStore& store);
+    bool readDocument(const toolkit::String& path, TwxStore& store);
+};
+
+// ---- Helpers of the readers --------------------------------------------
+
+// The folder of a resource kind ("Quillon" -> "Photo", ..., "Ordavel" ->
+// "Forms", "Geo<x>" -> "<x>"); empty for any other content type.
+toolkit::String resourceKindFolder(const toolkit::String& contentType);
+// Repairs the content type and name of a resource of an old package: a
+// missing type taken from the name's prefix, the kind's folder put before
+// the name, forms and PDF documents recognised by extension.
+void normaliseLegacyResource(toolkit::String& contentType, toolkit::String& name);
+// Gives the store its time stamp and first revision when it has no time
+// stamp yet: from the archive's file times, else the current time.
+void ensureStoreTimestamp(TwxStore& store);
+// A style or coordinate-system reference reduced to its id in text form
+// ("#" + normalised id).
+toolkit::String normaliseReference(const toolkit::String& text);
+// The text content of an element (all text children, in order); empty
+// for none.
+toolkit::String elementText(const TiXmlElement& element);
+// The text of the first child element of that name; empty when none.
+toolkit::String childText(const TiXmlElement& element, const char* name);
+// The attribute's text, or empty.
+toolkit::String attributeText(const TiXmlElement& element, const char* name);
+// An unsigned number read with the C prefix rules ("0x" hexadecimal, a
+// leading "0" octal, else decimal); 0 when unreadable.
+uint32_t prefixedUnsigned(const toolkit::String& text);
+// Parses bytes into a TinyXML document keeping white space in texts; false
+// on a parse error.
+bool parseXmlKeepingSpace(TiXmlDocument& document, std::string_view bytes);
+
+} // namespace vantorel::twx
