@@ -1,8 +1,11 @@
 #include "twx/TwixieCollection.h"
 
+#include "toolkit/Translate.h"
 #include "twx/Twixie.h"
+#include "twx/TwxResource.h"
 
 #include <memory>
+#include <new>
 
 namespace vantorel::twx {
 
@@ -108,6 +111,21 @@ Twixie* TwixieCollection::addCopy(const Twixie& twixie, TwxFormFilter filter) {
 bool containsTwixieWithId(const TwixieCollection& collection, const Twixie& twixie) {
     std::unique_ptr<TwixieCollection> found(collection.subset(BasicTwixieComparer::byId(), &twixie.getId()));
     return found->count() > 0;
+}
+
+void TwixieCollection::addDocumentView(const TwxResource& document) {
+    auto view = std::make_unique<TwxView>(toolkit::translate("Default"));
+    auto frame = std::make_unique<TwxViewFrame>();
+    frame->docId = document.id();
+    frame->page = 0;
+    frame->mapframeIndex = -1;
+    if (!view->frames().append(frame.get()))
+        throw std::bad_alloc();
+    frame.release();
+    initialView = view->name;
+    if (!views_.append(view.get()))
+        throw std::bad_alloc();
+    view.release();
 }
 
 } // namespace vantorel::twx

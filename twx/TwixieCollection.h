@@ -21,6 +21,7 @@
 
 namespace vantorel::twx {
 
+class TwxResource;
 class TwxStore;
 
 // One map frame a view shows: a document, a page and a map frame by index
@@ -101,6 +102,10 @@ public:
     // Removes (and deletes) the first view that compares as the same;
     // false when none does or the collection is sealed.
     bool removeView(const TwxView& view);
+
+    // Appends a view named "Default" (translated) of the document's first
+    // page and makes it the initial view.
+    void addDocumentView(const TwxResource& document);
 
     // A new sealed, non-owning collection of the same store and name with
     // the markups the comparer accepts, in order.

@@ -57,6 +57,16 @@ const toolkit::VersionNumber& v1_2() {
     return version;
 }
 
+int compare(const toolkit::VersionNumber& a, const toolkit::VersionNumber& b) {
+    const uint16_t left[] = {a.major, a.minor, a.third, a.fourth};
+    const uint16_t right[] = {b.major, b.minor, b.third, b.fourth};
+    for (int part = 0; part < 4; ++part) {
+        if (left[part] != right[part])
+            return left[part] < right[part] ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace store_versions
 
 } // namespace vantorel::twx

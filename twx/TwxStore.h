@@ -197,6 +197,9 @@ const toolkit::VersionNumber& v0_1();
 const toolkit::VersionNumber& v1_0();
 const toolkit::VersionNumber& v1_1();
 const toolkit::VersionNumber& v1_2();
+// Orders versions by their four parts (a missing part counts as 0): -1, 0
+// or 1.
+int compare(const toolkit::VersionNumber& a, const toolkit::VersionNumber& b);
 } // namespace store_versions
 
 // The shared geographic WGS 84 system every store starts from.

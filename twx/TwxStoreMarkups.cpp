@@ -106,18 +106,7 @@ bool TwxStore::addDefaultView(const TwxResource& resource) {
                             : provider_->getOrCreateCollection(toolkit::Path(resource.getName()).fileName());
     if (collection->views().count() > 0)
         return false;
-    auto view = std::make_unique<TwxView>(toolkit::translate("Default"));
-    auto frame = std::make_unique<TwxViewFrame>();
-    frame->docId = resource.id();
-    frame->page = 0;
-    frame->mapframeIndex = -1;
-    if (!view->frames().append(frame.get()))
-        throw std::bad_alloc();
-    frame.release();
-    collection->initialView = view->name;
-    if (!collection->views().append(view.get()))
-        throw std::bad_alloc();
-    view.release();
+    collection->addDocumentView(resource);
     return true;
 }
 

@@ -1,14 +1,158 @@
-// The TWX converter's reading walk.
+// The TWX converter's reading walk: import of a file, recognition, the
+// pull-reader walk over the document and its folders, the header with the
+// repair of old packages, and the steps that finish a document.
 
 #include "twx/TwxXmlConverter.h"
 
+#include "toolkit/OptionSet.h"
+#include "toolkit/Translate.h"
+#include "toolkit/files/FileOps.h"
+#include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxConsolidator.h"
+#include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
+#include "twx/TwxTime.h"
+#include "twx/TwxXmlReadSession.h"
+#include "twx/TwxBuiltinSchemas.h"
+
+#include <tinyxml.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fcntl.h>
+#include <string>
 
 namespace vantorel::twx {
 
 using toolkit::String;
+using toolkit::translate;
+using toolkit::XmlReader;
+
+namespace {
+
+constexpr const char* kRootName = "twx";
+constexpr const char* kDocumentName = "Document";
+constexpr const char* kFolderName = "Folder";
+
+// The whole file, or false when it cannot be read.
+bool readWholeFile(const String& path, std::string& bytes) {
+    std::FILE* file = toolkit::openFile(path, "rb");
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
+    const bool read = !std::ferror(file);
+    toolkit::closeFile(file);
+    return read;
+}
+
+// At most limit bytes from the start of the file.
+std::string fileStart(const String& path, size_t limit) {
+    std::string bytes;
+    std::FILE* file = toolkit::openFile(path, "rb");
+    if (!file)
+        return bytes;
+    bytes.resize(limit);
+    bytes.resize(std::fread(&bytes[0], 1, limit, file));
+    toolkit::closeFile(file);
+    return bytes;
+}
+
+// The name of the first element of an XML text, or empty when none is read
+// (not XML, or an error before it).
+String firstElementName(const std::string& text) {
+    try {
+        XmlReader reader(text.data(), unsigned(text.size()), String("document"));
+        while (reader.read()) {
+            if (reader.nodeType() == XmlReader::Element)
+                return reader.name();
+        }
+    } catch (const common::Exception&) {
+        // Not XML up to its first element: not a document this reader takes.
+    } catch (const std::exception&) {
+        // Out of memory for the reader: not recognised either.
+    }
+    return String();
+}
+
+// The text an exception carries, for the failure message.
+String exceptionText() {
+    try {
+        throw;
+    } catch (const TwxException& e) {
+        return e.message();
+    } catch (const common::Exception& e) {
+        return String(e.what());
+    } catch (const String& text) {
+        return text;
+    } catch (const char* text) {
+        return String(text);
+    } catch (const std::string& text) {
+        return String(text.c_str());
+    } catch (const std::exception& e) {
+        return String(e.what());
+    } catch (...) {
+        return String(translate("There is an unknown exception."));
+    }
+}
+
+// The element a pull reader stands on, parsed on its own with its texts
+// kept as written.
+struct ParsedElement {
+    TiXmlDocument document;
+    const TiXmlElement* root = nullptr;
+};
+
+bool parseCurrentElement(XmlReader& reader, ParsedElement& parsed) {
+    const String markup = reader.outerXml();
+    const std::string_view bytes(markup.c_str(), markup.byteLength() - 1);
+    if (!parseXmlKeepingSpace(parsed.document, bytes))
+        throw toolkit::XmlParseError(String(parsed.document.ErrorDesc()));
+    parsed.root = parsed.document.RootElement();
+    return parsed.root != nullptr;
+}
+
+// The UTC time of a file time as an ISO time text.
+String isoTextOf(std::time_t seconds) {
+    std::tm fields{};
+    if (!gmtime_r(&seconds, &fields))
+        return String();
+    return formatIsoTimestampFields(fields);
+}
+
+// The file's creation time (its birth time where the file system keeps one,
+// else its last status change) and last-write time; false when the file
+// does not open.
+bool fileTimes(const String& path, String& created, String& modified) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_CTIME, &info) != 0)
+        return false;
+    std::FILE* file = toolkit::openFile(path, "rb");
+    if (!file)
+        return false;
+    toolkit::closeFile(file);
+    const bool hasBirth = (info.stx_mask & STATX_BTIME) != 0;
+    created = isoTextOf(std::time_t(hasBirth ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec));
+    modified = isoTextOf(std::time_t(info.stx_mtime.tv_sec));
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ the converter
 
 TwxXmlConverter::TwxXmlConverter() = default;
 TwxXmlConverter::~TwxXmlConverter() = default;
@@ -21,51 +165,268 @@ String TwxXmlConverter::getFormatName() const {
     return kTwxFormatName;
 }
 
-bool TwxXmlConverter::importStore(Opts&, TwxStore&) {
-    throw TwxException("importStore: not built yet");
-}
-
-bool TwxXmlConverter::canImport(Opts&) {
+bool TwxXmlConverter::importStore(Opts& options, TwxStore& store) {
+    const toolkit::OptionSet optionWords(String("ie ") + options.options);
+    store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
+    String failure(translate("The application failed to load: "));
+    try {
+        if (readDocument(options.source.text(), store)) {
+            TwxConsolidator::instance().consolidate(store);
+            return true;
+        }
+        failure += translate("Problem loading TWX document.");
+    } catch (...) {
+        failure += exceptionText();
+    }
+    options.message = failure;
     return false;
 }
 
-bool TwxXmlConverter::importResource(TwxResource&, TwxStore&) {
-    throw TwxException("importResource: not built yet");
+// A document is read twice: first into a scratch store, which shows whether
+// the whole of it reads, then into the caller's store. A refused document
+// so leaves the caller's store as it was, and the second read follows the
+// rules of reading into a store that already holds markups exactly.
+bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
+    if (toolkit::checkAccess(path, 0) != 0)
+        throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
+    std::string bytes;
+    if (!readWholeFile(path, bytes))
+        throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
+    bytes = toolkit::repairXmlText(bytes);
+
+    auto readInto = [&](TwxStore& target) {
+        target.setArchive(new FileTwxArchive(path));
+        XmlReader reader(bytes.data(), unsigned(bytes.size()), path);
+        target.setSourcePath(path);
+        return readStore(reader, target);
+    };
+    {
+        TwxStore scratch;
+        scratch.setFormsAsData(store.formsAsData());
+        if (!readInto(scratch))
+            return false;
+    }
+    return readInto(store);
 }
 
-bool TwxXmlConverter::readHeader(TwxStore&, toolkit::XmlReader&) {
+bool TwxXmlConverter::canImport(Opts& options) {
+    // The first element is enough to tell the format; the start of the
+    // text is read and repaired as the reader would.
+    constexpr size_t kPrefixBytes = 64 * 1024;
+    std::string start;
+    if (options.sourceResource) {
+        const TwxResource& resource = *options.sourceResource;
+        const auto* data = reinterpret_cast<const char*>(resource.data());
+        start.assign(data ? data : "", data ? std::min<size_t>(resource.size(), kPrefixBytes) : 0);
+    } else if (!options.source.text().isEmpty()) {
+        start = fileStart(options.source.text(), kPrefixBytes);
+    }
+    const String format = getFormatName();
+    const bool recognised = firstElementName(toolkit::repairXmlText(start)) == format.toLower();
+    if (recognised || options.formatName == format) {
+        options.formatName = format;
+        return true;
+    }
     return false;
 }
 
-bool TwxXmlConverter::readDocumentChild(TwxStore&, const TiXmlElement&) {
+bool TwxXmlConverter::importResource(TwxResource& resource, TwxStore& store) {
+    const auto* data = reinterpret_cast<const char*>(resource.data());
+    const std::string bytes = toolkit::repairXmlText(std::string_view(data ? data : "", data ? resource.size() : 0));
+    XmlReader reader(bytes.data(), unsigned(bytes.size()), String());
+    const bool read = readStore(reader, store);
+    TwxConsolidator::instance().consolidate(store);
+    return read;
+}
+
+// ------------------------------------------------------------ the walk
+
+bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
+    TwxXmlReadSession session;
+    const TwxXmlReadSession::Scope scope(session_, session);
+    if (!readHeader(store, reader))
+        return false;
+    if (reader.isEmptyElement()) {
+        finishDocument(store);
+        return true;
+    }
+    bool moved = reader.read();
+    while (moved) {
+        const int type = reader.nodeType();
+        if (type == XmlReader::Element && reader.name() == kFolderName) {
+            if (!readFolder(reader, store))
+                return false;
+            moved = reader.read();
+        } else if (type == XmlReader::Element) {
+            ParsedElement parsed;
+            if (parseCurrentElement(reader, parsed) && !readDocumentChild(store, *parsed.root))
+                return false;
+            moved = reader.next();
+        } else if (type == XmlReader::EndElement && reader.name() == kDocumentName) {
+            finishDocument(store);
+            return true;
+        } else {
+            moved = reader.read();
+        }
+    }
+    return false;
+}
+
+bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
+    FolderSlot slot;
+    // "<Folder/>" has no end element: nothing inside, nothing made.
+    if (reader.isEmptyElement())
+        return true;
+    bool moved = reader.read();
+    while (moved) {
+        const int type = reader.nodeType();
+        if (type == XmlReader::Element) {
+            ParsedElement parsed;
+            if (parseCurrentElement(reader, parsed) && !readFolderChild(store, slot, *parsed.root))
+                return false;
+            moved = reader.next();
+        } else if (type == XmlReader::EndElement) {
+            return reader.name() == kFolderName;
+        } else {
+            moved = reader.read();
+        }
+    }
     return true;
 }
 
-bool TwxXmlConverter::readFolderChild(TwxStore&, FolderSlot&, const TiXmlElement&) {
+bool TwxXmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
+    bool moved = reader.read();
+    while (moved && reader.nodeType() != XmlReader::Element)
+        moved = reader.read();
+    if (!moved || reader.name() != kRootName)
+        return false;
+    const String version = reader.getAttribute("version");
+    store.setVersion(version.isEmpty() ? store_versions::v1_1() : toolkit::VersionNumber::parse(version.c_str()));
+    if (reader.isEmptyElement())
+        return false;
+    // Elements before the first Document are skipped with their content.
+    moved = reader.read();
+    while (moved) {
+        const int type = reader.nodeType();
+        if (type == XmlReader::EndElement)
+            return false;
+        if (type == XmlReader::Element && reader.name() == kDocumentName) {
+            repairLegacyPackage(store);
+            return true;
+        }
+        moved = type == XmlReader::Element ? reader.next() : reader.read();
+    }
+    return false;
+}
+
+// Packages of version 1.0 and older stored resources without content types
+// and outside their kinds' folders.
+void TwxXmlConverter::repairLegacyPackage(TwxStore& store) {
+    if (store_versions::compare(store.version(), store_versions::v1_0()) > 0)
+        return;
+    auto* package = dynamic_cast<ZipTwxArchive*>(&store.archive());
+    if (!package)
+        return;
+    // Renaming changes the archive's name list: walk a copy of it.
+    std::vector<String> names;
+    for (const String* name : package->names())
+        names.push_back(*name);
+    for (const String& name : names) {
+        TwxResource* resource = package->getResource(name);
+        if (!resource)
+            continue;
+        String contentType = resource->contentType();
+        String newName = resource->getName();
+        normaliseLegacyResource(contentType, newName);
+        resource->setContentType(contentType);
+        resource->setName(newName);
+    }
+}
+
+bool TwxXmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& element) {
+    const String name(element.Value());
+    if (name == "Schema") {
+        readSchemaElement(element, store);
+    } else if (name == "CoordSys") {
+        readCoordSysElement(store, element);
+    } else if (name == "Style") {
+        readStyleElement(store, element);
+    } else if (name == "Form") {
+        readForm(store, element);
+    } else if (name == "ExtendedData") {
+        readExtendedData(element, store, store);
+    } else if (name == "Placemark") {
+        const auto& folders = store.provider().collections();
+        FolderSlot slot;
+        slot.folder = folders.count() > 0 ? folders.itemAt(0) : nullptr;
+        readPlacemark(store, slot, element);
+    }
     return true;
 }
 
-bool TwxXmlConverter::readStore(toolkit::XmlReader&, TwxStore&) {
-    return false;
-}
-
-bool TwxXmlConverter::readFolder(toolkit::XmlReader&, TwxStore&) {
-    return false;
-}
-
-void TwxXmlConverter::finishDocument(TwxStore&) {}
-
-bool TwxXmlConverter::readDocument(const String&, TwxStore&) {
-    return false;
+bool TwxXmlConverter::readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) {
+    const String name(element.Value());
+    if (name == "name") {
+        if (!slot.folder)
+            slot.folder = store.provider().getOrCreateCollection(elementText(element));
+    } else if (name == "views") {
+        readViews(store, slot, element);
+    } else if (name == "link" || name == "content") {
+        // Folder notes ("content") are read too: the writer writes them.
+        TwixieCollection& folder = folderOf(store, slot);
+        readLink(element, store, folder.attachments(), nullptr);
+    } else if (name == "Placemark") {
+        readPlacemark(store, slot, element);
+    }
+    return true;
 }
 
 TwixieCollection& TwxXmlConverter::folderOf(TwxStore& store, FolderSlot& slot) {
-    (void)store;
     if (!slot.folder)
-        throw TwxException("folderOf: not built yet");
+        slot.folder = store.provider().getOrCreateCollection(TwxUuid().toText());
     return *slot.folder;
 }
 
-void ensureStoreTimestamp(TwxStore&) {}
+void TwxXmlConverter::finishDocument(TwxStore& store) {
+    store.consolidateStyles();
+    if (store_versions::compare(store.version(), store_versions::v1_1()) <= 0)
+        return;
+    String text;
+    store.getValue(text, schema_ids::kTwixie, "coordsys", String());
+    const TwxCoordSys* chosen = nullptr;
+    if (isValidSrsText(text))
+        chosen = store.addCoordSys(TwxCoordSys(text));
+    else
+        chosen = &store.findCoordSys(TwxRef(normaliseReference(text)));
+    if (chosen && chosen->type != 0)
+        store.setDefaultCoordSys(*chosen);
+}
+
+// ------------------------------------------------------------ store time stamp
+
+void ensureStoreTimestamp(TwxStore& store) {
+    if (!store.getTimestamp().isEmpty())
+        return;
+    const TwxArchive& archive = store.archive();
+    String created = archive.creationText();
+    String modified = archive.modificationText();
+    if ((created.isEmpty() || modified.isEmpty()) && !archive.sourcePath().isEmpty()) {
+        String fileCreated, fileModified;
+        if (fileTimes(archive.sourcePath(), fileCreated, fileModified)) {
+            if (created.isEmpty())
+                created = fileCreated;
+            if (modified.isEmpty())
+                modified = fileModified;
+        }
+    }
+    // Without file times the store counts from now: an empty time stamp
+    // would be filled in again, with another revision, for every markup.
+    if (created.isEmpty())
+        created = nowTimestamp();
+    if (modified.isEmpty())
+        modified = nowTimestamp();
+    store.setTimestamp(created);
+    store.addRevision(TwxRevision(TwxUuid(), modified, String()));
+}
 
 } // namespace vantorel::twx

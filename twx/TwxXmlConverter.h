@@ -26,7 +26,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -46,6 +48,8 @@ class TwxGeometry;
 class TwxSchema;
 class TwxSchemaData;
 class TwxStyle;
+class TwxView;
+struct TwxXmlReadSession;
 
 class TwxXmlConverter : public TwxImporter {
 public:
@@ -144,11 +148,32 @@ protected:
     // The slot's folder, made (named by a newly generated id) when empty.
     static TwixieCollection& folderOf(TwxStore& store, FolderSlot& slot);
 
+    // A `CoordSys` element under `Document`: a new entry of the store
+    // unless it is a reference or its id is held.
+    void readCoordSysElement(TwxStore& store, const TiXmlElement& element);
+    // A `Style` element under `Document`: a new style of the store unless
+    // it refers to one.
+    void readStyleElement(TwxStore& store, const TiXmlElement& element);
+
 private:
     bool readFolder(toolkit::XmlReader& reader, TwxStore& store);
-    // The store's default coordinate system from its "coordsys" value.
+    void repairLegacyPackage(TwxStore& store);
+    // Merges equal styles and sets the default coordinate system from the
+    // store's "coordsys" value.
     void finishDocument(TwxStore& store);
+    // Reads the file into the store: false when it is no whole document,
+    // and the store is then unchanged. Throws for a missing file.
     bool readDocument(const toolkit::String& path, TwxStore& store);
+    // The id texts of the folder's markups, kept up to date by the read;
+    // null outside a read.
+    std::unordered_set<std::string>* folderIds(const TwixieCollection& folder);
+    void addDocumentView(TwxStore& store, TwixieCollection& folder);
+    void settleId(const TwxStore& store, Twixie& twixie);
+    void readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element);
+    void appendFrame(const TiXmlElement& element, TwxView& view);
+
+    // Set while readStore runs.
+    TwxXmlReadSession* session_ = nullptr;
 };
 
 // ---- Helpers of the readers --------------------------------------------

@@ -92,7 +92,7 @@ std::string everythingRead(XmlReader& reader) {
 
 TEST_F(XmlReaderTest, walksNodesAndSkipsSubtrees) {
     const std::string doc = "<?xml version=\"1.0\"?>\n<!--lead--><root a=\"1\" b=\"two\"><skip><deep><deeper/></deep>"
-                            "</skip><keep x=\"y\">text<![CDATA[c<d]]></keep></root>";
+                            "</skip><keep x=\"y\">text<![CDATA[c<d]]></keep><empty/></root>";
     forBothReaders(doc, [](XmlReader& reader) {
         std::vector<std::string> seen;
         bool more = reader.read();
@@ -106,11 +106,18 @@ TEST_F(XmlReaderTest, walksNodesAndSkipsSubtrees) {
             }
             if (type == XmlReader::Element && name == "keep") {
                 EXPECT_EQ(reader.outerXml(), "<keep x=\"y\">text<![CDATA[c<d]]></keep>");
+                EXPECT_FALSE(reader.isEmptyElement());
+            }
+            if (type == XmlReader::Element && name == "deeper") {
+                ADD_FAILURE() << "next() did not skip the subtree";
+            }
+            if (type == XmlReader::Element && name == "empty") {
+                EXPECT_TRUE(reader.isEmptyElement());
             }
             more = name == "skip" ? reader.next() : reader.read();
         }
         EXPECT_EQ(seen, (std::vector<std::string>{"8 #comment", "1 root", "1 skip", "1 keep", "3 #text",
-                                                  "4 #cdata-section", "15 keep", "15 root"}));
+                                                  "4 #cdata-section", "15 keep", "1 empty", "15 root"}));
         EXPECT_FALSE(reader.read());
     });
 }

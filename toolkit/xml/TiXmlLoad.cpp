@@ -142,6 +142,12 @@ void parse(TiXmlDocument& document, const char* text, TiXmlEncoding encoding, Ti
 
 } // namespace
 
+std::string repairXmlText(std::string_view bytes) {
+    std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN));
+    copy.resize(copy.size() - zeroPadding());
+    return std::string(copy.begin(), copy.end());
+}
+
 bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding,
                          TiXmlWhiteSpace whiteSpace) {
     document.SetValue(path.c_str());

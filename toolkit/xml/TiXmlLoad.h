@@ -62,6 +62,7 @@
 
 #include <tinyxml.h>
 
+#include <string>
 #include <string_view>
 
 namespace vantorel::toolkit {
@@ -82,5 +83,12 @@ public:
                           TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
                           TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
 };
+
+// The bytes as the loads above hand them to TinyXML, without the padding:
+// line ends as LF and, when the text reads as UTF-8 (the rules above, for an
+// unknown encoding), each ill-formed stretch replaced by U+FFFD. For other
+// XML readers that must see the same repaired text (the pull reader refuses
+// ill-formed UTF-8 outright).
+std::string repairXmlText(std::string_view bytes);
 
 } // namespace vantorel::toolkit

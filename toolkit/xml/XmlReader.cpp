@@ -173,6 +173,11 @@ String XmlReader::outerXml() {
     return takeXmlText(xmlTextReaderReadOuterXml(reader_));
 }
 
+bool XmlReader::isEmptyElement() {
+    raisePendingError();
+    return xmlTextReaderIsEmptyElement(reader_) == 1;
+}
+
 String XmlReader::getAttribute(const String& attributeName) {
     raisePendingError();
     return takeXmlText(xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(attributeName.c_str())));

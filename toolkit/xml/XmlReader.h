@@ -59,6 +59,9 @@ public:
     // The current node's qualified name ("#text", "#comment", ... for
     // non-elements); empty when there is none.
     String name();
+    // Whether the current node is an element written empty ("<a/>"): no
+    // end element follows it.
+    bool isEmptyElement();
     // The markup of the current node with its subtree.
     String outerXml();
     // The value of the current element's attribute; empty when absent.

@@ -1,0 +1,37 @@
+#pragma once
+// What one read of a document remembers from element to element, so that
+// reading stays linear in the number of markups: the ids each folder holds,
+// and the folders whose document view was already looked for.
+//
+// Ownership: made on the stack of the read; folders are not owned.
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vantorel::twx {
+
+class TwixieCollection;
+
+struct TwxXmlReadSession {
+    // Id texts per folder, filled from the folder's markups on first use.
+    std::unordered_map<const TwixieCollection*, std::unordered_set<std::string>> ids;
+    std::unordered_set<const TwixieCollection*> documentViewTried;
+
+    // Points slot at session for the lifetime of the scope.
+    class Scope {
+    public:
+        Scope(TwxXmlReadSession*& slot, TwxXmlReadSession& session) : slot_(slot), previous_(slot) {
+            slot = &session;
+        }
+        ~Scope() { slot_ = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TwxXmlReadSession*& slot_;
+        TwxXmlReadSession* previous_;
+    };
+};
+
+} // namespace vantorel::twx
