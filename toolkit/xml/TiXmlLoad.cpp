@@ -134,15 +134,23 @@ void parse(TiXmlDocument& document, const char* text, TiXmlEncoding encoding, Ti
         document.Parse(text, nullptr, encoding);
         return;
     }
+    // Condensing comes back on however the parse ends (it may throw
+    // std::bad_alloc), before the lock is released.
+    struct CondensingOff {
+        CondensingOff() { TiXmlBase::SetCondenseWhiteSpace(false); }
+        ~CondensingOff() { TiXmlBase::SetCondenseWhiteSpace(true); }
+    };
     std::unique_lock<std::shared_mutex> alone(condensingFlagLock());
-    TiXmlBase::SetCondenseWhiteSpace(false);
+    const CondensingOff off;
     document.Parse(text, nullptr, encoding);
-    TiXmlBase::SetCondenseWhiteSpace(true);
 }
 
 } // namespace
 
 std::string repairXmlText(std::string_view bytes) {
+    // NULs that end the text are dropped; one inside it stays, for the
+    // reader to refuse.
+    dropTrailingNuls(bytes);
     std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN));
     copy.resize(copy.size() - zeroPadding());
     return std::string(copy.begin(), copy.end());

@@ -85,7 +85,7 @@ public:
 };
 
 // The bytes as the loads above hand them to TinyXML, without the padding:
-// line ends as LF and, when the text reads as UTF-8 (the rules above, for an
+// NULs at the very end dropped, line ends as LF and, when the text reads as UTF-8 (the rules above, for an
 // unknown encoding), each ill-formed stretch replaced by U+FFFD. For other
 // XML readers that must see the same repaired text (the pull reader refuses
 // ill-formed UTF-8 outright).
