@@ -458,4 +458,50 @@ TEST_F(TiXmlLoadTest, LoadReplacesContentAndReportsUnreadableFiles) {
     EXPECT_EQ(document.FirstChild(), document.LastChild());
 }
 
+// Keeping white space leaves a text as written (line breaks, leading and
+// trailing spaces; CR LF still becomes LF), from bytes and from files alike,
+// while condensing makes one space of each run and trims the ends. The
+// default condenses, also right after a load that kept white space.
+TEST_F(TiXmlLoadTest, KeepLeavesTextsAsWrittenAndTheDefaultStillCondenses) {
+    struct Case {
+        std::string xml;
+        const char* kept;
+        const char* condensed;
+    };
+    const std::vector<Case> cases = {
+        {"<r>\n  first line\n\tsecond  line  \n</r>", "\n  first line\n\tsecond  line  \n", "first line second line"},
+        {"<r>  a\r\nb  </r>", "  a\nb  ", "a b"},
+        {"<r><c> x </c>\n\n<c>y\n</c></r>", " x ", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const std::string path = write("text.xml", c.xml);
+        for (const bool fromFile : {false, true}) {
+            const auto load = [&](TiXmlDocument& document, auto... whiteSpace) {
+                return fromFile ? TiXmlLoad::fromFile(document, path.c_str(), TIXML_DEFAULT_ENCODING, whiteSpace...)
+                                : TiXmlLoad::fromBytes(document, c.xml, TIXML_DEFAULT_ENCODING, whiteSpace...);
+            };
+            const auto firstText = [](const TiXmlDocument& document) {
+                const TiXmlElement* element = document.RootElement();
+                if (element && element->FirstChildElement())
+                    element = element->FirstChildElement();
+                return std::string(element && element->GetText() ? element->GetText() : "(none)");
+            };
+            TiXmlDocument kept, condensed, byDefault;
+            ASSERT_TRUE(load(kept, TiXmlWhiteSpace::Keep));
+            ASSERT_TRUE(load(condensed, TiXmlWhiteSpace::Condense));
+            ASSERT_TRUE(load(kept, TiXmlWhiteSpace::Keep));
+            ASSERT_TRUE(load(byDefault));
+            EXPECT_EQ(firstText(kept), c.kept);
+            EXPECT_EQ(firstText(condensed), c.condensed);
+            EXPECT_EQ(firstText(byDefault), c.condensed);
+        }
+    }
+    // A keeping load that fails leaves the default condensing too.
+    TiXmlDocument broken, byDefault;
+    EXPECT_FALSE(TiXmlLoad::fromBytes(broken, "<r>\n a \n<x></r>", TIXML_DEFAULT_ENCODING, TiXmlWhiteSpace::Keep));
+    ASSERT_TRUE(TiXmlLoad::fromBytes(byDefault, "<r>\n a \n</r>"));
+    EXPECT_STREQ(byDefault.RootElement()->GetText(), "a");
+}
+
 } // namespace
