@@ -26,6 +26,8 @@ void TwxStore::clear() {
     provider_->clear();
     TwxDataContainer::clear();
     provider_->removeAllCollections();
+    // No attachment is left to point into a replaced archive.
+    retiredArchives_.clear();
     setStore(this);
     installTwixieSchemas(*this);
     installStoreSchemas(*this);

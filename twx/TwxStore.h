@@ -23,6 +23,7 @@
 #include "twx/TwxSchema.h"
 
 #include <memory>
+#include <vector>
 
 namespace vantorel::twx {
 
@@ -80,7 +81,9 @@ public:
     TwxCollection<toolkit::String>* listResourceIds() const;
     // The archive: a folder archive on "." until another is set.
     TwxArchive& archive() const;
-    // Replaces the archive (the store owns it), deleting the old one.
+    // Replaces the archive (the store owns it). The old one is kept until
+    // the store is cleared or destroyed: attachments keep pointers to the
+    // resources they resolved through it, and to resources it took over.
     void setArchive(TwxArchive* archive);
 
     // Markups, in the provider's collections.
@@ -173,6 +176,8 @@ public:
 
 private:
     mutable std::unique_ptr<TwxArchive> archive_;
+    // Archives replaced while attachments may still point into them.
+    std::vector<std::unique_ptr<TwxArchive>> retiredArchives_;
     TwxMap<TwxSchema> schemas_;
     TwxMap<TwxStyle> styles_;
     TwxMap<TwxCoordSys> coordSystems_;

@@ -24,8 +24,11 @@ TwxArchive& TwxStore::archive() const {
 }
 
 void TwxStore::setArchive(TwxArchive* archive) {
-    if (archive != archive_.get())
-        archive_.reset(archive);
+    if (archive == archive_.get())
+        return;
+    if (archive_)
+        retiredArchives_.push_back(std::move(archive_));
+    archive_.reset(archive);
 }
 
 bool TwxStore::hasResource(const TwxRef& ref) const {

@@ -1,6 +1,8 @@
 #include "twx/TwxXmlConverter.h"
 
 #include "testsupport/TempFolder.h"
+#include "twx/TwxArchive.h"
+#include "twx/tests/TwxZipFixture.h"
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
@@ -373,6 +375,66 @@ TEST_F(TwxXmlReaderTest, aDocumentWithoutVersionReadsAsVersionOneOne) {
     EXPECT_EQ(formatVersion(store.version()), "1.1");
     ASSERT_TRUE(importText("<twx version=\"1.0\"><Document/></twx>", store)) << message();
     EXPECT_EQ(formatVersion(store.version()), "1.0");
+}
+
+} // namespace
+
+namespace {
+
+// A store document of version 1.0 read from inside its package: the
+// package's resources get the content types and folders of their kinds,
+// and the folder a view of the package's PDF document.
+TEST_F(TwxXmlReaderTest, oldPackagesAreRepairedAndFoldersSeeTheirDocument) {
+    const std::string package = folder_.pathOf("old.twz");
+    vantorel::twx::testing::makeZip(package, "    z.writestr('store.twx', b'<twx/>')\n"
+                              "    z.writestr('RovUder_1.txt', b'a note')\n"
+                              "    z.writestr('form.xml', b'<xfa:data/>')\n"
+                              "    z.writestr('map.pdf', b'%PDF-1.4')\n"
+                              "    z.getinfo('map.pdf').comment = b'TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF@'\n"
+                              "    z.writestr('Photo/Quillon_2.jpg', b'jpg')\n");
+    TwxStore store;
+    store.setArchive(new ZipTwxArchive(String(package.c_str())));
+    TwxResource document(String("<twx version=\"1.0\"><Document><Folder><name>f</name><Placemark id=\"p\"/>"
+                                "</Folder></Document></twx>"),
+                         String("store.twx"));
+    ASSERT_TRUE(converter_.importResource(document, store));
+
+    struct Expected {
+        const char* name;
+        const char* contentType;
+    };
+    const Expected expected[] = {{"Note/RovUder_1.txt", "RovUder"},
+                                 {"Forms/form.xml", "Ordavel"},
+                                 {"map.pdf", "pdf"},
+                                 {"Photo/Quillon_2.jpg", "Quillon"}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(store.hasResource(TwxRef(String(e.name), String())));
+        EXPECT_EQ(store.getResource(TwxRef(String(e.name), String()))->contentType(), e.contentType);
+    }
+    const TwixieCollection& folder = onlyFolder(store);
+    ASSERT_EQ(folder.views().count(), 1u);
+    EXPECT_EQ(folder.initialView, "Default");
+    EXPECT_EQ(folder.views().itemAt(0)->frames().itemAt(0)->docId.toText(),
+              "TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
+
+} // namespace
+
+namespace {
+
+// Reading a file gives the store that file's archive; the notes markups
+// already held (owned by the archive they were handed to) stay readable.
+TEST_F(TwxXmlReaderTest, attachmentsOfMarkupsAlreadyHeldSurviveTheNewArchive) {
+    TwxStore store;
+    ASSERT_TRUE(importBody("<Folder><name>f</name><Placemark id=\"p\"/></Folder>", store)) << message();
+    Twixie& twixie = *onlyFolder(store).itemAt(0);
+    TwxAttachment* note = twixie.addAttachmentForResource(new TwxResource(String("remember"), String("note.txt")));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(importBody("<Folder><name>g</name><Placemark id=\"q\"/></Folder>", store)) << message();
+    const TwxResource* resource = note->getResource();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(resource->data()), "remember");
 }
 
 } // namespace
