@@ -160,6 +160,7 @@ public:
     // is handed to the store's archive, which owns it from then on (else
     // the caller keeps it).
     TwxAttachment* addAttachmentForResource(TwxResource* resource);
+    TwxAttachmentCollection& attachments() { return attachments_; }
     const TwxAttachmentCollection& attachments() const { return attachments_; }
     TwxCollection<toolkit::String>& links() { return links_; }
     const TwxCollection<toolkit::String>& links() const { return links_; }
