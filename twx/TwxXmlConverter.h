@@ -168,7 +168,7 @@ private:
     // null outside a read.
     std::unordered_set<std::string>* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
-    void settleId(const TwxStore& store, Twixie& twixie);
+    void settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element);
     void readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element);
     void appendFrame(const TiXmlElement& element, TwxView& view);
 

@@ -279,7 +279,7 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXml
     twixie->getValue(modified, schema_ids::kTwixie, "modified", String());
     if (!modified.isEmpty())
         twixie->addRevision(TwxRevision(TwxUuid(), modified, user));
-    settleId(store, *twixie);
+    settleId(store, *twixie, element);
     readPlacemarkFields(store, *twixie, element);
     if (store_versions::compare(store.version(), store_versions::v1_0()) <= 0)
         readDescriptionLinks(*twixie, store);
@@ -287,15 +287,17 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXml
 }
 
 // The id of the markup's data; in documents older than 1.1 the id may live
-// only in the description's image link ("...kvx.jpg?id=<id>\"").
-void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie) {
+// only in the description's image link ("...kvx.jpg?id=<id>\""). The
+// description is taken from the element: the markup's own is read later,
+// with the other fields, and would still be empty here.
+void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element) {
     String idText;
     const int atOrBelow10 = store_versions::compare(store.version(), store_versions::v1_0());
     if (atOrBelow10 > 0)
         twixie.getValue(idText, schema_ids::kTwixie, "id", String());
     if (idText.isEmpty() && store_versions::compare(store.version(), store_versions::v1_1()) < 0) {
         static const String marker("kvx.jpg?id=");
-        const String& description = twixie.getDescription();
+        const String description = childText(element, "description");
         const int start = description.find(marker);
         if (start >= 0) {
             const unsigned from = unsigned(start) + marker.length();
