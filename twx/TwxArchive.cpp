@@ -221,7 +221,9 @@ TwxCollection<String>* FileTwxArchive::writeResources(const String& folder, cons
     for (const String* cell : names_) {
         const String name = *cell;
         TwxResource* resource = resources_.find(name);
-        if (!resource || name == skippedName)
+        // A placeholder for a linked file that was missing has no bytes:
+        // writing it would put an empty file over a real one of that name.
+        if (!resource || name == skippedName || !resource->data())
             continue;
         const String target = safePathBelow(folder, name);
         if (target.isEmpty()) {

@@ -213,6 +213,10 @@ TEST(FileTwxArchive, WriteResourcesWritesOnceSkipsTheSourceAndRefusesNamesOutsid
     ASSERT_TRUE(archive.addResource(note("notes/a.txt", "alpha")));
     ASSERT_TRUE(archive.addResource(note("store.twx", "<TWX/>")));
     ASSERT_TRUE(archive.addResource(note("../escape.txt", "evil")));
+    // A placeholder of a missing linked file (no bytes) writes nothing.
+    ASSERT_TRUE(archive.addResource(new TwxResource(String("photo.jpg"), String("Quillon"), TwxUuid())));
+    fs::create_directories(folder);
+    ASSERT_TRUE(vantorel::testing::writeFile(folder + "photo.jpg", "real photo"));
 
     std::unique_ptr<TwxCollection<String>> errors(archive.writeResources(String(folder), "store.twx"));
     ASSERT_EQ(1u, errors->count());
@@ -220,6 +224,7 @@ TEST(FileTwxArchive, WriteResourcesWritesOnceSkipsTheSourceAndRefusesNamesOutsid
     EXPECT_FALSE(fs::exists(target.pathOf("escape.txt")));
     EXPECT_FALSE(fs::exists(folder + "store.twx")) << "the store's own document is not written";
     EXPECT_EQ(std::string("alpha", 6), readFile(folder + "notes/a.txt"));
+    EXPECT_EQ("real photo", readFile(folder + "photo.jpg"));
 
     // Again over the identical files: nothing is written.
     std::unique_ptr<TwxResource> escaped(archive.removeResource("../escape.txt"));
