@@ -1,7 +1,7 @@
 #include "toolkit/Uuid.h"
 
-#include "toolkit/FormattedText.h"
-
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -9,10 +9,11 @@
 #include <mutex>
 #include <net/if.h>
 #include <netpacket/packet.h>
+#include <pthread.h>
 #include <random>
+#include <string>
 #include <sys/random.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace vantorel::toolkit {
 
@@ -58,6 +59,15 @@ bool firstAdapterAddress(uint8_t node[6]) {
     return found;
 }
 
+// Forks seen by this process, counted by a handler run in each child: a
+// generator that sees the count change starts afresh (a getpid call per
+// identifier would cost a system call each time).
+std::atomic<uint32_t> forkCount{0};
+
+void countFork() {
+    forkCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The process-wide generation state, used under its lock.
 class UuidGenerator {
 public:
@@ -68,13 +78,18 @@ public:
         uint8_t node[6];
     };
 
+    UuidGenerator() { pthread_atfork(nullptr, nullptr, &countFork); }
+
     Fields next() {
         std::lock_guard<std::mutex> lock(mutex_);
         const uint32_t now = uint32_t(std::time(nullptr));
         // A fork copies this state: the child starts afresh so that it
-        // does not repeat its parent's counters.
-        if (owner_ != getpid())
+        // does not repeat its parent's counters or random bytes.
+        const uint32_t forks = forkCount.load(std::memory_order_relaxed);
+        if (!started_ || forks != forksSeen_) {
+            forksSeen_ = forks;
             start(now);
+        }
         if (now > lastSecond_) {
             lastSecond_ = now;
             counter_ = randomCounterStart();
@@ -84,24 +99,44 @@ public:
         Fields fields;
         fields.time = now;
         fields.counter = counter_;
-        randomBytes(fields.clockSequence, sizeof fields.clockSequence);
+        takeRandom(fields.clockSequence, sizeof fields.clockSequence);
         std::memcpy(fields.node, node_, sizeof node_);
         return fields;
     }
 
 private:
     void start(uint32_t now) {
-        owner_ = getpid();
+        started_ = true;
+        poolLeft_ = 0;
         lastSecond_ = now;
         counter_ = randomCounterStart();
         if (!nodeKnown_) {
             if (!firstAdapterAddress(node_)) {
                 // No adapter: a random address, marked as no adapter's by
                 // its multicast bit.
-                randomBytes(node_, sizeof node_);
+                takeRandom(node_, sizeof node_);
                 node_[0] |= 0x01;
             }
             nodeKnown_ = true;
+        }
+    }
+
+    // Random bytes from a pool filled from the kernel a block at a time:
+    // one system call per many identifiers instead of one each.
+    void takeRandom(void* buffer, size_t size) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (size > 0) {
+            if (poolLeft_ == 0) {
+                randomBytes(pool_, sizeof pool_);
+                poolLeft_ = sizeof pool_;
+            }
+            const size_t n = std::min(size, poolLeft_);
+            std::memcpy(out, pool_ + sizeof pool_ - poolLeft_, n);
+            // Bytes handed out are not kept.
+            std::memset(pool_ + sizeof pool_ - poolLeft_, 0, n);
+            poolLeft_ -= n;
+            out += n;
+            size -= n;
         }
     }
 
@@ -109,18 +144,21 @@ private:
     // that start in the same second on one machine do not produce the same
     // counter sequence; within a process the counter stays unique per
     // second.
-    static uint32_t randomCounterStart() {
+    uint32_t randomCounterStart() {
         uint32_t value;
-        randomBytes(&value, sizeof value);
+        takeRandom(&value, sizeof value);
         return value & 0x0FFFFFFF;
     }
 
     std::mutex mutex_;
-    pid_t owner_ = 0;
+    bool started_ = false;
+    uint32_t forksSeen_ = 0;
     uint32_t lastSecond_ = 0;
     uint32_t counter_ = 0;
     uint8_t node_[6] = {};
     bool nodeKnown_ = false;
+    uint8_t pool_[256] = {};
+    size_t poolLeft_ = 0;
 };
 
 UuidGenerator& generator() {
@@ -246,11 +284,30 @@ const String& Uuid::text(int index) const {
 std::string Uuid::toStdString() const { return text(0).toStdString(); }
 
 void Uuid::updateText() const {
-    const uint8_t* d = data4_;
-    printfToString(texts_[0], "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1_, data2_, data3_, d[0], d[1],
-                   d[2], d[3], d[4], d[5], d[6], d[7]);
-    printfToString(texts_[1], "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", data1_, data2_, data3_, d[0], d[1],
-                   d[2], d[3], d[4], d[5], d[6], d[7]);
+    // Hexadecimal digits written directly: this runs for every identifier
+    // read or written, and formatting through printf dominated both.
+    static const char kDigits[] = "0123456789ABCDEF";
+    uint8_t bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(data1_ >> (24 - 8 * i));
+    bytes[4] = uint8_t(data2_ >> 8);
+    bytes[5] = uint8_t(data2_);
+    bytes[6] = uint8_t(data3_ >> 8);
+    bytes[7] = uint8_t(data3_);
+    std::memcpy(bytes + 8, data4_, 8);
+    char dashed[36];
+    char plain[32];
+    size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            dashed[at++] = '-';
+        dashed[at++] = kDigits[bytes[i] >> 4];
+        dashed[at++] = kDigits[bytes[i] & 0x0F];
+        plain[2 * i] = kDigits[bytes[i] >> 4];
+        plain[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    texts_[0] = String(std::string(dashed, sizeof dashed).c_str());
+    texts_[1] = String(std::string(plain, sizeof plain).c_str());
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {

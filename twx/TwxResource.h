@@ -37,6 +37,8 @@ inline const char* const kTextNote = "text/text";
 inline const char* const kPhoto = "Quillon";
 inline const char* const kVideo = "Morvane";
 inline const char* const kAudio = "Tessaly";
+inline const char* const kIcon = "Sundrel";
+inline const char* const kForm = "Ordavel";
 } // namespace resource_kinds
 
 // True for the two text-note content types.

@@ -27,12 +27,16 @@ TwxUuid TwxUuid::nil() {
 TwxUuid TwxUuid::fromText(const String& text) {
     if (text.isEmpty())
         return nil();
-    TwxUuid id;
     const size_t prefixLength = std::strlen(kPrefix);
     const bool prefixed = std::strncmp(text.c_str(), kPrefix, prefixLength) == 0;
     const String rest = prefixed ? String(text.c_str() + prefixLength) : text;
-    if (!id.parse(rest, false))
+    // Parsed over the nil value: a value is generated only for a verbatim
+    // text, which needs one of its own.
+    TwxUuid id = nil();
+    if (!id.parse(rest, false)) {
+        id = TwxUuid();
         id.verbatim_ = rest;
+    }
     return id;
 }
 

@@ -45,20 +45,6 @@ constexpr const char* kRootName = "twx";
 constexpr const char* kDocumentName = "Document";
 constexpr const char* kFolderName = "Folder";
 
-// The whole file, or false when it cannot be read.
-bool readWholeFile(const String& path, std::string& bytes) {
-    std::FILE* file = toolkit::openFile(path, "rb");
-    if (!file)
-        return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, n);
-    const bool read = !std::ferror(file);
-    toolkit::closeFile(file);
-    return read;
-}
-
 // At most limit bytes from the start of the file.
 std::string fileStart(const String& path, size_t limit) {
     std::string bytes;
@@ -190,7 +176,7 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
     std::string bytes;
-    if (!readWholeFile(path, bytes))
+    if (!toolkit::readWholeFile(path, bytes))
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
     bytes = toolkit::repairXmlText(bytes);
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/xml/TiXmlLoad.h"
 #include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
 #include "twx/TwxUuid.h"
 #include "twx/TwxXmlConverter.h"
 
@@ -22,13 +23,12 @@ struct KindFolder {
 };
 
 // Resource kinds and the archive folder each kind's resources live in.
-constexpr KindFolder kKindFolders[] = {
-    {"Quillon", "Photo"}, {"Morvane", "Video"}, {"Tessaly", "Audio"},
-    {"RovUder", "Note"},  {"Sundrel", "Icon"},  {"Ordavel", "Forms"},
+const KindFolder kKindFolders[] = {
+    {resource_kinds::kPhoto, "Photo"}, {resource_kinds::kVideo, "Video"}, {resource_kinds::kAudio, "Audio"},
+    {resource_kinds::kNote, "Note"},   {resource_kinds::kIcon, "Icon"},   {resource_kinds::kForm, "Forms"},
 };
 
 constexpr const char* kGeoPrefix = "Geo";
-constexpr const char* kFormKind = "Ordavel";
 
 bool isKindWord(const String& text) {
     for (const KindFolder& entry : kKindFolders) {
@@ -70,7 +70,7 @@ void normaliseLegacyResource(String& contentType, String& name) {
     const String extension = dot < 0 ? String() : name.substring(unsigned(dot + 1));
     if (extension == "xml" || extension == "xdp") {
         name = String("Forms/") + name;
-        contentType = kFormKind;
+        contentType = resource_kinds::kForm;
     } else if (extension == "pdf") {
         contentType = "pdf";
     }

@@ -30,14 +30,10 @@ namespace {
 
 const char* const kSchemaDataSource = "vantorel::twx::TwxXmlConverter::initSchemaData";
 const char* const kLinkSource = "vantorel::twx::TwxXmlConverter::constructLink";
-const char* const kFormKind = "Ordavel";
 
-// Whether the store's format version comes before 1.1 (the major and
-// minor parts decide: documents carry two-part versions).
+// Whether the store's format version comes before 1.1.
 bool isBeforeVersion1_1(const TwxStore& store) {
-    const toolkit::VersionNumber& version = store.version();
-    const toolkit::VersionNumber& v1_1 = store_versions::v1_1();
-    return version.major != v1_1.major ? version.major < v1_1.major : version.minor < v1_1.minor;
+    return store_versions::compare(store.version(), store_versions::v1_1()) < 0;
 }
 
 void warn(const String& message, const char* source) {
@@ -186,7 +182,7 @@ bool isFormDataLink(TwxAttachment& attachment, TwxStore& store) {
     if (!store.formsAsData() || attachment.ref.location().isEmpty() || !store.hasResource(attachment.ref))
         return false;
     const TwxResource* resource = attachment.getResource();
-    return resource->contentType() == kFormKind && resource->data() != nullptr;
+    return resource->contentType() == resource_kinds::kForm && resource->data() != nullptr;
 }
 
 } // namespace

@@ -279,6 +279,19 @@ void closeFile(FILE* stream) {
         fclose(stream);
 }
 
+bool readWholeFile(const String& path, std::string& bytes) {
+    FILE* file = openFile(path, "rb");
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
+    const bool read = !std::ferror(file);
+    closeFile(file);
+    return read;
+}
+
 bool removeTree(const String& path) {
     if (DIR* dir = openFolderNoFollow(AT_FDCWD, withoutTrailingSlashes(path).c_str()))
         removeContents(dir);

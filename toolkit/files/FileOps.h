@@ -7,6 +7,7 @@
 #include "toolkit/String.h"
 
 #include <cstdio>
+#include <string>
 
 namespace vantorel::toolkit {
 
@@ -31,6 +32,9 @@ int removeFile(const String& path);
 // fopen with the descriptor closed on exec; null on failure.
 FILE* openFile(const String& path, const char* mode);
 void closeFile(FILE* stream);
+// Appends the whole content of the file to bytes; false when it cannot be
+// opened or read (bytes then holds what was read before the failure).
+bool readWholeFile(const String& path, std::string& bytes);
 // Empties the folder but keeps it; failures are not reported.
 bool removeTree(const String& path);
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/String.h"
 #include "toolkit/UtfSeq.h"
+#include "toolkit/files/FileOps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -98,20 +99,6 @@ std::vector<char> parseCopy(std::string_view text, bool checkUtf8) {
     }
     out.resize(out.size() + zeroPadding(), '\0');
     return out;
-}
-
-// The whole content of the file; false when it cannot be opened or read.
-bool readWholeFile(const String& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
-        return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, n);
-    const bool read = !std::ferror(file);
-    std::fclose(file);
-    return read;
 }
 
 void fail(TiXmlDocument& document, int error) {

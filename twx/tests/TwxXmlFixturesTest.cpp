@@ -20,6 +20,7 @@
 #include "twx/TwxStyle.h"
 #include "twx/TwxUuid.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/tests/TwxStoreInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace vantorel::twx;
+using vantorel::twx::testing::folderNamed;
 using vantorel::toolkit::String;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
@@ -75,14 +77,6 @@ bool importFixture(const std::string& name, TwxStore& store, std::string& messag
     const bool read = converter.importStore(options, store);
     message = str(options.message);
     return read;
-}
-
-TwixieCollection* folderNamed(const TwxStore& store, const char* name) {
-    for (TwixieCollection* folder : store.provider().collections()) {
-        if (folder->name == name)
-            return folder;
-    }
-    return nullptr;
 }
 
 Twixie* markupWithId(const TwixieCollection& folder, const char* id) {

@@ -2,6 +2,7 @@
 
 #include "testsupport/TempFolder.h"
 #include "twx/TwxArchive.h"
+#include "twx/tests/TwxStoreInspection.h"
 #include "twx/tests/TwxZipFixture.h"
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace vantorel::twx;
+using vantorel::twx::testing::folderNamed;
 using vantorel::testing::TempFolder;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
@@ -71,13 +73,6 @@ protected:
     bool importBody(const std::string& body, TwxStore& store) { return importText(kHead + body + kTail, store); }
     std::string message() const { return options_->message.c_str(); }
 
-    static TwixieCollection* folderNamed(TwxStore& store, const char* name) {
-        for (TwixieCollection* folder : store.provider().collections()) {
-            if (folder->name == name)
-                return folder;
-        }
-        return nullptr;
-    }
     static const TwixieCollection& onlyFolder(TwxStore& store) {
         EXPECT_EQ(store.provider().collections().count(), 1u);
         return *store.provider().collections().itemAt(0);
