@@ -157,6 +157,9 @@ void readGroups(const TiXmlElement& element, TwxSchema& parent, const FieldList&
                 group->name = name;
             if (const char* order = child->Attribute("displayOrder"))
                 group->displayOrder = decimalOf(order);
+            // Read too, so that a group written with its base reads back
+            // the same.
+            group->base = attributeOf(*child, "base");
             addFieldsOfGroup(*group, fields, false);
             readGroups(*child, *group, fields);
             parent.setGroup(group.release());

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <fcntl.h>
 #include <string>
 
@@ -168,10 +169,11 @@ bool TwxXmlConverter::importStore(Opts& options, TwxStore& store) {
     return false;
 }
 
-// A document is read twice: first into a scratch store, which shows whether
-// the whole of it reads, then into the caller's store. A refused document
-// so leaves the caller's store as it was, and the second read follows the
-// rules of reading into a store that already holds markups exactly.
+// A document is read twice: first on trial into a scratch store that keeps
+// no markups, which shows whether the whole of it reads, then into the
+// caller's store. A refused document so leaves the caller's store as it
+// was, and the second read follows the rules of reading into a store that
+// already holds markups exactly.
 bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
@@ -179,6 +181,8 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (!toolkit::readWholeFile(path, bytes))
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
     bytes = toolkit::repairXmlText(bytes);
+    if (bytes.size() > std::numeric_limits<unsigned>::max())
+        return false;
 
     auto readInto = [&](TwxStore& target) {
         target.setArchive(new FileTwxArchive(path));
@@ -189,6 +193,11 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     {
         TwxStore scratch;
         scratch.setFormsAsData(store.formsAsData());
+        struct TrialScope {
+            explicit TrialScope(bool& flag) : flag_(flag) { flag_ = true; }
+            ~TrialScope() { flag_ = false; }
+            bool& flag_;
+        } trial(trialRead_);
         if (!readInto(scratch))
             return false;
     }
@@ -229,6 +238,7 @@ bool TwxXmlConverter::importResource(TwxResource& resource, TwxStore& store) {
 
 bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
     TwxXmlReadSession session;
+    session.trial = trialRead_;
     const TwxXmlReadSession::Scope scope(session_, session);
     if (!readHeader(store, reader))
         return false;

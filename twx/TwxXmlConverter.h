@@ -174,6 +174,8 @@ private:
 
     // Set while readStore runs.
     TwxXmlReadSession* session_ = nullptr;
+    // Set while readDocument reads on trial (see TwxXmlReadSession::trial).
+    bool trialRead_ = false;
 };
 
 // ---- Helpers of the readers --------------------------------------------

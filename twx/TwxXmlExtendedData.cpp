@@ -223,6 +223,10 @@ TwxAttachment* TwxXmlConverter::readLink(const TiXmlElement& element, TwxStore& 
         if (text.isEmpty())
             return nullptr;
         auto note = std::make_unique<TwxResource>(text, linkName);
+        // A note written with another note type keeps it.
+        const String contentType = attributeText(element, "content-type");
+        if (!contentType.isEmpty())
+            note->setContentType(contentType);
         const String id = attributeText(element, "id");
         if (!id.isEmpty())
             note->setId(TwxUuid::fromText(id));

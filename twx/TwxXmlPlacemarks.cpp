@@ -232,6 +232,8 @@ void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiX
     if (folder.views().count() == 0)
         addDocumentView(store, folder);
     std::unique_ptr<Twixie> twixie = readTwixie(store, element);
+    if (session_ && session_->trial)
+        return;
     if (twixie->getId().equals(TwxUuid::nil()))
         twixie->setId(TwxUuid());
     const std::string idText = twixie->getId().toText().toStdString();

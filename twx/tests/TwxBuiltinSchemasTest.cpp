@@ -200,7 +200,7 @@ TEST(TwxBuiltinSchemas, ReadingGroupsAtAnyDepthAssignsEveryFieldByItsGroup) {
     const TwxSchema& a = *schema->findGroup("a");
     EXPECT_EQ("Group A", str(a.name));
     EXPECT_EQ(3, a.displayOrder);
-    EXPECT_EQ("", str(a.base)) << "a group's base is not read";
+    EXPECT_EQ("#twx/twixie/1.0", str(a.base)) << "a group keeps its base, as written";
     EXPECT_EQ((std::vector<std::string>{"a1", "a2"}), fieldNames(a));
     EXPECT_EQ((std::vector<std::string>{"b"}), groupIds(a));
     const TwxSchema& b = *a.findGroup("b");

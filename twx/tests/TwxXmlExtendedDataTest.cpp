@@ -195,7 +195,7 @@ TEST_F(ExtendedDataTest, ContentElementsBecomeNotesOwnedByTheArchive) {
     ASSERT_NE(nullptr, note);
     EXPECT_EQ("n.txt", str(note->name));
     ASSERT_NE(nullptr, note->getResource());
-    EXPECT_EQ("text/text", str(note->getResource()->contentType()));
+    EXPECT_EQ("RovUder", str(note->getResource()->contentType())) << "a written note type is kept";
     EXPECT_EQ("note-1", str(note->getResource()->id().toText()));
     EXPECT_EQ("line one\nline two", noteText(*note->getResource()));
     EXPECT_EQ(note->getResource(), store.archive().getResource("n.txt"));

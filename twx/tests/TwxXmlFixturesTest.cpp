@@ -180,7 +180,7 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     ASSERT_NE(damage, nullptr);
     EXPECT_EQ(str(damage->name), "Damage");
     EXPECT_EQ(damage->displayOrder, 1);
-    EXPECT_EQ(str(damage->base), "");
+    EXPECT_EQ(str(damage->base), "#inspection") << "a group keeps its base, as written";
     ASSERT_EQ(damage->fields().count(), 1u);
     const TwxSchemaField& broken = *damage->fields().itemAt(0);
     EXPECT_EQ(str(broken.name), "broken");
@@ -253,7 +253,7 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     const TwxAttachment& note = *well->attachments().itemAt(0);
     EXPECT_EQ(str(note.name), "Note");
     ASSERT_NE(note.heldResource(), nullptr);
-    EXPECT_EQ(str(note.heldResource()->contentType()), "text/text");
+    EXPECT_EQ(str(note.heldResource()->contentType()), "text/plain") << "the written note type is kept";
     EXPECT_EQ(noteText(note), "Check the pump\ntwice");
     ASSERT_EQ(well->links().count(), 1u);
     EXPECT_EQ(str(*well->links().itemAt(0)), "https://example.org/site-a");
