@@ -170,6 +170,37 @@ public:
     // Removes and deletes the entry of that id; false when there is none.
     bool removeCoordSys(const toolkit::String& id);
 
+    // Holds nothing but what a new store holds: no collections, styles,
+    // store-level data or resources, only built-in schemas and the default
+    // coordinate system.
+    bool isBlank() const;
+
+    // A blank store remembered so that a read into it that fails can make
+    // it blank again. Made, the store's archive is taken out (a read gives
+    // the store its own); commit() keeps what was read and deletes the old
+    // archive; restore() empties the store and puts back its version,
+    // source path, default coordinate system and archive. A checkpoint
+    // ended without either restores.
+    class BlankCheckpoint {
+    public:
+        // The store must be blank.
+        explicit BlankCheckpoint(TwxStore& store);
+        ~BlankCheckpoint();
+        BlankCheckpoint(const BlankCheckpoint&) = delete;
+        BlankCheckpoint& operator=(const BlankCheckpoint&) = delete;
+
+        void commit();
+        void restore();
+
+    private:
+        TwxStore& store_;
+        bool ended_ = false;
+        toolkit::VersionNumber version_;
+        toolkit::String sourcePath_;
+        TwxCoordSys defaultCoordSys_;
+        std::unique_ptr<TwxArchive> archive_;
+    };
+
     // The document the store was last read from.
     const toolkit::String& getSourcePath() const { return sourcePath_; }
     void setSourcePath(const toolkit::String& path) { sourcePath_ = path; }

@@ -169,11 +169,12 @@ bool TwxXmlConverter::importStore(Opts& options, TwxStore& store) {
     return false;
 }
 
-// A document is read twice: first on trial into a scratch store that keeps
-// no markups, which shows whether the whole of it reads, then into the
-// caller's store. A refused document so leaves the caller's store as it
-// was, and the second read follows the rules of reading into a store that
-// already holds markups exactly.
+// A refused document leaves the caller's store as it was. A blank store is
+// read into directly and made blank again when the read fails. Into any
+// other store the document is read twice: first on trial into a scratch
+// store that keeps no markups, which shows whether the whole of it reads,
+// then into the caller's store, following the rules of reading into a store
+// that already holds markups exactly.
 bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
@@ -190,6 +191,13 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
         target.setSourcePath(path);
         return readStore(reader, target);
     };
+    if (store.isBlank()) {
+        TwxStore::BlankCheckpoint checkpoint(store);
+        if (!readInto(store))
+            return false;
+        checkpoint.commit();
+        return true;
+    }
     {
         TwxStore scratch;
         scratch.setFormsAsData(store.formsAsData());

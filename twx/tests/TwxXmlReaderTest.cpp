@@ -133,6 +133,34 @@ TEST_F(TwxXmlReaderTest, refusedDocumentsSayWhyAndLeaveTheStoreAsItWas) {
     }
 }
 
+// A store as made is read into directly; a refused document makes it blank
+// again, with its archive, version and coordinate systems as they were.
+TEST_F(TwxXmlReaderTest, aRefusedDocumentLeavesABlankStoreBlank) {
+    TwxStore store;
+    store.setVersion(store_versions::v1_0());
+    ASSERT_TRUE(store.isBlank());
+    TwxArchive* archive = &store.archive();
+    const uint32_t systems = store.coordSystems().count();
+    EXPECT_FALSE(importBody("<CoordSys id=\"utm\" type=\"epsg\">32632</CoordSys>"
+                            "<Style id=\"line\"><LineStyle><width>3</width></LineStyle></Style>"
+                            "<ExtendedData><Data name=\"note\"><value>kept?</value></Data></ExtendedData>"
+                            "<Folder><name>f</name><Placemark id=\"a\"/><Placemark id=\"b\"><Polygon/></Placemark>"
+                            "</Folder>",
+                            store));
+    EXPECT_TRUE(store.isBlank());
+    EXPECT_EQ(&store.archive(), archive);
+    EXPECT_EQ(store.coordSystems().count(), systems);
+    EXPECT_EQ(store.findCoordSysById("utm"), nullptr);
+    EXPECT_TRUE(store.getTimestamp().isEmpty());
+    EXPECT_TRUE(store.getSourcePath().isEmpty());
+    EXPECT_EQ(formatVersion(store.version()), "1.0");
+
+    // The same store then reads a good document whole.
+    ASSERT_TRUE(importBody("<Folder><name>f</name><Placemark id=\"a\"/></Folder>", store)) << message();
+    EXPECT_FALSE(store.isBlank());
+    EXPECT_EQ(onlyFolder(store).count(), 1u);
+}
+
 TEST_F(TwxXmlReaderTest, aMissingFileIsNamed) {
     TwxStore store;
     options_ = std::make_unique<TwxImporter::Opts>(Path(String(folder_.pathOf("absent.twx").c_str())));
