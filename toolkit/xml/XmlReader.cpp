@@ -3,6 +3,7 @@
 #include "toolkit/xml/LibXml2Setup.h"
 #include "toolkit/xml/XmlException.h"
 
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
@@ -90,6 +91,8 @@ XmlReader::XmlReader(const char* bytes, unsigned length, const String& baseUrl) 
 }
 
 XmlReader::~XmlReader() {
+    if (dumpBuffer_)
+        xmlBufferFree(dumpBuffer_);
     xmlFreeTextReader(reader_);
     delete cell_;
     if (fd_ >= 0)
@@ -170,7 +173,19 @@ String XmlReader::name() {
 
 String XmlReader::outerXml() {
     raisePendingError();
-    return takeXmlText(xmlTextReaderReadOuterXml(reader_));
+    // The expanded node is printed into a buffer the reader keeps: a new
+    // buffer per call (as libxml2's own outer-XML call makes, with a copy
+    // of the node) costs an allocation and its regrowth for every element
+    // of a long document.
+    xmlNodePtr node = xmlTextReaderExpand(reader_);
+    if (!node)
+        return String();
+    if (!dumpBuffer_ && !(dumpBuffer_ = xmlBufferCreate()))
+        return String();
+    xmlBufferEmpty(dumpBuffer_);
+    if (xmlNodeDump(dumpBuffer_, node->doc, node, 0, 0) < 0)
+        return String();
+    return String(reinterpret_cast<const char*>(xmlBufferContent(dumpBuffer_)));
 }
 
 bool XmlReader::isEmptyElement() {

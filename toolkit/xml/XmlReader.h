@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct _xmlTextReader;
+struct _xmlBuffer;
 
 namespace vantorel::toolkit {
 
@@ -86,6 +87,8 @@ private:
     bool errorRaised_ = false;
     ErrorCell* cell_ = nullptr;
     int fd_ = -1;
+    // Reused by outerXml.
+    _xmlBuffer* dumpBuffer_ = nullptr;
 };
 
 } // namespace vantorel::toolkit
