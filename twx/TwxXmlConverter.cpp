@@ -152,7 +152,11 @@ String TwxXmlConverter::getFormatName() const {
     return kTwxFormatName;
 }
 
-bool TwxXmlConverter::importStore(Opts& options, TwxStore& store) {
+String TwxXmlConverter::getOptionsHelp() const {
+    return String();
+}
+
+bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
     const toolkit::OptionSet optionWords(String("ie ") + options.options);
     store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
     String failure(translate("The application failed to load: "));
@@ -212,7 +216,7 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     return readInto(store);
 }
 
-bool TwxXmlConverter::canImport(Opts& options) {
+bool TwxXmlConverter::canImport(TwxImporter::Opts& options) {
     // The first element is enough to tell the format; the start of the
     // text is read and repaired as the reader would.
     constexpr size_t kPrefixBytes = 64 * 1024;

@@ -1,9 +1,10 @@
 #pragma once
 // The converter of the TWX XML format: the persistence format of every
 // markup store (the collaboration store, the store inside packages and PDF
-// documents, exported and imported TWX documents). This header holds its
-// reading side; the KML converter derives from it and replaces the header
-// and element handling while keeping the walk.
+// documents, exported and imported TWX documents), in both directions. The
+// KML converter derives from it: it replaces the header and element
+// handling of reading while keeping the walk, and the document and
+// placemark output of writing while keeping the element builders.
 //
 // Reading combines two XML readers: a pull reader walks the top levels
 // (root, Document, Folder) and each element below them is taken out whole
@@ -35,6 +36,7 @@ class TiXmlElement;
 
 namespace vantorel::toolkit {
 class XmlReader;
+class XmlWriter;
 }
 
 namespace vantorel::twx {
@@ -43,6 +45,7 @@ class Twixie;
 class TwixieCollection;
 class TwxAttachment;
 class TwxAttachmentCollection;
+class TwxCoordSys;
 class TwxDataContainer;
 class TwxGeometry;
 class TwxSchema;
@@ -51,7 +54,7 @@ class TwxStyle;
 class TwxView;
 struct TwxXmlReadSession;
 
-class TwxXmlConverter : public TwxImporter {
+class TwxXmlConverter : public TwxImporter, public TwxExporter {
 public:
     // The folder the folder readers fill: null until the folder is made on
     // demand.
@@ -67,16 +70,64 @@ public:
     // "The application failed to load: " and the reason in the options'
     // message, when the file is missing or not a whole TWX document; the
     // store is then unchanged.
-    bool importStore(Opts& options, TwxStore& store) override;
+    bool importStore(TwxImporter::Opts& options, TwxStore& store) override;
     // Whether the source's first element is the format's root ("twx"), or
     // the options already name this format. Reads only up to the first
     // element.
-    bool canImport(Opts& options) override;
+    bool canImport(TwxImporter::Opts& options) override;
+    // Both sides answer alike.
     toolkit::String getDescription() const override;
     toolkit::String getFormatName() const override;
+    toolkit::String getOptionsHelp() const override;
     // Reads a TWX document held in a resource, then merges equal styles and
     // coordinate systems. Throws on failure.
     bool importResource(TwxResource& resource, TwxStore& store) override;
+
+    // ---- Writing ---------------------------------------------------------------
+
+    // Writes the store (or the options' selection of it) to the options'
+    // output path, replacing an existing file only once the new one is
+    // whole. Throws toolkit::XmlWriterError or TwxException on failure.
+    bool exportStore(TwxExporter::Opts& options, TwxStore& store) override;
+    // The options' format key is this converter's format name (ASCII case
+    // ignored).
+    bool canExport(TwxExporter::Opts& options) override;
+    // The store written into a new in-memory resource (empty name and
+    // content type) that the caller owns; null when nothing was written.
+    TwxResource* exportToResource(TwxStore& store) override;
+    // The whole document onto an open writer.
+    virtual bool writeDocument(TwxStore& store, toolkit::XmlWriter& writer);
+    // One `Folder` element; false, writing nothing, for a folder without
+    // markups, links and views.
+    virtual bool writeFolder(const TwixieCollection& folder, toolkit::XmlWriter& writer);
+    // The element of one markup (the caller owns it).
+    virtual std::unique_ptr<TiXmlElement> placemarkElement(const Twixie& twixie);
+    // The element of a point, polyline or polygon; null for other kinds.
+    virtual std::unique_ptr<TiXmlElement> geometryElement(const TwxGeometry& geometry);
+    // A new store holding the options' selection of the store's markups
+    // and the resources they need (the caller deletes it); null when the
+    // options select nothing or select everything.
+    static TwxStore* selectForExport(TwxExporter::Opts& options, TwxStore& store);
+    // Saves the store's resources into the options' folder (names that
+    // would leave it are refused and logged) and gives the store an
+    // attachment for each.
+    static void dumpResources(TwxStore& store, TwxExporter::Opts& options);
+
+    // ---- Element builders shared with the KML converter -----------------------
+
+    static std::unique_ptr<TiXmlElement> schemaElement(const TwxSchema& schema, bool withFields);
+    // Null for a system without code.
+    static std::unique_ptr<TiXmlElement> coordSysElement(const TwxCoordSys& coordSys);
+    // The `Style` element of a line, polygon or icon style; an icon's
+    // `hotSpot` is written when it differs from (hotSpotOrigin,
+    // hotSpotOrigin): 0 for TWX, 0.5 for KML. Null for other kinds.
+    static std::unique_ptr<TiXmlElement> styleElement(const TwxStyle& style, double hotSpotOrigin);
+    // The container's `ExtendedData`; null when it would be empty.
+    static std::unique_ptr<TiXmlElement> extendedDataElement(const TwxDataContainer& container);
+    // The `link` or `content` element of an attachment.
+    static std::unique_ptr<TiXmlElement> linkElement(const TwxAttachment& attachment, const TwxStore& store);
+    // The element printed compactly and written as it stands.
+    static void writeElement(toolkit::XmlWriter& writer, const TiXmlElement& element);
 
     // ---- Reading steps (virtual for the KML converter) ---------------------
 
