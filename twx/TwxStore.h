@@ -16,6 +16,7 @@
 #include "toolkit/String.h"
 #include "toolkit/VersionNumber.h"
 #include "twx/TwxCollection.h"
+#include "twx/TwxConverter.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxDataContainer.h"
 #include "twx/TwxMap.h"
@@ -200,6 +201,22 @@ public:
         TwxCoordSys defaultCoordSys_;
         std::unique_ptr<TwxArchive> archive_;
     };
+
+    // ---- Writing through the exporters --------------------------------------
+    // The built-in exporters are registered first (ensureDefaultConverters).
+    // A format key no exporter has writes nothing and reports nothing; the
+    // exporters report their own failures (they throw).
+
+    // Remembers the options' target path as exportPath and saves there.
+    void exportWith(const TwxExporter::Opts& options);
+    // Saves to path (folder and file name from it), or with an empty path to
+    // the options' folder, name and extension.
+    void saveAs(const toolkit::String& path, const TwxExporter::Opts& options);
+    // Writes folder + fileName with the exporter of the options' format key,
+    // then, unless that key is "TWZ" (a package carries its other formats
+    // inside), one file beside it for each further key of the options'
+    // formats.
+    void writeWith(const toolkit::String& folder, const toolkit::String& fileName, TwxExporter::Opts& options);
 
     // The document the store was last read from.
     const toolkit::String& getSourcePath() const { return sourcePath_; }
