@@ -6,6 +6,7 @@
 #include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
+#include "twx/TwxException.h"
 
 #include <cerrno>
 #include <climits>
@@ -193,6 +194,72 @@ bool writeFileIfChanged(const String& path, const unsigned char* bytes, uint32_t
     if (!(st.st_mode & S_IWUSR))
         return true;  // read-only: left as it is, counted as written
     return replaceFile(target, st.st_mode, bytes, size);
+}
+
+namespace {
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+[[noreturn]] void throwReplaceFailure(const char* step, const String& path) {
+    throw TwxException(String::format("Cannot %s %s: %s", step, path.c_str(), std::strerror(errno)));
+}
+
+// The permissions the new file gets: those of the file it replaces, made
+// writable by its owner, or the usual ones of a new file.
+mode_t replacementMode(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return (st.st_mode & 07777) | S_IWUSR;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool syncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+}
+
+} // namespace
+
+void replaceFileWhenWhole(const String& path, const std::function<void(const String&)>& write) {
+    const std::string target = path.toStdString();
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string fileName = target.substr(folder.size());
+    std::string pattern = folder + "." + fileName + ".XXXXXX";
+    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        throwReplaceFailure("create a temporary file for", path);
+    close(fd);
+    TemporaryFile temporary(pattern);
+
+    write(String(temporary.path()));
+
+    if (chmod(temporary.path().c_str(), replacementMode(target)) != 0 || !syncFile(temporary.path()))
+        throwReplaceFailure("finish the temporary file for", path);
+    if (rename(temporary.path().c_str(), target.c_str()) != 0)
+        throwReplaceFailure("replace", path);
+    temporary.release();
 }
 
 bool ensureFolder(const String& folder) {

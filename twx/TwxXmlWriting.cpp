@@ -1,71 +1,669 @@
 // The TWX converter's writing side: the document, folders, markups and the
 // element builders the KML converter shares.
+//
+// The frame of the document goes through the streaming XmlWriter; every
+// self-contained element is built as a small TinyXML tree, printed
+// compactly and written raw, then freed, so memory stays proportional to
+// the largest single element. Every text and attribute value passes
+// through xmlSafeText on its way in, so nothing XML 1.0 forbids (control
+// characters, the NUL a text note's bytes end with, ill-formed UTF-8)
+// reaches the file.
 
+#include "toolkit/NumberText.h"
+#include "toolkit/String.h"
+#include "toolkit/Translate.h"
+#include "toolkit/VersionNumber.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/xml/XmlWriter.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxCoordSys.h"
+#include "twx/TwxDataContainer.h"
 #include "twx/TwxException.h"
+#include "twx/TwxFiles.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/TwxTime.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <tinyxml.h>
 
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
 namespace vantorel::twx {
 
-bool TwxXmlConverter::exportStore(TwxExporter::Opts&, TwxStore&) {
-    throw TwxException("exportStore: not built yet");
+using toolkit::String;
+
+namespace {
+
+const char* const kDumpSource = "vantorel::twx::TwxXmlConverter::dumpResources";
+const char* const kFormatVersion = "1.2";
+
+const char* const kTypeNames[] = {"xsd:string", "xsd:int",    "xsd:uint",   "xsd:short",
+                                  "xsd:ushort", "xsd:float",  "xsd:double", "xsd:bool"};
+const char* const kControlWords[] = {"checkbox", "radiobutton", "textbox", "listbox", "combobox"};
+
+const char* typeName(int32_t type) {
+    return type >= 0 && type < int32_t(std::size(kTypeNames)) ? kTypeNames[type] : kTypeNames[0];
 }
 
-bool TwxXmlConverter::canExport(TwxExporter::Opts&) {
-    return false;
+const char* controlWord(int32_t control) {
+    return control >= 0 && control < int32_t(std::size(kControlWords)) ? kControlWords[control]
+                                                                         : kControlWords[TwxSchemaField::kEntry];
 }
 
-TwxResource* TwxXmlConverter::exportToResource(TwxStore&) {
-    throw TwxException("exportToResource: not built yet");
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+String decimalText(int32_t value) { return String::format("%d", value); }
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t utf8SequenceLength(const std::string& text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if (next < 0x80 || next > 0xBF)
+            return 0;
+    }
+    return length;
 }
 
-bool TwxXmlConverter::writeDocument(TwxStore&, toolkit::XmlWriter&) {
-    throw TwxException("writeDocument: not built yet");
+// The text without the characters XML 1.0 does not allow: control
+// characters other than tab, line feed and carriage return (the NUL
+// included) and U+FFFE, U+FFFF are dropped; an ill-formed UTF-8 byte
+// becomes U+FFFD. Well-formed text comes back unchanged.
+String xmlSafeText(const String& text) {
+    const std::string bytes = text.toStdString();
+    std::string safe;
+    safe.reserve(bytes.size());
+    bool changed = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                safe += char(c);
+            else
+                changed = true;
+            ++i;
+            continue;
+        }
+        const size_t length = utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            safe += "\xEF\xBF\xBD";
+            changed = true;
+            ++i;
+            continue;
+        }
+        if (length == 3 && c == 0xEF && static_cast<unsigned char>(bytes[i + 1]) == 0xBF &&
+            static_cast<unsigned char>(bytes[i + 2]) >= 0xBE) {
+            changed = true; // U+FFFE or U+FFFF
+        } else {
+            safe.append(bytes, i, length);
+        }
+        i += length;
+    }
+    return changed ? String(safe) : text;
 }
 
-bool TwxXmlConverter::writeFolder(const TwixieCollection&, toolkit::XmlWriter&) {
-    throw TwxException("writeFolder: not built yet");
+// Bytes of a resource as text: a text note's bytes end with their NUL, and
+// any other bytes may hold anything.
+String bytesText(const TwxResource& resource) {
+    const unsigned char* data = resource.data();
+    if (!data || resource.size() == 0)
+        return String();
+    return xmlSafeText(String(std::string(reinterpret_cast<const char*>(data), resource.size())));
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::placemarkElement(const Twixie&) {
-    throw TwxException("placemarkElement: not built yet");
+std::unique_ptr<TiXmlElement> newElement(const char* name) { return std::make_unique<TiXmlElement>(name); }
+
+void setAttribute(TiXmlElement& element, const char* name, const String& value) {
+    element.SetAttribute(name, xmlSafeText(value).c_str());
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::geometryElement(const TwxGeometry&) {
-    throw TwxException("geometryElement: not built yet");
+void setAttributeUnlessEmpty(TiXmlElement& element, const char* name, const String& value) {
+    if (!value.isEmpty())
+        setAttribute(element, name, value);
 }
 
-TwxStore* TwxXmlConverter::selectForExport(TwxExporter::Opts&, TwxStore&) {
-    throw TwxException("selectForExport: not built yet");
+// Appends the child, which the parent owns from then on.
+TiXmlElement& adopt(TiXmlElement& parent, std::unique_ptr<TiXmlElement> child) {
+    TiXmlElement* added = child.get();
+    parent.LinkEndChild(child.release());
+    return *added;
 }
 
-void TwxXmlConverter::dumpResources(TwxStore&, TwxExporter::Opts&) {
-    throw TwxException("dumpResources: not built yet");
+TiXmlElement& addChild(TiXmlElement& parent, const char* name) { return adopt(parent, newElement(name)); }
+
+void addText(TiXmlElement& element, const String& text) {
+    const String safe = xmlSafeText(text);
+    if (!safe.isEmpty())
+        element.LinkEndChild(new TiXmlText(safe.c_str()));
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::schemaElement(const TwxSchema&, bool) {
-    throw TwxException("schemaElement: not built yet");
+// A child element holding the text (an empty element for an empty text).
+TiXmlElement& addTextChild(TiXmlElement& parent, const char* name, const String& text) {
+    TiXmlElement& child = addChild(parent, name);
+    addText(child, text);
+    return child;
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::coordSysElement(const TwxCoordSys&) {
-    throw TwxException("coordSysElement: not built yet");
+bool isNilId(const String& idText) { return idText.isEmpty() || idText == TwxUuid::nil().toText(); }
+
+// The fields a schema writes: its own and its bases' (without sorting),
+// less those its base already has, then those of each group the same way,
+// depth first.
+void collectFields(const TwxSchema& schema, std::vector<std::unique_ptr<TwxSchemaField>>& fields) {
+    const TwxSchema* base = schema.getBase();
+    std::unique_ptr<TwxCollection<TwxSchemaField>> all(schema.getAllFields(false));
+    for (const TwxSchemaField* field : *all) {
+        if (!base || !base->hasField(field->name))
+            fields.push_back(std::make_unique<TwxSchemaField>(*field));
+    }
+    for (const TwxSchema* group : schema.groups())
+        collectFields(*group, fields);
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::styleElement(const TwxStyle&, double) {
-    throw TwxException("styleElement: not built yet");
+std::unique_ptr<TiXmlElement> simpleFieldElement(const TwxSchemaField& field) {
+    auto element = newElement("SimpleField");
+    setAttribute(*element, "type", typeName(field.type));
+    setAttribute(*element, "name", field.name);
+    setAttribute(*element, "displayName", field.displayName);
+    setAttribute(*element, "control", controlWord(field.control));
+    setAttribute(*element, "values", field.values);
+    setAttribute(*element, "multiple", boolText(field.multiple));
+    setAttribute(*element, "readonly", boolText(field.readonly));
+    setAttribute(*element, "group", field.group);
+    setAttribute(*element, "mandatory", boolText(field.mandatory));
+    setAttribute(*element, "displayOrder", decimalText(field.displayOrder));
+    return element;
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::extendedDataElement(const TwxDataContainer&) {
-    throw TwxException("extendedDataElement: not built yet");
+std::unique_ptr<TiXmlElement> lineStyleElement(const TwxLineStyle& style) {
+    auto element = newElement("LineStyle");
+    if (style.color != noColor)
+        addTextChild(*element, "color", formatKmlColor(style.color));
+    addTextChild(*element, "width", decimalText(style.width));
+    return element;
 }
 
-std::unique_ptr<TiXmlElement> TwxXmlConverter::linkElement(const TwxAttachment&, const TwxStore&) {
-    throw TwxException("linkElement: not built yet");
+std::unique_ptr<TiXmlElement> polyStyleElement(const TwxPolygonStyle& style) {
+    auto element = newElement("PolyStyle");
+    if (style.fillColor != noColor)
+        addTextChild(*element, "color", formatKmlColor(style.fillColor));
+    addTextChild(*element, "fill", style.fill ? "1" : "0");
+    addTextChild(*element, "outline", style.outline ? "1" : "0");
+    return element;
 }
 
-void TwxXmlConverter::writeElement(toolkit::XmlWriter&, const TiXmlElement&) {
-    throw TwxException("writeElement: not built yet");
+bool differsFrom(double value, double origin) {
+    return !toolkit::nearlyEqual(value, origin, TwxIconStyle::kTolerance);
+}
+
+std::unique_ptr<TiXmlElement> iconStyleElement(const TwxIconStyle& style, double hotSpotOrigin) {
+    auto element = newElement("IconStyle");
+    TiXmlElement& icon = addChild(*element, "Icon");
+    if (differsFrom(style.scale, 1))
+        addTextChild(*element, "scale", toolkit::formatDouble(style.scale));
+    if (differsFrom(style.heading, 0))
+        addTextChild(*element, "heading", toolkit::formatDouble(style.heading));
+    if (differsFrom(style.hotSpotX, hotSpotOrigin) || differsFrom(style.hotSpotY, hotSpotOrigin)) {
+        TiXmlElement& hotSpot = addChild(*element, "hotSpot");
+        setAttribute(hotSpot, "x", toolkit::formatDouble(style.hotSpotX));
+        setAttribute(hotSpot, "y", toolkit::formatDouble(style.hotSpotY));
+        setAttribute(hotSpot, "xunits", style.xUnits);
+        setAttribute(hotSpot, "yunits", style.yUnits);
+    }
+    const TwxColor* mask = style.maskColor();
+    const TwxColor* tint = style.iconColor();
+    if (mask || tint) {
+        TiXmlElement& maskElement = addChild(*element, "mask");
+        if (mask && tint && !mask->equals(*tint)) {
+            addTextChild(maskElement, "color", formatKmlColor(*mask));
+            addTextChild(maskElement, "color", formatKmlColor(*tint));
+        } else {
+            addTextChild(maskElement, "color", formatKmlColor(mask ? *mask : *tint));
+        }
+    }
+    addTextChild(icon, "href", style.href);
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> revisionsElement(const TwxDataContainer& container) {
+    const toolkit::TypedVec<TwxRevision>& revisions = container.revisions();
+    if (revisions.count() <= 1)
+        return nullptr;
+    auto element = newElement("revisions");
+    for (uint32_t i = 1; i < revisions.count(); ++i) {
+        const TwxRevision& revision = *revisions.at(i);
+        TiXmlElement& child = addChild(*element, "revision");
+        setAttributeUnlessEmpty(child, "id", revision.id.toText());
+        setAttributeUnlessEmpty(child, "user", revision.user);
+        setAttributeUnlessEmpty(child, "timestamp", revision.timestamp);
+    }
+    return element;
+}
+
+void addSimpleData(TiXmlElement& schemaData, const TwxMap<TwxDataValue>& values, const String& group) {
+    values.forEach([&](const String& name, const TwxDataValue* value) {
+        if (value->text.isEmpty())
+            return;
+        TiXmlElement& child = addTextChild(schemaData, "SimpleData", value->text);
+        setAttribute(child, "name", name);
+        setAttributeUnlessEmpty(child, "group", group);
+    });
+}
+
+std::unique_ptr<TiXmlElement> schemaDataElement(const TwxSchemaData& record) {
+    auto element = newElement("SchemaData");
+    setAttribute(*element, "schemaUrl", record.schemaUrl);
+    setAttribute(*element, "id", record.id.toText());
+    addSimpleData(*element, record.values(), String());
+    record.groupValues().forEach([&](const String& group, const TwxMap<TwxDataValue>* values) {
+        addSimpleData(*element, *values, group);
+    });
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> propertyElement(const TwxDataContainer& container, const TwxSchemaField& field) {
+    auto element = newElement("Data");
+    setAttributeUnlessEmpty(*element, "name", field.name);
+    if (!field.displayName.isEmpty() && field.displayName != field.name)
+        addTextChild(*element, "displayName", field.displayName);
+    if (const String* value = container.values().find(field.name))
+        addTextChild(*element, "value", *value);
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> viewElement(const TwxView& view) {
+    auto element = newElement("view");
+    setAttribute(*element, "name", view.name);
+    if (view.frames().count() > 0) {
+        TiXmlElement& frames = addChild(*element, "frames");
+        for (const TwxViewFrame* frame : view.frames()) {
+            TiXmlElement& child = addChild(frames, "frame");
+            if (frame->frameId.equals(TwxUuid::nil())) {
+                setAttribute(child, "doc", frame->docId.toText());
+                setAttribute(child, "page", decimalText(frame->page));
+                setAttribute(child, "frame", decimalText(frame->mapframeIndex));
+            } else {
+                setAttribute(child, "frameId", frame->frameId.toText());
+            }
+        }
+    }
+    if (!view.filter.isEmpty())
+        addTextChild(*element, "filter", view.filter);
+    return element;
+}
+
+// Writes the element when it has a child element (a style of a kind that
+// writes nothing, a system without code).
+void writeWhenFilled(toolkit::XmlWriter& writer, const std::unique_ptr<TiXmlElement>& element) {
+    if (element && element->FirstChild())
+        TwxXmlConverter::writeElement(writer, *element);
+}
+
+// The "store." + format key file in a folder path (one ending with "/").
+String documentPathFor(const String& path, const TwxExporter::Opts& options) {
+    return path.endsWith("/") ? path + "store." + options.formatKey : path;
+}
+
+String folderPart(const String& path) {
+    const int slash = path.rfind('/');
+    return slash < 0 ? String() : path.substring(0, unsigned(slash + 1));
+}
+
+} // namespace
+
+// ------------------------------------------------------------ exporter side
+
+bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
+    const String path = options.outputPath(toolkit::Path(store.getSourcePath()));
+    options.targetPath = path;
+    std::unique_ptr<TwxStore> selection(selectForExport(options, store));
+    TwxStore& written = selection ? *selection : store;
+
+    written.setExportedTimestamp(nowTimestamp());
+    if (options.includeResources)
+        dumpResources(written, options);
+    const String folder = folderPart(path);
+    // A folder that cannot be made fails below, when the file cannot be.
+    if (!folder.isEmpty())
+        ensureFolder(folder);
+    const String target = documentPathFor(path, options);
+    replaceFileWhenWhole(target, [&](const String& temporaryPath) {
+        toolkit::XmlWriter writer(temporaryPath);
+        if (writeDocument(written, writer))
+            writer.flush();
+    });
+    return true;
+}
+
+bool TwxXmlConverter::canExport(TwxExporter::Opts& options) {
+    return toolkit::compareNoCase(options.formatKey.c_str(), getFormatName().c_str()) == 0;
+}
+
+TwxResource* TwxXmlConverter::exportToResource(TwxStore& store) {
+    toolkit::XmlWriter writer;
+    if (!writeDocument(store, writer))
+        return nullptr;
+    writer.flush();
+    const unsigned size = writer.length();
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+    if (size > 0)
+        std::memcpy(bytes.get(), writer.bytes(), size);
+    return new TwxResource(String(), String(), bytes.release(), size);
+}
+
+bool TwxXmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer) {
+    writer.startDocument("1.0", "UTF-8", String());
+    writer.startElement("twx");
+    writer.writeAttribute("version", kFormatVersion);
+    writer.startElement("Document");
+    store.schemas().forEach(
+        [&](const String&, const TwxSchema* schema) { writeElement(writer, *schemaElement(*schema, true)); });
+    store.coordSystems().forEach(
+        [&](const String&, const TwxCoordSys* coordSys) { writeWhenFilled(writer, coordSysElement(*coordSys)); });
+    store.styles().forEach(
+        [&](const String&, const TwxStyle* style) { writeWhenFilled(writer, styleElement(*style, 0)); });
+    if (std::unique_ptr<TiXmlElement> extendedData = extendedDataElement(store))
+        writeElement(writer, *extendedData);
+    for (const TwixieCollection* folder : store.provider().collections())
+        writeFolder(*folder, writer);
+    writer.endElement();
+    writer.endElement();
+    return true;
+}
+
+bool TwxXmlConverter::writeFolder(const TwixieCollection& folder, toolkit::XmlWriter& writer) {
+    if (folder.count() == 0 && folder.attachments().count() == 0 && folder.views().count() == 0)
+        return false;
+    writer.startElement("Folder");
+    writer.writeElement("name", xmlSafeText(folder.name));
+    if (const TwxStore* store = folder.store()) {
+        for (const TwxAttachment* attachment : folder.attachments())
+            writeElement(writer, *linkElement(*attachment, *store));
+    }
+    if (folder.views().count() > 0) {
+        writer.startElement("views");
+        writer.writeAttribute("initial", xmlSafeText(folder.initialView));
+        for (const TwxView* view : folder.views())
+            writeElement(writer, *viewElement(*view));
+        writer.endElement();
+    }
+    for (const Twixie* twixie : folder)
+        writeElement(writer, *placemarkElement(*twixie));
+    writer.endElement();
+    return true;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::placemarkElement(const Twixie& twixie) {
+    auto element = newElement("Placemark");
+    setAttribute(*element, "id", twixie.getId().toText());
+    addTextChild(*element, "name", twixie.getName());
+    addTextChild(*element, "snippet", twixie.getSnippet());
+    addTextChild(*element, "description", twixie.getDescription());
+
+    const TwxStore* store = twixie.store();
+    if (!twixie.styleRef().isEmpty() && store) {
+        const TwxStyle* referenced = store->getStyle(TwxRef(twixie.styleRef()));
+        const TwxStyle* defaultStyle = store->defaultStyle();
+        if (referenced->getKind() != defaultStyle->getKind() || referenced->getId() != defaultStyle->getId()) {
+            const String styleId = twixie.getStyle()->getId();
+            if (!isNilId(styleId))
+                setAttribute(addChild(*element, "Style"), "href", "#" + styleId);
+        }
+    }
+    const TwxCoordSys& coordSys = twixie.getCoordSys();
+    if (!coordSys.id.equals(TwxUuid::nil()))
+        setAttribute(addChild(*element, "CoordSys"), "href", "#" + coordSys.getIdText());
+
+    if (const TwxGeometry* geometry = twixie.geometry()) {
+        if (geometry->kind() != TwxGeometry::kNone) {
+            if (std::unique_ptr<TiXmlElement> geometryChild = geometryElement(*geometry))
+                adopt(*element, std::move(geometryChild));
+        }
+    }
+    if (std::unique_ptr<TiXmlElement> extendedData = extendedDataElement(twixie))
+        adopt(*element, std::move(extendedData));
+    if (twixie.tags().count() > 0) {
+        TiXmlElement& tags = addChild(*element, "tags");
+        for (const String* tag : twixie.tags())
+            addTextChild(tags, "tag", *tag);
+    }
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::geometryElement(const TwxGeometry& geometry) {
+    std::unique_ptr<TiXmlElement> element;
+    TiXmlElement* innermost = nullptr;
+    switch (geometry.kind()) {
+    case TwxGeometry::kPoint:
+        element = newElement("Point");
+        innermost = element.get();
+        break;
+    case TwxGeometry::kPolyLine:
+        element = newElement("LineString");
+        innermost = element.get();
+        break;
+    case TwxGeometry::kPolygon:
+        element = newElement("Polygon");
+        innermost = &addChild(addChild(*element, "outerBoundaryIs"), "LinearRing");
+        break;
+    default:
+        return nullptr;
+    }
+    String text;
+    for (const TwxCoord* coord : geometry.coordinates()) {
+        if (!text.isEmpty())
+            text += " ";
+        text += formatCoordText(*coord);
+    }
+    addTextChild(*innermost, "coordinates", text);
+    return element;
+}
+
+TwxStore* TwxXmlConverter::selectForExport(TwxExporter::Opts& options, TwxStore& store) {
+    if (!options.selection || options.selectionArgument == 0)
+        return nullptr;
+    // The comparer gets the argument's address: the argument itself is no
+    // pointer.
+    std::unique_ptr<TwixieCollection> selected(
+        store.provider().selectTwixies(*options.selection, &options.selectionArgument));
+    if (!selected || selected->count() == 0)
+        return nullptr;
+    options.selectedCount = int32_t(selected->count());
+
+    auto subset = std::make_unique<TwxStore>();
+    subset->setArchive(store.archive().clone());
+    subset->addTwixies(*selected, nullptr);
+
+    TwxArchive& archive = subset->archive();
+    for (const String* name : archive.names()) {
+        TwxResource* resource = archive.getResource(*name);
+        if (!resource || toolkit::compareNoCase(resource->contentType().c_str(), resource_kinds::kForm) != 0)
+            continue;
+        const String formName = formFileName(resource->getName());
+        if (formName != resource->getName())
+            options.files.addText(formName);
+    }
+    for (const String* name : options.files) {
+        if (!store.archive().hasResource(*name))
+            continue;
+        if (TwxResource* resource = store.archive().getResource(*name)) {
+            std::unique_ptr<TwxResource> copy(resource->clone());
+            if (archive.addResource(copy.get()))
+                copy.release();
+        }
+    }
+    return subset.release();
+}
+
+void TwxXmlConverter::dumpResources(TwxStore& store, TwxExporter::Opts& options) {
+    String folder = options.folder.text();
+    if (!folder.endsWith("/"))
+        folder += "/";
+    std::vector<String> problems;
+    TwxArchive& archive = store.archive();
+    // Attachments are added while the names are walked: walk a copy.
+    std::vector<String> names;
+    for (const String* name : archive.names())
+        names.push_back(*name);
+    for (const String& name : names) {
+        TwxResource* resource = archive.getResource(name);
+        if (!resource)
+            continue;
+        // Names come from other people's packages: one that would leave
+        // the folder is refused, neither written nor linked.
+        const String target = safePathBelow(folder, name);
+        if (target.isEmpty()) {
+            problems.push_back(String::format(toolkit::translate("Error saving: %s"), (folder + name).c_str()));
+            continue;
+        }
+        store.addAttachment(TwxRef(name, String()));
+        // A placeholder for a missing file has no bytes: writing it would
+        // put an empty file over a real one of that name.
+        if (name == store.getSourcePath() || !resource->data())
+            continue;
+        if (!ensureFolder(folderPart(target)) || !resource->saveTo(target))
+            problems.push_back(String::format(toolkit::translate("Error saving: %s"), target.c_str()));
+    }
+    for (const String& problem : problems)
+        toolkit::Logger::root()->warning(String::format("Problem saving: %s", problem.c_str()), kDumpSource,
+                                         __LINE__);
+}
+
+// ------------------------------------------------------------ element builders
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::schemaElement(const TwxSchema& schema, bool withFields) {
+    auto element = newElement("Schema");
+    setAttribute(*element, "id", schema.id);
+    setAttribute(*element, "name", schema.name);
+    setAttribute(*element, "displayOrder", decimalText(schema.displayOrder));
+    if (!schema.base.isEmpty())
+        setAttribute(*element, "base", "#" + schemaIdOf(schema.base));
+    if (withFields) {
+        std::vector<std::unique_ptr<TwxSchemaField>> fields;
+        collectFields(schema, fields);
+        for (const std::unique_ptr<TwxSchemaField>& field : fields)
+            adopt(*element, simpleFieldElement(*field));
+    }
+    if (schema.groups().count() > 0) {
+        TiXmlElement& groups = addChild(*element, "groups");
+        for (const TwxSchema* group : schema.groups())
+            adopt(groups, schemaElement(*group, false));
+    }
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::coordSysElement(const TwxCoordSys& coordSys) {
+    if (coordSys.code.isEmpty())
+        return nullptr;
+    auto element = newElement("CoordSys");
+    addText(*element, coordSys.code);
+    setAttribute(*element, "id", coordSys.getIdText());
+    setAttribute(*element, "type", coordSys.type == TwxCoordSys::kEpsg ? "epsg" : "wkt");
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::styleElement(const TwxStyle& style, double hotSpotOrigin) {
+    auto element = newElement("Style");
+    setAttribute(*element, "id", style.getId());
+    switch (style.getKind()) {
+    case TwxLineStyle::kKind:
+        adopt(*element, lineStyleElement(static_cast<const TwxLineStyle&>(style)));
+        break;
+    case TwxPolygonStyle::kKind:
+        adopt(*element, lineStyleElement(static_cast<const TwxLineStyle&>(style)));
+        adopt(*element, polyStyleElement(static_cast<const TwxPolygonStyle&>(style)));
+        break;
+    case TwxIconStyle::kKind:
+        adopt(*element, iconStyleElement(static_cast<const TwxIconStyle&>(style), hotSpotOrigin));
+        break;
+    default:
+        break;
+    }
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::extendedDataElement(const TwxDataContainer& container) {
+    auto element = newElement("ExtendedData");
+    if (std::unique_ptr<TiXmlElement> revisions = revisionsElement(container))
+        adopt(*element, std::move(revisions));
+    for (const TwxSchemaData* record : container.schemaData())
+        adopt(*element, schemaDataElement(*record));
+    if (const TwxStore* store = container.store()) {
+        for (const TwxAttachment* attachment : container.attachments())
+            adopt(*element, linkElement(*attachment, *store));
+    }
+    for (const String* link : container.links())
+        setAttributeUnlessEmpty(addChild(*element, "href"), "url", *link);
+    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(container.ownSchema().getAllFields(false));
+    for (const TwxSchemaField* field : *fields)
+        adopt(*element, propertyElement(container, *field));
+    if (!element->FirstChild())
+        return nullptr;
+    return element;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::linkElement(const TwxAttachment& attachment, const TwxStore& store) {
+    const TwxResource* held = attachment.heldResource();
+    if (held && attachment.refText().isEmpty()) {
+        auto element = newElement("content");
+        addText(*element, bytesText(*held));
+        setAttributeUnlessEmpty(*element, "id", held->id().toText());
+        setAttributeUnlessEmpty(*element, "name", attachment.name);
+        setAttributeUnlessEmpty(*element, "content-type", held->contentType());
+        return element;
+    }
+    auto element = newElement("link");
+    const TwxResource* resource = held;
+    if (!resource && store.hasResource(attachment.ref))
+        resource = store.getResource(attachment.ref);
+    if (resource) {
+        setAttributeUnlessEmpty(*element, "name", attachment.name);
+        setAttributeUnlessEmpty(*element, "id", resource->id().toText());
+        setAttributeUnlessEmpty(*element, "content-type", resource->contentType());
+        setAttributeUnlessEmpty(*element, "url", resource->getName());
+    }
+    return element;
+}
+
+void TwxXmlConverter::writeElement(toolkit::XmlWriter& writer, const TiXmlElement& element) {
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    element.Accept(&printer);
+    writer.writeRaw(String(printer.CStr()));
 }
 
 } // namespace vantorel::twx
