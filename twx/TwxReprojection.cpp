@@ -30,19 +30,46 @@ void logFailure(const Twixie& twixie, const String& why) {
         ->error("The markup " + twixie.getId().toText() + " was not re-projected: " + why, __func__, __LINE__);
 }
 
-enum class Outcome { kReprojected, kUnchanged, kFailed };
+} // namespace
 
-// Transforms every coordinate of the markup, all or none: the geometry is
-// written back only when each point came back finite.
-Outcome reprojectTwixie(Twixie& twixie, const CoordSys& target, const String& targetWkt) {
-    const CoordSys source(twixie.getCoordSys().toSrsText());
-    if (source.error()) {
-        logFailure(twixie, source.error());
+TwxReprojector::TwxReprojector(const CoordSys& target) : target_(target) {}
+
+TwxReprojector::~TwxReprojector() = default;
+
+void TwxReprojector::release() {
+    lease_.reset();
+}
+
+const TwxReprojector::Source& TwxReprojector::sourceOf(const Twixie& twixie) {
+    const String text = twixie.getCoordSys().toSrsText();
+    if (!source_ || source_->text != text) {
+        // Taking a lease for a new pair waits for every unit of the pool,
+        // the one held here included.
+        lease_.reset();
+        source_.emplace();
+        source_->text = text;
+        source_->system = CoordSys(text);
+        source_->sameAsTarget = !source_->system.error() && source_->system.isSame(target_);
+    }
+    return *source_;
+}
+
+TwxReprojector::Outcome TwxReprojector::reprojectCoordinates(Twixie& twixie) {
+    const Source& source = sourceOf(twixie);
+    if (source.system.error()) {
+        logFailure(twixie, source.system.error());
         return Outcome::kFailed;
     }
-    CtEnginePool::Lease lease = CtEnginePool::shared().acquire(source, target);
-    if (source.isSame(target))
+    if (source.sameAsTarget)
         return Outcome::kUnchanged;
+    // Transformations pass the coordinates of a local system through
+    // unchanged: they would come out as the target's.
+    if (source.system.isLocal() && !target_.isLocal()) {
+        logFailure(twixie, "its local system has no link to " + target_.name());
+        return Outcome::kFailed;
+    }
+    if (!lease_)
+        lease_.emplace(CtEnginePool::shared().acquire(source.system, target_));
 
     TwxGeometry* geometry = twixie.geometry();
     std::vector<yanal::Point> points;
@@ -51,8 +78,9 @@ Outcome reprojectTwixie(Twixie& twixie, const CoordSys& target, const String& ta
             points.emplace_back(coord->x, coord->y, HUGE_VAL);
     }
     const int count = int(points.size());
-    if (count > 0 && lease.transform(points.data(), count) != count) {
-        logFailure(twixie, lease->error() ? String(lease->error()) : String("a coordinate cannot be transformed"));
+    if (count > 0 && lease_->transform(points.data(), count) != count) {
+        const char* why = (*lease_)->error();
+        logFailure(twixie, why ? String(why) : String("a coordinate cannot be transformed"));
         return Outcome::kFailed;
     }
     for (const yanal::Point& point : points) {
@@ -61,9 +89,6 @@ Outcome reprojectTwixie(Twixie& twixie, const CoordSys& target, const String& ta
             return Outcome::kFailed;
         }
     }
-    lease.release();
-
-    twixie.setCoordSysText(targetWkt);
     if (geometry) {
         size_t index = 0;
         for (TwxCoord* coord : geometry->coordinates()) {
@@ -74,8 +99,6 @@ Outcome reprojectTwixie(Twixie& twixie, const CoordSys& target, const String& ta
     }
     return Outcome::kReprojected;
 }
-
-} // namespace
 
 TwxReprojectionResult reprojectTwixies(TwxStore& store, const TwixieComparer* selection, const String& targetSrs) {
     TwxReprojectionResult result;
@@ -90,19 +113,22 @@ TwxReprojectionResult reprojectTwixies(TwxStore& store, const TwixieComparer* se
 
     const TwixieComparer& comparer = selection ? *selection : BasicTwixieComparer::instance();
     std::unique_ptr<TwixieCollection> selected(store.provider().selectTwixies(comparer, nullptr));
+    TwxReprojector reprojector(target);
     for (Twixie* twixie : *selected) {
-        switch (reprojectTwixie(*twixie, target, targetWkt)) {
-        case Outcome::kReprojected:
+        switch (reprojector.reprojectCoordinates(*twixie)) {
+        case TwxReprojector::Outcome::kReprojected:
+            twixie->setCoordSysText(targetWkt);
             ++result.reprojected;
             break;
-        case Outcome::kUnchanged:
+        case TwxReprojector::Outcome::kUnchanged:
             ++result.unchanged;
             break;
-        case Outcome::kFailed:
+        case TwxReprojector::Outcome::kFailed:
             ++result.failed;
             break;
         }
     }
+    reprojector.release();
     store.setCoordSys(targetWkt);
     return result;
 }

@@ -206,9 +206,12 @@ protected:
     // it refers to one.
     void readStyleElement(TwxStore& store, const TiXmlElement& element);
 
+    // Repairs the resources of a zip package of store version 1.0 or
+    // older (content types, kind folders); nothing for other archives.
+    void repairLegacyPackage(TwxStore& store);
+
 private:
     bool readFolder(toolkit::XmlReader& reader, TwxStore& store);
-    void repairLegacyPackage(TwxStore& store);
     // Merges equal styles and sets the default coordinate system from the
     // store's "coordsys" value.
     void finishDocument(TwxStore& store);

@@ -1,0 +1,324 @@
+#include "twx/TwxKmlConverter.h"
+
+#include "geokit/CoordSys.h"
+#include "toolkit/files/Path.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/xml/XmlReader.h"
+#include "toolkit/xml/XmlWriter.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxException.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxReprojection.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxSchemaIds.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+
+#include <tinyxml.h>
+
+#include <memory>
+#include <string>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+using toolkit::XmlReader;
+
+namespace {
+
+// Where KML viewers fetch the balloons' icons ("kvx.jpg" and one image per
+// content type): a deployment setting.
+const char* const kIconServerAddress = "http://icons.vantorel.invalid/kml_icons/";
+
+const char* const kKmlNamespace = "http://www.opengis.net/kml/2.2";
+const char* const kSnippetText = "Exported by Vantorel Technologies";
+const char* const kTitleText = "Pinlore";
+const char* const kNoteIconName = "RovUder";
+// The markup schema whose presence marks a document of store version 1.0.
+const char* const kVersionOneSchemaId = "twx/twixie/1.0";
+// Records of the markup's own built-in schema are not shown in balloons.
+const char* const kOwnRecordSchemaId = "twx/twixie/1.2";
+const char* const kLoggerName = "Twx.Converter.Kml";
+
+// An element holding one text child.
+std::unique_ptr<TiXmlElement> textElement(const char* name, const String& text) {
+    auto element = std::make_unique<TiXmlElement>(name);
+    element->LinkEndChild(new TiXmlText(text.c_str()));
+    return element;
+}
+
+// Drops the characters XML 1.0 forbids (controls other than tab, line feed
+// and carriage return): a note's terminating NUL, say, would make the whole
+// document malformed.
+String withoutForbiddenCharacters(const String& text) {
+    std::string kept;
+    for (const char c : text.toStdString()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            kept += c;
+    }
+    return String(kept.c_str());
+}
+
+// The text as CDATA sections under parent, split at every "]]>" (which
+// would end a single section early): "a]]>b" becomes "a]]" and ">b", which
+// readers join back.
+void appendCdata(TiXmlElement& parent, const std::string& text) {
+    size_t start = 0;
+    for (size_t end = text.find("]]>"); end != std::string::npos; end = text.find("]]>", end + 1)) {
+        auto* part = new TiXmlText(text.substr(start, end + 2 - start).c_str());
+        part->SetCDATA(true);
+        parent.LinkEndChild(part);
+        start = end + 2;
+    }
+    auto* last = new TiXmlText(text.substr(start).c_str());
+    last->SetCDATA(true);
+    parent.LinkEndChild(last);
+}
+
+String fieldRow(const String& name, const String& value) {
+    return "<tr><td align='right' nowrap='true'><strong>" + name + ":</strong></td><td>" + value + "</td></tr>";
+}
+
+// The text of a note's bytes, up to a terminating NUL.
+String noteText(const TwxResource& resource) {
+    const auto* data = reinterpret_cast<const char*>(resource.data());
+    if (!data)
+        return String();
+    std::string text(data, resource.size());
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return String(text.c_str());
+}
+
+String attachmentHtml(TwxAttachment& attachment) {
+    TwxResource* resource = nullptr;
+    try {
+        resource = attachment.getResource();
+    } catch (const TwxException&) {
+        // A link to a resource the store lacks shows nothing.
+    }
+    if (!resource)
+        return String();
+    String html = String("<br /><hr /><img src='") + kIconServerAddress;
+    const String idText = resource->id().toText();
+    if (isNoteContentType(resource->contentType())) {
+        html += String(kNoteIconName) + ".jpg?id=" + idText + "'><font size='3'>" + noteText(*resource) + "</font>";
+    } else {
+        const toolkit::Path path(resource->getName());
+        html += resource->contentType() + ".jpg?id=" + idText + "'><font size='3'><a href='" + path.text() + "'> " +
+                path.baseName() + "</a> </font>";
+    }
+    return html;
+}
+
+// The rows of one form record: the schema's name as heading, then every
+// field of the schema with the record's value.
+String recordRows(const TwxSchemaData& record, const TwxStore& store) {
+    TwxSchema* schema = nullptr;
+    try {
+        schema = store.getSchema(record.schemaUrl);
+    } catch (const TwxException&) {
+        // A record of a schema the store lacks has no names to show.
+    }
+    if (!schema)
+        return String();
+    String rows = "<tr><td align='center' colspan='2'><strong>" + schema->name + "</strong></td></tr>";
+    const std::unique_ptr<TwxCollection<TwxSchemaField>> fields(schema->getAllFields(false));
+    for (const TwxSchemaField* field : *fields) {
+        const TwxDataValue* value = record.values().find(field->name);
+        rows += fieldRow(field->name, value ? value->text : String());
+    }
+    return rows;
+}
+
+} // namespace
+
+TwxKmlConverter::TwxKmlConverter() = default;
+TwxKmlConverter::~TwxKmlConverter() = default;
+
+String TwxKmlConverter::getDescription() const {
+    return String("TwxKmlConverter");
+}
+
+String TwxKmlConverter::getFormatName() const {
+    return kKmlFormatName;
+}
+
+// ------------------------------------------------------------ reading
+
+std::unique_ptr<TwxStyle> TwxKmlConverter::readStyle(const TiXmlElement& element) {
+    std::unique_ptr<TwxStyle> style = TwxXmlConverter::readStyle(element);
+    const TiXmlElement* iconElement = element.FirstChildElement("IconStyle");
+    auto* icon = dynamic_cast<TwxIconStyle*>(style.get());
+    if (!icon || !iconElement)
+        return style;
+    if (!iconElement->FirstChildElement("hotSpot")) {
+        // KML places an icon by its middle unless it says otherwise.
+        icon->hotSpotX = 0.5;
+        icon->hotSpotY = 0.5;
+        icon->xUnits = "fraction";
+        icon->yUnits = "fraction";
+        return style;
+    }
+    if (String(icon->xUnits).toLower() == "fraction")
+        icon->hotSpotX += 0.5;
+    if (String(icon->yUnits).toLower() == "fraction")
+        icon->hotSpotY += 0.5;
+    return style;
+}
+
+bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
+    bool moved = reader.read();
+    while (moved && reader.nodeType() != XmlReader::Element)
+        moved = reader.read();
+    if (!moved || reader.name() != "kml" || reader.isEmptyElement())
+        return false;
+    // Elements before the first Document are skipped with their content.
+    moved = reader.read();
+    while (moved) {
+        const int type = reader.nodeType();
+        if (type == XmlReader::EndElement)
+            return false;
+        if (type == XmlReader::Element && reader.name() == "Document") {
+            store.setVersion(store_versions::v0_0());
+            repairLegacyPackage(store);
+            return true;
+        }
+        moved = type == XmlReader::Element ? reader.next() : reader.read();
+    }
+    return false;
+}
+
+bool TwxKmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& element) {
+    const String name(element.Value());
+    if (name == "Schema" && attributeText(element, "id") == kVersionOneSchemaId)
+        store.setVersion(store_versions::v1_0());
+    if (name == "styleUrl") {
+        // Names a style of the store: nothing new to add.
+        readStyleElement(store, element);
+        return true;
+    }
+    return TwxXmlConverter::readDocumentChild(store, element);
+}
+
+bool TwxKmlConverter::readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) {
+    const String name(element.Value());
+    if (name == "LatLonAltBox")
+        store.setVersion(store_versions::v0_1());
+    if (name == "Folder") {
+        // A folder inside a folder is a folder of its own.
+        FolderSlot inner;
+        for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
+            if (!readFolderChild(store, inner, *child))
+                return false;
+        }
+        return true;
+    }
+    return TwxXmlConverter::readFolderChild(store, slot, element);
+}
+
+String TwxKmlConverter::styleRefOf(const TiXmlElement& element) {
+    return childText(element, "styleUrl");
+}
+
+TwxStyle* TwxKmlConverter::findReferencedStyle(TwxStore& store, const TiXmlElement& element) {
+    String text = elementText(element);
+    text.trim();
+    if (text.isEmpty())
+        return nullptr;
+    return store.getStyle(TwxRef(normaliseReference(text)));
+}
+
+// ------------------------------------------------------------ writing
+
+bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer) {
+    writer.startDocument("1.0", "UTF-8", String());
+    writer.startElement("kml");
+    writer.writeAttribute("xmlns", kKmlNamespace);
+    writer.startElement("Document");
+
+    store.styles().forEach([&writer](const String&, TwxStyle* style) {
+        const std::unique_ptr<TiXmlElement> element = styleElement(*style, 0.5);
+        // A plain style has nothing to write.
+        if (element && element->FirstChildElement())
+            writeElement(writer, *element);
+    });
+
+    // Copies are re-expressed, so the store keeps its markups; the pool's
+    // unit is held while markups of one system follow one another.
+    TwxReprojector reprojector(geokit::CoordSys::wgs84());
+    const std::unique_ptr<TwixieCollection> twixies(store.getAllTwixies());
+    for (const Twixie* twixie : *twixies) {
+        const std::unique_ptr<Twixie> copy(twixie->clone());
+        if (reprojector.reprojectCoordinates(*copy) == TwxReprojector::Outcome::kFailed) {
+            toolkit::Logger::get(kLoggerName)
+                ->warning("The markup " + twixie->getId().toText() + " is not written: it does not convert to WGS 84.",
+                          __func__, __LINE__);
+            continue;
+        }
+        writeElement(writer, *placemarkElement(*copy));
+    }
+    reprojector.release();
+
+    writer.endElement();
+    writer.endElement();
+    return true;
+}
+
+std::unique_ptr<TiXmlElement> TwxKmlConverter::placemarkElement(const Twixie& twixie) {
+    auto placemark = std::make_unique<TiXmlElement>("Placemark");
+    placemark->LinkEndChild(textElement("name", twixie.getName()).release());
+    placemark->LinkEndChild(textElement("snippet", kSnippetText).release());
+    auto description = std::make_unique<TiXmlElement>("description");
+    appendCdata(*description, withoutForbiddenCharacters(balloonHtml(twixie)).toStdString());
+    placemark->LinkEndChild(description.release());
+    if (const TwxStyle* style = twixie.getStyle()) {
+        if (!style->id.isEmpty() && style->id != TwxUuid::nil().toText())
+            placemark->LinkEndChild(textElement("styleUrl", "#" + style->id).release());
+    }
+    const TwxGeometry* geometry = twixie.geometry();
+    if (geometry && geometry->kind() != TwxGeometry::kNone) {
+        if (std::unique_ptr<TiXmlElement> element = geometryElement(*geometry))
+            placemark->LinkEndChild(element.release());
+    }
+    return placemark;
+}
+
+void TwxKmlConverter::reprojectToWgs84(const TwixieComparer* comparer, TwxStore& store) {
+    reprojectTwixies(store, comparer, geokit::CoordSys::wgs84().toWkt());
+}
+
+String TwxKmlConverter::balloonHtml(const Twixie& twixie) {
+    String html = String("<br /><img src='") + kIconServerAddress + "kvx.jpg?id=" + twixie.getId().toText() +
+                  "'/><br /><hr />";
+    html += "<table>";
+    if (twixie.getName().isEmpty())
+        html += String("<tr><td colspan='2' align='center'><font size='3'><strong>") + kTitleText +
+                "</strong></font></td></tr>";
+    if (!twixie.getSnippet().isEmpty())
+        html += "<tr><td align='right' nowrap='true'><strong>Subject:</strong></td><td>" + twixie.getSnippet() +
+                "</td></tr>";
+    if (!twixie.getDescription().isEmpty())
+        html += "<tr><td align='right' nowrap='true'><strong>Comment:</strong></td><td>" + twixie.getDescription() +
+                "</td></tr>";
+    for (const TwxSchemaField* field : twixie.ownSchema().fields())
+        html += fieldRow(field->name, twixie.findValue(field->name));
+    if (TwxStore* store = twixie.store()) {
+        for (const TwxSchemaData* record : twixie.schemaData()) {
+            if (record->schemaId != kOwnRecordSchemaId)
+                html += recordRows(*record, *store);
+        }
+    }
+    html += "</table>";
+    // Attachments resolve their resources on first use.
+    auto& attachments = const_cast<TwxAttachmentCollection&>(twixie.attachments());
+    for (TwxAttachment* attachment : attachments)
+        html += attachmentHtml(*attachment);
+    html += "<hr />";
+    return html;
+}
+
+} // namespace vantorel::twx

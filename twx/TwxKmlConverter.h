@@ -1,0 +1,69 @@
+#pragma once
+// The converter of KML 2.2 documents: markups shown in other geographic
+// viewers, and markups drawn elsewhere brought in. It keeps the TWX
+// converter's walk, element readers, file handling and element builders,
+// and replaces the header and element dispatch of reading and the document
+// and placemark output of writing.
+//
+// Reading: the root is `kml`; the store reads as version 0.0 (1.0 with the
+// markup schema, 0.1 with a folder's `LatLonAltBox`). Folders nested in
+// folders are read as folders of their own, and placemarks directly under
+// `Document` go into the first folder (made when none).
+//
+// Writing: one `Document` of styles and placemarks, without folders,
+// schemas, systems or extended data. KML coordinates are WGS 84 longitude
+// and latitude: each markup is written from a copy re-expressed in WGS 84,
+// so the store keeps its markups unchanged. A markup that cannot be
+// re-expressed (no transformation, a non-finite result, a local system) is
+// left out and logged as a warning of "Twx.Converter.Kml".
+//
+// Failures and threads: as TwxXmlConverter. The export holds one unit of
+// the shared transformation pool while it writes markups of one system.
+
+#include "twx/TwxXmlConverter.h"
+
+namespace vantorel::twx {
+
+class TwixieComparer;
+
+class TwxKmlConverter : public TwxXmlConverter {
+public:
+    TwxKmlConverter();
+    ~TwxKmlConverter() override;
+
+    toolkit::String getDescription() const override;
+    toolkit::String getFormatName() const override;
+
+    // ---- Reading -----------------------------------------------------------
+
+    // The TWX style, and for an icon style the KML hot spot: without a
+    // `hotSpot` the middle of the icon (0.5, 0.5 "fraction"); with one, a
+    // "fraction" axis is stored as its value plus 0.5.
+    std::unique_ptr<TwxStyle> readStyle(const TiXmlElement& element) override;
+    bool readHeader(TwxStore& store, toolkit::XmlReader& reader) override;
+    bool readDocumentChild(TwxStore& store, const TiXmlElement& element) override;
+    bool readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) override;
+    // The text of the element's `styleUrl` child; empty when none.
+    toolkit::String styleRefOf(const TiXmlElement& element) override;
+    // The style the element's own text names, or null.
+    TwxStyle* findReferencedStyle(TwxStore& store, const TiXmlElement& element) override;
+
+    // ---- Writing -----------------------------------------------------------
+
+    bool writeDocument(TwxStore& store, toolkit::XmlWriter& writer) override;
+    // A KML `Placemark`: name, snippet, the balloon as description, style
+    // reference and geometry (coordinates as the markup holds them: the
+    // caller re-expresses it in WGS 84 first).
+    std::unique_ptr<TiXmlElement> placemarkElement(const Twixie& twixie) override;
+    // The selected markups (every markup when comparer is null)
+    // re-expressed in WGS 84; then the store's system becomes WGS 84.
+    // Markups that cannot be re-expressed keep their coordinates and are
+    // logged.
+    virtual void reprojectToWgs84(const TwixieComparer* comparer, TwxStore& store);
+    // The HTML a KML viewer shows in the markup's balloon: icon, title row
+    // for an unnamed markup, subject, comment, free properties, form
+    // records and attachments. Texts go in as they are.
+    virtual toolkit::String balloonHtml(const Twixie& twixie);
+};
+
+} // namespace vantorel::twx
