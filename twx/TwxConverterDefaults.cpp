@@ -1,6 +1,7 @@
 // The built-in converters, registered on demand before a store is written.
 
 #include "twx/TwxConverter.h"
+#include "twx/TwxKmlConverter.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <memory>
@@ -23,6 +24,7 @@ void ensureFormat(const toolkit::String& format) {
 
 void ensureDefaultConverters() {
     ensureFormat<TwxXmlConverter>(kTwxFormatName);
+    ensureFormat<TwxKmlConverter>(kKmlFormatName);
 }
 
 } // namespace vantorel::twx
