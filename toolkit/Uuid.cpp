@@ -295,19 +295,24 @@ void Uuid::updateText() const {
     bytes[6] = uint8_t(data3_ >> 8);
     bytes[7] = uint8_t(data3_);
     std::memcpy(bytes + 8, data4_, 8);
-    char dashed[36];
-    char plain[32];
-    size_t at = 0;
+    const char* prefix = textPrefix();
+    const size_t prefixLength = std::strlen(prefix);
+    std::string dashed(prefix, prefixLength);
+    std::string plain(prefix, prefixLength);
+    dashed.reserve(prefixLength + 36);
+    plain.reserve(prefixLength + 32);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            dashed[at++] = '-';
-        dashed[at++] = kDigits[bytes[i] >> 4];
-        dashed[at++] = kDigits[bytes[i] & 0x0F];
-        plain[2 * i] = kDigits[bytes[i] >> 4];
-        plain[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+            dashed += '-';
+        const char high = kDigits[bytes[i] >> 4];
+        const char low = kDigits[bytes[i] & 0x0F];
+        dashed += high;
+        dashed += low;
+        plain += high;
+        plain += low;
     }
-    texts_[0] = String(std::string(dashed, sizeof dashed).c_str());
-    texts_[1] = String(std::string(plain, sizeof plain).c_str());
+    texts_[0] = String(dashed.c_str());
+    texts_[1] = String(plain.c_str());
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {

@@ -67,8 +67,10 @@ public:
     uint32_t hash() const { return text(0).hash(); }
 
 protected:
-    // Rebuilds both text forms from the 16 bytes.
-    virtual void updateText() const;
+    // Rebuilds both text forms from the 16 bytes, each after textPrefix().
+    void updateText() const;
+    // What both text forms begin with: nothing here.
+    virtual const char* textPrefix() const { return ""; }
 
     mutable String texts_[2];
     mutable bool stale_ = true;

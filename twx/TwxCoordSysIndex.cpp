@@ -92,6 +92,7 @@ TwxCoordSysIndex::TwxCoordSysIndex(const TwxMap<TwxCoordSys>& table) : table_(ta
 TwxCoordSysIndex::~TwxCoordSysIndex() = default;
 
 void TwxCoordSysIndex::add(const String& tableKey, const TwxCoordSys* coordSys) {
+    answers_.clear();
     auto entry = std::make_unique<Entry>(tableKey, *coordSys);
     const Entry* added = entry.get();
     remove(coordSys);
@@ -100,6 +101,7 @@ void TwxCoordSysIndex::add(const String& tableKey, const TwxCoordSys* coordSys) 
 }
 
 void TwxCoordSysIndex::remove(const TwxCoordSys* coordSys) {
+    answers_.clear();
     const auto found = entries_.find(coordSys);
     if (found == entries_.end())
         return;
@@ -111,6 +113,20 @@ void TwxCoordSysIndex::remove(const TwxCoordSys* coordSys) {
 }
 
 const TwxCoordSys* TwxCoordSysIndex::findEqual(const TwxCoordSys& coordSys) const {
+    // The answer depends on the type and code alone; markups ask again and
+    // again for the systems they name by text.
+    std::string question = std::to_string(coordSys.type);
+    question += '\n';
+    question.append(coordSys.code.c_str(), coordSys.code.byteLength() - 1);
+    const auto known = answers_.find(question);
+    if (known != answers_.end())
+        return known->second;
+    const TwxCoordSys* answer = findEqualByContent(coordSys);
+    answers_.emplace(std::move(question), answer);
+    return answer;
+}
+
+const TwxCoordSys* TwxCoordSysIndex::findEqualByContent(const TwxCoordSys& coordSys) const {
     const TwxCoordSysContent wanted(coordSys);
     const auto group = byContent_.find(wanted.key());
     if (group == byContent_.end())

@@ -69,9 +69,14 @@ public:
 private:
     struct Entry;
 
+    const TwxCoordSys* findEqualByContent(const TwxCoordSys& coordSys) const;
+
+
     const TwxMap<TwxCoordSys>& table_;
     std::unordered_map<const TwxCoordSys*, std::unique_ptr<Entry>> entries_;
     std::unordered_map<std::string, std::unordered_set<const Entry*>> byContent_;
+    // findEqual's answers by type and code, until the table changes.
+    mutable std::unordered_map<std::string, const TwxCoordSys*> answers_;
 };
 
 } // namespace vantorel::twx

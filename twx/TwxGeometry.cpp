@@ -2,6 +2,7 @@
 
 #include "toolkit/NumberText.h"
 
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -35,14 +36,31 @@ bool TwxCoord::equals(const TwxCoord& other) const {
     return near(x, other.x) && near(y, other.y) && near(z, other.z);
 }
 
+namespace {
+
+// "%f" in the "C" locale: six decimals, correctly rounded, as printf writes
+// them, without printf's cost (every coordinate of every markup written goes
+// through here).
+char* appendFixed6(char* out, char* end, double value) {
+    const std::to_chars_result result = std::to_chars(out, end, value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? result.ptr : out;
+}
+
+} // namespace
+
 String formatCoordText(const TwxCoord& coord) {
     // "%f" of the largest double takes 317 characters: room for three of
     // them, so that no value is ever cut short.
     char buffer[3 * 320];
-    if (coord.z != 0)
-        toolkit::sprintfC(buffer, "%f,%f,%f", coord.x, coord.y, coord.z);
-    else
-        toolkit::sprintfC(buffer, "%f,%f", coord.x, coord.y);
+    char* const end = buffer + sizeof buffer;
+    char* at = appendFixed6(buffer, end, coord.x);
+    *at++ = ',';
+    at = appendFixed6(at, end, coord.y);
+    if (coord.z != 0) {
+        *at++ = ',';
+        at = appendFixed6(at, end, coord.z);
+    }
+    *at = '\0';
     return String(buffer);
 }
 

@@ -252,14 +252,15 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
     TwxReprojector reprojector(geokit::CoordSys::wgs84());
     const std::unique_ptr<TwixieCollection> twixies(store.getAllTwixies());
     for (const Twixie* twixie : *twixies) {
-        const std::unique_ptr<Twixie> copy(twixie->clone());
-        if (reprojector.reprojectCoordinates(*copy) == TwxReprojector::Outcome::kFailed) {
+        // Only the geometry is re-expressed, in a copy.
+        const std::unique_ptr<TwxGeometry> geometry = twixie->geometry() ? twixie->geometry()->clone() : nullptr;
+        if (reprojector.reprojectGeometry(*twixie, geometry.get()) == TwxReprojector::Outcome::kFailed) {
             toolkit::Logger::get(kLoggerName)
                 ->warning("The markup " + twixie->getId().toText() + " is not written: it does not convert to WGS 84.",
                           __func__, __LINE__);
             continue;
         }
-        writeElement(writer, *placemarkElement(*copy));
+        writeElement(writer, *kmlPlacemark(*twixie, geometry.get()));
     }
     reprojector.release();
 
@@ -269,6 +270,10 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
 }
 
 std::unique_ptr<TiXmlElement> TwxKmlConverter::placemarkElement(const Twixie& twixie) {
+    return kmlPlacemark(twixie, twixie.geometry());
+}
+
+std::unique_ptr<TiXmlElement> TwxKmlConverter::kmlPlacemark(const Twixie& twixie, const TwxGeometry* geometry) {
     auto placemark = std::make_unique<TiXmlElement>("Placemark");
     placemark->LinkEndChild(textElement("name", twixie.getName()).release());
     placemark->LinkEndChild(textElement("snippet", kSnippetText).release());
@@ -279,7 +284,6 @@ std::unique_ptr<TiXmlElement> TwxKmlConverter::placemarkElement(const Twixie& tw
         if (!style->id.isEmpty() && style->id != TwxUuid::nil().toText())
             placemark->LinkEndChild(textElement("styleUrl", "#" + style->id).release());
     }
-    const TwxGeometry* geometry = twixie.geometry();
     if (geometry && geometry->kind() != TwxGeometry::kNone) {
         if (std::unique_ptr<TiXmlElement> element = geometryElement(*geometry))
             placemark->LinkEndChild(element.release());

@@ -24,6 +24,8 @@
 
 namespace vantorel::twx {
 
+class TwxGeometry;
+
 class TwixieComparer;
 
 class TwxKmlConverter : public TwxXmlConverter {
@@ -64,6 +66,11 @@ public:
     // for an unnamed markup, subject, comment, free properties, form
     // records and attachments. Texts go in as they are.
     virtual toolkit::String balloonHtml(const Twixie& twixie);
+
+private:
+    // The placemark of the markup with the given geometry in place of its
+    // own (a copy re-expressed in WGS 84; null for none).
+    std::unique_ptr<TiXmlElement> kmlPlacemark(const Twixie& twixie, const TwxGeometry* geometry);
 };
 
 } // namespace vantorel::twx

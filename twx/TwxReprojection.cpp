@@ -55,6 +55,10 @@ const TwxReprojector::Source& TwxReprojector::sourceOf(const Twixie& twixie) {
 }
 
 TwxReprojector::Outcome TwxReprojector::reprojectCoordinates(Twixie& twixie) {
+    return reprojectGeometry(twixie, twixie.geometry());
+}
+
+TwxReprojector::Outcome TwxReprojector::reprojectGeometry(const Twixie& twixie, TwxGeometry* geometry) {
     const Source& source = sourceOf(twixie);
     if (source.system.error()) {
         logFailure(twixie, source.system.error());
@@ -71,7 +75,6 @@ TwxReprojector::Outcome TwxReprojector::reprojectCoordinates(Twixie& twixie) {
     if (!lease_)
         lease_.emplace(CtEnginePool::shared().acquire(source.system, target_));
 
-    TwxGeometry* geometry = twixie.geometry();
     std::vector<yanal::Point> points;
     if (geometry) {
         for (const TwxCoord* coord : geometry->coordinates())

@@ -26,6 +26,7 @@ namespace vantorel::twx {
 
 class Twixie;
 class TwixieComparer;
+class TwxGeometry;
 class TwxStore;
 
 // Re-expresses markups, one after another, in one target system. The pool
@@ -49,6 +50,10 @@ public:
     // markup's id) the coordinates stay. The markup's system is not
     // changed: the caller relabels it when it needs to.
     Outcome reprojectCoordinates(Twixie& twixie);
+    // The same for a geometry held apart from the markup (a copy of its
+    // geometry, null for none), in the markup's system; the markup is not
+    // changed.
+    Outcome reprojectGeometry(const Twixie& twixie, TwxGeometry* geometry);
     // Gives the held unit back to the pool.
     void release();
 

@@ -48,10 +48,5 @@ bool TwxUuid::equals(const TwxUuid& other) const {
     return toText() == other.toText();
 }
 
-void TwxUuid::updateText() const {
-    toolkit::Uuid::updateText();
-    texts_[0] = kPrefix + texts_[0];
-    texts_[1] = kPrefix + texts_[1];
-}
 
 } // namespace vantorel::twx

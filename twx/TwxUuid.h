@@ -43,7 +43,7 @@ public:
     bool isVerbatim() const { return !verbatim_.isEmpty(); }
 
 protected:
-    void updateText() const override;
+    const char* textPrefix() const override { return kPrefix; }
 
 private:
     toolkit::String verbatim_;

@@ -12,7 +12,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,25 @@ TEST(TwxCoordText, FormatsXFirstAndZOnlyWhenNotZero) {
     fields.y = 2;
     fields.x = 1;
     EXPECT_EQ(str(formatCoordText(fields)), "1.000000,2.000000");
+}
+
+// printf's "%f" is the oracle: the same digits, rounding included, for
+// values of every magnitude and for the ties of binary fractions.
+TEST(TwxCoordText, NumbersAreWrittenAsPrintfWritesThem) {
+    std::mt19937_64 random(20261212);
+    std::vector<double> values = {0.0078125, -0.0078125, 2.5e-7, 0.5e-6, 1.0000005, 123456.0000005, 1e-320,
+                                  std::nextafter(0.5, 1.0), 9.9999995, -9.9999995};
+    for (int i = 0; i < 20000; ++i) {
+        const int exponent = int(random() % 40) - 20;
+        values.push_back(std::ldexp(double(int64_t(random())) / double(INT64_MAX), exponent * 3));
+    }
+    for (double value : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%f,%f,%f", value, -value / 3, value * 7);
+        EXPECT_EQ(str(formatCoordText(TwxCoord(value, -value / 3, value * 7))),
+                  value == 0 ? std::string(expected).substr(0, std::string(expected).rfind(',')) : expected)
+            << value;
+    }
 }
 
 TEST(TwxCoordText, HugeValuesAreWrittenWhole) {
