@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace vantorel::twx {
@@ -48,7 +49,7 @@ char* appendFixed6(char* out, char* end, double value) {
 
 } // namespace
 
-String formatCoordText(const TwxCoord& coord) {
+void appendCoordText(std::string& out, const TwxCoord& coord) {
     // "%f" of the largest double takes 317 characters: room for three of
     // them, so that no value is ever cut short.
     char buffer[3 * 320];
@@ -60,14 +61,23 @@ String formatCoordText(const TwxCoord& coord) {
         *at++ = ',';
         at = appendFixed6(at, end, coord.z);
     }
-    *at = '\0';
-    return String(buffer);
+    out.append(buffer, size_t(at - buffer));
+}
+
+String formatCoordText(const TwxCoord& coord) {
+    std::string text;
+    appendCoordText(text, coord);
+    return String(text.c_str());
 }
 
 TwxCoord parseCoordText(const String& text) {
+    return parseCoordChars(text.c_str());
+}
+
+TwxCoord parseCoordChars(const char* text) {
     // strtod never reads past a comma in the "C" locale, so each number can
     // be read straight from where its piece starts.
-    const char* xText = text.c_str();
+    const char* xText = text;
     const char* yText = afterComma(xText);
     const char* zText = afterComma(yText);
     return TwxCoord(readNumber(xText), readNumber(yText), readNumber(zText));

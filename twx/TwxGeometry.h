@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vantorel::twx {
 
@@ -47,6 +48,10 @@ toolkit::String formatCoordText(const TwxCoord& coord);
 // the second, each as strtod reads it in the "C" locale: a missing or
 // unreadable number is 0. Never throws.
 TwxCoord parseCoordText(const toolkit::String& text);
+// The same for a NUL-terminated text.
+TwxCoord parseCoordChars(const char* text);
+// Appends formatCoordText's text to out.
+void appendCoordText(std::string& out, const TwxCoord& coord);
 
 // Appends an owned copy of coord. False when the collection cannot grow;
 // throws "CollectionIsSealed" from a sealed collection.

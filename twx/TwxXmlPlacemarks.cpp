@@ -48,6 +48,7 @@ std::unique_ptr<TwxCoordCollection> coordinatesOf(const TiXmlElement& element) {
         return coordinates;
     const String text = elementText(*child);
     const char* p = text.c_str();
+    std::string piece;
     while (*p) {
         while (isXmlSpace(*p))
             ++p;
@@ -56,7 +57,8 @@ std::unique_ptr<TwxCoordCollection> coordinatesOf(const TiXmlElement& element) {
             ++p;
         if (p == start)
             break;
-        auto coord = std::make_unique<TwxCoord>(parseCoordText(String(std::string(start, size_t(p - start)).c_str())));
+        piece.assign(start, size_t(p - start));
+        auto coord = std::make_unique<TwxCoord>(parseCoordChars(piece.c_str()));
         if (!coordinates->append(coord.get()))
             throw std::bad_alloc();
         coord.release();

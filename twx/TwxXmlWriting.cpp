@@ -482,13 +482,13 @@ std::unique_ptr<TiXmlElement> TwxXmlConverter::geometryElement(const TwxGeometry
     default:
         return nullptr;
     }
-    String text;
+    std::string text;
     for (const TwxCoord* coord : geometry.coordinates()) {
-        if (!text.isEmpty())
-            text += " ";
-        text += formatCoordText(*coord);
+        if (!text.empty())
+            text += ' ';
+        appendCoordText(text, *coord);
     }
-    addTextChild(*innermost, "coordinates", text);
+    addTextChild(*innermost, "coordinates", String(text.c_str()));
     return element;
 }
 
