@@ -171,25 +171,11 @@ std::unique_ptr<TwxStyle> TwxKmlConverter::readStyle(const TiXmlElement& element
 }
 
 bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
-    bool moved = reader.read();
-    while (moved && reader.nodeType() != XmlReader::Element)
-        moved = reader.read();
-    if (!moved || reader.name() != "kml" || reader.isEmptyElement())
+    if (!readRoot(reader, "kml") || !moveToDocument(reader))
         return false;
-    // Elements before the first Document are skipped with their content.
-    moved = reader.read();
-    while (moved) {
-        const int type = reader.nodeType();
-        if (type == XmlReader::EndElement)
-            return false;
-        if (type == XmlReader::Element && reader.name() == "Document") {
-            store.setVersion(store_versions::v0_0());
-            repairLegacyPackage(store);
-            return true;
-        }
-        moved = type == XmlReader::Element ? reader.next() : reader.read();
-    }
-    return false;
+    store.setVersion(store_versions::v0_0());
+    repairLegacyPackage(store);
+    return true;
 }
 
 bool TwxKmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& element) {

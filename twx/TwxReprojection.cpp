@@ -46,9 +46,7 @@ const TwxReprojector::Source& TwxReprojector::sourceOf(const Twixie& twixie) {
         // Taking a lease for a new pair waits for every unit of the pool,
         // the one held here included.
         lease_.reset();
-        source_.emplace();
-        source_->text = text;
-        source_->system = CoordSys(text);
+        source_.emplace(text);
         source_->sameAsTarget = !source_->system.error() && source_->system.isSame(target_);
     }
     return *source_;

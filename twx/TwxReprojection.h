@@ -61,8 +61,9 @@ private:
     // The source of the markup's system, compared with the target once per
     // source text.
     struct Source {
+        explicit Source(const toolkit::String& srsText) : text(srsText), system(srsText) {}
         toolkit::String text;
-        geokit::CoordSys system{toolkit::String()};
+        geokit::CoordSys system;
         bool sameAsTarget = false;
     };
     const Source& sourceOf(const Twixie& twixie);

@@ -303,25 +303,34 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
 }
 
 bool TwxXmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
-    bool moved = reader.read();
-    while (moved && reader.nodeType() != XmlReader::Element)
-        moved = reader.read();
-    if (!moved || reader.name() != kRootName)
+    if (!readRoot(reader, kRootName))
         return false;
     const String version = reader.getAttribute("version");
     store.setVersion(version.isEmpty() ? store_versions::v1_1() : toolkit::VersionNumber::parse(version.c_str()));
+    if (!moveToDocument(reader))
+        return false;
+    repairLegacyPackage(store);
+    return true;
+}
+
+bool TwxXmlConverter::readRoot(XmlReader& reader, const char* rootName) {
+    bool moved = reader.read();
+    while (moved && reader.nodeType() != XmlReader::Element)
+        moved = reader.read();
+    return moved && reader.name() == rootName;
+}
+
+bool TwxXmlConverter::moveToDocument(XmlReader& reader) {
     if (reader.isEmptyElement())
         return false;
     // Elements before the first Document are skipped with their content.
-    moved = reader.read();
+    bool moved = reader.read();
     while (moved) {
         const int type = reader.nodeType();
         if (type == XmlReader::EndElement)
             return false;
-        if (type == XmlReader::Element && reader.name() == kDocumentName) {
-            repairLegacyPackage(store);
+        if (type == XmlReader::Element && reader.name() == kDocumentName)
             return true;
-        }
         moved = type == XmlReader::Element ? reader.next() : reader.read();
     }
     return false;

@@ -196,6 +196,11 @@ public:
     void readViews(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
 
 protected:
+    // Reads to the first element: true when it is named rootName.
+    static bool readRoot(toolkit::XmlReader& reader, const char* rootName);
+    // From the root element on to its first `Document` child, skipping
+    // other elements with their content; false when the root ends first.
+    static bool moveToDocument(toolkit::XmlReader& reader);
     // The slot's folder, made (named by a newly generated id) when empty.
     static TwixieCollection& folderOf(TwxStore& store, FolderSlot& slot);
 

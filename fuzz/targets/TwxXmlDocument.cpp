@@ -1,32 +1,10 @@
-// TWX documents from outside (exported stores, stores inside packages): the
-// bytes are read as a TWX document held in memory into a fresh store. A bad
-// document may end the read with the converter's or the XML readers'
-// exceptions; anything else (a crash, a sanitizer report, a leak) is a fault.
+// TWX documents from outside (exported stores, stores inside packages), read
+// as a document held in memory into a fresh store.
 #include "fuzz/FuzzTarget.h"
-#include "toolkit/xml/XmlException.h"
-#include "twx/TwxException.h"
-#include "twx/TwxResource.h"
-#include "twx/TwxStore.h"
+#include "fuzz/TwxStoreFuzzing.h"
 #include "twx/TwxXmlConverter.h"
 
-#include <cstring>
-#include <exception>
-
-using namespace vantorel::twx;
-
 VANTOREL_FUZZ_TARGET(TwxXmlDocument) {
-    // The resource takes bytes allocated with new[].
-    auto* bytes = new unsigned char[size > 0 ? size : 1];
-    if (size > 0)
-        std::memcpy(bytes, data, size);
-    TwxResource resource("input.twx", "", bytes, uint32_t(size));
-    TwxStore store;
-    TwxXmlConverter converter;
-    try {
-        converter.importResource(resource, store);
-    } catch (const TwxException&) {
-    } catch (const vantorel::toolkit::XmlException&) {
-    } catch (const std::exception&) {
-    }
+    vantorel::fuzz::readStoreDocument<vantorel::twx::TwxXmlConverter>(data, size, "input.twx");
     return 0;
 }

@@ -5,21 +5,20 @@
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/VersionNumber.h"
-#include "toolkit/logging/LogManager.h"
-#include "toolkit/logging/Logger.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "toolkit/yanal/Point.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxGeometry.h"
-#include "twx/TwxLogWriter.h"
 #include "twx/TwxReprojection.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/tests/TwxStoreInspection.h"
+
+#include "twx/tests/TwxLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 using namespace vantorel::twx;
+using vantorel::twx::testing::LogCapture;
 using vantorel::geokit::CoordSys;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
@@ -41,35 +41,6 @@ namespace {
 
 const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
 const char* const kLocalWkt = "LOCAL_CS[\"Page\",LOCAL_DATUM[\"Page\",0],UNIT[\"metre\",1]]";
-
-// Warnings and errors of the named loggers while it lives.
-class LogCapture {
-public:
-    explicit LogCapture(std::vector<const char*> names) {
-        for (const char* name : names) {
-            vantorel::toolkit::Logger* logger = vantorel::toolkit::Logger::get(name);
-            loggers_.push_back({logger, logger->level()});
-            logger->setLevel(vantorel::toolkit::kLogWarning);
-        }
-        vantorel::toolkit::LogManager::instance()->addWriter(&writer_);
-    }
-    ~LogCapture() {
-        vantorel::toolkit::LogManager::instance()->removeWriter(&writer_);
-        for (const auto& [logger, level] : loggers_)
-            logger->setLevel(level);
-    }
-    std::string all() const {
-        std::string text;
-        const vantorel::toolkit::StringVec lines = writer_.lines();
-        for (uint32_t i = 0; i < lines.count(); ++i)
-            text += std::string(lines.at(i)->c_str()) + "\n";
-        return text;
-    }
-
-private:
-    std::vector<std::pair<vantorel::toolkit::Logger*, int32_t>> loggers_;
-    TwxLogWriter writer_;
-};
 
 std::string kmlDocument(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" +

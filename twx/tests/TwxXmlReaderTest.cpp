@@ -2,16 +2,14 @@
 
 #include "testsupport/TempFolder.h"
 #include "twx/TwxArchive.h"
+#include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxStoreInspection.h"
 #include "twx/tests/TwxZipFixture.h"
-#include "toolkit/logging/LogManager.h"
-#include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
-#include "twx/TwxLogWriter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
@@ -27,6 +25,7 @@
 
 using namespace vantorel::twx;
 using vantorel::twx::testing::folderNamed;
+using vantorel::twx::testing::LogCapture;
 using vantorel::testing::TempFolder;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
@@ -37,32 +36,6 @@ const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<twx vers
 const char* const kTail = "</Document></twx>";
 
 // Gathers the log lines written while it lives.
-// Gathers the log lines written while it lives; the reader's logger passes
-// warnings meanwhile.
-class LogCapture {
-public:
-    LogCapture() : logger_(vantorel::toolkit::Logger::get("Twx.Converter.Xml")), level_(logger_->level()) {
-        logger_->setLevel(vantorel::toolkit::kLogWarning);
-        vantorel::toolkit::LogManager::instance()->addWriter(&writer_);
-    }
-    ~LogCapture() {
-        vantorel::toolkit::LogManager::instance()->removeWriter(&writer_);
-        logger_->setLevel(level_);
-    }
-    std::string all() const {
-        std::string text;
-        const vantorel::toolkit::StringVec lines = writer_.lines();
-        for (uint32_t i = 0; i < lines.count(); ++i)
-            text += std::string(lines.at(i)->c_str()) + "\n";
-        return text;
-    }
-
-private:
-    vantorel::toolkit::Logger* logger_;
-    int32_t level_;
-    TwxLogWriter writer_;
-};
-
 class TwxXmlReaderTest : public ::testing::Test {
 protected:
     // Writes the document to a file and imports it into store.
@@ -241,7 +214,7 @@ TEST_F(TwxXmlReaderTest, geometryAndCoordinates) {
 
 TEST_F(TwxXmlReaderTest, unreadGeometryLeavesTheMarkupWithoutOneAndWarns) {
     TwxStore store;
-    LogCapture log;
+    LogCapture log({"Twx.Converter.Xml"});
     ASSERT_TRUE(importBody("<Folder><name>f</name><Placemark id=\"m\"><MultiGeometry/></Placemark>"
                            "<Placemark id=\"n\"><Curve/></Placemark></Folder>",
                            store));

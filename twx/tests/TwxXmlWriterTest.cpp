@@ -2,8 +2,6 @@
 
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
-#include "toolkit/logging/LogManager.h"
-#include "toolkit/logging/Logger.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -12,10 +10,10 @@
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
 #include "twx/TwxGeometry.h"
-#include "twx/TwxLogWriter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
+#include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxStoreInspection.h"
 
 #include <gtest/gtest.h>
@@ -38,32 +36,6 @@ using vantorel::toolkit::String;
 namespace {
 
 std::string str(const String& text) { return text.c_str(); }
-
-// Root logger warnings gathered while it lives (the root drops them
-// otherwise).
-class RootLogCapture {
-public:
-    RootLogCapture() : logger_(vantorel::toolkit::Logger::root()), level_(logger_->level()) {
-        logger_->setLevel(vantorel::toolkit::kLogWarning);
-        vantorel::toolkit::LogManager::instance()->addWriter(&writer_);
-    }
-    ~RootLogCapture() {
-        vantorel::toolkit::LogManager::instance()->removeWriter(&writer_);
-        logger_->setLevel(level_);
-    }
-    std::string all() const {
-        std::string text;
-        const vantorel::toolkit::StringVec lines = writer_.lines();
-        for (uint32_t i = 0; i < lines.count(); ++i)
-            text += std::string(lines.at(i)->c_str()) + "\n";
-        return text;
-    }
-
-private:
-    vantorel::toolkit::Logger* logger_;
-    int32_t level_;
-    TwxLogWriter writer_;
-};
 
 // xmllint's verdict on the file: empty when it is well-formed XML.
 std::string xmllintErrors(const std::string& path) {
@@ -465,7 +437,7 @@ TEST_F(TwxXmlWriterTest, dumpResourcesWritesNothingOutsideTheFolder) {
 
     TwxExporter::Opts options =
         TwxExporter::Opts::forTarget("twx", String(folder_.pathOf("docs/store.twx").c_str()), Path());
-    RootLogCapture log;
+    vantorel::twx::testing::LogCapture log({""});
     TwxXmlConverter::dumpResources(store, options);
 
     EXPECT_EQ(readFile(folder_.pathOf("docs/Note/kept.txt")), "abc");
