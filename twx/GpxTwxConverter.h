@@ -1,0 +1,55 @@
+#pragma once
+// The importer of GPX files (GPS exchange XML): each waypoint becomes a
+// point markup and each track a polyline markup (the points of all its
+// segments joined in document order), all in one new folder of markups
+// named by a newly generated id, in geographic WGS 84 ("EPSG:4326"). The
+// GPX symbol and type go into the schema "twx/gpx/1.0", which the import
+// adds to the store when missing. Routes are ignored. There is no GPX
+// export.
+//
+// Element names are compared exactly (case-sensitive, namespaces not
+// looked at). Tracks and waypoints are found at any depth outside routes,
+// tracks and waypoints. Numbers are read as C's strtod reads them in the
+// "C" locale; text that does not start with a finite number gives 0. A
+// track point without `lat` or `lon` is left out of its line; a waypoint
+// without them is placed at 0 for the missing value.
+//
+// Reading: the file's bytes are repaired as every XML read of this code
+// base repairs them (ill-formed UTF-8 becomes U+FFFD, see TiXmlLoad.h);
+// no external entity or document type is ever fetched or expanded.
+//
+// Failures: a file that cannot be read or is not well-formed XML is
+// refused: importStore returns false with a translated text in the
+// options' message, logs it as a warning of "Twx.Converter.Gpx", and
+// leaves the store unchanged. Exceptions of the store operations pass
+// through importStore; the import's folder is then taken out of the store
+// again with every markup in it.
+//
+// Threads: no state of its own; the store is changed on the caller's
+// thread without taking the store's lock.
+
+#include "toolkit/String.h"
+#include "twx/TwxConverter.h"
+
+namespace vantorel::twx {
+
+extern const toolkit::String kGpxFormatName; // "GPX"
+
+class GpxTwxConverter : public TwxImporter {
+public:
+    GpxTwxConverter();
+    ~GpxTwxConverter() override;
+
+    // Imports the file at the options' source path into the store.
+    bool importStore(Opts& options, TwxStore& store) override;
+    // True when the source path's extension, upper-cased, is "GPX"; the
+    // options' format name is not looked at, and options without a source
+    // path are never accepted.
+    bool canImport(Opts& options) override;
+    // Empty: the importer understands no option words.
+    toolkit::String getOptionsHelp() const override;
+    toolkit::String getDescription() const override;
+    toolkit::String getFormatName() const override;
+};
+
+} // namespace vantorel::twx

@@ -1,0 +1,316 @@
+#include "twx/GpxTwxConverter.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxCoordSys.h"
+#include "twx/TwxException.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchemaIds.h"
+#include "twx/TwxStore.h"
+#include "twx/tests/TwxLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantorel::twx;
+using namespace std::string_literals;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+using vantorel::toolkit::Path;
+using vantorel::toolkit::String;
+using vantorel::twx::testing::LogCapture;
+
+std::string gpxValue(const Twixie& twixie, const char* field) {
+    String value;
+    twixie.getValue(value, schema_ids::kGpx, field, "");
+    return value.c_str();
+}
+
+std::vector<TwxCoord> coordsOf(const Twixie& twixie) {
+    std::vector<TwxCoord> coords;
+    for (const TwxCoord* coord : twixie.getGeometry().coordinates())
+        coords.push_back(*coord);
+    return coords;
+}
+
+void expectCoords(const Twixie& twixie, const std::vector<TwxCoord>& expected) {
+    const std::vector<TwxCoord> actual = coordsOf(twixie);
+    ASSERT_EQ(actual.size(), expected.size()) << twixie.getName().c_str();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(actual[i].x, expected[i].x) << twixie.getName().c_str() << " point " << i;
+        EXPECT_DOUBLE_EQ(actual[i].y, expected[i].y) << twixie.getName().c_str() << " point " << i;
+        EXPECT_DOUBLE_EQ(actual[i].z, expected[i].z) << twixie.getName().c_str() << " point " << i;
+    }
+}
+
+class GpxTwxConverterTest : public ::testing::Test {
+protected:
+    bool importFile(const std::string& path, TwxStore& store) {
+        options_ = std::make_unique<TwxImporter::Opts>(Path(String(path.c_str())));
+        return converter_.importStore(*options_, store);
+    }
+    bool importText(const std::string& text, TwxStore& store, const char* name = "in.gpx") {
+        return importFile(folder_.write(name, text), store);
+    }
+    // The folder the last import made: the store's last.
+    const TwixieCollection& lastFolder(const TwxStore& store) {
+        const auto& folders = store.provider().collections();
+        EXPECT_GT(folders.count(), 0u);
+        return *folders.itemAt(folders.count() - 1);
+    }
+    std::string message() const { return options_ ? options_->message.c_str() : ""; }
+
+    TempFolder folder_{"twx-gpx"};
+    GpxTwxConverter converter_;
+    std::unique_ptr<TwxImporter::Opts> options_;
+};
+
+TEST_F(GpxTwxConverterTest, GpxWrittenByGdalImportsWaypointsAndTracks) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("ogr2ogr")) << vantorel::testing::missingTool("ogr2ogr");
+    // One source layer per GPX element kind; the driver writes `ele` from the
+    // field of that name.
+    folder_.write("waypoints.geojson", R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Summit","ele":3120.5,"cmt":"north face","desc":"top <of> hill",
+ "sym":"Flag","type":"peak","time":"2024-05-01T10:00:00Z"},"geometry":{"type":"Point","coordinates":[7.25,46.5]}},
+{"type":"Feature","properties":{"name":"Hut","ele":12.25},"geometry":{"type":"Point","coordinates":[-0.5,51.25]}}]})");
+    folder_.write("routes.geojson", R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Planned"},"geometry":{"type":"LineString","coordinates":[[9,9],[8,8]]}}]})");
+    folder_.write("tracks.geojson", R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Ridge walk","desc":"two legs"},"geometry":{"type":"MultiLineString",
+ "coordinates":[[[1,2,10],[1.5,2.5,11],[2,3,12]],[[3,4,13],[3.5,4.5,14],[4,5,15]]]}}]})");
+    const std::string vrt = folder_.write("layers.vrt", R"(<OGRVRTDataSource>
+<OGRVRTLayer name="waypoints"><SrcDataSource relativeToVRT="1">waypoints.geojson</SrcDataSource></OGRVRTLayer>
+<OGRVRTLayer name="routes"><SrcDataSource relativeToVRT="1">routes.geojson</SrcDataSource></OGRVRTLayer>
+<OGRVRTLayer name="tracks"><SrcDataSource relativeToVRT="1">tracks.geojson</SrcDataSource></OGRVRTLayer>
+</OGRVRTDataSource>)");
+    const std::string gpx = folder_.pathOf("gdal.gpx");
+    ASSERT_TRUE(runCommand("ogr2ogr -f GPX " + shellQuoted(gpx) + " " + shellQuoted(vrt)).ok());
+    ASSERT_NE(vantorel::testing::readFile(gpx).find("<rte>"), std::string::npos) << "the route is in the file";
+
+    TwxStore store;
+    const uint32_t foldersBefore = store.provider().collectionCount();
+    ASSERT_TRUE(importFile(gpx, store)) << message();
+    ASSERT_EQ(store.provider().collectionCount(), foldersBefore + 1);
+    const TwixieCollection& folder = lastFolder(store);
+    ASSERT_EQ(folder.count(), 3u) << "two waypoints and the track; the route gives nothing";
+
+    const Twixie& summit = *folder.itemAt(0);
+    EXPECT_EQ(summit.getName(), "Summit");
+    EXPECT_EQ(summit.getSnippet(), "north face");
+    EXPECT_EQ(summit.getDescription(), "top <of> hill");
+    EXPECT_EQ(summit.getTimestamp(), "2024-05-01T10:00:00Z");
+    EXPECT_EQ(gpxValue(summit, "sym"), "Flag");
+    EXPECT_EQ(gpxValue(summit, "type"), "peak");
+    EXPECT_EQ(summit.getGeometry().kind(), TwxGeometry::kPoint);
+    expectCoords(summit, {{7.25, 46.5, 3120.5}});
+    expectCoords(*folder.itemAt(1), {{-0.5, 51.25, 12.25}});
+
+    const Twixie& track = *folder.itemAt(2);
+    EXPECT_EQ(track.getName(), "Ridge walk");
+    EXPECT_EQ(track.getDescription(), "two legs");
+    EXPECT_EQ(track.getGeometry().kind(), TwxGeometry::kPolyLine);
+    expectCoords(track, {{1, 2, 10}, {1.5, 2.5, 11}, {2, 3, 12}, {3, 4, 13}, {3.5, 4.5, 14}, {4, 5, 15}});
+
+    for (const Twixie* twixie : folder) {
+        EXPECT_EQ(twixie->getCoordSys().toSrsText(), "EPSG:4326") << twixie->getName().c_str();
+        EXPECT_TRUE(getAuthorName(*twixie).isEmpty()) << "GPX 1.1 keeps its author under metadata";
+    }
+    EXPECT_TRUE(store.hasSchema(schema_ids::kGpx));
+}
+
+// A GPX 1.0 file as people write them by hand.
+const char* const kHandWritten = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.0" creator="hand">
+  <author>Ann Walker</author>
+  <email>ann@example.org</email>
+  <wpt lat="-33.75" lon="151.5">
+    <name>Lookout</name>
+    <cmt>windy</cmt>
+    <desc>over the bay</desc>
+    <url>http://example.org/lookout</url>
+    <sym>Scenic Area</sym>
+    <type>view</type>
+  </wpt>
+  <rte><name>Ignored</name><rtept lat="1" lon="1"/><wpt lat="5" lon="5"><name>In a route</name></wpt></rte>
+  <trk>
+    <name>Loop</name>
+    <type>hike</type>
+    <trkseg>
+      <trkpt lat="10" lon="20"><ele>100</ele></trkpt>
+      <trkpt lat="11"><ele>999</ele></trkpt>
+      <trkpt lat="12" lon="22"/>
+    </trkseg>
+    <extensions/>
+    <trkseg>
+      <trkpt lon="23" lat="13"><ele>130.5</ele></trkpt>
+      <rtept lat="99" lon="99"/>
+    </trkseg>
+  </trk>
+  <extensions><group><wpt lat="7" lon="8"><name>Deep</name></wpt></group></extensions>
+  <trk><name>Empty</name></trk>
+</gpx>
+)";
+
+TEST_F(GpxTwxConverterTest, HandWrittenGpxImportsAsMarkups) {
+    TwxStore store;
+    ASSERT_TRUE(importText(kHandWritten, store)) << message();
+    const TwixieCollection& folder = lastFolder(store);
+    ASSERT_EQ(folder.count(), 4u);
+
+    const Twixie& lookout = *folder.itemAt(0);
+    EXPECT_EQ(lookout.getName(), "Lookout");
+    EXPECT_EQ(lookout.getSnippet(), "windy");
+    EXPECT_EQ(lookout.getDescription(), "over the bay");
+    ASSERT_EQ(lookout.links().count(), 1u);
+    EXPECT_EQ(*lookout.links().itemAt(0), "http://example.org/lookout");
+    EXPECT_EQ(gpxValue(lookout, "sym"), "Scenic Area");
+    EXPECT_EQ(gpxValue(lookout, "type"), "view");
+    expectCoords(lookout, {{151.5, -33.75, 0}});
+
+    const Twixie& loop = *folder.itemAt(1);
+    EXPECT_EQ(loop.getName(), "Loop");
+    EXPECT_EQ(gpxValue(loop, "type"), "hike");
+    EXPECT_EQ(gpxValue(loop, "sym"), "");
+    // The point without lon is left out; the others keep their order.
+    expectCoords(loop, {{20, 10, 100}, {22, 12, 0}, {23, 13, 130.5}});
+
+    EXPECT_EQ(folder.itemAt(2)->getName(), "Deep");
+    expectCoords(*folder.itemAt(2), {{8, 7, 0}});
+    const Twixie& empty = *folder.itemAt(3);
+    EXPECT_EQ(empty.getGeometry().kind(), TwxGeometry::kPolyLine);
+    EXPECT_TRUE(coordsOf(empty).empty());
+
+    for (const Twixie* twixie : folder) {
+        EXPECT_EQ(getAuthorName(*twixie), "Ann Walker");
+        EXPECT_EQ(getAuthorEmail(*twixie), "ann@example.org");
+        EXPECT_EQ(twixie->getCoordSys().toSrsText(), "EPSG:4326");
+    }
+}
+
+TEST_F(GpxTwxConverterTest, EachImportMakesItsOwnFolderAndIdsButOneCoordinateSystem) {
+    TwxStore store;
+    ASSERT_TRUE(importText(kHandWritten, store)) << message();
+    const uint32_t systems = store.coordSystems().count();
+    const TwixieCollection& first = lastFolder(store);
+    ASSERT_TRUE(importText(kHandWritten, store)) << message();
+    const TwixieCollection& second = lastFolder(store);
+    ASSERT_NE(&first, &second);
+    EXPECT_NE(first.name, second.name);
+    ASSERT_EQ(first.count(), second.count());
+    for (uint32_t i = 0; i < first.count(); ++i)
+        EXPECT_FALSE(first.itemAt(i)->getId().equals(second.itemAt(i)->getId()));
+    EXPECT_EQ(store.coordSystems().count(), systems) << "the geographic system is stored once";
+}
+
+TEST_F(GpxTwxConverterTest, NumbersReadAsTheCLocaleReadsThemAndNonFiniteOnesAsZero) {
+    TwxStore store;
+    ASSERT_TRUE(importText(R"(<gpx>
+<wpt lat="47.5abc" lon=" -8.25"><ele>1e2</ele></wpt>
+<wpt lat="north" lon="nan"><ele>inf</ele></wpt>
+<wpt lat="1e999" lon="0x10"><ele>-1e999</ele></wpt>
+<wpt lat="3"/>
+</gpx>)",
+                           store))
+        << message();
+    const TwixieCollection& folder = lastFolder(store);
+    ASSERT_EQ(folder.count(), 4u);
+    expectCoords(*folder.itemAt(0), {{-8.25, 47.5, 100}});
+    expectCoords(*folder.itemAt(1), {{0, 0, 0}});
+    expectCoords(*folder.itemAt(2), {{16, 0, 0}});
+    expectCoords(*folder.itemAt(3), {{0, 3, 0}});
+}
+
+TEST_F(GpxTwxConverterTest, IllFormedUtf8IsReplacedAndEntitiesAreNeverFetched) {
+    TwxStore store;
+    const std::string text = std::string("<!DOCTYPE gpx SYSTEM \"file:///etc/passwd\">\n") +
+                             "<gpx><wpt lat=\"1\" lon=\"2\"><name>caf\xE9 &secret;</name><desc>end\xE2</desc>" +
+                             "</wpt></gpx>\n\xD0";
+    ASSERT_TRUE(importText(text, store)) << message();
+    const Twixie& waypoint = *lastFolder(store).itemAt(0);
+    const std::string name = waypoint.getName().c_str();
+    EXPECT_EQ(name.rfind("caf\xEF\xBF\xBD", 0), 0u) << name;
+    EXPECT_EQ(name.find("root:"), std::string::npos) << name;
+    EXPECT_EQ(std::string(waypoint.getDescription().c_str()), "end\xEF\xBF\xBD");
+}
+
+TEST_F(GpxTwxConverterTest, MalformedFilesAreRefusedAndLeaveTheStoreAsItWas) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"unclosed element", "<gpx><wpt lat=\"1\" lon=\"2\"><name>x</name></gpx>"},
+        {"empty file", ""},
+        {"declaration only", "<?xml version=\"1.0\"?>\n"},
+        {"text after a NUL", "<gpx><wpt lat='1' lon='2'/>\0<wpt lat='3' lon='4'/></gpx>"s},
+        {"not XML at all", "lat,lon\n1,2\n"},
+        // The XML reader does not read internal document-type subsets: no
+        // entity is declared, and the document is refused whole.
+        {"internal entity subset",
+         "<!DOCTYPE gpx [<!ENTITY secret SYSTEM 'file:///etc/passwd'>]><gpx><wpt lat='1' lon='2'/></gpx>"},
+    };
+    LogCapture log({"Twx.Converter.Gpx"});
+    for (const Case& c : cases) {
+        TwxStore store;
+        ASSERT_TRUE(importText(kHandWritten, store)) << message();
+        const uint32_t folders = store.provider().collectionCount();
+        const uint32_t schemas = store.schemas().count();
+        const uint32_t systems = store.coordSystems().count();
+        EXPECT_FALSE(importText(c.bytes, store, "bad.gpx")) << c.label;
+        EXPECT_NE(message().find("bad.gpx"), std::string::npos) << c.label << ": " << message();
+        EXPECT_EQ(store.provider().collectionCount(), folders) << c.label;
+        EXPECT_EQ(store.schemas().count(), schemas) << c.label;
+        EXPECT_EQ(store.coordSystems().count(), systems) << c.label;
+    }
+    EXPECT_NE(log.all().find("bad.gpx"), std::string::npos) << log.all();
+
+    TwxStore store;
+    EXPECT_FALSE(importFile(folder_.pathOf("missing.gpx"), store));
+    EXPECT_NE(message().find("missing.gpx"), std::string::npos) << message();
+    EXPECT_TRUE(store.isBlank());
+}
+
+TEST_F(GpxTwxConverterTest, AStoreFailureMidwayTakesTheImportsFolderOutAgain) {
+    // A store whose "twx/gpx/1.0" came from elsewhere without the field
+    // "sym": writing the symbol throws after the first markup is in.
+    TwxStore store;
+    store.createSchema(schema_ids::kGpx, "", true);
+    const uint32_t folders = store.provider().collectionCount();
+    EXPECT_THROW(importText("<gpx><wpt lat='1' lon='2'/><wpt lat='3' lon='4'><sym>Flag</sym></wpt></gpx>", store),
+                 TwxException);
+    EXPECT_EQ(store.provider().collectionCount(), folders);
+}
+
+TEST_F(GpxTwxConverterTest, AcceptsFilesByTheirExtensionAlone) {
+    struct Case {
+        const char* path;
+        const char* format;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"/data/track.gpx", "", true},   {"/data/track.GPX", "", true}, {"/data/track.Gpx", "KML", true},
+        {"/data/track.xml", "GPX", false}, {"/data/gpx", "GPX", false}, {"", "GPX", false},
+    };
+    for (const Case& c : cases) {
+        TwxImporter::Opts options{Path(String(c.path)), String(c.format)};
+        EXPECT_EQ(converter_.canImport(options), c.accepted) << c.path;
+    }
+    EXPECT_EQ(converter_.getFormatName(), "GPX");
+    EXPECT_EQ(converter_.getDescription(), "GPX file Importer/Exporter");
+    EXPECT_TRUE(converter_.getOptionsHelp().isEmpty());
+    TwxStore store;
+    TwxResource resource("in.gpx", "", new unsigned char[1], 0);
+    EXPECT_THROW(converter_.importResource(resource, store), TwxException);
+}
+
+} // namespace
