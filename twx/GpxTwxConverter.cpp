@@ -78,7 +78,7 @@ TwxCoord coordOf(const TiXmlElement& element) {
                     numberOf(childText(element, "ele")));
 }
 
-// The Document of the author template, for selecting its schema.
+// Where the author template keeps its schema; built once.
 const String& authorSchemaPath() {
     static const String path = String("/*/Document/Schema[@id='") + schema_ids::kAuthor + "']";
     return path;
