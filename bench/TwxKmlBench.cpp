@@ -8,6 +8,7 @@
 #include "twx/TwxXmlConverter.h"
 
 #include <benchmark/benchmark.h>
+#include <cpl_error.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 
@@ -106,6 +107,8 @@ BENCHMARK(BM_TwxKml_Ours)->Unit(benchmark::kMillisecond);
 void BM_TwxKml_Peer(benchmark::State& state) {
     const KmlData& data = KmlData::instance();
     GDALAllRegister();
+    // The KML driver warns about every time field it cannot write natively.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
     const std::string target = data.output("gdal.kml");
     for (auto _ : state) {
         GDALDatasetH source = GDALOpenEx(data.source().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
@@ -124,6 +127,7 @@ void BM_TwxKml_Peer(benchmark::State& state) {
             break;
         }
     }
+    CPLPopErrorHandler();
     state.SetItemsProcessed(state.iterations() * kPlacemarks);
 }
 BENCHMARK(BM_TwxKml_Peer)->Unit(benchmark::kMillisecond);
