@@ -1,0 +1,360 @@
+#include "twx/TwxTwzConverter.h"
+
+#include "toolkit/OptionSet.h"
+#include "toolkit/Translate.h"
+#include "toolkit/files/Path.h"
+#include "toolkit/files/TempDir.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+#include "toolkit/zip/ZipWriter.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxConsolidator.h"
+#include "twx/TwxException.h"
+#include "twx/TwxFiles.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxXmlConverter.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace vantorel::twx {
+
+using toolkit::Path;
+using toolkit::String;
+using toolkit::translate;
+
+namespace {
+
+const char* const kLogger = "vantorel::twx::TwxTwzConverter";
+const char* const kDescription = "TwxTwzConverter";
+
+toolkit::Logger* log() {
+    return toolkit::Logger::get(kLogger);
+}
+
+// Thrown inside the package writing when the zip writer fails, so that the
+// half-written package is thrown away and exportStore answers false.
+struct PackageWriteFailure {};
+
+// Names of the resources that the store's own attachments refer to.
+std::unordered_set<std::string> attachedNames(TwxStore& store) {
+    std::unordered_set<std::string> names;
+    for (const TwxAttachment* attachment : store.attachments()) {
+        if (!attachment->ref.location().isEmpty())
+            names.insert(attachment->ref.location().toStdString());
+        if (const TwxResource* held = attachment->heldResource())
+            names.insert(held->getName().toStdString());
+    }
+    return names;
+}
+
+// Store attachments for the resources no attachment refers to, so that the
+// package's TWX lists every resource it carries; taken out again when the
+// package is written, leaving the caller's store as it was.
+class TemporaryAttachments {
+public:
+    explicit TemporaryAttachments(TwxStore& store) : store_(store) {
+        const std::unordered_set<std::string> attached = attachedNames(store);
+        for (const String* name : store.archive().names()) {
+            if (name->isEmpty() || attached.count(name->toStdString()) > 0)
+                continue;
+            const int32_t before = int32_t(store.attachments().count());
+            TwxAttachment* attachment = store.addAttachment(TwxRef(*name, String()));
+            if (int32_t(store.attachments().count()) > before)
+                added_.push_back(attachment);
+        }
+    }
+    ~TemporaryAttachments() {
+        for (TwxAttachment* attachment : added_)
+            store_.attachments().remove(attachment);
+    }
+    TemporaryAttachments(const TemporaryAttachments&) = delete;
+    TemporaryAttachments& operator=(const TemporaryAttachments&) = delete;
+
+private:
+    TwxStore& store_;
+    std::vector<TwxAttachment*> added_;
+};
+
+// The bytes copied into a block the zip entry owns.
+unsigned char* copyOf(const unsigned char* bytes, uint32_t size) {
+    auto* copy = new unsigned char[size > 0 ? size : 1];
+    if (size > 0 && bytes)
+        std::memcpy(copy, bytes, size);
+    return copy;
+}
+
+bool writeEntry(toolkit::ZipWriter& writer, const String& name, const String& comment, const unsigned char* bytes,
+                uint32_t size) {
+    const toolkit::ZipEntry entry(name, comment.c_str(), copyOf(bytes, bytes ? size : 0), bytes ? size : 0);
+    if (writer.writeEntry(entry))
+        return true;
+    log()->error(String::format("Could not write the package entry %s to %s", name.c_str(), writer.path().c_str()),
+                 __func__, __LINE__);
+    return false;
+}
+
+// The options' base name, else the target's file name without its last
+// extension.
+String packageBaseName(const TwxExporter::Opts& options) {
+    if (!options.name.isEmpty())
+        return options.name;
+    return Path(options.targetPath).baseName();
+}
+
+void ensureTwxFormat(TwxTextList& formats) {
+    for (const String* key : formats) {
+        if (key->toUpper() == kTwxFormatName)
+            return;
+    }
+    formats.addText(kTwxFormatName);
+}
+
+// A name that may not be resolved below a folder (absolute, a drive, "..").
+bool isRefusedName(const String& name) {
+    return safePathBelow(String("/nonexistent-package-folder/"), name).isEmpty();
+}
+
+// Resources of the package whose names lead outside any folder are dropped:
+// nothing that later saves the store's resources may meet them.
+void dropRefusedResources(TwxArchive& archive) {
+    std::vector<String> refused;
+    for (const String* name : archive.names()) {
+        if (isRefusedName(*name))
+            refused.push_back(*name);
+    }
+    for (const String& name : refused) {
+        log()->warning(String::format("Dropped package entry named outside the folder: %s", name.c_str()), __func__,
+                       __LINE__);
+        delete archive.removeResource(name);
+    }
+}
+
+} // namespace
+
+TwxTwzConverter::TwxTwzConverter() = default;
+
+TwxTwzConverter::~TwxTwzConverter() = default;
+
+String TwxTwzConverter::getDescription() const {
+    return kDescription;
+}
+
+String TwxTwzConverter::getFormatName() const {
+    return kTwzFormatName;
+}
+
+// ------------------------------------------------------------ reading
+
+bool TwxTwzConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
+    const toolkit::OptionSet optionWords(String("ie ") + options.options);
+    store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
+    bool result = false;
+    std::unique_ptr<TwxResource> document;
+    try {
+        auto* archive = new ZipTwxArchive(options.source.text());
+        store.setArchive(archive);
+        if (!archive->isOpen() || !archive->message().isEmpty()) {
+            options.message = archive->message();
+            return false;
+        }
+        dropRefusedResources(*archive);
+        document.reset(documentToResource(*archive));
+        if (document) {
+            if (isRefusedName(document->getName())) {
+                options.message = String(translate("Refused package entry name: ")) + document->getName();
+                return false;
+            }
+            store.setSourcePath(document->getName());
+            TwxImporter::Opts inner(Path(), String("twx"));
+            inner.sourceResource = document.get();
+            if (TwxImporter* importer = findImporterForFile(inner)) {
+                result = importer->importResource(*document, store);
+                if (!result)
+                    options.message = String(translate("Problem loading TWX document.")) + " " + document->getName();
+            } else {
+                options.message = String(translate("No importer found for ")) + document->getName();
+            }
+        } else {
+            result = archive->names().count() > 0;
+        }
+    } catch (...) {
+        // The readers throw TwxException and the XML readers' exceptions.
+        options.message = String(translate("Problem loading TWX document.")) + " " + options.source.text();
+        log()->error(String::format("Could not read the package %s", options.source.text().c_str()), __func__,
+                     __LINE__);
+        return result;
+    }
+    TwxConsolidator::instance().consolidate(store);
+    return result;
+}
+
+bool TwxTwzConverter::canImport(TwxImporter::Opts& options) {
+    if (options.source.text().isEmpty()) {
+        if (options.formatName.toUpper() != kTwzFormatName)
+            return false;
+        options.formatName = kTwzFormatName;
+        return true;
+    }
+    bool hasDocument = false;
+    {
+        ZipTwxArchive archive(options.source.text());
+        hasDocument = archive.isOpen() && archive.getDocument() != nullptr;
+    }
+    if (hasDocument) {
+        options.formatName = kTwzFormatName;
+        return true;
+    }
+    return options.formatName.isEmpty();
+}
+
+bool TwxTwzConverter::importResource(TwxResource& resource, TwxStore& store) {
+    const toolkit::TempDir folder;
+    const toolkit::TempFile file(folder.path(), String());
+    bool written = !file.path().isEmpty();
+    if (written) {
+        std::ofstream out(file.path().c_str(), std::ios::binary | std::ios::trunc);
+        if (resource.size() > 0 && resource.data())
+            out.write(reinterpret_cast<const char*>(resource.data()), std::streamsize(resource.size()));
+        out.close();
+        written = bool(out);
+    }
+    TwxImporter::Opts options(Path(file.path()), String());
+    if (!written || !importStore(options, store))
+        throw TwxException(translate("Unable to import TWX store from the TWX resource!"));
+    return true;
+}
+
+TwxResource* TwxTwzConverter::documentToResource(TwxArchive& archive) {
+    auto* zip = dynamic_cast<ZipTwxArchive*>(&archive);
+    if (!zip || !zip->getDocument())
+        return nullptr;
+    const String name = zip->path();
+    // The entry's bytes as stored: printing the parsed document again would
+    // lose the line breaks of notes and descriptions.
+    toolkit::ZipReader reader(zip->zipPath());
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+        if (entry && entry->name() == name)
+            return new TwxResource(name, String(), copyOf(entry->data(), entry->size()), entry->size());
+    }
+    TiXmlPrinter printer;
+    zip->getDocument()->Accept(&printer);
+    const auto* text = reinterpret_cast<const unsigned char*>(printer.CStr());
+    const auto size = uint32_t(printer.Size());
+    return new TwxResource(name, String(), copyOf(text, size), size);
+}
+
+// ------------------------------------------------------------ writing
+
+bool TwxTwzConverter::canExport(TwxExporter::Opts& options) {
+    return options.formatKey.toUpper() == kTwzFormatName;
+}
+
+bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
+    std::unique_ptr<TwxStore> selected;
+    if (options.selection)
+        selected.reset(TwxXmlConverter::selectForExport(options, store));
+    TwxStore& source = selected ? *selected : store;
+
+    const String target = options.targetPath;
+    if (target.isEmpty()) {
+        log()->error("No target path for the package", __func__, __LINE__);
+        return false;
+    }
+    const String baseName = packageBaseName(options);
+    ensureTwxFormat(options.formats);
+
+    bool writing = false;
+    try {
+        replaceFileWhenWhole(target, [&](const String& temporaryPath) {
+            writing = true;
+            std::unique_ptr<TemporaryAttachments> listed;
+            if (options.includeResources)
+                listed = std::make_unique<TemporaryAttachments>(source);
+            toolkit::ZipWriter writer(temporaryPath, kPackageComment);
+            if (options.includeResources && !writeResources(writer, source))
+                throw PackageWriteFailure();
+            for (const String* key : options.formats) {
+                if (!writeFormatEntry(source, *key, baseName, writer))
+                    throw PackageWriteFailure();
+            }
+            if (!writer.close()) {
+                log()->error(String::format("Could not finish the package %s", target.c_str()), __func__, __LINE__);
+                throw PackageWriteFailure();
+            }
+            writing = false;
+        });
+    } catch (const PackageWriteFailure&) {
+        return false;
+    } catch (const TwxException& failure) {
+        // The exporters' own failures go on to the caller; the file
+        // helper's (no temporary file, no rename) are this package's.
+        if (writing)
+            throw;
+        log()->error(String::format("Could not write the package %s: %s", target.c_str(), failure.what()), __func__,
+                     __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool TwxTwzConverter::writeResources(toolkit::ZipWriter& writer, TwxStore& store) {
+    // A copy: fetching a resource may add to the archive's names.
+    const toolkit::TypedVec<String> names(store.archive().names());
+    for (const String* name : names) {
+        if (name->isEmpty())
+            continue;
+        const TwxResource* resource = store.archive().getResource(*name);
+        if (resource && !writeResourceEntry(writer, *resource))
+            return false;
+    }
+    return true;
+}
+
+bool TwxTwzConverter::writeResourceEntry(toolkit::ZipWriter& writer, const TwxResource& resource) {
+    String comment = resource.id().toText();
+    if (!resource.contentType().isEmpty())
+        comment += "@" + resource.contentType();
+    return writeEntry(writer, resource.getName(), comment, resource.data(), resource.size());
+}
+
+bool TwxTwzConverter::writeFormatEntry(TwxStore& store, const String& key, const String& baseName,
+                                       toolkit::ZipWriter& writer) {
+    if (key.toUpper() == kTwzFormatName)
+        return true;
+    ensureDefaultConverters();
+    TwxExporter* exporter = findExporterByName(key);
+    if (!exporter)
+        return true;
+    std::unique_ptr<TwxResource> written(exporter->exportToResource(store));
+    if (!written)
+        return true;
+    return writeEntry(writer, baseName + "." + key.toLower(), key, written->data(), written->size());
+}
+
+TwxResource* TwxTwzConverter::exportToResource(TwxStore& store) {
+    const toolkit::TempDir folder;
+    const toolkit::TempFile file(folder.path(), String());
+    if (file.path().isEmpty())
+        return nullptr;
+    TwxExporter::Opts options = TwxExporter::Opts::forTarget(kTwzFormatName, file.path(), Path());
+    if (!exportStore(options, store))
+        return nullptr;
+    uint32_t size = 0;
+    std::unique_ptr<unsigned char[]> bytes;
+    if (!readWholeFile(file.path(), size, bytes))
+        return nullptr;
+    return new TwxResource(String(), String(), bytes.release(), size);
+}
+
+} // namespace vantorel::twx

@@ -1,0 +1,106 @@
+#pragma once
+// The converter of .twz collaboration packages: a zip archive carrying one
+// markup store as a TWX document, the store's resources and, on request,
+// further exports of the same store (such as KML).
+//
+// Layout as written, in this order:
+// - one entry per resource of the store's archive (in the archive's order)
+//   when the options' includeResources is set: named like the resource,
+//   with the comment "<id>" or "<id>@<content type>";
+// - one entry per key of the options' format list (skipping "TWZ"), named
+//   base name + "." + lower-cased key, commented with the key as listed and
+//   holding what that key's registered exporter gives (exportToResource).
+//   "TWX" is added to the list when it is missing, so every package holds
+//   base name + ".twx".
+// Every entry is deflated at the default level, without zip64, file times,
+// attributes or extra fields. The global comment is
+// "Vantorel Collaboration Suite Package"; it is also the comment of any
+// entry without one of its own.
+//
+// Reading: the package is opened as a ZipTwxArchive, which becomes the
+// store's archive (its entries are the store's resources); the store
+// document it chose (.twx named like the package, else the first .twx, else
+// the first .kml) goes to the first registered importer that takes it.
+// Entries named outside a folder (absolute, a drive, "..") are not kept as
+// resources: they are logged and dropped.
+//
+// Failures: importStore and exportStore answer false for a package that
+// cannot be read or written (importStore with the reason in the options'
+// message); a package file is only ever replaced by a whole new one.
+// importResource throws TwxException when the package cannot be read. The
+// exporters of the listed formats throw their own exceptions to the caller
+// (an exporter that cannot write to memory throws "Not Implemented"); the
+// package file is then left as it was.
+//
+// Writing leaves the store unchanged: resources that no store attachment
+// refers to are listed in the package's TWX through attachments that exist
+// only while the package is written.
+//
+// Threads: no state of its own; runs on the caller's thread without taking
+// the store's lock. Each in-memory call uses its own temporary folder.
+
+#include "twx/TwxConverter.h"
+
+namespace vantorel::toolkit {
+class ZipWriter;
+}
+
+namespace vantorel::twx {
+
+class TwxArchive;
+class TwxResource;
+class TwxStore;
+
+class TwxTwzConverter : public TwxImporter, public TwxExporter {
+public:
+    // The global comment of every package written.
+    static constexpr const char* kPackageComment = "Vantorel Collaboration Suite Package";
+
+    TwxTwzConverter();
+    ~TwxTwzConverter() override;
+
+    // ---- Reading -----------------------------------------------------------
+
+    // Reads the package at the options' source into the store (option word
+    // "-formsAsData" as for TWX). True when the store document was read, or,
+    // for a package without one, when it held resources.
+    bool importStore(TwxImporter::Opts& options, TwxStore& store) override;
+    // Empty source: whether the options name "TWZ" (any case). Otherwise
+    // whether the source is a package with a store document, or else whether
+    // the options name no format at all. Records "TWZ" when it accepts a
+    // package.
+    bool canImport(TwxImporter::Opts& options) override;
+    toolkit::String getDescription() const override;
+    toolkit::String getFormatName() const override;
+    // Reads a package held in memory; throws TwxException "Unable to import
+    // TWX store from the TWX resource!" when it cannot.
+    bool importResource(TwxResource& resource, TwxStore& store) override;
+
+    // ---- Writing -----------------------------------------------------------
+
+    // Writes the store (or the options' selection of it) as a package at the
+    // options' targetPath. False, leaving an existing file as it was, when
+    // the package cannot be written whole.
+    bool exportStore(TwxExporter::Opts& options, TwxStore& store) override;
+    // The options' format key is "TWZ" (any case).
+    bool canExport(TwxExporter::Opts& options) override;
+    // A package of the store as a new resource (empty name and content type,
+    // new id) that the caller owns; null when it could not be written.
+    TwxResource* exportToResource(TwxStore& store) override;
+
+    // ---- Steps -------------------------------------------------------------
+
+    // The resource entries; false when the writer failed.
+    static bool writeResources(toolkit::ZipWriter& writer, TwxStore& store);
+    static bool writeResourceEntry(toolkit::ZipWriter& writer, const TwxResource& resource);
+    // The entry of one format key (nothing for "TWZ" or a key without
+    // exporter); false when the writer failed.
+    static bool writeFormatEntry(TwxStore& store, const toolkit::String& key, const toolkit::String& baseName,
+                                 toolkit::ZipWriter& writer);
+    // The store document of an opened package as stored in it, in a new
+    // resource named like the entry (the caller owns it); null when the
+    // package has none.
+    static TwxResource* documentToResource(TwxArchive& archive);
+};
+
+} // namespace vantorel::twx

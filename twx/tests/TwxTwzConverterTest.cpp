@@ -1,0 +1,389 @@
+#include "twx/TwxTwzConverter.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxException.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxXmlConverter.h"
+#include "twx/tests/TwxLogCapture.h"
+#include "twx/tests/TwxZipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vantorel::twx;
+using vantorel::testing::readFile;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+using vantorel::toolkit::Path;
+using vantorel::toolkit::String;
+using vantorel::twx::testing::LogCapture;
+using vantorel::twx::testing::makeZip;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPhotoId = "{8E0A3C2F-6B4D-4E1A-9C7B-0D5F2A1B3C4D}";
+
+TwxResource* bytesResource(const char* name, const char* contentType, const std::string& bytes) {
+    auto* data = new unsigned char[bytes.size()];
+    std::memcpy(data, bytes.data(), bytes.size());
+    return new TwxResource(name, contentType, data, uint32_t(bytes.size()));
+}
+
+std::string output(const std::string& command) {
+    const auto result = runCommand(command + " 2>&1");
+    EXPECT_TRUE(result.ok()) << command << ":\n" << result.output;
+    return result.output;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Every file below the folder, relative to it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The converters live in process-wide registries: each test starts with
+// the built-in ones and ends with none.
+class TwxTwzConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearRegistries();
+        ensureDefaultConverters();
+    }
+    void TearDown() override { clearRegistries(); }
+    static void clearRegistries() {
+        clearExporterRegistry();
+        clearImporterRegistry();
+    }
+
+    // Two markups (one with a two-line note), a photo with a content type
+    // and fixed id, and a data file without content type; one store
+    // attachment refers to the photo, none to the data file.
+    static void fill(TwxStore& store) {
+        TwixieCollection* site = store.provider().getOrCreateCollection("site");
+        auto* gate = new Twixie(&store, true);
+        gate->setName("gate");
+        gate->setDescription("first line\nsecond line");
+        gate->setGeometry(new TwxPoint(8.5, 47.25));
+        site->append(gate);
+        auto* fence = new Twixie(&store, true);
+        fence->setName("fence");
+        fence->setGeometry(new TwxPoint(8.75, 47.5));
+        site->append(fence);
+        TwxResource* photo = bytesResource("photos/gate.jpg", "image/jpeg", std::string(3000, '\x7f'));
+        photo->setId(TwxUuid::fromText(String(kPhotoId)));
+        ASSERT_TRUE(store.addResource(photo));
+        ASSERT_TRUE(store.addResource(bytesResource("data.bin", "", "raw\0bytes")));
+        store.addAttachment(TwxRef("photos/gate.jpg", ""));
+    }
+
+    // The package of the store written by a new converter to name.
+    std::string writePackage(TwxStore& store, const std::string& name, std::vector<std::string> extraFormats = {}) {
+        const std::string path = folder_.pathOf(name);
+        TwxExporter::Opts options = TwxExporter::Opts::forTarget("TWZ", String(path), Path());
+        for (const std::string& key : extraFormats)
+            options.formats.addText(String(key));
+        TwxTwzConverter converter;
+        EXPECT_TRUE(converter.exportStore(options, store));
+        return path;
+    }
+
+    // A package made by Python with pkg.twx (a TWX document of one markup)
+    // and the given statements.
+    std::string pythonPackage(const std::string& name, const std::string& storeEntry, const std::string& statements) {
+        TwxStore store;
+        auto* twixie = new Twixie(&store, true);
+        twixie->setName("from python");
+        twixie->setGeometry(new TwxPoint(1, 2));
+        store.provider().getOrCreateCollection("f")->append(twixie);
+        TwxXmlConverter twx;
+        std::unique_ptr<TwxResource> document(twx.exportToResource(store));
+        const std::string documentPath = folder_.write(
+            "document.twx", std::string(reinterpret_cast<const char*>(document->data()), document->size()));
+        const std::string path = folder_.pathOf(name);
+        makeZip(path, "    z.write(" + shellQuoted(documentPath) + ", " + shellQuoted(storeEntry) + ")\n" +
+                          statements);
+        return path;
+    }
+
+    TempFolder folder_{"twx-twz"};
+};
+
+TEST_F(TwxTwzConverterTest, namesAndFormatsAnswerAsTwz) {
+    TwxTwzConverter converter;
+    EXPECT_EQ(String("TwxTwzConverter"), converter.getDescription());
+    EXPECT_EQ(kTwzFormatName, converter.getFormatName());
+    TwxExporter::Opts twz = TwxExporter::Opts::forTarget("twz", "a.twz", Path());
+    TwxExporter::Opts kml = TwxExporter::Opts::forTarget("KML", "a.kml", Path());
+    EXPECT_TRUE(converter.canExport(twz));
+    EXPECT_FALSE(converter.canExport(kml));
+}
+
+TEST_F(TwxTwzConverterTest, packageLayoutAsZipToolsShowIt) {
+    TwxStore store;
+    fill(store);
+    const std::string package = writePackage(store, "site.twz", {"kml"});
+    const std::string q = shellQuoted(package);
+
+    // Resources in the archive's order, then the formats in list order with
+    // TWX added last.
+    const std::string listing = output("zipinfo -1 " + q);
+    EXPECT_EQ("photos/gate.jpg\ndata.bin\nsite.kml\nsite.twx\n", listing);
+    EXPECT_NE(std::string::npos, output("unzip -t " + q).find("No errors detected"));
+    EXPECT_EQ("Vantorel Collaboration Suite Package\n", output("unzip -qz " + q));
+
+    // zipnote writes "@" inside a comment as "\\@".
+    const std::string photoId = store.archive().getResource("photos/gate.jpg")->id().toText().c_str();
+    const std::string dataId = store.archive().getResource("data.bin")->id().toText().c_str();
+    EXPECT_EQ("TWXUUID-8E0A3C2F-6B4D-4E1A-9C7B-0D5F2A1B3C4D", photoId);
+    EXPECT_EQ("@ photos/gate.jpg\n" + photoId + "\\@image/jpeg\n@ (comment above this line)\n"
+              "@ data.bin\n" + dataId + "\n@ (comment above this line)\n"
+              "@ site.kml\nkml\n@ (comment above this line)\n"
+              "@ site.twx\nTWX\n@ (comment above this line)\n"
+              "@ (zip file comment below this line)\nVantorel Collaboration Suite Package\n",
+              output("zipnote " + q));
+
+    // Deflated, without extra fields (so no zip64), time, date or
+    // attributes, in all four entries.
+    const std::string details = output("zipinfo -v " + q);
+    for (const char* line : {"compression method:                             deflated\n",
+                             "length of extra field:                          0 bytes\n",
+                             "file last modified on (DOS date/time):          1980 000 0 00:00:00\n",
+                             "MS-DOS file attributes (00 hex):                none\n"})
+        EXPECT_EQ(4u, occurrences(details, line)) << line << details;
+    EXPECT_EQ(std::string::npos, details.find("Zip64")) << details;
+}
+
+TEST_F(TwxTwzConverterTest, writingLeavesTheStoreUnchangedAndListsEveryResourceInTheTwx) {
+    TwxStore store;
+    fill(store);
+    const std::string package = writePackage(store, "site.twz");
+    EXPECT_EQ(1u, store.attachments().count());
+    EXPECT_EQ(2u, store.archive().names().count());
+    const std::string twx = output("unzip -p " + shellQuoted(package) + " site.twx");
+    EXPECT_NE(std::string::npos, twx.find("url=\"data.bin\"")) << twx;
+    EXPECT_NE(std::string::npos, twx.find("url=\"photos/gate.jpg\"")) << twx;
+}
+
+TEST_F(TwxTwzConverterTest, aPackageWrittenHereReadsBackEqual) {
+    TwxStore original;
+    fill(original);
+    TwxTwzConverter converter;
+    std::unique_ptr<TwxResource> package(converter.exportToResource(original));
+    ASSERT_NE(nullptr, package);
+    EXPECT_TRUE(package->getName().isEmpty());
+    EXPECT_TRUE(package->contentType().isEmpty());
+
+    TwxStore copy;
+    ASSERT_TRUE(converter.importResource(*package, copy));
+    ASSERT_EQ(1u, copy.provider().collections().count());
+    const TwixieCollection& site = *copy.provider().collections().itemAt(0);
+    ASSERT_EQ(2u, site.count());
+    EXPECT_EQ(String("gate"), site.itemAt(0)->getName());
+    EXPECT_EQ(String("first line\nsecond line"), site.itemAt(0)->getDescription());
+    EXPECT_EQ(String("fence"), site.itemAt(1)->getName());
+    EXPECT_TRUE(site.itemAt(0)->getId().equals(original.provider().collections().itemAt(0)->itemAt(0)->getId()));
+
+    for (const char* name : {"photos/gate.jpg", "data.bin"}) {
+        TwxResource* mine = original.archive().getResource(name);
+        TwxResource* read = copy.archive().getResource(name);
+        ASSERT_NE(nullptr, read) << name;
+        EXPECT_EQ(mine->id().toText(), read->id().toText()) << name;
+        EXPECT_EQ(mine->contentType(), read->contentType()) << name;
+        ASSERT_EQ(mine->size(), read->size()) << name;
+        EXPECT_EQ(0, std::memcmp(mine->data(), read->data(), mine->size())) << name;
+    }
+}
+
+TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
+    TwxStore store;
+    fill(store);
+    const std::string existing = folder_.write("old.twz", "the old package");
+    TwxTwzConverter converter;
+
+    // A name longer than a zip entry name can be fails the writer.
+    ASSERT_TRUE(store.addResource(bytesResource(std::string(70000, 'n').c_str(), "", "x")));
+    TwxExporter::Opts options = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
+    EXPECT_FALSE(converter.exportStore(options, store));
+    EXPECT_EQ("the old package", readFile(existing));
+
+    TwxStore plain;
+    fill(plain);
+    TwxExporter::Opts missingFolder =
+        TwxExporter::Opts::forTarget("TWZ", String(folder_.pathOf("no/such/folder/x.twz")), Path());
+    EXPECT_FALSE(converter.exportStore(missingFolder, plain));
+
+    // An exporter that cannot write to memory throws; the old file stays.
+    TwxExporter::Opts unwritable = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
+    unwritable.formats.addText("TWZ-NOT-IN-MEMORY");
+    class NoMemoryExporter : public TwxXmlConverter {
+    public:
+        String getFormatName() const override { return "TWZ-NOT-IN-MEMORY"; }
+        TwxResource* exportToResource(TwxStore& s) override { return TwxExporter::exportToResource(s); }
+    };
+    registerExporter(new NoMemoryExporter);
+    EXPECT_THROW(converter.exportStore(unwritable, plain), TwxException);
+    EXPECT_EQ("the old package", readFile(existing));
+    EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
+}
+
+TEST_F(TwxTwzConverterTest, hostilePackagesWriteNothingOutsideAndKeepNoRefusedNames) {
+    LogCapture log({"vantorel::twx::TwxTwzConverter"});
+    const std::string package = pythonPackage(
+        "pkg.twz", "pkg.twx",
+        "    for name in ['/etc/twz-absolute', '../twz-escape', 'C:/twz-drive', 'a/../../twz-nested']:\n"
+        "        z.writestr(name, 'evil')\n"
+        "    link = zipfile.ZipInfo('twz-link')\n"
+        "    link.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+        "    z.writestr(link, '/etc/passwd')\n"
+        "    big = zipfile.ZipInfo('big.bin')\n"
+        "    big.compress_type = zipfile.ZIP_DEFLATED\n"
+        "    with z.open(big, 'w', force_zip64=True) as out:\n"
+        "        for _ in range(257):\n"
+        "            out.write(bytes(1 << 20))\n"
+        "    z.writestr('fine.txt', 'kept')\n");
+    const std::vector<std::string> before = filesBelow(folder_.path());
+
+    TwxStore store;
+    TwxTwzConverter converter;
+    TwxImporter::Opts options{Path(package)};
+    ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+    EXPECT_EQ(before, filesBelow(folder_.path()));
+    EXPECT_FALSE(fs::exists(folder_.path() + "/../twz-escape"));
+    std::vector<std::string> names;
+    for (const String* name : store.archive().names())
+        names.push_back(name->toStdString());
+    // The link entry is only bytes; the oversized entry is refused by the
+    // zip reader.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"fine.txt", "twz-link"}), names);
+    for (const char* refused : {"/etc/twz-absolute", "../twz-escape", "C:/twz-drive", "a/../../twz-nested"})
+        EXPECT_NE(std::string::npos, log.all().find(refused)) << log.all();
+}
+
+TEST_F(TwxTwzConverterTest, aStoreEntryNamedOutsideTheFolderFailsClearly) {
+    const std::string package = pythonPackage("pkg.twz", "../pkg.twx", "");
+    TwxStore store;
+    TwxTwzConverter converter;
+    TwxImporter::Opts options{Path(package)};
+    EXPECT_FALSE(converter.importStore(options, store));
+    EXPECT_NE(std::string::npos, std::string(options.message.c_str()).find("../pkg.twx")) << options.message.c_str();
+    EXPECT_EQ(0u, store.provider().collections().count());
+}
+
+TEST_F(TwxTwzConverterTest, storeEntryChoiceAndKmlOnlyPackages) {
+    TwxTwzConverter converter;
+    {
+        // a.twx comes first, but pkg.twx is named like the package.
+        const std::string package = pythonPackage(
+            "pkg.twz", "pkg.twx", "    z.writestr('a.twx', '<twx version=\"1.2\"><Document/></twx>')\n"
+                                  "    z.writestr('MAP.TWX', 'not a store entry')\n");
+        TwxStore store;
+        TwxImporter::Opts options{Path(package)};
+        ASSERT_TRUE(converter.importStore(options, store));
+        EXPECT_EQ(String("pkg.twx"), store.getSourcePath());
+        EXPECT_TRUE(store.archive().hasResource("MAP.TWX"));
+        EXPECT_TRUE(store.archive().hasResource("a.twx"));
+    }
+    {
+        const std::string package = folder_.pathOf("doc.twz");
+        makeZip(package, "    z.writestr('doc.kml', '<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+                         "<Placemark><name>from kml</name><Point><coordinates>8.5,47.25</coordinates></Point>"
+                         "</Placemark></Document></kml>')\n");
+        TwxStore store;
+        TwxImporter::Opts options{Path(package)};
+        ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+        ASSERT_EQ(1u, store.provider().collections().count());
+        ASSERT_EQ(1u, store.provider().collections().itemAt(0)->count());
+        EXPECT_EQ(String("from kml"), store.provider().collections().itemAt(0)->itemAt(0)->getName());
+    }
+}
+
+TEST_F(TwxTwzConverterTest, unreadablePackagesAndDocumentsAreFailures) {
+    TwxTwzConverter converter;
+    struct Case {
+        const char* label;
+        std::string path;
+    } cases[] = {
+        {"missing file", folder_.pathOf("missing.twz")},
+        {"not a zip", folder_.write("text.twz", "plain text")},
+        {"no entries at all", [&] {
+             const std::string path = folder_.pathOf("empty.twz");
+             makeZip(path, "    pass\n");
+             return path;
+         }()},
+        {"a cut-short store document", [&] {
+             const std::string path = folder_.pathOf("cut.twz");
+             makeZip(path, "    z.writestr('cut.twx', '<twx version=\"1.2\"><Document><Folder><name>f</name>')\n");
+             return path;
+         }()},
+    };
+    for (const Case& c : cases) {
+        TwxStore store;
+        TwxImporter::Opts options{Path(c.path)};
+        EXPECT_FALSE(converter.importStore(options, store)) << c.label;
+    }
+    // A zip of resources only still gives them.
+    const std::string resourcesOnly = folder_.pathOf("res.twz");
+    makeZip(resourcesOnly, "    z.writestr('a.txt', 'a')\n");
+    TwxStore store;
+    TwxImporter::Opts options{Path(resourcesOnly)};
+    EXPECT_TRUE(converter.importStore(options, store));
+    EXPECT_TRUE(store.archive().hasResource("a.txt"));
+
+    TwxResource garbage("not a package", "garbage");
+    TwxStore other;
+    EXPECT_THROW(converter.importResource(garbage, other), TwxException);
+}
+
+TEST_F(TwxTwzConverterTest, canImportJudgesByPathAndFormat) {
+    TwxTwzConverter converter;
+    const std::string package = pythonPackage("pkg.twz", "pkg.twx", "");
+    const std::string resourcesOnly = folder_.pathOf("res.twz");
+    makeZip(resourcesOnly, "    z.writestr('a.txt', 'a')\n");
+    struct Case {
+        std::string path;
+        const char* format;
+        bool accepted;
+        const char* formatAfter;
+    } cases[] = {
+        {"", "twz", true, "TWZ"},
+        {"", "", false, ""},
+        {package, "", true, "TWZ"},
+        {package, "GPX", true, "TWZ"},
+        {resourcesOnly, "GPX", false, "GPX"},
+        {resourcesOnly, "", true, ""},
+        {folder_.pathOf("missing.twz"), "", true, ""},
+    };
+    for (const Case& c : cases) {
+        TwxImporter::Opts options{Path(c.path), String(c.format)};
+        EXPECT_EQ(c.accepted, converter.canImport(options)) << c.path << " " << c.format;
+        EXPECT_EQ(String(c.formatAfter), options.formatName) << c.path << " " << c.format;
+    }
+}
+
+} // namespace
