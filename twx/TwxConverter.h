@@ -204,7 +204,7 @@ void registerExporter(TwxExporter* exporter);
 // null when none.
 TwxImporter* findImporterByName(const toolkit::String& name);
 TwxExporter* findExporterByName(const toolkit::String& name);
-// Registers one converter of each built-in format ("TWX", "KML") that has
+// Registers one converter of each built-in format ("TWX", "KML", "TWZ") that has
 // no exporter yet: one object as importer and a second as exporter.
 void ensureDefaultConverters();
 // The first importer, in registration order, whose canImport accepts the

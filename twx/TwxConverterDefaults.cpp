@@ -2,6 +2,7 @@
 
 #include "twx/TwxConverter.h"
 #include "twx/TwxKmlConverter.h"
+#include "twx/TwxTwzConverter.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <memory>
@@ -25,6 +26,7 @@ void ensureFormat(const toolkit::String& format) {
 void ensureDefaultConverters() {
     ensureFormat<TwxXmlConverter>(kTwxFormatName);
     ensureFormat<TwxKmlConverter>(kKmlFormatName);
+    ensureFormat<TwxTwzConverter>(kTwzFormatName);
 }
 
 } // namespace vantorel::twx

@@ -48,8 +48,9 @@ TEST_F(TwxStoreWritingTest, theBuiltInConvertersAreRegisteredOnceOnDemand) {
     ensureDefaultConverters();
     ASSERT_NE(findExporterByName("twx"), nullptr);
     ASSERT_NE(findExporterByName("kml"), nullptr);
-    EXPECT_EQ(registeredExporters().count(), 2u);
-    EXPECT_EQ(registeredImporters().count(), 2u);
+    ASSERT_NE(findExporterByName("Twz"), nullptr);
+    EXPECT_EQ(registeredExporters().count(), 3u);
+    EXPECT_EQ(registeredImporters().count(), 3u);
     // Importer and exporter of a format are two objects.
     EXPECT_NE(static_cast<void*>(findImporterByName("TWX")), static_cast<void*>(findExporterByName("TWX")));
 }
@@ -80,6 +81,23 @@ TEST_F(TwxStoreWritingTest, saveAsWritesTheMainFormatAndEachFurtherOneBesideIt) 
     ASSERT_TRUE(findImporterByName("TWX")->importStore(in, back)) << in.message.c_str();
     ASSERT_EQ(back.provider().collections().count(), 1u);
     EXPECT_EQ(back.provider().collections().itemAt(0)->itemAt(0)->getName(), "gate");
+}
+
+// A package carries its other formats inside: nothing is written beside it.
+TEST_F(TwxStoreWritingTest, aPackageIsWrittenAloneWithItsFormatsInside) {
+    TwxStore store;
+    fill(store);
+    TwxExporter::Opts options = TwxExporter::Opts::forTarget("twz", String(folder_.pathOf("site.twz").c_str()), Path());
+    options.formats.addUnique("kml");
+    store.exportWith(options);
+    EXPECT_TRUE(std::filesystem::exists(folder_.pathOf("site.twz")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.pathOf("site.kml")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.pathOf("site.twx")));
+    const auto listing =
+        vantorel::testing::runCommand("unzip -Z1 " + vantorel::testing::shellQuoted(folder_.pathOf("site.twz")));
+    ASSERT_TRUE(listing.ok()) << listing.output;
+    EXPECT_NE(listing.output.find("site.kml"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("site.twx"), std::string::npos) << listing.output;
 }
 
 TEST_F(TwxStoreWritingTest, exportWithRemembersTheTargetAndAnUnknownKeyWritesNothing) {
