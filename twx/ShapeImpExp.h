@@ -1,0 +1,39 @@
+#pragma once
+// The shapefile converter (format "SHP"): markups written as shapefile sets
+// with their tables, and shapefile sets (ours, plain ones from other tools,
+// zipped ones) read back. The work is done by ShpConverter.
+//
+// Threads: no state but the extension list; runs on the caller's thread.
+
+#include "toolkit/String.h"
+#include "twx/TwxCollection.h"
+#include "twx/TwxConverter.h"
+
+namespace vantorel::shpkit {
+
+class ShapeImpExp : public twx::TwxImporter, public twx::TwxExporter {
+public:
+    ShapeImpExp();
+    ~ShapeImpExp() override;
+
+    // ---- Reading (ShapeImport.cpp) ---------------------------------------------
+    bool importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) override;
+    bool canImport(twx::TwxImporter::Opts& options) override;
+
+    // ---- Writing (ShapeExport.cpp) ---------------------------------------------
+    bool exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& store) override;
+    // True when the format key is exactly "shm" or "shp"; it then becomes
+    // "shp".
+    bool canExport(twx::TwxExporter::Opts& options) override;
+
+    // Both sides answer alike.
+    toolkit::String getDescription() const override;
+    toolkit::String getFormatName() const override;
+    // "[-flat]" and what it does (an export option).
+    toolkit::String getOptionsHelp() const override;
+
+    // "shp", "shm" and "zip".
+    twx::TwxCollection<toolkit::String> extensions{true, &twx::compareStringItems};
+};
+
+} // namespace vantorel::shpkit

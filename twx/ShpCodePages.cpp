@@ -1,0 +1,89 @@
+// The code pages a shapefile's tables may be written in, named in ".cpg"
+// files.
+
+#include "twx/ShpConverter.h"
+
+namespace vantorel::shpkit {
+
+using toolkit::String;
+
+namespace {
+
+const ShapeCodePage kCodePages[] = {
+    {0x00, "unknown", "unknown", 0},
+    {0x01, "437", "US MS-DOS", 0},
+    {0x69, "620", "Mazovia (Polish) MS-DOS", 0},
+    {0x6A, "737", "Greek MS-DOS (437G)", 0},
+    {0x02, "850", "International MS-DOS", 0},
+    {0x64, "852", "Eastern European MS-DOS", 0},
+    {0x6B, "857", "Turkish MS-DOS", 0},
+    {0x67, "861", "Icelandic MS-DOS", 0},
+    {0x66, "865", "Nordic MS-DOS", 0},
+    {0x65, "866", "Russian MS-DOS", 0},
+    {0x68, "895", "Kamenicky (Czech) MS-DOS", 0},
+    {0x6C, "863", "French-Canadian MS-DOS", 0},
+    {0x98, "10006", "Greek Macintosh", 0},
+    {0x96, "10007", "Russian Macintosh", 0},
+    {0x97, "10029", "Macintosh EE", 0},
+    {0x7C, "874", "Windows, Thai", 52},
+    {0x7B, "932", "Windows, Japanese (Shift-jis)", 53},
+    {0x7A, "936", "Windows, Simplified Chinese", 40},
+    {0x79, "949", "Windows, Korean (Hangul)", 55},
+    {0xC8, "1250", "Windows, East European", 58},
+    {0xC9, "1251", "Windows, Russian", 59},
+    {0x03, "1252", "Windows, U.S.A & West European", 60},
+    {0xCB, "1253", "Windows, Greek", 61},
+    {0xCA, "1254", "Windows, Turkish", 62},
+    {0x7D, "1255", "Windows, Hebrew", 63},
+    {0x7E, "1256", "Windows, Arabic", 64},
+    {0xCC, "1257", "Windows, Baltic", 65},
+    {0x04, "10000", "Macintosh, U.S.A.", 66},
+    {-1, "UTF-8", "UTF-8", 4},
+    {-1, "Big5", "Big5 (Traditional Chinese", 39},
+    {-1, "SJIS", "Shift-JIS", 38},
+    {-1, "88591", "ISO-8859-1 (Western European)", 17},
+    {-1, "88592", "ISO-8859-2 (Eastern European)", 18},
+    {-1, "88593", "ISO-8859-3 (Southern European)", 19},
+    {-1, "88594", "ISO-8859-4 (Northern European)", 20},
+    {-1, "88595", "ISO-8859-5 (Latin/Cyrillic)", 21},
+    {-1, "88596", "ISO-8859-6 (Latin/Arabic)", 22},
+    {-1, "88597", "ISO-8859-7 (Latin/Greek)", 23},
+    {-1, "88598", "ISO-8859-8 (Latin/Hebrew)", 24},
+    {-1, "88599", "ISO-8859-9 (Turkish)", 25},
+    {-1, "885910", "ISO-8859-10 (Nordic)", 26},
+    {-1, "885913", "ISO-8859-13 (Baltic Rim)", 28},
+    {-1, "885915", "ISO-8859-15 (Western European)", 30},
+    {-1, "EUC", "ISO-EUC-KR (Korea)", 43},
+};
+
+} // namespace
+
+const ShapeCodePage* shapeCodePages() {
+    return kCodePages;
+}
+
+size_t shapeCodePageCount() {
+    return sizeof kCodePages / sizeof *kCodePages;
+}
+
+String codePageNameForCodec(int32_t codecId) {
+    if (codecId == 0)
+        return String();
+    for (const ShapeCodePage& row : kCodePages) {
+        if (row.codecId == codecId)
+            return String(row.cpgName);
+    }
+    return String();
+}
+
+int32_t codecIdForCodePage(const String& cpgName) {
+    if (cpgName.isEmpty())
+        return 0;
+    for (const ShapeCodePage& row : kCodePages) {
+        if (cpgName == row.cpgName)
+            return row.codecId;
+    }
+    return 0;
+}
+
+} // namespace vantorel::shpkit
