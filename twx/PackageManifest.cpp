@@ -1,0 +1,236 @@
+#include "twx/PackageManifest.h"
+
+#include "toolkit/files/FileOps.h"
+#include "toolkit/files/Path.h"
+#include "toolkit/xml/XmlDoc.h"
+#include "twx/TwxException.h"
+#include "twx/TwxFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantorel::twx {
+
+using toolkit::String;
+using toolkit::XmlDoc;
+using toolkit::XmlElement;
+
+namespace {
+
+// Whether the UTF-8 bytes decode, and every character is one that XML 1.0
+// allows in a document: tab, line feed, carriage return, U+0020-U+D7FF,
+// U+E000-U+FFFD and U+10000-U+10FFFF. A control character written as a
+// reference ("&#1;") would still make the file malformed XML.
+bool isXmlText(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        unsigned length;
+        uint32_t code;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length)
+            return false;
+        for (unsigned k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (overlong || !allowed)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+bool isRegularFile(const String& text) {
+    struct stat st {};
+    return stat(text.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The real path (links resolved), or empty when it cannot be found.
+std::string realPathOf(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string text(resolved);
+    std::free(resolved);
+    return text;
+}
+
+// Whether a file that the package holds lies inside the package folder
+// (given as its real path): the text is absolute and its real location is
+// below that folder.
+bool liesInsideFolder(const String& text, const std::string& realFolder) {
+    const std::string path = text.toStdString();
+    if (path.empty() || path[0] != '/' || realFolder.empty())
+        return false;
+    const std::string real = realPathOf(path);
+    const std::string prefix = realFolder == "/" ? realFolder : realFolder + "/";
+    return real.size() > prefix.size() && real.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool packagedFileIsTrusted(const String& text, const std::string& realFolder) {
+    return text.isEmpty() || liesInsideFolder(text, realFolder);
+}
+
+// The text of the element's first child when that child is character
+// content; a comment, CDATA section or element gives the empty text.
+String contentOf(const XmlElement& element) {
+    const XmlElement* first = element.child(0);
+    const auto* content = dynamic_cast<const XmlDoc::Content*>(first);
+    return content ? content->value() : String();
+}
+
+void storeByName(PackageManifest& record, const XmlElement& element) {
+    const String& name = element.name();
+    if (name == "archive")
+        record.archive = contentOf(element);
+    else if (name == "pdf")
+        record.pdf = contentOf(element);
+    else if (name == "kml")
+        record.kml = contentOf(element);
+    else if (name == "twx")
+        record.twx = contentOf(element);
+}
+
+bool namedFilesAreTrusted(const PackageManifest& record, const String& manifestPath) {
+    if (!requiredFileExists(record.archive) || !requiredFileExists(record.twx) ||
+        !optionalFileExists(record.pdf) || !optionalFileExists(record.kml))
+        return false;
+    String folder = toolkit::Path(manifestPath).directory();
+    if (folder.isEmpty())
+        folder = "./";
+    const std::string realFolder = realPathOf(folder.toStdString());
+    return packagedFileIsTrusted(record.pdf, realFolder) && packagedFileIsTrusted(record.kml, realFolder) &&
+           packagedFileIsTrusted(record.twx, realFolder);
+}
+
+// Writes every byte of text to path; throws when the file cannot be made
+// or does not take them all.
+void writeAllBytes(const String& path, const std::string& text) {
+    FILE* file = toolkit::openFile(path, "wb");
+    if (!file)
+        throw TwxException("Cannot create " + path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        throw TwxException("Cannot write " + path);
+}
+
+} // namespace
+
+const String& manifestFileName() {
+    static const String name("manifest.kvx");
+    return name;
+}
+
+bool appendTextElement(XmlElement& parent, const String& name, const String& text) {
+    if (name.isEmpty() || !isXmlText(text.toStdString()))
+        return false;
+    auto* element = new XmlElement(name);
+    element->addChild(new XmlDoc::Content(text));
+    return parent.addChild(element);
+}
+
+bool writePackageManifest(const String& folder, const String& archive, const String& pdf, const String& kml,
+                          const String& twx) {
+    XmlDoc document;
+    document.prolog().version = "1.0";
+    document.prolog().encoding = "UTF-8";
+    auto* root = new XmlElement("manifest");
+    document.setRoot(root);
+    if (!appendTextElement(*root, "archive", archive) || !appendTextElement(*root, "pdf", pdf) ||
+        !appendTextElement(*root, "kml", kml) || !appendTextElement(*root, "twx", twx))
+        return false;
+    const std::string text = document.toString().toStdString();
+    if (text.empty())
+        return false;
+    const String target = toolkit::resolvePath(manifestFileName(), folder);
+    try {
+        replaceFileWhenWhole(target, [&text](const String& temporary) { writeAllBytes(temporary, text); });
+    } catch (const TwxException&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+PackageManifest& readPackageManifest(PackageManifest& record, const String& manifestPath) {
+    record.valid = false;
+    XmlDoc document;
+    document.loadFile(manifestPath);
+    if (document.error())
+        return record;
+    const XmlElement* root = document.root();
+    if (!root || root->name() != "manifest" || root->childCount() != 4)
+        return record;
+    for (const XmlElement* child : root->children())
+        storeByName(record, *child);
+    if (!namedFilesAreTrusted(record, manifestPath))
+        return record;
+    record.path = manifestPath;
+    record.valid = true;
+    return record;
+}
+
+bool PackageManifest::save() const {
+    if (path.isEmpty())
+        return false;
+    return writePackageManifest(toolkit::Path(path).directory(), archive, pdf, kml, twx);
+}
+
+bool requiredFileExists(const String& text) {
+    return !text.isEmpty() && isRegularFile(text);
+}
+
+bool optionalFileExists(const String& text) {
+    return text.isEmpty() || isRegularFile(text);
+}
+
+bool isFolderWritable(const PackageManifest& manifest) {
+    if (manifest.archive.isEmpty() || toolkit::checkAccess(manifest.archive, 2) != 0)
+        return false;
+    return canCreateFileIn(toolkit::Path(manifest.archive).directory());
+}
+
+bool canCreateFileIn(const String& folder) {
+    if (folder.isEmpty() || toolkit::checkAccess(folder, 2) != 0)
+        return false;
+    std::string pattern = toolkit::resolvePath("kvxXXXXXX", folder).toStdString();
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // The probe file exists only to show that one can be made.
+    unlink(pattern.c_str());
+    close(descriptor);
+    return true;
+}
+
+} // namespace vantorel::twx
