@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -608,8 +609,11 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
     PendingSet pending(tableBase);
     SAHooks hooks = utf8Hooks();
     DBFHandle table = DBFCreateLL((pending.tempBase() + ".dbf").c_str(), config->codePageName.c_str(), &hooks);
-    if (!table)
+    if (!table) {
+        logger("writeFormTable")->error(String::format("Failed to create dbf file: %s", (tableBase + ".dbf").c_str()),
+                                        __func__, __LINE__);
         return;
+    }
 
     // Columns: the form's fields, then each group's, then the markup id.
     std::vector<FormColumn> columns;
@@ -679,10 +683,10 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
     }
     if (!lookup) {
         lookup = DBFCreateLL(lookupPath.c_str(), config->codePageName.c_str(), &hooks);
-        if (!lookup)
-            return String();
-        addFields(lookup, kLookupFields);
-        files.add(lookupPath);
+        if (lookup) {
+            addFields(lookup, kLookupFields);
+            files.add(lookupPath);
+        }
     }
 
     const std::string candidate = fieldNameCandidate(field.name.toStdString());
@@ -692,7 +696,8 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
     } else {
         const std::string prefix = fieldNamePrefix(candidate.empty() ? std::string("field") : candidate);
         int highest = -1;
-        const int records = DBFGetRecordCount(lookup);
+        // Without a lookup table the names are still unique within this one.
+        const int records = lookup ? DBFGetRecordCount(lookup) : 0;
         for (int i = 0; i < records; ++i) {
             if (cleanedFormId.toStdString() != DBFReadStringAttribute(lookup, i, 1))
                 continue;
@@ -708,6 +713,8 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
             name = numberedName(prefix, ++number);
     }
     takenNames.add(String(upperAscii(name)));
+    if (!lookup)
+        return String(name);
 
     const int record = DBFGetRecordCount(lookup);
     DBFWriteStringAttribute(lookup, record, 0, name.c_str());
@@ -728,10 +735,21 @@ namespace {
 
 enum ResourceField { kRuid = 0, kName, kType, kDisp, kPath, kTuid };
 
+// A resource id for the 36-character "RUID" field: the dashed form without
+// the "TWXUUID-" prefix, which TwxUuid::fromText reads back as the same id;
+// the prefixed text would be cut.
+String resourceIdText(const twx::TwxResource& resource) {
+    const String text = resource.id().toText();
+    const String prefix(twx::TwxUuid::kPrefix);
+    if (!resource.id().isVerbatim() && text.startsWith(prefix))
+        return String(text.toStdString().substr(std::strlen(twx::TwxUuid::kPrefix)));
+    return text;
+}
+
 void writeResourceRecord(ShpConverter& converter, const twx::TwxResource& resource, DBFHandle table, int record,
                          const String& markupId, const String& name, const String& folder) {
     const int32_t codec = converter.config->encoding;
-    writeText(table, resource.id().toText(), record, kRuid, codec);
+    writeText(table, resourceIdText(resource), record, kRuid, codec);
     writeText(table, name, record, kName, codec);
     writeText(table, resource.contentType(), record, kType, codec);
     const bool note = twx::isNoteContentType(resource.contentType());
@@ -818,7 +836,7 @@ bool ShpConverter::writeResourceFile(const String& basePath, const TwixieCollect
             if (written.find(*id) >= 0)
                 continue;
             twx::TwxResource* resource = findResource(*sourceStore, *id);
-            writeText(table, resource ? resource->id().toText() : *id, record, kRuid, codec);
+            writeText(table, resource ? resourceIdText(*resource) : *id, record, kRuid, codec);
             writeText(table, String(), record, kName, codec);
             writeText(table, resource ? resource->contentType() : String(), record, kType, codec);
             writeText(table, String("attach"), record, kDisp, codec);

@@ -11,11 +11,13 @@
 #include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
 #include "twx/tests/TwxLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -173,6 +175,10 @@ TEST_F(ShapeExportTest, NormalExportWritesSetsThatGdalReads) {
     for (const char* value : {"name (String) = Straße", "type (String) = Text", "type (String) = Polygon",
                               "type (String) = Line", "type (String) = PolyLine"})
         EXPECT_NE(baseInfo.find(value), std::string::npos) << value << baseInfo;
+
+    // The store itself, as TWX, beside the sets.
+    const std::vector<std::string> entries = folderEntries(folder_.path());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "store.twx"), entries.end());
 
     // The polygon went out clockwise, and the store's markup with it.
     EXPECT_TRUE(isClockwiseRing(polygon->getGeometry().coordinates()));
@@ -336,6 +342,13 @@ TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
         markup->addAttachmentForResource(resources.back())->name = note.name;
     }
     appendText(markup->links(), String("https://example.org/a"));
+    // A stamp whose icon the store holds, and a resource no markup uses.
+    Twixie* stamp = addMarkup(store, "stamp", pointAt(3, 4));
+    stamp->setStyle(TwxIconStyle("pin.png", "pinStyle"));
+    auto* icon = new TwxResource("pin.png", "image/png", new unsigned char[4]{1, 2, 3, 4}, 4);
+    ASSERT_TRUE(store.addResource(icon));
+    auto* loose = new TwxResource("loose.pdf", "application/pdf", new unsigned char[2]{'%', 'P'}, 2);
+    ASSERT_TRUE(store.addResource(loose));
     ASSERT_TRUE(exportStore(store));
 
     const std::string table = base() + "-resource.dbf";
@@ -348,6 +361,17 @@ TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
     EXPECT_EQ(dbfValue(table, 2, "path"), noteFile);
     EXPECT_EQ(readFile(folder_.pathOf(noteFile)), std::string(300, 'n'));
     EXPECT_EQ(dbfValue(table, 2, "TUID"), markup->getId().toText().c_str());
+
+    EXPECT_EQ(dbfValue(base() + ".dbf", 1, "type"), "Stamp");
+    // Resource ids fit their 36-character field and read back as the same id.
+    EXPECT_TRUE(TwxUuid::fromText(dbfValue(table, 3, "RUID").c_str()).equals(icon->id()));
+    EXPECT_EQ(dbfValue(table, 3, "path"), "pin.png");
+    EXPECT_EQ(dbfValue(table, 3, "TUID"), stamp->getId().toText().c_str());
+    EXPECT_TRUE(TwxUuid::fromText(dbfValue(table, 4, "RUID").c_str()).equals(loose->id()));
+    EXPECT_EQ(dbfValue(table, 4, "type"), "application/pdf");
+    EXPECT_EQ(dbfValue(table, 4, "disp"), "attach");
+    EXPECT_EQ(dbfValue(table, 4, "path"), "loose.pdf");
+    EXPECT_EQ(dbfValue(table, 4, "TUID"), "");
 }
 
 } // namespace
