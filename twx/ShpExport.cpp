@@ -201,6 +201,7 @@ public:
 
     const String& tempBase() const { return tempBase_; }
 
+    // False when a file could not take its final name.
     bool commit() {
         committed_ = true;
         bool whole = true;
@@ -488,7 +489,11 @@ bool ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& 
         throw;
     }
     DBFClose(table);
-    pending.commit();
+    if (!pending.commit()) {
+        logger("writeBaseDbf")->error(String::format("Failed to create dbf file: %s", path.c_str()), __func__,
+                                      __LINE__);
+        return false;
+    }
     files.add(path);
     return true;
 }
@@ -550,7 +555,11 @@ bool ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String
     }
     SHPClose(shapes);
     DBFClose(table);
-    pending.commit();
+    if (!pending.commit()) {
+        logger("writeBaseShapes")->error(String::format("Failed to create shapefile: %s", setPath.c_str()),
+                                         __func__, __LINE__);
+        return false;
+    }
     if (!srsText.isEmpty())
         writePrj(setPath, srsText);
     files.add(setPath + ".shp");
@@ -661,7 +670,11 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
         throw;
     }
     DBFClose(table);
-    pending.commit();
+    if (!pending.commit()) {
+        logger("writeFormTable")->error(String::format("Failed to create dbf file: %s", (tableBase + ".dbf").c_str()),
+                                        __func__, __LINE__);
+        return;
+    }
     files.add(tableBase + ".dbf");
 }
 
@@ -848,7 +861,12 @@ bool ShpConverter::writeResourceFile(const String& basePath, const TwixieCollect
         throw;
     }
     DBFClose(table);
-    pending.commit();
+    if (!pending.commit()) {
+        logger("writeResourceFile")
+            ->error(String::format("Failed to create resource file: %s", (tableBase + ".dbf").c_str()), __func__,
+                    __LINE__);
+        return false;
+    }
     files.add(tableBase + ".dbf");
     return true;
 }
