@@ -18,6 +18,9 @@
 #include <cstdint>
 
 namespace vantorel::twx {
+class TwixieCollection;
+class TwxSchema;
+class TwxSchemaField;
 class TwxStore;
 }
 
@@ -61,7 +64,36 @@ public:
     ShpConverter& operator=(const ShpConverter&) = delete;
 
     // ---- Export steps (ShpExport.cpp) ------------------------------------------
+    // Writes the whole export (the config is kept until the converter
+    // goes); false after a logged error. Throws common::AdHocException when
+    // a text cannot be expressed in the export encoding.
     bool createShapefiles(ExportConfig& config, twx::TwxStore& store);
+    // Each table and shapefile set is written under temporary names and
+    // renamed over the old files only when whole: a failed export leaves
+    // the files of an earlier export as they were.
+    // The base table basePath + ".dbf"; false when it cannot be created.
+    bool writeBaseDbf(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // The set basePath + "-point", "-polygon" or "-arc" for shape type 11,
+    // 15 or 13; false when it cannot be created.
+    bool writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
+    // The table of one form's values, when markups use the form.
+    void writeFormTable(const twx::TwxSchema& form);
+    // The DBF name of a form field: at most 10 bytes, whole characters, and
+    // none of takenNames (upper-cased names already in the table), which
+    // gets it. Records it in the folder's "_FieldLookup.dbf".
+    toolkit::String makeFieldName(const twx::TwxSchemaField& field, const toolkit::String& cleanedFormId,
+                                  const toolkit::String& groupId, toolkit::StringVec& takenNames);
+    // basePath + "-resource.dbf"; false when it cannot be created.
+    bool writeResourceFile(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // path + ".prj" in ESRI well-known text; skipped when it cannot be
+    // opened.
+    void writePrj(const toolkit::String& path, const toolkit::String& srsText);
+    // basePath + ".shm": its own name, then every file written.
+    bool writeManifest(const toolkit::String& basePath);
+    // Characters that cannot be in file names become "_".
+    static toolkit::String cleanName(const toolkit::String& text);
+    // The store being written; null during an import.
+    twx::TwxStore* sourceStore = nullptr;
 
     // ---- Import steps (ShpImport.cpp) ------------------------------------------
 

@@ -1,0 +1,377 @@
+#include "twx/ShapeImpExp.h"
+#include "twx/ShpConverter.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/Exception.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/tests/TwxLogCapture.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vantorel::twx;
+using vantorel::shpkit::ShapeImpExp;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+using vantorel::toolkit::Path;
+using vantorel::toolkit::String;
+
+namespace {
+
+constexpr int32_t kUtf8 = 4;
+constexpr int32_t kCp1252 = 60;
+constexpr int32_t kShiftJis = 38;
+// A codec the code-page table has no row for.
+constexpr int32_t kIso885914 = 29;
+
+TwxGeometry* pointAt(double x, double y) {
+    return new TwxPoint(x, y, 5);
+}
+
+TwxGeometry* lineOf(std::initializer_list<TwxCoord> coords, bool polygon = false) {
+    TwxGeometry* geometry = polygon ? static_cast<TwxGeometry*>(new TwxPolygon) : new TwxPolyLine;
+    for (const TwxCoord& coord : coords)
+        appendCoord(geometry->coordinates(), coord);
+    return geometry;
+}
+
+Twixie* addMarkup(TwxStore& store, const char* name, TwxGeometry* geometry) {
+    Twixie* twixie = Twixie::create(&store, true);
+    twixie->setName(name);
+    twixie->setGeometry(geometry);
+    store.provider().getOrCreateCollection("layer")->append(twixie);
+    return twixie;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// What GDAL makes of a file: `ogrinfo -al` with its extra arguments.
+std::string ogrinfo(const std::string& path, const std::string& extra = "-so") {
+    const auto result = runCommand("ogrinfo -ro -al " + extra + " " + shellQuoted(path) + " 2>&1");
+    EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("ogrinfo") << "\n" << result.output;
+    return result.output;
+}
+
+// One string field of one record, as shapelib reads its bytes.
+std::string dbfValue(const std::string& path, int record, const char* field) {
+    DBFHandle table = DBFOpen(path.c_str(), "rb");
+    if (!table)
+        return "<no table>";
+    const int index = DBFGetFieldIndex(table, field);
+    std::string value = index < 0 ? "<no field>" : DBFReadStringAttribute(table, record, index);
+    DBFClose(table);
+    return value;
+}
+
+class ShapeExportTest : public ::testing::Test {
+protected:
+    std::string base() const { return folder_.pathOf("doc"); }
+
+    // Exports the store into the folder as "doc"; the converter's result.
+    bool exportStore(TwxStore& store, int32_t encoding = kUtf8, const char* options = "") {
+        TwxExporter::Opts opts;
+        opts.folder = Path(String(folder_.path().c_str()));
+        opts.name = "doc";
+        opts.formatKey = "shp";
+        opts.encoding = encoding;
+        opts.options = options;
+        return converter_.exportStore(opts, store);
+    }
+
+    // The store's own file goes through the registered converters.
+    void TearDown() override {
+        clearExporterRegistry();
+        clearImporterRegistry();
+    }
+
+    TempFolder folder_;
+    ShapeImpExp converter_;
+};
+
+TEST_F(ShapeExportTest, CanExportTakesOnlyItsKeys) {
+    const struct {
+        const char* key;
+        bool accepted;
+        const char* after;
+    } cases[] = {{"shm", true, "shp"}, {"shp", true, "shp"}, {"SHP", false, "SHP"}, {"twx", false, "twx"}};
+    for (const auto& c : cases) {
+        TwxExporter::Opts opts;
+        opts.formatKey = c.key;
+        EXPECT_EQ(converter_.canExport(opts), c.accepted) << c.key;
+        EXPECT_STREQ(opts.formatKey.c_str(), c.after) << c.key;
+    }
+}
+
+TEST_F(ShapeExportTest, NormalExportWritesSetsThatGdalReads) {
+    TwxStore store;
+    addMarkup(store, "Straße", pointAt(7.5, 47.5));
+    // Counter-clockwise with x to the right and y up.
+    Twixie* polygon = addMarkup(store, "area", lineOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true));
+    addMarkup(store, "two", lineOf({{1, 1, 2}, {3, 3, 4}}));
+    addMarkup(store, "three", lineOf({{1, 1}, {2, 2}, {3, 1}}));
+
+    ASSERT_TRUE(exportStore(store));
+
+    EXPECT_EQ(readFile(base() + ".shm"), "doc.shm\r\ndoc.dbf\r\ndoc.prj\r\n"
+                                         "doc-point.prj\r\ndoc-point.shp\r\ndoc-point.dbf\r\ndoc-point.shx\r\n"
+                                         "doc-polygon.prj\r\ndoc-polygon.shp\r\ndoc-polygon.dbf\r\ndoc-polygon.shx\r\n"
+                                         "doc-arc.prj\r\ndoc-arc.shp\r\ndoc-arc.dbf\r\ndoc-arc.shx\r\n"
+                                         "doc-resource.dbf\r\n");
+    const struct {
+        const char* set;
+        const char* geometry;
+        const char* features;
+    } sets[] = {{"-point", "Geometry: 3D Point", "Feature Count: 1"},
+                {"-polygon", "Geometry: 3D Polygon", "Feature Count: 1"},
+                {"-arc", "Geometry: 3D Line String", "Feature Count: 2"}};
+    for (const auto& s : sets) {
+        const std::string info = ogrinfo(base() + s.set + ".shp");
+        EXPECT_NE(info.find(s.geometry), std::string::npos) << s.set << info;
+        EXPECT_NE(info.find(s.features), std::string::npos) << s.set << info;
+        EXPECT_NE(info.find("TUID: String (64.0)"), std::string::npos) << s.set << info;
+        EXPECT_NE(info.find("WGS 84"), std::string::npos) << s.set << info;
+        EXPECT_EQ(readFile(base() + s.set + ".cpg"), "UTF-8");
+    }
+
+    // The base table: the 18 fields, and the texts decoded through the .cpg.
+    const std::string baseInfo = ogrinfo(base() + ".dbf", "");
+    for (const char* field : {"comment: String (255.0)", "export_dat: String (25.0)", "device: String (253.0)",
+                              "TUID: String (64.0)", "USER: String (255.0)"})
+        EXPECT_NE(baseInfo.find(field), std::string::npos) << field << baseInfo;
+    for (const char* value : {"name (String) = Straße", "type (String) = Text", "type (String) = Polygon",
+                              "type (String) = Line", "type (String) = PolyLine"})
+        EXPECT_NE(baseInfo.find(value), std::string::npos) << value << baseInfo;
+
+    // The store itself, as TWX, beside the sets.
+    const std::vector<std::string> entries = folderEntries(folder_.path());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "store.twx"), entries.end());
+
+    // The polygon went out clockwise, and the store's markup with it.
+    EXPECT_TRUE(isClockwiseRing(polygon->getGeometry().coordinates()));
+    const std::string polygonInfo = ogrinfo(base() + "-polygon.shp", "-geom=ISO_WKT");
+    EXPECT_NE(polygonInfo.find("POLYGON Z ((0 0 0,0 10 0,10 10 0,10 0 0,0 0 0))"), std::string::npos) << polygonInfo;
+    const std::string arcInfo = ogrinfo(base() + "-arc.shp", "-geom=ISO_WKT");
+    EXPECT_NE(arcInfo.find("LINESTRING Z (1 1 2,3 3 4)"), std::string::npos) << arcInfo;
+}
+
+TEST_F(ShapeExportTest, ExportInACodePageNamesItAndRefusesTextsItCannotHold) {
+    TwxStore store;
+    Twixie* markup = addMarkup(store, "Straße", pointAt(1, 2));
+    ASSERT_TRUE(exportStore(store, kCp1252));
+    EXPECT_EQ(readFile(base() + ".cpg"), "1252");
+    EXPECT_EQ(dbfValue(base() + ".dbf", 0, "name"), "Stra\xdf" "e");
+    EXPECT_NE(ogrinfo(base() + ".dbf", "").find("name (String) = Straße"), std::string::npos);
+
+    markup->setName("Жук");
+    try {
+        exportStore(store, kCp1252);
+        FAIL() << "no exception";
+    } catch (const vantorel::common::AdHocException& e) {
+        EXPECT_EQ(std::string(e.what()), "The application is not able to export the string \"Жук\".\n"
+                                         " It is not a valid CP1252 encoded string.\n"
+                                         " Please modify your Character Encoding preference and try again.");
+    }
+    EXPECT_TRUE(exportStore(store, kUtf8));
+}
+
+TEST_F(ShapeExportTest, LongValuesAreCutAtCharacterBoundaries) {
+    const struct {
+        int32_t encoding;
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {kUtf8, std::string(254, 'x') + "é", std::string(254, 'x')},
+        {kUtf8, std::string(252, 'x') + "€", std::string(252, 'x') + "€"},
+        {kShiftJis, std::string(253, 'x') + "あい", std::string(253, 'x') + "\x82\xa0"},
+    };
+    for (const auto& c : cases) {
+        TwxStore store;
+        Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+        markup->setDescription(String(c.text.c_str()));
+        ASSERT_TRUE(exportStore(store, c.encoding));
+        EXPECT_EQ(dbfValue(base() + ".dbf", 0, "comment"), c.stored) << c.text;
+        // GDAL decodes the cut value without complaint.
+        const std::string info = ogrinfo(base() + ".dbf", "");
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+    }
+}
+
+class ShapeExportFormTest : public ShapeExportTest {
+protected:
+    void SetUp() override {
+        TwxSchema* form = store_.createSchema("inspection", "", true);
+        for (const char* name : {"Inspection date", "Inspection time", "Inspector", "Inspection", "a b", "a_b", "TUID",
+                                 "Höhe", "Straßenname", "Straßenbreite", "abcde😀xyz", "Note"})
+            form->addField(new TwxSchemaField(TwxSchemaField::kString, name));
+        auto* count = new TwxSchemaField(TwxSchemaField::kInt, "Count");
+        count->readonly = true;
+        form->addField(count);
+        Twixie* markup = addMarkup(store_, "m", pointAt(1, 2));
+        EXPECT_TRUE(markup->setValue("#inspection", "Note", "Grün"));
+        EXPECT_TRUE(markup->setValue("#inspection", "Straßenname", std::string(254, 'y').append("ü").c_str()));
+        EXPECT_TRUE(markup->setValue("#inspection", "Count", "42"));
+    }
+
+    TwxStore store_;
+};
+
+TEST_F(ShapeExportFormTest, FieldNamesFitTenBytesAndStayUnique) {
+    ASSERT_TRUE(exportStore(store_));
+    const std::string info = ogrinfo(base() + "-tab-inspection.dbf");
+    const char* expected[] = {"Inspect_0: String", "Inspect_1: String", "Inspector: String", "Inspect_2: String",
+                              "a_b: String",       "a_b_1: String",     "TUID_0: String",    "Höhe: String",
+                              "Straß_0: String",   "Straß_1: String",   "abcde_0: String",   "Note: String",
+                              "TUID: String (64.0)"};
+    size_t at = 0;
+    for (const char* field : expected) {
+        const size_t found = info.find(std::string("\n") + field, at);
+        EXPECT_NE(found, std::string::npos) << field << " in order\n" << info;
+        if (found != std::string::npos)
+            at = found;
+    }
+    // A numeric field of width 25 is too wide for GDAL's integers.
+    EXPECT_NE(info.find("\nCount: Real (25.0)"), std::string::npos) << info;
+
+    // Every DBF name is recorded against the form, with the field it stands
+    // for.
+    const std::string lookup = ogrinfo(folder_.pathOf("_FieldLookup.dbf"), "");
+    EXPECT_NE(lookup.find("Feature Count: 13"), std::string::npos) << lookup;
+    EXPECT_NE(lookup.find("name (String) = abcde_0\n  schema (String) = inspection\n  group (String) = inspection\n"
+                          "  orig (String) = abcde😀xyz"),
+              std::string::npos)
+        << lookup;
+
+    // The values, the long one cut before the character that would not fit.
+    const std::string table = base() + "-tab-inspection.dbf";
+    EXPECT_EQ(dbfValue(table, 0, "Note"), "Grün");
+    EXPECT_EQ(dbfValue(table, 0, "Straß_0"), std::string(254, 'y'));
+    EXPECT_EQ(dbfValue(table, 0, "Count"), "42");
+
+    // A second export into the folder numbers on from the lookup table.
+    ASSERT_TRUE(exportStore(store_));
+    const std::string again = ogrinfo(base() + "-tab-inspection.dbf");
+    EXPECT_NE(again.find("\nInspect_3: String"), std::string::npos) << again;
+    EXPECT_NE(again.find("\nStraß_2: String"), std::string::npos) << again;
+}
+
+TEST_F(ShapeExportFormTest, FormValuesUseTheExportEncodingWithoutACodePageRow) {
+    ASSERT_TRUE(exportStore(store_, kIso885914));
+    EXPECT_EQ(readFile(base() + "-tab-inspection.cpg"), "");
+    EXPECT_EQ(dbfValue(base() + "-tab-inspection.dbf", 0, "Note"), "Gr\xfcn");
+    EXPECT_EQ(dbfValue(base() + ".dbf", 0, "name"), "m");
+}
+
+TEST_F(ShapeExportTest, AFailedExportLeavesTheEarlierSetWhole) {
+    TwxStore store;
+    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    markup->setDescription("first");
+    ASSERT_TRUE(exportStore(store, kCp1252, "-flat"));
+
+    markup->setDescription("Жук");
+    EXPECT_THROW(exportStore(store, kCp1252, "-flat"), vantorel::common::AdHocException);
+
+    const std::string info = ogrinfo(base() + "-point.shp", "");
+    EXPECT_NE(info.find("Feature Count: 1"), std::string::npos) << info;
+    EXPECT_NE(info.find("comment (String) = first"), std::string::npos) << info;
+    for (const std::string& name : folderEntries(folder_.path()))
+        EXPECT_EQ(name.find("~"), std::string::npos) << name;
+}
+
+TEST_F(ShapeExportTest, FlatExportCarriesTheTextsInTheSets) {
+    TwxStore empty;
+    EXPECT_FALSE(exportStore(empty, kUtf8, "-flat"));
+    EXPECT_TRUE(folderEntries(folder_.path()).empty());
+
+    TwxStore store;
+    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    markup->setDescription("note");
+    ASSERT_TRUE(exportStore(store, kUtf8, "-flat"));
+    EXPECT_EQ(readFile(base() + ".shm"), "doc.shm\r\ndoc-point.prj\r\ndoc-point.shp\r\ndoc-point.dbf\r\ndoc-point.shx\r\n");
+    const std::string info = ogrinfo(base() + "-point.shp", "");
+    EXPECT_NE(info.find("comment (String) = note"), std::string::npos) << info;
+    EXPECT_NE(info.find("auth_email: String (255.0)"), std::string::npos) << info;
+    EXPECT_EQ(info.find("TUID"), std::string::npos) << info;
+}
+
+TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
+    TwxStore store;
+    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    const struct {
+        const char* name;
+        uint32_t size;
+    } notes[] = {{"short", 100}, {"long", 300}};
+    std::vector<TwxResource*> resources;
+    for (const auto& note : notes) {
+        auto* bytes = new unsigned char[note.size];
+        std::memset(bytes, 'n', note.size);
+        resources.push_back(new TwxResource(note.name, "text/text", bytes, note.size));
+        markup->addAttachmentForResource(resources.back())->name = note.name;
+    }
+    appendText(markup->links(), String("https://example.org/a"));
+    // A stamp whose icon the store holds, and a resource no markup uses.
+    Twixie* stamp = addMarkup(store, "stamp", pointAt(3, 4));
+    stamp->setStyle(TwxIconStyle("pin.png", "pinStyle"));
+    auto* icon = new TwxResource("pin.png", "image/png", new unsigned char[4]{1, 2, 3, 4}, 4);
+    ASSERT_TRUE(store.addResource(icon));
+    auto* loose = new TwxResource("loose.pdf", "application/pdf", new unsigned char[2]{'%', 'P'}, 2);
+    ASSERT_TRUE(store.addResource(loose));
+    ASSERT_TRUE(exportStore(store));
+
+    const std::string table = base() + "-resource.dbf";
+    EXPECT_EQ(dbfValue(table, 0, "disp"), "link");
+    EXPECT_EQ(dbfValue(table, 0, "path"), "https://example.org/a");
+    EXPECT_EQ(dbfValue(table, 1, "disp"), "inline");
+    EXPECT_EQ(dbfValue(table, 1, "path"), std::string(100, 'n'));
+    EXPECT_EQ(dbfValue(table, 2, "disp"), "attach");
+    const std::string noteFile = resources[1]->id().toText().c_str() + std::string(".txt");
+    EXPECT_EQ(dbfValue(table, 2, "path"), noteFile);
+    EXPECT_EQ(readFile(folder_.pathOf(noteFile)), std::string(300, 'n'));
+    EXPECT_EQ(dbfValue(table, 2, "TUID"), markup->getId().toText().c_str());
+
+    EXPECT_EQ(dbfValue(base() + ".dbf", 1, "type"), "Stamp");
+    // Resource ids fit their 36-character field and read back as the same id.
+    EXPECT_TRUE(TwxUuid::fromText(dbfValue(table, 3, "RUID").c_str()).equals(icon->id()));
+    EXPECT_EQ(dbfValue(table, 3, "path"), "pin.png");
+    EXPECT_EQ(dbfValue(table, 3, "TUID"), stamp->getId().toText().c_str());
+    EXPECT_TRUE(TwxUuid::fromText(dbfValue(table, 4, "RUID").c_str()).equals(loose->id()));
+    EXPECT_EQ(dbfValue(table, 4, "type"), "application/pdf");
+    EXPECT_EQ(dbfValue(table, 4, "disp"), "attach");
+    EXPECT_EQ(dbfValue(table, 4, "path"), "loose.pdf");
+    EXPECT_EQ(dbfValue(table, 4, "TUID"), "");
+}
+
+} // namespace
