@@ -537,11 +537,21 @@ bool ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String
                 y.push_back(coord->y);
                 z.push_back(coord->z);
             }
+            // A polygon's ring is closed in the file, as shapefile readers
+            // require, also when the markup holds it open.
+            if (shapeType == SHPT_POLYGONZ && !coordinates.isEmpty() &&
+                !coordinates.itemAt(coordinates.count() - 1)->equals(*coordinates.itemAt(0))) {
+                x.push_back(x.front());
+                y.push_back(y.front());
+                z.push_back(z.front());
+            }
             const int partStart = 0;
             SHPObject* shape = SHPCreateObject(shapeType, -1, 1, &partStart, nullptr, static_cast<int>(x.size()),
                                                x.data(), y.data(), z.data(), nullptr);
-            SHPWriteObject(shapes, -1, shape);
+            const int written = shape ? SHPWriteObject(shapes, -1, shape) : -1;
             SHPDestroyObject(shape);
+            if (written < 0)
+                throw twx::TwxException(String::format("Failed to write shape %d of %s", record, setPath.c_str()));
             if (config->flat)
                 writeBaseRecord(*config, *markup, table, record);
             else

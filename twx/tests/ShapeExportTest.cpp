@@ -188,6 +188,18 @@ TEST_F(ShapeExportTest, NormalExportWritesSetsThatGdalReads) {
     EXPECT_NE(arcInfo.find("LINESTRING Z (1 1 2,3 3 4)"), std::string::npos) << arcInfo;
 }
 
+// Shapefile readers need closed rings: a ring the markup holds open is
+// closed in the file, and the markup is left as it was.
+TEST_F(ShapeExportTest, OpenRingsAreClosedInTheFile) {
+    TwxStore store;
+    Twixie* polygon = addMarkup(store, "open", lineOf({{0, 0}, {0, 10}, {10, 10}}, true));
+    ASSERT_TRUE(exportStore(store));
+    const std::string info = ogrinfo(base() + "-polygon.shp", "-geom=ISO_WKT");
+    EXPECT_NE(info.find("POLYGON Z ((0 0 0,0 10 0,10 10 0,0 0 0))"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Non closed ring"), std::string::npos) << info;
+    EXPECT_EQ(polygon->getGeometry().coordinates().count(), 3u);
+}
+
 TEST_F(ShapeExportTest, ExportInACodePageNamesItAndRefusesTextsItCannotHold) {
     TwxStore store;
     Twixie* markup = addMarkup(store, "Straße", pointAt(1, 2));
