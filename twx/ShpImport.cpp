@@ -677,20 +677,23 @@ bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& stor
             if (twixie->addAttachmentForResource(resource.get()))
                 resource.release();
         } else if (disp == "attach") {
+            // Mapped now: a zipped set's files are removed when the import
+            // ends, and a mapping outlives its file.
             const String filePath = twx::safePathBelow(folder, path);
-            uint32_t size = 0;
-            std::unique_ptr<unsigned char[]> bytes;
-            if (filePath.isEmpty() || !twx::readWholeFile(filePath, size, bytes) || size == 0)
+            if (filePath.isEmpty() || !fileExists(filePath))
+                continue;
+            auto resource = std::make_unique<twx::MemFileTwxResource>(filePath);
+            if (resource->size() == 0 || !resource->data())
                 continue;
             if (twx::isNoteContentType(type)) {
-                auto resource = std::make_unique<twx::TwxResource>(
-                    String(std::string(reinterpret_cast<const char*>(bytes.get()), size).c_str()), String());
-                resource->setId(twx::TwxUuid::fromText(ruid));
-                if (twixie->addAttachmentForResource(resource.get()))
-                    resource.release();
+                auto note = std::make_unique<twx::TwxResource>(
+                    String(std::string(reinterpret_cast<const char*>(resource->data()), resource->size()).c_str()),
+                    String());
+                note->setId(twx::TwxUuid::fromText(ruid));
+                if (twixie->addAttachmentForResource(note.get()))
+                    note.release();
                 continue;
             }
-            auto resource = std::make_unique<twx::MemFileTwxResource>(filePath);
             resource->setName(path);
             resource->setId(twx::TwxUuid::fromText(ruid));
             resource->setContentType(type);

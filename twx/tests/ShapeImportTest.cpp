@@ -10,8 +10,11 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxAttachment.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
 #include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxZipFixture.h"
 
@@ -256,9 +259,15 @@ void writeSiteSet(const TempFolder& folder, const std::string& shapeIdColumn = "
     writeTable(folder.pathOf("site-resource.dbf"), {"RUID", "name", "type", "disp", "path", "TUID"},
                {{"TWXUUID-33333333-3333-3333-3333-333333333333", "note", "text/text", "inline", "hello", kIdA},
                 {"", "", "", "link", "https://example.org/a", kIdB},
+                {"TWXUUID-44444444-4444-4444-4444-444444444444", "Photo", "image/jpeg", "attach", "photo.jpg", kIdA},
+                {"TWXUUID-55555555-5555-5555-5555-555555555555", "", "Sundrel", "attach", "pin.png", kIdB},
+                // Outside the set's folder: skipped.
+                {"", "secret", "image/jpeg", "attach", "../secret.jpg", kIdA},
                 {"", "", "", "link", "https://example.org/x", "TWXUUID-99999999-9999-9999-9999-999999999999"}});
+    folder.write("photo.jpg", "JPEG bytes");
+    folder.write("pin.png", "PNG bytes");
     folder.write("site.shm", "site.dbf\r\nsite-point.shp\r\nsite-point.dbf\r\nsite-tab-Inspect.dbf\r\n"
-                             "_FieldLookup.dbf\r\nsite-resource.dbf\r\n");
+                             "_FieldLookup.dbf\r\nsite-resource.dbf\r\nphoto.jpg\r\npin.png\r\n");
 }
 
 const Twixie* markupWithName(const TwxStore& store, const char* name) {
@@ -267,6 +276,14 @@ const Twixie* markupWithName(const TwxStore& store, const char* name) {
         if (twixie->getName() == name)
             return twixie;
     return nullptr;
+}
+
+void expectResourceBytes(const TwxStore& store, const char* name, const std::string& bytes) {
+    const twx::TwxRef ref{String(name)};
+    ASSERT_TRUE(store.hasResource(ref)) << name;
+    const twx::TwxResource* resource = store.getResource(ref);
+    ASSERT_EQ(resource->size(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(resource->data()), resource->size()), bytes);
 }
 
 TEST(ShapeImportManifest, MarkupsComeBackWithIdsTextsFormValuesAndResources) {
@@ -304,9 +321,12 @@ TEST(ShapeImportManifest, MarkupsComeBackWithIdsTextsFormValuesAndResources) {
     EXPECT_EQ(std::string(form->findField(String("Inspection date")).displayName.c_str()), "Date of inspection");
     EXPECT_FALSE(form->hasField(String("TUID")));
 
-    ASSERT_EQ(a->attachments().count(), 1u);
+    // The inline note and the photo; the file outside the folder is not read.
+    ASSERT_EQ(a->attachments().count(), 2u);
     ASSERT_EQ(b->links().count(), 1u);
     EXPECT_EQ(std::string(b->links().itemAt(0)->c_str()), "https://example.org/a");
+    EXPECT_EQ(b->getStyle()->getKind(), twx::TwxIconStyle::kKind);
+    expectResourceBytes(store, "photo.jpg", "JPEG bytes");
 }
 
 TEST(ShapeImportManifest, AShapeTableWhoseIdColumnIsInLowerCaseStillGivesTheIds) {
@@ -353,13 +373,15 @@ TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroug
     std::string members;
     for (const char* name : {"zz.shp", "zz.shx", "zz.dbf", "site.dbf", "site-point.shp", "site-point.shx",
                              "site-point.dbf", "site-tab-Inspect.dbf", "_FieldLookup.dbf", "site-resource.dbf",
-                             "site.shm"})
+                             "site.shm", "photo.jpg", "pin.png"})
         members += "    z.write(" + shellQuoted(folder.pathOf(name)) + ", '" + name + "')\n";
     const std::string withManifest = folder.pathOf("set.zip");
     twx::testing::makeZip(withManifest, members);
     TwxStore store;
     importPath(withManifest, store, 4);
     EXPECT_NE(markupWithName(store, "A"), nullptr);
+    // The extracted files are gone; the attached file's bytes stay readable.
+    expectResourceBytes(store, "photo.jpg", "JPEG bytes");
 
     const std::string onlyShapes = folder.pathOf("plain.zip");
     twx::testing::makeZip(onlyShapes, "    for n in ('zz.shp', 'zz.shx', 'zz.dbf'):\n"
