@@ -3,6 +3,7 @@
 
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
+#include "toolkit/Exception.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/ShpConverter.h"
 #include "twx/Twixie.h"
@@ -182,6 +183,32 @@ TEST(ShapeImportPlain, AStoredFormOfTheSameNameIsFilledByColumnName) {
     EXPECT_EQ(std::stod(valueOf(markup, "roads", "lanes")), 3);
 }
 
+TEST(ShapeImportPlain, ShapesOfOtherTypesAreLoggedAndSkipped) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "many", feature("\"a\":1", "{\"type\":\"MultiPoint\",\"coordinates\":[[1,2],[3,4]]}"));
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::constructTwixie"});
+    TwxStore store;
+    EXPECT_TRUE(importPath(shp, store, cp1252()));
+    EXPECT_NE(log.all().find("Unknown shape type: 8"), std::string::npos) << log.all();
+    EXPECT_EQ(collectionNamed(store, ""), nullptr);
+}
+
+// Code-page 1252 bytes read as UTF-8 (the fallback too) cannot be decoded.
+TEST(ShapeImportPlain, AnUndecodableTextEndsTheImportWithAMessageNamingTheFile) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "roads", feature("\"name\":\"\u00e9t\u00e9\"", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
+    TwxStore store;
+    try {
+        importPath(shp, store, 4);
+        FAIL() << "no exception";
+    } catch (const common::AdHocException& error) {
+        EXPECT_NE(std::string(error.what()).find("read all the data fields in \"" + shp + "\""), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(ShapeImportPlain, AMissingPathFailsWithItsNameLogged) {
     TempFolder folder;
     twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
@@ -264,10 +291,14 @@ void writeSiteSet(const TempFolder& folder, const std::string& shapeIdColumn = "
                 // Outside the set's folder: skipped.
                 {"", "secret", "image/jpeg", "attach", "../secret.jpg", kIdA},
                 {"", "", "", "link", "https://example.org/x", "TWXUUID-99999999-9999-9999-9999-999999999999"}});
+    // A per-kind form table, and a form group's table ("form$group").
+    writeTable(folder.pathOf("site-point-Extra.dbf"), {"TUID", "depth"}, {{kIdB, "12"}});
+    writeTable(folder.pathOf("site-tab-Pipe$Joint.dbf"), {"TUID", "seal"}, {{kIdA, "rubber"}});
     folder.write("photo.jpg", "JPEG bytes");
     folder.write("pin.png", "PNG bytes");
     folder.write("site.shm", "site.dbf\r\nsite-point.shp\r\nsite-point.dbf\r\nsite-tab-Inspect.dbf\r\n"
-                             "_FieldLookup.dbf\r\nsite-resource.dbf\r\nphoto.jpg\r\npin.png\r\n");
+                             "_FieldLookup.dbf\r\nsite-resource.dbf\r\nphoto.jpg\r\npin.png\r\n"
+                             "site-point-Extra.dbf\r\nsite-tab-Pipe$Joint.dbf\r\n");
 }
 
 const Twixie* markupWithName(const TwxStore& store, const char* name) {
@@ -321,6 +352,13 @@ TEST(ShapeImportManifest, MarkupsComeBackWithIdsTextsFormValuesAndResources) {
     EXPECT_EQ(std::string(form->findField(String("Inspection date")).displayName.c_str()), "Date of inspection");
     EXPECT_FALSE(form->hasField(String("TUID")));
 
+    EXPECT_EQ(valueOf(*b, "Extra", "depth"), "12");
+    std::unique_ptr<twx::TwxCollection<twx::TwxSchemaData>> pipe(a->getSchemaDataFor(String("Pipe")));
+    ASSERT_EQ(pipe->count(), 1u);
+    String seal;
+    pipe->itemAt(0)->getValueOr(String("Joint"), String("seal"), seal);
+    EXPECT_EQ(std::string(seal.c_str()), "rubber");
+
     // The inline note and the photo; the file outside the folder is not read.
     ASSERT_EQ(a->attachments().count(), 2u);
     ASSERT_EQ(b->links().count(), 1u);
@@ -363,6 +401,29 @@ TEST(ShapeImportManifest, AFlatShapeTableGivesEachShapeItsOwnRecordAndAFreshId) 
     EXPECT_NE(std::string(first->getId().toText().c_str()), kIdA);
 }
 
+// An older layout: the shape table is the form table of a form named after
+// the set, and a per-kind ".prj" gives the markups their coordinate system.
+TEST(ShapeImportManifest, AnOldFormShapeTableBecomesTheSetsForm) {
+    TempFolder folder;
+    writePoints(folder.pathOf("old-point.shp"), {{1, 2}});
+    writeTable(folder.pathOf("old-point.dbf"), {"comments", "kind"}, {{"looks fine", "valve"}});
+    const std::string wgs84 = vantorel::testing::readFile(
+        writeShapefile(folder, "wgs", feature("\"a\":1", "{\"type\":\"Point\",\"coordinates\":[0,0]}"))
+            .replace(folder.pathOf("wgs.shp").size() - 3, 3, "prj"));
+    folder.write("old-point.prj", wgs84);
+    folder.write("old-polygon.prj", "not a coordinate system");
+    folder.write("old.shm", "old-point.shp\nold-point.dbf\n");
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::addTwixiesToStore"});
+    TwxStore store;
+    ASSERT_TRUE(importPath(folder.pathOf("old.shm"), store, 4));
+    EXPECT_NE(log.all().find("Unable to validate prj file. Cannot continue."), std::string::npos) << log.all();
+    ASSERT_NE(collectionNamed(store, ""), nullptr);
+    const Twixie& markup = *collectionNamed(store, "")->itemAt(0);
+    EXPECT_EQ(valueOf(markup, "old", "comments"), "looks fine");
+    EXPECT_EQ(valueOf(markup, "old", "kind"), "valve");
+    EXPECT_NE(markup.getCoordSys().toSrsText().find("WGS"), -1) << markup.getCoordSys().toSrsText().c_str();
+}
+
 // ---- Zipped sets ----------------------------------------------------------------
 
 TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroughItsFirstShapefile) {
@@ -373,7 +434,7 @@ TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroug
     std::string members;
     for (const char* name : {"zz.shp", "zz.shx", "zz.dbf", "site.dbf", "site-point.shp", "site-point.shx",
                              "site-point.dbf", "site-tab-Inspect.dbf", "_FieldLookup.dbf", "site-resource.dbf",
-                             "site.shm", "photo.jpg", "pin.png"})
+                             "site.shm", "photo.jpg", "pin.png", "site-point-Extra.dbf", "site-tab-Pipe$Joint.dbf"})
         members += "    z.write(" + shellQuoted(folder.pathOf(name)) + ", '" + name + "')\n";
     const std::string withManifest = folder.pathOf("set.zip");
     twx::testing::makeZip(withManifest, members);
