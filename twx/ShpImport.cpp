@@ -249,7 +249,8 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     encoding = record.encoding;
     String path = record.path;
     const std::filesystem::path asPath(path.c_str());
-    const String folder = String((asPath.parent_path().string() + "/").c_str());
+    const std::string parent = asPath.parent_path().string();
+    const String folder = String(((parent.empty() ? std::string(".") : parent) + "/").c_str());
     const String baseName = String(asPath.stem().string().c_str());
     if (!fileExists(path)) {
         const String manifest = folder + baseName + ".shm";
