@@ -1,16 +1,68 @@
-// Reading shapefile sets into a store.
+// Reading shapefile sets into a store: a ".shm", ".shp" or extension-less
+// path, or a zip archive holding such a set.
 
 #include "twx/ShapeImpExp.h"
-#include "twx/TwxException.h"
+#include "twx/ShpConverter.h"
+#include "twx/TwxFiles.h"
+
+#include "toolkit/files/TempDir.h"
+#include "toolkit/zip/ZipReader.h"
+
+#include <filesystem>
+#include <string>
 
 namespace vantorel::shpkit {
 
-bool ShapeImpExp::importStore(twx::TwxImporter::Opts&, twx::TwxStore&) {
-    throw twx::TwxException("importStore: not built yet");
+using toolkit::String;
+
+namespace {
+
+// The name a zip archive's set is read through: the first ".shm" listed,
+// else the first ".shp"; empty when there is neither.
+String chooseSetFile(const String& folder) {
+    String firstShape;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.c_str()), error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const std::string name = entry.path().filename().string();
+        const auto endsWith = [&](const char* suffix) {
+            const std::string tail(suffix);
+            return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("shm"))
+            return String(name.c_str());
+        if (firstShape.isEmpty() && endsWith("shp"))
+            firstShape = String(name.c_str());
+    }
+    return firstShape;
 }
 
-bool ShapeImpExp::canImport(twx::TwxImporter::Opts&) {
-    return false;
+} // namespace
+
+bool ShapeImpExp::importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) {
+    ShpConverter::ShpImportRecord record;
+    record.encoding = options.encoding;
+    toolkit::TempDir temporary;
+    const String source = options.source.text();
+    if (options.source.extension() == "zip") {
+        toolkit::ZipReader reader(source);
+        if (!twx::extractZipEntries(temporary.path(), reader))
+            return false;
+        const String chosen = chooseSetFile(temporary.path());
+        if (chosen.isEmpty())
+            return false;
+        record.path = temporary.path() + chosen;
+    } else {
+        record.path = source;
+    }
+    ShpConverter converter;
+    return converter.readShapefiles(record, store);
+}
+
+// The format name alone decides, as for writing: "shm" or "shp".
+bool ShapeImpExp::canImport(twx::TwxImporter::Opts& options) {
+    return options.formatName == "shm" || options.formatName == "shp";
 }
 
 } // namespace vantorel::shpkit

@@ -14,15 +14,22 @@
 #include "toolkit/StringVec.h"
 #include "twx/TwxConverter.h"
 
+#include <shapefil.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace vantorel::twx {
+class Twixie;
 class TwixieCollection;
 class TwxSchema;
 class TwxSchemaField;
 class TwxStore;
-}
+} // namespace vantorel::twx
 
 namespace vantorel::shpkit {
 
@@ -96,6 +103,86 @@ public:
     twx::TwxStore* sourceStore = nullptr;
 
     // ---- Import steps (ShpImport.cpp) ------------------------------------------
+    // Failures: a missing input or an invalid ".prj" beside it answers false
+    // (logged as errors on the logger named after the step); a text no
+    // codec can decode throws common::AdHocException. Markups added before
+    // a failure stay in the store. Tables and shapefiles are opened and
+    // closed inside the step that reads them.
+
+    // One import: what is read and where.
+    struct ShpImportRecord {
+        // A ".shm" or ".shp" path, or a path without either.
+        toolkit::String path;
+        // Set by readShapefiles.
+        toolkit::String manifestPath;
+        // File name of path without folder and last extension.
+        toolkit::String baseName;
+        // Folder of path, ending in "/".
+        toolkit::String folder;
+        // Codec id of the tables' texts.
+        int32_t encoding = 0;
+    };
+
+    // How a shape set's tables are laid out, decided from their first
+    // field names.
+    enum class TableLayout { kNormal, kFlat, kOldForm, kUnrecognised };
+
+    // Form id -> the schema this import made or found for it (the store
+    // owns the schemas).
+    using FormSchemaMap = std::unordered_map<std::string, twx::TwxSchema*>;
+
+    // A set described by its ".shm" manifest, else a plain shapefile.
+    bool readShapefiles(ShpImportRecord& record, twx::TwxStore& store);
+    // Each shape becomes a markup in the collection "" with the table's
+    // columns as values of a form named after the file. False when the
+    // shapefile cannot be opened.
+    bool importPlainShapefile(ShpImportRecord& record, twx::TwxStore& store);
+    // A new markup (the caller owns it) of shape index: a fresh id, or the
+    // "TUID" of the table's record when its field 0 is "TUID". Null when the
+    // shape cannot be read or its type is not a point, line or polygon. Of a
+    // shape of several parts only the first part (a polygon's outer ring) is
+    // read, the others are logged: joining them would make one
+    // self-intersecting line.
+    std::unique_ptr<twx::Twixie> constructTwixie(DBFHandle table, SHPHandle shapes, int index,
+                                                 twx::TwxStore& store);
+    // Values of a plain shapefile's record, set by column name. Columns the
+    // form lacks (a stored form of that id with other fields) are skipped.
+    void applyPlainAttributes(const toolkit::String& schemaId, twx::TwxStore& store, twx::Twixie& twixie,
+                              DBFHandle table, int record);
+    // Every shape set, per-kind form table and form table the manifest lists.
+    void addTwixiesToStore(ShpImportRecord& record, twx::TwxStore& store);
+    // Texts, tags, collection and author of the markup's base record (normal
+    // and flat layouts); a markup without one is deleted. Takes the markup.
+    void applyBaseRecord(std::unique_ptr<twx::Twixie> twixie, DBFHandle baseTable, twx::TwxStore& store,
+                         DBFHandle shapeTable, int record, TableLayout layout);
+    // The form (or form group, "parent$group") of a table, with a field per
+    // column when it has none yet. Returns the index of the "TUID" column,
+    // found by name, or -1.
+    int buildFormSchema(const toolkit::String& formName, DBFHandle table, twx::TwxStore& store,
+                        FormSchemaMap& forms);
+    // The field and display names of a column of form formId: those of the
+    // lookup table's record for that name and form, else the column name.
+    void resolveFieldName(const toolkit::String& shortName, const toolkit::String& formId,
+                          toolkit::String& fieldName, toolkit::String& displayName);
+    // Every record of a form table onto the markup its "TUID" column names.
+    void applyFormTable(DBFHandle table, twx::TwxStore& store, const toolkit::String& formName, int tuidColumn);
+    void applyFormRecord(const toolkit::String& formName, DBFHandle table, int record, twx::Twixie& twixie);
+    // Inline texts, attached files, icons and links of the resource table.
+    // False when the table is missing or a record names no markup or has an
+    // unknown disposition (the other records are still applied).
+    bool loadResources(const toolkit::String& resourceTablePath, twx::TwxStore& store);
+    // A value decoded from encoding (UTF-8 as the fallback); empty for a
+    // field or record outside the table. Throws common::AdHocException
+    // with the raw bytes when neither decodes.
+    toolkit::String readText(DBFHandle table, int record, int field) const;
+    // A column's name (decoded like a value), DBF type, width and decimals.
+    DBFFieldType readFieldInfo(DBFHandle table, int field, toolkit::String& name, int& width, int& decimals) const;
+    // The column has a name, a width above 0 and that name, ASCII case
+    // ignored.
+    bool fieldNameIs(DBFHandle table, int field, const char* name) const;
+
+    // The open field-name lookup table during addTwixiesToStore, or null.
+    DBFHandle fieldLookup = nullptr;
 
     // The paths written (export) or the file names the manifest lists
     // (import).
@@ -106,6 +193,21 @@ public:
     int32_t encoding = 0;
     // The export's settings; null during an import.
     ExportConfig* config = nullptr;
+
+private:
+    // ---- Import indexes (ShpImport.cpp) ------------------------------------------
+    // Markup id text -> the store's markup, so that form and resource
+    // records find their markup without a search per record.
+    void indexStoreTwixies(twx::TwxStore& store);
+    twx::Twixie* findIndexedTwixie(const toolkit::String& idText) const;
+    void appendToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
+                            twx::TwxStore& store);
+    std::unordered_map<std::string, twx::Twixie*> twixiesById_;
+    // (column name, form id) -> (field name, display name) of the lookup
+    // table, first record kept.
+    std::unordered_map<std::string, std::pair<toolkit::String, toolkit::String>> fieldNames_;
+    // Id text -> first record of the open base table.
+    std::unordered_map<std::string, int> baseRecords_;
 };
 
 } // namespace vantorel::shpkit

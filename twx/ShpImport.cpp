@@ -1,0 +1,718 @@
+// Reading shapefile sets into a store: sets described by a ".shm" manifest
+// (markups with their ids, texts, forms and resources) and plain shapefiles
+// from any source.
+//
+// Markups, base records and lookup records are indexed by id or name once,
+// so that an import stays linear in the number of records.
+
+#include "twx/ShpConverter.h"
+
+#include "geokit/CoordSys.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Translate.h"
+#include "toolkit/codecs/Codec.h"
+#include "toolkit/logging/Logger.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxArchive.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxFiles.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/TwxUuid.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace vantorel::shpkit {
+
+using toolkit::String;
+using twx::Twixie;
+using twx::TwxSchema;
+using twx::TwxSchemaField;
+using twx::TwxStore;
+
+namespace {
+
+const int32_t kUtf8Codec = 4;
+
+const char* const kReadLogger = "vantorel::shpkit::ShpConverter::readShapefiles";
+const char* const kConstructLogger = "vantorel::shpkit::ShpConverter::constructTwixie";
+const char* const kAddLogger = "vantorel::shpkit::ShpConverter::addTwixiesToStore";
+const char* const kResourceLogger = "vantorel::shpkit::ShpConverter::loadResources";
+
+// Columns of the base table (and of flat shape tables).
+enum BaseColumn {
+    kComment = 0,
+    kSubject = 2,
+    kCategory = 3,
+    kAuthName = 6,
+    kAuthTitle = 7,
+    kAuthOrg = 8,
+    kAuthUnit = 9,
+    kAuthEmail = 10,
+    kCreateDate = 11,
+    kDevice = 13,
+    kProducer = 14,
+    kName = 15,
+    kTuid = 16,
+    kUser = 17,
+};
+
+void logError(const char* loggerName, const String& message) {
+    toolkit::Logger::get(String(loggerName))->error(message, String(loggerName), 0);
+}
+
+struct DbfCloser {
+    void operator()(DBFInfo* table) const {
+        if (table)
+            DBFClose(table);
+    }
+};
+using DbfTable = std::unique_ptr<DBFInfo, DbfCloser>;
+
+struct ShpCloser {
+    void operator()(SHPInfo* shapes) const {
+        if (shapes)
+            SHPClose(shapes);
+    }
+};
+using ShapeFile = std::unique_ptr<SHPInfo, ShpCloser>;
+
+struct ShapeObjectDeleter {
+    void operator()(SHPObject* object) const {
+        if (object)
+            SHPDestroyObject(object);
+    }
+};
+
+DbfTable openTable(const String& path) {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    return DbfTable(DBFOpenLL(path.c_str(), "rb", &hooks));
+}
+
+ShapeFile openShapes(const String& path) {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+}
+
+bool fileExists(const String& path) {
+    std::error_code error;
+    return !path.isEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.c_str()), error);
+}
+
+// The whole file as text; empty when missing.
+String readFileText(const String& path) {
+    uint32_t size = 0;
+    std::unique_ptr<unsigned char[]> bytes;
+    if (!twx::readWholeFile(path, size, bytes) || !bytes)
+        return String();
+    return String(std::string(reinterpret_cast<const char*>(bytes.get()), size).c_str());
+}
+
+bool listsFile(const toolkit::StringVec& files, const String& name) {
+    for (uint32_t i = 0; i < files.count(); ++i)
+        if (*files.at(i) == name)
+            return true;
+    return false;
+}
+
+std::string idKey(const String& idText) {
+    return std::string(twx::TwxUuid::fromText(idText).toText().c_str());
+}
+
+// "parent$group" split at its first "$"; group empty without one.
+void splitFormName(const String& formName, String& parent, String& group) {
+    const int dollar = formName.find('$');
+    if (dollar < 0) {
+        parent = formName;
+        group = String();
+        return;
+    }
+    parent = formName.substring(0, unsigned(dollar));
+    group = formName.substring(unsigned(dollar) + 1);
+}
+
+int32_t plainFieldType(DBFFieldType type) {
+    switch (type) {
+    case FTInteger:
+        return TwxSchemaField::kInt;
+    case FTDouble:
+        return TwxSchemaField::kDouble;
+    case FTLogical:
+        return TwxSchemaField::kBool;
+    default:
+        return TwxSchemaField::kString;
+    }
+}
+
+int32_t formFieldType(DBFFieldType type, int decimals) {
+    if (type == FTDouble)
+        return decimals > 0 ? TwxSchemaField::kDouble : TwxSchemaField::kInt;
+    return plainFieldType(type);
+}
+
+// The store's coordinate system from a ".prj" text; false when the text is
+// no valid spatial-reference text.
+bool applyPrj(const String& text, TwxStore& store) {
+    if (!geokit::CoordSys::isValidCoordSysText(text))
+        return false;
+    store.setCoordSys(text);
+    return true;
+}
+
+void addFieldOnce(TwxSchema& schema, const String& name, int32_t type, const String& displayName) {
+    auto field = std::make_unique<TwxSchemaField>(name, type, displayName);
+    if (schema.addField(field.get()))
+        field.release();
+}
+
+} // namespace
+
+String ShpConverter::readText(DBFHandle table, int record, int field) const {
+    if (!table || record < 0 || field < 0 || record >= DBFGetRecordCount(table) ||
+        field >= DBFGetFieldCount(table))
+        return String();
+    const char* raw = DBFReadStringAttribute(table, record, field);
+    if (!raw || !*raw)
+        return String();
+    const size_t length = std::char_traits<char>::length(raw);
+    if (encoding != kUtf8Codec) {
+        toolkit::EncodedText text(kUtf8Codec, encoding, raw, length);
+        if (text.failures() == 0)
+            return text.bytes() ? String(reinterpret_cast<const char*>(text.bytes())) : String();
+    }
+    toolkit::EncodedText text(kUtf8Codec, kUtf8Codec, raw, length);
+    if (text.failures() != 0)
+        throw common::AdHocException(raw);
+    return text.bytes() ? String(reinterpret_cast<const char*>(text.bytes())) : String();
+}
+
+DBFFieldType ShpConverter::readFieldInfo(DBFHandle table, int field, String& name, int& width, int& decimals) const {
+    name = String();
+    width = 0;
+    decimals = 0;
+    if (!table || field < 0 || field >= DBFGetFieldCount(table))
+        return FTInvalid;
+    char rawName[XBASE_FLDNAME_LEN_READ + 1] = {};
+    const DBFFieldType type = DBFGetFieldInfo(table, field, rawName, &width, &decimals);
+    if (*rawName) {
+        toolkit::EncodedText text(kUtf8Codec, encoding, rawName, std::char_traits<char>::length(rawName));
+        if (text.failures() == 0 && text.bytes())
+            name = String(reinterpret_cast<const char*>(text.bytes()));
+        else
+            name = String(rawName);
+    }
+    return type;
+}
+
+bool ShpConverter::fieldNameIs(DBFHandle table, int field, const char* name) const {
+    if (!table)
+        return false;
+    String fieldName;
+    int width = 0;
+    int decimals = 0;
+    readFieldInfo(table, field, fieldName, width, decimals);
+    return !fieldName.isEmpty() && width > 0 && toolkit::compareNoCase(fieldName.c_str(), name) == 0;
+}
+
+void ShpConverter::indexStoreTwixies(TwxStore& store) {
+    twixiesById_.clear();
+    std::unique_ptr<twx::TwixieCollection> all(store.getAllTwixies());
+    for (Twixie* twixie : *all)
+        twixiesById_.emplace(std::string(twixie->getId().toText().c_str()), twixie);
+}
+
+Twixie* ShpConverter::findIndexedTwixie(const String& idText) const {
+    const auto found = twixiesById_.find(idKey(idText));
+    return found == twixiesById_.end() ? nullptr : found->second;
+}
+
+void ShpConverter::appendToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
+    twx::TwixieCollection* collection = store.provider().getOrCreateCollection(name);
+    if (!collection || !collection->append(twixie.get()))
+        throw std::bad_alloc();
+    Twixie* added = twixie.release();
+    twixiesById_.emplace(std::string(added->getId().toText().c_str()), added);
+}
+
+bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
+    encoding = record.encoding;
+    String path = record.path;
+    const std::filesystem::path asPath(path.c_str());
+    const std::string parent = asPath.parent_path().string();
+    const String folder = String(((parent.empty() ? std::string(".") : parent) + "/").c_str());
+    const String baseName = String(asPath.stem().string().c_str());
+    if (!fileExists(path)) {
+        const String manifest = folder + baseName + ".shm";
+        if (!fileExists(manifest)) {
+            logError(kReadLogger, String::format("Failed to locate %s. Cannot continue.", record.path.c_str()));
+            return false;
+        }
+        path = manifest;
+    }
+    record.folder = folder;
+    record.baseName = baseName;
+    const String manifest = folder + baseName + ".shm";
+    if (!fileExists(manifest)) {
+        if (!importPlainShapefile(record, store)) {
+            logError(kReadLogger, String::format("Failed to locate %s. Cannot continue.", manifest.c_str()));
+            return false;
+        }
+    }
+    record.manifestPath = manifest;
+    uint32_t size = 0;
+    std::unique_ptr<unsigned char[]> bytes;
+    if (twx::readWholeFile(manifest, size, bytes) && bytes) {
+        const std::string text(reinterpret_cast<const char*>(bytes.get()), size);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            const bool lastLine = end == std::string::npos;
+            if (lastLine)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            files.add(String(line.c_str()));
+            start = end + 1;
+        }
+    }
+    const String prj = folder + baseName + ".prj";
+    if (fileExists(prj) && !applyPrj(readFileText(prj), store)) {
+        logError(kReadLogger, String("Unable to validate prj file."));
+        return false;
+    }
+    addTwixiesToStore(record, store);
+    const String resourceTable = baseName + "-resource.dbf";
+    if (listsFile(files, resourceTable))
+        return loadResources(folder + resourceTable, store);
+    return true;
+}
+
+bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store) {
+    ShapeFile shapes = openShapes(record.path);
+    if (!shapes)
+        return false;
+    const std::filesystem::path dbfPath = std::filesystem::path(record.path.c_str()).replace_extension(".dbf");
+    DbfTable table = openTable(String(dbfPath.string().c_str()));
+    int shapeCount = 0;
+    SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
+    try {
+        for (int index = 0; index < shapeCount; ++index) {
+            std::unique_ptr<Twixie> twixie = constructTwixie(nullptr, shapes.get(), index, store);
+            if (!twixie)
+                continue;
+            applyPlainAttributes(record.baseName, store, *twixie, table.get(), index);
+            appendToCollection(std::move(twixie), String(), store);
+        }
+    } catch (const common::AdHocException&) {
+        const String message = String::format(
+            toolkit::translate("The application is not able to read all the data fields in \"%s\". The file may be "
+                               "using an unrecognized regional character encoding or it may be corrupted. Please "
+                               "contact the provider of the file for assistance. We recommend generating files "
+                               "with UTF-8 encoding for portability."),
+            record.path.c_str());
+        throw common::AdHocException(message.c_str());
+    }
+    return true;
+}
+
+std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle shapes, int index,
+                                                      TwxStore& store) {
+    std::unique_ptr<SHPObject, ShapeObjectDeleter> shape(SHPReadObject(shapes, index));
+    if (!shape)
+        return nullptr;
+    std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
+    if (!twixie)
+        throw std::bad_alloc();
+    twixie->setId(twx::TwxUuid());
+    if (table && fieldNameIs(table, 0, "TUID"))
+        twixie->setIdText(readText(table, index, 0));
+
+    // Vertices of the first part only; the parts after it are logged.
+    int end = shape->nVertices;
+    if (shape->nParts > 1 && shape->panPartStart) {
+        end = std::min(std::max(shape->panPartStart[1], 0), shape->nVertices);
+        logError(kConstructLogger, String::format("Shape %d has %d parts; only the first part was read.", index,
+                                                  shape->nParts));
+    }
+    std::unique_ptr<twx::TwxGeometry> geometry;
+    switch (shape->nSHPType) {
+    case SHPT_POINT:
+    case SHPT_POINTZ:
+        if (shape->nVertices < 1)
+            return nullptr;
+        geometry = std::make_unique<twx::TwxPoint>(shape->padfX[0], shape->padfY[0], shape->padfZ[0]);
+        break;
+    case SHPT_ARC:
+    case SHPT_ARCZ:
+        geometry = std::make_unique<twx::TwxPolyLine>();
+        break;
+    case SHPT_POLYGON:
+    case SHPT_POLYGONZ:
+        geometry = std::make_unique<twx::TwxPolygon>();
+        break;
+    default:
+        logError(kConstructLogger, String::format("Unknown shape type: %d", shape->nSHPType));
+        return nullptr;
+    }
+    if (geometry->kind() != twx::TwxGeometry::kPoint)
+        for (int vertex = 0; vertex < end; ++vertex)
+            twx::appendCoord(geometry->coordinates(),
+                             twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], shape->padfZ[vertex]));
+    twixie->setGeometry(geometry.release());
+    return twixie;
+}
+
+void ShpConverter::applyPlainAttributes(const String& schemaId, TwxStore& store, Twixie& twixie, DBFHandle table,
+                                        int record) {
+    const int columns = table ? DBFGetFieldCount(table) : 0;
+    if (!store.hasSchema(schemaId)) {
+        TwxSchema* schema = store.createSchema(schemaId, String(), true);
+        for (int column = 0; column < columns; ++column) {
+            String name;
+            int width = 0;
+            int decimals = 0;
+            const DBFFieldType type = readFieldInfo(table, column, name, width, decimals);
+            addFieldOnce(*schema, name, plainFieldType(type), name);
+        }
+    }
+    twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
+    const TwxSchema* schema = store.getSchema(schemaId);
+    for (int column = 0; column < columns; ++column) {
+        String name;
+        int width = 0;
+        int decimals = 0;
+        readFieldInfo(table, column, name, width, decimals);
+        if (!schema->hasField(name))
+            continue;
+        const int32_t kind = schema->findField(name).type == TwxSchemaField::kString ? 0 : 1;
+        data->setValue(twx::TwxDataValue{kind, readText(table, record, column)}, name);
+    }
+}
+
+void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {
+    FormSchemaMap forms;
+    indexStoreTwixies(store);
+    fieldNames_.clear();
+    DbfTable lookup;
+    const String lookupPath = record.folder + "_FieldLookup.dbf";
+    if (listsFile(files, String("_FieldLookup.dbf")) && fileExists(lookupPath))
+        lookup = openTable(lookupPath);
+    fieldLookup = lookup.get();
+    struct LookupRelease {
+        DBFHandle& handle;
+        ~LookupRelease() { handle = nullptr; }
+    } release{fieldLookup};
+    if (fieldLookup) {
+        const int columns = DBFGetFieldCount(fieldLookup);
+        const int origColumn = columns == 6 ? 3 : 2;
+        const int descColumn = origColumn + 1;
+        if (columns == 6 || columns == 4)
+            for (int row = 0; row < DBFGetRecordCount(fieldLookup); ++row) {
+                const std::string key = std::string(readText(fieldLookup, row, 0).c_str()) + '\n' +
+                                        readText(fieldLookup, row, 1).c_str();
+                fieldNames_.emplace(key, std::make_pair(readText(fieldLookup, row, origColumn),
+                                                        readText(fieldLookup, row, descColumn)));
+            }
+    }
+
+    for (const char* kind : {"point", "polygon", "arc"}) {
+        const String setName = record.baseName + "-" + kind;
+        String coordSysText;
+        const String prj = record.folder + setName + ".prj";
+        if (fileExists(prj)) {
+            const String text = readFileText(prj);
+            if (applyPrj(text, store))
+                coordSysText = text;
+            else
+                logError(kAddLogger, String("Unable to validate prj file. Cannot continue."));
+        }
+        if (listsFile(files, setName + ".shp")) {
+            DbfTable baseTable = openTable(record.folder + record.baseName + ".dbf");
+            DbfTable shapeTable = openTable(record.folder + setName + ".dbf");
+            ShapeFile shapes = openShapes(record.folder + setName + ".shp");
+            if (!shapes)
+                continue;
+            TableLayout layout = TableLayout::kUnrecognised;
+            if (fieldNameIs(baseTable.get(), kTuid, "TUID") && fieldNameIs(shapeTable.get(), 0, "TUID"))
+                layout = TableLayout::kNormal;
+            else if (fieldNameIs(shapeTable.get(), 0, "comment"))
+                layout = TableLayout::kFlat;
+            else if (fieldNameIs(shapeTable.get(), 0, "comments"))
+                layout = TableLayout::kOldForm;
+            baseRecords_.clear();
+            if (baseTable)
+                for (int row = DBFGetRecordCount(baseTable.get()) - 1; row >= 0; --row)
+                    baseRecords_[idKey(readText(baseTable.get(), row, kTuid))] = row;
+            int shapeCount = 0;
+            SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
+            for (int index = 0; index < shapeCount; ++index) {
+                std::unique_ptr<Twixie> twixie = constructTwixie(shapeTable.get(), shapes.get(), index, store);
+                if (!twixie)
+                    continue;
+                if (!coordSysText.isEmpty())
+                    twixie->setCoordSysText(coordSysText);
+                if (layout == TableLayout::kOldForm) {
+                    buildFormSchema(record.baseName, shapeTable.get(), store, forms);
+                    applyFormRecord(record.baseName, shapeTable.get(), index, *twixie);
+                    appendToCollection(std::move(twixie), String(), store);
+                } else {
+                    applyBaseRecord(std::move(twixie), baseTable.get(), store, shapeTable.get(), index, layout);
+                }
+            }
+        }
+        // Older per-kind form tables: "<set>-<form>.dbf".
+        for (uint32_t i = 0; i < files.count(); ++i) {
+            const String& name = *files.at(i);
+            if (!name.endsWith(".dbf") || !name.startsWith(setName) || name == setName + ".dbf")
+                continue;
+            const unsigned start = setName.length() + 1;
+            const unsigned stop = name.length() - 4;
+            if (stop < start)
+                continue;
+            const String formName = name.substring(start, stop - start);
+            DbfTable table = openTable(record.folder + name);
+            if (!table)
+                continue;
+            applyFormTable(table.get(), store, formName, buildFormSchema(formName, table.get(), store, forms));
+        }
+    }
+
+    const String prefix = record.baseName + "-tab-";
+    for (uint32_t i = 0; i < files.count(); ++i) {
+        const String& name = *files.at(i);
+        if (!name.endsWith(".dbf") || !name.startsWith(prefix) || name.length() < prefix.length() + 4)
+            continue;
+        const String formName = name.substring(prefix.length(), name.length() - 4 - prefix.length());
+        DbfTable table = openTable(record.folder + name);
+        if (!table)
+            continue;
+        applyFormTable(table.get(), store, formName, buildFormSchema(formName, table.get(), store, forms));
+    }
+}
+
+void ShpConverter::applyBaseRecord(std::unique_ptr<Twixie> twixie, DBFHandle baseTable, TwxStore& store,
+                                   DBFHandle shapeTable, int record, TableLayout layout) {
+    if (layout != TableLayout::kNormal && layout != TableLayout::kFlat)
+        return;
+    DBFHandle table = shapeTable;
+    int row = record;
+    if (baseTable) {
+        const auto found = baseRecords_.find(std::string(twixie->getId().toText().c_str()));
+        if (found == baseRecords_.end())
+            return;
+        table = baseTable;
+        row = found->second;
+    }
+    const auto text = [&](int column) { return readText(table, row, column); };
+    twixie->setDescription(text(kComment));
+    const String category = text(kCategory);
+    if (!category.isEmpty())
+        twx::appendText(twixie->tags(), category);
+    twixie->setSnippet(text(kSubject));
+    if (const String value = text(kCreateDate); !value.isEmpty())
+        twixie->setTimestamp(value);
+    if (const String value = text(kDevice); !value.isEmpty())
+        twixie->setDevice(value);
+    if (const String value = text(kProducer); !value.isEmpty())
+        twixie->setProducer(value);
+    if (const String value = text(kName); !value.isEmpty())
+        twixie->setName(value);
+    twixie->getOrAddSchemaData(String("twx/author/1.0"));
+    if (const String value = text(kAuthName); !value.isEmpty())
+        twx::setAuthorName(*twixie, value);
+    if (const String value = text(kAuthTitle); !value.isEmpty())
+        twx::setAuthorTitle(*twixie, value);
+    if (const String value = text(kAuthOrg); !value.isEmpty())
+        twx::setAuthorOrgName(*twixie, value);
+    if (const String value = text(kAuthUnit); !value.isEmpty())
+        twx::setAuthorOrgUnit(*twixie, value);
+    if (const String value = text(kAuthEmail); !value.isEmpty())
+        twx::setAuthorEmail(*twixie, value);
+    if (layout == TableLayout::kNormal) {
+        twixie->setIdText(text(kTuid));
+        twixie->setUser(text(kUser));
+    }
+    appendToCollection(std::move(twixie), category, store);
+}
+
+int ShpConverter::buildFormSchema(const String& formName, DBFHandle table, TwxStore& store, FormSchemaMap& forms) {
+    String parentId;
+    String groupId;
+    splitFormName(formName, parentId, groupId);
+    const auto parentOf = [&](const String& id) {
+        auto found = forms.find(id.c_str());
+        if (found != forms.end())
+            return found->second;
+        TwxSchema* schema = store.createSchema(id, String(), true);
+        forms[id.c_str()] = schema;
+        return schema;
+    };
+    TwxSchema* schema = parentOf(parentId);
+    if (!groupId.isEmpty()) {
+        TwxSchema* group = schema->findGroup(groupId);
+        if (!group) {
+            auto made = std::make_unique<TwxSchema>(groupId, &store, String());
+            group = made.get();
+            schema->setGroup(made.release());
+        }
+        schema = group;
+    }
+    std::unique_ptr<twx::TwxCollection<TwxSchemaField>> existing(schema->getAllFields(false));
+    const bool addFields = existing->count() == 0;
+    int tuidColumn = -1;
+    const int columns = DBFGetFieldCount(table);
+    for (int column = 0; column < columns; ++column) {
+        String shortName;
+        int width = 0;
+        int decimals = 0;
+        const DBFFieldType type = readFieldInfo(table, column, shortName, width, decimals);
+        shortName.trim();
+        String fieldName;
+        String displayName;
+        resolveFieldName(shortName, parentId, fieldName, displayName);
+        if (fieldName == "TUID") {
+            if (tuidColumn < 0)
+                tuidColumn = column;
+        } else if (addFields) {
+            addFieldOnce(*schema, fieldName, formFieldType(type, decimals), displayName);
+        }
+    }
+    return tuidColumn;
+}
+
+void ShpConverter::resolveFieldName(const String& shortName, const String& formId, String& fieldName,
+                                    String& displayName) {
+    fieldName = shortName;
+    displayName = shortName;
+    if (!fieldLookup)
+        return;
+    const auto found = fieldNames_.find(std::string(shortName.c_str()) + '\n' + formId.c_str());
+    if (found == fieldNames_.end())
+        return;
+    fieldName = found->second.first;
+    displayName = found->second.second;
+}
+
+void ShpConverter::applyFormTable(DBFHandle table, TwxStore&, const String& formName, int tuidColumn) {
+    if (tuidColumn < 0)
+        return;
+    for (int row = 0; row < DBFGetRecordCount(table); ++row)
+        if (Twixie* twixie = findIndexedTwixie(readText(table, row, tuidColumn)))
+            applyFormRecord(formName, table, row, *twixie);
+}
+
+void ShpConverter::applyFormRecord(const String& formName, DBFHandle table, int record, Twixie& twixie) {
+    String parentId;
+    String groupId;
+    splitFormName(formName, parentId, groupId);
+    twx::TwxSchemaData* data = nullptr;
+    const int columns = DBFGetFieldCount(table);
+    for (int column = 0; column < columns; ++column) {
+        String shortName;
+        int width = 0;
+        int decimals = 0;
+        const DBFFieldType type = readFieldInfo(table, column, shortName, width, decimals);
+        shortName.trim();
+        String fieldName;
+        String displayName;
+        resolveFieldName(shortName, parentId, fieldName, displayName);
+        if (fieldName == "TUID")
+            continue;
+        if (!data)
+            data = twixie.addSchemaData(parentId);
+        if (DBFIsAttributeNULL(table, record, column))
+            continue;
+        const twx::TwxDataValue value{type == FTString ? 0 : 1, readText(table, record, column)};
+        if (groupId.isEmpty())
+            data->setValue(value, fieldName);
+        else
+            data->setGroupValue(groupId, fieldName, value);
+    }
+}
+
+bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& store) {
+    if (!fileExists(resourceTablePath)) {
+        logError(kResourceLogger,
+                 String::format("Failed to locate resource file: %s.", resourceTablePath.c_str()));
+        return false;
+    }
+    DbfTable table = openTable(resourceTablePath);
+    if (!table)
+        return false;
+    if (twixiesById_.empty())
+        indexStoreTwixies(store);
+    const String folder =
+        String((std::filesystem::path(resourceTablePath.c_str()).parent_path().string() + "/").c_str());
+    bool result = true;
+    for (int row = 0; row < DBFGetRecordCount(table.get()); ++row) {
+        const String ruid = readText(table.get(), row, 0);
+        const String name = readText(table.get(), row, 1);
+        const String type = readText(table.get(), row, 2);
+        const String disp = readText(table.get(), row, 3);
+        const String path = readText(table.get(), row, 4);
+        const String tuid = readText(table.get(), row, 5);
+        if (tuid.isEmpty())
+            continue;
+        Twixie* twixie = findIndexedTwixie(tuid);
+        if (!twixie) {
+            logError(kResourceLogger, String::format("Cannot add resource (%s) to unknown/missing twixie(%s)",
+                                                     path.c_str(), tuid.c_str()));
+            result = false;
+            continue;
+        }
+        if (disp == "inline") {
+            auto resource = std::make_unique<twx::TwxResource>(path, name);
+            resource->setId(twx::TwxUuid::fromText(ruid));
+            if (twixie->addAttachmentForResource(resource.get()))
+                resource.release();
+        } else if (disp == "attach") {
+            // Mapped now: a zipped set's files are removed when the import
+            // ends, and a mapping outlives its file.
+            const String filePath = twx::safePathBelow(folder, path);
+            if (filePath.isEmpty() || !fileExists(filePath))
+                continue;
+            auto resource = std::make_unique<twx::MemFileTwxResource>(filePath);
+            if (resource->size() == 0 || !resource->data())
+                continue;
+            if (twx::isNoteContentType(type)) {
+                auto note = std::make_unique<twx::TwxResource>(
+                    String(std::string(reinterpret_cast<const char*>(resource->data()), resource->size()).c_str()),
+                    String());
+                note->setId(twx::TwxUuid::fromText(ruid));
+                if (twixie->addAttachmentForResource(note.get()))
+                    note.release();
+                continue;
+            }
+            resource->setName(path);
+            resource->setId(twx::TwxUuid::fromText(ruid));
+            resource->setContentType(type);
+            if (store.archive().addResource(resource.get()))
+                resource.release();
+            if (type == twx::resource_kinds::kIcon) {
+                twixie->setStyle(twx::TwxIconStyle(path, String()));
+            } else if (twx::TwxAttachment* attachment = twixie->addAttachment(twx::TwxRef(path))) {
+                attachment->name = name;
+            }
+        } else if (disp == "link") {
+            twx::appendText(twixie->links(), path);
+        } else {
+            logError(kResourceLogger, String::format("unknown resource disposition: %s", disp.c_str()));
+            result = false;
+        }
+    }
+    return result;
+}
+
+} // namespace vantorel::shpkit

@@ -1,0 +1,474 @@
+// Shapefile sets read into a store: plain shapefiles written by ogr2ogr,
+// sets with a ".shm" manifest written here with shapelib, and both zipped.
+
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/Exception.h"
+#include "twx/ShapeImpExp.h"
+#include "twx/ShpConverter.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
+#include "twx/tests/TwxLogCapture.h"
+#include "twx/tests/TwxZipFixture.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantorel::shpkit {
+namespace {
+
+using toolkit::String;
+using twx::Twixie;
+using twx::TwxStore;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+
+const char* const kWgs84 = "{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:4326\"}}";
+
+// A GeoJSON feature collection written as a shapefile by ogr2ogr, its texts
+// in code page 1252; returns the ".shp" path.
+std::string writeShapefile(const TempFolder& folder, const std::string& name, const std::string& features) {
+    const std::string json = folder.write(name + ".geojson", std::string("{\"type\":\"FeatureCollection\",\"crs\":") +
+                                                                 kWgs84 + ",\"features\":[" + features + "]}");
+    const std::string shp = folder.pathOf(name + ".shp");
+    const auto result = runCommand("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP1252 " + shellQuoted(shp) + " " +
+                                   shellQuoted(json) + " 2>&1");
+    EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("ogr2ogr") << result.output;
+    return shp;
+}
+
+std::string feature(const std::string& properties, const std::string& geometry) {
+    return "{\"type\":\"Feature\",\"properties\":{" + properties + "},\"geometry\":" + geometry + "}";
+}
+
+bool importPath(const std::string& path, TwxStore& store, int32_t encoding) {
+    twx::TwxImporter::Opts options{toolkit::Path(String(path.c_str()))};
+    options.encoding = encoding;
+    ShapeImpExp converter;
+    return converter.importStore(options, store);
+}
+
+const twx::TwixieCollection* collectionNamed(const TwxStore& store, const char* name) {
+    const auto& collections = store.provider().collections();
+    for (uint32_t i = 0; i < collections.count(); ++i)
+        if (collections.itemAt(i)->name == name)
+            return collections.itemAt(i);
+    return nullptr;
+}
+
+std::string valueOf(const Twixie& twixie, const char* schema, const char* field) {
+    String out;
+    twixie.getValue(out, String(schema), String(field), String());
+    return out.c_str();
+}
+
+std::vector<std::pair<double, double>> verticesOf(const Twixie& twixie) {
+    std::vector<std::pair<double, double>> vertices;
+    for (const twx::TwxCoord* coord : twixie.getGeometry().coordinates())
+        vertices.emplace_back(coord->x, coord->y);
+    return vertices;
+}
+
+int32_t cp1252() {
+    return codecIdForCodePage(String("1252"));
+}
+
+// ---- Plain shapefiles -----------------------------------------------------------
+
+TEST(ShapeImportPlain, EachShapeBecomesAMarkupWithTheColumnsAsAFormAndTheStoreTakesThePrj) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "roads",
+        feature("\"name\":\"Rue \u00e9t\u00e9\",\"lanes\":2,\"width\":7.5",
+                "{\"type\":\"LineString\",\"coordinates\":[[1,2],[3,4]]}") +
+            "," +
+            feature("\"name\":\"Ring\",\"lanes\":4,\"width\":12.25",
+                    "{\"type\":\"LineString\",\"coordinates\":[[5,6],[7,8],[9,10]]}"));
+    TwxStore store;
+    ASSERT_TRUE(importPath(shp, store, cp1252()));
+
+    const twx::TwixieCollection* markups = collectionNamed(store, "");
+    ASSERT_NE(markups, nullptr);
+    ASSERT_EQ(markups->count(), 2u);
+    const Twixie& first = *markups->itemAt(0);
+    EXPECT_EQ(valueOf(first, "roads", "name"), "Rue \u00e9t\u00e9");
+    EXPECT_EQ(std::stod(valueOf(first, "roads", "lanes")), 2);
+    EXPECT_EQ(std::stod(valueOf(*markups->itemAt(1), "roads", "width")), 12.25);
+    EXPECT_EQ(first.getGeometry().kind(), twx::TwxGeometry::kPolyLine);
+    EXPECT_EQ(verticesOf(*markups->itemAt(1)), (std::vector<std::pair<double, double>>{{5, 6}, {7, 8}, {9, 10}}));
+    EXPECT_FALSE(first.getId().equals(markups->itemAt(1)->getId()));
+
+    const twx::TwxSchema* form = store.getSchema(String("roads"));
+    std::unique_ptr<twx::TwxCollection<twx::TwxSchemaField>> fields(form->getAllFields(true));
+    ASSERT_EQ(fields->count(), 3u);
+    EXPECT_EQ(fields->itemAt(0)->type, twx::TwxSchemaField::kString);
+    EXPECT_EQ(fields->itemAt(1)->type, twx::TwxSchemaField::kInt);
+    EXPECT_EQ(fields->itemAt(2)->type, twx::TwxSchemaField::kDouble);
+    EXPECT_NE(store.getCoordSys().toSrsText().find("WGS"), -1) << store.getCoordSys().toSrsText().c_str();
+}
+
+TEST(ShapeImportPlain, AnInvalidPrjFailsTheImportAfterTheMarkupsWereAdded) {
+    TempFolder folder;
+    const std::string shp =
+        writeShapefile(folder, "roads", feature("\"name\":\"a\"", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
+    folder.write("roads.prj", "not a coordinate system");
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
+    TwxStore store;
+    EXPECT_FALSE(importPath(shp, store, cp1252()));
+    EXPECT_NE(log.all().find("Unable to validate prj file."), std::string::npos) << log.all();
+    ASSERT_NE(collectionNamed(store, ""), nullptr);
+    EXPECT_EQ(collectionNamed(store, "")->count(), 1u);
+}
+
+// Joining the parts of a shape made one self-intersecting line or ring: the
+// first part (a polygon's outer ring) is read, and the others are logged.
+TEST(ShapeImportPlain, OfAShapeOfSeveralPartsOnlyTheFirstPartIsReadAndTheRestIsLogged) {
+    struct Case {
+        const char* geometry;
+        std::vector<std::pair<double, double>> vertices;
+    };
+    const std::vector<Case> cases = {
+        {"{\"type\":\"MultiLineString\",\"coordinates\":[[[10,20],[11,21],[12,22]],[[30,40],[31,41]]]}",
+         {{10, 20}, {11, 21}, {12, 22}}},
+        // A polygon with a hole: the outer ring alone.
+        {"{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[0,10],[10,10],[10,0],[0,0]],"
+         "[[2,2],[4,2],[4,4],[2,4],[2,2]]]}",
+         {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}},
+        // Two islands, the first with a hole.
+        {"{\"type\":\"MultiPolygon\",\"coordinates\":[[[[0,0],[0,10],[10,10],[10,0],[0,0]],"
+         "[[2,2],[4,2],[4,4],[2,4],[2,2]]],[[[20,20],[20,30],[30,30],[20,20]]]]}",
+         {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        TempFolder folder;
+        const std::string shp = writeShapefile(folder, "parts", feature("\"id\":1", c.geometry));
+        twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::constructTwixie"});
+        TwxStore store;
+        ASSERT_TRUE(importPath(shp, store, cp1252()));
+        ASSERT_NE(collectionNamed(store, ""), nullptr);
+        ASSERT_EQ(collectionNamed(store, "")->count(), 1u);
+        EXPECT_EQ(verticesOf(*collectionNamed(store, "")->itemAt(0)), c.vertices);
+        EXPECT_NE(log.all().find("only the first part was read"), std::string::npos) << log.all();
+    }
+}
+
+// A form of the file's name already in the store with its fields in another
+// order: the values go to the fields of their column's name.
+TEST(ShapeImportPlain, AStoredFormOfTheSameNameIsFilledByColumnName) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "roads", feature("\"name\":\"Main\",\"lanes\":3", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
+    TwxStore store;
+    twx::TwxSchema* form = store.createSchema(String("roads"), String(), true);
+    form->addField(new twx::TwxSchemaField(twx::TwxSchemaField::kInt, String("lanes")));
+    form->addField(new twx::TwxSchemaField(twx::TwxSchemaField::kString, String("name")));
+    ASSERT_TRUE(importPath(shp, store, cp1252()));
+    const Twixie& markup = *collectionNamed(store, "")->itemAt(0);
+    EXPECT_EQ(valueOf(markup, "roads", "name"), "Main");
+    EXPECT_EQ(std::stod(valueOf(markup, "roads", "lanes")), 3);
+}
+
+TEST(ShapeImportPlain, ShapesOfOtherTypesAreLoggedAndSkipped) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "many", feature("\"a\":1", "{\"type\":\"MultiPoint\",\"coordinates\":[[1,2],[3,4]]}"));
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::constructTwixie"});
+    TwxStore store;
+    EXPECT_TRUE(importPath(shp, store, cp1252()));
+    EXPECT_NE(log.all().find("Unknown shape type: 8"), std::string::npos) << log.all();
+    EXPECT_EQ(collectionNamed(store, ""), nullptr);
+}
+
+// Code-page 1252 bytes read as UTF-8 (the fallback too) cannot be decoded.
+TEST(ShapeImportPlain, AnUndecodableTextEndsTheImportWithAMessageNamingTheFile) {
+    TempFolder folder;
+    const std::string shp = writeShapefile(
+        folder, "roads", feature("\"name\":\"\u00e9t\u00e9\"", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
+    TwxStore store;
+    try {
+        importPath(shp, store, 4);
+        FAIL() << "no exception";
+    } catch (const common::AdHocException& error) {
+        EXPECT_NE(std::string(error.what()).find("read all the data fields in \"" + shp + "\""), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(ShapeImportPlain, AMissingPathFailsWithItsNameLogged) {
+    TempFolder folder;
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
+    TwxStore store;
+    EXPECT_FALSE(importPath(folder.pathOf("nothing.shp"), store, cp1252()));
+    EXPECT_NE(log.all().find("Failed to locate " + folder.pathOf("nothing.shp") + ". Cannot continue."),
+              std::string::npos)
+        << log.all();
+    EXPECT_TRUE(store.isBlank());
+}
+
+// ---- Sets with a manifest -------------------------------------------------------
+
+// A dBASE table written with shapelib: column names, then rows of texts.
+void writeTable(const std::string& path, const std::vector<std::string>& columns,
+                const std::vector<std::vector<std::string>>& rows) {
+    DBFHandle table = DBFCreateEx(path.c_str(), "UTF-8");
+    ASSERT_NE(table, nullptr) << path;
+    for (const std::string& column : columns)
+        ASSERT_GE(DBFAddField(table, column.c_str(), FTString, 80, 0), 0) << column;
+    for (size_t row = 0; row < rows.size(); ++row)
+        for (size_t column = 0; column < rows[row].size(); ++column)
+            DBFWriteStringAttribute(table, int(row), int(column), rows[row][column].c_str());
+    DBFClose(table);
+}
+
+void writePoints(const std::string& path, const std::vector<std::pair<double, double>>& points) {
+    SHPHandle shapes = SHPCreate(path.c_str(), SHPT_POINT);
+    ASSERT_NE(shapes, nullptr) << path;
+    for (const auto& [x, y] : points) {
+        double xs[] = {x};
+        double ys[] = {y};
+        SHPObject* object = SHPCreateSimpleObject(SHPT_POINT, 1, xs, ys, nullptr);
+        SHPWriteObject(shapes, -1, object);
+        SHPDestroyObject(object);
+    }
+    SHPClose(shapes);
+}
+
+const std::vector<std::string> kBaseColumns = {
+    "comment",    "type",     "subject",  "category", "export_dat", "file_name",
+    "auth_name",  "auth_title", "auth_org", "auth_unit", "auth_email", "create_dat",
+    "mod_dat",    "device",   "producer", "name",     "TUID",       "USER"};
+
+std::vector<std::string> baseRow(const std::string& comment, const std::string& category, const std::string& name,
+                                 const std::string& id, const std::string& user) {
+    std::vector<std::string> row(kBaseColumns.size());
+    row[0] = comment;
+    row[2] = "snippet of " + name;
+    row[3] = category;
+    row[6] = "Ada";
+    row[13] = "tablet";
+    row[15] = name;
+    row[16] = id;
+    row[17] = user;
+    return row;
+}
+
+const char* const kIdA = "TWXUUID-11111111-1111-1111-1111-111111111111";
+const char* const kIdB = "TWXUUID-22222222-2222-2222-2222-222222222222";
+
+// A set "site": two points whose base records are stored in the other order,
+// a form table whose columns the lookup table names, a resource table.
+void writeSiteSet(const TempFolder& folder, const std::string& shapeIdColumn = "TUID") {
+    writeTable(folder.pathOf("site.dbf"), kBaseColumns,
+               {baseRow("second", "", "B", kIdB, "bob"), baseRow("first", "Pipes", "A", kIdA, "ann")});
+    writePoints(folder.pathOf("site-point.shp"), {{1, 2}, {3, 4}});
+    writeTable(folder.pathOf("site-point.dbf"), {shapeIdColumn}, {{kIdA}, {kIdB}});
+    writeTable(folder.pathOf("site-tab-Inspect.dbf"), {"Inspect_0", "My_long_0", "plain", "TUID"},
+               {{"2024-05-01", "deep", "p1", kIdB}, {"2024-06-01", "shallow", "p2", kIdA}});
+    writeTable(folder.pathOf("_FieldLookup.dbf"), {"name", "schema", "orig", "desc"},
+               {{"Inspect_0", "Inspect", "Inspection date", "Date of inspection"},
+                {"My_long_0", "Inspect", "My long field", "A long field"},
+                {"Inspect_0", "Other", "Wrong form", "Wrong form"}});
+    writeTable(folder.pathOf("site-resource.dbf"), {"RUID", "name", "type", "disp", "path", "TUID"},
+               {{"TWXUUID-33333333-3333-3333-3333-333333333333", "note", "text/text", "inline", "hello", kIdA},
+                {"", "", "", "link", "https://example.org/a", kIdB},
+                {"TWXUUID-44444444-4444-4444-4444-444444444444", "Photo", "image/jpeg", "attach", "photo.jpg", kIdA},
+                {"TWXUUID-55555555-5555-5555-5555-555555555555", "", "Sundrel", "attach", "pin.png", kIdB},
+                // Outside the set's folder: skipped.
+                {"", "secret", "image/jpeg", "attach", "../secret.jpg", kIdA},
+                {"", "", "", "link", "https://example.org/x", "TWXUUID-99999999-9999-9999-9999-999999999999"}});
+    // A per-kind form table, and a form group's table ("form$group").
+    writeTable(folder.pathOf("site-point-Extra.dbf"), {"TUID", "depth"}, {{kIdB, "12"}});
+    writeTable(folder.pathOf("site-tab-Pipe$Joint.dbf"), {"TUID", "seal"}, {{kIdA, "rubber"}});
+    folder.write("photo.jpg", "JPEG bytes");
+    folder.write("pin.png", "PNG bytes");
+    folder.write("site.shm", "site.dbf\r\nsite-point.shp\r\nsite-point.dbf\r\nsite-tab-Inspect.dbf\r\n"
+                             "_FieldLookup.dbf\r\nsite-resource.dbf\r\nphoto.jpg\r\npin.png\r\n"
+                             "site-point-Extra.dbf\r\nsite-tab-Pipe$Joint.dbf\r\n");
+}
+
+const Twixie* markupWithName(const TwxStore& store, const char* name) {
+    std::unique_ptr<twx::TwixieCollection> all(store.getAllTwixies());
+    for (const Twixie* twixie : *all)
+        if (twixie->getName() == name)
+            return twixie;
+    return nullptr;
+}
+
+void expectResourceBytes(const TwxStore& store, const char* name, const std::string& bytes) {
+    const twx::TwxRef ref{String(name)};
+    ASSERT_TRUE(store.hasResource(ref)) << name;
+    const twx::TwxResource* resource = store.getResource(ref);
+    ASSERT_EQ(resource->size(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(resource->data()), resource->size()), bytes);
+}
+
+TEST(ShapeImportManifest, MarkupsComeBackWithIdsTextsFormValuesAndResources) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::loadResources"});
+    TwxStore store;
+    // A record naming no markup makes the result false; the others apply.
+    EXPECT_FALSE(importPath(folder.pathOf("site.shm"), store, 4));
+    EXPECT_NE(log.all().find("Cannot add resource (https://example.org/x) to unknown/missing twixie("),
+              std::string::npos)
+        << log.all();
+
+    const Twixie* a = markupWithName(store, "A");
+    const Twixie* b = markupWithName(store, "B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::string(a->getId().toText().c_str()), kIdA);
+    EXPECT_EQ(std::string(b->getId().toText().c_str()), kIdB);
+    EXPECT_EQ(verticesOf(*a), (std::vector<std::pair<double, double>>{{1, 2}}));
+    EXPECT_EQ(std::string(a->getDescription().c_str()), "first");
+    EXPECT_EQ(std::string(a->getSnippet().c_str()), "snippet of A");
+    EXPECT_EQ(std::string(a->getUser().c_str()), "ann");
+    EXPECT_EQ(std::string(a->getDevice().c_str()), "tablet");
+    EXPECT_EQ(std::string(twx::getAuthorName(*a).c_str()), "Ada");
+    ASSERT_NE(collectionNamed(store, "Pipes"), nullptr);
+    EXPECT_EQ(collectionNamed(store, "Pipes")->itemAt(0), a);
+    EXPECT_EQ(collectionNamed(store, "")->itemAt(0), b);
+
+    // Every column the lookup table lists is resolved for its form, whatever
+    // the place of its first "_"; a plain column keeps its name.
+    EXPECT_EQ(valueOf(*a, "Inspect", "Inspection date"), "2024-06-01");
+    EXPECT_EQ(valueOf(*b, "Inspect", "My long field"), "deep");
+    EXPECT_EQ(valueOf(*b, "Inspect", "plain"), "p1");
+    const twx::TwxSchema* form = store.getSchema(String("Inspect"));
+    EXPECT_EQ(std::string(form->findField(String("Inspection date")).displayName.c_str()), "Date of inspection");
+    EXPECT_FALSE(form->hasField(String("TUID")));
+
+    EXPECT_EQ(valueOf(*b, "Extra", "depth"), "12");
+    std::unique_ptr<twx::TwxCollection<twx::TwxSchemaData>> pipe(a->getSchemaDataFor(String("Pipe")));
+    ASSERT_EQ(pipe->count(), 1u);
+    String seal;
+    pipe->itemAt(0)->getValueOr(String("Joint"), String("seal"), seal);
+    EXPECT_EQ(std::string(seal.c_str()), "rubber");
+
+    // The inline note and the photo; the file outside the folder is not read.
+    ASSERT_EQ(a->attachments().count(), 2u);
+    ASSERT_EQ(b->links().count(), 1u);
+    EXPECT_EQ(std::string(b->links().itemAt(0)->c_str()), "https://example.org/a");
+    EXPECT_EQ(b->getStyle()->getKind(), twx::TwxIconStyle::kKind);
+    expectResourceBytes(store, "photo.jpg", "JPEG bytes");
+}
+
+TEST(ShapeImportManifest, AShapeTableWhoseIdColumnIsInLowerCaseStillGivesTheIds) {
+    TempFolder folder;
+    writeSiteSet(folder, "tuid");
+    TwxStore store;
+    importPath(folder.pathOf("site.shm"), store, 4);
+    ASSERT_NE(markupWithName(store, "A"), nullptr);
+    EXPECT_EQ(std::string(markupWithName(store, "A")->getId().toText().c_str()), kIdA);
+}
+
+TEST(ShapeImportManifest, AMissingPathIsReadThroughTheManifestBesideIt) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    TwxStore store;
+    importPath(folder.pathOf("site.twx"), store, 4);
+    EXPECT_NE(markupWithName(store, "A"), nullptr);
+}
+
+// A flat set: the shape table holds the base columns, so record j gives
+// shape j its texts and every markup a fresh id.
+TEST(ShapeImportManifest, AFlatShapeTableGivesEachShapeItsOwnRecordAndAFreshId) {
+    TempFolder folder;
+    writePoints(folder.pathOf("flat-point.shp"), {{1, 2}, {3, 4}});
+    writeTable(folder.pathOf("flat-point.dbf"), kBaseColumns,
+               {baseRow("one", "", "P1", kIdA, "ann"), baseRow("two", "", "P2", kIdB, "bob")});
+    folder.write("flat.shm", "flat-point.shp\nflat-point.dbf\n");
+    TwxStore store;
+    ASSERT_TRUE(importPath(folder.pathOf("flat.shm"), store, 4));
+    const Twixie* first = markupWithName(store, "P1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(verticesOf(*first), (std::vector<std::pair<double, double>>{{1, 2}}));
+    EXPECT_EQ(std::string(first->getDescription().c_str()), "one");
+    EXPECT_NE(std::string(first->getId().toText().c_str()), kIdA);
+}
+
+// An older layout: the shape table is the form table of a form named after
+// the set, and a per-kind ".prj" gives the markups their coordinate system.
+TEST(ShapeImportManifest, AnOldFormShapeTableBecomesTheSetsForm) {
+    TempFolder folder;
+    writePoints(folder.pathOf("old-point.shp"), {{1, 2}});
+    writeTable(folder.pathOf("old-point.dbf"), {"comments", "kind"}, {{"looks fine", "valve"}});
+    const std::string wgs84 = vantorel::testing::readFile(
+        writeShapefile(folder, "wgs", feature("\"a\":1", "{\"type\":\"Point\",\"coordinates\":[0,0]}"))
+            .replace(folder.pathOf("wgs.shp").size() - 3, 3, "prj"));
+    folder.write("old-point.prj", wgs84);
+    folder.write("old-polygon.prj", "not a coordinate system");
+    folder.write("old.shm", "old-point.shp\nold-point.dbf\n");
+    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::addTwixiesToStore"});
+    TwxStore store;
+    ASSERT_TRUE(importPath(folder.pathOf("old.shm"), store, 4));
+    EXPECT_NE(log.all().find("Unable to validate prj file. Cannot continue."), std::string::npos) << log.all();
+    ASSERT_NE(collectionNamed(store, ""), nullptr);
+    const Twixie& markup = *collectionNamed(store, "")->itemAt(0);
+    EXPECT_EQ(valueOf(markup, "old", "comments"), "looks fine");
+    EXPECT_EQ(valueOf(markup, "old", "kind"), "valve");
+    EXPECT_NE(markup.getCoordSys().toSrsText().find("WGS"), -1) << markup.getCoordSys().toSrsText().c_str();
+}
+
+// ---- Zipped sets ----------------------------------------------------------------
+
+TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroughItsFirstShapefile) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    const std::string plain = writeShapefile(
+        folder, "zz", feature("\"name\":\"Z\"", "{\"type\":\"Point\",\"coordinates\":[9,9]}"));
+    std::string members;
+    for (const char* name : {"zz.shp", "zz.shx", "zz.dbf", "site.dbf", "site-point.shp", "site-point.shx",
+                             "site-point.dbf", "site-tab-Inspect.dbf", "_FieldLookup.dbf", "site-resource.dbf",
+                             "site.shm", "photo.jpg", "pin.png", "site-point-Extra.dbf", "site-tab-Pipe$Joint.dbf"})
+        members += "    z.write(" + shellQuoted(folder.pathOf(name)) + ", '" + name + "')\n";
+    const std::string withManifest = folder.pathOf("set.zip");
+    twx::testing::makeZip(withManifest, members);
+    TwxStore store;
+    importPath(withManifest, store, 4);
+    EXPECT_NE(markupWithName(store, "A"), nullptr);
+    // The extracted files are gone; the attached file's bytes stay readable.
+    expectResourceBytes(store, "photo.jpg", "JPEG bytes");
+
+    const std::string onlyShapes = folder.pathOf("plain.zip");
+    twx::testing::makeZip(onlyShapes, "    for n in ('zz.shp', 'zz.shx', 'zz.dbf'):\n"
+                                      "        z.write(" +
+                                          shellQuoted(folder.path()) + " + '/' + n, n)\n");
+    TwxStore plainStore;
+    ASSERT_TRUE(importPath(onlyShapes, plainStore, cp1252()));
+    ASSERT_NE(collectionNamed(plainStore, ""), nullptr);
+    EXPECT_EQ(valueOf(*collectionNamed(plainStore, "")->itemAt(0), "zz", "name"), "Z");
+
+    const std::string empty = folder.pathOf("empty.zip");
+    twx::testing::makeZip(empty, "    z.writestr('readme.txt', 'no shapes')\n");
+    TwxStore emptyStore;
+    EXPECT_FALSE(importPath(empty, emptyStore, 4));
+}
+
+TEST(ShapeImportIdentity, TheFormatNameAloneDecides) {
+    ShapeImpExp converter;
+    for (const auto& [format, taken] : std::vector<std::pair<const char*, bool>>{
+             {"shp", true}, {"shm", true}, {"SHP", false}, {"zip", false}, {"", false}}) {
+        twx::TwxImporter::Opts options{toolkit::Path(String("a.zip"))};
+        options.formatName = String(format);
+        EXPECT_EQ(converter.canImport(options), taken) << format;
+        EXPECT_EQ(std::string(options.formatName.c_str()), format);
+    }
+}
+
+} // namespace
+} // namespace vantorel::shpkit
