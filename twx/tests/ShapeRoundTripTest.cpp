@@ -1,6 +1,7 @@
 // A store written as shapefile sets and read back: markups keep their ids,
 // texts, geometry and form values.
 
+#include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/Twixie.h"
@@ -17,6 +18,9 @@
 
 using namespace vantorel::twx;
 using vantorel::shpkit::ShapeImpExp;
+using vantorel::testing::missingTool;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
 using vantorel::testing::TempFolder;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
@@ -75,6 +79,20 @@ TEST_F(ShapeRoundTripTest, MarkupsComeBackWithTheirTextsGeometryAndFormValues) {
     TwxImporter::Opts in{Path(String(folder_.pathOf("doc.shm").c_str())), String("shm")};
     in.encoding = 4;
     ASSERT_TRUE(converter_.importStore(in, back)) << in.message.c_str();
+
+    // shapelib's own tools see the sets: Z shapes, and the base table's
+    // texts.
+    for (const char* set : {"doc-point.shp", "doc-polygon.shp", "doc-arc.shp"}) {
+        const auto dump = runCommand("shpdump " + shellQuoted(folder_.pathOf(set)) + " 2>&1");
+        ASSERT_TRUE(dump.ok()) << missingTool("shpdump") << dump.output;
+        EXPECT_NE(dump.output.find("# of Shapes: 1"), std::string::npos) << set << dump.output;
+    }
+    EXPECT_NE(runCommand("shpdump " + shellQuoted(folder_.pathOf("doc-polygon.shp"))).output.find("PolygonZ"),
+              std::string::npos);
+    const auto table = runCommand("dbfdump " + shellQuoted(folder_.pathOf("doc.dbf")) + " 2>&1");
+    ASSERT_TRUE(table.ok()) << missingTool("dbfdump") << table.output;
+    EXPECT_NE(table.output.find("gate"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find(point->getId().toText().c_str()), std::string::npos) << table.output;
 
     for (const Twixie* original : {point, area, path}) {
         SCOPED_TRACE(original->getName().c_str());
