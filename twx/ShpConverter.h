@@ -164,6 +164,10 @@ public:
     // lookup table's record for that name and form, else the column name.
     void resolveFieldName(const toolkit::String& shortName, const toolkit::String& formId,
                           toolkit::String& fieldName, toolkit::String& displayName);
+    // A column's field and display names (resolveFieldName of its trimmed
+    // name), its decimals and its DBF type.
+    DBFFieldType resolveColumn(DBFHandle table, int column, const toolkit::String& formId,
+                               toolkit::String& fieldName, toolkit::String& displayName, int& decimals);
     // Every record of a form table onto the markup its "TUID" column names.
     void applyFormTable(DBFHandle table, twx::TwxStore& store, const toolkit::String& formName, int tuidColumn);
     void applyFormRecord(const toolkit::String& formName, DBFHandle table, int record, twx::Twixie& twixie);

@@ -574,14 +574,10 @@ int ShpConverter::buildFormSchema(const String& formName, DBFHandle table, TwxSt
     int tuidColumn = -1;
     const int columns = DBFGetFieldCount(table);
     for (int column = 0; column < columns; ++column) {
-        String shortName;
-        int width = 0;
-        int decimals = 0;
-        const DBFFieldType type = readFieldInfo(table, column, shortName, width, decimals);
-        shortName.trim();
         String fieldName;
         String displayName;
-        resolveFieldName(shortName, parentId, fieldName, displayName);
+        int decimals = 0;
+        const DBFFieldType type = resolveColumn(table, column, parentId, fieldName, displayName, decimals);
         if (fieldName == "TUID") {
             if (tuidColumn < 0)
                 tuidColumn = column;
@@ -590,6 +586,16 @@ int ShpConverter::buildFormSchema(const String& formName, DBFHandle table, TwxSt
         }
     }
     return tuidColumn;
+}
+
+DBFFieldType ShpConverter::resolveColumn(DBFHandle table, int column, const String& formId, String& fieldName,
+                                         String& displayName, int& decimals) {
+    String shortName;
+    int width = 0;
+    const DBFFieldType type = readFieldInfo(table, column, shortName, width, decimals);
+    shortName.trim();
+    resolveFieldName(shortName, formId, fieldName, displayName);
+    return type;
 }
 
 void ShpConverter::resolveFieldName(const String& shortName, const String& formId, String& fieldName,
@@ -620,14 +626,10 @@ void ShpConverter::applyFormRecord(const String& formName, DBFHandle table, int 
     twx::TwxSchemaData* data = nullptr;
     const int columns = DBFGetFieldCount(table);
     for (int column = 0; column < columns; ++column) {
-        String shortName;
-        int width = 0;
-        int decimals = 0;
-        const DBFFieldType type = readFieldInfo(table, column, shortName, width, decimals);
-        shortName.trim();
         String fieldName;
         String displayName;
-        resolveFieldName(shortName, parentId, fieldName, displayName);
+        int decimals = 0;
+        const DBFFieldType type = resolveColumn(table, column, parentId, fieldName, displayName, decimals);
         if (fieldName == "TUID")
             continue;
         if (!data)
