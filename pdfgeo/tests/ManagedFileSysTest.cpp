@@ -1,14 +1,17 @@
 #include "pdfgeo/ManagedFileSys.h"
 
 #include "host/Error.h"
+#include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/Path.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace toolkit = vantorel::toolkit;
@@ -36,6 +39,32 @@ bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
+
+constexpr const char* kTempNamesChild = "PDFGEO_TEMP_NAMES_CHILD";
+
+// In the child run, before any test starts: prints three temporary path
+// texts and whether their folder is private (mode 0700), then exits, which
+// runs the exit-time clean-up.
+int runTempNamesChildWhenAsked() {
+    if (!std::getenv(kTempNamesChild))
+        return 0;
+    std::string report;
+    ManagedFileSys& managed = ManagedFileSys::instance();
+    for (int i = 0; i < 3; ++i) {
+        host::Path path = managed.tempPathName();
+        report += managed.displayText(path) + "\n";
+        managed.releasePath(path);
+    }
+    const std::string folder = toolkit::Path(toolkit::String(report.substr(0, report.find('\n')))).directory().toStdString();
+    struct stat info;
+    const bool madePrivate = ::stat(folder.c_str(), &info) == 0 && (info.st_mode & 0777) == 0700;
+    report += madePrivate ? "private\n" : "not private\n";
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+const int tempNamesChild = runTempNamesChildWhenAsked();
 
 } // namespace
 
@@ -68,44 +97,22 @@ TEST(ManagedFileSys, RemoveLeavesNoFileEvenWhenTheWrappedRemoveLeftIt) {
     managedOverFailing.releasePath(path);
 }
 
-// The temporary names are made in a child process, so that its exit shows
-// the folder going away and the counter starts from 0 there.
+// The temporary names are made in a fresh run of this program, so that its
+// exit shows the folder going away, the counter starts from 0 there, and no
+// exit-time clean-up of this process (its fixture folders) runs twice.
 TEST(ManagedFileSys, TemporaryNamesShareOneFolderRemovedAtExit) {
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string report;
-        ManagedFileSys& managed = ManagedFileSys::instance();
-        for (int i = 0; i < 3; ++i) {
-            host::Path path = managed.tempPathName();
-            report += managed.displayText(path) + "\n";
-            managed.releasePath(path);
-        }
-        const toolkit::String folder = toolkit::Path(toolkit::String(report.substr(0, report.find('\n')))).directory();
-        struct stat info;
-        const bool madePrivate = ::stat(folder.c_str(), &info) == 0 && (info.st_mode & 0777) == 0700;
-        report += madePrivate ? "private\n" : "not private\n";
-        ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
-        ::close(pipeEnds[1]);
-        std::exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);  // runs the exit-time clean-up
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    const vt::CommandResult child =
+        vt::runCommand(std::string(kTempNamesChild) + "=1 " + vt::shellQuoted(self));
+    ASSERT_TRUE(child.ok()) << child.output;
 
     std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(report.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 4u) << report;
+    for (std::size_t at = 0, end; (end = child.output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(child.output.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << child.output;
     const std::string folder = toolkit::Path(toolkit::String(lines[0])).directory().toStdString();
     ASSERT_FALSE(folder.empty());
     for (int i = 0; i < 3; ++i)
