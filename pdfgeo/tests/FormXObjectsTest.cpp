@@ -176,6 +176,23 @@ TEST_F(FormXObjectsTest, NextFreeNameAndRotatedPlacement) {
     pdDocClose(target);
 }
 
+TEST_F(FormXObjectsTest, AHostErrorAfterReadingTheStampLeavesNothingAllocated) {
+    // The stamp's content is read before the annotation is looked at; an
+    // annotation that is no dictionary then raises, and the content buffer
+    // is released all the same (the sanitizer build checks for leaks).
+    PDDoc stamp = open("stamp.pdf", stampObjects());
+    PDDoc target = open("target.pdf", targetObjects());
+    PDPage stampPage = pdDocAcquirePage(stamp, 0);
+    const CosObj notAnnot = cosNewInteger(pdDocCosDoc(target), false, 1);
+    CallFailure failure;
+    EXPECT_FALSE(guardedRun(
+        [&] { pk::setAppearanceFromPage(FixedRect{}, stampPage, target, 0, notAnnot); }, &failure));
+    EXPECT_EQ(failure.code, errors::ObjectKind);
+    pdPageRelease(stampPage);
+    pdDocClose(stamp);
+    pdDocClose(target);
+}
+
 TEST_F(FormXObjectsTest, ResourceEntriesAndNameKeys) {
     PDDoc target = open("target.pdf", targetObjects());
     const CosDoc cos = pdDocCosDoc(target);
