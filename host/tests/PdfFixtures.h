@@ -4,6 +4,7 @@
 
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/TempFolder.h"
 
 #include <qpdf/QPDF.hh>
@@ -126,21 +127,7 @@ namespace hosttest {
 // hostile structures reach the reader unrepaired. Objects are numbered from 1.
 inline std::string writeRawPdf(const std::string& name, const std::vector<std::string>& objects,
                                const std::string& trailerEntries) {
-    std::string text = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(text.size());
-        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = text.size();
-    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        text += line;
-    }
-    text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
-            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string text = vantorel::testing::pdfText(objects, trailerEntries);
     const std::string path = scratchPath(name);
     writeFile(path, text);
     return path;

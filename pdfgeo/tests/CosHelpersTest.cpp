@@ -4,6 +4,7 @@
 #include "pdfgeo/CosHelpers.h"
 
 #include "host/FileSys.h"
+#include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/CommaLocale.h"
 #include "testsupport/TempFolder.h"
@@ -27,22 +28,7 @@ std::string writeSmallPdf(const vantorel::testing::TempFolder& folder) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
     };
-    std::string text = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(text.size());
-        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = text.size();
-    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        text += line;
-    }
-    text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
-    return folder.write("small.pdf", text);
+    return pdfgeo_test::writePdf(folder, "small.pdf", objects);
 }
 
 std::string toHex(const std::string& bytes) {
