@@ -3,6 +3,7 @@
 // beside GDAL converting the same file to KML (what ogr2ogr -f KML does).
 // The goal is half of GDAL's time.
 
+#include "bench/TwxBenchSupport.h"
 #include "twx/TwxKmlConverter.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
@@ -44,8 +45,6 @@ public:
 
 private:
     KmlData() {
-        char pattern[] = "/tmp/vantorel-twx-kml-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "";
         source_ = folder_ + "/source.kml";
         std::ofstream out(source_, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -71,13 +70,9 @@ private:
         }
         out << "</Folder></Document></kml>";
     }
-    ~KmlData() {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
 
-    std::string folder_;
+    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-kml"};
+    const std::string folder_ = scratch_.path();
     std::string source_;
 };
 

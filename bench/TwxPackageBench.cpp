@@ -3,6 +3,7 @@
 // holds the same files (the TWX document and the resources), run as a
 // program with `zip -r -q`. Both write a new archive each time.
 
+#include "bench/TwxBenchSupport.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -46,8 +47,6 @@ public:
 
 private:
     PackageData() {
-        char pattern[] = "/tmp/vantorel-twx-package-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "";
         files_ = folder_ + "/files";
         fs::create_directories(files_ + "/photos");
         TwixieCollection* folder = store_.provider().getOrCreateCollection("survey");
@@ -74,14 +73,10 @@ private:
             std::ofstream(files_ + "/package.twx", std::ios::binary)
                 .write(reinterpret_cast<const char*>(document->data()), std::streamsize(document->size()));
     }
-    ~PackageData() {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
 
+    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-package"};
     TwxStore store_;
-    std::string folder_;
+    const std::string folder_ = scratch_.path();
     std::string files_;
 };
 

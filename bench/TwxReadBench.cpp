@@ -4,6 +4,7 @@
 // markups. The peer is GDAL reading the same points, with the same two
 // fields, from a GML file written by GDAL itself.
 
+#include "bench/TwxBenchSupport.h"
 #include "twx/TwxConversion.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxStore.h"
@@ -26,15 +27,11 @@ namespace {
 
 using namespace vantorel::twx;
 namespace fs = std::filesystem;
+using vantorel::bench::gridLatitude;
+using vantorel::bench::gridLongitude;
+using vantorel::bench::reportPerMarkup;
 
 constexpr const char* kTimestamp = "2023-05-01T12:00:00Z";
-
-double longitudeOf(int i) {
-    return 7.0 + (i % 1000) * 0.001;
-}
-double latitudeOf(int i) {
-    return 46.0 + (i / 1000) * 0.001;
-}
 
 // A scratch folder holding the documents of every size, written once and
 // removed when the program ends.
@@ -60,15 +57,7 @@ public:
     }
 
 private:
-    Documents() {
-        char pattern[] = "/tmp/vantorel-twx-read-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~Documents() {
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
+    Documents() = default;
 
     std::string writeTwx(int n) const {
         const std::string path = folder_ + "/points-" + std::to_string(n) + ".twx";
@@ -77,7 +66,7 @@ private:
         char coordinates[64];
         for (int i = 0; i < n; ++i) {
             const std::string id = TwxUuid().toText().c_str();
-            std::snprintf(coordinates, sizeof coordinates, "%f,%f", longitudeOf(i), latitudeOf(i));
+            std::snprintf(coordinates, sizeof coordinates, "%f,%f", gridLongitude(i), gridLatitude(i));
             out << "<Placemark id=\"" << id << "\"><name>point " << i
                 << "</name><snippet/><description/><Point><coordinates>" << coordinates
                 << "</coordinates></Point><ExtendedData><SchemaData schemaUrl=\"#twx/twixie/1.2\">"
@@ -110,7 +99,7 @@ private:
             OGR_F_SetFieldString(feature, 0, TwxUuid().toText().c_str());
             OGR_F_SetFieldString(feature, 1, kTimestamp);
             OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-            OGR_G_SetPoint_2D(point, 0, longitudeOf(i), latitudeOf(i));
+            OGR_G_SetPoint_2D(point, 0, gridLongitude(i), gridLatitude(i));
             OGR_F_SetGeometryDirectly(feature, point);
             written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
             OGR_F_Destroy(feature);
@@ -123,16 +112,11 @@ private:
         return path;
     }
 
-    std::string folder_;
+    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-read"};
+    const std::string folder_ = scratch_.path();
     std::map<int, std::string> twx_;
     std::map<int, std::string> gml_;
 };
-
-void reportPerMarkup(benchmark::State& state, int n) {
-    state.SetItemsProcessed(state.iterations() * int64_t(n));
-    state.counters["per_markup"] = benchmark::Counter(
-        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void BM_TwxRead_Ours(benchmark::State& state) {
     static const bool registered = [] {

@@ -4,6 +4,7 @@
 // shapefile driver writing and reading the same points with the same two
 // texts.
 
+#include "bench/TwxBenchSupport.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -29,16 +30,12 @@ using vantorel::shpkit::ShapeImpExp;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
 namespace fs = std::filesystem;
+using vantorel::bench::gridLatitude;
+using vantorel::bench::gridLongitude;
+using vantorel::bench::reportPerMarkup;
 
 // Coordinate systems need the common data folder.
 const bool commonDirSet = [] { return setenv("VANTOREL_COMMON_DIR", VANTOREL_BENCH_COMMON_DIR, 0) == 0; }();
-
-double longitudeOf(int i) {
-    return 7.0 + (i % 1000) * 0.001;
-}
-double latitudeOf(int i) {
-    return 46.0 + (i / 1000) * 0.001;
-}
 
 // A scratch folder per run, removed at exit, and the stores to write.
 class ShapeData {
@@ -55,7 +52,7 @@ public:
             for (int i = 0; i < n; ++i) {
                 Twixie* twixie = Twixie::create(store.get(), true);
                 twixie->setName(String(("point " + std::to_string(i)).c_str()));
-                twixie->setGeometry(new TwxPoint(longitudeOf(i), latitudeOf(i), 0));
+                twixie->setGeometry(new TwxPoint(gridLongitude(i), gridLatitude(i), 0));
                 layer->append(twixie);
             }
             found = stores_.emplace(n, std::move(store)).first;
@@ -69,26 +66,12 @@ public:
     }
 
 private:
-    ShapeData() {
-        char pattern[] = "/tmp/vantorel-twx-shp-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~ShapeData() {
-        stores_.clear();
-        std::error_code ignored;
-        if (!folder_.empty())
-            fs::remove_all(folder_, ignored);
-    }
+    ShapeData() = default;
 
-    std::string folder_;
+    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-shp"};
+    const std::string folder_ = scratch_.path();
     std::map<int, std::unique_ptr<TwxStore>> stores_;
 };
-
-void reportPerMarkup(benchmark::State& state, int n) {
-    state.SetItemsProcessed(state.iterations() * int64_t(n));
-    state.counters["per_markup"] = benchmark::Counter(
-        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void BM_TwxShapefile_Ours(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -146,7 +129,7 @@ void BM_TwxShapefile_Peer(benchmark::State& state) {
             OGR_F_SetFieldString(feature, 0, TwxUuid().toText().c_str());
             OGR_F_SetFieldString(feature, 1, ("point " + std::to_string(i)).c_str());
             OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint25D);
-            OGR_G_SetPoint(point, 0, longitudeOf(i), latitudeOf(i), 0);
+            OGR_G_SetPoint(point, 0, gridLongitude(i), gridLatitude(i), 0);
             OGR_F_SetGeometryDirectly(feature, point);
             written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
             OGR_F_Destroy(feature);
