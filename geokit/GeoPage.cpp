@@ -252,6 +252,20 @@ void GeoPage::insertMapframe(Mapframe* mapframe) {
     owned.release();
 }
 
+bool GeoPage::fileReadMapframe(Mapframe* mapframe) { return mapframes_.put(mapframe->uuid(), mapframe); }
+
+void GeoPage::setLoadOrder(const toolkit::TypedVec<Uuid>& order) {
+    mapframeIds_.clear();
+    addedIds_.clear();
+    for (const Uuid* id : order) {
+        if (!id)
+            continue;
+        mapframeIds_.add(*id);
+        addedIds_.add(*id);
+    }
+    modified_ = false;
+}
+
 Mapframe& GeoPage::mapframe(uint32_t index) const {
     const Uuid* id = mapframeOrder_.at(index);
     Mapframe* found = id ? mapframes_.find(*id) : nullptr;

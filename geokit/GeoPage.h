@@ -195,6 +195,17 @@ protected:
     // and at the end of the display order and the held identifiers. The page
     // owns it from then on.
     void insertMapframe(Mapframe* mapframe);
+    // Files a map frame a page class read under its identifier only, ahead
+    // of any order: the page owns it from then on. An identifier already
+    // filed stays, shadowed (mapframeById finds the last one filed). False,
+    // with nothing filed and the map frame still the caller's, when the map
+    // cannot grow.
+    bool fileReadMapframe(Mapframe* mapframe);
+    // The identifiers of the read map frames in load order become the held
+    // and added lists, the order resetMapframeOrder restores; clears the
+    // page's modified flag.
+    void setLoadOrder(const toolkit::TypedVec<Uuid>& order);
+    void clearModified() { modified_ = false; }
     // Fills a new map frame from the options: transform, 3-D flag,
     // identifier, display system, source system text, producer and vendor
     // names and export settings.

@@ -280,6 +280,13 @@ bool hasShift(const Srs& srs) {
     return srs.GetTOWGS84(shift, 7) == OGRERR_NONE;
 }
 
+void removeShift(Srs& srs) {
+    OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
+    const int index = datum ? datum->FindChild("TOWGS84") : -1;
+    if (index >= 0)
+        datum->DestroyChild(index);
+}
+
 // The shift of the system's WGS 84 transformation whose area best fits
 // the extent.
 void addWgs84Shift(Srs& geographic, int code, const Extent& extent) {
@@ -326,9 +333,17 @@ void inferGeographic(Srs& geographic, const Extent& extent) {
 // projection is unchanged, so the identifier is kept.
 void replaceGeographic(Srs& srs, const Srs& geographic) {
     const int code = epsgCode(srs, "PROJCS");
+    // GDAL replaces a projected system that carries a shift by the bare
+    // geographic system: the shift comes off first and goes back after.
+    double own[7];
+    const bool ownShift = srs.GetTOWGS84(own, 7) == OGRERR_NONE;
+    if (ownShift)
+        removeShift(srs);
     srs.CopyGeogCSFrom(&geographic);
     double shift[7];
-    if (geographic.GetTOWGS84(shift, 7) == OGRERR_NONE && !hasShift(srs))
+    if (ownShift)
+        srs.SetTOWGS84(own[0], own[1], own[2], own[3], own[4], own[5], own[6]);
+    else if (geographic.GetTOWGS84(shift, 7) == OGRERR_NONE)
         srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
     if (code && !epsgCode(srs, "PROJCS"))
         srs.SetAuthority("PROJCS", "EPSG", code);

@@ -62,7 +62,7 @@ Mapframe::Mapframe(GeoPage* page)
 Mapframe::Mapframe(const Mapframe& other)
     : type_(other.type_), coordSys_(other.coordSys_),
       displayCoordSys_(other.displayCoordSys_ ? std::make_unique<CoordSys>(*other.displayCoordSys_) : nullptr),
-      pool_(std::make_unique<CtEnginePool>()), modified_(other.modified_), extraText_(other.extraText_),
+      pool_(std::make_unique<CtEnginePool>()), modified_(other.modified_), name_(other.name_),
       coordSysText_(other.coordSysText_), worldUnit_(other.worldUnit_), displayUnit_(other.displayUnit_),
       extraUnit_(other.extraUnit_), gridName_(other.gridName_), pageNumber_(other.pageNumber_), uuid_(other.uuid_),
       errorText_(copyText(other.errorText_.get())), neatline_(other.neatline_), worldPoints_(other.worldPoints_),

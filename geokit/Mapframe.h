@@ -107,13 +107,15 @@ struct MapframeExportSettings {
 
 // What an encoding's georegistration builds a map frame from: the
 // registration points on the page and in the world (same order), the
-// neatline in page points, the page-to-world transform and the identifier.
+// neatline in page points, and optionally the page-to-world transform
+// (fitted from the points when absent) and the identifier (a new map
+// frame's own when absent).
 struct MapframeRegistration {
     yanal::Polygon pagePoints;
     yanal::Polygon worldPoints;
     yanal::Polygon neatline;
-    yanal::Transform pageToWorld;
-    toolkit::Uuid uuid;
+    std::optional<yanal::Transform> pageToWorld;
+    std::optional<toolkit::Uuid> uuid;
 };
 
 class Mapframe {
@@ -192,7 +194,8 @@ public:
     void setModified() { modified_ = true; }
     void setType(const MapframeType& type) { type_ = type; }
     void setCoordSysText(const String& text) { coordSysText_ = text; }
-    void setExtraText(const String& text) { extraText_ = text; }
+    // The map frame's name, as its encoding or its creator gives it.
+    void setName(const String& name) { name_ = name; }
     void setWorldUnit(const toolkit::Unit& unit) { worldUnit_ = unit; }
     void setDisplayUnit(const toolkit::Unit& unit) { displayUnit_ = unit; }
     void setExtraUnit(const toolkit::Unit& unit) { extraUnit_ = unit; }
@@ -210,7 +213,7 @@ public:
     const CoordSys* displayCoordSys() const { return displayCoordSys_.get(); }
     CtEnginePool& pool() const { return *pool_; }
     bool modified() const { return modified_; }
-    const String& extraText() const { return extraText_; }
+    const String& name() const { return name_; }
     const String& coordSysText() const { return coordSysText_; }
     const toolkit::Unit& worldUnit() const { return worldUnit_; }
     const toolkit::Unit& displayUnit() const { return displayUnit_; }
@@ -343,7 +346,7 @@ protected:
     std::unique_ptr<CoordSys> displayCoordSys_;
     std::unique_ptr<CtEnginePool> pool_;
     bool modified_ = false;
-    String extraText_;
+    String name_;
     String coordSysText_;
     toolkit::Unit worldUnit_;
     toolkit::Unit displayUnit_;

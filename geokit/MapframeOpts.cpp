@@ -23,7 +23,7 @@ MapframeOpts::MapframeOpts(const MapframeOpts& other)
       pagePoints(other.pagePoints), worldPoints(other.worldPoints), neatline(other.neatline),
       pageToWorld(other.pageToWorld ? new yanal::Transform(*other.pageToWorld) : nullptr),
       uuid(other.uuid ? new toolkit::Uuid(*other.uuid) : nullptr), sourceCoordSysText(other.sourceCoordSysText),
-      producerName(other.producerName), vendorName(other.vendorName), is3D(other.is3D),
+      name(other.name), producerName(other.producerName), vendorName(other.vendorName), is3D(other.is3D),
       worldIsGeographic(other.worldIsGeographic), encodingKind(other.encodingKind), type(other.type),
       exportValueA(other.exportValueA), exportValueB(other.exportValueB), exportValue1(other.exportValue1),
       exportText1(other.exportText1), exportValue3(other.exportValue3), exportText2(other.exportText2),

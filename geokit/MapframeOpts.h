@@ -43,6 +43,8 @@ public:
     std::unique_ptr<toolkit::Uuid> uuid;
     // Becomes the map frame's coordSysText.
     String sourceCoordSysText;
+    // The new map frame's name; empty keeps the name its system gives.
+    String name;
     // Become the map frame type's fields of the same names.
     String producerName;
     String vendorName;

@@ -245,6 +245,19 @@ TEST_F(InferenceEngineTest, OwnShiftWins) {
         EXPECT_NEAR(reading.towgs84[size_t(i)], expected[i], 1e-9) << i;
 }
 
+TEST_F(InferenceEngineTest, ProjectedSystemWithShiftAndNoCodeStaysProjected) {
+    // What a coordinate system read from ESRI WKT gives: a shift, no code.
+    CoordSys utm(("ESRI::" + gdalWkt("wkt_esri", 32633)).c_str());
+    ASSERT_TRUE(utm.isProjected());
+    ASSERT_NE(utm.toWkt().find("TOWGS84"), -1);
+    OGRSpatialReference srs;
+    ASSERT_EQ(srs.importFromWkt(InferenceEngine().resolve(utm.toWkt(), extent(14, 50, 16, 48)).c_str()), OGRERR_NONE);
+    EXPECT_TRUE(srs.IsProjected());
+    EXPECT_STREQ(srs.GetAttrValue("PROJECTION"), "Transverse_Mercator");
+    EXPECT_EQ(srs.GetProjParm("central_meridian", 1234), 15);
+    EXPECT_EQ(srs.GetProjParm("false_easting", 1234), 500000);
+}
+
 TEST_F(InferenceEngineTest, MercatorWithoutScaleFactorBecomesTwoStandardParallelForm) {
     const char* text = "PROJCS[\"Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
                        "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
