@@ -1,0 +1,117 @@
+#include "pdfgeo/MapframeProviders.h"
+
+#include "host/Error.h"
+#include "pdfgeo/IsoMapframe.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "toolkit/logging/Logger.h"
+
+#include <cstdlib>
+
+namespace vantorel::acrokit {
+
+namespace {
+
+using Mapframes = std::vector<std::unique_ptr<PdflMapframe>>;
+
+void logReadFailure(const char* what) {
+    toolkit::Logger::root()->error(toolkit::String::format("A map frame could not be read: %s", what),
+                                   "PdflMapframeProvider::readMapframes", __LINE__);
+}
+
+// Reads one map frame and keeps it when it ends valid. A host error raised
+// by malformed content drops that map frame only: the rest of the page is
+// still read.
+template <class Read>
+void readOne(Mapframes& result, std::unique_ptr<PdflMapframe> mapframe, Read read) {
+    try {
+        read(*mapframe);
+    } catch (const host::Error& error) {
+        logReadFailure(error.what());
+        return;
+    }
+    if (mapframe->isValid())
+        result.push_back(std::move(mapframe));
+}
+
+// The XObjects of the page's resources that carry a GEO measure, in the
+// order the host enumerates them.
+std::vector<std::pair<toolkit::String, host::CosObj>> geoFormXObjects(host::CosObj pageDict) {
+    std::vector<std::pair<toolkit::String, host::CosObj>> forms;
+    const host::CosObj resources = host::cosDictGet(pageDict, "Resources");
+    if (host::cosType(resources) != host::CosType::Dict)
+        return forms;
+    const host::CosObj xobjects = host::cosDictGet(resources, "XObject");
+    if (host::cosType(xobjects) != host::CosType::Dict)
+        return forms;
+    host::cosDictEnum(xobjects, [&](host::Atom key, host::CosObj value) {
+        if (hasGeoMeasure(value))
+            forms.emplace_back(toolkit::String(host::atomToString(key).c_str()), value);
+        return true;
+    });
+    return forms;
+}
+
+std::vector<host::CosObj> geoViewports(host::CosObj pageDict) {
+    std::vector<host::CosObj> viewports;
+    const host::CosObj array = host::cosDictGet(pageDict, "VP");
+    if (host::cosType(array) != host::CosType::Array)
+        return viewports;
+    for (size_t i = 0, n = host::cosArrayLength(array); i < n; ++i) {
+        const host::CosObj viewport = host::cosArrayGet(array, i);
+        if (hasGeoMeasure(viewport))
+            viewports.push_back(viewport);
+    }
+    return viewports;
+}
+
+} // namespace
+
+PdflMapframeProvider::~PdflMapframeProvider() = default;
+
+Mapframes PdflMapframeProvider::mapframesFor(PdflGeoPage& page) const {
+    if (!page.hostPage())
+        return {};
+    try {
+        return readMapframes(page);
+    } catch (const host::Error& error) {
+        logReadFailure(error.what());
+        return {};
+    }
+}
+
+const toolkit::TypedVec<PdflMapframeProvider>& PdflMapframeProvider::registry() {
+    static toolkit::TypedVec<PdflMapframeProvider> providers(-1, 4, true);
+    if (providers.count() == 0) {
+        providers.append(new IsoMapframeProvider());
+        // The HYX and own-entry providers take their places here, in that
+        // order, when their readers arrive.
+    }
+    return providers;
+}
+
+// --- ISO 32000 --------------------------------------------------------------------
+
+IsoMapframeProvider::~IsoMapframeProvider() = default;
+
+int IsoMapframeProvider::kind() const { return kIsoKind; }
+
+Mapframes IsoMapframeProvider::readMapframes(PdflGeoPage& page) const {
+    const host::PDPage hostPage = page.hostPage();
+    const host::CosObj pageDict = host::pdPageCosObj(hostPage);
+    const auto forms = geoFormXObjects(pageDict);
+    const auto viewports = geoViewports(pageDict);
+    Mapframes result;
+    for (const auto& [name, form] : forms) {
+        readOne(result, std::make_unique<IsoMapframe>(&page, form), [&](PdflMapframe& mapframe) {
+            static_cast<IsoMapframe&>(mapframe).readFormMeasure(name, form, hostPage);
+        });
+    }
+    for (const host::CosObj& viewport : viewports) {
+        readOne(result, std::make_unique<IsoMapframe>(&page, viewport), [&](PdflMapframe& mapframe) {
+            static_cast<IsoMapframe&>(mapframe).readViewportMeasure(viewport, hostPage);
+        });
+    }
+    return result;
+}
+
+} // namespace vantorel::acrokit

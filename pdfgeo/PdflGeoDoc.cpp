@@ -1,0 +1,226 @@
+#include "pdfgeo/PdflGeoDoc.h"
+
+#include "host/Error.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/RoPdf.h"
+#include "toolkit/Exception.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vantorel::acrokit {
+
+namespace {
+
+constexpr const char* kTypeName = "pdf";
+
+// The largest resolution a page may be rasterised at in a mode and level:
+// a cap in dots per inch and a budget of pixels. False for modes without a
+// table, which keep the default resolution.
+bool resolutionLimits(int mode, int level, double& cap, double& pixels) {
+    if (mode == 0) {
+        if (level == 1)
+            cap = 200, pixels = 10000000;
+        else if (level == 2)
+            cap = 300, pixels = 20000000;
+        else
+            cap = 150, pixels = 5000000;
+        return true;
+    }
+    if (mode == 1) {
+        if (level == 0)
+            cap = 300, pixels = 20000000;
+        else if (level == 1)
+            cap = 200, pixels = 10000000;
+        else
+            cap = 150, pixels = 5000000;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// --- Options ------------------------------------------------------------------------
+
+PdflGeoDocOpts::PdflGeoDocOpts(host::PDDoc hostDocument) : GeoDocOpts(kTypeName), hostDocument(hostDocument) {}
+
+PdflGeoDocOpts::PdflGeoDocOpts(const geokit::GeoDocOpts& plain) : GeoDocOpts(plain) {}
+
+PdflGeoDocOpts::PdflGeoDocOpts(const PdflGeoDocOpts& other)
+    : GeoDocOpts(other), encodingsMask(other.encodingsMask), furtherOption(other.furtherOption),
+      hostDocument(other.hostDocument), roPdf(other.roPdf) {}
+
+PdflGeoDocOpts::~PdflGeoDocOpts() = default;
+
+// --- Document -----------------------------------------------------------------------
+
+PdflGeoDoc::PdflGeoDoc(const geokit::GeoDocOpts& opts) : opts_(opts) { init(); }
+
+PdflGeoDoc::PdflGeoDoc(const PdflGeoDocOpts& opts) : opts_(opts) { init(); }
+
+PdflGeoDoc::~PdflGeoDoc() {
+    removeAllDataSources();
+    // Pages hold host pages, which must go before an owned document closes.
+    for (geokit::GeoPage* page : pages()) {
+        if (auto* pdfPage = dynamic_cast<PdflGeoPage*>(page))
+            pdfPage->releaseHostPage();
+    }
+    if (ownsRoPdf_)
+        delete roPdf_;
+}
+
+void PdflGeoDoc::init() {
+    bindPdf();
+    // Layers, bookmarks, attachments and data sources are loaded here once
+    // the document's extras have their PDF classes.
+    checkSupportFiles();
+    loadPages();
+    // Feature layers follow the pages here, with the extras.
+    if (!hostDocument_) {
+        const char* message = roPdf_ ? roPdf_->errorMessage() : nullptr;
+        setErrorText(message && *message ? message : nullptr);
+    }
+}
+
+void PdflGeoDoc::bindPdf() {
+    if (opts_.roPdf) {
+        roPdf_ = opts_.roPdf;
+        hostDocument_ = roPdf_->document();
+        return;
+    }
+    ownsRoPdf_ = true;
+    if (opts_.hostDocument) {
+        roPdf_ = new pdflkit::RoPdf(opts_.hostDocument);
+        opts_.path = roPdf_->pathText();
+    } else {
+        roPdf_ = new pdflkit::RoPdf(opts_.path);
+    }
+    hostDocument_ = roPdf_->document();
+}
+
+void PdflGeoDoc::loadPages() {
+    if (!hostDocument_)
+        return;
+    int count = 0;
+    try {
+        count = host::pdDocPageCount(hostDocument_);
+    } catch (const host::Error& error) {
+        setErrorText(error.what());
+        return;
+    }
+    for (int index = 0; index < count; ++index)
+        appendPage(new PdflGeoPage(this, index));
+}
+
+// The options' second path.
+void PdflGeoDoc::setPath(const String& path) { opts_.text1 = path; }
+
+String PdflGeoDoc::path() const { return roPdf_ ? roPdf_->pathText() : String(); }
+
+geokit::GeoPage* PdflGeoDoc::createPage(const geokit::GeoPageOpts& opts) {
+    setModified(true);
+    return new PdflGeoPage(this, opts);
+}
+
+geokit::GeoPage* PdflGeoDoc::createPage(int index) { return new PdflGeoPage(this, index); }
+
+// --- Extras (PDF classes to come) ----------------------------------------------------
+
+geokit::GeoDocBookmark* PdflGeoDoc::addBookmark(const String&, geokit::GeoDocBookmark*) { return nullptr; }
+
+geokit::Action* PdflGeoDoc::createAction(const geokit::ActionOpts&, geokit::Action*) { return nullptr; }
+
+geokit::GeoHyperlink* PdflGeoDoc::createHyperlink(const geokit::GeoHyperlinkRecord*) { return nullptr; }
+
+geokit::Layer* PdflGeoDoc::addLayer(const geokit::LayerInfo*, geokit::Layer*) { return nullptr; }
+
+geokit::GeoDocAttachment* PdflGeoDoc::addAttachment(const String&, const String&) { return nullptr; }
+
+void PdflGeoDoc::removeAttachment(geokit::GeoDocAttachment*) {}
+
+geokit::DataSource* PdflGeoDoc::doAddDataSource(const String&, const String&, const String&) { return nullptr; }
+
+void PdflGeoDoc::doRemoveDataSource(geokit::DataSource* dataSource) { deleteDataSource(dataSource); }
+
+geokit::FeatureLayer* PdflGeoDoc::doAddFeatureLayer(const String&, const geokit::FeatureLayerRecord&,
+                                                    const String&, const String&, geokit::DataSource*) {
+    return nullptr;
+}
+
+void PdflGeoDoc::doRemoveFeatureLayer(geokit::FeatureLayer* layer) { deleteFeatureLayer(layer); }
+
+// --- Save options -------------------------------------------------------------------
+
+geokit::GeoDocSaveOpts PdflGeoDoc::pageOpts(int mode, int level) {
+    geokit::GeoDocSaveOpts opts;
+    opts.compression = "FLATE";
+    opts.mode = 0;
+    if (errorText() || !hostDocument_)
+        throw common::AdHocException("Unable to open PDF document.");
+    const int count = host::pdDocPageCount(hostDocument_);
+    if (count == 0)
+        throw common::AdHocException("No pages found in source doc.");
+    double largest = -1;
+    for (int index = 0; index < count; ++index) {
+        PdPageHolder page;
+        page.acquire(hostDocument_, index);
+        const pdflkit::DoubleRect box = pdflkit::fixedRectToRect(host::pdPageCropBox(page.page()));
+        const double area = (box.top - box.bottom) * (box.right - box.left);
+        if (area > largest)
+            largest = area;
+    }
+    double cap = 0;
+    double pixels = 0;
+    if (resolutionLimits(mode, level, cap, pixels)) {
+        const double resolution = std::min(cap, 72.0 * std::sqrt(pixels) / std::sqrt(largest));
+        opts.resolution = std::trunc(resolution);
+    }
+    return opts;
+}
+
+// --- Provider -----------------------------------------------------------------------
+
+namespace {
+
+PdflGeoDoc* buildDocument(const geokit::GeoDocOpts& opts) {
+    if (const auto* pdfOpts = dynamic_cast<const PdflGeoDocOpts*>(&opts))
+        return new PdflGeoDoc(*pdfOpts);
+    return new PdflGeoDoc(opts);
+}
+
+} // namespace
+
+PdflGeoDocProvider::PdflGeoDocProvider() : typeName_(kTypeName) {}
+
+PdflGeoDocProvider::~PdflGeoDocProvider() = default;
+
+String PdflGeoDocProvider::extension() const { return typeName_; }
+
+geokit::GeoDoc* PdflGeoDocProvider::openDoc(const geokit::GeoDocOpts& opts) { return buildDocument(opts); }
+
+geokit::GeoDoc* PdflGeoDocProvider::createDoc(const geokit::GeoDocOpts& opts) { return buildDocument(opts); }
+
+bool PdflGeoDocProvider::handles(const String& typeName) const {
+    return std::strcmp(typeName.c_str(), kTypeName) == 0;
+}
+
+PdflGeoDocProvider& PdflGeoDocProvider::instance() {
+    // Never destroyed: documents may be opened while other objects are
+    // destroyed at exit.
+    static PdflGeoDocProvider* provider = [] {
+        auto* made = new PdflGeoDocProvider();
+        geokit::GeoDocProvider::registerProvider(kTypeName, made);
+        return made;
+    }();
+    return *provider;
+}
+
+namespace {
+
+// Registers the provider when the library is loaded.
+const bool providerRegistered = (PdflGeoDocProvider::instance(), true);
+
+} // namespace
+
+} // namespace vantorel::acrokit

@@ -1,0 +1,153 @@
+#include "pdfgeo/PdflMapframe.h"
+
+#include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "toolkit/Translate.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/yanal/Exn.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+namespace vantorel::acrokit {
+
+namespace {
+
+bool isFinite(const yanal::Transform& t) {
+    for (double value : {t.a, t.b, t.c, t.d, t.e, t.f, t.g, t.h, t.i, t.j, t.k, t.l}) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+// The inverse, when the matrix is finite and its inverse is too.
+bool invertible(const yanal::Transform& matrix, yanal::Transform& inverse) {
+    if (!isFinite(matrix))
+        return false;
+    const double determinant = matrix.determinant();
+    if (determinant == 0.0 || !std::isfinite(determinant))
+        return false;
+    matrix.inverse(inverse);
+    return isFinite(inverse);
+}
+
+void logDroppedMatrix(const geokit::Mapframe& mapframe, const char* reason) {
+    toolkit::Logger::root()->error(String::format("Map frame %s dropped: %s", mapframe.uuid().text().c_str(), reason),
+                                   "PdflMapframe::setMatrix", __LINE__);
+}
+
+// Everything resolveCoordSysText reads besides the text: the own system's
+// WKT, the geographic-points flag and the world points, exactly.
+std::string resolveKey(const geokit::Mapframe& mapframe, const String& text) {
+    std::string key(text.c_str());
+    key += '\n';
+    key += mapframe.coordSys().toWkt(false).c_str();
+    key += mapframe.worldIsGeographic() ? "\n1" : "\n0";
+    char number[64];
+    for (const yanal::Point& point : mapframe.worldPoints().points()) {
+        std::snprintf(number, sizeof number, " %a %a", point.x, point.y);
+        key += number;
+    }
+    return key;
+}
+
+} // namespace
+
+// --- PdflMapframe -----------------------------------------------------------------
+
+PdflMapframe::PdflMapframe(PdflGeoPage* page, host::CosObj dictionary)
+    : Mapframe(page), dictionary_(dictionary), pdfPage_(page) {}
+
+PdflMapframe::PdflMapframe(const PdflMapframe& other) = default;
+
+PdflMapframe::~PdflMapframe() = default;
+
+void PdflMapframe::resolveOwnCoordSys() {
+    const String wkt = coordSys().toWkt(false);
+    auto complete = [&] { return resolveCoordSysText(wkt); };
+    PdflGeoDoc* document = pdfPage_ ? pdfPage_->pdfDocument() : nullptr;
+    const String resolved = document ? document->resolvedText(resolveKey(*this, wkt), complete) : complete();
+    if (!resolved.isEmpty() && resolved.toUpper() != wkt.toUpper())
+        setCoordSys(resolved);
+}
+
+bool PdflMapframe::setMatrix(const yanal::Transform& pageToWorld, const char* errorText) {
+    yanal::Transform inverse;
+    if (!invertible(pageToWorld, inverse)) {
+        setErrorText(errorText);
+        logDroppedMatrix(*this, errorText);
+        return false;
+    }
+    setPageToWorld(pageToWorld);
+    setWorldToPage(inverse);
+    return true;
+}
+
+// --- TwoDMapframe -----------------------------------------------------------------
+
+TwoDMapframe::TwoDMapframe(PdflGeoPage* page, host::CosObj dictionary) : PdflMapframe(page, dictionary) {}
+
+TwoDMapframe::TwoDMapframe(const TwoDMapframe& other) = default;
+
+TwoDMapframe::~TwoDMapframe() = default;
+
+const yanal::Polygon& TwoDMapframe::outline() const { return neatline(); }
+
+// --- Shared steps -------------------------------------------------------------------
+
+const char* matrixErrorText() {
+    return toolkit::translate("The page matrix of the map frame is singular or not finite.");
+}
+
+void fitPageToWorld(PdflMapframe& mapframe, const yanal::Polygon& worldPoints, const yanal::Polygon& pagePoints) {
+    yanal::Polygon world = worldPoints;
+    if (mapframe.coordSys().isProjected() && mapframe.worldIsGeographic()) {
+        std::vector<yanal::Point> points(worldPoints.points());
+        mapframe.geographicToWorldList(points);
+        world = yanal::Polygon();
+        for (const yanal::Point& point : points)
+            world.add(point);
+    }
+    try {
+        yanal::Transform fitted;
+        yanal::fitTransform(pagePoints, world, fitted);
+        mapframe.setMatrix(fitted, matrixErrorText());
+    } catch (const yanal::Exn& error) {
+        mapframe.setErrorText(error.what());
+    }
+    mapframe.setModified();
+}
+
+void readTypeData(host::CosObj dictionary, geokit::Mapframe& mapframe) {
+    const host::CosObj info = pdflkit::getInfoDict(host::CosDoc(), dictionary, false);
+    if (host::cosType(info) != host::CosType::Dict)
+        return;
+    const host::CosObj typeData = host::cosDictGet(info, "TypeData");
+    if (host::cosType(typeData) != host::CosType::Dict)
+        return;
+    geokit::MapframeType type = mapframe.type();
+    auto copyText = [&](const char* key, String& field) {
+        const host::CosObj value = host::cosDictGet(typeData, key);
+        if (host::cosType(value) == host::CosType::String)
+            field = pdflkit::cosValueToString(value);
+    };
+    copyText("Vendor", type.vendorName);
+    copyText("Creator", type.creatorName);
+    copyText("Producer", type.producerName);
+    mapframe.setType(type);
+}
+
+yanal::Polygon cropBoxRing(const PdflGeoPage& page) {
+    const pdflkit::DoubleRect box = page.cropBox();
+    yanal::Polygon ring;
+    ring.add(box.left, box.bottom);
+    ring.add(box.left, box.top);
+    ring.add(box.right, box.top);
+    ring.add(box.right, box.bottom);
+    return ring;
+}
+
+} // namespace vantorel::acrokit
