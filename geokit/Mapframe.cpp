@@ -57,7 +57,7 @@ MapframeType::~MapframeType() = default;
 Mapframe::Mapframe(GeoPage* page)
     : coordSys_(CoordSys::wgs84()), pool_(std::make_unique<CtEnginePool>()), worldUnit_(toolkit::Unit::none()),
       displayUnit_(toolkit::Unit::none()), extraUnit_(toolkit::Unit::none()), pageNumber_(page ? page->pageNumber() : 0),
-      page_(page), engines_(std::make_shared<const WorldEngines>(coordSys_)) {}
+      page_(page), engines_(WorldEngines::forSystem(coordSys_)) {}
 
 Mapframe::Mapframe(const Mapframe& other)
     : type_(other.type_), coordSys_(other.coordSys_),
@@ -98,7 +98,7 @@ String Mapframe::encodingText() const { return String(); }
 
 void Mapframe::setCoordSys(const String& text) {
     coordSys_ = CoordSys(text);
-    engines_ = std::make_shared<const WorldEngines>(coordSys_);
+    engines_ = WorldEngines::forSystem(coordSys_);
     if (coordSys_.error())
         setErrorText(coordSys_.error());
 }

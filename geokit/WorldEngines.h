@@ -24,6 +24,12 @@ class WorldEngines {
 public:
     explicit WorldEngines(const CoordSys& world);
     ~WorldEngines();
+
+    // The engines of the system's definition that some map frame keeps
+    // already, or new ones: map frames of one system (the sheets of a map
+    // series) then share their engines instead of making them each.
+    // Thread-safe.
+    static std::shared_ptr<const WorldEngines> forSystem(const CoordSys& world);
     WorldEngines(const WorldEngines&) = delete;
     WorldEngines& operator=(const WorldEngines&) = delete;
 
