@@ -216,11 +216,10 @@ PdflGeoDocProvider& PdflGeoDocProvider::instance() {
     return *provider;
 }
 
-namespace {
-
-// Registers the provider when the library is loaded.
-const bool providerRegistered = (PdflGeoDocProvider::instance(), true);
-
-} // namespace
+// Registers the provider when the program starts. The pdfgeo library's
+// link option names this symbol as undefined, so that every program linking
+// the library keeps this object, and the registration with it, even when
+// it reaches documents only through GeoDocProvider::createDocument.
+extern "C" const bool vantorel_pdfgeo_provider_registered = (PdflGeoDocProvider::instance(), true);
 
 } // namespace vantorel::acrokit
