@@ -22,25 +22,26 @@ bool readMapframeUuid(PdflMapframe& mapframe, host::CosObj dictionary) {
     return false;
 }
 
-void writeMapframeUuid(const PdflMapframe& mapframe, host::CosDoc doc, host::CosObj dictionary) {
+bool writeMapframeUuid(const PdflMapframe& mapframe, host::CosDoc doc, host::CosObj dictionary) {
     const host::CosObj text = pdflkit::newCosString(mapframe.uuid().text(1), doc);
     host::CosObj info = host::cosDictGet(dictionary, pdflkit::kInfoKey);
-    if (host::cosType(info) != host::CosType::Dict) {
+    const bool create = host::cosType(info) != host::CosType::Dict;
+    if (create) {
         info = host::cosNewDict(doc, true, 1);
         host::cosDictPut(dictionary, pdflkit::kInfoKey, info);
     }
     host::cosDictPut(info, kUuidKey, text);
+    return create;
 }
 
-bool settleMapframeUuid(PdflMapframe& mapframe, host::PDDoc doc) {
-    const bool missing = readMapframeUuid(mapframe, mapframe.dictionary());
-    if (!missing || !doc)
-        return missing;
-    if (host::pdDocFlags(doc) & host::DocNeedsSave)
-        return missing;
-    writeMapframeUuid(mapframe, host::pdDocCosDoc(doc), mapframe.dictionary());
+UuidSettlement settleMapframeUuid(PdflMapframe& mapframe, host::PDDoc doc) {
+    UuidSettlement settlement;
+    settlement.missing = readMapframeUuid(mapframe, mapframe.dictionary());
+    if (!settlement.missing || !doc || (host::pdDocFlags(doc) & host::DocNeedsSave))
+        return settlement;
+    settlement.createdRecord = writeMapframeUuid(mapframe, host::pdDocCosDoc(doc), mapframe.dictionary());
     host::pdDocClearFlags(doc, host::DocNeedsSave);
-    return missing;
+    return settlement;
 }
 
 } // namespace vantorel::acrokit
