@@ -107,6 +107,11 @@ public:
         mutable std::once_flag geographicMade_;
         mutable Geographic geographic_;
 
+        // toWkt's plain and pretty texts, written once: a definition never
+        // changes, and writing WKT costs GDAL a rebuild of the system.
+        mutable std::once_flag wktMade_[2];
+        mutable String wkt_[2];
+
         // The texts (with their ESRI-retry flag) the cache finds this
         // definition by; guarded by the cache's lock.
         std::vector<std::pair<String, bool>> textKeys_;

@@ -165,14 +165,18 @@ ExportCopy exportCopy(const CoordSys::Cs* def) {
 } // namespace
 
 String CoordSys::toWkt(bool pretty) const {
-    QuietGdal quiet;
-    ExportCopy copy = exportCopy(def_);
-    if (!copy.srs)
-        return copy.instead;
-    const double* shift = copy.shift;
-    if (copy.withShift)
-        copy.srs->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
-    return exportWkt(*copy.srs, pretty);
+    if (!def_ || !def_->pageText.isEmpty() || !def_->srs)
+        return exportCopy(def_).instead;
+    const int form = pretty ? 1 : 0;
+    std::call_once(def_->wktMade_[form], [&] {
+        QuietGdal quiet;
+        ExportCopy copy = exportCopy(def_);
+        const double* shift = copy.shift;
+        if (copy.withShift)
+            copy.srs->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+        def_->wkt_[form] = exportWkt(*copy.srs, pretty);
+    });
+    return def_->wkt_[form];
 }
 
 String CoordSys::toEsriWkt(bool pretty) const {

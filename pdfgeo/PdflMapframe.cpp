@@ -39,12 +39,10 @@ void logDroppedMatrix(const geokit::Mapframe& mapframe, const char* reason) {
                                    "PdflMapframe::setMatrix", __LINE__);
 }
 
-// Everything resolveCoordSysText reads besides the text: the own system's
-// WKT, the geographic-points flag and the world points, exactly.
-std::string resolveKey(const geokit::Mapframe& mapframe, const String& text) {
-    std::string key(text.c_str());
-    key += '\n';
-    key += mapframe.coordSys().toWkt(false).c_str();
+// What resolveCoordSysText reads of the map frame's own system, given as its
+// WKT: that text, the geographic-points flag and the world points, exactly.
+std::string resolveKey(const geokit::Mapframe& mapframe, const String& ownWkt) {
+    std::string key(ownWkt.c_str());
     key += mapframe.worldIsGeographic() ? "\n1" : "\n0";
     char number[64];
     for (const yanal::Point& point : mapframe.worldPoints().points()) {
