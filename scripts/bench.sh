@@ -2,10 +2,10 @@
 # Builds the optimised benchmarks and runs one of them 15 times, then prints
 # the median of every benchmark and, for each pair BM_<Path>_Ours and
 # BM_<Path>_Peer, the ratio of their medians (ours / peer).
-# Usage: scripts/bench.sh geokit|toolkit|twx [extra Google Benchmark options...]
+# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [extra Google Benchmark options...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-name=${1:?usage: scripts/bench.sh geokit|toolkit|twx [benchmark options...]}
+name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [benchmark options...]}
 shift
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)
