@@ -8,8 +8,11 @@
 #include "geokit/CoordSys.h"
 #include "geokit/GeoDocProvider.h"
 #include "geokit/GeoPage.h"
+#include "geokit/GeoDocSaveOpts.h"
 #include "geokit/Mapframe.h"
+#include "host/Cos.h"
 #include "host/FileSys.h"
+#include "host/PDDoc.h"
 #include "pdfgeo/RoPdf.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -218,6 +222,220 @@ TEST(IsoGdalTest, MapframeAgreesWithGdalinfoAndCs2cs) {
         ::testing::Test::RecordProperty(std::string(c.name) + "-frame", scientific(worstFrame / extent));
         ::testing::Test::RecordProperty(std::string(c.name) + "-neatline", scientific(worstNeatline / extent));
         ::testing::Test::RecordProperty(std::string(c.name) + "-wgs84", scientific(worstDegrees));
+    }
+}
+
+// --- The identifier settled in the viewport ---------------------------------------------
+
+// A GDAL PDF of one UTM map frame over the whole page.
+std::string makeUtmPdf(const TempFolder& folder, const std::string& name) {
+    const std::string pdf = folder.pathOf(name);
+    const CommandResult made = makeGeoPdf(
+        pdf, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
+    EXPECT_TRUE(made.ok()) << made.output;
+    return pdf;
+}
+
+host::PDDoc openHost(const std::string& file) {
+    host::Path path = host::pathFromText(host::defaultFileSys(), file);
+    host::PDDoc doc = host::pdDocOpen(path);
+    host::defaultFileSys().releasePath(path);
+    return doc;
+}
+
+void saveHost(host::PDDoc doc, const std::string& file) {
+    host::Path path = host::pathFromText(host::defaultFileSys(), file);
+    host::pdDocSave(doc, path);
+    host::defaultFileSys().releasePath(path);
+}
+
+// The first viewport of the document's first page.
+host::CosObj firstViewport(host::PDDoc doc) {
+    host::PDPage page = host::pdDocAcquirePage(doc, 0);
+    const host::CosObj viewports = host::cosDictGet(host::pdPageCosObj(page), "VP");
+    host::pdPageRelease(page);
+    return host::cosArrayGet(viewports, 0);
+}
+
+// The identifier text in the viewport's info record; empty without one.
+std::string storedUuid(host::PDDoc doc) {
+    const host::CosObj info = host::cosDictGet(firstViewport(doc), "PXRW:Info");
+    if (host::cosType(info) != host::CosType::Dict)
+        return std::string();
+    return host::cosStringValue(host::cosDictGet(info, "UUID"));
+}
+
+// The identifier qpdf finds under the info record of the saved file's
+// viewport.
+std::string qpdfViewportUuid(const std::string& pdf) {
+    static const char* script =
+        "import json, sys\n"
+        "objects = json.load(sys.stdin)['qpdf'][1]\n"
+        "value = lambda ref: objects['obj:' + ref]['value'] if isinstance(ref, str) and ref.endswith(' R') else ref\n"
+        "for entry in objects.values():\n"
+        "    d = entry.get('value')\n"
+        "    if isinstance(d, dict) and d.get('/Type') == '/Viewport':\n"
+        "        print(value(value(d['/PXRW:Info'])['/UUID']))\n";
+    const CommandResult result =
+        runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    EXPECT_TRUE(result.ok()) << result.output;
+    std::string text = result.output;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    // qpdf writes a string as "u:" and its text.
+    return text.rfind("u:", 0) == 0 ? text.substr(2) : text;
+}
+
+bool isUpperHex32(const std::string& text) {
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); });
+}
+
+TEST(IsoGdalTest, CleanHostDocumentGetsTheIdentifierSilentlyAndKeepsIt) {
+    expectTools({"gdal_create", "gdal_translate", "qpdf", "python3"});
+    TempFolder folder;
+    const std::string pdf = makeUtmPdf(folder, "clean.pdf");
+    const std::string saved = folder.pathOf("saved.pdf");
+
+    host::PDDoc hostDoc = openHost(pdf);
+    ASSERT_TRUE(storedUuid(hostDoc).empty());
+    std::string written;
+    {
+        PdflGeoDoc doc{PdflGeoDocOpts(hostDoc)};
+        ASSERT_EQ(doc.pageCount(), 1u);
+        ASSERT_EQ(doc.page(0)->mapframeCount(), 1u);
+        written = doc.page(0)->mapframe(0).uuid().text(1).toStdString();
+    }
+    EXPECT_TRUE(isUpperHex32(written)) << written;
+    EXPECT_EQ(storedUuid(hostDoc), written);
+    EXPECT_EQ(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+    saveHost(hostDoc, saved);
+    host::pdDocClose(hostDoc);
+
+    EXPECT_EQ(qpdfViewportUuid(saved), written);
+    PdflGeoDoc reopened(optsForPath(saved));
+    ASSERT_EQ(reopened.pageCount(), 1u);
+    ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
+    EXPECT_EQ(reopened.page(0)->mapframe(0).uuid().text(1).toStdString(), written);
+}
+
+TEST(IsoGdalTest, DocumentWithUnsavedChangesGetsNoIdentifier) {
+    expectTools({"gdal_create", "gdal_translate"});
+    TempFolder folder;
+    const std::string pdf = makeUtmPdf(folder, "dirty.pdf");
+    host::PDDoc hostDoc = openHost(pdf);
+    const host::CosDoc cos = host::pdDocCosDoc(hostDoc);
+    host::cosDictPut(host::cosDocRoot(cos), "VantorelTest", host::cosNewInteger(cos, false, 1));
+    ASSERT_NE(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+
+    std::vector<std::string> readings;
+    for (int round = 0; round < 2; ++round) {
+        PdflGeoDoc doc{PdflGeoDocOpts(hostDoc)};
+        ASSERT_EQ(doc.pageCount(), 1u);
+        ASSERT_EQ(doc.page(0)->mapframeCount(), 1u);
+        readings.push_back(doc.page(0)->mapframe(0).uuid().text(1).toStdString());
+        EXPECT_TRUE(storedUuid(hostDoc).empty());
+    }
+    EXPECT_NE(readings[0], readings[1]);
+    EXPECT_NE(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+    host::pdDocClose(hostDoc);
+}
+
+// --- The registered provider -----------------------------------------------------------
+
+// Nothing in this file names PdflGeoDocProvider: the document must come from
+// the registration the library makes when it is loaded.
+TEST(IsoGdalTest, RegisteredProviderOpensPdfWithEveryEncoding) {
+    expectTools({"gdal_create", "gdal_translate"});
+    TempFolder folder;
+    const std::string pdf = makeUtmPdf(folder, "provided.pdf");
+    std::unique_ptr<vantorel::geokit::GeoDoc> doc(
+        vantorel::geokit::GeoDocProvider::createDocument(vantorel::geokit::GeoDocOpts("pdf", String(pdf))));
+    ASSERT_NE(doc, nullptr);
+    auto* pdfDoc = dynamic_cast<PdflGeoDoc*>(doc.get());
+    ASSERT_NE(pdfDoc, nullptr);
+    EXPECT_EQ(pdfDoc->opts().encodingsMask, 0xffff);
+    ASSERT_EQ(pdfDoc->pageCount(), 1u);
+    EXPECT_EQ(pdfDoc->page(0)->mapframeCount(), 1u);
+}
+
+// --- Raster save options ---------------------------------------------------------------
+
+// A document of pages with the given crop boxes (width, height).
+std::string writePages(const TempFolder& folder, const std::string& name,
+                       const std::vector<std::pair<int, int>>& sizes) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t index = 0; index < sizes.size(); ++index) {
+        kids += std::to_string(index + 3) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3000 3000] /CropBox [0 0 " +
+                          std::to_string(sizes[index].first) + " " + std::to_string(sizes[index].second) + "] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
+    return pdfgeo_test::writePdf(folder, name, objects);
+}
+
+TEST(IsoGdalTest, PageOptsResolutionFollowsTheLargestPage) {
+    struct Case {
+        std::vector<std::pair<int, int>> pages;
+        int mode;
+        int level;
+        double resolution;
+    };
+    const Case cases[] = {
+        {{{612, 792}}, 0, 1, 200},             // the cap of mode 0, level 1
+        {{{100, 100}}, 0, 2, 300},             // small page: the cap
+        {{{100, 100}}, 0, 7, 150},
+        {{{100, 100}}, 1, 0, 300},
+        {{{100, 100}}, 1, 4, 150},
+        {{{2000, 2000}}, 0, 1, 113},           // 72 * sqrt(1e7) / 2000, truncated
+        {{{100, 100}, {2000, 2000}}, 0, 1, 113}, // the larger page counts
+        {{{612, 792}}, 2, 0, 144},             // no table: the default
+    };
+    TempFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string pdf = writePages(folder, "pages" + std::to_string(index++) + ".pdf", c.pages);
+        PdflGeoDoc doc(optsForPath(pdf));
+        ASSERT_EQ(doc.errorText(), nullptr) << doc.errorText();
+        const vantorel::geokit::GeoDocSaveOpts opts = doc.pageOpts(c.mode, c.level);
+        EXPECT_EQ(opts.resolution, c.resolution) << "case " << index;
+        EXPECT_EQ(opts.mode, 0);
+        EXPECT_STREQ(opts.compression.c_str(), "FLATE");
+    }
+}
+
+// --- Documents that cannot be read -----------------------------------------------------
+
+TEST(IsoGdalTest, MissingFileLeavesAnEmptyDocumentWithTheReadersError) {
+    TempFolder folder;
+    PdflGeoDoc doc(optsForPath(folder.pathOf("absent.pdf")));
+    EXPECT_EQ(doc.pageCount(), 0u);
+    EXPECT_EQ(doc.hostDocument(), host::PDDoc());
+    ASSERT_NE(doc.errorText(), nullptr);
+    ASSERT_NE(doc.roPdf(), nullptr);
+    ASSERT_NE(doc.roPdf()->errorMessage(), nullptr);
+    EXPECT_STREQ(doc.errorText(), doc.roPdf()->errorMessage());
+    EXPECT_NE(std::string(doc.errorText()), "");
+    try {
+        doc.pageOpts(0, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const vantorel::common::AdHocException& error) {
+        EXPECT_STREQ(error.what(), "Unable to open PDF document.");
+    }
+}
+
+TEST(IsoGdalTest, EmptyPageTreeHasNoPageToSize) {
+    TempFolder folder;
+    const std::string pdf = writePages(folder, "empty.pdf", {});
+    PdflGeoDoc doc(optsForPath(pdf));
+    EXPECT_EQ(doc.pageCount(), 0u);
+    ASSERT_EQ(doc.errorText(), nullptr) << doc.errorText();
+    try {
+        doc.pageOpts(0, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const vantorel::common::AdHocException& error) {
+        EXPECT_STREQ(error.what(), "No pages found in source doc.");
     }
 }
 
