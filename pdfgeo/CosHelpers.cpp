@@ -175,7 +175,9 @@ host::CosObj newCosName(const String& text, host::CosDoc doc) {
 bool hasInfoDict(host::CosObj obj) { return isDict(obj) && host::cosDictKnown(obj, kInfoKey); }
 
 host::CosObj getInfoDict(host::CosDoc doc, host::CosObj obj, bool create) {
-    if (!isDict(obj))
+    // A stream's dictionary holds the record as well: form XObjects keep
+    // their map frame's identifier there.
+    if (!isDict(obj) && host::cosType(obj) != host::CosType::Stream)
         return host::CosObj{};
     const host::CosObj found = host::cosDictGet(obj, kInfoKey);
     if (!create || host::cosIsNull(host::cosDocRoot(doc)) || isDict(found))

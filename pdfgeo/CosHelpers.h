@@ -48,8 +48,8 @@ host::CosObj newCosName(const String& text, host::CosDoc doc);
 
 // True when the object is a dictionary holding the info record's key.
 bool hasInfoDict(host::CosObj obj);
-// The value under "PXRW:Info" (null when absent or the object is no
-// dictionary). With create, and when the document has a catalog, a value
+// The value under "PXRW:Info" (null when absent or the object is neither a
+// dictionary nor a stream, whose dictionary is read). With create, and when the document has a catalog, a value
 // that is not a dictionary is replaced by a new direct dictionary.
 host::CosObj getInfoDict(host::CosDoc doc, host::CosObj obj, bool create);
 host::CosObj getDocInfoDict(host::PDDoc doc, host::CosObj obj, bool create);

@@ -88,7 +88,8 @@ void printError(const geokit::Mapframe& mapframe) {
 } // namespace
 
 bool hasGeoMeasure(CosObj dictionary) {
-    if (!isDict(dictionary))
+    // Form XObjects are streams; their entries sit in the stream dictionary.
+    if (!isDict(dictionary) && host::cosType(dictionary) != CosType::Stream)
         return false;
     const CosObj measure = host::cosDictGet(dictionary, "Measure");
     if (!isDict(measure))

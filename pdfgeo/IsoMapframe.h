@@ -57,8 +57,8 @@ public:
 bool georegisterAndName(PdflMapframe& mapframe, const String& coordSysText,
                         const geokit::MapframeRegistration& data, bool worldIsGeographic);
 
-// Whether the dictionary's "Measure" is a dictionary whose "Subtype" is the
-// name GEO exactly.
+// Whether the dictionary's (or a form stream's dictionary's) "Measure" is a
+// dictionary whose "Subtype" is the name GEO exactly.
 bool hasGeoMeasure(host::CosObj dictionary);
 
 } // namespace vantorel::acrokit
