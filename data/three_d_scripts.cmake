@@ -1,0 +1,25 @@
+# The scripts installed into documents with 3-D annotations. Each is stamped
+# with its check code by a tool built from the very source that checks the
+# code when the script is loaded, and staged in the product's install folder
+# of the build tree's prefix, where tests register it as the install folder.
+add_executable(stamp_script
+  ${CMAKE_CURRENT_SOURCE_DIR}/stamp_script.cpp
+  ${VANTOREL_ROOT}/pdfgeo/ScriptCheckCode.cpp)
+target_include_directories(stamp_script PRIVATE ${VANTOREL_ROOT})
+target_compile_options(stamp_script PRIVATE ${VANTOREL_WARNINGS})
+
+set(three_d_scripts_outputs "")
+foreach(script AnnotEvent.js DocumentLevelScripts.js)
+  set(output ${VANTOREL_PRODUCT_BUILD_DIR}/${script})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_PRODUCT_BUILD_DIR}
+    COMMAND stamp_script ${script} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${output}
+    DEPENDS stamp_script ${CMAKE_CURRENT_SOURCE_DIR}/${script}
+    COMMENT "Stamping ${script}"
+    VERBATIM)
+  list(APPEND three_d_scripts_outputs ${output})
+endforeach()
+add_custom_target(three_d_scripts DEPENDS ${three_d_scripts_outputs})
+add_dependencies(common_data three_d_scripts)
+install(FILES ${three_d_scripts_outputs} DESTINATION ${VANTOREL_PRODUCT_INSTALL_DIR})
