@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -47,10 +48,14 @@ const toolkit::VersionNumber& supportedVersion() {
 }
 
 // Whether a "Version" number names the supported version: printed as the
-// writers print it, then compared part by part.
+// writers print it, then compared part by part. A number that prints in
+// exponent form (1e+20) is no dotted version, though its leading digit
+// alone would read as one.
 bool isSupportedVersion(double number) {
     char text[64];
     std::snprintf(text, sizeof text, "%.16g", number);
+    if (!std::isfinite(number) || std::strchr(text, 'e'))
+        return false;
     return toolkit::VersionNumber::parse(text) == supportedVersion();
 }
 

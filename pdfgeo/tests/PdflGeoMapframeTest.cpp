@@ -262,6 +262,12 @@ TEST(PdflGeoMapframe, EntryErrorsAreCollectedInOrder) {
              e.versionAsReal = true;
          },
          "There is an invalid version. "},
+        {"version 1e20, printed in exponent form",
+         [](Entry& e) {
+             e.version = 1e20;
+             e.versionAsReal = true;
+         },
+         "There is an invalid version. "},
         {"other type", [](Entry& e) { e.type = "2D GEO"; }, "The type was invalid. "},
         {"nothing but a CTM",
          [](Entry& e) {
