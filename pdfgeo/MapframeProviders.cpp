@@ -2,6 +2,7 @@
 
 #include "host/Error.h"
 #include "pdfgeo/IsoMapframe.h"
+#include "pdfgeo/PdflGeoMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "toolkit/logging/Logger.h"
 
@@ -85,6 +86,7 @@ const toolkit::TypedVec<PdflMapframeProvider>& PdflMapframeProvider::registry() 
         providers.append(new IsoMapframeProvider());
         // The HYX and own-entry providers take their places here, in that
         // order, when their readers arrive.
+        providers.append(new PdflGeoMapframeProvider());
     }
     return providers;
 }
@@ -110,6 +112,31 @@ Mapframes IsoMapframeProvider::readMapframes(PdflGeoPage& page) const {
         readOne(result, std::make_unique<IsoMapframe>(&page, viewport), [&](PdflMapframe& mapframe) {
             static_cast<IsoMapframe&>(mapframe).readViewportMeasure(viewport, hostPage);
         });
+    }
+    return result;
+}
+
+// --- Own 3-D entries -----------------------------------------------------------------
+
+PdflGeoMapframeProvider::~PdflGeoMapframeProvider() = default;
+
+int PdflGeoMapframeProvider::kind() const { return kOwnGeoKind; }
+
+Mapframes PdflGeoMapframeProvider::readMapframes(PdflGeoPage& page) const {
+    const host::CosObj entries = host::cosDictGet(host::pdPageCosObj(page.hostPage()), "PXRW:GEO");
+    Mapframes result;
+    if (host::cosType(entries) != host::CosType::Array)
+        return result;
+    for (size_t i = 0, n = host::cosArrayLength(entries); i < n; ++i) {
+        const host::CosObj entry = host::cosArrayGet(entries, i);
+        // A host error raised by a malformed entry drops that entry only.
+        try {
+            auto mapframe = std::make_unique<PdflGeoMapframe>(&page, entry);
+            if (mapframe->isValid())
+                result.push_back(std::move(mapframe));
+        } catch (const host::Error& error) {
+            logReadFailure(error.what());
+        }
     }
     return result;
 }

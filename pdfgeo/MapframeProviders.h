@@ -49,4 +49,15 @@ protected:
     std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
 };
 
+// The own entries of 3-D annotations: the page's "PXRW:GEO" array, one map
+// frame per readable entry, in array order.
+class PdflGeoMapframeProvider : public PdflMapframeProvider {
+public:
+    ~PdflGeoMapframeProvider() override;
+    int kind() const override;
+
+protected:
+    std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
+};
+
 } // namespace vantorel::acrokit

@@ -6,6 +6,7 @@
 #include "pdfgeo/IsoMapframe.h"
 #include "pdfgeo/MapframeProviders.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoMapframe.h"
 #include "toolkit/logging/Logger.h"
 
 #include <algorithm>
@@ -218,8 +219,11 @@ geokit::Mapframe* PdflGeoPage::createMapframe(const geokit::MapframeOpts& opts) 
     case kIsoKind:
         created = std::make_unique<IsoMapframe>(this, opts);
         break;
+    case kOwnGeoKind:
+        created = std::make_unique<PdflGeoMapframe>(this, opts);
+        break;
     default:
-        // The HYX (1) and own-entry (3) map frames arrive with their readers.
+        // The HYX (1) map frames arrive with their reader.
         return nullptr;
     }
     copyMapframeSettings(*created, opts);
@@ -227,5 +231,62 @@ geokit::Mapframe* PdflGeoPage::createMapframe(const geokit::MapframeOpts& opts) 
 }
 
 int PdflGeoPage::holderKind(const toolkit::String& text) const { return static_cast<int>(std::strlen(text.c_str())) + 1; }
+
+namespace {
+
+bool isThreeDAnnotation(CosObj annotation) {
+    return pdflkit::cosValueToString(host::cosDictGet(annotation, "Subtype")).toUpper() == "3D";
+}
+
+// The identifier of the map frame the 3-D annotation names through its info
+// record's "MF"; the null identifier when it names none.
+Uuid annotationMapframeId(CosObj annotation) {
+    const CosObj info = pdflkit::getInfoDict(host::CosDoc(), annotation, false);
+    if (host::cosType(info) != CosType::Dict)
+        return Uuid::null();
+    const CosObj stored = host::cosDictGet(info, "MF");
+    if (host::cosType(stored) != CosType::String)
+        return Uuid::null();
+    return Uuid(pdflkit::cosValueToString(stored), true);
+}
+
+} // namespace
+
+bool PdflGeoPage::find3dAnnotation(int index, const Uuid& mapframeId) {
+    const host::PDPage page = hostPage();
+    if (!page || index < 0)
+        return false;
+    try {
+        const int count = host::pdPageAnnotCount(page);
+        if (count == 0 || index > count)
+            return false;
+        int found = 0;
+        for (int n = 0; n < count; ++n) {
+            const host::PDAnnot annot = host::pdPageAnnot(page, n);
+            if (!host::pdAnnotIsValid(annot))
+                continue;
+            const CosObj annotation = host::pdAnnotCosObj(annot);
+            if (!isThreeDAnnotation(annotation))
+                continue;
+            const Uuid named = annotationMapframeId(annotation);
+            if (named != Uuid::null()) {
+                if (const geokit::Mapframe* represented = mapframeById(named)) {
+                    // A valid map frame already georeferences it; an invalid
+                    // one gives the annotation up to the new map frame.
+                    if (represented->isValid())
+                        continue;
+                    removeMapframe(named);
+                }
+            }
+            if (found == index)
+                return linkAnnotToMapframe(mapframeId, host::pdPageDoc(page), annotation);
+            ++found;
+        }
+    } catch (const host::Error& error) {
+        toolkit::Logger::root()->error(String::format("The 3-D annotation could not be linked: %s", error.what()),
+                                       "PdflGeoPage::find3dAnnotation", __LINE__);
+    }
+    return false;
+}
 
 } // namespace vantorel::acrokit

@@ -77,9 +77,16 @@ public:
     void setBoxAndReset(double left, double top, double right, double bottom);
     // Only PDF map frames.
     bool acceptsMapframe(const geokit::Mapframe& mapframe) const override;
-    // Kind 2 an ISO map frame; kinds 1 and 3 follow with their readers;
-    // null for any other kind. The caller (addMapframe) files it.
+    // Kind 2 an ISO map frame, kind 3 a 3-D map frame; kind 1 follows with
+    // its reader; null for any other kind. The caller (addMapframe) files it.
     geokit::Mapframe* createMapframe(const geokit::MapframeOpts& opts) override;
+    // Gives the index-th (0-based) 3-D annotation of the page that no valid
+    // map frame georeferences yet to the new map frame: records the
+    // identifier in it and answers true. A map frame with an error text that
+    // the annotation names is removed from the page on the way. False when
+    // there is no such annotation; host errors are logged and give false.
+    using geokit::GeoPage::find3dAnnotation;
+    bool find3dAnnotation(int index, const toolkit::Uuid& mapframeId);
     // The stored size of a text: its length in bytes plus the terminating
     // zero.
     int holderKind(const toolkit::String& text) const;
