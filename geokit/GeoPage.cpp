@@ -225,15 +225,7 @@ void GeoPage::applyOpts(Mapframe& mapframe, const MapframeOpts& opts) {
     type.producerName = opts.producerName;
     type.vendorName = opts.vendorName;
     mapframe.setType(type);
-    MapframeExportSettings settings;
-    settings.value1 = opts.exportValue1;
-    settings.value2 = opts.exportValue1;
-    settings.text1 = opts.exportText1;
-    settings.value3 = opts.exportValue3;
-    settings.text2 = opts.exportText2;
-    settings.value4 = opts.exportValue4;
-    settings.value5 = opts.exportValue5;
-    mapframe.setExportSettings(settings);
+    mapframe.setExportSettings(opts.exportSettings());
     mapframe.setModified();
 }
 

@@ -31,4 +31,16 @@ MapframeOpts::MapframeOpts(const MapframeOpts& other)
 
 MapframeOpts::~MapframeOpts() = default;
 
+MapframeExportSettings MapframeOpts::exportSettings() const {
+    MapframeExportSettings settings;
+    settings.value1 = exportValue1;
+    settings.value2 = exportValue1;
+    settings.text1 = exportText1;
+    settings.value3 = exportValue3;
+    settings.text2 = exportText2;
+    settings.value4 = exportValue4;
+    settings.value5 = exportValue5;
+    return settings;
+}
+
 } // namespace vantorel::geokit

@@ -55,6 +55,10 @@ public:
     int encodingKind = 0;
     MapframeType type;
 
+    // The export settings a new map frame takes: the first value twice,
+    // then the texts and values in order.
+    MapframeExportSettings exportSettings() const;
+
     // Export settings, handed to the map frame unread.
     int exportValueA = 0;
     int exportValueB = 0;

@@ -58,23 +58,6 @@ void clampGeoPoint(double& latitude, double& longitude) {
         latitude = -90.0;
 }
 
-const toolkit::Unit& displayUnitOf(const String& code) {
-    const String upper = code.toUpper();
-    if (upper == "M")
-        return toolkit::Unit::meter();
-    if (upper == "FT")
-        return toolkit::Unit::foot();
-    if (upper == "USSF")
-        return toolkit::Unit::usSurveyFoot();
-    if (upper == "MI")
-        return toolkit::Unit::mile();
-    if (upper == "NM")
-        return toolkit::Unit::nauticalMile();
-    if (upper == "KM")
-        return toolkit::Unit::kilometer();
-    return toolkit::Unit::none();
-}
-
 void nameFrom(geokit::Mapframe& mapframe, CosObj dictionary) {
     mapframe.setName(pdflkit::cosValueToString(host::cosDictGet(dictionary, "Name")));
     mapframe.setModified();
@@ -340,7 +323,7 @@ void IsoMapframe::readDisplaySystem(CosObj frameDictionary, CosObj measure) {
         setDisplayCoordSys(text);
     const CosObj units = host::cosDictGet(measure, "PDU");
     if (host::cosType(units) == CosType::Array)
-        setDisplayUnit(displayUnitOf(pdflkit::arrayItemToString(units, 0)));
+        setDisplayUnit(unitOfCode(pdflkit::arrayItemToString(units, 0)));
 }
 
 } // namespace vantorel::acrokit

@@ -59,23 +59,6 @@ bool isSupportedVersion(double number) {
     return toolkit::VersionNumber::parse(text) == supportedVersion();
 }
 
-const toolkit::Unit& elevationUnitOf(const String& code) {
-    const String upper = code.toUpper();
-    if (upper == "M")
-        return toolkit::Unit::meter();
-    if (upper == "FT")
-        return toolkit::Unit::foot();
-    if (upper == "USSF")
-        return toolkit::Unit::usSurveyFoot();
-    if (upper == "MI")
-        return toolkit::Unit::mile();
-    if (upper == "NM")
-        return toolkit::Unit::nauticalMile();
-    if (upper == "KM")
-        return toolkit::Unit::kilometer();
-    return toolkit::Unit::none();
-}
-
 bool sameFactor(double factor, double expected) { return std::fabs(factor - expected) <= 1e-9 * expected; }
 
 // Degrees per unit of a geographic system's angular unit. GDAL names the
@@ -256,7 +239,7 @@ void PdflGeoMapframe::readGeoDict(CosObj entry, host::PDPage page) {
     if (coordSys().isGeographic()) {
         const CosObj units = entryGet(entry, "Elevation Units");
         setWorldUnit(host::cosIsNull(units) ? toolkit::Unit::meter()
-                                            : elevationUnitOf(pdflkit::cosValueToString(units)));
+                                            : unitOfCode(pdflkit::cosValueToString(units)));
     } else if (coordSys().def()) {
         setWorldUnit(coordSys().def()->unit);
     }

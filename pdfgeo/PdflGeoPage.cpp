@@ -30,18 +30,6 @@ bool sameNames(const geokit::CoordSys& a, const geokit::CoordSys& b) {
            left->spheroidName == right->spheroidName;
 }
 
-void copyMapframeSettings(geokit::Mapframe& mapframe, const geokit::MapframeOpts& opts) {
-    geokit::MapframeExportSettings settings;
-    settings.value1 = opts.exportValue1;
-    settings.value2 = opts.exportValue1;
-    settings.text1 = opts.exportText1;
-    settings.value3 = opts.exportValue3;
-    settings.text2 = opts.exportText2;
-    settings.value4 = opts.exportValue4;
-    settings.value5 = opts.exportValue5;
-    mapframe.setExportSettings(settings);
-}
-
 } // namespace
 
 PdflMapframeOpts::~PdflMapframeOpts() = default;
@@ -163,16 +151,8 @@ void PdflGeoPage::readPageInfo(geokit::UuidList& loadOrder) {
     const CosObj info = pdflkit::getInfoDict(host::CosDoc(), host::pdPageCosObj(hostPage()), false);
     if (host::cosType(info) == CosType::Dict) {
         const CosObj typeData = host::cosDictGet(info, "TypeData");
-        if (host::cosType(typeData) == CosType::Dict) {
-            auto copyText = [&](const char* key, String& field) {
-                const CosObj value = host::cosDictGet(typeData, key);
-                if (host::cosType(value) == CosType::String)
-                    field = pdflkit::cosValueToString(value);
-            };
-            copyText("Vendor", type().vendorName);
-            copyText("Creator", type().creatorName);
-            copyText("Producer", type().producerName);
-        }
+        if (host::cosType(typeData) == CosType::Dict)
+            readProducerTexts(typeData, type().vendorName, type().creatorName, type().producerName);
         const CosObj stored = host::cosDictGet(info, "SO");
         if (host::cosType(stored) == CosType::Array) {
             loadOrder.clear();
@@ -226,7 +206,7 @@ geokit::Mapframe* PdflGeoPage::createMapframe(const geokit::MapframeOpts& opts) 
         // The HYX (1) map frames arrive with their reader.
         return nullptr;
     }
-    copyMapframeSettings(*created, opts);
+    created->setExportSettings(opts.exportSettings());
     return created.release();
 }
 

@@ -96,6 +96,23 @@ const yanal::Polygon& TwoDMapframe::outline() const { return neatline(); }
 
 // --- Shared steps -------------------------------------------------------------------
 
+const toolkit::Unit& unitOfCode(const String& code) {
+    const String upper = code.toUpper();
+    if (upper == "M")
+        return toolkit::Unit::meter();
+    if (upper == "FT")
+        return toolkit::Unit::foot();
+    if (upper == "USSF")
+        return toolkit::Unit::usSurveyFoot();
+    if (upper == "MI")
+        return toolkit::Unit::mile();
+    if (upper == "NM")
+        return toolkit::Unit::nauticalMile();
+    if (upper == "KM")
+        return toolkit::Unit::kilometer();
+    return toolkit::Unit::none();
+}
+
 const char* matrixErrorText() {
     return toolkit::translate("The page matrix of the map frame is singular or not finite.");
 }
@@ -127,15 +144,19 @@ void readTypeData(host::CosObj dictionary, geokit::Mapframe& mapframe) {
     if (host::cosType(typeData) != host::CosType::Dict)
         return;
     geokit::MapframeType type = mapframe.type();
+    readProducerTexts(typeData, type.vendorName, type.creatorName, type.producerName);
+    mapframe.setType(type);
+}
+
+void readProducerTexts(host::CosObj typeData, String& vendor, String& creator, String& producer) {
     auto copyText = [&](const char* key, String& field) {
         const host::CosObj value = host::cosDictGet(typeData, key);
         if (host::cosType(value) == host::CosType::String)
             field = pdflkit::cosValueToString(value);
     };
-    copyText("Vendor", type.vendorName);
-    copyText("Creator", type.creatorName);
-    copyText("Producer", type.producerName);
-    mapframe.setType(type);
+    copyText("Vendor", vendor);
+    copyText("Creator", creator);
+    copyText("Producer", producer);
 }
 
 yanal::Polygon cropBoxRing(const PdflGeoPage& page) {

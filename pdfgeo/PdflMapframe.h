@@ -71,6 +71,10 @@ public:
     const yanal::Polygon& outline() const override;
 };
 
+// The unit of a unit code of the encodings ("M", "FT", "USSF", "MI", "NM",
+// "KM", case ignored); Unit::none() for any other text.
+const toolkit::Unit& unitOfCode(const String& code);
+
 // The translated error text of a singular or non-finite page matrix.
 const char* matrixErrorText();
 
@@ -85,6 +89,9 @@ void fitPageToWorld(PdflMapframe& mapframe, const yanal::Polygon& worldPoints, c
 // Copies the "Vendor", "Creator" and "Producer" strings of the dictionary's
 // "PXRW:Info" / "TypeData" record into the map frame's type record.
 void readTypeData(host::CosObj dictionary, geokit::Mapframe& mapframe);
+// The strings "Vendor", "Creator" and "Producer" of a "TypeData" record;
+// fields whose entry is absent or not a string stay as they are.
+void readProducerTexts(host::CosObj typeData, String& vendor, String& creator, String& producer);
 
 // The crop box of the page as a closed ring: (left, bottom), (left, top),
 // (right, top), (right, bottom).
