@@ -70,6 +70,23 @@ void printError(const geokit::Mapframe& mapframe) {
 
 } // namespace
 
+void georegisterFromOpts(PdflMapframe& mapframe, const geokit::MapframeOpts& opts) {
+    geokit::MapframeRegistration data;
+    data.pagePoints = opts.pagePoints;
+    data.worldPoints = opts.worldPoints;
+    data.neatline = opts.neatline;
+    if (opts.pageToWorld)
+        data.pageToWorld = *opts.pageToWorld;
+    if (opts.uuid)
+        data.uuid = *opts.uuid;
+    georegisterAndName(mapframe, opts.coordSysText, data, opts.worldIsGeographic);
+    if (!opts.displayCoordSysText.isEmpty())
+        mapframe.setDisplayCoordSys(opts.displayCoordSysText);
+    if (!opts.name.isEmpty())
+        mapframe.setName(opts.name);
+    mapframe.setModified();
+}
+
 bool hasGeoMeasure(CosObj dictionary) {
     // Form XObjects are streams; their entries sit in the stream dictionary.
     if (!isDict(dictionary) && host::cosType(dictionary) != CosType::Stream)
@@ -95,21 +112,7 @@ bool georegisterAndName(PdflMapframe& mapframe, const String& coordSysText,
 IsoMapframe::IsoMapframe(PdflGeoPage* page, CosObj dictionary) : TwoDMapframe(page, dictionary) {}
 
 IsoMapframe::IsoMapframe(PdflGeoPage* page, const geokit::MapframeOpts& opts) : TwoDMapframe(page, CosObj()) {
-    geokit::MapframeRegistration data;
-    data.pagePoints = opts.pagePoints;
-    data.worldPoints = opts.worldPoints;
-    data.neatline = opts.neatline;
-    if (opts.pageToWorld)
-        data.pageToWorld = *opts.pageToWorld;
-    if (opts.uuid)
-        data.uuid = *opts.uuid;
-    georegisterAndName(*this, opts.coordSysText, data, opts.worldIsGeographic);
-    if (!opts.displayCoordSysText.isEmpty())
-        setDisplayCoordSys(opts.displayCoordSysText);
-    if (!opts.name.isEmpty()) {
-        setName(opts.name);
-        setModified();
-    }
+    georegisterFromOpts(*this, opts);
 }
 
 IsoMapframe::IsoMapframe(const IsoMapframe& other) = default;

@@ -57,6 +57,11 @@ public:
 bool georegisterAndName(PdflMapframe& mapframe, const String& coordSysText,
                         const geokit::MapframeRegistration& data, bool worldIsGeographic);
 
+// A new map frame from options: georegisterAndName with the options'
+// registration, then the options' display system and name when not empty.
+// Marks the map frame modified; a failure stays in its error text.
+void georegisterFromOpts(PdflMapframe& mapframe, const geokit::MapframeOpts& opts);
+
 // Whether the dictionary's (or a form stream's dictionary's) "Measure" is a
 // dictionary whose "Subtype" is the name GEO exactly.
 bool hasGeoMeasure(host::CosObj dictionary);

@@ -150,19 +150,9 @@ PdflGeoMapframe::PdflGeoMapframe(PdflGeoPage* page, CosObj entry)
 
 PdflGeoMapframe::PdflGeoMapframe(PdflGeoPage* page, const geokit::MapframeOpts& opts)
     : PdflMapframe(page, CosObj()), extentsMin_(emptyMinimum()), extentsMax_(emptyMaximum()) {
-    geokit::MapframeRegistration data;
-    data.pagePoints = opts.pagePoints;
-    data.worldPoints = opts.worldPoints;
-    if (opts.pageToWorld)
-        data.pageToWorld = *opts.pageToWorld;
-    if (opts.uuid)
-        data.uuid = *opts.uuid;
-    georegisterAndName(*this, opts.coordSysText, data, opts.worldIsGeographic);
-    if (!opts.displayCoordSysText.isEmpty())
-        setDisplayCoordSys(opts.displayCoordSysText);
-    if (!opts.name.isEmpty())
-        setName(opts.name);
-    setModified();
+    // The options' neatline goes unused: the annotation's rectangle gives a
+    // 3-D map frame its outline.
+    georegisterFromOpts(*this, opts);
 }
 
 PdflGeoMapframe::PdflGeoMapframe(const PdflGeoMapframe& other) = default;
