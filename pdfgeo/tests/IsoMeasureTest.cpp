@@ -365,9 +365,18 @@ TEST_F(IsoMeasureTest, PageListsMapFramesInReverseReadingOrderUnlessStored) {
     {
         const auto doc = open([](const Writer& w) {
             writeFormsAndViewport(w);
-            cosDictPut(w.page(), "PXRW:Info", w.dict({{"SO", w.array({w.text(kUuidA), w.text(kUuidC), w.text(kUuidB)})}}));
+            const CosObj typeData = w.dict({{"Vendor", w.text("Maker")}, {"Creator", w.integer(7)},
+                                            {"Producer", w.text("Press")}});
+            cosDictPut(w.page(), "PXRW:Info",
+                       w.dict({{"SO", w.array({w.text(kUuidA), w.text(kUuidC), w.text(kUuidB)})},
+                               {"TypeData", typeData}}));
         });
         EXPECT_EQ(shownNames(*doc->page(0)), (std::vector<std::string>{"Form A", "Viewport", "Form B"}));
+        // The page's producer texts come along; a value that is no string is ignored.
+        const auto& type = doc->page(0)->type();
+        EXPECT_STREQ(type.vendorName.c_str(), "Maker");
+        EXPECT_STREQ(type.creatorName.c_str(), "");
+        EXPECT_STREQ(type.producerName.c_str(), "Press");
     }
     {
         const auto doc = open([](const Writer& w) {
