@@ -16,7 +16,6 @@
 #include "geokit/GeoDocProvider.h"
 #include "host/PDDoc.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -91,19 +90,6 @@ public:
     pdflkit::RoPdf* roPdf() const { return roPdf_; }
     bool layersModified() const { return layersModified_; }
 
-    // The completion (resolveCoordSysText) a map frame computes for a key
-    // that names the system text and everything the completion reads (the
-    // map frame's system and world points): computed once per document, so
-    // that a map made of many sheets in one system resolves it once.
-    // complete is called on a miss.
-    template <class Complete>
-    const String& resolvedText(const std::string& key, Complete complete) {
-        auto found = resolved_.find(key);
-        if (found == resolved_.end())
-            found = resolved_.emplace(key, complete()).first;
-        return found->second;
-    }
-
 protected:
     geokit::DataSource* doAddDataSource(const String& path, const String& type, const String& name) override;
     void doRemoveDataSource(geokit::DataSource* dataSource) override;
@@ -123,7 +109,6 @@ private:
     bool ownsRoPdf_ = false;
     PdflGeoDocOpts opts_;
     bool layersModified_ = false;
-    std::map<std::string, String> resolved_;
 };
 
 // Opens and creates PDF geo documents; registered as "pdf".

@@ -1,7 +1,6 @@
 #include "pdfgeo/PdflMapframe.h"
 
 #include "pdfgeo/CosHelpers.h"
-#include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "toolkit/Translate.h"
 #include "toolkit/logging/Logger.h"
@@ -10,6 +9,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace vantorel::acrokit {
 
@@ -52,6 +54,40 @@ std::string resolveKey(const geokit::Mapframe& mapframe, const String& ownWkt) {
     return key;
 }
 
+// The completions already computed, by key. A map made of many sheets in
+// one system resolves its text once, and so does a document read again
+// (every save reads it again). Completions depend only on the key and the
+// read-only EPSG catalogue; the table is emptied when it grows large.
+class Completions {
+public:
+    template <class Complete>
+    String find(const std::string& key, Complete complete) {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            const auto found = texts_.find(key);
+            if (found != texts_.end())
+                return found->second;
+        }
+        const String text = complete();
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (texts_.size() >= kMaxEntries)
+            texts_.clear();
+        texts_.emplace(key, text);
+        return text;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 512;
+    std::mutex lock_;
+    std::unordered_map<std::string, String> texts_;
+};
+
+Completions& completions() {
+    // Never destroyed: documents may be read while statics are destroyed.
+    static Completions* table = new Completions();
+    return *table;
+}
+
 } // namespace
 
 // --- PdflMapframe -----------------------------------------------------------------
@@ -65,9 +101,7 @@ PdflMapframe::~PdflMapframe() = default;
 
 void PdflMapframe::resolveOwnCoordSys() {
     const String wkt = coordSys().toWkt(false);
-    auto complete = [&] { return resolveCoordSysText(wkt); };
-    PdflGeoDoc* document = pdfPage_ ? pdfPage_->pdfDocument() : nullptr;
-    const String resolved = document ? document->resolvedText(resolveKey(*this, wkt), complete) : complete();
+    const String resolved = completions().find(resolveKey(*this, wkt), [&] { return resolveCoordSysText(wkt); });
     if (!resolved.isEmpty() && resolved.toUpper() != wkt.toUpper())
         setCoordSys(resolved);
 }

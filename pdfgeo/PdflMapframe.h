@@ -48,8 +48,8 @@ public:
     // Replaces the own system by the text that resolveCoordSysText completes
     // from the current one (the datum and EPSG code the map's location
     // implies), when that text differs from the system's WKT (ignoring case)
-    // and is not empty. Pages of one document share the completions of equal
-    // texts at equal locations.
+    // and is not empty. Completions of equal systems at equal locations are
+    // computed once per process.
     void resolveOwnCoordSys();
     // Sets the page-to-world matrix and its inverse. A matrix that is not
     // finite or cannot be inverted leaves both unchanged, sets errorText as
