@@ -49,4 +49,16 @@ protected:
     std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
 };
 
+// The HYX encoding: the dictionaries of the page's "HYXDict" entry (one
+// dictionary or an array of them), the last one first; a map frame without
+// a neatline gets the page's crop box.
+class HyxMapframeProvider : public PdflMapframeProvider {
+public:
+    ~HyxMapframeProvider() override;
+    int kind() const override;
+
+protected:
+    std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
+};
+
 } // namespace vantorel::acrokit

@@ -3,6 +3,7 @@
 #include "geokit/GeoDoc.h"
 #include "host/Error.h"
 #include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/IsoMapframe.h"
 #include "pdfgeo/MapframeProviders.h"
 #include "pdfgeo/PdflGeoDoc.h"
@@ -218,8 +219,11 @@ geokit::Mapframe* PdflGeoPage::createMapframe(const geokit::MapframeOpts& opts) 
     case kIsoKind:
         created = std::make_unique<IsoMapframe>(this, opts);
         break;
+    case kHyxKind:
+        created = std::make_unique<HyxMapframe>(this, opts);
+        break;
     default:
-        // The HYX (1) and own-entry (3) map frames arrive with their readers.
+        // The own-entry (3) map frames arrive with their reader.
         return nullptr;
     }
     copyMapframeSettings(*created, opts);

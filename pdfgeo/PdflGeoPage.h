@@ -77,7 +77,7 @@ public:
     void setBoxAndReset(double left, double top, double right, double bottom);
     // Only PDF map frames.
     bool acceptsMapframe(const geokit::Mapframe& mapframe) const override;
-    // Kind 2 an ISO map frame; kinds 1 and 3 follow with their readers;
+    // Kind 2 an ISO map frame, kind 1 a HYX one; kind 3 follows with its reader;
     // null for any other kind. The caller (addMapframe) files it.
     geokit::Mapframe* createMapframe(const geokit::MapframeOpts& opts) override;
     // The stored size of a text: its length in bytes plus the terminating
