@@ -414,8 +414,13 @@ HyxProjection projectionToWkt(CosObj projection) {
         const String datumName = datum ? datum : "";
         srs.SetProjCS((datumName + "/" + hyxProjectionName(type)).c_str());
         setProjection(srs, code, projection, datumName);
-        if (code == "SP")
+        if (code == "SP") {
+            // GDAL answers a zone it does not know with a local system
+            // named after the zone: no georeference at all.
+            if (srs.IsLocal())
+                return result;
             finishStatePlane(srs, projection);
+        }
     }
     applyUnits(srs, projection, code, result);
     const String wkt = exportWkt(srs);

@@ -150,11 +150,15 @@ const ProjectionRow kRows[] = {
      "+proj=stere +lat_0=30 +lon_0=12 +k=1 +x_0=1 +y_0=2 +datum=WGS84 +type=crs"},
     {"TC", "/OriginLatitude 0 /CentralMeridian 15 /ScaleFactor 0.9996 /FalseEasting 500000 /FalseNorthing 0",
      "EPSG:32633"},
+    {"TX", "/OriginLatitude 30 /CentralMeridian 12 /ScaleFactor 1 /FalseEasting 1 /FalseNorthing 2",
+     "+proj=tcea +lat_0=30 +lon_0=12 +k=1 +x_0=1 +y_0=2 +datum=WGS84 +type=crs"},
     {"UT", "/Zone 33.7 /Hemisphere (N)", "EPSG:32633"},
     {"UP", "/Hemisphere (N)", "EPSG:32661"},
     {"VA", "/CentralMeridian 12 /FalseEasting 1 /FalseNorthing 2",
      "+proj=vandg +lon_0=12 +x_0=1 +y_0=2 +datum=WGS84 +type=crs"},
 };
+
+constexpr size_t tcRow = 22;
 
 class HyxProjectionRows : public ::testing::TestWithParam<ProjectionRow> {};
 
@@ -169,12 +173,12 @@ INSTANTIATE_TEST_SUITE_P(EveryCode, HyxProjectionRows, ::testing::ValuesIn(kRows
                          [](const auto& info) { return std::string(info.param.type); });
 
 TEST(HyxProjection, ProjectedSystemIsNamedAfterDatumAndProjection) {
-    const std::string ours = wktOf(std::string("/ProjectionType (TC)") + kWgs84 + kRows[22].parameters);
+    const std::string ours = wktOf(std::string("/ProjectionType (TC)") + kWgs84 + kRows[tcRow].parameters);
     EXPECT_NE(ours.find("PROJCS[\"WGS_1984/Transverse_Mercator\""), std::string::npos) << ours;
 }
 
 TEST(HyxProjection, TransverseMercatorPlacesPointsLikeUtm33) {
-    const std::string ours = wktOf(std::string("/ProjectionType (TC)") + kWgs84 + kRows[22].parameters);
+    const std::string ours = wktOf(std::string("/ProjectionType (TC)") + kWgs84 + kRows[tcRow].parameters);
     const auto mine = project("+proj=longlat +datum=WGS84", ours, 16.25, 48.5);
     const auto theirs = project("+proj=longlat +datum=WGS84", "EPSG:32633", 16.25, 48.5);
     EXPECT_NEAR(mine.first, theirs.first, 0.01);
