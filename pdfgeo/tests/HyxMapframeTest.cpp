@@ -346,4 +346,27 @@ TEST(HyxMapframe, GeoregistersFromOptionsThroughThePage) {
     EXPECT_STREQ(singular->errorText(), "There was a CTM error.");
 }
 
+TEST(HyxMapframe, EquirectangularWorldPointsInDegreesArePlacedIntoTheSystem) {
+    HyxPdf pdf("");
+    yanal::Polygon pagePoints;
+    pagePoints.add(0, 0);
+    pagePoints.add(612, 792);
+    yanal::Polygon worldPoints;
+    worldPoints.add(10, 50);
+    worldPoints.add(1000000, 6000000);
+    vantorel::geokit::MapframeOpts opts("+proj=eqc +lat_ts=0 +lon_0=0 +datum=WGS84 +type=crs", "", "", pagePoints,
+                                        worldPoints, yanal::Polygon(), nullptr, nullptr, false, kHyxKind);
+    std::unique_ptr<vantorel::geokit::Mapframe> made(pdf.page().createMapframe(opts));
+    ASSERT_TRUE(made->isValid()) << made->errorText();
+    // The first point is placed by the map frame's own conversion (which
+    // may differ from PROJ's here, see the coordinate-system layer); the
+    // second is metres already and stays.
+    std::vector<yanal::Point> expected{yanal::Point(10, 50)};
+    ASSERT_TRUE(made->geographicToWorldList(expected));
+    EXPECT_GT(expected[0].x, 1.1e6);
+    EXPECT_DOUBLE_EQ(made->worldPoints()[0].x, expected[0].x);
+    EXPECT_DOUBLE_EQ(made->worldPoints()[0].y, expected[0].y);
+    EXPECT_DOUBLE_EQ(made->worldPoints()[1].x, 1000000);
+}
+
 } // namespace
