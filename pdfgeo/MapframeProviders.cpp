@@ -1,6 +1,7 @@
 #include "pdfgeo/MapframeProviders.h"
 
 #include "host/Error.h"
+#include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/IsoMapframe.h"
 #include "pdfgeo/PdflGeoMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
@@ -84,8 +85,7 @@ const toolkit::TypedVec<PdflMapframeProvider>& PdflMapframeProvider::registry() 
     static toolkit::TypedVec<PdflMapframeProvider> providers(-1, 4, true);
     if (providers.count() == 0) {
         providers.append(new IsoMapframeProvider());
-        // The HYX and own-entry providers take their places here, in that
-        // order, when their readers arrive.
+        providers.append(new HyxMapframeProvider());
         providers.append(new PdflGeoMapframeProvider());
     }
     return providers;
@@ -111,6 +111,34 @@ Mapframes IsoMapframeProvider::readMapframes(PdflGeoPage& page) const {
     for (const host::CosObj& viewport : viewports) {
         readOne(result, std::make_unique<IsoMapframe>(&page, viewport), [&](PdflMapframe& mapframe) {
             static_cast<IsoMapframe&>(mapframe).readViewportMeasure(viewport, hostPage);
+        });
+    }
+    return result;
+}
+
+// --- HYX ---------------------------------------------------------------------------
+
+HyxMapframeProvider::~HyxMapframeProvider() = default;
+
+int HyxMapframeProvider::kind() const { return kHyxKind; }
+
+Mapframes HyxMapframeProvider::readMapframes(PdflGeoPage& page) const {
+    const host::PDPage hostPage = page.hostPage();
+    const host::CosObj entry = host::cosDictGet(host::pdPageCosObj(hostPage), "HYXDict");
+    std::vector<host::CosObj> dictionaries;
+    if (host::cosType(entry) == host::CosType::Array) {
+        for (size_t i = 0, n = host::cosArrayLength(entry); i < n; ++i)
+            dictionaries.push_back(host::cosArrayGet(entry, i));
+    } else if (!host::cosIsNull(entry)) {
+        dictionaries.push_back(entry);
+    }
+    Mapframes result;
+    for (auto it = dictionaries.rbegin(); it != dictionaries.rend(); ++it) {
+        const host::CosObj dictionary = *it;
+        readOne(result, std::make_unique<HyxMapframe>(&page, dictionary), [&](PdflMapframe& mapframe) {
+            static_cast<HyxMapframe&>(mapframe).readDictionary(dictionary, hostPage);
+            if (mapframe.isValid() && mapframe.neatline().count() == 0)
+                mapframe.setNeatline(cropBoxRing(page));
         });
     }
     return result;

@@ -49,6 +49,18 @@ protected:
     std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
 };
 
+// The HYX encoding: the dictionaries of the page's "HYXDict" entry (one
+// dictionary or an array of them), the last one first; a map frame without
+// a neatline gets the page's crop box.
+class HyxMapframeProvider : public PdflMapframeProvider {
+public:
+    ~HyxMapframeProvider() override;
+    int kind() const override;
+
+protected:
+    std::vector<std::unique_ptr<PdflMapframe>> readMapframes(PdflGeoPage& page) const override;
+};
+
 // The own entries of 3-D annotations: the page's "PXRW:GEO" array, one map
 // frame per readable entry, in array order.
 class PdflGeoMapframeProvider : public PdflMapframeProvider {

@@ -3,6 +3,7 @@
 #include "geokit/GeoDoc.h"
 #include "host/Error.h"
 #include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/IsoMapframe.h"
 #include "pdfgeo/MapframeProviders.h"
 #include "pdfgeo/PdflGeoDoc.h"
@@ -199,11 +200,13 @@ geokit::Mapframe* PdflGeoPage::createMapframe(const geokit::MapframeOpts& opts) 
     case kIsoKind:
         created = std::make_unique<IsoMapframe>(this, opts);
         break;
+    case kHyxKind:
+        created = std::make_unique<HyxMapframe>(this, opts);
+        break;
     case kOwnGeoKind:
         created = std::make_unique<PdflGeoMapframe>(this, opts);
         break;
     default:
-        // The HYX (1) map frames arrive with their reader.
         return nullptr;
     }
     created->setExportSettings(opts.exportSettings());

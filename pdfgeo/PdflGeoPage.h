@@ -77,8 +77,8 @@ public:
     void setBoxAndReset(double left, double top, double right, double bottom);
     // Only PDF map frames.
     bool acceptsMapframe(const geokit::Mapframe& mapframe) const override;
-    // Kind 2 an ISO map frame, kind 3 a 3-D map frame; kind 1 follows with
-    // its reader; null for any other kind. The caller (addMapframe) files it.
+    // Kind 1 a HYX map frame, kind 2 an ISO one, kind 3 a 3-D one; null for
+    // any other kind. The caller (addMapframe) files it.
     geokit::Mapframe* createMapframe(const geokit::MapframeOpts& opts) override;
     // Gives the index-th (0-based) 3-D annotation of the page that no valid
     // map frame georeferences yet to the new map frame: records the

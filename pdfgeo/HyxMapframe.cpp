@@ -1,0 +1,339 @@
+#include "pdfgeo/HyxMapframe.h"
+
+#include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
+#include "geokit/DatumShift.h"
+#include "geokit/InferenceEngine.h"
+#include "geokit/MapframeOpts.h"
+#include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/HyxProjection.h"
+#include "pdfgeo/IsoMapframe.h"
+#include "pdfgeo/PageContents.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "toolkit/Translate.h"
+#include "toolkit/yanal/Point.h"
+
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace vantorel::acrokit {
+
+namespace {
+
+using host::CosObj;
+using host::CosType;
+
+constexpr double kUsSurveyFoot = 0.3048006096012192;
+constexpr double kFoot = 0.3048;
+constexpr double kGradsPerDegree = 0.9;
+constexpr double kDegreesPerRadian = 57.295779513;
+constexpr double kRadiansPerDegree = 0.0174532925199433;
+constexpr double kCropTolerance = 0.0001;
+
+bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); }
+
+const toolkit::Unit& distanceUnitOf(const String& code) {
+    const String upper = code.toUpper();
+    if (upper == "M")
+        return toolkit::Unit::meter();
+    if (upper == "FT")
+        return toolkit::Unit::foot();
+    if (upper == "USSF")
+        return toolkit::Unit::usSurveyFoot();
+    if (upper == "MI")
+        return toolkit::Unit::mile();
+    if (upper == "NM")
+        return toolkit::Unit::nauticalMile();
+    if (upper == "KM")
+        return toolkit::Unit::kilometer();
+    return toolkit::Unit::none();
+}
+
+// The unit of the system as GDAL reports it: the factor to radians (angular)
+// or metres (linear), and the unit's name.
+struct SystemUnit {
+    double factor = 1.0;
+    String name;
+};
+
+SystemUnit systemUnit(const geokit::CoordSys& system) {
+    SystemUnit unit;
+    const geokit::CoordSys::Cs* def = system.def();
+    if (!def || !def->srs)
+        return unit;
+    std::lock_guard<std::recursive_mutex> lock(geokit::CoordSys::sharedSrsLock());
+    const char* name = nullptr;
+    unit.factor = def->isGeographic ? def->srs->GetAngularUnits(&name) : def->srs->GetLinearUnits(&name);
+    unit.name = name ? name : "";
+    return unit;
+}
+
+// Grads and radians of a geographic system, chosen by their size (GDAL 3
+// names them "grad" and "radian"), by the names of old files otherwise.
+double angularFactor(const SystemUnit& unit) {
+    if (near(unit.factor, kRadiansPerDegree * kGradsPerDegree) || unit.name == "Grads")
+        return kGradsPerDegree;
+    if (near(unit.factor, 1.0) || unit.name == "Radians")
+        return kDegreesPerRadian;
+    return 1.0;
+}
+
+// Page x, y, world x, y of one registration item; a value that is absent
+// or not numeric reads as 0.
+std::vector<double> registrationItem(CosObj item) {
+    std::vector<double> values(4, 0.0);
+    if (host::cosType(item) != CosType::Array)
+        return values;
+    for (size_t k = 0; k < 4 && k < host::cosArrayLength(item); ++k) {
+        double value = 0;
+        if (pdflkit::readCosNumber(value, host::cosArrayGet(item, k)) && std::isfinite(value))
+            values[k] = value;
+    }
+    return values;
+}
+
+} // namespace
+
+// --- Construction -------------------------------------------------------------------
+
+HyxMapframe::HyxMapframe(PdflGeoPage* page, CosObj dictionary) : TwoDMapframe(page, dictionary) {}
+
+HyxMapframe::HyxMapframe(PdflGeoPage* page, const geokit::MapframeOpts& opts) : TwoDMapframe(page, CosObj()) {
+    geokit::MapframeRegistration data;
+    data.pagePoints = opts.pagePoints;
+    data.worldPoints = opts.worldPoints;
+    data.neatline = opts.neatline;
+    if (opts.pageToWorld)
+        data.pageToWorld = *opts.pageToWorld;
+    if (opts.uuid)
+        data.uuid = *opts.uuid;
+    georegisterAndName(*this, opts.coordSysText, data, opts.worldIsGeographic);
+    if (!opts.displayCoordSysText.isEmpty())
+        setDisplayFormat(opts.displayCoordSysText);
+    if (!opts.name.isEmpty()) {
+        setName(opts.name);
+        setModified();
+    }
+}
+
+HyxMapframe::HyxMapframe(const HyxMapframe& other) = default;
+
+HyxMapframe::~HyxMapframe() = default;
+
+geokit::Mapframe* HyxMapframe::clone() const { return new HyxMapframe(*this); }
+
+void HyxMapframe::setDisplayFormat(const String& text) {
+    displayFormatSet_ = true;
+    Mapframe::setDisplayCoordSys(text);
+}
+
+// --- Georegistration ----------------------------------------------------------------
+
+bool HyxMapframe::georegister(const String& coordSysText, const geokit::MapframeRegistration& data,
+                              bool worldIsGeographic) {
+    setWorldIsGeographic(worldIsGeographic);
+    setCoordSys(coordSysText);
+    if (errorText())
+        return false;
+    if (!coordSys().isLocal()) {
+        const String code = geokit::InferenceEngine().datumCode(coordSys().toWkt(false));
+        const auto shift = code.isEmpty() ? std::nullopt : geokit::CtEngine::datumShiftByCode(code);
+        geokit::CoordSys shifted = coordSys();
+        if (shift && shift->applyTo(shifted, shift->count))
+            setCoordSys(shifted.toWkt(false));
+    }
+    setModified();
+    georegistered_ = true;
+    if (!hasHyxProjection()) {
+        setErrorText(toolkit::translate("There are invalid parameters for this dictionary type."));
+    } else {
+        if (data.pagePoints.count() == data.worldPoints.count() && data.pagePoints.count() > 1) {
+            setPagePoints(data.pagePoints);
+            setWorldPoints(data.worldPoints);
+        }
+        resolveOwnCoordSys();
+        setNeatline(data.neatline.isEmpty() && pdfPage() ? cropBoxRing(*pdfPage()) : data.neatline);
+        if (coordSys().isProjected() && coordSys().def() &&
+            coordSys().def()->projectionName.toUpper() == "EQUIRECTANGULAR") {
+            // World points given in degrees are placed into the system.
+            std::vector<yanal::Point> points(worldPoints().points());
+            for (yanal::Point& point : points) {
+                if (point.x < -360 || point.x > 360 || point.y < -90 || point.y > 90)
+                    continue;
+                std::vector<yanal::Point> one{point};
+                if (geographicToWorldList(one))
+                    point = one[0];
+            }
+            yanal::Polygon converted;
+            for (const yanal::Point& point : points)
+                converted.add(point);
+            setWorldPoints(converted);
+        }
+        if (data.pageToWorld)
+            setMatrix(*data.pageToWorld, toolkit::translate("There was a CTM error."));
+        else
+            fitPageToWorld(*this, worldPoints(), pagePoints());
+    }
+    if (data.uuid)
+        setUuid(*data.uuid);
+    return !errorText();
+}
+
+// --- Reading ------------------------------------------------------------------------
+
+void HyxMapframe::readDictionary(CosObj dictionary, host::PDPage page) {
+    setDictionary(dictionary);
+    const CosObj projection = isDict(dictionary) ? host::cosDictGet(dictionary, "Projection") : CosObj();
+    if (!isDict(projection)) {
+        setErrorText(toolkit::translate("The Projection Dictionary is invalid."));
+        return;
+    }
+    const HyxProjection system = projectionToWkt(projection);
+    if (system.text == kInvalidProjection) {
+        setErrorText(toolkit::translate("The Projection Parameters is invalid."));
+        return;
+    }
+    setCoordSys(system.text);
+    if (errorText())
+        return;
+    if (system.worldUnit.factor() != 0)
+        setWorldUnit(system.worldUnit);
+    if (host::cosDictKnown(dictionary, "Description")) {
+        setName(pdflkit::cosValueToString(host::cosDictGet(dictionary, "Description")));
+        setModified();
+    }
+    readPointsAndMatrix(dictionary);
+    uuidSettlement_ = settleMapframeUuid(*this, page ? host::pdPageDoc(page) : host::PDDoc());
+    readTypeData(dictionary, *this);
+    modified_ = uuidSettlement_.missing;
+}
+
+void HyxMapframe::readPointsAndMatrix(CosObj dictionary) {
+    readRegistration(dictionary);
+    const yanal::Polygon readWorld = worldPoints();
+    const yanal::Polygon readPage = pagePoints();
+    resolveOwnCoordSys();
+    readNeatline(dictionary);
+    readDisplay(dictionary);
+    if (host::cosDictKnown(dictionary, "CTM"))
+        loadCtm(dictionary);
+    else
+        fitPageToWorld(*this, readWorld, readPage);
+    if (readWorld.count() >= 2 || errorText()) {
+        setPagePoints(readPage);
+        setWorldPoints(readWorld);
+        return;
+    }
+    // Without a registration the neatline's corners register the map.
+    yanal::Polygon world;
+    yanal::Polygon pageSide;
+    const yanal::Polygon& outlinePoints = neatline();
+    for (size_t i = 0; i < outlinePoints.count(); ++i) {
+        yanal::Point point = outlinePoints[i];
+        const yanal::Point onPage = point;
+        pageToMapframeInPlace(point);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            continue;
+        pageSide.add(onPage);
+        world.add(point);
+    }
+    if (world.count() != outlinePoints.count()) {
+        setErrorText(toolkit::translate("The registration points are invalid."));
+        return;
+    }
+    setPagePoints(pageSide);
+    setWorldPoints(world);
+}
+
+double HyxMapframe::worldValueFactor() const {
+    const SystemUnit unit = systemUnit(coordSys());
+    if (coordSys().isGeographic())
+        return angularFactor(unit);
+    if (!coordSys().isProjected())
+        return 1.0;
+    const String upper = unit.name.toUpper();
+    if (near(unit.factor, kUsSurveyFoot) || upper == "FOOT_US" || upper == "US SURVEY FOOT" || upper == "USSF")
+        return kUsSurveyFoot;
+    if (near(unit.factor, kFoot) || upper == "FOOT (INTERNATIONAL)" || upper == "FOOT" || upper == "FT")
+        return kFoot;
+    return 1.0;
+}
+
+int HyxMapframe::readRegistration(CosObj dictionary) {
+    const double factor = worldValueFactor();
+    const pdflkit::DoubleRect crop = pdfPage() ? pdfPage()->cropBox() : pdflkit::DoubleRect{};
+    yanal::Polygon page;
+    yanal::Polygon world;
+    const CosObj registration = host::cosDictGet(dictionary, "Registration");
+    if (host::cosType(registration) == CosType::Array) {
+        for (size_t i = 0, n = host::cosArrayLength(registration); i < n; ++i) {
+            const std::vector<double> values = registrationItem(host::cosArrayGet(registration, i));
+            const double x = values[0];
+            const double y = values[1];
+            if (x < crop.left - kCropTolerance || x > crop.right + kCropTolerance ||
+                y < crop.bottom - kCropTolerance || y > crop.top + kCropTolerance)
+                continue;
+            page.add(x, y);
+            world.add(values[2] / factor, values[3] / factor);
+        }
+    }
+    setWorldPoints(world);
+    setPagePoints(page);
+    return static_cast<int>(world.count());
+}
+
+void HyxMapframe::readNeatline(CosObj dictionary) {
+    std::vector<double> numbers;
+    if (!pdflkit::readNumberArray(numbers, host::cosDictGet(dictionary, "Neatline")) || numbers.size() < 6)
+        return;
+    yanal::Polygon polygon;
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+        polygon.add(numbers[i], numbers[i + 1]);
+    setNeatline(polygon);
+}
+
+void HyxMapframe::readDisplay(CosObj dictionary) {
+    const CosObj display = host::cosDictGet(dictionary, "Display");
+    if (host::cosIsNull(display))
+        return;
+    // The display system's unit is not the world unit: only its text is used.
+    const HyxProjection system = projectionToWkt(display);
+    if (!system.text.isEmpty()) {
+        setDisplayFormat(system.text);
+        modified_ = false;
+    }
+    const CosObj info = pdflkit::getInfoDict(host::CosDoc(), dictionary, false);
+    const CosObj units = isDict(info) ? host::cosDictGet(info, "PDU") : CosObj();
+    if (host::cosType(units) == CosType::Array)
+        setDisplayUnit(distanceUnitOf(pdflkit::arrayItemToString(units, 0)));
+}
+
+void HyxMapframe::loadCtm(CosObj dictionary) {
+    double factor = 1.0;
+    if (coordSys().isGeographic())
+        factor = angularFactor(systemUnit(coordSys()));
+    else if (coordSys().isProjected())
+        factor = systemUnit(coordSys()).factor;
+    std::vector<double> values;
+    if (!pdflkit::readNumberArray(values, host::cosDictGet(dictionary, "CTM")) || values.size() != 6 ||
+        !(factor > 0)) {
+        setErrorText(toolkit::translate("The application is unable to load CTM."));
+        return;
+    }
+    yanal::Transform matrix;
+    matrix.a = values[0] / factor;
+    matrix.b = values[1] / factor;
+    matrix.c = values[2] / factor;
+    matrix.d = values[3] / factor;
+    matrix.e = values[4] / factor;
+    matrix.f = values[5] / factor;
+    if (setMatrix(matrix, matrixErrorText()))
+        setModified();
+}
+
+} // namespace vantorel::acrokit
