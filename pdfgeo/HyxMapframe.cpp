@@ -104,21 +104,7 @@ std::vector<double> registrationItem(CosObj item) {
 HyxMapframe::HyxMapframe(PdflGeoPage* page, CosObj dictionary) : TwoDMapframe(page, dictionary) {}
 
 HyxMapframe::HyxMapframe(PdflGeoPage* page, const geokit::MapframeOpts& opts) : TwoDMapframe(page, CosObj()) {
-    geokit::MapframeRegistration data;
-    data.pagePoints = opts.pagePoints;
-    data.worldPoints = opts.worldPoints;
-    data.neatline = opts.neatline;
-    if (opts.pageToWorld)
-        data.pageToWorld = *opts.pageToWorld;
-    if (opts.uuid)
-        data.uuid = *opts.uuid;
-    georegisterAndName(*this, opts.coordSysText, data, opts.worldIsGeographic);
-    if (!opts.displayCoordSysText.isEmpty())
-        setDisplayFormat(opts.displayCoordSysText);
-    if (!opts.name.isEmpty()) {
-        setName(opts.name);
-        setModified();
-    }
+    georegisterFromOpts(*this, opts);
 }
 
 HyxMapframe::HyxMapframe(const HyxMapframe& other) = default;

@@ -38,7 +38,9 @@ public:
                      bool worldIsGeographic) override;
     // Sets the display system (grid prefixes allowed) and notes that one was
     // set.
-    virtual void setDisplayFormat(const String& text);
+    void setDisplayFormat(const String& text);
+    // Every display system set on a HYX map frame is noted.
+    void setDisplayCoordSys(const String& text) override { setDisplayFormat(text); }
 
     // Fills the map frame from the dictionary of the host page.
     void readDictionary(host::CosObj dictionary, host::PDPage page);
