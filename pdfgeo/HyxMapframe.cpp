@@ -26,62 +26,9 @@ namespace {
 using host::CosObj;
 using host::CosType;
 
-constexpr double kUsSurveyFoot = 0.3048006096012192;
-constexpr double kFoot = 0.3048;
-constexpr double kGradsPerDegree = 0.9;
-constexpr double kDegreesPerRadian = 57.295779513;
-constexpr double kRadiansPerDegree = 0.0174532925199433;
 constexpr double kCropTolerance = 0.0001;
 
 bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
-
-bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); }
-
-const toolkit::Unit& distanceUnitOf(const String& code) {
-    const String upper = code.toUpper();
-    if (upper == "M")
-        return toolkit::Unit::meter();
-    if (upper == "FT")
-        return toolkit::Unit::foot();
-    if (upper == "USSF")
-        return toolkit::Unit::usSurveyFoot();
-    if (upper == "MI")
-        return toolkit::Unit::mile();
-    if (upper == "NM")
-        return toolkit::Unit::nauticalMile();
-    if (upper == "KM")
-        return toolkit::Unit::kilometer();
-    return toolkit::Unit::none();
-}
-
-// The unit of the system as GDAL reports it: the factor to radians (angular)
-// or metres (linear), and the unit's name.
-struct SystemUnit {
-    double factor = 1.0;
-    String name;
-};
-
-SystemUnit systemUnit(const geokit::CoordSys& system) {
-    SystemUnit unit;
-    const geokit::CoordSys::Cs* def = system.def();
-    if (!def || !def->srs)
-        return unit;
-    std::lock_guard<std::recursive_mutex> lock(geokit::CoordSys::sharedSrsLock());
-    const char* name = nullptr;
-    unit.factor = def->isGeographic ? def->srs->GetAngularUnits(&name) : def->srs->GetLinearUnits(&name);
-    unit.name = name ? name : "";
-    return unit;
-}
-
-// Grads and radians of a geographic system, chosen by their size (GDAL 3
-// names them "grad" and "radian"), by the names of old files otherwise.
-double angularFactor(const SystemUnit& unit) {
-    if (near(unit.factor, kRadiansPerDegree * kGradsPerDegree) || unit.name == "Grads")
-        return kGradsPerDegree;
-    if (near(unit.factor, 1.0) || unit.name == "Radians")
-        return kDegreesPerRadian;
-    return 1.0;
-}
 
 // Page x, y, world x, y of one registration item; a value that is absent
 // or not numeric reads as 0.
@@ -236,19 +183,7 @@ void HyxMapframe::readPointsAndMatrix(CosObj dictionary) {
     setWorldPoints(world);
 }
 
-double HyxMapframe::worldValueFactor() const {
-    const SystemUnit unit = systemUnit(coordSys());
-    if (coordSys().isGeographic())
-        return angularFactor(unit);
-    if (!coordSys().isProjected())
-        return 1.0;
-    const String upper = unit.name.toUpper();
-    if (near(unit.factor, kUsSurveyFoot) || upper == "FOOT_US" || upper == "US SURVEY FOOT" || upper == "USSF")
-        return kUsSurveyFoot;
-    if (near(unit.factor, kFoot) || upper == "FOOT (INTERNATIONAL)" || upper == "FOOT" || upper == "FT")
-        return kFoot;
-    return 1.0;
-}
+double HyxMapframe::worldValueFactor() const { return registrationUnitFactor(coordSys()); }
 
 int HyxMapframe::readRegistration(CosObj dictionary) {
     const double factor = worldValueFactor();
@@ -296,15 +231,16 @@ void HyxMapframe::readDisplay(CosObj dictionary) {
     const CosObj info = pdflkit::getInfoDict(host::CosDoc(), dictionary, false);
     const CosObj units = isDict(info) ? host::cosDictGet(info, "PDU") : CosObj();
     if (host::cosType(units) == CosType::Array)
-        setDisplayUnit(distanceUnitOf(pdflkit::arrayItemToString(units, 0)));
+        setDisplayUnit(unitOfCode(pdflkit::arrayItemToString(units, 0)));
 }
 
 void HyxMapframe::loadCtm(CosObj dictionary) {
+    // Matrices map to world values in metres or degrees.
     double factor = 1.0;
     if (coordSys().isGeographic())
-        factor = angularFactor(systemUnit(coordSys()));
-    else if (coordSys().isProjected())
-        factor = systemUnit(coordSys()).factor;
+        factor = registrationUnitFactor(coordSys());
+    else if (coordSys().isProjected() && coordSys().def() && coordSys().def()->unit.factor() > 0)
+        factor = coordSys().def()->unit.factor();
     std::vector<double> values;
     if (!pdflkit::readNumberArray(values, host::cosDictGet(dictionary, "CTM")) || values.size() != 6 ||
         !(factor > 0)) {

@@ -24,11 +24,6 @@ using host::CosType;
 using toolkit::translate;
 
 constexpr const char* kEncodingName = "3D GEO";
-constexpr double kUsSurveyFoot = 0.304800609601219;
-constexpr double kFoot = 0.3048;
-constexpr double kDegreesPerGrad = 0.9;
-constexpr double kRadiansPerGrad = 3.14159265358979323846 / 200.0;
-constexpr double kDegreesPerRadian = 57.295779513;
 
 bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
 
@@ -57,40 +52,6 @@ bool isSupportedVersion(double number) {
     if (!std::isfinite(number) || std::strchr(text, 'e'))
         return false;
     return toolkit::VersionNumber::parse(text) == supportedVersion();
-}
-
-bool sameFactor(double factor, double expected) { return std::fabs(factor - expected) <= 1e-9 * expected; }
-
-// Degrees per unit of a geographic system's angular unit. GDAL names the
-// units "grad" and "radian", older writers "Grads" and "Radians": the
-// conversion factor (radians per unit) decides, the name only when the
-// factor matches neither.
-double angularUnitFactor(const toolkit::Unit& unit) {
-    if (sameFactor(unit.factor(), kRadiansPerGrad))
-        return kDegreesPerGrad;
-    if (sameFactor(unit.factor(), 1.0))
-        return kDegreesPerRadian;
-    const String upper = unit.name().toUpper();
-    if (upper == "GRADS" || upper == "GRAD")
-        return kDegreesPerGrad;
-    if (upper == "RADIANS" || upper == "RADIAN")
-        return kDegreesPerRadian;
-    return 1.0;
-}
-
-// The size in metres of a projected system's foot unit; 1 for any other
-// unit. Decided by the conversion factor first, the name as a fallback.
-double linearUnitFactor(const toolkit::Unit& unit) {
-    if (sameFactor(unit.factor(), kUsSurveyFoot))
-        return kUsSurveyFoot;
-    if (sameFactor(unit.factor(), kFoot))
-        return kFoot;
-    const String upper = unit.name().toUpper();
-    if (upper == "FOOT_US" || upper == "US SURVEY FOOT" || upper == "USSF")
-        return kUsSurveyFoot;
-    if (upper == "FOOT (INTERNATIONAL)" || upper == "FOOT" || upper == "FT")
-        return kFoot;
-    return 1.0;
 }
 
 yanal::Point emptyMinimum() {
@@ -265,13 +226,7 @@ void PdflGeoMapframe::readCtm(CosObj ctm) {
 
 void PdflGeoMapframe::readRegistration(CosObj entry) {
     const bool geographic = coordSys().isGeographic();
-    double unitFactor = 1.0;
-    if (coordSys().def()) {
-        if (geographic)
-            unitFactor = angularUnitFactor(coordSys().def()->unit);
-        else if (coordSys().isProjected())
-            unitFactor = linearUnitFactor(coordSys().def()->unit);
-    }
+    const double unitFactor = registrationUnitFactor(coordSys());
     yanal::Polygon pagePoints;
     yanal::Polygon worldPoints;
     const CosObj registration = entryGet(entry, "Registration");

@@ -147,6 +147,55 @@ const toolkit::Unit& unitOfCode(const String& code) {
     return toolkit::Unit::none();
 }
 
+namespace {
+
+constexpr double kUsSurveyFoot = 0.3048006096012192;
+constexpr double kFoot = 0.3048;
+constexpr double kDegreesPerGrad = 0.9;
+constexpr double kRadiansPerGrad = 3.14159265358979323846 / 200.0;
+constexpr double kDegreesPerRadian = 57.295779513;
+
+bool sameFactor(double factor, double expected) { return std::fabs(factor - expected) <= 1e-9 * expected; }
+
+double angularUnitFactor(const toolkit::Unit& unit) {
+    if (sameFactor(unit.factor(), kRadiansPerGrad))
+        return kDegreesPerGrad;
+    if (sameFactor(unit.factor(), 1.0))
+        return kDegreesPerRadian;
+    const String upper = unit.name().toUpper();
+    if (upper == "GRADS" || upper == "GRAD")
+        return kDegreesPerGrad;
+    if (upper == "RADIANS" || upper == "RADIAN")
+        return kDegreesPerRadian;
+    return 1.0;
+}
+
+double linearUnitFactor(const toolkit::Unit& unit) {
+    if (sameFactor(unit.factor(), kUsSurveyFoot))
+        return kUsSurveyFoot;
+    if (sameFactor(unit.factor(), kFoot))
+        return kFoot;
+    const String upper = unit.name().toUpper();
+    if (upper == "FOOT_US" || upper == "US SURVEY FOOT" || upper == "USSF")
+        return kUsSurveyFoot;
+    if (upper == "FOOT (INTERNATIONAL)" || upper == "FOOT" || upper == "FT")
+        return kFoot;
+    return 1.0;
+}
+
+} // namespace
+
+double registrationUnitFactor(const geokit::CoordSys& system) {
+    const geokit::CoordSys::Cs* def = system.def();
+    if (!def)
+        return 1.0;
+    if (system.isGeographic())
+        return angularUnitFactor(def->unit);
+    if (system.isProjected())
+        return linearUnitFactor(def->unit);
+    return 1.0;
+}
+
 const char* matrixErrorText() {
     return toolkit::translate("The page matrix of the map frame is singular or not finite.");
 }

@@ -75,6 +75,15 @@ public:
 // "KM", case ignored); Unit::none() for any other text.
 const toolkit::Unit& unitOfCode(const String& code);
 
+// What registration values written in the system's unit are divided by to
+// read them in degrees (a geographic system in grads 0.9, in radians
+// 57.295779513) or metres (a projected system in US survey feet or feet);
+// 1 for every other system. GDAL names the units "grad", "radian", "US
+// survey foot" and "foot", older writers "Grads", "Radians", "Foot_US" and
+// the like: the unit's size decides, its name only when the size matches
+// none of them.
+double registrationUnitFactor(const geokit::CoordSys& system);
+
 // The translated error text of a singular or non-finite page matrix.
 const char* matrixErrorText();
 
