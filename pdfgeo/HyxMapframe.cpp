@@ -107,10 +107,7 @@ bool HyxMapframe::georegister(const String& coordSysText, const geokit::Mapframe
                 converted.add(point);
             setWorldPoints(converted);
         }
-        if (data.pageToWorld)
-            setMatrix(*data.pageToWorld, toolkit::translate("There was a CTM error."));
-        else
-            fitPageToWorld(*this, worldPoints(), pagePoints());
+        matrixFromRegistration(data);
     }
     if (data.uuid)
         setUuid(*data.uuid);

@@ -141,10 +141,7 @@ bool IsoMapframe::georegister(const String& coordSysText, const geokit::Mapframe
     if (!errorText()) {
         resolveOwnCoordSys();
         setNeatline(data.neatline.isEmpty() && pdfPage() ? cropBoxRing(*pdfPage()) : data.neatline);
-        if (data.pageToWorld)
-            setMatrix(*data.pageToWorld, toolkit::translate("There was a CTM error."));
-        else
-            fitPageToWorld(*this, worldPoints(), pagePoints());
+        matrixFromRegistration(data);
     }
     if (data.uuid)
         setUuid(*data.uuid);

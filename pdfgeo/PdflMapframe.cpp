@@ -118,6 +118,13 @@ bool PdflMapframe::setMatrix(const yanal::Transform& pageToWorld, const char* er
     return true;
 }
 
+void PdflMapframe::matrixFromRegistration(const geokit::MapframeRegistration& data) {
+    if (data.pageToWorld)
+        setMatrix(*data.pageToWorld, toolkit::translate("There was a CTM error."));
+    else
+        fitPageToWorld(*this, worldPoints(), pagePoints());
+}
+
 // --- TwoDMapframe -----------------------------------------------------------------
 
 TwoDMapframe::TwoDMapframe(PdflGeoPage* page, host::CosObj dictionary) : PdflMapframe(page, dictionary) {}

@@ -55,6 +55,9 @@ public:
     // finite or cannot be inverted leaves both unchanged, sets errorText as
     // the map frame's error text, logs one line and answers false.
     bool setMatrix(const yanal::Transform& pageToWorld, const char* errorText);
+    // The registration's matrix when it has one (a failure is "There was a
+    // CTM error."), else the matrix fitted to the registration points set.
+    void matrixFromRegistration(const geokit::MapframeRegistration& data);
 
 private:
     host::CosObj dictionary_;
