@@ -72,11 +72,17 @@ PdflGeoDoc::~PdflGeoDoc() {
 
 void PdflGeoDoc::init() {
     bindPdf();
-    // Layers, bookmarks, attachments and data sources are loaded here once
-    // the document's extras have their PDF classes.
+    if (!errorText() && hostDocument_) {
+        loadLayers();
+        loadBookmarks();
+        loadAttachments();
+        loadDataSources();
+    }
     checkSupportFiles();
     loadPages();
-    // Feature layers follow the pages here, with the extras.
+    // Feature layers bind to map frames, so they come after the pages.
+    if (!errorText() && hostDocument_)
+        loadFeatureLayers();
     if (!hostDocument_) {
         const char* message = roPdf_ ? roPdf_->errorMessage() : nullptr;
         setErrorText(message && *message ? message : nullptr);
@@ -124,31 +130,6 @@ geokit::GeoPage* PdflGeoDoc::createPage(const geokit::GeoPageOpts& opts) {
 }
 
 geokit::GeoPage* PdflGeoDoc::createPage(int index) { return new PdflGeoPage(this, index); }
-
-// --- Extras (PDF classes to come) ----------------------------------------------------
-
-geokit::GeoDocBookmark* PdflGeoDoc::addBookmark(const String&, geokit::GeoDocBookmark*) { return nullptr; }
-
-geokit::Action* PdflGeoDoc::createAction(const geokit::ActionOpts&, geokit::Action*) { return nullptr; }
-
-geokit::GeoHyperlink* PdflGeoDoc::createHyperlink(const geokit::GeoHyperlinkRecord*) { return nullptr; }
-
-geokit::Layer* PdflGeoDoc::addLayer(const geokit::LayerInfo*, geokit::Layer*) { return nullptr; }
-
-geokit::GeoDocAttachment* PdflGeoDoc::addAttachment(const String&, const String&) { return nullptr; }
-
-void PdflGeoDoc::removeAttachment(geokit::GeoDocAttachment*) {}
-
-geokit::DataSource* PdflGeoDoc::doAddDataSource(const String&, const String&, const String&) { return nullptr; }
-
-void PdflGeoDoc::doRemoveDataSource(geokit::DataSource* dataSource) { deleteDataSource(dataSource); }
-
-geokit::FeatureLayer* PdflGeoDoc::doAddFeatureLayer(const String&, const geokit::FeatureLayerRecord&,
-                                                    const String&, const String&, geokit::DataSource*) {
-    return nullptr;
-}
-
-void PdflGeoDoc::doRemoveFeatureLayer(geokit::FeatureLayer* layer) { deleteFeatureLayer(layer); }
 
 // --- Save options -------------------------------------------------------------------
 

@@ -103,6 +103,14 @@ private:
     void init();
     void bindPdf();
     void loadPages();
+    // The loaders of the document's extras, each in the source file of its
+    // kind (PdflGeoDocLayers.cpp, PdflGeoDocOutline.cpp,
+    // PdflGeoDocAttachments.cpp, PdflGeoDocFeatures.cpp).
+    void loadLayers();
+    void loadBookmarks();
+    void loadAttachments();
+    void loadDataSources();
+    void loadFeatureLayers();
 
     host::PDDoc hostDocument_;
     pdflkit::RoPdf* roPdf_ = nullptr;

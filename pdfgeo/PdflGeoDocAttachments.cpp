@@ -1,0 +1,13 @@
+#include "pdfgeo/PdflGeoDoc.h"
+
+namespace vantorel::acrokit {
+
+// Embedded files. Placeholders until their PDF class arrives.
+
+void PdflGeoDoc::loadAttachments() {}
+
+geokit::GeoDocAttachment* PdflGeoDoc::addAttachment(const String&, const String&) { return nullptr; }
+
+void PdflGeoDoc::removeAttachment(geokit::GeoDocAttachment*) {}
+
+} // namespace vantorel::acrokit
