@@ -1,5 +1,8 @@
 #include "pdfgeo/PdflGeoDoc.h"
 
+#include "geokit/DataSource.h"
+#include "geokit/GeoPage.h"
+
 namespace vantorel::acrokit {
 
 // Embedded files. Placeholders until their PDF class arrives.

@@ -1,5 +1,8 @@
 #include "pdfgeo/PdflGeoDoc.h"
 
+#include "geokit/DataSource.h"
+#include "geokit/GeoPage.h"
+
 namespace vantorel::acrokit {
 
 // Bookmarks, actions and hyperlinks. Placeholders until their PDF classes
