@@ -45,23 +45,18 @@ class OrderWalk {
 public:
     OrderWalk(host::PDDoc doc, host::PDOCContext context) : doc_(doc), context_(context) {}
 
-    void walkArray(host::CosObj array, geokit::Layer& parent, int depth) {
-        if (depth > kMaxOrderDepth) {
-            logSkipped("The layer order is nested too deeply; the deeper entries are skipped.");
-            return;
-        }
+    // Walks the array with the parent unless it repeats an array of the
+    // current path or lies too deep; false, with a log line, when skipped.
+    bool walkArray(host::CosObj array, geokit::Layer& parent, int depth) {
+        if (!canEnter(array, depth))
+            return false;
         const bool indirect = host::cosIsIndirect(array);
-        if (indirect) {
-            for (host::CosObj open : path_)
-                if (open == array) {
-                    logSkipped("The layer order refers back to itself; the repeated entry is skipped.");
-                    return;
-                }
+        if (indirect)
             path_.push_back(array);
-        }
         walkElements(array, parent, depth);
         if (indirect)
             path_.pop_back();
+        return true;
     }
 
 private:
@@ -81,7 +76,7 @@ private:
                     }
                     ++i;
                 }
-            } else if (isArray(element) && beginsWithLabel(element)) {
+            } else if (isArray(element) && beginsWithLabel(element) && canEnter(element, depth + 1)) {
                 auto label = std::make_unique<PdflLayer>(
                     pdflkit::cosValueToString(host::cosArrayGet(element, 0)), false, false, host::CosObj{});
                 PdflLayer* labelLayer = label.get();
@@ -90,6 +85,20 @@ private:
                     walkArray(element, *labelLayer, depth + 1);
             }
         }
+    }
+
+    bool canEnter(host::CosObj array, int depth) {
+        if (depth > kMaxOrderDepth) {
+            logSkipped("The layer order is nested too deeply; the deeper entries are skipped.");
+            return false;
+        }
+        if (host::cosIsIndirect(array))
+            for (host::CosObj open : path_)
+                if (open == array) {
+                    logSkipped("The layer order refers back to itself; the repeated entry is skipped.");
+                    return false;
+                }
+        return true;
     }
 
     // The layer of a group the host knows, attached to the parent; null for
