@@ -65,6 +65,9 @@ public:
     // no existing local file; otherwise the download of the URL. A file or
     // download that cannot be read leaves the script empty.
     void loadScript(const String& text);
+    // The text is the script itself, never a location: for scripts read out
+    // of a document, which must not make the reader open files or servers.
+    void setScript(const String& script) { script_ = script; }
 
 private:
     String script_;

@@ -12,6 +12,7 @@
 // document has no lock of its own.
 
 #include "geokit/GeoDoc.h"
+#include "geokit/GeoDocBookmark.h"
 #include "geokit/GeoDocOpts.h"
 #include "geokit/GeoDocProvider.h"
 #include "host/PDDoc.h"
@@ -89,6 +90,9 @@ public:
     host::PDDoc hostDocument() const { return hostDocument_; }
     pdflkit::RoPdf* roPdf() const { return roPdf_; }
     bool layersModified() const { return layersModified_; }
+    // The outline read from the PDF (its root stands for the host's outline
+    // root and owns the tree); null when the document has no host document.
+    geokit::GeoDocBookmark* bookmarkRoot() const { return bookmarkRoot_.get(); }
 
 protected:
     geokit::DataSource* doAddDataSource(const String& path, const String& type, const String& name) override;
@@ -117,6 +121,7 @@ private:
     bool ownsRoPdf_ = false;
     PdflGeoDocOpts opts_;
     bool layersModified_ = false;
+    std::unique_ptr<geokit::GeoDocBookmark> bookmarkRoot_;
 };
 
 // Opens and creates PDF geo documents; registered as "pdf".

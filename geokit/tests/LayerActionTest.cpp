@@ -206,6 +206,18 @@ TEST(ScriptActionTest, LoadsFromLocalFilesOrKeepsTheText) {
     EXPECT_EQ(reloaded.script().length(), 33u);
 }
 
+TEST(ScriptActionTest, SetScriptKeepsALocationAsText) {
+    TempDir folder;
+    const std::string file = std::string(folder.path().c_str()) + "script.js";
+    std::ofstream(file) << "app.alert(\"from the file\");\n";
+    const std::string texts[] = {file, "file://" + file, "https://127.0.0.1:1/remote.js", "var a = 1;"};
+    for (const std::string& text : texts) {
+        ScriptAction action("");
+        action.setScript(text.c_str());
+        EXPECT_EQ(action.script().toStdString(), text);
+    }
+}
+
 TEST(ScriptActionTest, DownloadsNetworkLocations) {
     TempDir folder;
     const std::string dir = folder.path().c_str();
