@@ -3,7 +3,6 @@
 // PDF with one georegistered viewport, read back through PdflGeoDoc. The
 // GeoPackage is made by ogr2ogr and its tables are compared with what
 // ogrinfo shows.
-#include "geokit/GeoDocAttachment.h"
 #include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "geokit/Mapframe.h"
@@ -16,7 +15,6 @@
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
-#include "toolkit/files/FileOps.h"
 #include "toolkit/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +34,6 @@ using vantorel::acrokit::PdflGeoDoc;
 using vantorel::acrokit::PdflGeoDocOpts;
 using vantorel::geokit::DataSource;
 using vantorel::geokit::FeatureLayer;
-using vantorel::geokit::GeoDocAttachment;
 using vantorel::geokit::GpkgDataSource;
 using vantorel::pdflkit::PdflDataSource;
 using vantorel::pdflkit::PdflFeatureLayer;
@@ -61,22 +58,6 @@ const char* const kPlaces = R"({"type": "FeatureCollection", "features": [
 const char* const kRoads = R"({"type": "FeatureCollection", "features": [
 {"type": "Feature", "properties": {"label": "A1"},
  "geometry": {"type": "LineString", "coordinates": [[15.0, 40.6509], [15.0004, 40.6511]]}}]})";
-
-// An attachment whose content is a file on disk, as the document's own
-// attachments give theirs.
-class FileAttachment : public GeoDocAttachment {
-public:
-    FileAttachment(const String& name, std::string source) : GeoDocAttachment(name, "features"), source_(std::move(source)) {}
-    bool extract(const String& path, const String&) override {
-        return vantorel::toolkit::copyFile(source_.c_str(), path) == 0;
-    }
-    String dateText() const override { return String(); }
-    String storedDescription() const override { return description(); }
-    int hostNumber() const override { return 0; }
-
-private:
-    std::string source_;
-};
 
 std::string tool(const std::string& command) {
     const CommandResult run = runCommand(command);
@@ -179,6 +160,24 @@ protected:
     // One page with a viewport of identifier kFrameId registered in WGS 84;
     // the case adds its objects, and the saved file is read back.
     std::unique_ptr<PdflGeoDoc> open(const Write& write, bool georegistered = true) {
+        return openFile(save(write, georegistered));
+    }
+
+    // The package attached under its file name, as a user attaches it.
+    std::unique_ptr<PdflGeoDoc> openWithPackage(const Write& write) {
+        const std::string attached = folder_->pathOf("attached" + std::to_string(++saves_) + ".pdf");
+        tool("qpdf --add-attachment " + shellQuoted(package_) + " --key=features.gpkg -- " +
+             shellQuoted(save(write, true)) + " " + shellQuoted(attached) + " 2>&1");
+        return openFile(attached);
+    }
+
+    static std::unique_ptr<PdflGeoDoc> openFile(const std::string& path) {
+        PdflGeoDocOpts opts;
+        opts.path = path.c_str();
+        return std::make_unique<PdflGeoDoc>(opts);
+    }
+
+    std::string save(const Write& write, bool georegistered) {
         const std::string page = georegistered
                                      ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /VP [4 0 R] >>"
                                      : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
@@ -200,9 +199,7 @@ protected:
         pdDocSave(doc, savedPath);
         fs.releasePath(savedPath);
         pdDocClose(doc);
-        PdflGeoDocOpts opts;
-        opts.path = saved.c_str();
-        return std::make_unique<PdflGeoDoc>(opts);
+        return saved;
     }
 
     // The dictionary at the index of the array at "PXRW:Info/GeoData/<list>".
@@ -305,11 +302,24 @@ TEST_F(PdflFeatureDataTest, GeoDataLoadsSourcesAndLayers) {
         EXPECT_EQ(layer->dataSource(), nullptr);
     }
 
-    // With the package attached, its source reads the tables ogrinfo shows,
-    // and the layers over it take their columns and display column.
-    doc->appendAttachment(new FileAttachment("features.gpkg", package_));
-    std::unique_ptr<DataSource> made = vantorel::pdflkit::dataSourceFromDict(stored(*doc, "DataSources", 0), *doc);
-    auto* package = dynamic_cast<GpkgDataSource*>(made.get());
+}
+
+// The same dictionaries over the package attached with qpdf: the source
+// reads the tables ogrinfo shows, and the layers over it take their columns
+// and display column.
+TEST_F(PdflFeatureDataTest, AttachedPackageBacksItsLayers) {
+    auto doc = openWithPackage([](const Writer& w) {
+        const OptionalContent oc = writeOptionalContent(w);
+        const CosObj package = w.dataSource("GeoPackage", "Features", "features.gpkg");
+        const CosObj other = w.dataSource("Shapefile", "Other", "features.gpkg");
+        w.geoData(w.array({package, other}), w.array({featureLayer(w, "places", package, oc.on, kFrameId),
+                                                      featureLayer(w, "roads", package, oc.overOff, ""),
+                                                      featureLayer(w, "places", other, CosObj(), "")}));
+    });
+    ASSERT_EQ(doc->errorText(), nullptr);
+    ASSERT_EQ(doc->attachmentCount(), 1u);
+    ASSERT_EQ(doc->dataSourceCount(), 2u);
+    auto* package = dynamic_cast<GpkgDataSource*>(doc->dataSource(0));
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->name(), "Features");
     EXPECT_EQ(package->file(), doc->attachmentByName("features.gpkg"));
@@ -317,25 +327,107 @@ TEST_F(PdflFeatureDataTest, GeoDataLoadsSourcesAndLayers) {
     for (const auto& table : package->tables())
         tables.push_back(table.name.c_str());
     EXPECT_EQ(tables, ogrLayers(package_));
-    doc->appendDataSource(made.release());
+    EXPECT_NE(dynamic_cast<PdflDataSource*>(doc->dataSource(1)), nullptr);
 
-    for (int index : {0, 1}) {
-        std::unique_ptr<PdflFeatureLayer> layer =
-            vantorel::pdflkit::featureLayerFromDict(stored(*doc, "Layers", index), *doc);
+    ASSERT_EQ(doc->featureLayerCount(), 3u);
+    for (uint32_t index : {0u, 1u}) {
+        const auto* layer = dynamic_cast<const PdflFeatureLayer*>(doc->featureLayer(index));
+        ASSERT_NE(layer, nullptr);
         SCOPED_TRACE(layer->tableName().c_str());
         EXPECT_EQ(layer->dataSource(), package);
         const std::vector<std::string> columns = ogrColumns(package_, layer->tableName().c_str());
         EXPECT_EQ(columnNames(*layer), columns);
-        EXPECT_EQ(layer->optionalContent(), cosDictGet(stored(*doc, "Layers", index), "OCG"));
-        if (index == 0) {
-            // "REGION" names the column region, whatever its case.
-            ASSERT_EQ(columns.size(), 5u);
-            EXPECT_EQ(columns[3], "region");
-            EXPECT_EQ(layer->table().displayColumn, 3);
-            EXPECT_EQ(layer->mapframe(), frame);
-        } else {
-            EXPECT_EQ(layer->table().displayColumn, 0);  // roads has no region
-        }
+        EXPECT_EQ(layer->optionalContent(), cosDictGet(stored(*doc, "Layers", int(index)), "OCG"));
+    }
+    // "REGION" names the column region, whatever its case; roads has none.
+    const std::vector<std::string> places = ogrColumns(package_, "places");
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_EQ(places[3], "region");
+    EXPECT_EQ(doc->featureLayer(0)->table().displayColumn, 3);
+    EXPECT_EQ(doc->featureLayer(0)->mapframe(), &doc->page(0)->mapframe(0));
+    EXPECT_EQ(doc->featureLayer(1)->table().displayColumn, 0);
+    // Same file and title but no tables: the layer keeps no source.
+    EXPECT_EQ(doc->featureLayer(2)->dataSource(), nullptr);
+}
+
+// Values of the wrong kinds leave empty records; nothing throws and
+// nothing unreadable is listed.
+TEST_F(PdflFeatureDataTest, HostileDictionariesLoadEmpty) {
+    auto doc = open([](const Writer& w) {
+        const CosObj wrong = w.dict({{"Type", w.name("FeatureLayer")},
+                                     {"Table", w.integer(7)},
+                                     {"Title", w.name("Title")},
+                                     {"DisplayField", w.text(std::string("dis\0play", 8))},
+                                     {"DataSource", w.array({w.integer(1)})},
+                                     {"OCG", w.integer(3)},
+                                     {"MF", w.name(kFrameId)}});
+        const CosObj source = w.dict({{"Type", w.name("DataSource")}, {"DSType", w.text("GeoPackage")},
+                                      {"Title", w.integer(1)}, {"URL", w.dict({})}});
+        w.geoData(w.array({source, w.integer(1), w.dict({{"Type", w.text("DataSource")}}), CosObj()}),
+                  w.array({wrong, w.text("x"), w.dict({{"Type", w.text("FeatureLayer")}}),
+                           w.dict({{"Type", w.name("FeatureLayer")}, {"MF", w.text(kOtherId)}})}));
+    });
+    ASSERT_EQ(doc->errorText(), nullptr);
+    // "DSType" is no name, so the source is of no type and stays.
+    ASSERT_EQ(doc->dataSourceCount(), 1u);
+    EXPECT_EQ(doc->dataSource(0)->type(), "");
+    EXPECT_EQ(doc->dataSource(0)->name(), "");
+    EXPECT_EQ(doc->dataSource(0)->path(), "");
+    ASSERT_EQ(doc->featureLayerCount(), 2u);
+    const auto* layer = dynamic_cast<const PdflFeatureLayer*>(doc->featureLayer(0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->tableName(), "");
+    EXPECT_EQ(layer->title(), "");
+    EXPECT_EQ(layer->displayField(), "dis");
+    EXPECT_EQ(layer->mapframe(), nullptr);
+    EXPECT_EQ(layer->dataSource(), nullptr);
+    EXPECT_FALSE(vantorel::pdflkit::isFeatureLayerVisible(*layer, doc->hostDocument()));
+    EXPECT_EQ(doc->featureLayer(1)->mapframe(), nullptr);  // no frame has that identifier
+
+    // The readers answer empty for anything but a feature-layer dictionary.
+    const CosObj notLayer = stored(*doc, "DataSources", 0);
+    for (const CosObj& obj : {CosObj(), notLayer, cosDictGet(notLayer, "Title")}) {
+        EXPECT_FALSE(vantorel::pdflkit::isFeatureLayerDict(obj));
+        EXPECT_TRUE(cosIsNull(vantorel::pdflkit::featureLayerDataSourceRef(obj)));
+        EXPECT_TRUE(cosIsNull(vantorel::pdflkit::featureLayerOcgRef(obj)));
+        EXPECT_EQ(vantorel::pdflkit::featureLayerMapframeId(obj), Uuid::null());
+        EXPECT_EQ(PdflFeatureLayer(obj).tableName(), "");
+    }
+    EXPECT_EQ(PdflDataSource(CosObj()).type(), "");
+}
+
+// Sources and layers added by the user are listed (and removed) whether or
+// not the document is georegistered; without a map frame each add says so.
+TEST_F(PdflFeatureDataTest, AddedSourcesAndLayers) {
+    for (bool georegistered : {true, false}) {
+        SCOPED_TRACE(georegistered);
+        auto doc = open([](const Writer&) {}, georegistered);
+        ASSERT_EQ(doc->hasMapframes(), georegistered);
+        vantorel::toolkit::LogCapture log;
+        log.start();
+        DataSource* source = doc->addDataSource("dir/a.gpkg", "GeoPackage", "A");
+        FeatureLayer* layer = doc->addFeatureLayer("places", {1, 2}, "Places", "name", source);
+        const std::string text = log.stop();
+        ASSERT_NE(dynamic_cast<PdflDataSource*>(source), nullptr);
+        EXPECT_EQ(source->path(), "dir/a.gpkg");
+        EXPECT_EQ(source->type(), "GeoPackage");
+        EXPECT_EQ(source->name(), "A");
+        const auto* pdfLayer = dynamic_cast<PdflFeatureLayer*>(layer);
+        ASSERT_NE(pdfLayer, nullptr);
+        EXPECT_TRUE(cosIsNull(pdfLayer->optionalContent()));
+        EXPECT_EQ(layer->dataSource(), source);
+        EXPECT_EQ(layer->record().second, 2u);
+        EXPECT_EQ(doc->dataSourceCount(), 1u);
+        EXPECT_EQ(doc->featureLayerCount(), 1u);
+        for (const char* message : {"Unable to add a data source to a non-geo-registered document.",
+                                    "Unable to add a feature layer to a non-geo-registered document."})
+            EXPECT_EQ(text.find(message) != std::string::npos, !georegistered) << text;
+        doc->removeFeatureLayer(layer);
+        doc->removeDataSource(source);
+        EXPECT_EQ(doc->featureLayerCount(), 0u);
+        EXPECT_EQ(doc->dataSourceCount(), 0u);
+        // One of each stays for the document to delete.
+        doc->addFeatureLayer("kept", {}, "Kept", "", doc->addDataSource("b.gpkg", "GeoPackage", "B"));
     }
 }
 
