@@ -15,6 +15,8 @@ namespace vantorel::geokit {
 
 using toolkit::String;
 
+class Mapframe;
+
 // Two words by which the document class finds the layer's entry in the
 // document.
 struct FeatureLayerRecord {
@@ -35,6 +37,13 @@ public:
 
     // Stores the name and reads the table's description again.
     void setTableName(const String& tableName);
+    // The source the layer's rows come from (not owned); null for none. The
+    // table's description is kept until setTableName reads it again.
+    void setDataSource(DataSource* dataSource) { dataSource_ = dataSource; }
+    // The map frame whose area the layer's features lie in (not owned); null
+    // when the layer belongs to no particular frame.
+    void setMapframe(Mapframe* mapframe) { mapframe_ = mapframe; }
+    Mapframe* mapframe() const { return mapframe_; }
 
     const String& title() const { return title_; }
     DataSource* dataSource() const { return dataSource_; }
@@ -60,6 +69,7 @@ private:
     DsTable table_;
     FeatureLayerRecord record_;
     String displayField_;
+    Mapframe* mapframe_ = nullptr;
 };
 
 } // namespace vantorel::geokit

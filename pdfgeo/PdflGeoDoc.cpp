@@ -60,6 +60,9 @@ PdflGeoDoc::PdflGeoDoc(const geokit::GeoDocOpts& opts) : opts_(opts) { init(); }
 PdflGeoDoc::PdflGeoDoc(const PdflGeoDocOpts& opts) : opts_(opts) { init(); }
 
 PdflGeoDoc::~PdflGeoDoc() {
+    // The lists do not own their items: the layers go first, as they refer
+    // to the sources.
+    removeAllFeatureLayers();
     removeAllDataSources();
     // Pages hold host pages, which must go before an owned document closes.
     for (geokit::GeoPage* page : pages()) {

@@ -55,7 +55,8 @@ public:
     // Binds what the options give: a reader, else a host document, else the
     // path opened read-only.
     explicit PdflGeoDoc(const PdflGeoDocOpts& opts);
-    // Removes the data sources, deletes an owned reader, then the pages go.
+    // Removes the feature layers and data sources, deletes an owned reader,
+    // then the pages go.
     ~PdflGeoDoc() override;
 
     PdflGeoDocOpts& opts() override { return opts_; }

@@ -1,6 +1,7 @@
 #include "geokit/FeatureLayer.h"
 #include "geokit/GeoDocAttachment.h"
 #include "geokit/GpkgDataSource.h"
+#include "geokit/Mapframe.h"
 
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/TempDir.h"
@@ -499,6 +500,31 @@ TEST(DataSourceTest, BaseAndFeatureLayerWithoutSource) {
     EXPECT_EQ(layer.table().name, "UNKNOWN");
     EXPECT_EQ(layer.record().second, 9u);
     EXPECT_FALSE(layer.search("x", 0, 1));
+}
+
+// A layer loaded from a document gets its source and frame after it is
+// made; the description follows the source only when the table is set again,
+// and copies keep the frame.
+TEST_F(GpkgDataSourceTest, LayerBoundAfterConstruction) {
+    FileAttachment attachment("features.gpkg", fixture("features.gpkg"));
+    auto source = openSource(attachment);
+    FeatureLayer layer("places", FeatureLayerRecord{}, "Places", "name", nullptr);
+    EXPECT_EQ(layer.mapframe(), nullptr);
+    layer.setDataSource(source.get());
+    EXPECT_EQ(layer.dataSource(), source.get());
+    EXPECT_TRUE(layer.table().columns.empty());
+    layer.setTableName(layer.tableName());
+    EXPECT_EQ(layer.table().name, "places");
+    EXPECT_FALSE(layer.table().columns.empty());
+
+    Mapframe frame(nullptr);
+    layer.setMapframe(&frame);
+    const FeatureLayer copy(layer);
+    EXPECT_EQ(copy.mapframe(), &frame);
+    layer.setMapframe(nullptr);
+    layer.setDataSource(nullptr);
+    EXPECT_EQ(layer.mapframe(), nullptr);
+    EXPECT_EQ(layer.dataSource(), nullptr);
 }
 
 TEST(DataSourceTest, TableColumnLookup) {

@@ -16,8 +16,9 @@ namespace vantorel::toolkit {
 
 const String& tempDirectory() {
     // Made before other threads start in practice; the local static is
-    // thread-safe regardless.
-    static const String folder = [] {
+    // thread-safe regardless. Never destroyed: a TempDir held by a static made
+    // before this one is removed at exit and reads the name then.
+    static const String& folder = *new String([] {
         std::string path = platform::specialFolderPath(platform::SpecialFolder::Temp);
         if (char* real = realpath(path.c_str(), nullptr)) {
             path = real;
@@ -27,7 +28,7 @@ const String& tempDirectory() {
         if (path.empty() || path.back() != '/')
             path += '/';
         return String(path);
-    }();
+    }());
     return folder;
 }
 

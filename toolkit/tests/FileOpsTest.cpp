@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,3 +320,26 @@ TEST(TempFileTest, NamedAndSystemChosenFilesGoWithTheObject) {
 
 } // namespace
 } // namespace vantorel::toolkit
+
+// A folder held by a static made before the temporary folder's own name was
+// first asked for still finds that name when the process exits, and goes.
+TEST(TempDirDeathTest, StaticFolderMadeFirstIsRemovedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string marker = std::string(::testing::TempDir()) + "vantorel-static-tempdir";
+    std::remove(marker.c_str());
+    EXPECT_EXIT(
+        {
+            static std::shared_ptr<vantorel::toolkit::TempDir> held;
+            held = std::make_shared<vantorel::toolkit::TempDir>();
+            std::ofstream(marker) << held->path().c_str();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(marker);
+    std::string path;
+    std::getline(in, path);
+    ASSERT_FALSE(path.empty());
+    struct stat info;
+    EXPECT_NE(stat(path.c_str(), &info), 0) << path;
+    std::remove(marker.c_str());
+}
