@@ -100,6 +100,9 @@ TEST(Render, SetPageAsksTheHostOnlyForANewNonNegativeIndex) {
     EXPECT_FALSE(render.setPage(0));  // no document yet
     ASSERT_TRUE(render.init(String(pdf.c_str()), 0));
     EXPECT_FALSE(render.setPage(-1));
+    // A page the host refused is asked for again, never taken as current.
+    EXPECT_FALSE(render.setPage(5));
+    EXPECT_FALSE(render.setPage(5));
     EXPECT_TRUE(render.setPage(1));
     EXPECT_TRUE(render.setPage(0));
     // With the document closed under it, every question to the host fails:
