@@ -10,9 +10,13 @@
 #include "toolkit/files/Path.h"
 #include "toolkit/files/Splitter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace vantorel::acrokit {
 
@@ -136,15 +140,39 @@ void addStampFolder(const String& folder, StampCatalog& catalog) {
         addStampFile(dir + files[i], catalog);
 }
 
-void walkStampSubfolders(const String& folder, StampCatalog& catalog) {
+namespace {
+
+// The folders already walked, by device and inode: a symbolic link back to
+// a folder above would otherwise make the walk read the same files again
+// and again, ever deeper.
+using WalkedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+bool firstVisit(const String& folder, WalkedFolders& walked) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return false;
+    return walked.emplace(info.st_dev, info.st_ino).second;
+}
+
+void walkSubfolders(const String& folder, StampCatalog& catalog, WalkedFolders& walked) {
     const String dir = folderWithSlash(folder);
     toolkit::StringVec files, folders;
     toolkit::listDirectory(files, folders, dir);
     for (uint32_t i = 0; i < folders.count(); ++i) {
         const String subfolder = dir + folders[i];
+        if (!firstVisit(subfolder, walked))
+            continue;
         addStampFolder(subfolder, catalog);
-        walkStampSubfolders(subfolder, catalog);
+        walkSubfolders(subfolder, catalog, walked);
     }
+}
+
+} // namespace
+
+void walkStampSubfolders(const String& folder, StampCatalog& catalog) {
+    WalkedFolders walked;
+    firstVisit(folder, walked);
+    walkSubfolders(folder, catalog, walked);
 }
 
 void addStampFile(const String& path, StampCatalog& catalog) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -121,6 +123,23 @@ TEST(StampCatalog, ReadsFolderFilesThenSubfoldersDepthFirstSkippingWhatIsNoStamp
     EXPECT_EQ(catalog.size(), expected.size());
     clearStampCatalog(catalog);
     EXPECT_TRUE(catalog.empty());
+}
+
+TEST(StampCatalog, LinkBackToAFolderAboveIsWalkedOnce) {
+    vt::TempFolder folder("stamps");
+    vt::ScopedEnv env;
+    env.set("VANTOREL_COMMON_DIR", folder.path());
+    folder.write("GeoStamps/a.pdf", flatLibrary("A", 1, {{"A=Top", 0}}));
+    folder.write("GeoStamps/sub/c.pdf", flatLibrary("C", 1, {{"C=Below", 0}}));
+    ASSERT_EQ(::symlink("..", folder.pathOf("GeoStamps/sub/up").c_str()), 0);
+
+    StampCatalog catalog;
+    loadStampCatalog(catalog);
+    const std::vector<EntryView> expected = {
+        {"GeoStamps/a.pdf", "A", "A", "Top", 0},
+        {"GeoStamps/sub/c.pdf", "C", "C", "Below", 0},
+    };
+    EXPECT_EQ(viewOf(catalog, folder.path()), expected);
 }
 
 TEST(StampCatalog, MissingFolderGivesAnEmptyCatalogue) {
