@@ -75,11 +75,23 @@ std::string square(double west, double south, double size, double z = NAN) {
     return text.str();
 }
 
+// The one ring of a square's rings.
+std::string ring(const std::string& rings) { return rings.substr(1, rings.size() - 2); }
+
 const std::string kFeatures = collection(
     feature("abc spring", "point", R"({"type": "Point", "coordinates": [500105, 5000105]})") + "," +
     feature("well", "point", R"({"type": "Point", "coordinates": [500500, 5000400]})") + "," +
     feature("road abc", "line", R"({"type": "LineString", "coordinates": [[500000, 5000050], [501000, 5000050]]})") +
-    "," + feature("field", "area", R"({"type": "Polygon", "coordinates": )" + square(500200, 5000200, 200) + "}") +
+    "," +
+    feature("field", "area",
+            R"({"type": "Polygon", "coordinates": [)" + ring(square(500200, 5000200, 200)) + ", " +
+                ring(square(500250, 5000250, 50)) + "]}") +
+    "," +
+    feature("pair", "point", R"({"type": "MultiPoint", "coordinates": [[500150, 5000700], [500250, 5000700]]})") +
+    "," +
+    feature("tracks", "line",
+            R"({"type": "MultiLineString", "coordinates": [[[500100, 5000500], [500200, 5000500], [500300, 5000550]],
+                [[500100, 5000450], [500200, 5000450]]]})") +
     "," +
     feature("islands abc", "area",
             R"({"type": "MultiPolygon", "coordinates": [)" + square(500600, 5000600, 100) + "," +
@@ -339,7 +351,8 @@ TEST_F(FeatureIndexTest, RegionQueriesAgreeWithOgrinfo) {
         double x, y, halfSize;
     };
     const Case cases[] = {{10.5, 10.5, 1},  {50, 5, 1},    {30, 30, 0.5}, {65, 65, 10},
-                          {65, 15, 5},      {50, 40, 0.5}, {90, 78, 0.5}, {50, 40, 100}};
+                          {65, 15, 5},      {50, 40, 0.5}, {90, 78, 0.5}, {50, 40, 100},
+                          {27.5, 27.5, 0.5}};  // inside the field's hole, within its bounds
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " +- " << c.halfSize);
         TableFids expected;
@@ -356,7 +369,7 @@ TEST_F(FeatureIndexTest, GroupsCarryFieldsOutlinesAndAreaFlag) {
     std::map<std::string, const IdentifyResultGroup*> byName;
     for (const auto& group : all)
         byName[fieldValue(group, "name")] = &group;
-    ASSERT_EQ(byName.size(), 6u);
+    ASSERT_EQ(byName.size(), 8u);
 
     for (const auto& group : all) {
         SCOPED_TRACE(fieldValue(group, "name"));
@@ -380,7 +393,9 @@ TEST_F(FeatureIndexTest, GroupsCarryFieldsOutlinesAndAreaFlag) {
     };
     const Expected expected[] = {{"abc spring", false, {{FeatureOutlineEntry::kPoint, 1}}},
                                  {"road abc", false, {{FeatureOutlineEntry::kLine, 2}}},
-                                 {"field", true, {{FeatureOutlineEntry::kArea, 5}}},
+                                 {"field", true, {{FeatureOutlineEntry::kArea, 5}}},  // no hole
+                                 {"pair", false, {{FeatureOutlineEntry::kPoint, 1}, {FeatureOutlineEntry::kPoint, 1}}},
+                                 {"tracks", false, {{FeatureOutlineEntry::kLine, 3}, {FeatureOutlineEntry::kLine, 2}}},
                                  {"islands abc", true, {{FeatureOutlineEntry::kArea, 5}, {FeatureOutlineEntry::kArea, 5}}},
                                  {"terrace abc", false, {}}};
     for (const Expected& e : expected) {
@@ -501,7 +516,7 @@ TEST_F(FeatureIndexTest, HostileLayersAreSkipped) {
     const std::string logged = log.stop();
 
     EXPECT_EQ(groupFids(groups), expectedRegion);
-    EXPECT_EQ(groups.size(), 6u);  // "features" was not queried twice
+    EXPECT_EQ(groups.size(), 8u);  // "features" was not queried twice
     EXPECT_EQ(refFids(refs), ogrGlob("abc", {"features", "hidden", "terraces"}));
     EXPECT_EQ(refs.size(), 3u);
     const std::string warning =
