@@ -10,6 +10,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/tests/CosBuilder.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/TempFolder.h"
@@ -189,50 +190,32 @@ TableFids refFids(const std::vector<IdentifyFeatureRef>& refs) {
     return found;
 }
 
-CosObj name(CosDoc cos, const std::string& value) { return cosNewName(cos, false, atomFromString(value)); }
-CosObj text(CosDoc cos, const std::string& value) { return cosNewString(cos, false, value); }
-
-CosObj dict(CosDoc cos, const std::vector<std::pair<std::string, CosObj>>& entries) {
-    const CosObj result = cosNewDict(cos, true);
-    for (const auto& [key, value] : entries)
-        cosDictPut(result, key, value);
-    return result;
-}
-
-CosObj array(CosDoc cos, const std::vector<CosObj>& items) {
-    const CosObj result = cosNewArray(cos, false);
-    for (const CosObj& item : items)
-        cosArrayAppend(result, item);
-    return result;
-}
-
 // Writes the GeoData: one GeoPackage source and its three layers, "hidden"
 // behind an optional-content group that is off.
 void writeGeoData(PDDoc doc) {
-    const CosDoc cos = pdDocCosDoc(doc);
-    const CosObj catalog = cosDocRoot(cos);
-    const CosObj off = dict(cos, {{"Type", name(cos, "OCG")}, {"Name", text(cos, "Hidden")}});
+    const pdfgeo_test::CosBuilder w(pdDocCosDoc(doc));
+    const CosObj catalog = cosDocRoot(w.cos());
+    const CosObj off = w.dict({{"Type", w.name("OCG")}, {"Name", w.text("Hidden")}});
     cosDictPut(catalog, "OCProperties",
-               dict(cos, {{"OCGs", array(cos, {off})},
-                          {"D", dict(cos, {{"Order", array(cos, {off})}, {"OFF", array(cos, {off})}})}}));
-    const CosObj source = dict(cos, {{"Type", name(cos, "DataSource")},
-                                     {"DSType", name(cos, "GeoPackage")},
-                                     {"Title", text(cos, "Features")},
-                                     {"URL", text(cos, "features.gpkg")}});
+               w.dict({{"OCGs", w.array({off})},
+                       {"D", w.dict({{"Order", w.array({off})}, {"OFF", w.array({off})}})}}));
+    const CosObj source = w.dict({{"Type", w.name("DataSource")},
+                                  {"DSType", w.name("GeoPackage")},
+                                  {"Title", w.text("Features")},
+                                  {"URL", w.text("features.gpkg")}});
     std::vector<CosObj> layers;
     for (const char* table : {"features", "hidden", "terraces"}) {
-        std::vector<std::pair<std::string, CosObj>> entries{{"Type", name(cos, "FeatureLayer")},
-                                                            {"Table", text(cos, table)},
-                                                            {"Title", text(cos, table)},
-                                                            {"DisplayField", text(cos, "name")},
-                                                            {"DataSource", source}};
+        pdfgeo_test::CosEntries entries{{"Type", w.name("FeatureLayer")},
+                                        {"Table", w.text(table)},
+                                        {"Title", w.text(table)},
+                                        {"DisplayField", w.text("name")},
+                                        {"DataSource", source}};
         if (std::string(table) == "hidden")
             entries.emplace_back("OCG", off);
-        layers.push_back(dict(cos, entries));
+        layers.push_back(w.dict(entries));
     }
     cosDictPut(catalog, "PXRW:Info",
-               dict(cos, {{"GeoData", dict(cos, {{"DataSources", array(cos, {source})},
-                                                 {"Layers", array(cos, layers)}})}}));
+               w.dict({{"GeoData", w.dict({{"DataSources", w.array({source})}, {"Layers", w.array(layers)}})}}));
 }
 
 class FeatureIndexTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/tests/CosBuilder.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "toolkit/Unit.h"
 
@@ -32,7 +33,7 @@ using vantorel::geokit::Mapframe;
 using vantorel::toolkit::Unit;
 using vantorel::toolkit::Uuid;
 using Numbers = std::vector<double>;
-using Entries = std::vector<std::pair<std::string, CosObj>>;
+using Entries = pdfgeo_test::CosEntries;
 
 // A real registration: the corners of a small area in UTM zone 33N as
 // latitude/longitude (GPTS) and their unit-square positions (LPTS).
@@ -69,32 +70,10 @@ std::vector<std::string> basePdfObjects() {
 }
 
 // Builds Cos objects in the open document for one case.
-class Writer {
+class Writer : public pdfgeo_test::CosBuilder {
 public:
-    Writer(CosDoc cos, CosObj page) : cos_(cos), page_(page) {}
+    Writer(CosDoc cos, CosObj page) : CosBuilder(cos), page_(page) {}
 
-    CosObj number(double value) const { return cosNewReal(cos_, false, value); }
-    CosObj integer(std::int64_t value) const { return cosNewInteger(cos_, false, value); }
-    CosObj name(const std::string& value) const { return cosNewName(cos_, false, atomFromString(value)); }
-    CosObj text(const std::string& value) const { return cosNewString(cos_, false, value); }
-    CosObj numbers(const Numbers& values) const {
-        const CosObj array = cosNewArray(cos_, false);
-        for (double value : values)
-            cosArrayAppend(array, number(value));
-        return array;
-    }
-    CosObj array(const std::vector<CosObj>& items) const {
-        const CosObj result = cosNewArray(cos_, false);
-        for (const CosObj& item : items)
-            cosArrayAppend(result, item);
-        return result;
-    }
-    CosObj dict(const Entries& entries) const {
-        const CosObj result = cosNewDict(cos_, true);
-        for (const auto& [key, value] : entries)
-            cosDictPut(result, key, value);
-        return result;
-    }
     // A GEO measure in WGS 84 with the real registration; extra entries are
     // put over it.
     CosObj measure(const Entries& extra = {}) const {
@@ -118,7 +97,7 @@ public:
     void addViewport(CosObj viewport) const {
         CosObj vp = cosDictGet(page_, "VP");
         if (cosType(vp) != CosType::Array) {
-            vp = cosNewArray(cos_, false);
+            vp = cosNewArray(cos(), false);
             cosDictPut(page_, "VP", vp);
         }
         cosArrayAppend(vp, viewport);
@@ -140,7 +119,6 @@ public:
     CosObj page() const { return page_; }
 
 private:
-    CosDoc cos_;
     CosObj page_;
 };
 

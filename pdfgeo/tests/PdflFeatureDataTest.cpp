@@ -12,6 +12,7 @@
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflFeatureData.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/tests/CosBuilder.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -42,7 +43,7 @@ using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using vantorel::toolkit::String;
 using vantorel::toolkit::Uuid;
-using Entries = std::vector<std::pair<std::string, CosObj>>;
+using Entries = pdfgeo_test::CosEntries;
 using Numbers = std::vector<double>;
 
 const char* const kFrameId = "11111111-2222-3333-4444-555555555555";
@@ -100,36 +101,14 @@ std::vector<std::string> columnNames(const FeatureLayer& layer) {
 }
 
 // Builds Cos objects in the open document for one case.
-class Writer {
+class Writer : public pdfgeo_test::CosBuilder {
 public:
-    explicit Writer(CosDoc cos) : cos_(cos) {}
+    explicit Writer(CosDoc cos) : CosBuilder(cos) {}
 
-    CosObj number(double value) const { return cosNewReal(cos_, false, value); }
-    CosObj integer(std::int64_t value) const { return cosNewInteger(cos_, false, value); }
-    CosObj name(const std::string& value) const { return cosNewName(cos_, false, atomFromString(value)); }
-    CosObj text(const std::string& value) const { return cosNewString(cos_, false, value); }
-    CosObj numbers(const Numbers& values) const {
-        const CosObj array = cosNewArray(cos_, false);
-        for (double value : values)
-            cosArrayAppend(array, number(value));
-        return array;
-    }
-    CosObj array(const std::vector<CosObj>& items) const {
-        const CosObj result = cosNewArray(cos_, false);
-        for (const CosObj& item : items)
-            cosArrayAppend(result, item);
-        return result;
-    }
-    CosObj dict(const Entries& entries) const {
-        const CosObj result = cosNewDict(cos_, true);
-        for (const auto& [key, value] : entries)
-            cosDictPut(result, key, value);
-        return result;
-    }
     CosObj dataSource(const std::string& type, const std::string& title, const std::string& url) const {
         return dict({{"Type", name("DataSource")}, {"DSType", name(type)}, {"Title", text(title)}, {"URL", text(url)}});
     }
-    CosObj catalog() const { return cosDocRoot(cos_); }
+    CosObj catalog() const { return cosDocRoot(cos()); }
     // Puts the feature data under the catalog's own info record.
     void geoData(CosObj dataSources, CosObj layers) const {
         cosDictPut(catalog(), "PXRW:Info",
@@ -137,7 +116,6 @@ public:
     }
 
 private:
-    CosDoc cos_;
 };
 
 using Write = std::function<void(const Writer&)>;
