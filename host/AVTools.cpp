@@ -1,0 +1,439 @@
+#include "host/AVTools.h"
+
+#include "host/AVToolsImpl.h"
+#include "host/Error.h"
+#include "host/ProcList.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+template <typename Proc>
+struct ProcEntry {
+    Proc proc;
+    void* clientData;
+};
+
+template <typename Proc>
+void addProc(ProcList<ProcEntry<Proc>>& list, Proc proc, void* clientData, const char* what) {
+    if (!proc)
+        raiseError(errors::BadParameter, what);
+    list.add(ProcEntry<Proc>{proc, clientData});
+}
+
+template <typename Proc>
+void removeProc(ProcList<ProcEntry<Proc>>& list, Proc proc, void* clientData) {
+    list.removeFirst([&](const ProcEntry<Proc>& e) { return e.proc == proc && e.clientData == clientData; });
+}
+
+struct ToolImpl {
+    AVToolProcs procs;
+    Atom type;
+};
+
+struct Selection {
+    Atom type;
+    void* data = nullptr;
+};
+
+struct ToolsState {
+    ProcList<ProcEntry<AVCursorProc>> cursorProcs;
+    ProcList<ProcEntry<AVClickProc>> clickProcs;
+    ProcList<ProcEntry<AVClickProc>> rightClickProcs;
+    ProcList<ProcEntry<AVKeyDownProc>> keyDownProcs;
+    ProcList<ProcEntry<AVDrawProc>> drawProcs;
+    ProcList<ProcEntry<AVWindowHookProc>> windowHooks;
+
+    // Tools live as long as the process once registered: handles handed out
+    // before a reset must not dangle, so a reset only forgets them.
+    std::vector<std::unique_ptr<ToolImpl>> allTools;
+    std::map<Atom, AVTool> toolsByType;
+    AVTool defaultTool;
+    AVTool activeTool;
+    AVTool lastActiveTool;
+    bool activePersistent = true;
+
+    AVCursor cursor;
+    bool waitCursor = false;
+    std::uint32_t waitTimeLimit = 0;
+    std::vector<void*> modalWindows;
+
+    std::vector<void*> modeless;
+    int viewerLocks = 0;
+
+    ProgressRecord progress;
+
+    std::map<Atom, AVSelectionServer> servers;
+    std::map<AVPageView, Selection> selections;
+};
+
+void resetState(ToolsState& s);
+
+ToolsState& state() {
+    static ToolsState* s = [] {
+        auto* fresh = new ToolsState;  // never destroyed: plug-ins may call in at exit
+        resetState(*fresh);
+        return fresh;
+    }();
+    return *s;
+}
+
+ToolImpl* toolImpl(AVTool tool) { return static_cast<ToolImpl*>(tool.impl); }
+
+bool isRegistered(AVTool tool) {
+    if (!tool)
+        return false;
+    for (const auto& entry : state().toolsByType)
+        if (entry.second == tool)
+            return true;
+    return false;
+}
+
+ToolImpl& registeredTool(AVTool tool) {
+    if (!isRegistered(tool))
+        raiseError(errors::BadParameter, "tool");
+    return *toolImpl(tool);
+}
+
+AVTool addTool(ToolsState& s, const AVToolProcs& procs) {
+    if (!procs.type)
+        raiseError(errors::BadParameter, "tool without a type procedure");
+    auto impl = std::make_unique<ToolImpl>();
+    impl->procs = procs;
+    const AVTool tool{impl.get()};
+    impl->type = procs.type(tool, procs.clientData);
+    if (!impl->type)
+        raiseError(errors::BadParameter, "tool type");
+    if (s.toolsByType.count(impl->type))
+        raiseError(errors::BadParameter, "a tool of type " + atomToString(impl->type) + " exists");
+    s.toolsByType[impl->type] = tool;
+    s.allTools.push_back(std::move(impl));
+    return tool;
+}
+
+Atom handType(AVTool, void*) { return atomFromString("Hand"); }
+
+void resetState(ToolsState& s) {
+    s.cursorProcs.clear();
+    s.clickProcs.clear();
+    s.rightClickProcs.clear();
+    s.keyDownProcs.clear();
+    s.drawProcs.clear();
+    s.windowHooks.clear();
+    s.toolsByType.clear();
+    s.lastActiveTool = AVTool{};
+    AVToolProcs hand;
+    hand.type = handType;
+    s.defaultTool = addTool(s, hand);
+    s.activeTool = s.defaultTool;
+    s.activePersistent = true;
+    s.cursor = AVCursor{};
+    s.waitCursor = false;
+    s.waitTimeLimit = 0;
+    s.modalWindows.clear();
+    s.modeless.clear();
+    s.viewerLocks = 0;
+    s.progress = ProgressRecord{};
+    s.servers.clear();
+    s.selections.clear();
+}
+
+// The active tool, or nullptr when it has gone (only between resets).
+ToolImpl* activeImpl() {
+    const AVTool active = state().activeTool;
+    return isRegistered(active) ? toolImpl(active) : nullptr;
+}
+
+} // namespace
+
+namespace detail {
+
+void resetTools() { resetState(state()); }
+
+} // namespace detail
+
+// ---- Page-view procedures ---------------------------------------------------
+
+void avAppRegisterForPageViewAdjustCursor(AVCursorProc proc, void* clientData) {
+    addProc(state().cursorProcs, proc, clientData, "cursor procedure");
+}
+void avAppUnregisterForPageViewAdjustCursor(AVCursorProc proc, void* clientData) {
+    removeProc(state().cursorProcs, proc, clientData);
+}
+void avAppRegisterForPageViewClicks(AVClickProc proc, void* clientData) {
+    addProc(state().clickProcs, proc, clientData, "click procedure");
+}
+void avAppUnregisterForPageViewClicks(AVClickProc proc, void* clientData) {
+    removeProc(state().clickProcs, proc, clientData);
+}
+void avAppRegisterForPageViewRightClicks(AVClickProc proc, void* clientData) {
+    addProc(state().rightClickProcs, proc, clientData, "right-click procedure");
+}
+void avAppUnregisterForPageViewRightClicks(AVClickProc proc, void* clientData) {
+    removeProc(state().rightClickProcs, proc, clientData);
+}
+void avAppRegisterForPageViewKeyDown(AVKeyDownProc proc, void* clientData) {
+    addProc(state().keyDownProcs, proc, clientData, "key-down procedure");
+}
+void avAppUnregisterForPageViewKeyDown(AVKeyDownProc proc, void* clientData) {
+    removeProc(state().keyDownProcs, proc, clientData);
+}
+
+bool avDispatchAdjustCursor(AVPageView view, int x, int y) {
+    if (state().cursorProcs.runUntil([&](auto& e) { return e.proc(view, x, y, e.clientData); }))
+        return true;
+    ToolImpl* tool = activeImpl();
+    return tool && tool->procs.adjustCursor &&
+           tool->procs.adjustCursor(AVTool{tool}, view, x, y, tool->procs.clientData);
+}
+
+bool avDispatchClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks) {
+    if (state().clickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
+        return true;
+    ToolImpl* tool = activeImpl();
+    return tool && tool->procs.click &&
+           tool->procs.click(AVTool{tool}, view, x, y, flags, clicks, tool->procs.clientData);
+}
+
+bool avDispatchRightClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks) {
+    if (state().rightClickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
+        return true;
+    ToolImpl* tool = activeImpl();
+    return tool && tool->procs.rightClick &&
+           tool->procs.rightClick(AVTool{tool}, view, x, y, flags, clicks, tool->procs.clientData);
+}
+
+bool avDispatchKeyDown(AVPageView view, std::uint16_t key, std::uint32_t flags) {
+    if (state().keyDownProcs.runUntil([&](auto& e) { return e.proc(view, key, flags, e.clientData); }))
+        return true;
+    ToolImpl* tool = activeImpl();
+    return tool && tool->procs.keyDown && tool->procs.keyDown(AVTool{tool}, view, key, flags, tool->procs.clientData);
+}
+
+void avDispatchLeave(AVPageView view) {
+    ToolImpl* tool = activeImpl();
+    if (tool && tool->procs.leave)
+        tool->procs.leave(AVTool{tool}, view, tool->procs.clientData);
+}
+
+// ---- Drawing procedures -----------------------------------------------------
+
+void avAppRegisterForPageViewDrawing(AVDrawProc proc, void* clientData) {
+    addProc(state().drawProcs, proc, clientData, "drawing procedure");
+}
+void avAppUnregisterForPageViewDrawing(AVDrawProc proc, void* clientData) {
+    removeProc(state().drawProcs, proc, clientData);
+}
+void avRunPageViewDrawing(AVPageView view, const AVDevRect& update) {
+    state().drawProcs.runUntil([&](auto& e) {
+        e.proc(view, update, e.clientData);
+        return false;
+    });
+}
+
+// ---- Tools --------------------------------------------------------------------
+
+AVTool avAppRegisterTool(const AVToolProcs& procs) { return addTool(state(), procs); }
+
+AVTool avAppGetToolByType(Atom type) {
+    const auto& tools = state().toolsByType;
+    auto found = tools.find(type);
+    return found == tools.end() ? AVTool{} : found->second;
+}
+
+Atom avToolType(AVTool tool) { return registeredTool(tool).type; }
+
+bool avToolIsEnabled(AVTool tool) {
+    ToolImpl& impl = registeredTool(tool);
+    return !impl.procs.computeEnabled || impl.procs.computeEnabled(tool, impl.procs.clientData);
+}
+
+AVTool avAppGetDefaultTool() { return state().defaultTool; }
+AVTool avAppGetActiveTool() { return state().activeTool; }
+AVTool avAppGetLastActiveTool() { return state().lastActiveTool; }
+
+bool avAppActiveToolIsPersistent() {
+    ToolImpl* tool = activeImpl();
+    if (tool && tool->procs.persistent)
+        return tool->procs.persistent(AVTool{tool}, tool->procs.clientData);
+    return state().activePersistent;
+}
+
+void avAppSetActiveTool(AVTool tool, bool persistent) {
+    ToolImpl& next = registeredTool(tool);
+    ToolsState& s = state();
+    if (tool == s.activeTool)
+        return;
+    const AVTool previous = s.activeTool;
+    // The state changes first, so that a deactivate procedure that asks for
+    // the active tool, or changes it, sees the switch already made.
+    s.lastActiveTool = previous;
+    s.activeTool = tool;
+    s.activePersistent = persistent;
+    if (isRegistered(previous)) {
+        ToolImpl& old = *toolImpl(previous);
+        if (old.procs.deactivate)
+            old.procs.deactivate(previous, old.procs.clientData);
+    }
+    if (s.activeTool == tool && next.procs.activate)
+        next.procs.activate(tool, persistent, next.procs.clientData);
+}
+
+// ---- Cursor, wait cursor, modal operations ---------------------------------
+
+void avSysSetCursor(AVCursor cursor) { state().cursor = cursor; }
+AVCursor avSysGetCursor() { return state().cursor; }
+
+void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
+    state().waitCursor = on;
+    state().waitTimeLimit = on ? timeLimit : 0;
+}
+bool avSysWaitCursorOn() { return state().waitCursor; }
+std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }
+
+void avAppBeginModal(void* window) { state().modalWindows.push_back(window); }
+
+void avAppEndModal() {
+    auto& windows = state().modalWindows;
+    if (windows.empty())
+        raiseError(errors::BadParameter, "no modal operation runs");
+    windows.pop_back();
+}
+
+int avAppModalDepth() { return static_cast<int>(state().modalWindows.size()); }
+
+void* avAppModalWindow() {
+    const auto& windows = state().modalWindows;
+    return windows.empty() ? nullptr : windows.back();
+}
+
+// ---- Window table -------------------------------------------------------------
+
+void avWinRegisterModeless(void* window) {
+    if (!window)
+        raiseError(errors::BadParameter, "window");
+    auto& windows = state().modeless;
+    if (std::find(windows.begin(), windows.end(), window) == windows.end())
+        windows.push_back(window);
+}
+
+void avWinUnregisterModeless(void* window) {
+    auto& windows = state().modeless;
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
+std::vector<void*> avWinModelessWindows() { return state().modeless; }
+
+void avWinLockViewer(bool lock) {
+    int& locks = state().viewerLocks;
+    if (lock) {
+        ++locks;
+        return;
+    }
+    if (locks == 0)
+        raiseError(errors::BadParameter, "the viewer is not locked");
+    --locks;
+}
+
+bool avWinViewerLocked() { return state().viewerLocks > 0; }
+
+// ---- Window hook --------------------------------------------------------------
+
+void avAppRegisterWindowHook(AVWindowHookProc proc, void* clientData) {
+    addProc(state().windowHooks, proc, clientData, "window hook");
+}
+void avAppUnregisterWindowHook(AVWindowHookProc proc, void* clientData) {
+    removeProc(state().windowHooks, proc, clientData);
+}
+void avRaiseWindowChange(void* window, WindowChange change, const AVDevRect& rect) {
+    state().windowHooks.runUntil([&](auto& e) {
+        e.proc(window, change, rect, e.clientData);
+        return false;
+    });
+}
+
+// ---- Progress monitor -----------------------------------------------------------
+
+void avProgressBegin() {
+    ProgressRecord& p = state().progress;
+    p.running = true;
+    ++p.begun;
+}
+void avProgressEnd() {
+    ProgressRecord& p = state().progress;
+    p.running = false;
+    ++p.ended;
+}
+void avProgressSetDuration(std::int32_t duration) { state().progress.duration = duration; }
+void avProgressSetValue(std::int32_t value) { state().progress.value = value; }
+void avProgressSetText(const std::string& text) { state().progress.text = text; }
+const ProgressRecord& avProgressRecord() { return state().progress; }
+
+// ---- Selection servers ------------------------------------------------------
+
+void avAppRegisterSelectionServer(const AVSelectionServer& server) {
+    if (!server.type)
+        raiseError(errors::BadParameter, "selection server without a type procedure");
+    const Atom type = server.type(server.clientData);
+    if (!type)
+        raiseError(errors::BadParameter, "selection type");
+    state().servers[type] = server;
+}
+
+bool avAppHasSelectionServer(Atom type) { return state().servers.count(type) != 0; }
+
+void avViewClearSelection(AVPageView view, bool highlight) {
+    ToolsState& s = state();
+    auto found = s.selections.find(view);
+    if (found == s.selections.end())
+        return;
+    // Forgotten before the server hears of it, so that the server may set a
+    // new selection or ask for the view's selection without seeing this one.
+    const Selection old = found->second;
+    s.selections.erase(found);
+    auto server = s.servers.find(old.type);
+    if (server != s.servers.end() && server->second.losingSelection)
+        server->second.losingSelection(view, old.data, highlight, server->second.clientData);
+}
+
+void avViewSetSelection(AVPageView view, Atom type, void* data, bool highlight) {
+    if (!view)
+        raiseError(errors::BadParameter, "page view");
+    ToolsState& s = state();
+    if (!s.servers.count(type))
+        raiseError(errors::BadParameter, "no selection server for " + atomToString(type));
+    avViewClearSelection(view, highlight);
+    s.selections[view] = Selection{type, data};
+    const AVSelectionServer server = s.servers.at(type);
+    if (server.gettingSelection)
+        server.gettingSelection(view, data, highlight, server.clientData);
+}
+
+Atom avViewSelectionType(AVPageView view) {
+    const auto& selections = state().selections;
+    auto found = selections.find(view);
+    return found == selections.end() ? Atom{} : found->second.type;
+}
+
+void* avViewSelectionData(AVPageView view) {
+    const auto& selections = state().selections;
+    auto found = selections.find(view);
+    return found == selections.end() ? nullptr : found->second.data;
+}
+
+void avViewShowSelection(AVPageView view) {
+    ToolsState& s = state();
+    auto found = s.selections.find(view);
+    if (found == s.selections.end())
+        return;
+    const Selection current = found->second;
+    auto server = s.servers.find(current.type);
+    if (server != s.servers.end() && server->second.showSelection)
+        server->second.showSelection(view, current.data, server->second.clientData);
+}
+
+} // namespace host
