@@ -56,6 +56,9 @@ struct ToolsState {
     AVTool activeTool;
     AVTool lastActiveTool;
     bool activePersistent = true;
+    // The tool made active whose activate procedure has not run yet (while
+    // the previous tool's deactivate procedure runs).
+    AVTool pendingActivation;
 
     AVCursor cursor;
     bool waitCursor = false;
@@ -131,6 +134,7 @@ void resetState(ToolsState& s) {
     s.defaultTool = addTool(s, hand);
     s.activeTool = s.defaultTool;
     s.activePersistent = true;
+    s.pendingActivation = AVTool{};
     s.cursor = AVCursor{};
     s.waitCursor = false;
     s.waitTimeLimit = 0;
@@ -270,16 +274,22 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
         return;
     const AVTool previous = s.activeTool;
     // The state changes first, so that a deactivate procedure that asks for
-    // the active tool, or changes it, sees the switch already made.
+    // the active tool, or changes it, sees the switch already made. A tool
+    // replaced before its activation ran is not deactivated either.
+    const bool previousWasActivated = previous != s.pendingActivation;
     s.lastActiveTool = previous;
     s.activeTool = tool;
     s.activePersistent = persistent;
-    if (isRegistered(previous)) {
+    s.pendingActivation = tool;
+    if (previousWasActivated && isRegistered(previous)) {
         ToolImpl& old = *toolImpl(previous);
         if (old.procs.deactivate)
             old.procs.deactivate(previous, old.procs.clientData);
     }
-    if (s.activeTool == tool && next.procs.activate)
+    if (s.pendingActivation != tool)
+        return;  // the deactivate procedure chose another tool
+    s.pendingActivation = AVTool{};
+    if (next.procs.activate)
         next.procs.activate(tool, persistent, next.procs.clientData);
 }
 

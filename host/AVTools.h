@@ -124,7 +124,7 @@ bool avAppActiveToolIsPersistent();
 // happens; otherwise the previous tool becomes the last active one and is
 // deactivated (once), then the tool is activated. A deactivate procedure
 // that itself changes the active tool takes effect: the tool given here is
-// then not activated. Raises errors::BadParameter for the null tool or one
+// then neither activated nor deactivated. Raises errors::BadParameter for the null tool or one
 // that is not registered.
 void avAppSetActiveTool(AVTool tool, bool persistent);
 

@@ -210,7 +210,8 @@ TEST_F(AVToolsTest, ToolProceduresAnswerEnabledAndPersistentAndMayHandOver) {
     avAppSetActiveTool(handingTool, true);
     trace.calls.clear();
     avAppSetActiveTool(nextTool, true);
-    EXPECT_EQ(trace.calls, (std::vector<std::string>{"Th:deactivate", "Tn:deactivate"}));
+    // The tool it was leaving for never became active, so it is not deactivated.
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"Th:deactivate"}));
     EXPECT_EQ(avAppGetActiveTool(), avAppGetDefaultTool());
     EXPECT_FALSE(avAppActiveToolIsPersistent());
 }
