@@ -369,6 +369,10 @@ void pdDocInsertPages(PDDoc doc, int after, PDDoc source, int first, int last) {
     checkAfter(d, after);
     checkPageRange(from, first, last);
     DocHold hold(d);
+    // qpdf copies stream data lazily from the source's input unless told
+    // otherwise, and the source may close before doc is written.
+    if (&from != &d)
+        from.pdf->setImmediateCopyFrom(true);
     placePages(d, pageObjects(from, first, last), after < 0 ? QPDFObjectHandle() : d.pageList[after]);
     d.markChanged();
     Notification inserted = docNotification(notify::PagesInserted, d);

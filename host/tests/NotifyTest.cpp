@@ -310,6 +310,38 @@ TEST(Notify, PageChangesTellWhatHappenedAndPagesFollowTheirPages) {
     pdDocClose(doc);
 }
 
+TEST(Notify, InsertedPagesOutliveTheirSourceDocument) {
+    const std::string sourcePath = writePdf(
+        "notify-content-source.pdf",
+        "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /HstMark 9 /Contents 4 0 R >> endobj\n"
+        "4 0 obj << /Length 18 >> stream\n0 0 1 rg 5 5 9 9 re\nendstream endobj\n");
+    PDDoc doc = openDoc(markedPdf("notify-content.pdf", {0}));
+    PDDoc source = openDoc(sourcePath);
+    pdDocInsertPages(doc, 0, source, 0, 0);
+    pdDocClose(source);  // the copied page's content is the document's own now
+    const std::string saved = scratchPath("notify-content-saved.pdf");
+    saveDoc(doc, saved);
+    pdDocClose(doc);
+    EXPECT_EQ(qpdfMarks(saved), (std::vector<int>{0, 9}));
+    bool ok = false;
+    // The content stream qpdf lists for the inserted page, decoded.
+    std::vector<std::string> contents;
+    const JSON pages = jsonItem(JSON::parse(tool("qpdf --json --json-key=pages " + saved, ok)), "pages");
+    pages.forEachArrayItem([&](JSON page) {
+        jsonItem(page, "contents").forEachArrayItem([&](JSON ref) {
+            std::string text;  // "N 0 R"
+            ref.getString(text);
+            contents.push_back(text.substr(0, text.find(' ')));
+        });
+    });
+    ASSERT_EQ(contents.size(), 1u);
+    const std::string content = tool("qpdf --show-object=" + contents[0] + " --filtered-stream-data " + saved, ok);
+    EXPECT_TRUE(ok) << content;
+    EXPECT_NE(content.find("0 0 1 rg 5 5 9 9 re"), std::string::npos) << content;
+}
+
 TEST(Notify, AnnotationChangesTellThePageTheAnnotationAndTheKey) {
     PDDoc doc = openDoc(markedPdf("notify-annots.pdf", {0, 1}));
     PDDoc other = openDoc(markedPdf("notify-annots-other.pdf", {0}));
