@@ -248,6 +248,8 @@ TEST(Notify, PageChangesTellWhatHappenedAndPagesFollowTheirPages) {
          note(notify::PagesMoved, 6, PDDoc{}, 0, 0), {3, 0, 101, 102, 1, 4, 2}, 4, 0},
         {"move three backward", [&] { pdDocMovePages(doc, 0, 3, 5); },
          note(notify::PagesMoved, 0, PDDoc{}, 3, 5), {3, 102, 1, 4, 0, 101, 2}, 2, 0},
+        {"move all to the front, where they are", [&] { pdDocMovePages(doc, -1, 0, 6); },
+         note(notify::PagesMoved, -1, PDDoc{}, 0, 6), {3, 102, 1, 4, 0, 101, 2}, 2, 0},
         {"insert its own page before the first", [&] { pdDocInsertPages(doc, -1, doc, 2, 2); },
          note(notify::PagesInserted, -1, doc, 2, 2), {1, 3, 102, 1, 4, 0, 101, 2}, 3, 1},
         {"delete two", [&] { pdDocDeletePages(doc, 3, 4); },
