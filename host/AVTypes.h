@@ -7,7 +7,7 @@
 
 namespace host {
 
-using AVDoc = Handle<struct AVDocTag>;
-using AVPageView = Handle<struct AVPageViewTag>;
+using AVDoc = Handle<struct AVDocTag>;            // a document view
+using AVPageView = Handle<struct AVPageViewTag>;  // the page view of a document view
 
 } // namespace host

@@ -1,6 +1,7 @@
 #include "host/PDDoc.h"
 
 #include "host/DocImpl.h"
+#include "host/Notify.h"
 #include "host/Text.h"
 
 #include <qpdf/QPDFExc.hh>
@@ -213,8 +214,29 @@ std::string pdDocInfoText(PDDoc doc, const std::string& key) {
     });
 }
 
-void pdDocSave(PDDoc doc, Path path) {
-    DocImpl& d = docImpl(doc);
+namespace {
+
+// One more reference to a document while its notifications run, so that a
+// procedure that closes it does not pull it away from the call.
+class DocHold {
+public:
+    explicit DocHold(DocImpl& doc) : handle_(docHandle(doc)) { ++doc.references; }
+    ~DocHold() { pdDocRelease(handle_); }
+    DocHold(const DocHold&) = delete;
+    DocHold& operator=(const DocHold&) = delete;
+
+private:
+    PDDoc handle_;
+};
+
+Notification docNotification(NotifySelector selector, DocImpl& doc) {
+    Notification n;
+    n.selector = selector;
+    n.doc = docHandle(doc);
+    return n;
+}
+
+void writeDocumentFile(DocImpl& d, Path path) {
     IFileSys& fs = pathFileSys(path);
     const std::string target = fs.displayText(path);
     const std::string written = writeDocument(d);
@@ -256,6 +278,62 @@ void pdDocSave(PDDoc doc, Path path) {
     d.flags &= ~DocNeedsSave;
 }
 
+void checkPageRange(const DocImpl& d, int first, int last) {
+    if (first < 0 || last < first || static_cast<std::size_t>(last) >= d.pageList.size())
+        raiseError(errors::PageRange);
+}
+
+void checkAfter(const DocImpl& d, int after) {
+    if (after < -1 || (after >= 0 && static_cast<std::size_t>(after) >= d.pageList.size()))
+        raiseError(errors::PageRange);
+}
+
+// Puts the pages, in their order, after the page object (null: at the front)
+// and reads the page list again.
+void placePages(DocImpl& d, const std::vector<QPDFObjectHandle>& pages, QPDFObjectHandle after) {
+    translated([&] {
+        for (const QPDFObjectHandle& page : pages) {
+            if (after.isInitialized())
+                d.pdf->addPageAt(page, false, after);
+            else
+                d.pdf->addPage(page, true);
+            // qpdf copies a page of another document, or one already in the list.
+            after = d.pdf->getAllPages().at(static_cast<std::size_t>(
+                (after.isInitialized() ? d.pdf->findPage(after) : -1) + 1));
+        }
+        d.pageList = d.pdf->getAllPages();
+    });
+}
+
+void removePages(DocImpl& d, const std::vector<QPDFObjectHandle>& pages) {
+    translated([&] {
+        for (const QPDFObjectHandle& page : pages)
+            d.pdf->removePage(page);
+        d.pageList = d.pdf->getAllPages();
+    });
+}
+
+std::vector<QPDFObjectHandle> pageObjects(const DocImpl& d, int first, int last) {
+    return std::vector<QPDFObjectHandle>(d.pageList.begin() + first, d.pageList.begin() + last + 1);
+}
+
+} // namespace
+
+void pdDocSave(PDDoc doc, Path path) {
+    DocImpl& d = docImpl(doc);
+    DocHold hold(d);
+    notifyBroadcast(docNotification(notify::DocWillSave, d));
+    Notification saved = docNotification(notify::DocSaved, d);
+    try {
+        writeDocumentFile(d, path);
+    } catch (const Error& e) {
+        saved.error = e.code();
+        notifyBroadcast(saved);
+        throw;
+    }
+    notifyBroadcast(saved);
+}
+
 // ---- pages -----------------------------------------------------------------
 
 int pdDocPageCount(PDDoc doc) { return static_cast<int>(docImpl(doc).pageList.size()); }
@@ -283,6 +361,71 @@ int pdDocPageNumberOf(PDDoc doc, CosObj pageDict) {
         if (d.pageList[i].getObjectPtr() == wanted)
             return static_cast<int>(i);
     return -1;
+}
+
+void pdDocInsertPages(PDDoc doc, int after, PDDoc source, int first, int last) {
+    DocImpl& d = docImpl(doc);
+    DocImpl& from = docImpl(source);
+    checkAfter(d, after);
+    checkPageRange(from, first, last);
+    DocHold hold(d);
+    // qpdf copies stream data lazily from the source's input unless told
+    // otherwise, and the source may close before doc is written.
+    if (&from != &d)
+        from.pdf->setImmediateCopyFrom(true);
+    placePages(d, pageObjects(from, first, last), after < 0 ? QPDFObjectHandle() : d.pageList[after]);
+    d.markChanged();
+    Notification inserted = docNotification(notify::PagesInserted, d);
+    inserted.after = after;
+    inserted.source = source;
+    inserted.first = first;
+    inserted.last = last;
+    notifyBroadcast(inserted);
+    notifyBroadcast(docNotification(notify::PagesChanged, d));
+}
+
+void pdDocMovePages(PDDoc doc, int after, int first, int last) {
+    DocImpl& d = docImpl(doc);
+    checkAfter(d, after);
+    checkPageRange(d, first, last);
+    if (after >= first && after <= last)
+        raiseError(errors::BadParameter, "(pages moved after one of themselves)");
+    DocHold hold(d);
+    const QPDFObjectHandle anchor = after < 0 ? QPDFObjectHandle() : d.pageList[after];
+    const std::vector<QPDFObjectHandle> moved = pageObjects(d, first, last);
+    removePages(d, moved);
+    placePages(d, moved, anchor);
+    d.markChanged();
+    Notification note = docNotification(notify::PagesMoved, d);
+    note.after = after;
+    note.first = first;
+    note.last = last;
+    notifyBroadcast(note);
+    notifyBroadcast(docNotification(notify::PagesChanged, d));
+}
+
+void pdDocDeletePages(PDDoc doc, int first, int last) {
+    DocImpl& d = docImpl(doc);
+    checkPageRange(d, first, last);
+    if (first == 0 && static_cast<std::size_t>(last) + 1 == d.pageList.size())
+        raiseError(errors::BadParameter, "(a document keeps at least one page)");
+    DocHold hold(d);
+    const std::vector<QPDFObjectHandle> doomed = pageObjects(d, first, last);
+    Notification note = docNotification(notify::PagesWillDelete, d);
+    note.first = first;
+    note.last = last;
+    notifyBroadcast(note);
+    // The procedures may have changed the list: the pages go by identity.
+    std::vector<QPDFObjectHandle> present;
+    for (const QPDFObjectHandle& page : doomed)
+        if (std::any_of(d.pageList.begin(), d.pageList.end(),
+                        [&](const QPDFObjectHandle& p) { return p.getObjectPtr() == page.getObjectPtr(); }))
+            present.push_back(page);
+    if (present.size() == d.pageList.size())
+        raiseError(errors::BadParameter, "(a document keeps at least one page)");
+    removePages(d, present);
+    d.markChanged();
+    notifyBroadcast(docNotification(notify::PagesChanged, d));
 }
 
 PDDoc pdPageDoc(PDPage page) { return docHandle(*pageImpl(page).doc); }
@@ -385,6 +528,74 @@ FixedRect pdAnnotRect(PDAnnot annot) {
             return FixedRect{};
         return toFixedRect(r);
     });
+}
+
+void pdPageAddAnnot(PDPage page, int addAfter, PDAnnot annot) {
+    PageImpl& p = pageImpl(page);
+    if (!pdAnnotIsValid(annot))
+        raiseError(errors::BadObject, "(annotation)");
+    CosNode& n = node(CosObj{annot.impl});
+    if (n.doc != p.doc)
+        raiseError(errors::ObjectDocument);
+    if (!n.object.isIndirect())
+        raiseError(errors::ObjectDirect);
+    DocImpl& d = *p.doc;
+    DocHold hold(d);
+    translated([&] {
+        QPDFObjectHandle annots = p.dict.getKey("/Annots");
+        if (!annots.isArray()) {
+            annots = QPDFObjectHandle::newArray();
+            p.dict.replaceKey("/Annots", annots);
+        }
+        const int count = annots.getArrayNItems();
+        for (int i = 0; i < count; ++i)
+            if (annots.getArrayItem(i).getObjectPtr() == n.object.getObjectPtr())
+                raiseError(errors::BadParameter, "(annotation already on the page)");
+        if (addAfter == AnnotsEnd)
+            addAfter = count - 1;
+        if (addAfter < -1 || addAfter >= count)
+            raiseError(errors::ObjectRange);
+        annots.insertItem(addAfter + 1, n.object);
+    });
+    d.markChanged();
+    Notification note;
+    note.selector = notify::AnnotAdded;
+    note.page = page;
+    note.annot = annot;
+    notifyBroadcast(note);
+}
+
+void pdPageRemoveAnnot(PDPage page, int index) {
+    PageImpl& p = pageImpl(page);
+    DocImpl& d = *p.doc;
+    DocHold hold(d);
+    const PDAnnot removed = translated([&] {
+        QPDFObjectHandle annots = p.dict.getKey("/Annots");
+        if (!annots.isArray() || index < 0 || index >= annots.getArrayNItems())
+            raiseError(errors::ObjectRange);
+        QPDFObjectHandle entry = annots.getArrayItem(index);
+        // The handle is made before the entry goes, so that it keeps the dictionary.
+        const PDAnnot annot = entry.isDictionary() ? PDAnnot{wrap(d, entry).impl} : PDAnnot{};
+        annots.eraseItem(index);
+        return annot;
+    });
+    d.markChanged();
+    Notification note;
+    note.selector = notify::AnnotRemoved;
+    note.page = page;
+    note.annot = removed;
+    notifyBroadcast(note);
+}
+
+void pdAnnotNotifyDidChange(PDAnnot annot, Atom key) {
+    if (!pdAnnotIsValid(annot))
+        raiseError(errors::BadObject, "(annotation)");
+    DocHold hold(*node(CosObj{annot.impl}).doc);
+    Notification note;
+    note.selector = notify::AnnotChanged;
+    note.annot = annot;
+    note.key = key;
+    notifyBroadcast(note);
 }
 
 // ---- texts and dates -------------------------------------------------------

@@ -68,7 +68,9 @@ std::string pdDocInfoText(PDDoc doc, const std::string& key);
 // Writes the whole document to the path (through a temporary file in the same
 // folder, renamed over the target, by the file system that made the path) and
 // clears DocNeedsSave; the path becomes the document's file. Handles stay
-// valid.
+// valid. Tells notify::DocWillSave before writing (its procedures may still
+// change the document) and notify::DocSaved after, with the error code when
+// the save failed; the failure is then raised (errors::DocumentSave).
 void pdDocSave(PDDoc doc, Path path);
 
 // Pages. The count comes from walking the page tree, never from /Count.
@@ -78,6 +80,26 @@ void pdPageRelease(PDPage page);                // null is ignored
 // The 0-based number of a page dictionary in its document; -1 when the
 // object is not one of the document's pages.
 int pdDocPageNumberOf(PDDoc doc, CosObj pageDict);
+
+// Changes of the page list. Page ranges are first..last, both included,
+// 0-based; "after" names the page the others come to follow, -1 for the
+// front. Each marks the document changed, tells notify::PagesChanged after
+// its own notification, and raises errors::PageRange for a page outside the
+// document. Acquired pages follow their page: pdPageNumber gives its new
+// number, and -1 once it was deleted (its dictionary stays readable while
+// the document is open).
+//
+// Copies pages first..last of source (which may be doc itself) to follow
+// page after of doc, with everything they use; then notify::PagesInserted
+// with the same numbers.
+void pdDocInsertPages(PDDoc doc, int after, PDDoc source, int first, int last);
+// Moves pages first..last to follow page after (a number before the move;
+// -1: to the front), then notify::PagesMoved with the three numbers. Raises
+// errors::BadParameter when after lies inside first..last.
+void pdDocMovePages(PDDoc doc, int after, int first, int last);
+// Tells notify::PagesWillDelete, then takes pages first..last out of the
+// document. Raises errors::BadParameter when that would leave no page.
+void pdDocDeletePages(PDDoc doc, int first, int last);
 
 PDDoc pdPageDoc(PDPage page);
 int pdPageNumber(PDPage page);  // -1 once the page left the document
@@ -99,6 +121,23 @@ CosObj pdAnnotCosObj(PDAnnot annot);
 bool pdAnnotIsValid(PDAnnot annot);
 Atom pdAnnotSubtype(PDAnnot annot);  // null atom when absent
 FixedRect pdAnnotRect(PDAnnot annot);  // left, top, right, bottom
+
+// Puts an annotation (an indirect dictionary of the page's document) into the
+// page's /Annots after entry addAfter (-1: first; AnnotsEnd: last), then
+// tells notify::AnnotAdded. Raises errors::BadObject for an invalid
+// annotation, errors::ObjectDocument for one of another document,
+// errors::ObjectDirect for a direct one, errors::BadParameter for one already
+// on the page and errors::ObjectRange for addAfter past the last entry.
+constexpr int AnnotsEnd = -2;
+void pdPageAddAnnot(PDPage page, int addAfter, PDAnnot annot);
+// Takes entry index out of the page's /Annots (errors::ObjectRange when there
+// is none), then tells notify::AnnotRemoved with the annotation, whose
+// dictionary stays readable while the document is open.
+void pdPageRemoveAnnot(PDPage page, int index);
+// Tells notify::AnnotChanged: how code that changed an annotation's entry
+// through the Cos calls lets the host and the plug-ins know. Raises
+// errors::BadObject for an invalid annotation.
+void pdAnnotNotifyDidChange(PDAnnot annot, Atom key);
 
 // The PDF date text "D:YYYYMMDDHHmmSSOHH'mm" read into its fields; valid is
 // false when the text is not a date.

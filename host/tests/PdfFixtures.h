@@ -101,7 +101,12 @@ inline host::PDDoc openDoc(const std::string& path) {
 
 inline void saveDoc(host::PDDoc doc, const std::string& path) {
     host::Path p = host::pathFromText(host::defaultFileSys(), path);
-    host::pdDocSave(doc, p);
+    try {
+        host::pdDocSave(doc, p);
+    } catch (...) {
+        host::defaultFileSys().releasePath(p);
+        throw;
+    }
     host::defaultFileSys().releasePath(p);
 }
 
