@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace vantorel::acrokit {
 
@@ -93,15 +94,25 @@ PdflGeoDoc* PDDocManager::cache(host::PDDoc document) {
         return documents_.find(key);
 
     const PdflGeoDocOpts opts(document);
-    auto* created = static_cast<PdflGeoDoc*>(geokit::GeoDocProvider::createDocument(opts));
+    std::unique_ptr<geokit::GeoDoc> made(geokit::GeoDocProvider::createDocument(opts));
+    // Only PDF geo documents are kept: another provider registered for the
+    // type would hand out a document this manager cannot serve.
+    PdflGeoDoc* created = dynamic_cast<PdflGeoDoc*>(made.get());
+    if (created)
+        made.release();
     if (!documents_.put(key, created)) {
         deleteDocument(created);
         return nullptr;
     }
     announcing_.push_back(created);
+    // The document is announced no longer once the observers are done, also
+    // when one of them throws.
+    struct Announced {
+        std::vector<const PdflGeoDoc*>& list;
+        ~Announced() { list.pop_back(); }
+    } announced{announcing_};
     CacheEventArgs args(created);
     notifyAll(&args);
-    announcing_.pop_back();
     return created;
 }
 
