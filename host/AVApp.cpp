@@ -3,6 +3,7 @@
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/ProcList.h"
+#include "host/ViewsImpl.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ void avAppInitialize(const AppConfig& config) {
     s.clock = 0;
     s.idle.clear();
     detail::resetTools();
+    detail::resetViews();
 }
 
 int avAppMajorVersion() { return state().config.majorVersion; }

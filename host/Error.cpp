@@ -40,6 +40,7 @@ const std::unordered_map<std::int32_t, const char*>& texts() {
         {errors::NoEmbeddedFile, "The Filespec dictionary has no embedded file."},
         {errors::BadDestination, "The destination is not valid."},
         {errors::NoOptionalContent, "The document has no optional content."},
+        {errors::ViewClosed, "The document view is closed."},
         {errors::BadEncoding, "The text is not validly encoded."},
         {errors::DrawFailed, "The page cannot be drawn."},
         {errors::DrawRetry, "The page drawing was interrupted."},

@@ -62,6 +62,7 @@ constexpr std::int32_t DocumentClosed = makeErrorCode(AreaDocument, 0x07);
 constexpr std::int32_t NoEmbeddedFile = makeErrorCode(AreaDocument, 0x08);
 constexpr std::int32_t BadDestination = makeErrorCode(AreaDocument, 0x09);
 constexpr std::int32_t NoOptionalContent = makeErrorCode(AreaDocument, 0x0a);
+constexpr std::int32_t ViewClosed = makeErrorCode(AreaDocument, 0x0b);
 // Text
 constexpr std::int32_t BadEncoding = makeErrorCode(AreaText, 0x01);
 // Drawing

@@ -1,0 +1,378 @@
+#include "host/AVPageView.h"
+
+#include "host/Error.h"
+#include "host/Notify.h"
+#include "host/ViewsImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+using namespace detail;
+
+namespace {
+
+// The page-to-device mapping in doubles, so that conversions round once.
+struct Mapping {
+    double a, b, c, d, h, v;
+};
+
+Mapping mappingOf(DocViewRecord& r) {
+    const FixedMatrix m = pdPageDefaultMatrix(currentPage(r));
+    const double z = fixedToDouble(r.pageView.zoom);
+    return Mapping{z * fixedToDouble(m.a), z * fixedToDouble(m.b), z * fixedToDouble(m.c),
+                   z * fixedToDouble(m.d), z * fixedToDouble(m.h) - r.pageView.scrollX,
+                   z * fixedToDouble(m.v) - r.pageView.scrollY};
+}
+
+int roundToPixel(double value) { return static_cast<int>(std::floor(value + 0.5)); }
+
+AVDevPoint toDevice(const Mapping& m, double x, double y) {
+    return AVDevPoint{roundToPixel(m.a * x + m.c * y + m.h), roundToPixel(m.b * x + m.d * y + m.v)};
+}
+
+// Device to user space; the mapping is never singular (a positive zoom of a
+// rotation), but a degenerate page matrix answers the origin.
+void toPage(const Mapping& m, double x, double y, double& px, double& py) {
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0) {
+        px = py = 0;
+        return;
+    }
+    const double dx = x - m.h, dy = y - m.v;
+    px = (m.d * dx - m.c * dy) / det;
+    py = (m.a * dy - m.b * dx) / det;
+}
+
+AVDevRect aperture(const PageViewRecord& pv) { return AVDevRect{0, 0, pv.width, pv.height}; }
+
+bool isEmpty(const AVDevRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+AVDevRect intersection(const AVDevRect& a, const AVDevRect& b) {
+    return AVDevRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+}
+
+AVDevRect unionOf(const AVDevRect& a, const AVDevRect& b) {
+    return AVDevRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
+}
+
+void log(PageViewRecord& pv, DrawKind kind, const AVDevRect& rect = AVDevRect{}) {
+    DrawRecord entry;
+    entry.kind = kind;
+    entry.rect = rect;
+    entry.color = pv.color;
+    pv.log.push_back(std::move(entry));
+}
+
+void invalidate(DocViewRecord& r, const AVDevRect& rect) {
+    PageViewRecord& pv = r.pageView;
+    log(pv, DrawKind::Invalidate, rect);
+    const AVDevRect clipped = intersection(rect, aperture(pv));
+    if (isEmpty(clipped))
+        return;
+    pv.invalidRect = pv.invalid ? unionOf(pv.invalidRect, clipped) : clipped;
+    pv.invalid = true;
+    ViewsState& s = views();
+    if (s.module && r.window.native.window)
+        s.module->invalidate(r.window.native, clipped, s.module->clientData);
+}
+
+void invalidateAll(DocViewRecord& r) { invalidate(r, aperture(r.pageView)); }
+
+bool colorComponentOk(Fixed value) { return value >= 0 && value <= FixedOne; }
+
+} // namespace
+
+// ---- Records shared with the document views --------------------------------
+
+PDPage detail::currentPage(DocViewRecord& r) {
+    PageViewRecord& pv = r.pageView;
+    const int number = pdPageNumber(pv.page);
+    if (number >= 0) {
+        pv.pageNum = number;
+        return pv.page;
+    }
+    const int count = pdDocPageCount(r.doc);
+    const PDPage replacement = pdDocAcquirePage(r.doc, std::min(pv.pageNum, count - 1));
+    pdPageRelease(pv.page);
+    pv.page = replacement;
+    pv.pageNum = pdPageNumber(replacement);
+    refitZoom(r);
+    return pv.page;
+}
+
+void detail::refitZoom(DocViewRecord& r) {
+    PageViewRecord& pv = r.pageView;
+    if (pv.zoomType == ZoomType::Fixed)
+        return;
+    const FixedRect shown =
+        rectNormalized(matrixTransformRect(pdPageDefaultMatrix(pv.page), pdPageCropBox(pv.page)));
+    const double pageWidth = fixedToDouble(shown.right - shown.left);
+    const double pageHeight = fixedToDouble(shown.top - shown.bottom);
+    if (pageWidth <= 0 || pageHeight <= 0)
+        return;
+    double zoom = pv.width / pageWidth;
+    if (pv.zoomType == ZoomType::FitPage)
+        zoom = std::min(zoom, pv.height / pageHeight);
+    pv.zoom = fixedFromDouble(zoom);
+}
+
+void detail::resizePageView(DocViewRecord& r, int width, int height) {
+    r.pageView.width = width;
+    r.pageView.height = height;
+    r.pageView.invalid = false;  // the whole new aperture is invalidated below
+    refitZoom(r);
+    invalidateAll(r);
+}
+
+// ---- The page view ---------------------------------------------------------------
+
+AVDoc avPageViewGetAVDoc(AVPageView view) { return docViewHandle(docViewRecord(view)); }
+void* avPageViewGetNativeWindow(AVPageView view) { return docViewRecord(view).window.native.pageView; }
+
+PDPage avPageViewGetPage(AVPageView view) { return currentPage(docViewRecord(view)); }
+
+int avPageViewGetPageNum(AVPageView view) {
+    DocViewRecord& r = docViewRecord(view);
+    currentPage(r);
+    return r.pageView.pageNum;
+}
+
+int avPageViewGetFirstVisiblePageNum(AVPageView view) { return avPageViewGetPageNum(view); }
+int avPageViewGetLastVisiblePageNum(AVPageView view) { return avPageViewGetPageNum(view); }
+
+void avPageViewGoTo(AVPageView view, int pageNum) {
+    DocViewRecord& r = docViewRecord(view);
+    const PDPage page = pdDocAcquirePage(r.doc, pageNum);  // raises errors::PageRange
+    pdPageRelease(r.pageView.page);
+    r.pageView.page = page;
+    r.pageView.pageNum = pageNum;
+    refitZoom(r);
+    invalidateAll(r);
+}
+
+void avPageViewZoomTo(AVPageView view, ZoomType type, Fixed zoom) {
+    DocViewRecord& r = docViewRecord(view);
+    if (type == ZoomType::Fixed && zoom <= 0)
+        raiseError(errors::BadParameter, "(zoom)");
+    r.pageView.zoomType = type;
+    if (type == ZoomType::Fixed)
+        r.pageView.zoom = zoom;
+    currentPage(r);
+    refitZoom(r);
+    invalidateAll(r);
+}
+
+Fixed avPageViewGetZoom(AVPageView view) { return docViewRecord(view).pageView.zoom; }
+ZoomType avPageViewGetZoomType(AVPageView view) { return docViewRecord(view).pageView.zoomType; }
+
+void avPageViewScrollTo(AVPageView view, int x, int y) {
+    DocViewRecord& r = docViewRecord(view);
+    r.pageView.scrollX += x;
+    r.pageView.scrollY += y;
+    invalidateAll(r);
+}
+
+AVDevPoint avPageViewGetScroll(AVPageView view) {
+    const PageViewRecord& pv = docViewRecord(view).pageView;
+    return AVDevPoint{pv.scrollX, pv.scrollY};
+}
+
+AVDevRect avPageViewGetAperture(AVPageView view) { return aperture(docViewRecord(view).pageView); }
+
+void avPageViewResize(AVPageView view, int width, int height) {
+    DocViewRecord& r = docViewRecord(view);
+    if (width < 1 || height < 1)
+        raiseError(errors::BadParameter, "(page view size)");
+    resizeViewWindow(r, width, height);
+}
+
+// ---- Conversions -------------------------------------------------------------
+
+FixedMatrix avPageViewPageToDeviceMatrix(AVPageView view) {
+    const Mapping m = mappingOf(docViewRecord(view));
+    return FixedMatrix{fixedFromDouble(m.a), fixedFromDouble(m.b), fixedFromDouble(m.c),
+                       fixedFromDouble(m.d), fixedFromDouble(m.h), fixedFromDouble(m.v)};
+}
+
+AVDevPoint avPageViewPointToDevice(AVPageView view, FixedPoint point) {
+    return toDevice(mappingOf(docViewRecord(view)), fixedToDouble(point.h), fixedToDouble(point.v));
+}
+
+FixedPoint avPageViewDevicePointToPage(AVPageView view, AVDevPoint point) {
+    double x, y;
+    toPage(mappingOf(docViewRecord(view)), point.x, point.y, x, y);
+    return FixedPoint{fixedFromDouble(x), fixedFromDouble(y)};
+}
+
+AVDevRect avPageViewRectToDevice(AVPageView view, const FixedRect& rect) {
+    const Mapping m = mappingOf(docViewRecord(view));
+    const double xs[2] = {fixedToDouble(rect.left), fixedToDouble(rect.right)};
+    const double ys[2] = {fixedToDouble(rect.bottom), fixedToDouble(rect.top)};
+    AVDevRect out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (double x : xs)
+        for (double y : ys) {
+            const AVDevPoint p = toDevice(m, x, y);
+            out = AVDevRect{std::min(out.left, p.x), std::min(out.top, p.y), std::max(out.right, p.x),
+                            std::max(out.bottom, p.y)};
+        }
+    return out;
+}
+
+FixedRect avPageViewDeviceRectToPage(AVPageView view, const AVDevRect& rect) {
+    const Mapping m = mappingOf(docViewRecord(view));
+    double left = 0, right = 0, bottom = 0, top = 0;
+    bool first = true;
+    for (int x : {rect.left, rect.right})
+        for (int y : {rect.top, rect.bottom}) {
+            double px, py;
+            toPage(m, x, y, px, py);
+            left = first ? px : std::min(left, px);
+            right = first ? px : std::max(right, px);
+            bottom = first ? py : std::min(bottom, py);
+            top = first ? py : std::max(top, py);
+            first = false;
+        }
+    return FixedRect{fixedFromDouble(left), fixedFromDouble(top), fixedFromDouble(right), fixedFromDouble(bottom)};
+}
+
+PDAnnot avPageViewGetAnnotAtPoint(AVPageView view, AVDevPoint point) {
+    DocViewRecord& r = docViewRecord(view);
+    const PDPage page = currentPage(r);
+    double x, y;
+    toPage(mappingOf(r), point.x, point.y, x, y);
+    for (int i = pdPageAnnotCount(page) - 1; i >= 0; --i) {
+        const PDAnnot annot = pdPageAnnot(page, i);
+        if (!pdAnnotIsValid(annot))
+            continue;
+        const FixedRect box = rectNormalized(pdAnnotRect(annot));
+        if (x >= fixedToDouble(box.left) && x <= fixedToDouble(box.right) && y >= fixedToDouble(box.bottom) &&
+            y <= fixedToDouble(box.top))
+            return annot;
+    }
+    return PDAnnot{};
+}
+
+void avPageViewSetButtonFlag(AVPageView view, bool on) { docViewRecord(view).pageView.buttonFlag = on; }
+bool avPageViewGetButtonFlag(AVPageView view) { return docViewRecord(view).pageView.buttonFlag; }
+
+// ---- Drawing -----------------------------------------------------------------
+
+void avPageViewInvalidateRect(AVPageView view, const AVDevRect& rect) { invalidate(docViewRecord(view), rect); }
+void avPageViewInvalidateAll(AVPageView view) { invalidateAll(docViewRecord(view)); }
+bool avPageViewHasInvalidRegion(AVPageView view) { return docViewRecord(view).pageView.invalid; }
+
+AVDevRect avPageViewGetInvalidRect(AVPageView view) {
+    const PageViewRecord& pv = docViewRecord(view).pageView;
+    return pv.invalid ? pv.invalidRect : AVDevRect{};
+}
+
+void avPageViewDrawNow(AVPageView view) {
+    DocViewRecord& r = docViewRecord(view);
+    if (!r.pageView.invalid)
+        return;
+    // Taken before drawing: what the procedures invalidate is drawn next time.
+    const AVDevRect update = r.pageView.invalidRect;
+    r.pageView.invalid = false;
+    log(r.pageView, DrawKind::Draw, update);
+    Notification willDraw;
+    willDraw.selector = notify::PageViewWillDraw;
+    willDraw.pageView = view;
+    notifyBroadcast(willDraw);
+    avRunPageViewDrawing(view, update);
+    Notification didDraw;
+    didDraw.selector = notify::PageViewDidDraw;
+    didDraw.pageView = view;
+    notifyBroadcast(didDraw);
+}
+
+void avPageViewBeginOperation(AVPageView view) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    ++pv.operations;
+    log(pv, DrawKind::BeginOperation);
+}
+
+void avPageViewEndOperation(AVPageView view) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (pv.operations == 0)
+        raiseError(errors::BadParameter, "(no operation to end)");
+    --pv.operations;
+    log(pv, DrawKind::EndOperation);
+}
+
+int avPageViewOperationDepth(AVPageView view) { return docViewRecord(view).pageView.operations; }
+
+void avPageViewSuspendOffscreenDrawing(AVPageView view) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    ++pv.offscreenSuspended;
+    log(pv, DrawKind::SuspendOffscreen);
+}
+
+void avPageViewResumeOffscreenDrawing(AVPageView view) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (pv.offscreenSuspended == 0)
+        raiseError(errors::BadParameter, "(offscreen drawing not suspended)");
+    --pv.offscreenSuspended;
+    log(pv, DrawKind::ResumeOffscreen);
+}
+
+bool avPageViewOffscreenSuspended(AVPageView view) { return docViewRecord(view).pageView.offscreenSuspended > 0; }
+
+void avPageViewSetColor(AVPageView view, const AVColor& color) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (!colorComponentOk(color.red) || !colorComponentOk(color.green) || !colorComponentOk(color.blue))
+        raiseError(errors::BadParameter, "(colour component)");
+    pv.color = color;
+    log(pv, DrawKind::SetColor);
+}
+
+AVColor avPageViewGetColor(AVPageView view) { return docViewRecord(view).pageView.color; }
+
+void avPageViewDrawCosObj(AVPageView view, CosObj form, const AVDevRect& rect) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (cosType(form) != CosType::Stream)
+        raiseError(errors::ObjectKind, "(a form XObject is a stream)");
+    const CosObj subtype = cosDictGet(cosStreamDict(form), CosKey("Subtype"));
+    if (cosType(subtype) != CosType::Name || cosNameValue(subtype) != atomFromString("Form"))
+        raiseError(errors::WrongObjectKind, "(not a form XObject)");
+    log(pv, DrawKind::DrawForm, rect);
+    pv.log.back().form = form;
+}
+
+void avPageViewInvertLine(AVPageView view, AVDevPoint from, AVDevPoint to) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    log(pv, DrawKind::Line);
+    pv.log.back().points = {from, to};
+    pv.log.back().inverted = true;
+}
+
+void avPageViewInvertRect(AVPageView view, const AVDevRect& rect) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    log(pv, DrawKind::Rect, rect);
+    pv.log.back().inverted = true;
+}
+
+void avPageViewInvertPolygon(AVPageView view, const std::vector<AVDevPoint>& points) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (points.size() < 2)
+        raiseError(errors::BadParameter, "(polygon of fewer than two points)");
+    log(pv, DrawKind::Polygon);
+    pv.log.back().points = points;
+    pv.log.back().inverted = true;
+}
+
+void avPageViewDrawRect(AVPageView view, const AVDevRect& rect) {
+    log(docViewRecord(view).pageView, DrawKind::FilledRect, rect);
+}
+
+void avPageViewDrawRectOutline(AVPageView view, const AVDevRect& rect) {
+    log(docViewRecord(view).pageView, DrawKind::FramedRect, rect);
+}
+
+const std::vector<DrawRecord>& avPageViewDrawLog(AVPageView view) { return docViewRecord(view).pageView.log; }
+void avPageViewClearDrawLog(AVPageView view) { docViewRecord(view).pageView.log.clear(); }
+
+} // namespace host
