@@ -41,11 +41,12 @@ endfunction()
 set(VANTOREL_STRESS_TIMEOUT 300)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
-#                           LABEL <label> [TIMEOUT <seconds>])
+#                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>])
 # One GoogleTest executable whose suites ctest runs under <label>, linked
-# with the test support library (testsupport/).
+# with the test support library (testsupport/). LAUNCHER is a command each
+# suite's run is wrapped in.
 function(vantorel_gtest_executable target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
@@ -59,15 +60,15 @@ function(vantorel_gtest_executable target)
   if(TARGET common_data)
     add_dependencies(${target} common_data)
   endif()
-  vantorel_add_suites(${target} ${ARG_LABEL} "${ARG_TIMEOUT}" ${ARG_SOURCES})
+  vantorel_add_suites(${target} ${ARG_LABEL} "${ARG_TIMEOUT}" "${ARG_LAUNCHER}" ${ARG_SOURCES})
 endfunction()
 
-# vantorel_add_suites(<target> <label> <timeout or ""> <sources...>)
+# vantorel_add_suites(<target> <label> <timeout or ""> <launcher list or ""> <sources...>)
 # Registers one ctest test per GoogleTest suite of the sources, named
 # <label>.<Suite>: a process per suite rather than per case keeps the start-up
 # cost of sanitized programs linked with large libraries in bounds. A further
 # test, <label>.suites, fails when the program holds a suite the scan missed.
-function(vantorel_add_suites target label timeout)
+function(vantorel_add_suites target label timeout launcher)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -84,7 +85,7 @@ function(vantorel_add_suites target label timeout)
     list(APPEND properties TIMEOUT ${timeout})
   endif()
   foreach(suite ${suites})
-    add_test(NAME ${label}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+    add_test(NAME ${label}.${suite} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
     set_tests_properties(${label}.${suite} PROPERTIES ${properties})
   endforeach()
   add_test(NAME ${target}.suites
@@ -93,10 +94,15 @@ function(vantorel_add_suites target label timeout)
   set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
 endfunction()
 
-# vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>])
+# vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>]
+#                [GUI <files...>])
 # One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
 # CONCURRENCY names the test files (in tests/) that exercise threads; the
 # ThreadSanitizer build compiles only those, under the label "concurrency".
+# GUI names the test files (in tests/) that need a display: they make a
+# separate executable, <folder>_gui_tests, labelled "gui", whose suites each
+# run on a virtual display of their own (xvfb-run -a); the ThreadSanitizer
+# build leaves them out.
 # COMMON_DATA points the program at the generated common data folder before
 # main (testsupport/programs/CommonDataEnvironment.cpp), for tests that build
 # coordinate systems.
@@ -104,7 +110,8 @@ function(vantorel_tests label)
   if(NOT VANTOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "COMMON_DATA" "" "LIBS;CONCURRENCY" ${ARGN})
+  cmake_parse_arguments(ARG "COMMON_DATA" "" "LIBS;CONCURRENCY;GUI" ${ARGN})
+  list(TRANSFORM ARG_GUI PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE gui_sources)
   if(VANTOREL_SANITIZE STREQUAL "thread")
     if(NOT ARG_CONCURRENCY)
       return()
@@ -113,12 +120,19 @@ function(vantorel_tests label)
     set(test_label concurrency)
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(gui_sources)
+      list(REMOVE_ITEM sources ${gui_sources})
+    endif()
     set(test_label ${label})
   endif()
   if(ARG_COMMON_DATA)
     list(APPEND sources ${VANTOREL_ROOT}/testsupport/programs/CommonDataEnvironment.cpp)
   endif()
   vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${test_label})
+  if(gui_sources AND NOT VANTOREL_SANITIZE STREQUAL "thread")
+    vantorel_gtest_executable(${label}_gui_tests SOURCES ${gui_sources} LIBS ${ARG_LIBS}
+      LABEL gui TIMEOUT 120 LAUNCHER xvfb-run -a)
+  endif()
 endfunction()
 
 # vantorel_stress_tests(<folder> LIBS <targets...> [COMMON_DATA])

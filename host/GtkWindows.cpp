@@ -1,0 +1,389 @@
+#include "host/GtkWindows.h"
+
+#include "host/Error.h"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+#include <utility>
+
+namespace host {
+namespace {
+
+// One window: what is recorded in every case, and its GTK widgets when
+// windows are available.
+struct WindowRecord {
+    bool hasPageView = false;
+    std::string title;
+    AVDevRect rect;      // last set or reported, whichever came later
+    AVDevRect reported;  // last told to the configure callback
+    bool enabled = true;
+    WindowCallbacks callbacks;
+    GtkWidget* toplevel = nullptr;
+    GtkWidget* pageView = nullptr;
+    GdkPixbuf* page = nullptr;
+    int scrollX = 0;
+    int scrollY = 0;
+};
+
+enum class StartState { NotTried, Started, NoDisplay };
+StartState startState = StartState::NotTried;
+
+std::unordered_set<WindowRecord*>& liveWindows() {
+    static std::unordered_set<WindowRecord*> windows;
+    return windows;
+}
+
+bool isLive(WindowRecord* record) {
+    return liveWindows().count(record) != 0;
+}
+
+WindowRecord& recordOf(HostWindow window) {
+    auto* record = static_cast<WindowRecord*>(window.impl);
+    if (!record || !isLive(record))
+        raiseError(errors::BadParameter, "(no such window)");
+    return *record;
+}
+
+WindowRecord& viewRecordOf(HostWindow window) {
+    WindowRecord& record = recordOf(window);
+    if (!record.hasPageView)
+        raiseError(errors::BadParameter, "(the application window has no page view)");
+    return record;
+}
+
+HostWindow handleOf(WindowRecord* record) {
+    HostWindow window;
+    window.impl = record;
+    return window;
+}
+
+int width(const AVDevRect& rect) { return rect.right - rect.left; }
+int height(const AVDevRect& rect) { return rect.bottom - rect.top; }
+
+// Takes a new screen rectangle as the window's and tells the configure
+// callback of what changed. The callback may destroy the window.
+void reportRect(WindowRecord* record, const AVDevRect& now) {
+    const AVDevRect before = record->reported;
+    record->reported = now;
+    record->rect = now;
+    const bool moved = now.left != before.left || now.top != before.top;
+    const bool resized = width(now) != width(before) || height(now) != height(before);
+    auto configure = record->callbacks.configure;
+    if (!configure)
+        return;
+    if (moved)
+        configure(handleOf(record), WindowChange::Move, now);
+    if (resized && isLive(record))
+        configure(handleOf(record), WindowChange::Resize, now);
+}
+
+std::uint32_t modifierFlags(guint state) {
+    std::uint32_t flags = 0;
+    if (state & GDK_SHIFT_MASK)
+        flags |= ModifierShift;
+    if (state & GDK_CONTROL_MASK)
+        flags |= ModifierControl;
+    if (state & GDK_MOD1_MASK)
+        flags |= ModifierAlt;
+    return flags;
+}
+
+// The character code of a key; 0 for a key without one.
+std::uint16_t keyCode(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Escape: return 27;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return 13;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return 9;
+    case GDK_KEY_BackSpace: return 8;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: return 127;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return 28;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return 29;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return 30;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return 31;
+    default: break;
+    }
+    const guint32 character = gdk_keyval_to_unicode(keyval);
+    return character <= 0xFFFF ? static_cast<std::uint16_t>(character) : 0;
+}
+
+gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    // GDK gives a toplevel's configure position in root coordinates.
+    reportRect(static_cast<WindowRecord*>(data),
+               AVDevRect{event->x, event->y, event->x + event->width, event->y + event->height});
+    return FALSE;
+}
+
+gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    if (auto motion = record->callbacks.motion)
+        motion(handleOf(record), static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)));
+    return FALSE;
+}
+
+int clickCount(GdkEventType type) {
+    switch (type) {
+    case GDK_2BUTTON_PRESS: return 2;
+    case GDK_3BUTTON_PRESS: return 3;
+    default: return 1;
+    }
+}
+
+gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    gtk_widget_grab_focus(widget);
+    if (auto button = record->callbacks.button)
+        button(handleOf(record), static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)),
+               static_cast<int>(event->button), modifierFlags(event->state), clickCount(event->type));
+    return FALSE;
+}
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    const std::uint16_t code = keyCode(event->keyval);
+    auto key = record->callbacks.key;
+    if (code == 0 || !key)
+        return FALSE;
+    key(handleOf(record), code, modifierFlags(event->state));
+    // Handled: Tab and the arrows stay with the page view instead of moving
+    // the focus.
+    return TRUE;
+}
+
+gboolean onDraw(GtkWidget*, cairo_t* cairo, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    cairo_set_source_rgb(cairo, 0.5, 0.5, 0.5);
+    cairo_paint(cairo);
+    if (record->page) {
+        gdk_cairo_set_source_pixbuf(cairo, record->page, -record->scrollX, -record->scrollY);
+        cairo_paint(cairo);
+    }
+    return FALSE;
+}
+
+void makePageView(WindowRecord* record) {
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gtk_widget_set_can_focus(area, TRUE);
+    g_signal_connect(area, "motion-notify-event", G_CALLBACK(onMotion), record);
+    g_signal_connect(area, "button-press-event", G_CALLBACK(onButtonPress), record);
+    g_signal_connect(area, "key-press-event", G_CALLBACK(onKeyPress), record);
+    g_signal_connect(area, "draw", G_CALLBACK(onDraw), record);
+    gtk_container_add(GTK_CONTAINER(record->toplevel), area);
+    record->pageView = area;
+}
+
+void makeToplevel(WindowRecord* record) {
+    GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    record->toplevel = toplevel;
+    gtk_window_set_title(GTK_WINDOW(toplevel), record->title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(toplevel), width(record->rect), height(record->rect));
+    gtk_window_move(GTK_WINDOW(toplevel), record->rect.left, record->rect.top);
+    g_signal_connect(toplevel, "configure-event", G_CALLBACK(onConfigure), record);
+    // The views code closes its windows; the window manager's close button
+    // must not destroy a widget a record still points to.
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    if (record->hasPageView)
+        makePageView(record);
+    gtk_widget_show_all(toplevel);
+    if (record->pageView)
+        gtk_widget_grab_focus(record->pageView);
+}
+
+void checkSize(int w, int h) {
+    if (w < 1 || h < 1)
+        raiseError(errors::BadParameter, "(window size below 1 x 1)");
+}
+
+HostWindow createWindow(const std::string& title, const AVDevRect& rect, bool hasPageView) {
+    checkSize(width(rect), height(rect));
+    auto* record = new WindowRecord;
+    record->hasPageView = hasPageView;
+    record->title = title;
+    record->rect = rect;
+    record->reported = rect;
+    liveWindows().insert(record);
+    if (windowsAvailable())
+        makeToplevel(record);
+    return handleOf(record);
+}
+
+void* nativeWindowOf(GtkWidget* widget) {
+    return widget ? static_cast<void*>(gtk_widget_get_window(widget)) : nullptr;
+}
+
+} // namespace
+
+bool windowsStart() {
+    if (startState == StartState::NotTried) {
+        // The host's windows are X11 windows (the plug-ins place theirs by
+        // screen coordinates): without an X display GTK is never started.
+        const char* display = std::getenv("DISPLAY");
+        startState = StartState::NoDisplay;
+        if (display && *display) {
+            gdk_set_allowed_backends("x11");
+            // No accessibility bridge (unless the environment asks for one):
+            // it connects to a session bus that test machines lack and keeps
+            // allocations it never frees.
+            ::setenv("NO_AT_BRIDGE", "1", 0);
+            if (gtk_init_check(nullptr, nullptr))
+                startState = StartState::Started;
+            // gtk_init applied the user's locale; numbers stay in C's form.
+            std::setlocale(LC_NUMERIC, "C");
+        }
+    }
+    return windowsAvailable();
+}
+
+bool windowsAvailable() {
+    return startState == StartState::Started;
+}
+
+void windowsServeEvents() {
+    if (!windowsAvailable())
+        return;
+    // A round trip first, so that what the display did for our requests is
+    // pending when the loop looks.
+    gdk_display_sync(gdk_display_get_default());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect) {
+    return createWindow(title, rect, false);
+}
+
+HostWindow windowCreateView(const std::string& title, const AVDevRect& rect) {
+    return createWindow(title, rect, true);
+}
+
+void windowDestroy(HostWindow window) {
+    if (!window)
+        return;
+    WindowRecord& record = recordOf(window);
+    liveWindows().erase(&record);
+    if (record.toplevel)
+        gtk_widget_destroy(record.toplevel);
+    if (record.page)
+        g_object_unref(record.page);
+    delete &record;
+}
+
+void* windowWidget(HostWindow window) {
+    return recordOf(window).toplevel;
+}
+
+void* windowNativeWindow(HostWindow window) {
+    return nativeWindowOf(recordOf(window).toplevel);
+}
+
+void* windowPageViewWidget(HostWindow window) {
+    return recordOf(window).pageView;
+}
+
+void* windowPageViewNativeWindow(HostWindow window) {
+    return nativeWindowOf(recordOf(window).pageView);
+}
+
+ScreenPoint windowPageViewOrigin(HostWindow window) {
+    WindowRecord& record = viewRecordOf(window);
+    ScreenPoint origin{record.rect.left, record.rect.top};
+    if (record.pageView)
+        gdk_window_get_origin(gtk_widget_get_window(record.pageView), &origin.x, &origin.y);
+    return origin;
+}
+
+void windowSetEnabled(HostWindow window, bool enabled) {
+    WindowRecord& record = recordOf(window);
+    record.enabled = enabled;
+    if (record.toplevel)
+        gtk_widget_set_sensitive(record.toplevel, enabled);
+}
+
+bool windowEnabled(HostWindow window) {
+    return recordOf(window).enabled;
+}
+
+void windowSetTitle(HostWindow window, const std::string& title) {
+    WindowRecord& record = recordOf(window);
+    record.title = title;
+    if (record.toplevel)
+        gtk_window_set_title(GTK_WINDOW(record.toplevel), title.c_str());
+}
+
+const std::string& windowTitle(HostWindow window) {
+    return recordOf(window).title;
+}
+
+void windowMove(HostWindow window, int left, int top) {
+    WindowRecord& record = recordOf(window);
+    const AVDevRect moved{left, top, left + width(record.rect), top + height(record.rect)};
+    if (!record.toplevel) {
+        reportRect(&record, moved);
+        return;
+    }
+    record.rect = moved;
+    gtk_window_move(GTK_WINDOW(record.toplevel), left, top);
+}
+
+void windowResize(HostWindow window, int w, int h) {
+    checkSize(w, h);
+    WindowRecord& record = recordOf(window);
+    const AVDevRect resized{record.rect.left, record.rect.top, record.rect.left + w, record.rect.top + h};
+    if (!record.toplevel) {
+        reportRect(&record, resized);
+        return;
+    }
+    record.rect = resized;
+    gtk_window_resize(GTK_WINDOW(record.toplevel), w, h);
+}
+
+AVDevRect windowRect(HostWindow window) {
+    return recordOf(window).rect;
+}
+
+void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h, int channels, int scrollX,
+                    int scrollY) {
+    WindowRecord& record = viewRecordOf(window);
+    if (channels != 3 && channels != 4)
+        raiseError(errors::BadParameter, "(a raster has 3 or 4 channels)");
+    if (w < 1 || h < 1 || !pixels)
+        raiseError(errors::BadParameter, "(empty raster)");
+    if (!record.pageView)
+        return;
+    const gsize rowBytes = static_cast<gsize>(w) * channels;
+    GBytes* bytes = g_bytes_new(pixels, rowBytes * h);
+    GdkPixbuf* page = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, channels == 4, 8, w, h,
+                                                static_cast<int>(rowBytes));
+    g_bytes_unref(bytes);
+    if (record.page)
+        g_object_unref(record.page);
+    record.page = page;
+    record.scrollX = scrollX;
+    record.scrollY = scrollY;
+    gtk_widget_queue_draw(record.pageView);
+}
+
+void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int scrollY) {
+    if (raster.width < 0 || raster.height < 0 ||
+        raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
+        raiseError(errors::BadParameter, "(raster size and pixel count disagree)");
+    windowShowPage(window, raster.pixels.data(), raster.width, raster.height, 3, scrollX, scrollY);
+}
+
+void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks) {
+    recordOf(window).callbacks = std::move(callbacks);
+}
+
+} // namespace host

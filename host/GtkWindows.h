@@ -1,0 +1,117 @@
+#pragma once
+// The host's windows on screen: the application window and, per document
+// view, a window whose page view is a drawing area showing the page as a
+// raster. With a display they are GTK 3 toplevels; without one the same
+// calls keep a record of title, rectangle and enabled state and hand out
+// null native handles, so that the views code runs the same either way.
+//
+// Native handles come out as void*: the toplevel's GtkWidget* and its
+// GdkWindow* (the GdkWindow is what wx's native container adopts), and the
+// page view's GtkWidget* and GdkWindow*. This header includes no GTK.
+//
+// Everything here belongs to the user-interface thread: nothing is locked.
+// Calls given the null handle or a destroyed one raise errors::BadParameter,
+// except windowDestroy, which accepts the null handle and does nothing.
+
+#include "host/AVTools.h"
+#include "host/Handle.h"
+#include "host/PDRender.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace host {
+
+using HostWindow = Handle<struct HostWindowTag>;
+
+// Starts GTK when a display is present (tried once per process; later calls
+// answer the first outcome) and answers whether windows are available.
+// GTK applies the user's locale when it starts; this call then sets
+// LC_NUMERIC back to "C", so that numbers the process prints and parses
+// keep '.' as decimal point. Call it before other threads run, since it
+// changes the process locale (and sets NO_AT_BRIDGE=1 unless the
+// environment holds it: the host's windows need no accessibility bridge).
+bool windowsStart();
+// Whether windowsStart succeeded. False before it was called.
+bool windowsAvailable();
+
+// Serves the pending events of the default GLib context (the host's window
+// events, and the timers and events of plug-in windows) until none is left,
+// after making the display deliver what it has for us. Does nothing when
+// windows are not available.
+void windowsServeEvents();
+
+// Makes a realised, shown toplevel at the screen rectangle. A view window
+// holds a page view that fills it, takes the pointer's motion, buttons and
+// keys, and has the keyboard focus. The caller owns the window (windowDestroy).
+HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect);
+HostWindow windowCreateView(const std::string& title, const AVDevRect& rect);
+// Destroys the window and forgets its callbacks; the null handle does nothing.
+void windowDestroy(HostWindow window);
+
+// Native handles; null without windows, and page-view handles are null for
+// the application window.
+void* windowWidget(HostWindow window);
+void* windowNativeWindow(HostWindow window);
+void* windowPageViewWidget(HostWindow window);
+void* windowPageViewNativeWindow(HostWindow window);
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(ScreenPoint a, ScreenPoint b) { return a.x == b.x && a.y == b.y; }
+};
+// The screen position of the page view's top-left pixel, where plug-ins
+// place their frames. Without windows: the window's recorded top-left (the
+// page view fills the window). Raises errors::BadParameter for the
+// application window, which has no page view.
+ScreenPoint windowPageViewOrigin(HostWindow window);
+
+// Enabled state: a disabled window and its page view take no input.
+void windowSetEnabled(HostWindow window, bool enabled);
+bool windowEnabled(HostWindow window);
+
+// Title, position and size. The getters answer what was last set or
+// reported by the window system, whichever came later. A size below 1 × 1
+// raises errors::BadParameter.
+void windowSetTitle(HostWindow window, const std::string& title);
+const std::string& windowTitle(HostWindow window);
+void windowMove(HostWindow window, int left, int top);
+void windowResize(HostWindow window, int width, int height);
+// The window's rectangle in screen pixels.
+AVDevRect windowRect(HostWindow window);
+
+// What the page view shows: a raster of 3 (RGB) or 4 (RGBA) bytes a pixel,
+// rows without padding, copied. Its top-left pixel lands at page-view pixel
+// (-scrollX, -scrollY); the rest of the view is grey. Without windows
+// nothing is kept. Raises errors::BadParameter for the application window,
+// another channel count, an empty raster, or (for an RgbRaster) a pixel
+// count that disagrees with its size.
+void windowShowPage(HostWindow window, const std::uint8_t* pixels, int width, int height, int channels,
+                    int scrollX, int scrollY);
+void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int scrollY);
+
+// What a window tells its owner. Page-view coordinates are pixels of the page
+// view, origin at its top-left. Flags are ModifierFlag bits (Shift, Control,
+// Alt). Buttons are numbered 1 (left), 2 (middle), 3 (right); a double click
+// arrives as a click of count 1 and then one of count 2. Keys come as
+// character codes, the special keys as Escape 27, Return 13, Tab 9,
+// Backspace 8, Delete 127, arrows left 28, right 29, up 30, down 31; keys
+// without a code are not reported.
+//
+// configure is told of every change of the window's screen rectangle,
+// a move (its top-left changed) before a resize (its size changed). With
+// windows it runs as the window system reports the change, from
+// windowsServeEvents; without windows it runs from windowMove and
+// windowResize, since nothing else would report the change.
+struct WindowCallbacks {
+    std::function<void(HostWindow, int x, int y)> motion;
+    std::function<void(HostWindow, int x, int y, int button, std::uint32_t flags, int clicks)> button;
+    std::function<void(HostWindow, std::uint16_t key, std::uint32_t flags)> key;
+    std::function<void(HostWindow, WindowChange, const AVDevRect& rect)> configure;
+};
+// Replaces the window's callbacks; empty members report nothing.
+void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks);
+
+} // namespace host
