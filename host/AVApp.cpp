@@ -2,6 +2,8 @@
 
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
 #include "host/ProcList.h"
 #include "host/ViewsImpl.h"
 
@@ -84,6 +86,11 @@ void avAppInitialize(const AppConfig& config) {
     s.idle.clear();
     detail::resetTools();
     detail::resetViews();
+    // Views go on screen only when asked for and a display is present.
+    if (s.config.windows)
+        installGtkViewWindows();
+    else
+        uninstallGtkViewWindows();
 }
 
 int avAppMajorVersion() { return state().config.majorVersion; }
@@ -127,6 +134,10 @@ void avAppRunIdle(std::int64_t ticks) {
     AppState& s = state();
     for (std::int64_t i = 0; i < ticks; ++i) {
         const std::int64_t now = ++s.clock;
+        // Pending window events (and with them the timers and events of
+        // plug-in windows) are served once a tick.
+        if (gtkViewWindowsInstalled())
+            windowsServeEvents();
         s.idle.runUntil([now](IdleEntry& e) {
             if (e.nextDue <= now) {
                 e.nextDue = now + e.period;

@@ -36,7 +36,8 @@ struct AppConfig {
     // The size in pixels of a new document view's page view.
     int viewWidth = 800;
     int viewHeight = 600;
-    // Whether views get windows on screen (a display must be present).
+    // Whether views get windows on screen: GTK windows when a display is
+    // present (host/GtkViewWindows.h), recorded state only otherwise.
     bool windows = false;
 };
 

@@ -1,0 +1,173 @@
+#include "host/GtkViewWindows.h"
+
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Error.h"
+#include "host/GtkWindows.h"
+#include "host/PDDoc.h"
+#include "host/PDRender.h"
+#include "host/ViewWindows.h"
+
+#include <algorithm>
+#include <map>
+
+namespace host {
+
+namespace {
+
+// The windows the module made, by their toplevel widget.
+struct ModuleWindow {
+    HostWindow window;
+    AVDoc view;  // null for the application window
+};
+
+struct ModuleState {
+    bool installed = false;
+    std::map<void*, ModuleWindow> windows;
+};
+
+ModuleState& moduleState() {
+    static ModuleState state;
+    return state;
+}
+
+// Draws the view's page where the page view shows it now, clipped to the
+// aperture; the rest of the page view stays the window's grey. The window
+// module paints pages, never the drawing log.
+void paintPage(HostWindow window, AVDoc view) {
+    const AVPageView pageView = avDocGetPageView(view);
+    const PDPage page = avPageViewGetPage(pageView);
+    const AVDevRect aperture = avPageViewGetAperture(pageView);
+    const AVDevRect shown = avPageViewRectToDevice(pageView, pdPageCropBox(page));
+    const int left = std::max(std::min(shown.left, shown.right), aperture.left);
+    const int top = std::max(std::min(shown.top, shown.bottom), aperture.top);
+    const int right = std::min(std::max(shown.left, shown.right), aperture.right);
+    const int bottom = std::min(std::max(shown.top, shown.bottom), aperture.bottom);
+    if (right <= left || bottom <= top)
+        return;
+    FixedMatrix matrix = avPageViewPageToDeviceMatrix(pageView);
+    matrix.h -= fixedFromInt(left);
+    matrix.v -= fixedFromInt(top);
+    RgbRaster raster(right - left, bottom - top);
+    pdPageDrawToRaster(page, matrix, raster);
+    windowShowPage(window, raster, -left, -top);
+}
+
+WindowCallbacks callbacksFor(AVDoc view) {
+    WindowCallbacks callbacks;
+    callbacks.configure = [](HostWindow window, WindowChange change, const AVDevRect& rect) {
+        void* widget = windowWidget(window);
+        if (change == WindowChange::Move)
+            windowMoved(widget, rect);
+        else
+            windowResized(widget, rect);
+    };
+    if (!view)
+        return callbacks;
+    callbacks.motion = [view](HostWindow, int x, int y) { avDispatchAdjustCursor(avDocGetPageView(view), x, y); };
+    callbacks.button = [view](HostWindow, int x, int y, int button, std::uint32_t flags, int clicks) {
+        const AVPageView pageView = avDocGetPageView(view);
+        if (button == 3)
+            avDispatchRightClick(pageView, x, y, flags, clicks);
+        else if (button == 1)
+            avDispatchClick(pageView, x, y, flags, clicks);
+    };
+    callbacks.key = [view](HostWindow, std::uint16_t key, std::uint32_t flags) {
+        avDispatchKeyDown(avDocGetPageView(view), key, flags);
+    };
+    return callbacks;
+}
+
+NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
+    const HostWindow window =
+        view ? windowCreateView(state.title, state.frame) : windowCreateApplication(state.title, state.frame);
+    windowSetEnabled(window, state.enabled);
+    windowSetCallbacks(window, callbacksFor(view));
+    const NativeWindow native{windowWidget(window), view ? windowPageViewWidget(window) : nullptr};
+    moduleState().windows[native.window] = ModuleWindow{window, view};
+    if (view)
+        paintPage(window, view);
+    return native;
+}
+
+const ModuleWindow* find(const NativeWindow& native) {
+    const auto found = moduleState().windows.find(native.window);
+    return found == moduleState().windows.end() ? nullptr : &found->second;
+}
+
+void destroyWindow(const NativeWindow& native, void*) {
+    const auto found = moduleState().windows.find(native.window);
+    if (found == moduleState().windows.end())
+        return;
+    const HostWindow window = found->second.window;
+    moduleState().windows.erase(found);
+    windowDestroy(window);
+}
+
+void applyState(const NativeWindow& native, const WindowState& state, void*) {
+    const ModuleWindow* entry = find(native);
+    if (!entry)
+        return;
+    windowSetEnabled(entry->window, state.enabled);
+    windowSetTitle(entry->window, state.title);
+    const AVDevRect now = windowRect(entry->window);
+    if (now.left != state.frame.left || now.top != state.frame.top)
+        windowMove(entry->window, state.frame.left, state.frame.top);
+    const int width = state.frame.right - state.frame.left;
+    const int height = state.frame.bottom - state.frame.top;
+    if (now.right - now.left != width || now.bottom - now.top != height)
+        windowResize(entry->window, width, height);
+}
+
+void invalidate(const NativeWindow& native, const AVDevRect&, void*) {
+    const ModuleWindow* entry = find(native);
+    if (entry && entry->view)
+        paintPage(entry->window, entry->view);
+}
+
+} // namespace
+
+bool installGtkViewWindows() {
+    ModuleState& s = moduleState();
+    if (s.installed)
+        return true;
+    if (!windowsStart() || !windowsAvailable())
+        return false;
+    const ViewWindowModule module{&createWindow, &destroyWindow, &applyState, &invalidate, nullptr};
+    s.installed = true;
+    installViewWindowModule(&module);
+    return true;
+}
+
+void uninstallGtkViewWindows() {
+    ModuleState& s = moduleState();
+    if (!s.installed)
+        return;
+    installViewWindowModule(nullptr);
+    s.installed = false;
+}
+
+bool gtkViewWindowsInstalled() { return moduleState().installed; }
+
+void* avAppGetGdkWindow() {
+    for (const auto& [widget, entry] : moduleState().windows)
+        if (!entry.view)
+            return windowNativeWindow(entry.window);
+    return nullptr;
+}
+
+bool avPageViewGetScreenOrigin(AVPageView pageView, int& x, int& y) {
+    void* drawingArea = avPageViewGetNativeWindow(pageView);
+    for (const auto& [widget, entry] : moduleState().windows) {
+        if (entry.view && windowPageViewWidget(entry.window) == drawingArea) {
+            const ScreenPoint origin = windowPageViewOrigin(entry.window);
+            x = origin.x;
+            y = origin.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace host

@@ -1,0 +1,135 @@
+// The views on a (virtual) display: with windows on, the application window
+// and each document view are GTK windows whose state follows the views',
+// and moves reach the window hook. Waiting blocks in the GLib loop until the
+// awaited event arrived; ctest's time-out stops a test whose event never
+// comes.
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Driver.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "host/tests/PdfFixtures.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <vector>
+
+using namespace host;
+
+namespace {
+
+void waitUntil(const std::function<bool()>& done) {
+    windowsServeEvents();
+    while (!done())
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+struct HookCall {
+    WindowChange change;
+    AVDevRect rect;
+};
+
+void recordHook(void*, WindowChange change, const AVDevRect& rect, void* calls) {
+    static_cast<std::vector<HookCall>*>(calls)->push_back(HookCall{change, rect});
+}
+
+class GtkViewWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppConfig config;
+        config.windows = true;
+        config.viewWidth = 300;
+        config.viewHeight = 200;
+        avAppInitialize(config);
+        ASSERT_TRUE(gtkViewWindowsInstalled());
+    }
+    void TearDown() override { avAppInitialize(AppConfig{}); }
+};
+
+TEST_F(GtkViewWindows, ViewsGetWindowsWhoseStateFollowsTheirs) {
+    ASSERT_NE(avAppGetGdkWindow(), nullptr);
+    EXPECT_TRUE(GTK_IS_WINDOW(static_cast<GtkWidget*>(avAppGetNativeWindow())));
+
+    const AVDoc view = driver::open(hosttest::writePagesPdf("view-windows.pdf", 2));
+    const AVWindow window = avDocGetWindow(view);
+    auto* toplevel = static_cast<GtkWidget*>(avWindowGetNativeHandle(window));
+    auto* drawingArea = static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(view)));
+    ASSERT_TRUE(GTK_IS_WINDOW(toplevel));
+    ASSERT_TRUE(GTK_IS_DRAWING_AREA(drawingArea));
+    EXPECT_EQ(gtk_widget_get_toplevel(drawingArea), toplevel);
+    waitUntil([&] { return gtk_widget_get_mapped(drawingArea) != 0; });
+    int x = -1, y = -1;
+    EXPECT_TRUE(avPageViewGetScreenOrigin(avDocGetPageView(view), x, y));
+
+    // The page (200 x 100 points, white) is shown where the view puts it;
+    // the rest of the page view is grey.
+    const AVPageView pageView = avDocGetPageView(view);
+    avPageViewZoomTo(pageView, ZoomType::Fixed, fixedFromDouble(1.0));
+    driver::draw(view);
+    const AVDevPoint corner = avPageViewPointToDevice(pageView, FixedPoint{fixedFromDouble(200), fixedFromDouble(0)});
+    ASSERT_LT(corner.x + 20, 300);
+    bool painted = false;
+    const gulong drawn = g_signal_connect_after(drawingArea, "draw",
+                                                G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                                                    *static_cast<bool*>(data) = true;
+                                                    return FALSE;
+                                                }),
+                                                &painted);
+    gtk_widget_queue_draw(drawingArea);
+    waitUntil([&] { return painted; });
+    g_signal_handler_disconnect(drawingArea, drawn);
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(drawingArea), 0, 0, 300, 200);
+    ASSERT_NE(shot, nullptr);
+    auto pixelAt = [&](int px, int py) {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + py * gdk_pixbuf_get_rowstride(shot) +
+                          px * gdk_pixbuf_get_n_channels(shot);
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(pixelAt(corner.x - 10, corner.y - 10), 0xFFFFFF);
+    EXPECT_EQ(pixelAt(corner.x + 10, corner.y - 10), 0x808080) << std::hex << pixelAt(corner.x + 10, corner.y - 10);
+    g_object_unref(shot);
+
+    avWindowSetEnabled(window, false);
+    EXPECT_FALSE(gtk_widget_is_sensitive(toplevel));
+    avWindowSetEnabled(window, true);
+    EXPECT_TRUE(gtk_widget_is_sensitive(toplevel));
+    avWindowSetTitle(window, "Renamed");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(toplevel)), "Renamed");
+
+    std::vector<HookCall> calls;
+    avAppRegisterWindowHook(&recordHook, &calls);
+    const AVDevRect before = avWindowGetFrame(window);
+    const AVDevRect moved{before.left + 40, before.top + 30, before.right + 40, before.bottom + 30};
+    avWindowSetFrame(window, moved);
+    waitUntil([&] {
+        for (const HookCall& call : calls)
+            if (call.change == WindowChange::Move && call.rect.left == moved.left && call.rect.top == moved.top)
+                return true;
+        return false;
+    });
+    EXPECT_EQ(avWindowGetFrame(window).left, moved.left);
+    EXPECT_EQ(avWindowGetFrame(window).top, moved.top);
+    avAppUnregisterWindowHook(&recordHook, &calls);
+
+    driver::close(view);
+    windowsServeEvents();
+}
+
+TEST_F(GtkViewWindows, WithoutWindowsNothingIsOnScreen) {
+    avAppInitialize(AppConfig{});
+    EXPECT_FALSE(gtkViewWindowsInstalled());
+    EXPECT_EQ(avAppGetGdkWindow(), nullptr);
+    EXPECT_EQ(avAppGetNativeWindow(), nullptr);
+    const AVDoc view = driver::open(hosttest::writePagesPdf("no-windows.pdf", 1));
+    EXPECT_EQ(avWindowGetNativeHandle(avDocGetWindow(view)), nullptr);
+    int x = 0, y = 0;
+    EXPECT_FALSE(avPageViewGetScreenOrigin(avDocGetPageView(view), x, y));
+    driver::close(view);
+}
+
+} // namespace
