@@ -7,14 +7,15 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/setup.sh
 
-# Runs the tests of one build; tests that need a display carry the label "gui"
-# and run under a virtual one.
+# Runs the tests of one build. Tests that need a display carry the label
+# "gui"; each of them starts its own virtual display (xvfb-run), so they run
+# after the others, one at a time.
 run_tests() {
   local dir=$1 jobs
   jobs=$(nproc)
   (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE gui)
   if (cd "$dir" && ctest -N -L gui | grep -q 'Total Tests: [1-9]'); then
-    (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$jobs" -L gui)
+    (cd "$dir" && ctest --output-on-failure -L gui)
   fi
 }
 
