@@ -12,6 +12,7 @@
 #include "host/Error.h"
 #include "host/Notify.h"
 #include "host/ViewWindows.h"
+#include "host/tests/NotificationLog.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int ViewWidth = 400;
 constexpr int ViewHeight = 300;
-const ExtensionId TestOwner{reinterpret_cast<void*>(0xd71e)};
 
 template <typename Call>
 std::int32_t raisedCode(Call&& call) {
@@ -36,35 +36,14 @@ std::int32_t raisedCode(Call&& call) {
 }
 
 // Every notification of the selectors the views and documents raise, in order.
-class NotificationLog {
+class ViewNotificationLog : public hosttest::NotificationLog {
 public:
-    NotificationLog() {
-        for (NotifySelector s : selectors_)
-            notifyRegister(s, TestOwner, &NotificationLog::record, this);
-    }
-    ~NotificationLog() {
-        for (NotifySelector s : selectors_)
-            notifyUnregister(s, TestOwner, &NotificationLog::record, this);
-    }
-    NotificationLog(const NotificationLog&) = delete;
-    NotificationLog& operator=(const NotificationLog&) = delete;
-
-    std::vector<NotifySelector> selectors() const {
-        std::vector<NotifySelector> out;
-        for (const Notification& n : seen)
-            out.push_back(n.selector);
-        return out;
-    }
-    std::vector<Notification> seen;
-
-private:
-    static void record(const Notification& n, void* self) { static_cast<NotificationLog*>(self)->seen.push_back(n); }
-    static constexpr NotifySelector selectors_[] = {
-        notify::DocWillGetView, notify::ViewOpened,   notify::ViewClosing,   notify::ViewClosed,
-        notify::PageViewWillDraw, notify::PageViewDidDraw, notify::DocWillSave, notify::DocSaved,
-        notify::PagesInserted,  notify::PagesMoved,   notify::PagesWillDelete, notify::PagesChanged,
-        notify::AnnotRemoved,
-    };
+    ViewNotificationLog()
+        : hosttest::NotificationLog({notify::DocWillGetView, notify::ViewOpened, notify::ViewClosing,
+                                     notify::ViewClosed, notify::PageViewWillDraw, notify::PageViewDidDraw,
+                                     notify::DocWillSave, notify::DocSaved, notify::PagesInserted,
+                                     notify::PagesMoved, notify::PagesWillDelete, notify::PagesChanged,
+                                     notify::AnnotRemoved}) {}
 };
 
 class DriverTest : public ::testing::Test {
@@ -133,7 +112,7 @@ struct PointMark {
 
 TEST_F(DriverTest, OpenSaveAndCloseTellTheirNotificationsInOrder) {
     const std::string pdf = writePagesPdf("driver-order.pdf", 2);
-    NotificationLog log;
+    ViewNotificationLog log;
     const AVDoc view = driver::open(pdf);
     const PDDoc doc = avDocGetPDDoc(view);
     const AVPageView pageView = avDocGetPageView(view);
@@ -158,7 +137,7 @@ TEST_F(DriverTest, OpenSaveAndCloseTellTheirNotificationsInOrder) {
 TEST_F(DriverTest, AGeoPdfGoesThroughOpenCursorClickDrawSaveAndClose) {
     const std::string pdf = geoPdf();
     ASSERT_FALSE(pdf.empty()) << vantorel::testing::missingTool("gdal_create");
-    NotificationLog log;
+    ViewNotificationLog log;
     Recorder procs;
     avAppRegisterForPageViewAdjustCursor(&Recorder::cursor, &procs);
     avAppRegisterForPageViewClicks(&Recorder::click, &procs);
@@ -284,7 +263,7 @@ TEST_F(DriverTest, ViewQueriesFollowOpeningActivatingAndClosing) {
 TEST_F(DriverTest, ADamagedPdfRaisesItsErrorAndLeavesNoView) {
     const std::string path = scratchPath("driver-damaged.pdf");
     writeFile(path, "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer << /Root 7 0 R >>\n");
-    NotificationLog log;
+    ViewNotificationLog log;
     EXPECT_EQ(raisedCode([&] { driver::open(path); }), errors::DocumentDamaged);
     EXPECT_EQ(raisedCode([&] { driver::open(scratchPath("driver-missing.pdf")); }), errors::FileNotFound);
     EXPECT_TRUE(avAppGetDocs().empty());
@@ -391,7 +370,7 @@ TEST_F(DriverTest, PageChangesAnnotRemovalAndIdleGoThroughTheirOperations) {
                                             "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] "
                                             "/Annots [4 0 R] >> endobj\n"
                                             "4 0 obj << /Type /Annot /Subtype /Text /Rect [0 0 9 9] >> endobj\n");
-    NotificationLog log;
+    ViewNotificationLog log;
     driver::insertPages(view, -1, annotated, 0, 0);
     driver::movePages(view, 3, 1, 1);
     driver::deletePages(view, 0, 0);

@@ -7,6 +7,7 @@
 #include "host/Error.h"
 #include "host/Notify.h"
 #include "host/PDDoc.h"
+#include "host/tests/NotificationLog.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/JSON.hh>
@@ -45,25 +46,12 @@ private:
 };
 
 // Every notification a document change raises, in the order raised.
-class Recorder {
+class Recorder : public hosttest::NotificationLog {
 public:
-    Recorder() {
-        for (NotifySelector s : {notify::DocWillSave, notify::DocSaved, notify::PagesInserted, notify::PagesMoved,
-                                 notify::PagesWillDelete, notify::PagesChanged, notify::AnnotAdded,
-                                 notify::AnnotChanged, notify::AnnotRemoved})
-            listeners_.push_back(std::make_unique<Listener>(s, [this](const Notification& n) { seen.push_back(n); }));
-    }
-    std::vector<NotifySelector> selectors() const {
-        std::vector<NotifySelector> out;
-        for (const Notification& n : seen)
-            out.push_back(n.selector);
-        return out;
-    }
-
-    std::vector<Notification> seen;
-
-private:
-    std::vector<std::unique_ptr<Listener>> listeners_;
+    Recorder()
+        : hosttest::NotificationLog({notify::DocWillSave, notify::DocSaved, notify::PagesInserted,
+                                     notify::PagesMoved, notify::PagesWillDelete, notify::PagesChanged,
+                                     notify::AnnotAdded, notify::AnnotChanged, notify::AnnotRemoved}) {}
 };
 
 // A document whose pages carry /HstMark with the given numbers.
