@@ -1,6 +1,7 @@
 #include "host/AVApp.h"
 
 #include "host/AVToolsImpl.h"
+#include "host/HFTImpl.h"
 #include "host/Error.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
@@ -86,6 +87,7 @@ void avAppInitialize(const AppConfig& config) {
     s.idle.clear();
     detail::resetTools();
     detail::resetViews();
+    detail::resetHFTs();
     // Views go on screen only when asked for and a display is present.
     if (s.config.windows)
         installGtkViewWindows();

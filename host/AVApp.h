@@ -8,7 +8,8 @@
 // configuration and forgets every idle procedure, tool, page-view and
 // drawing procedure, window registration, selection and progress record
 // (host/AVTools.h), and closes every document view without notifications
-// (host/AVDoc.h), so that each session, and each test, starts clean.
+// (host/AVDoc.h), and removes every function-table server (host/HFT.h), so
+// that each session, and each test, starts clean.
 // Queries made before any avAppInitialize answer the defaults of AppConfig.
 
 #include <cstdint>
