@@ -1,5 +1,6 @@
 #include "host/AVApp.h"
 
+#include "host/AVMenuImpl.h"
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/GtkViewWindows.h"
@@ -85,6 +86,8 @@ void avAppInitialize(const AppConfig& config) {
     s.clock = 0;
     s.idle.clear();
     detail::resetTools();
+    detail::resetMenus();
+    detail::resetToolBars();
     detail::resetViews();
     // Views go on screen only when asked for and a display is present.
     if (s.config.windows)
