@@ -7,6 +7,8 @@
 #include "host/Error.h"
 #include "host/FileSys.h"
 
+#include <utility>
+
 namespace host::driver {
 
 namespace {
