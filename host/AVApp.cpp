@@ -1,5 +1,6 @@
 #include "host/AVApp.h"
 
+#include "host/AVMenuImpl.h"
 #include "host/AVToolsImpl.h"
 #include "host/HFTImpl.h"
 #include "host/Error.h"
@@ -86,6 +87,8 @@ void avAppInitialize(const AppConfig& config) {
     s.clock = 0;
     s.idle.clear();
     detail::resetTools();
+    detail::resetMenus();
+    detail::resetToolBars();
     detail::resetViews();
     detail::resetHFTs();
     // Views go on screen only when asked for and a display is present.

@@ -7,9 +7,10 @@
 // avAppInitialize starts the application afresh: it replaces the
 // configuration and forgets every idle procedure, tool, page-view and
 // drawing procedure, window registration, selection and progress record
-// (host/AVTools.h), and closes every document view without notifications
-// (host/AVDoc.h), and removes every function-table server (host/HFT.h), so
-// that each session, and each test, starts clean.
+// (host/AVTools.h), makes the standard menubar afresh (host/AVMenu.h),
+// forgets every toolbar (host/AVToolbar.h), closes every document view
+// without notifications (host/AVDoc.h), and removes every function-table
+// server (host/HFT.h), so that each session, and each test, starts clean.
 // Queries made before any avAppInitialize answer the defaults of AppConfig.
 
 #include <cstdint>

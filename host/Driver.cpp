@@ -1,10 +1,13 @@
 #include "host/Driver.h"
 
 #include "host/AVApp.h"
+#include "host/AVMenuImpl.h"
 #include "host/AVTools.h"
 #include "host/DocImpl.h"
 #include "host/Error.h"
 #include "host/FileSys.h"
+
+#include <utility>
 
 namespace host::driver {
 
@@ -129,5 +132,7 @@ void movePages(AVDoc view, int after, int first, int last) {
 void deletePages(AVDoc view, int first, int last) { pdDocDeletePages(avDocGetPDDoc(view), first, last); }
 
 void removeAnnot(AVDoc view, int index) { pdPageRemoveAnnot(avPageViewGetPage(pageView(view)), index); }
+
+void queuePopupAnswer(std::optional<std::string> title) { detail::queuePopupAnswer(std::move(title)); }
 
 } // namespace host::driver

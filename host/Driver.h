@@ -12,6 +12,7 @@
 #include "host/AVPageView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace host::driver {
@@ -78,5 +79,11 @@ void movePages(AVDoc view, int after, int first, int last);
 void deletePages(AVDoc view, int first, int last);
 // Removes entry index of the /Annots of the page shown.
 void removeAnnot(AVDoc view, int index);
+
+// Queues what the person picks from the next popup menu that has none
+// queued yet: the item of that title, or nothing (nullopt) (avMenuDoPopUp,
+// host/AVMenu.h). Answers are taken oldest first; avAppInitialize forgets
+// those not taken.
+void queuePopupAnswer(std::optional<std::string> title);
 
 } // namespace host::driver

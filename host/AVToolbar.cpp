@@ -1,0 +1,277 @@
+#include "host/AVToolbar.h"
+
+#include "host/AVMenuImpl.h"
+#include "host/Error.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+struct ToolBarImpl;
+
+struct ButtonImpl {
+    Atom name;
+    AVIcon icon;
+    bool longOnly = false;
+    bool separator = false;
+    ToolBarImpl* bar = nullptr;
+    int displayMode = 0;
+    AVExecuteProc execute = nullptr;
+    void* executeData = nullptr;
+    AVComputeEnabledProc enabled = nullptr;
+    void* enabledData = nullptr;
+    AVComputeMarkedProc marked = nullptr;
+    void* markedData = nullptr;
+    AVToolButtonState state;
+    std::string helpText;
+    std::string label;
+    int labelPriority = 0;
+    AVMenu menu;
+};
+
+struct ToolBarImpl {
+    std::string name;
+    std::string title;
+    std::vector<ButtonImpl*> buttons;
+};
+
+struct ToolBarState {
+    std::vector<std::unique_ptr<ToolBarImpl>> bars;
+    std::vector<std::unique_ptr<ButtonImpl>> buttons;
+    std::unordered_set<const void*> known;
+    std::map<std::pair<std::string, bool>, AVToolBarPosition> positions;
+};
+
+ToolBarState& state() {
+    static ToolBarState s;
+    return s;
+}
+
+ToolBarImpl& impl(AVToolBar bar) {
+    auto* b = static_cast<ToolBarImpl*>(bar.impl);
+    if (!b || !state().known.count(b))
+        raiseError(errors::BadParameter, "toolbar");
+    return *b;
+}
+
+ButtonImpl& impl(AVToolButton button) {
+    auto* b = static_cast<ButtonImpl*>(button.impl);
+    if (!b || !state().known.count(b))
+        raiseError(errors::BadParameter, "tool button");
+    return *b;
+}
+
+bool isEnabled(const ButtonImpl& b) {
+    if (b.separator)
+        return false;
+    return b.enabled ? b.enabled(b.enabledData) : true;
+}
+
+bool isMarked(const ButtonImpl& b) {
+    if (b.separator || !b.marked)
+        return false;
+    return b.marked(b.markedData);
+}
+
+} // namespace
+
+namespace detail {
+
+void resetToolBars() { state() = ToolBarState{}; }
+
+} // namespace detail
+
+// ---- Toolbars ---------------------------------------------------------------
+
+AVToolBar avToolBarNew(const std::string& name, const std::string& title) {
+    if (name.empty())
+        raiseError(errors::BadParameter, "toolbar name is empty");
+    if (title.size() > MaxToolBarTitleBytes)
+        raiseError(errors::BadParameter, "toolbar title longer than 256 bytes");
+    if (avAppGetToolBarByName(name))
+        raiseError(errors::BadParameter, "toolbar \"" + name + "\" exists");
+    auto bar = std::make_unique<ToolBarImpl>();
+    bar->name = name;
+    bar->title = title;
+    ToolBarImpl* b = bar.get();
+    state().known.insert(b);
+    state().bars.push_back(std::move(bar));
+    return AVToolBar{b};
+}
+
+AVToolBar avAppGetToolBarByName(const std::string& name) {
+    for (const auto& bar : state().bars) {
+        if (bar->name == name)
+            return AVToolBar{bar.get()};
+    }
+    return AVToolBar{};
+}
+
+std::string avToolBarGetName(AVToolBar bar) { return impl(bar).name; }
+std::string avToolBarGetTitle(AVToolBar bar) { return impl(bar).title; }
+
+void avAppRegisterToolBarPosition(const std::string& toolBarName, bool external, const AVToolBarPosition& position) {
+    state().positions[{toolBarName, external}] = position;
+}
+
+bool avAppGetToolBarPosition(const std::string& toolBarName, bool external, AVToolBarPosition* position) {
+    const auto& positions = state().positions;
+    const auto it = positions.find({toolBarName, external});
+    if (it == positions.end())
+        return false;
+    if (position)
+        *position = it->second;
+    return true;
+}
+
+int avToolBarGetNumButtons(AVToolBar bar) { return static_cast<int>(impl(bar).buttons.size()); }
+
+AVToolButton avToolBarGetButtonByIndex(AVToolBar bar, int index) {
+    const auto& buttons = impl(bar).buttons;
+    if (index < 0 || static_cast<std::size_t>(index) >= buttons.size())
+        return AVToolButton{};
+    return AVToolButton{buttons[static_cast<std::size_t>(index)]};
+}
+
+AVToolButton avToolBarGetButtonByName(AVToolBar bar, Atom name) {
+    for (ButtonImpl* button : impl(bar).buttons) {
+        if (button->name == name)
+            return AVToolButton{button};
+    }
+    return AVToolButton{};
+}
+
+void avToolBarAddButton(AVToolBar bar, AVToolButton button, bool before, AVToolButton other) {
+    ToolBarImpl& t = impl(bar);
+    ButtonImpl& b = impl(button);
+    if (b.bar)
+        raiseError(errors::BadParameter, "tool button \"" + atomToString(b.name) + "\" is on a toolbar");
+    auto& buttons = t.buttons;
+    auto at = before ? buttons.begin() : buttons.end();
+    if (other) {
+        at = std::find(buttons.begin(), buttons.end(), &impl(other));
+        if (at == buttons.end())
+            raiseError(errors::BadParameter, "the other tool button is not on this toolbar");
+        if (!before)
+            ++at;
+    }
+    buttons.insert(at, &b);
+    b.bar = &t;
+}
+
+void avToolBarUpdateButtonStates(AVToolBar bar) {
+    // A copy: a compute procedure may take buttons off the toolbar.
+    const std::vector<ButtonImpl*> buttons = impl(bar).buttons;
+    for (ButtonImpl* b : buttons)
+        b->state = AVToolButtonState{isEnabled(*b), isMarked(*b)};
+}
+
+// ---- Buttons ----------------------------------------------------------------
+
+AVToolButton avToolButtonNew(Atom name, AVIcon icon, bool longOnly, bool separator) {
+    if (icon)
+        avIconGetKind(icon);  // raises for an icon that is not one
+    auto button = std::make_unique<ButtonImpl>();
+    button->name = name;
+    button->icon = separator ? AVIcon{} : icon;
+    button->longOnly = longOnly;
+    button->separator = separator;
+    ButtonImpl* b = button.get();
+    state().known.insert(b);
+    state().buttons.push_back(std::move(button));
+    return AVToolButton{b};
+}
+
+void avToolButtonRemove(AVToolButton button) {
+    ButtonImpl& b = impl(button);
+    if (!b.bar)
+        return;
+    auto& buttons = b.bar->buttons;
+    buttons.erase(std::find(buttons.begin(), buttons.end(), &b));
+    b.bar = nullptr;
+}
+
+Atom avToolButtonGetName(AVToolButton button) { return impl(button).name; }
+AVIcon avToolButtonGetIcon(AVToolButton button) { return impl(button).icon; }
+bool avToolButtonIsSeparator(AVToolButton button) { return impl(button).separator; }
+bool avToolButtonIsLongOnly(AVToolButton button) { return impl(button).longOnly; }
+
+AVToolBar avToolButtonGetToolBar(AVToolButton button) { return AVToolBar{impl(button).bar}; }
+
+void avToolButtonSetDisplayMode(AVToolButton button, int mode) {
+    ButtonImpl& b = impl(button);
+    if (mode < 0)
+        raiseError(errors::BadParameter, "display mode " + std::to_string(mode));
+    b.displayMode = mode;
+}
+
+int avToolButtonGetDisplayMode(AVToolButton button) { return impl(button).displayMode; }
+
+void avToolButtonSetExecuteProc(AVToolButton button, AVExecuteProc proc, void* clientData) {
+    ButtonImpl& b = impl(button);
+    b.execute = proc;
+    b.executeData = clientData;
+}
+
+void avToolButtonSetComputeEnabledProc(AVToolButton button, AVComputeEnabledProc proc, void* clientData) {
+    ButtonImpl& b = impl(button);
+    b.enabled = proc;
+    b.enabledData = clientData;
+}
+
+void avToolButtonSetComputeMarkedProc(AVToolButton button, AVComputeMarkedProc proc, void* clientData) {
+    ButtonImpl& b = impl(button);
+    b.marked = proc;
+    b.markedData = clientData;
+}
+
+bool avToolButtonIsEnabled(AVToolButton button) { return isEnabled(impl(button)); }
+bool avToolButtonIsMarked(AVToolButton button) { return isMarked(impl(button)); }
+AVToolButtonState avToolButtonGetState(AVToolButton button) { return impl(button).state; }
+
+bool avToolButtonExecute(AVToolButton button) {
+    const ButtonImpl& b = impl(button);
+    if (!isEnabled(b) || !b.execute)
+        return false;
+    const AVExecuteProc execute = b.execute;
+    void* const data = b.executeData;
+    execute(data);
+    return true;
+}
+
+void avToolButtonSetHelpText(AVToolButton button, const std::string& text) { impl(button).helpText = text; }
+std::string avToolButtonGetHelpText(AVToolButton button) { return impl(button).helpText; }
+
+void avToolButtonSetLabelText(AVToolButton button, TextObj label, int priority) {
+    ButtonImpl& b = impl(button);
+    b.label = textUtf8(label);
+    b.labelPriority = priority;
+}
+
+std::string avToolButtonGetLabelText(AVToolButton button) { return impl(button).label; }
+int avToolButtonGetLabelPriority(AVToolButton button) { return impl(button).labelPriority; }
+
+void avToolButtonSetMenu(AVToolButton button, AVMenu menu) {
+    ButtonImpl& b = impl(button);
+    if (menu == b.menu && detail::menuIsOnButton(menu, &b))
+        return;
+    if (menu)
+        detail::placeMenuOnButton(menu, &b);
+    if (detail::menuIsOnButton(b.menu, &b))
+        avMenuRemove(b.menu);
+    b.menu = menu;
+}
+
+AVMenu avToolButtonGetMenu(AVToolButton button) {
+    const ButtonImpl& b = impl(button);
+    return detail::menuIsOnButton(b.menu, &b) ? b.menu : AVMenu{};
+}
+
+} // namespace host
