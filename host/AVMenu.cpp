@@ -38,12 +38,7 @@ struct ItemImpl {
     MenuImpl* parent = nullptr;
     int refs = 1;
     bool live = true;
-    AVExecuteProc execute = nullptr;
-    void* executeData = nullptr;
-    AVComputeEnabledProc enabled = nullptr;
-    void* enabledData = nullptr;
-    AVComputeMarkedProc marked = nullptr;
-    void* markedData = nullptr;
+    detail::CommandProcs procs;
 };
 
 struct IconImpl {
@@ -232,11 +227,7 @@ std::string shownTitle(const std::string& title) {
     return shown;
 }
 
-bool isEnabled(const ItemImpl& item) {
-    if (item.separator)
-        return false;
-    return item.enabled ? item.enabled(item.enabledData) : true;
-}
+bool isEnabled(const ItemImpl& item) { return item.procs.isEnabled(item.separator); }
 
 MenuImpl* placeInBar(MenuImpl* menu, int index) {
     insertAt(state().bar, menu, index);
@@ -507,40 +498,32 @@ AVMenu avMenuItemGetParentMenu(AVMenuItem item) { return handle(impl(item).paren
 
 void avMenuItemSetExecuteProc(AVMenuItem item, AVExecuteProc proc, void* clientData) {
     ItemImpl& i = impl(item);
-    i.execute = proc;
-    i.executeData = clientData;
+    i.procs.execute = proc;
+    i.procs.executeData = clientData;
 }
 
 void avMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc, void* clientData) {
     ItemImpl& i = impl(item);
-    i.enabled = proc;
-    i.enabledData = clientData;
+    i.procs.enabled = proc;
+    i.procs.enabledData = clientData;
 }
 
 void avMenuItemSetComputeMarkedProc(AVMenuItem item, AVComputeMarkedProc proc, void* clientData) {
     ItemImpl& i = impl(item);
-    i.marked = proc;
-    i.markedData = clientData;
+    i.procs.marked = proc;
+    i.procs.markedData = clientData;
 }
 
 bool avMenuItemIsEnabled(AVMenuItem item) { return isEnabled(impl(item)); }
 
 bool avMenuItemIsMarked(AVMenuItem item) {
     const ItemImpl& i = impl(item);
-    if (i.separator || !i.marked)
-        return false;
-    return i.marked(i.markedData);
+    return i.procs.isMarked(i.separator);
 }
 
 bool avMenuItemExecute(AVMenuItem item) {
     const ItemImpl& i = impl(item);
-    if (!isEnabled(i) || !i.execute)
-        return false;
-    // Copied first: the procedure may change or remove its own item.
-    const AVExecuteProc execute = i.execute;
-    void* const data = i.executeData;
-    execute(data);
-    return true;
+    return i.procs.run(i.separator);
 }
 
 } // namespace host

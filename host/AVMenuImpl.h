@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the host: how avAppInitialize starts host/AVMenu.h and
 // host/AVToolbar.h afresh, how the driver queues popup answers, and how a
-// tool button holds its flyout menu.
+// tool button holds its flyout menu, and the procedures items and buttons
+// share.
 
 #include "host/AVMenu.h"
 
@@ -9,6 +10,32 @@
 #include <string>
 
 namespace host::detail {
+
+// The three procedures of a menu item or a tool button, with their client
+// data. A separator is never enabled, marked or run.
+struct CommandProcs {
+    AVExecuteProc execute = nullptr;
+    void* executeData = nullptr;
+    AVComputeEnabledProc enabled = nullptr;
+    void* enabledData = nullptr;
+    AVComputeMarkedProc marked = nullptr;
+    void* markedData = nullptr;
+
+    // Enabled unless a separator or its procedure says no.
+    bool isEnabled(bool separator) const { return !separator && (!enabled || enabled(enabledData)); }
+    // Marked only when its procedure says so.
+    bool isMarked(bool separator) const { return !separator && marked && marked(markedData); }
+    // Asks compute-enabled first; true when the procedure ran. The
+    // procedure is copied first: it may change or remove its own command.
+    bool run(bool separator) const {
+        if (!isEnabled(separator) || !execute)
+            return false;
+        const AVExecuteProc proc = execute;
+        void* const data = executeData;
+        proc(data);
+        return true;
+    }
+};
 
 // Forgets every menu, item, icon and queued answer and makes the standard
 // menubar.

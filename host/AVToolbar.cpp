@@ -23,12 +23,7 @@ struct ButtonImpl {
     bool separator = false;
     ToolBarImpl* bar = nullptr;
     int displayMode = 0;
-    AVExecuteProc execute = nullptr;
-    void* executeData = nullptr;
-    AVComputeEnabledProc enabled = nullptr;
-    void* enabledData = nullptr;
-    AVComputeMarkedProc marked = nullptr;
-    void* markedData = nullptr;
+    detail::CommandProcs procs;
     AVToolButtonState state;
     std::string helpText;
     std::string label;
@@ -68,17 +63,9 @@ ButtonImpl& impl(AVToolButton button) {
     return *b;
 }
 
-bool isEnabled(const ButtonImpl& b) {
-    if (b.separator)
-        return false;
-    return b.enabled ? b.enabled(b.enabledData) : true;
-}
+bool isEnabled(const ButtonImpl& b) { return b.procs.isEnabled(b.separator); }
 
-bool isMarked(const ButtonImpl& b) {
-    if (b.separator || !b.marked)
-        return false;
-    return b.marked(b.markedData);
-}
+bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
 
 } // namespace
 
@@ -216,20 +203,20 @@ int avToolButtonGetDisplayMode(AVToolButton button) { return impl(button).displa
 
 void avToolButtonSetExecuteProc(AVToolButton button, AVExecuteProc proc, void* clientData) {
     ButtonImpl& b = impl(button);
-    b.execute = proc;
-    b.executeData = clientData;
+    b.procs.execute = proc;
+    b.procs.executeData = clientData;
 }
 
 void avToolButtonSetComputeEnabledProc(AVToolButton button, AVComputeEnabledProc proc, void* clientData) {
     ButtonImpl& b = impl(button);
-    b.enabled = proc;
-    b.enabledData = clientData;
+    b.procs.enabled = proc;
+    b.procs.enabledData = clientData;
 }
 
 void avToolButtonSetComputeMarkedProc(AVToolButton button, AVComputeMarkedProc proc, void* clientData) {
     ButtonImpl& b = impl(button);
-    b.marked = proc;
-    b.markedData = clientData;
+    b.procs.marked = proc;
+    b.procs.markedData = clientData;
 }
 
 bool avToolButtonIsEnabled(AVToolButton button) { return isEnabled(impl(button)); }
@@ -238,12 +225,7 @@ AVToolButtonState avToolButtonGetState(AVToolButton button) { return impl(button
 
 bool avToolButtonExecute(AVToolButton button) {
     const ButtonImpl& b = impl(button);
-    if (!isEnabled(b) || !b.execute)
-        return false;
-    const AVExecuteProc execute = b.execute;
-    void* const data = b.executeData;
-    execute(data);
-    return true;
+    return b.procs.run(b.separator);
 }
 
 void avToolButtonSetHelpText(AVToolButton button, const std::string& text) { impl(button).helpText = text; }
