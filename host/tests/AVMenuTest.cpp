@@ -4,6 +4,7 @@
 #include "host/AVMenu.h"
 #include "host/Driver.h"
 #include "host/Error.h"
+#include "host/tests/CommandProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +44,10 @@ std::vector<std::string> menuNames(AVMenubar bar) {
     return names;
 }
 
-// Procedures that count their calls in the client data and answer its flag.
-struct Probe {
-    bool enabled = true;
-    bool marked = false;
-    int enabledAsked = 0;
-    int runs = 0;
-};
-void runProbe(void* d) { ++static_cast<Probe*>(d)->runs; }
-bool enabledProbe(void* d) {
-    auto* p = static_cast<Probe*>(d);
-    ++p->enabledAsked;
-    return p->enabled;
-}
-bool markedProbe(void* d) { return static_cast<Probe*>(d)->marked; }
+using Probe = hosttest::CommandProbe;
+using hosttest::enabledProbe;
+using hosttest::markedProbe;
+using hosttest::runProbe;
 
 void expectBadParameter(const std::function<void()>& call) {
     try {

@@ -4,6 +4,7 @@
 #include "host/AVMenu.h"
 #include "host/AVToolbar.h"
 #include "host/Error.h"
+#include "host/tests/CommandProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,10 @@ std::vector<std::string> buttonNames(AVToolBar bar) {
     return names;
 }
 
-struct Probe {
-    bool enabled = true;
-    bool marked = false;
-    int enabledAsked = 0;
-    int runs = 0;
-};
-void runProbe(void* d) { ++static_cast<Probe*>(d)->runs; }
-bool enabledProbe(void* d) {
-    auto* p = static_cast<Probe*>(d);
-    ++p->enabledAsked;
-    return p->enabled;
-}
-bool markedProbe(void* d) { return static_cast<Probe*>(d)->marked; }
+using Probe = hosttest::CommandProbe;
+using hosttest::enabledProbe;
+using hosttest::markedProbe;
+using hosttest::runProbe;
 
 AVToolButton newButton(const char* name, bool separator = false) {
     return avToolButtonNew(atomFromString(name), AVIcon{}, false, separator);
