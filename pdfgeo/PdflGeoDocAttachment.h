@@ -1,6 +1,6 @@
 #pragma once
-// A file attached to a PDF: a document attachment bound to the host's file
-// specification of the embedded file. An attachment added through
+// A file attached to a PDF: a document attachment bound to the host's
+// Filespec dictionary of the embedded file. An attachment added through
 // PdflGeoDoc::addAttachment has none until it is embedded. Host
 // user-interface thread only.
 //
@@ -30,7 +30,7 @@ public:
     // The embedded file's modification date as formatDateTime writes it;
     // empty when it has none.
     String dateText() const override;
-    // The "Desc" text of the file specification; empty when absent.
+    // The "Desc" text of the Filespec dictionary; empty when absent.
     String storedDescription() const override;
     // The embedded file's size in bytes (saturated to int).
     int hostNumber() const override;
