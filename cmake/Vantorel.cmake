@@ -14,19 +14,31 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# vantorel_library(<name> [SOURCES <files...>] [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
+# vantorel_library(<name> [SHARED] [SOURCES <files...>] [EXCLUDE <folders...>]
+#                   [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
 # The static library <name> from SOURCES, or else from every .cpp of the
-# current folder and its topic sub-folders (tests and test modules excluded).
+# current folder and its topic sub-folders (tests, test modules and the
+# EXCLUDE sub-folders left out). SHARED makes it a shared library instead,
+# installed in VANTOREL_LIB_INSTALL_DIR: one copy of its state for the
+# program and every module loaded into it.
 # PUBLIC_DEPS are the libraries its public headers need (their users compile
 # against them too); DEPS only its own sources.
 function(vantorel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;EXCLUDE;PUBLIC_DEPS;DEPS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(NOT sources)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/tests/")
+    foreach(folder ${ARG_EXCLUDE})
+      list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+    endforeach()
   endif()
-  add_library(${name} STATIC ${sources})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+    install(TARGETS ${name} LIBRARY DESTINATION ${VANTOREL_LIB_INSTALL_DIR})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   # The ThreadSanitizer build makes only the concurrency tests and what they link.
   if(VANTOREL_SANITIZE STREQUAL "thread")
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -154,16 +166,25 @@ function(vantorel_stress_tests folder)
     LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
 endfunction()
 
-# vantorel_module(<name> SOURCES <files...> LIBS <targets...>)
+# vantorel_module(<name> SOURCES <files...> LIBS <targets...> [SUFFIX <suffix>])
 # A loadable module built like the plug-ins: hidden visibility, symbols bound
-# inside the module, so that each module carries its own copy of our libraries.
+# inside the module, so that each module carries its own copy of our static
+# libraries. Shared libraries it links (the host) are found through a RUNPATH
+# relative to the module: from the plug-ins folder of the installed layout
+# to VANTOREL_LIB_INSTALL_DIR (the build tree uses absolute paths).
+# SUFFIX replaces the file name's usual ".so" (plug-ins end in ".api").
 function(vantorel_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUFFIX" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
+  file(RELATIVE_PATH to_libs /${VANTOREL_PLUGINS_INSTALL_DIR} /${VANTOREL_LIB_INSTALL_DIR})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    VISIBILITY_INLINES_HIDDEN ON
+    INSTALL_RPATH "$ORIGIN/${to_libs}")
+  if(ARG_SUFFIX)
+    set_target_properties(${name} PROPERTIES SUFFIX ${ARG_SUFFIX})
+  endif()
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
