@@ -88,6 +88,17 @@ void notifyUnregister(NotifySelector selector, ExtensionId owner, NotifyProc pro
         r.entries.erase(found);
 }
 
+void notifyUnregisterOwner(ExtensionId owner) {
+    Registry& r = registry();
+    auto owned = [&](const Registration& e) { return e.owner == owner; };
+    if (r.broadcasting > 0) {
+        for (Registration& e : r.entries)
+            e.removed = e.removed || owned(e);
+    } else {
+        r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(), owned), r.entries.end());
+    }
+}
+
 void notifyBroadcast(const Notification& notification) {
     Registry& r = registry();
     BroadcastScope scope(r);

@@ -87,6 +87,10 @@ void notifyRegister(NotifySelector selector, ExtensionId owner, NotifyProc proc,
 // Removes the earliest registration of the four values; nothing when there is none.
 void notifyUnregister(NotifySelector selector, ExtensionId owner, NotifyProc proc, void* clientData);
 
+// Removes every registration of an owner (a plug-in being unloaded), as if
+// each were unregistered; nothing when it has none.
+void notifyUnregisterOwner(ExtensionId owner);
+
 // Calls the procedures registered for the record's selector, as described at
 // the top. For the host's own services: a plug-in never raises notifications.
 void notifyBroadcast(const Notification& notification);

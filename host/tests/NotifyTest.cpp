@@ -165,6 +165,42 @@ TEST(Notify, SameFourValuesTwiceMakeTwoRegistrationsAndBadOnesAreRefused) {
               errors::BadParameter);
 }
 
+// An unloaded plug-in's registrations go by owner, also in the middle of a
+// broadcast, and leave other owners' registrations alone.
+TEST(Notify, UnregisteringAnOwnerRemovesAllItsRegistrationsOnly) {
+    const ExtensionId plugIn{reinterpret_cast<void*>(0x9106)};
+    std::vector<std::string> calls;
+    struct Call {
+        std::vector<std::string>* calls;
+        std::string name;
+        ExtensionId unregister;  // removes that owner's registrations when called
+    };
+    const NotifyProc proc = [](const Notification&, void* data) {
+        auto* call = static_cast<Call*>(data);
+        call->calls->push_back(call->name);
+        if (call->unregister)
+            notifyUnregisterOwner(call->unregister);
+    };
+    Call first{&calls, "plug-in first", plugIn}, kept{&calls, "other owner", {}}, later{&calls, "plug-in later", {}},
+        saved{&calls, "plug-in saved", {}};
+    notifyRegister(notify::PagesChanged, plugIn, proc, &first);
+    notifyRegister(notify::PagesChanged, TestOwner, proc, &kept);
+    notifyRegister(notify::PagesChanged, plugIn, proc, &later);
+    notifyRegister(notify::DocSaved, plugIn, proc, &saved);
+
+    Notification changed;
+    changed.selector = notify::PagesChanged;
+    notifyBroadcast(changed);
+    EXPECT_EQ(calls, (std::vector<std::string>{"plug-in first", "other owner"}));
+    calls.clear();
+    notifyBroadcast(changed);
+    Notification savedNotice;
+    savedNotice.selector = notify::DocSaved;
+    notifyBroadcast(savedNotice);
+    EXPECT_EQ(calls, (std::vector<std::string>{"other owner"}));
+    notifyUnregister(notify::PagesChanged, TestOwner, proc, &kept);
+}
+
 TEST(Notify, SaveTellsBeforeAndAfterAlsoWhenItFails) {
     PDDoc doc = openDoc(markedPdf("notify-save.pdf", {1, 2}));
     Recorder recorder;
