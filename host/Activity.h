@@ -33,7 +33,9 @@
 //   selection <type> | selection cleared <type>
 //   table server <name>              a function-table server made
 //   table <name> <version> | table <name> <version> none
-//                                    acquired, the version in hex ("0x10002")
+//                                    acquired, the version in hex ("0x10002");
+//                                    the first time a pair is asked for and
+//                                    whenever its answer changes
 //   forms script <script> | forms script none
 //                                    "Forms" selector 1; line breaks become
 //                                    spaces, a longer script is cut at

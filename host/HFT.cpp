@@ -40,6 +40,9 @@ struct HftState {
     std::map<HFT, TableRecord> tables;
     std::vector<FormsScriptCall> formsCalls;
     bool formsInstalled = false;
+    // The answer last reported for each (name, version) acquired, so that
+    // plug-ins that acquire a table at every use do not flood the report.
+    std::map<std::pair<std::string, std::uint32_t>, HFT> acquiresReported;
 };
 
 void installFormsServer(HftState& s);
@@ -203,9 +206,14 @@ HFT acquireTable(Atom name, std::uint32_t version);
 
 HFT hftAcquire(Atom name, std::uint32_t version) {
     const HFT table = acquireTable(name, version);
-    if (activityListened())
-        activityReport("table " + (name ? atomToString(name) : std::string("-")) + " " + hex(version) +
-                       (table ? "" : " none"));
+    if (!activityListened())
+        return table;
+    const std::string text = name ? atomToString(name) : std::string("-");
+    const auto reported = state().acquiresReported.insert({{text, version}, table});
+    if (reported.second || reported.first->second != table) {
+        reported.first->second = table;
+        activityReport("table " + text + " " + hex(version) + (table ? "" : " none"));
+    }
     return table;
 }
 
@@ -281,6 +289,7 @@ void detail::resetHFTs() {
     }
     s.tables.clear();
     s.formsCalls.clear();
+    s.acquiresReported.clear();
     installFormsServer(s);
 }
 
