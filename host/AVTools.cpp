@@ -328,9 +328,11 @@ void avSysSetCursor(AVCursor cursor) {
 AVCursor avSysGetCursor() { return state().cursor; }
 
 void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
+    const bool changed = state().waitCursor != on;
     state().waitCursor = on;
     state().waitTimeLimit = on ? timeLimit : 0;
-    report(on ? "wait cursor on" : "wait cursor off");
+    if (changed)
+        report(on ? "wait cursor on" : "wait cursor off");
 }
 bool avSysWaitCursorOn() { return state().waitCursor; }
 std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }

@@ -21,7 +21,7 @@
 //   cursor arrow | cursor <n>        the cursor changed: the standard arrow,
 //                                    or a plug-in's cursor numbered 1, 2, ...
 //                                    in the order first set since start
-//   wait cursor on | wait cursor off
+//   wait cursor on | wait cursor off when it changes
 //   popup <menu name> answered <item title> | popup <menu name> answered none
 //                                    the title without its "&" marks
 //   modal begin <depth> | modal end <depth>

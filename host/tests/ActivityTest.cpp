@@ -136,7 +136,7 @@ const std::vector<Case>& cases() {
              avAppSetActiveTool(avAppGetDefaultTool(), true);
          },
          {"tool Measure", "tool Hand"}},
-        {"cursors by the order first set, reported when they change",
+        {"cursors by the order first set, and the wait cursor, reported when they change",
          [] {
              static int first, second;
              avSysSetCursor(AVCursor{&first});
@@ -145,6 +145,7 @@ const std::vector<Case>& cases() {
              avSysSetCursor(AVCursor{});
              avSysSetCursor(AVCursor{&first});
              avSysSetWaitCursor(true, 5);
+             avSysSetWaitCursor(true, 0);
              avSysSetWaitCursor(false, 0);
          },
          {"cursor 1", "cursor 2", "cursor arrow", "cursor 1", "wait cursor on", "wait cursor off"}},
