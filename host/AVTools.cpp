@@ -1,7 +1,9 @@
 #include "host/AVTools.h"
 
 #include "host/AVToolsImpl.h"
+#include "host/Activity.h"
 #include "host/Error.h"
+#include "host/ModuleProcsImpl.h"
 #include "host/ProcList.h"
 
 #include <algorithm>
@@ -61,6 +63,9 @@ struct ToolsState {
     AVTool pendingActivation;
 
     AVCursor cursor;
+    // Plug-in cursors in the order first set, so that reports name them by
+    // a number that stays the same from run to run.
+    std::vector<AVCursor> cursorsSeen;
     bool waitCursor = false;
     std::uint32_t waitTimeLimit = 0;
     std::vector<void*> modalWindows;
@@ -136,6 +141,7 @@ void resetState(ToolsState& s) {
     s.activePersistent = true;
     s.pendingActivation = AVTool{};
     s.cursor = AVCursor{};
+    s.cursorsSeen.clear();
     s.waitCursor = false;
     s.waitTimeLimit = 0;
     s.modalWindows.clear();
@@ -150,6 +156,20 @@ void resetState(ToolsState& s) {
 ToolImpl* activeImpl() {
     const AVTool active = state().activeTool;
     return isRegistered(active) ? toolImpl(active) : nullptr;
+}
+
+void report(const std::string& line) {
+    if (activityListened())
+        activityReport(line);
+}
+
+std::string cursorText(ToolsState& s, AVCursor cursor) {
+    if (!cursor)
+        return "arrow";
+    auto seen = std::find(s.cursorsSeen.begin(), s.cursorsSeen.end(), cursor);
+    if (seen == s.cursorsSeen.end())
+        seen = s.cursorsSeen.insert(s.cursorsSeen.end(), cursor);
+    return std::to_string(seen - s.cursorsSeen.begin() + 1);
 }
 
 } // namespace
@@ -281,6 +301,8 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
     s.activeTool = tool;
     s.activePersistent = persistent;
     s.pendingActivation = tool;
+    if (activityListened())
+        activityReport("tool " + atomToString(next.type));
     if (previousWasActivated && isRegistered(previous)) {
         ToolImpl& old = *toolImpl(previous);
         if (old.procs.deactivate)
@@ -295,23 +317,41 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 
-void avSysSetCursor(AVCursor cursor) { state().cursor = cursor; }
+void avSysSetCursor(AVCursor cursor) {
+    ToolsState& s = state();
+    if (cursor == s.cursor)
+        return;
+    s.cursor = cursor;
+    if (activityListened())
+        activityReport("cursor " + cursorText(s, cursor));
+}
 AVCursor avSysGetCursor() { return state().cursor; }
 
 void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
+    const bool changed = state().waitCursor != on;
     state().waitCursor = on;
     state().waitTimeLimit = on ? timeLimit : 0;
+    if (changed)
+        report(on ? "wait cursor on" : "wait cursor off");
 }
 bool avSysWaitCursorOn() { return state().waitCursor; }
 std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }
 
-void avAppBeginModal(void* window) { state().modalWindows.push_back(window); }
+void avAppBeginModal(void* window) {
+    auto& windows = state().modalWindows;
+    windows.push_back(window);
+    if (activityListened())
+        activityReport("modal begin " + std::to_string(windows.size()));
+}
 
 void avAppEndModal() {
     auto& windows = state().modalWindows;
     if (windows.empty())
         raiseError(errors::BadParameter, "no modal operation runs");
+    const std::size_t depth = windows.size();
     windows.pop_back();
+    if (activityListened())
+        activityReport("modal end " + std::to_string(depth));
 }
 
 int avAppModalDepth() { return static_cast<int>(state().modalWindows.size()); }
@@ -327,26 +367,32 @@ void avWinRegisterModeless(void* window) {
     if (!window)
         raiseError(errors::BadParameter, "window");
     auto& windows = state().modeless;
-    if (std::find(windows.begin(), windows.end(), window) == windows.end())
-        windows.push_back(window);
+    if (std::find(windows.begin(), windows.end(), window) != windows.end())
+        return;
+    windows.push_back(window);
+    if (activityListened())
+        activityReport("window registered (" + std::to_string(windows.size()) + " modeless)");
 }
 
 void avWinUnregisterModeless(void* window) {
     auto& windows = state().modeless;
-    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    const auto gone = std::remove(windows.begin(), windows.end(), window);
+    if (gone == windows.end())
+        return;
+    windows.erase(gone, windows.end());
+    if (activityListened())
+        activityReport("window unregistered (" + std::to_string(windows.size()) + " modeless)");
 }
 
 std::vector<void*> avWinModelessWindows() { return state().modeless; }
 
 void avWinLockViewer(bool lock) {
     int& locks = state().viewerLocks;
-    if (lock) {
-        ++locks;
-        return;
-    }
-    if (locks == 0)
+    if (!lock && locks == 0)
         raiseError(errors::BadParameter, "the viewer is not locked");
-    --locks;
+    locks += lock ? 1 : -1;
+    if (activityListened())
+        activityReport((lock ? "viewer locked (" : "viewer unlocked (") + std::to_string(locks) + ")");
 }
 
 bool avWinViewerLocked() { return state().viewerLocks > 0; }
@@ -372,15 +418,21 @@ void avProgressBegin() {
     ProgressRecord& p = state().progress;
     p.running = true;
     ++p.begun;
+    report("progress begin");
 }
 void avProgressEnd() {
     ProgressRecord& p = state().progress;
     p.running = false;
     ++p.ended;
+    report("progress end");
 }
 void avProgressSetDuration(std::int32_t duration) { state().progress.duration = duration; }
 void avProgressSetValue(std::int32_t value) { state().progress.value = value; }
-void avProgressSetText(const std::string& text) { state().progress.text = text; }
+void avProgressSetText(const std::string& text) {
+    state().progress.text = text;
+    if (activityListened())
+        activityReport("progress text " + activityText(text));
+}
 const ProgressRecord& avProgressRecord() { return state().progress; }
 
 // ---- Selection servers ------------------------------------------------------
@@ -405,6 +457,8 @@ void avViewClearSelection(AVPageView view, bool highlight) {
     // new selection or ask for the view's selection without seeing this one.
     const Selection old = found->second;
     s.selections.erase(found);
+    if (activityListened())
+        activityReport("selection cleared " + atomToString(old.type));
     auto server = s.servers.find(old.type);
     if (server != s.servers.end() && server->second.losingSelection)
         server->second.losingSelection(view, old.data, highlight, server->second.clientData);
@@ -418,6 +472,8 @@ void avViewSetSelection(AVPageView view, Atom type, void* data, bool highlight) 
         raiseError(errors::BadParameter, "no selection server for " + atomToString(type));
     avViewClearSelection(view, highlight);
     s.selections[view] = Selection{type, data};
+    if (activityListened())
+        activityReport("selection " + atomToString(type));
     const AVSelectionServer server = s.servers.at(type);
     if (server.gettingSelection)
         server.gettingSelection(view, data, highlight, server.clientData);
@@ -444,6 +500,87 @@ void avViewShowSelection(AVPageView view) {
     auto server = s.servers.find(current.type);
     if (server != s.servers.end() && server->second.showSelection)
         server->second.showSelection(view, current.data, server->second.clientData);
+}
+
+// ---- Dropping an unloaded module's procedures ---------------------------------
+
+namespace {
+
+template <typename Proc>
+void dropProcs(ProcList<ProcEntry<Proc>>& list, const void* base) {
+    list.removeIf([&](const ProcEntry<Proc>& e) { return detail::procInModule(e.proc, base); });
+}
+
+bool toolInModule(const AVToolProcs& p, const void* base) {
+    using detail::procInModule;
+    return procInModule(p.type, base) || procInModule(p.activate, base) || procInModule(p.deactivate, base) ||
+           procInModule(p.computeEnabled, base) || procInModule(p.click, base) ||
+           procInModule(p.rightClick, base) || procInModule(p.adjustCursor, base) ||
+           procInModule(p.keyDown, base) || procInModule(p.leave, base) || procInModule(p.persistent, base);
+}
+
+bool serverInModule(const AVSelectionServer& server, const void* base) {
+    using detail::procInModule;
+    return procInModule(server.type, base) || procInModule(server.gettingSelection, base) ||
+           procInModule(server.losingSelection, base) || procInModule(server.showSelection, base);
+}
+
+// The tools go from the registry (their records stay, as after a reset);
+// an active one gives way to the default tool without its deactivate
+// procedure being called.
+void dropTools(ToolsState& s, const void* base) {
+    for (auto it = s.toolsByType.begin(); it != s.toolsByType.end();) {
+        const AVTool tool = it->second;
+        if (tool == s.defaultTool || !toolInModule(toolImpl(tool)->procs, base)) {
+            ++it;
+            continue;
+        }
+        it = s.toolsByType.erase(it);
+        if (s.lastActiveTool == tool)
+            s.lastActiveTool = AVTool{};
+        if (s.pendingActivation == tool)
+            s.pendingActivation = AVTool{};
+        if (s.activeTool == tool) {
+            s.activeTool = s.defaultTool;
+            s.activePersistent = true;
+            report("tool " + atomToString(toolImpl(s.defaultTool)->type));
+        }
+    }
+}
+
+// The servers go with the selections of their types; their losing
+// procedures are not called.
+void dropSelectionServers(ToolsState& s, const void* base) {
+    for (auto server = s.servers.begin(); server != s.servers.end();) {
+        if (!serverInModule(server->second, base)) {
+            ++server;
+            continue;
+        }
+        const Atom type = server->first;
+        server = s.servers.erase(server);
+        for (auto selection = s.selections.begin(); selection != s.selections.end();) {
+            if (selection->second.type != type) {
+                ++selection;
+                continue;
+            }
+            selection = s.selections.erase(selection);
+            report("selection cleared " + atomToString(type));
+        }
+    }
+}
+
+} // namespace
+
+void detail::dropToolsProcsOfModule(const void* moduleBase) {
+    ToolsState& s = state();
+    dropProcs(s.cursorProcs, moduleBase);
+    dropProcs(s.clickProcs, moduleBase);
+    dropProcs(s.rightClickProcs, moduleBase);
+    dropProcs(s.keyDownProcs, moduleBase);
+    dropProcs(s.drawProcs, moduleBase);
+    dropProcs(s.windowHooks, moduleBase);
+    dropTools(s, moduleBase);
+    dropSelectionServers(s, moduleBase);
 }
 
 } // namespace host
