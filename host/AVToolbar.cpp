@@ -232,7 +232,7 @@ AVToolButtonState avToolButtonGetState(AVToolButton button) { return impl(button
 
 bool avToolButtonExecute(AVToolButton button) {
     const ButtonImpl& b = impl(button);
-    return b.procs.run(b.separator);
+    return detail::runCommand(b.procs, b.separator, "button", atomToString(b.name));
 }
 
 void avToolButtonSetHelpText(AVToolButton button, const std::string& text) { impl(button).helpText = text; }
