@@ -120,7 +120,6 @@ void Session::finish() {
     if (finished_)
         return;
     finished_ = true;
-    transcript_.endCommand();
     loader_.unloadAll();
 }
 

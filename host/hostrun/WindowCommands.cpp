@@ -18,6 +18,7 @@ public:
         transcript.line("no display: nothing to hand over, the session goes on");
     }
     void closeModalWindows() override {}
+    int modalWindowCount() override { return 0; }
 
 private:
     static CommandFailure needsWindows(const std::string& command) {
@@ -35,6 +36,7 @@ public:
     void snapshot(const std::string&) override { throw notYet("snapshot"); }
     void interact(Transcript&) override { throw notYet("interact"); }
     void closeModalWindows() override {}
+    int modalWindowCount() override { return 0; }
 
 private:
     static CommandFailure notYet(const std::string& command) {
