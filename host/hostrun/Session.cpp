@@ -123,7 +123,7 @@ void Session::finish() {
     loader_.unloadAll();
 }
 
-bool Session::unloadInProgress() const { return false; }
+bool Session::unloadInProgress() const { return host::plugInUnloadInProgress(); }
 
 host::AVDoc Session::activeView() const {
     const host::AVDoc view = host::avAppGetActiveDoc();
