@@ -117,6 +117,13 @@ AVToolBar avAppGetToolBarByName(const std::string& name) {
     return AVToolBar{};
 }
 
+std::vector<AVToolBar> avAppGetToolBars() {
+    std::vector<AVToolBar> bars;
+    for (const auto& bar : state().bars)
+        bars.push_back(AVToolBar{bar.get()});
+    return bars;
+}
+
 std::string avToolBarGetName(AVToolBar bar) { return impl(bar).name; }
 std::string avToolBarGetTitle(AVToolBar bar) { return impl(bar).title; }
 

@@ -1,0 +1,113 @@
+#include "host/hostrun/ScriptRunner.h"
+
+#include "host/AVTools.h"
+#include "host/Error.h"
+#include "host/hostrun/Session.h"
+
+#include <glib.h>
+
+#include <utility>
+
+namespace hostrun {
+
+namespace {
+
+// A GLib source that is ready whenever the runner may run its next command.
+struct ScriptSource {
+    GSource base;
+    ScriptRunner* runner;
+};
+
+ScriptRunner& runnerOf(GSource* source) { return *reinterpret_cast<ScriptSource*>(source)->runner; }
+
+gboolean prepareSource(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return runnerOf(source).ready();
+}
+
+gboolean checkSource(GSource* source) { return runnerOf(source).ready(); }
+
+gboolean dispatchSource(GSource* source, GSourceFunc, gpointer) {
+    return runnerOf(source).step() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+GSourceFuncs scriptSourceFuncs = {prepareSource, checkSource, dispatchSource, nullptr, nullptr, nullptr};
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Session& session, const CommandTable& table, std::vector<ScriptCommand> commands,
+                           std::ostream& errors)
+    : session_(session), table_(table), commands_(std::move(commands)), errors_(errors) {}
+
+bool ScriptRunner::run() {
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    GSource* source = g_source_new(&scriptSourceFuncs, sizeof(ScriptSource));
+    reinterpret_cast<ScriptSource*>(source)->runner = this;
+    // Without recursion a command inside a modal dialog's loop would never run.
+    g_source_set_can_recurse(source, TRUE);
+    g_source_attach(source, nullptr);
+    g_main_loop_run(loop_);
+    g_source_destroy(source);
+    g_source_unref(source);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+    return !failed_;
+}
+
+int ScriptRunner::modalLevel() const {
+    return host::avAppModalDepth() + session_.windows().modalWindowCount();
+}
+
+bool ScriptRunner::ready() const {
+    if (finished_ || session_.unloadInProgress())
+        return false;
+    return running_.empty() || modalLevel() > running_.back();
+}
+
+bool ScriptRunner::step() {
+    if (!ready())
+        return !finished_;
+    if (next_ >= commands_.size()) {
+        finish();
+        return false;
+    }
+    // Taken before it runs, so that a dispatch from inside it runs the next.
+    const ScriptCommand& command = commands_[next_++];
+    running_.push_back(modalLevel());
+    runCommand(command);
+    running_.pop_back();
+    if (failed_ && !session_.options().keepGoing)
+        finish();
+    return !finished_;
+}
+
+void ScriptRunner::runCommand(const ScriptCommand& command) {
+    Transcript& transcript = session_.transcript();
+    transcript.beginCommand(command.text, command.name != "expect");
+    try {
+        table_.run(session_, command);
+    } catch (const std::exception& e) {
+        // CommandFailure, host::Error and the standard library's errors alike.
+        fail(command.line, e.what());
+    }
+    transcript.endCommand();
+}
+
+void ScriptRunner::fail(int line, const std::string& reason) {
+    failed_ = true;
+    errors_ << "line " << line << ": " << reason << std::endl;
+}
+
+void ScriptRunner::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    if (host::avAppModalDepth() > 0) {
+        const int line = commands_.empty() ? 0 : commands_.back().line;
+        fail(line, "the script ended with a modal dialog open");
+        session_.windows().closeModalWindows();
+    }
+    g_main_loop_quit(loop_);
+}
+
+} // namespace hostrun

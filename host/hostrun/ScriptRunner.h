@@ -1,0 +1,63 @@
+#pragma once
+// Runs a script's commands from a GLib source on the default main context,
+// one command a dispatch, while the GLib main loop runs. The source may
+// recurse, but only into the loop of a modal dialog: when a command opens
+// one (a modal operation begins, or a modal window opens), the following
+// commands run inside that dialog's loop, so that `answer` can close it.
+// Other loops a command runs (the host serving window events during idle
+// time, a plug-in draining the loop) find the source not ready, so that
+// commands never run in the middle of another. No command runs while a
+// plug-in unloads.
+//
+// Each command is echoed, run, and a failure printed as "line N: reason" on
+// the error stream; the first failure ends the script unless keepGoing. A
+// modal operation still open when the script ends is a failure too (the
+// modal windows are closed, so that the program never hangs in them).
+//
+// Thread: the thread that owns the default main context.
+
+#include "host/hostrun/Commands.h"
+#include "host/hostrun/ScriptReader.h"
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+typedef struct _GMainLoop GMainLoop;
+
+namespace hostrun {
+
+class Session;
+
+class ScriptRunner {
+public:
+    ScriptRunner(Session& session, const CommandTable& table, std::vector<ScriptCommand> commands,
+                 std::ostream& errors);
+
+    // Runs the whole script; answers whether every command succeeded.
+    bool run();
+
+    // Whether the next command may run now (see the top).
+    bool ready() const;
+    // Runs the next command; false once the script has ended.
+    bool step();
+
+private:
+    int modalLevel() const;
+    void runCommand(const ScriptCommand& command);
+    void fail(int line, const std::string& reason);
+    void finish();
+
+    Session& session_;
+    const CommandTable& table_;
+    std::vector<ScriptCommand> commands_;
+    std::ostream& errors_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+    bool finished_ = false;
+    // The modal level when each running command started, outermost first.
+    std::vector<int> running_;
+    GMainLoop* loop_ = nullptr;
+};
+
+} // namespace hostrun
