@@ -134,8 +134,9 @@ std::string qpdfAppearance(const std::string& pdf) {
         "for k, v in deref(form['dict']['/Resources'])['/XObject'].items():\n"
         "    d = deref(v)\n"
         "    print(k, d['/Subtype'], d['/Filter'], d['/Width'], d['/Height'], d['/ColorSpace'])\n";
-    const CommandResult result = runCommand("qpdf --json --json-output --json-stream-data=inline --decode-level=generalized " +
-                                            shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    const CommandResult result =
+        runCommand("qpdf --json --json-output --json-stream-data=inline --decode-level=generalized " +
+                   shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
     EXPECT_TRUE(result.ok()) << result.output;
     return result.output;
 }
@@ -356,7 +357,7 @@ TEST_F(PdflAnnotWriterTest, MarkupOutsideThePageSquareLeavesThePageUntouched) {
     EXPECT_EQ(host::pdDocFlags(hostDoc_) & host::DocNeedsSave, 0u);
 }
 
-// JPEG resources drawn as image stamps, the Part's example first; a JPEG
+// JPEG resources drawn as image stamps (100 x 50 at scale 0.5 first); a JPEG
 // whose size cannot be read, and an image of another kind, become "Text".
 TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
     expectTools({"pdfimages", "pdftoppm"});
@@ -396,7 +397,8 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
 
     // pdfimages finds both JPEGs (besides the page's raster), DCT-encoded, at
     // their own sizes.
-    const CommandResult images = runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 != 400 {print $4, $5, $9}'");
+    const CommandResult images =
+        runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 != 400 {print $4, $5, $9}'");
     ASSERT_TRUE(images.ok()) << images.output;
     EXPECT_EQ(images.output, "100 50 jpeg\n120 60 jpeg\n");
 
