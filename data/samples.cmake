@@ -46,3 +46,16 @@ if(VANTOREL_BUILD_TESTS)
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_map.py ${sample_map})
   set_tests_properties(sample_map_data PROPERTIES LABELS data)
 endif()
+
+# The tour itself, run by the build tree's hostrun (defined later, in host/,
+# hence the generator expression) so that a change that breaks it fails the
+# suite as well as ./run.sh. It runs without a display and loads from a
+# plug-ins folder of its own, empty until the product's plug-ins exist.
+if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
+  set(sample_tour_plugins ${CMAKE_CURRENT_BINARY_DIR}/sample-tour-plug-ins)
+  file(MAKE_DIRECTORY ${sample_tour_plugins})
+  add_test(NAME sample_tour
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            $<TARGET_FILE:hostrun> --plugins ${sample_tour_plugins} ${sample_tour})
+  set_tests_properties(sample_tour PROPERTIES LABELS data)
+endif()
