@@ -1,9 +1,13 @@
 #pragma once
-// Runs a script's commands from a GLib idle source on the default main
-// context, one command a dispatch, while the GLib main loop runs. The source
-// may recurse: a command that opens a modal dialog runs that dialog's own
-// loop, and the following commands run inside it (so that `answer` can
-// close it). No command runs while a plug-in unloads.
+// Runs a script's commands from a GLib source on the default main context,
+// one command a dispatch, while the GLib main loop runs. The source may
+// recurse, but only into the loop of a modal dialog: when a command opens
+// one (a modal operation begins, or a modal window opens), the following
+// commands run inside that dialog's loop, so that `answer` can close it.
+// Other loops a command runs (the host serving window events during idle
+// time, a plug-in draining the loop) find the source not ready, so that
+// commands never run in the middle of another. No command runs while a
+// plug-in unloads.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A
@@ -33,10 +37,13 @@ public:
     // Runs the whole script; answers whether every command succeeded.
     bool run();
 
-private:
-    static int dispatch(void* self);
+    // Whether the next command may run now (see the top).
+    bool ready() const;
     // Runs the next command; false once the script has ended.
     bool step();
+
+private:
+    int modalLevel() const;
     void runCommand(const ScriptCommand& command);
     void fail(int line, const std::string& reason);
     void finish();
@@ -48,6 +55,8 @@ private:
     std::size_t next_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    // The modal level when each running command started, outermost first.
+    std::vector<int> running_;
     GMainLoop* loop_ = nullptr;
 };
 

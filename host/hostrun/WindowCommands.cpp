@@ -18,6 +18,7 @@ public:
         transcript.line("no display: nothing to hand over, the session goes on");
     }
     void closeModalWindows() override {}
+    int modalWindowCount() override { return 0; }
 
 private:
     static CommandFailure needsWindows(const std::string& command) {
@@ -33,8 +34,13 @@ public:
     void answer(const std::string&) override { throw notYet("answer"); }
     void type(const std::string&) override { throw notYet("type"); }
     void snapshot(const std::string&) override { throw notYet("snapshot"); }
-    void interact(Transcript&) override { throw notYet("interact"); }
+    // A person's session is an addition to a script, never its check: the
+    // script's result stands.
+    void interact(Transcript& transcript) override {
+        transcript.line("interact is not available in this build: the session goes on");
+    }
     void closeModalWindows() override {}
+    int modalWindowCount() override { return 0; }
 
 private:
     static CommandFailure notYet(const std::string& command) {

@@ -33,6 +33,9 @@ public:
     virtual void interact(Transcript& transcript) = 0;
     // Closes the modal windows still open (the script ended inside one).
     virtual void closeModalWindows() = 0;
+    // How many modal windows are open now: the script's next command may
+    // run inside the loop of one that a running command opened.
+    virtual int modalWindowCount() = 0;
 };
 
 // The window commands of this session: windowsOn tells whether the host's
