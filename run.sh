@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, makes the optimised build, and stages the installed
-# layout in build/stage.
+# Installs what is missing, makes the optimised build, stages the installed
+# layout in build/stage, and runs the staged hostrun on the sample tour.
+# With a display the tour ends in interactive mode (the map stays open until
+# its window is closed); without one it runs on a virtual display.
+# Usage: ./run.sh [--no-interactive]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+
+interactive=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-interactive) interactive=0 ;;
+    *) echo "usage: ./run.sh [--no-interactive]" >&2; exit 2 ;;
+  esac
+done
 
 scripts/setup.sh
 scripts/build.sh release
@@ -11,8 +22,16 @@ stage=build/stage
 rm -rf "$stage"
 cmake --install build/release --prefix "$stage" > /dev/null
 echo "Staged in $stage:"
-if [ -d "$stage" ] && [ -n "$(find "$stage" -type f -print -quit)" ]; then
-  (cd "$stage" && find . -type f | sort)
+(cd "$stage" && find . -type f | sort)
+
+hostrun=("$stage/bin/hostrun")
+tour=$stage/share/vantorel/samples/tour.hostrun
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  if ((interactive)); then
+    hostrun+=(--interactive)
+  fi
 else
-  echo "  (nothing to stage yet)"
+  hostrun=(xvfb-run -a "${hostrun[@]}")
 fi
+echo "Running: ${hostrun[*]} $tour"
+"${hostrun[@]}" "$tour"

@@ -166,15 +166,17 @@ function(vantorel_stress_tests folder)
     LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
 endfunction()
 
-# vantorel_module(<name> SOURCES <files...> LIBS <targets...> [SUFFIX <suffix>])
+# vantorel_module(<name> SOURCES <files...> LIBS <targets...> [SUFFIX <suffix>] [INSTALL])
 # A loadable module built like the plug-ins: hidden visibility, symbols bound
 # inside the module, so that each module carries its own copy of our static
 # libraries. Shared libraries it links (the host) are found through a RUNPATH
 # relative to the module: from the plug-ins folder of the installed layout
 # to VANTOREL_LIB_INSTALL_DIR (the build tree uses absolute paths).
 # SUFFIX replaces the file name's usual ".so" (plug-ins end in ".api").
+# INSTALL installs it in VANTOREL_PLUGINS_INSTALL_DIR, for the product's
+# plug-ins; modules that only tests load stay in the build tree.
 function(vantorel_module name)
-  cmake_parse_arguments(ARG "" "SUFFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "INSTALL" "SUFFIX" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   file(RELATIVE_PATH to_libs /${VANTOREL_PLUGINS_INSTALL_DIR} /${VANTOREL_LIB_INSTALL_DIR})
   set_target_properties(${name} PROPERTIES
@@ -188,4 +190,28 @@ function(vantorel_module name)
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION ${VANTOREL_PLUGINS_INSTALL_DIR})
+  endif()
+endfunction()
+
+# vantorel_program(<name> SOURCES <files...> [LIBS <targets...>])
+# A program of the product, installed in VANTOREL_BIN_INSTALL_DIR. It finds
+# the shared libraries it links (the host) through a RUNPATH relative to
+# itself, from the programs' folder to VANTOREL_LIB_INSTALL_DIR, so that the
+# staged or installed layout runs wherever it is put (the build tree uses
+# absolute paths).
+function(vantorel_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  vantorel_sanitizer_defaults(${name})
+  file(RELATIVE_PATH to_libs /${VANTOREL_BIN_INSTALL_DIR} /${VANTOREL_LIB_INSTALL_DIR})
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libs}")
+  # The ThreadSanitizer build makes only the concurrency tests and what they link.
+  if(VANTOREL_SANITIZE STREQUAL "thread")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${VANTOREL_BIN_INSTALL_DIR})
 endfunction()

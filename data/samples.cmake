@@ -1,0 +1,61 @@
+# The sample map and the tour that ./run.sh gives hostrun. The map is a small
+# raster in UTM zone 33N (a paper-coloured ground with two fields and a road
+# burnt in from sample-utm33-features.geojson, so that a picture of it is
+# never uniform), written as a one-page PDF whose neatline lies inside the
+# page: points between the neatline and the page's edge are off the map.
+# At 72 dpi a pixel is a point, so the page is 400 x 300 points and the
+# neatline runs from (40, 40) to (360, 260) in page space.
+find_program(GDAL_CREATE gdal_create REQUIRED)
+find_program(GDAL_RASTERIZE gdal_rasterize REQUIRED)
+find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
+set(sample_map ${VANTOREL_SAMPLES_BUILD_DIR}/sample-utm33.pdf)
+set(sample_raster ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33.tif)
+set(sample_features ${CMAKE_CURRENT_SOURCE_DIR}/samples/sample-utm33-features.geojson)
+set(sample_tour_source ${CMAKE_CURRENT_SOURCE_DIR}/samples/tour.hostrun)
+set(sample_tour ${VANTOREL_SAMPLES_BUILD_DIR}/tour.hostrun)
+add_custom_command(
+  OUTPUT ${sample_map}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_SAMPLES_BUILD_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${sample_raster}
+  COMMAND ${GDAL_CREATE} -q -of GTiff -outsize 400 300 -bands 3 -ot Byte
+          -burn 238 -burn 230 -burn 205
+          -a_srs EPSG:32633 -a_ullr 500000 5400000 510000 5392500 ${sample_raster}
+  COMMAND ${GDAL_RASTERIZE} -q -b 1 -a red ${sample_features} ${sample_raster}
+  COMMAND ${GDAL_RASTERIZE} -q -b 2 -a green ${sample_features} ${sample_raster}
+  COMMAND ${GDAL_RASTERIZE} -q -b 3 -a blue ${sample_features} ${sample_raster}
+  COMMAND ${GDAL_TRANSLATE} -q -of PDF -co GEO_ENCODING=ISO32000 -co DPI=72
+          "-co" "NEATLINE=POLYGON((501000 5393500,509000 5393500,509000 5399000,501000 5399000,501000 5393500))"
+          ${sample_raster} ${sample_map}
+  DEPENDS ${sample_features}
+  COMMENT "Generating the sample map"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${sample_tour}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_SAMPLES_BUILD_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_tour_source} ${sample_tour}
+  DEPENDS ${sample_tour_source}
+  COMMENT "Copying the sample tour"
+  VERBATIM)
+add_custom_target(samples DEPENDS ${sample_map} ${sample_tour})
+add_dependencies(common_data samples)
+# Installed side by side: the tour opens the map next to it.
+install(FILES ${sample_map} ${sample_tour} DESTINATION ${VANTOREL_SAMPLES_INSTALL_DIR})
+
+if(VANTOREL_BUILD_TESTS)
+  add_test(NAME sample_map_data
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_map.py ${sample_map})
+  set_tests_properties(sample_map_data PROPERTIES LABELS data)
+endif()
+
+# The tour itself, run by the build tree's hostrun (defined later, in host/,
+# hence the generator expression) so that a change that breaks it fails the
+# suite as well as ./run.sh. It runs without a display and loads from a
+# plug-ins folder of its own, empty until the product's plug-ins exist.
+if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
+  set(sample_tour_plugins ${CMAKE_CURRENT_BINARY_DIR}/sample-tour-plug-ins)
+  file(MAKE_DIRECTORY ${sample_tour_plugins})
+  add_test(NAME sample_tour
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            $<TARGET_FILE:hostrun> --plugins ${sample_tour_plugins} ${sample_tour})
+  set_tests_properties(sample_tour PROPERTIES LABELS data)
+endif()
