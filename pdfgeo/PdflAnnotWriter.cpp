@@ -107,23 +107,31 @@ FixedRect writeTextAnnot(const twx::Twixie& markup, double x, double y, CosDoc d
     return rectOf(x, y, x + kTextIconSize, y - kTextIconSize);
 }
 
-// Fills the image stream's dictionary: the JPEG as an RGB image whose white
-// is shown as transparent.
-void describeImage(CosDoc doc, CosObj image, int width, int height) {
+// The colour space of a JPEG's components: grey, RGB (YCbCr decoded) or CMYK.
+const char* colourSpaceOf(int components) {
+    return components == 1 ? "DeviceGray" : components == 4 ? "DeviceCMYK" : "DeviceRGB";
+}
+
+// Fills the image stream's dictionary: the JPEG in its own colour space, its
+// white shown as transparent (grey and RGB; CMYK white is no fixed value,
+// since many encoders store it inverted).
+void describeImage(CosDoc doc, CosObj image, int width, int height, int components) {
     const CosObj dict = host::cosStreamDict(image);
     host::cosDictPut(dict, "Type", name(doc, "XObject"));
     host::cosDictPut(dict, "Subtype", name(doc, "Image"));
     host::cosDictPut(dict, "Width", integer(doc, width));
     host::cosDictPut(dict, "Height", integer(doc, height));
-    host::cosDictPut(dict, "ColorSpace", name(doc, "DeviceRGB"));
+    host::cosDictPut(dict, "ColorSpace", name(doc, colourSpaceOf(components)));
     host::cosDictPut(dict, "BitsPerComponent", integer(doc, 8));
     // The bytes were stored as they are: the filter names their encoding.
     const CosObj filter = host::cosNewArray(doc, false, 1);
     host::cosArrayAppend(filter, name(doc, "DCTDecode"));
     host::cosDictPut(dict, "Filter", filter);
     host::cosDictPut(dict, "Interpolate", host::cosNewBoolean(doc, false, false));
-    const CosObj mask = host::cosNewArray(doc, false, 6);
-    for (int i = 0; i < 6; ++i)
+    if (components == 4)
+        return;
+    const CosObj mask = host::cosNewArray(doc, false, 2 * components);
+    for (int i = 0; i < 2 * components; ++i)
         host::cosArrayAppend(mask, integer(doc, 255));
     host::cosDictPut(dict, "Mask", mask);
 }
@@ -324,7 +332,8 @@ bool PdflAnnotWriter::imageStampAppearance(twx::Twixie& markup, double x, double
         const std::size_t size = resource->size();
         int width = 0;
         int height = 0;
-        if (!bytes || !readJpegSize(bytes, size, width, height))
+        int components = 0;
+        if (!bytes || !readJpegSize(bytes, size, width, height, &components))
             return false;
 
         const double scale = icon->scale;
@@ -335,7 +344,7 @@ bool PdflAnnotWriter::imageStampAppearance(twx::Twixie& markup, double x, double
         const CosObj image = newCosStreamFromBytes(doc, bytes, size);
         if (host::cosIsNull(form) || host::cosIsNull(image))
             return false;
-        describeImage(doc, image, width, height);
+        describeImage(doc, image, width, height, components);
         describeForm(doc, form, image, placed);
 
         host::cosDictPut(annot, "F", integer(doc, kFlagsReplaced));
@@ -351,9 +360,12 @@ bool PdflAnnotWriter::imageStampAppearance(twx::Twixie& markup, double x, double
     }
 }
 
-bool PdflAnnotWriter::readJpegSize(const unsigned char* data, std::size_t size, int& width, int& height) {
+bool PdflAnnotWriter::readJpegSize(const unsigned char* data, std::size_t size, int& width, int& height,
+                                   int* components) {
     width = 0;
     height = 0;
+    if (components)
+        *components = 0;
     if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
         return false;
     std::size_t pos = 2;  // the marker after the start of image
@@ -371,7 +383,10 @@ bool PdflAnnotWriter::readJpegSize(const unsigned char* data, std::size_t size, 
                 return false;
             height = int(bigEndian16(data + pos + 4));
             width = int(bigEndian16(data + pos + 6));
-            return width > 0 && height > 0;
+            const int count = data[pos + 8];
+            if (components)
+                *components = count;
+            return width > 0 && height > 0 && (count == 1 || count == 3 || count == 4);
         }
         if (marker == 0xD9 || marker == 0xDA)  // end of image, or scan data before any frame
             return false;

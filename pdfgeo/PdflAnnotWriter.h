@@ -100,10 +100,12 @@ public:
                                      host::CosDoc doc, host::CosObj annot, host::FixedRect& rect);
 
     // The pixel size of a JPEG from its first start-of-frame segment (any of
-    // the markers C0-C3, C5-C7, C9-CB and CD-CF). False when the data is no
-    // JPEG, a segment runs past the end, no start of frame comes before the
-    // scan data, or the size found is zero.
-    static bool readJpegSize(const unsigned char* data, std::size_t size, int& width, int& height);
+    // the markers C0-C3, C5-C7, C9-CB and CD-CF), and its number of colour
+    // components when asked. False when the data is no JPEG, a segment runs
+    // past the end, no start of frame comes before the scan data, the size
+    // found is zero, or the components are neither 1 (grey), 3 nor 4 (CMYK).
+    static bool readJpegSize(const unsigned char* data, std::size_t size, int& width, int& height,
+                             int* components = nullptr);
 
     // The content text of an image stamp's form, numbers in the "C" locale.
     static toolkit::String imageStampContent(double scale, double left, double bottom, int width, int height);

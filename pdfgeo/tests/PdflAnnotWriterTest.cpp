@@ -57,13 +57,15 @@ void expectTools(std::initializer_list<const char*> tools) {
 
 // An RGB image of 8 bits made by GDAL's tools: format "JPEG" or "PNG", plus
 // creation options.
+// A picture of one colour: red, or dark grey when grey is asked.
 std::string makeImage(const TempFolder& folder, const std::string& name, int width, int height,
-                      const std::string& format, const std::string& options = std::string()) {
+                      const std::string& format, const std::string& options = std::string(), bool grey = false) {
     const std::string tif = folder.pathOf(name + ".tif");
     const std::string out = folder.pathOf(name);
+    const std::string bands = grey ? " -bands 1 -burn 60 " : " -bands 3 -burn 200 -burn 30 -burn 30 ";
     const CommandResult made =
         runCommand("gdal_create -q -of GTiff -ot Byte -outsize " + std::to_string(width) + " " +
-                   std::to_string(height) + " -bands 3 -burn 200 -burn 30 -burn 30 " + shellQuoted(tif) +
+                   std::to_string(height) + bands + shellQuoted(tif) +
                    " 2>&1 && gdal_translate -q -of " + format + " " + options + " " + shellQuoted(tif) + " " +
                    shellQuoted(out) + " 2>&1");
     EXPECT_TRUE(made.ok()) << made.output;
@@ -364,6 +366,7 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
     const std::string baseline = makeImage(folder_, "baseline.jpg", 100, 50, "JPEG");
     const std::string progressive = makeImage(folder_, "progressive.jpg", 120, 60, "JPEG", "-co PROGRESSIVE=ON");
     const std::string png = makeImage(folder_, "image.png", 100, 50, "PNG");
+    const std::string grey = makeImage(folder_, "grey.jpg", 40, 30, "JPEG", "", true);
     const std::string jpegBytes = vantorel::testing::readFile(baseline);
     ASSERT_GT(jpegBytes.size(), 200u);
     const std::string truncated = folder_.write("truncated.jpg", jpegBytes.substr(0, 25));
@@ -380,6 +383,7 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
         {"progressive.jpg", progressive, 1.0, 20, 380, "/Stamp F=4 Rect=20 320 140 380 C=0 0 0"},
         {"image.png", png, 1.0, 300, 100, "/Text F=132 Rect=300 80 320 100 C=1 0 0 Name=/UpLeftArrow"},
         {"truncated.jpg", truncated, 1.0, 300, 50, "/Text F=132 Rect=300 30 320 50 C=1 0 0 Name=/UpLeftArrow"},
+        {"grey.jpg", grey, 1.0, 300, 250, "/Stamp F=4 Rect=300 220 340 250 C=0 0 0"},
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -400,7 +404,12 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
     const CommandResult images =
         runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 != 400 {print $4, $5, $9}'");
     ASSERT_TRUE(images.ok()) << images.output;
-    EXPECT_EQ(images.output, "100 50 jpeg\n120 60 jpeg\n");
+    EXPECT_EQ(images.output, "100 50 jpeg\n120 60 jpeg\n40 30 jpeg\n");
+    // A grey JPEG is described as grey: read as RGB, its one component would
+    // be taken for three.
+    const CommandResult colours =
+        runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 == 40 {print $6, $7}'");
+    EXPECT_EQ(colours.output, "gray 1\n");
 
     // Drawn inside their rectangles, white shown as transparent around them.
     const Raster raster = render(folder_, saved);
@@ -418,6 +427,10 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
         EXPECT_TRUE(raster.isWhite((left + right) / 2, top + 3));
         EXPECT_TRUE(raster.isWhite((left + right) / 2, bottom - 3));
     }
+    const std::array<int, 3> greyPixel = raster.at(320, 235);
+    EXPECT_NEAR(greyPixel[0], 60, 12);
+    EXPECT_EQ(greyPixel[1], greyPixel[0]);
+    EXPECT_EQ(greyPixel[2], greyPixel[0]);
 }
 
 TEST_F(PdflAnnotWriterTest, CatalogueStampIsDrawnFromTheStagedStampPage) {
