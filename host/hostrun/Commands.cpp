@@ -65,12 +65,15 @@ int viewNumber(host::AVDoc view) {
 
 int pageCount(host::AVDoc view) { return host::pdDocPageCount(host::avDocGetPDDoc(view)); }
 
+// "1 page", "3 pages".
+std::string pagesText(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
 // A 1-based page number of the active view's document, made 0-based.
 int pageArg(const CommandCall& call, std::size_t index, host::AVDoc view, int lowest = 1) {
     const long long page = integerArg(call, index, "the page");
     if (page < lowest || page > pageCount(view))
         throw CommandFailure("no page " + call.args()[index] + ": the document has " +
-                             std::to_string(pageCount(view)) + " pages");
+                             pagesText(pageCount(view)));
     return static_cast<int>(page) - 1;
 }
 
@@ -150,7 +153,7 @@ std::uint16_t keyCode(const std::string& word) {
 void openCommand(CommandCall& call) {
     const host::AVDoc view = host::driver::open(fileArg(call, 0));
     call.print("view " + std::to_string(viewNumber(view)) + ": " + fileName(call.args()[0]) + ", " +
-               std::to_string(pageCount(view)) + " pages");
+               pagesText(pageCount(view)));
 }
 
 void activateCommand(CommandCall& call) {
@@ -334,7 +337,7 @@ void closeCommand(CommandCall& call) {
 }
 
 void printPages(const CommandCall& call, host::AVDoc view) {
-    call.print(std::to_string(pageCount(view)) + " pages");
+    call.print(pagesText(pageCount(view)));
 }
 
 void insertPagesCommand(CommandCall& call) {
