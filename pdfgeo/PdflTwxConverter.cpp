@@ -22,6 +22,7 @@
 #include "toolkit/files/TempDir.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
+#include "twx/TwxArchive.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxCoordSys.h"
@@ -35,6 +36,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantorel::acrokit {
 
@@ -280,10 +282,12 @@ host::CosObj embeddedFileNames(host::CosObj catalog) {
 
 // Writes every embedded file of the catalog into the folder under its name
 // reduced to a plain, unused file name; pairs that fail a test are skipped.
-void extractEmbeddedFiles(host::CosObj catalog, const String& folder) {
+// The file names written.
+std::vector<String> extractEmbeddedFiles(host::CosObj catalog, const String& folder) {
+    std::vector<String> written;
     const host::CosObj names = embeddedFileNames(catalog);
     if (host::cosIsNull(names))
-        return;
+        return written;
     const std::size_t length = host::cosArrayLength(names);
     for (std::size_t i = 0; i + 1 < length; i += 2) {
         const host::CosObj nameObj = host::cosArrayGet(names, i);
@@ -296,8 +300,27 @@ void extractEmbeddedFiles(host::CosObj catalog, const String& folder) {
             logWarning("Refused the file name of an embedded file.", "PdflTwxConverter::import", __LINE__);
             continue;
         }
-        PdflTwxConverter::extractStreamToFile(stream, path);
+        if (PdflTwxConverter::extractStreamToFile(stream, path))
+            written.push_back(toolkit::Path(path).fileName());
     }
+    return written;
+}
+
+// A store read from the folder loads its resources from there on demand,
+// but the folder goes when the import ends: load the embedded files now.
+// The archive's resources map their files, and a mapping outlives the
+// file's removal; the attachments already point at these resources, so
+// they are loaded in place rather than replaced. Only when the store's
+// archive is the one over the folder (a store that held markups before
+// merges and keeps its own archive).
+void keepEmbeddedResources(TwxStore& store, const String& storePath, const std::vector<String>& names) {
+    twx::TwxArchive& archive = store.archive();
+    if (!(archive.sourcePath() == storePath))
+        return;
+    for (const String& name : names)
+        if (archive.hasResource(name))
+            if (const twx::TwxResource* resource = archive.getResource(name))
+                resource->data();
 }
 
 } // namespace
@@ -413,13 +436,16 @@ bool PdflTwxConverter::importEmbeddedStore(host::CosObj info, host::CosObj catal
     const String storePath = folder.path() + kEmbeddedStoreName;
     // The store file first, so that no attachment can take its name.
     extractStreamToFile(stored, storePath);
-    extractEmbeddedFiles(catalog, folder.path());
+    const std::vector<String> files = extractEmbeddedFiles(catalog, folder.path());
     twx::TwxImporter::Opts twxOptions{toolkit::Path(storePath), String("twx")};
     twx::TwxImporter* importer = twx::findImporterByName("twx");
     if (!importer)
         return false;
     try {
-        return importer->importStore(twxOptions, store);
+        if (!importer->importStore(twxOptions, store))
+            return false;
+        keepEmbeddedResources(store, storePath, files);
+        return true;
     } catch (const std::exception& e) {
         toolkit::Logger::root()->warning(String(e.what()), "PdflTwxConverter::import", __LINE__);
         return false;
