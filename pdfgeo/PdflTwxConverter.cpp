@@ -9,6 +9,7 @@
 #include "host/Stream.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/HostCalls.h"
+#include "pdfgeo/PdflAnnotWriter.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/Render.h"
@@ -402,6 +403,11 @@ String PdflTwxConverter::optionsHelp() const {
 bool PdflTwxConverter::exportStore(twx::TwxExporter::Opts&, TwxStore&) { return false; }
 
 bool PdflTwxConverter::canExport(twx::TwxExporter::Opts&) { return false; }
+
+bool PdflTwxConverter::exportToPage(PdflGeoDoc& document, TwxStore* resourceStore, const geokit::Mapframe& mapframe,
+                                    Twixie& markup) {
+    return PdflAnnotWriter::exportToPage(document, resourceStore, mapframe, markup);
+}
 
 String PdflTwxConverter::getDescription() const { return "PDFL-based PDF Importer/Exporter"; }
 

@@ -93,6 +93,10 @@ public:
     // on the page of a chosen map frame. Both answer false.
     bool exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& store) override;
     bool canExport(twx::TwxExporter::Opts& options) override;
+    // Writes one markup onto the map frame's page (PdflAnnotWriter does the
+    // work); true when an annotation was written.
+    static bool exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore, const geokit::Mapframe& mapframe,
+                             twx::Twixie& markup);
 
     // --- Importer ----------------------------------------------------------
 
