@@ -12,6 +12,8 @@
 #include "pdfgeo/tests/PdfMarkupFixture.h"
 #include "twx/Twixie.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxRef.h"
+#include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/TwxUuid.h"
@@ -315,6 +317,58 @@ TEST(PdflTwxImportTest, optionsFromGeneralOptions) {
     }
     EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 0, -1), nullptr) << "a page without map frames";
     EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 5, 0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A stamp of the staged catalogue ("Survey Marks", name "Benchmark",
+// label "Bench Mark"): with a resource store its page is drawn into the
+// store as a JPEG under the stamp's reference, which the icon style names.
+TEST(PdflTwxImportTest, catalogueStampsBecomeIconResources) {
+    MarkupPdf pdf;
+    const CosBuilder b = pdf.build();
+    const host::CosObj stamp = pdf.addAnnot({{"Subtype", b.name("Stamp")},
+                                             {"Rect", b.numbers({10, 20, 30, 40})},
+                                             {"Category", b.text("Survey Marks")},
+                                             {"Subj", b.text("Bench Mark")},
+                                             {"Name", b.name("Benchmark")}});
+    const host::CosObj unknown = pdf.addAnnot({{"Subtype", b.name("Stamp")},
+                                               {"Rect", b.numbers({10, 20, 30, 40})},
+                                               {"Category", b.text("Survey Marks")},
+                                               {"Subj", b.text("No such label")},
+                                               {"Name", b.name("Benchmark")}});
+    const std::string reference = "GeoStamps/SurveyMarks.pdf/Bench Mark";
+    String stampPath;
+    int32_t page = -1;
+    EXPECT_EQ(str(PdflTwxConverter::findStampForAnnot(stamp, stampPath, page)), reference);
+    EXPECT_TRUE(stampPath.endsWith("/GeoStamps/SurveyMarks.pdf")) << stampPath.c_str();
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(str(PdflTwxConverter::findStampForAnnot(unknown, stampPath, page)), "");
+
+    TwxStore store;
+    for (int round = 0; round < 2; ++round) {
+        Twixie markup(&store, true);
+        ASSERT_TRUE(PdflTwxConverter::readAnnotProperties(markup, nullptr, nullptr, &store,
+                                                          host::pdAnnotFromCosObj(stamp)));
+        const auto* icon = dynamic_cast<const TwxIconStyle*>(markup.getStyle());
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(str(icon->getHref()), reference);
+        EXPECT_EQ(str(icon->getId()), reference);
+    }
+    const vantorel::twx::TwxRef ref{String(reference)};
+    ASSERT_TRUE(store.hasResource(ref));
+    const vantorel::twx::TwxResource* image = store.getResource(ref);
+    ASSERT_GT(image->size(), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->data()), 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(str(image->contentType()), vantorel::twx::resource_kinds::kIcon);
+
+    Twixie plain(&store, true);
+    ASSERT_TRUE(PdflTwxConverter::readAnnotProperties(plain, nullptr, nullptr, &store,
+                                                      host::pdAnnotFromCosObj(unknown)));
+    ASSERT_NE(dynamic_cast<const TwxIconStyle*>(plain.getStyle()), nullptr);
+    EXPECT_EQ(str(static_cast<const TwxIconStyle*>(plain.getStyle())->getHref()), "__defaulticon.png");
 }
 
 } // namespace
