@@ -324,6 +324,39 @@ void keepEmbeddedResources(TwxStore& store, const String& storePath, const std::
                 resource->data();
 }
 
+// Reads one annotation of a page into the page's collection, unless it is
+// a pop-up, a foreign annotation (without allAnnotations) or a markup the
+// store holds already; a new identifier is written back into it.
+void importAnnot(TwxStore& store, twx::TwixieCollection& collection, const geokit::Mapframe* mapframe,
+                 TwxStore* referenceStore, bool allAnnotations, host::PDAnnot annot) {
+    const host::CosObj dict = host::pdAnnotCosObj(annot);
+    if (entryText(dict, "Subtype") == "Popup")
+        return;
+    if (!allAnnotations && !pdflkit::isMarkupAnnot(dict))
+        return;
+    const host::CosDoc cos = host::cosDocOf(dict);
+    const Twixie* existing = nullptr;
+    if (pdflkit::hasInfoDict(dict)) {
+        const host::CosObj idObj = dictGet(pdflkit::getInfoDict(cos, dict, true), "TWX");
+        if (!host::cosIsNull(idObj)) {
+            const twx::TwxUuid id = twx::TwxUuid::fromText(pdflkit::cosValueToString(idObj));
+            if (store.provider().findTwixie(id))
+                return;
+            if (referenceStore)
+                existing = referenceStore->provider().findTwixie(id);
+        }
+    }
+    std::unique_ptr<Twixie> markup(Twixie::create(&store, true));
+    if (!markup || !PdflTwxConverter::readAnnotProperties(*markup, mapframe, existing, nullptr, annot))
+        return;
+    if (!existing) {
+        const host::CosObj info = pdflkit::getInfoDict(cos, dict, true);
+        host::cosDictPut(info, "TWX", pdflkit::newCosString(markup->getId().toText(), cos));
+    }
+    if (collection.append(markup.get()))
+        markup.release();
+}
+
 } // namespace
 
 // --- Options ---------------------------------------------------------------
@@ -470,7 +503,6 @@ void PdflTwxConverter::importToPage(TwxStore& store, int pageIndex, PdflGeoDoc& 
     const geokit::Mapframe* mapframe =
         geoPage && geoPage->mapframeCount() > 0 ? &geoPage->largestMapframe() : nullptr;
     twx::TwixieCollection* collection = store.provider().getOrCreateCollection(twx::TwxUuid().toText());
-    const host::CosDoc cos = host::pdDocCosDoc(doc);
     const int count = host::pdPageAnnotCount(holder.page());
     for (int i = 0; i < count; ++i) {
         const host::PDAnnot annot = host::pdPageAnnot(holder.page(), i);
@@ -478,32 +510,12 @@ void PdflTwxConverter::importToPage(TwxStore& store, int pageIndex, PdflGeoDoc& 
             logWarning("Unable to load annotation into store.", kImportToPageLocation, kImportToPageLogLine);
             continue;
         }
-        const host::CosObj dict = host::pdAnnotCosObj(annot);
-        if (entryText(dict, "Subtype") == "Popup")
-            continue;
-        if (!allAnnotations && !pdflkit::isMarkupAnnot(dict))
-            continue;
-        const Twixie* existing = nullptr;
-        if (pdflkit::hasInfoDict(dict)) {
-            const host::CosObj info = pdflkit::getInfoDict(cos, dict, true);
-            const host::CosObj idObj = dictGet(info, "TWX");
-            if (!host::cosIsNull(idObj)) {
-                const twx::TwxUuid id = twx::TwxUuid::fromText(pdflkit::cosValueToString(idObj));
-                if (store.provider().findTwixie(id))
-                    continue;
-                if (referenceStore)
-                    existing = referenceStore->provider().findTwixie(id);
-            }
+        try {
+            importAnnot(store, *collection, mapframe, referenceStore, allAnnotations, annot);
+        } catch (const std::exception& e) {
+            // One malformed annotation must not cost the page's others.
+            toolkit::Logger::root()->warning(String(e.what()), kImportToPageLocation, __LINE__);
         }
-        std::unique_ptr<Twixie> markup(Twixie::create(&store, true));
-        if (!markup || !readAnnotProperties(*markup, mapframe, existing, nullptr, annot))
-            continue;
-        if (!existing) {
-            const host::CosObj info = pdflkit::getInfoDict(cos, dict, true);
-            host::cosDictPut(info, "TWX", pdflkit::newCosString(markup->getId().toText(), cos));
-        }
-        if (collection->append(markup.get()))
-            markup.release();
     }
 }
 
