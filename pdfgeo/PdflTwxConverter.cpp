@@ -52,7 +52,6 @@ const char* const kImportToPageLocation = "vantorel::acrokit::PdflTwxConverter::
 // carried; log readers match it.
 constexpr int32_t kImportToPageLogLine = 327;
 const char* const kEmbeddedStoreName = "vantorel.twx";
-const char* const kDefaultIconHref = "__defaulticon.png";
 constexpr std::size_t kCopyChunk = 1024;
 
 host::CosObj dictGet(host::CosObj dict, const char* key) {
@@ -173,7 +172,8 @@ void addStampImage(TwxStore& resources, const String& reference, const String& s
 std::unique_ptr<twx::TwxStyle> iconStyle(host::CosObj annot, TwxStore* resources) {
     if (!host::cosDictKnown(annot, "Name"))
         return nullptr;
-    auto style = std::make_unique<twx::TwxIconStyle>(String(kDefaultIconHref), entryText(annot, "Name"));
+    auto style =
+        std::make_unique<twx::TwxIconStyle>(String(twx::TwxArchive::kDefaultIconName), entryText(annot, "Name"));
     if (!resources)
         return style;
     const String snippet = entryText(annot, "Subj");

@@ -92,7 +92,8 @@ TEST(PdflTwxImportTest, subtypesGiveTheirGeometryAndStyleInPageCoordinates) {
     std::vector<std::string> ids;
     for (const ShapeCase& c : kShapes) {
         ids.push_back(str(TwxUuid().toText()));
-        CosEntries entries = {{"Subtype", b.name(c.subtype)}, {c.key, b.numbers(c.numbers)}, pdf.infoWithId(ids.back())};
+        CosEntries entries = {
+            {"Subtype", b.name(c.subtype)}, {c.key, b.numbers(c.numbers)}, pdf.infoWithId(ids.back())};
         if (std::string(c.subtype) == "Text")
             entries.push_back({"Name", b.name("Comment")});
         pdf.addAnnot(entries);
@@ -262,7 +263,8 @@ TEST(PdflTwxImportTest, hostileAnnotationsAreSkipped) {
     pdf.addAnnot({{"Subtype", b.name("Polygon")},
                   {"Vertices", b.array({b.text("1"), b.text("2"), b.name("x"), b.integer(4)})},
                   {"PXRW", b.integer(1)}});
-    pdf.addAnnot({{"Subtype", b.name("Text")}, {"Rect", b.array({b.text("a"), b.integer(1), b.integer(2), b.integer(3)})},
+    pdf.addAnnot({{"Subtype", b.name("Text")},
+                  {"Rect", b.array({b.text("a"), b.integer(1), b.integer(2), b.integer(3)})},
                   {"PXRW", b.integer(1)}});
     pdf.addAnnot({{"Subtype", b.name("Square")}, {"Rect", b.text("not an array")}, {"PXRW", b.integer(1)}});
     const std::string goodId = str(TwxUuid().toText());
