@@ -70,7 +70,7 @@ std::string makeImage(const TempFolder& folder, const std::string& name, int wid
     return out;
 }
 
-// One line per annotation of the saved file's first page, in "Annots" order,
+// One line per dictionary in the saved file's first page's "Annots", in order,
 // from qpdf's JSON: subtype, flags, the geometry and colour arrays (three
 // decimals), opacity, border width, icon name and the info record's values
 // as qpdf shows them (names with their '/').
@@ -90,6 +90,7 @@ std::vector<std::string> qpdfAnnotations(const std::string& pdf) {
         "         and e['value'].get('/Type') == '/Page']\n"
         "for a in deref(pages[0].get('/Annots', [])):\n"
         "    a = deref(a)\n"
+        "    if not isinstance(a, dict): continue\n"
         "    parts = [str(a.get('/Subtype')), 'F=%s' % a.get('/F')]\n"
         "    for key in ('/Rect', '/Vertices', '/IC', '/C'):\n"
         "        if key in a:\n"
@@ -99,6 +100,7 @@ std::vector<std::string> qpdfAnnotations(const std::string& pdf) {
         "    if '/Name' in a: parts.append('Name=' + a['/Name'])\n"
         "    if '/Category' in a: parts.append('Category=' + a['/Category'])\n"
         "    info = deref(a.get('/PXRW:Info', {}))\n"
+        "    info = info if isinstance(info, dict) else {}\n"
         "    parts.append('TWX=%s MF=%s' % (info.get('/TWX'), info.get('/MF')))\n"
         "    print(' '.join(parts))\n";
     const CommandResult result =
@@ -132,8 +134,9 @@ std::string qpdfAppearance(const std::string& pdf) {
         "for k, v in deref(form['dict']['/Resources'])['/XObject'].items():\n"
         "    d = deref(v)\n"
         "    print(k, d['/Subtype'], d['/Filter'], d['/Width'], d['/Height'], d['/ColorSpace'])\n";
-    const CommandResult result = runCommand("qpdf --json --json-output --json-stream-data=inline --decode-level=generalized " +
-                                            shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    const CommandResult result =
+        runCommand("qpdf --json --json-output --json-stream-data=inline --decode-level=generalized " +
+                   shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
     EXPECT_TRUE(result.ok()) << result.output;
     return result.output;
 }
@@ -307,6 +310,43 @@ TEST_F(PdflAnnotWriterTest, ShapesAreWrittenWithTheirStylesAndASecondExportRepla
     EXPECT_EQ(second[3], "/Polygon F=4" + expected[0].substr(std::string("/Polygon F=132").size()));
 }
 
+// Entries of "Annots" that are no annotation of a markup, or whose record
+// is malformed, stay where they are while the markup's own is replaced; a
+// style reference the store cannot resolve writes no style keys.
+TEST_F(PdflAnnotWriterTest, ReplacementPassesOverForeignAndMalformedEntries) {
+    twx::Twixie* shape = markup(twx::TwxGeometry::kPolyLine, {{50, 50}, {80, 90}});
+    shape->setStyleRef("#no-such-style");
+    host::PDPage page = host::pdDocAcquirePage(hostDoc_, 0);
+    const host::CosDoc cos = host::pdDocCosDoc(hostDoc_);
+    const host::CosObj annots = host::cosNewArray(cos, false);
+    host::cosArrayAppend(annots, host::cosNewInteger(cos, false, 42));
+    host::cosArrayAppend(annots, host::cosNewString(cos, false, "not a dictionary"));
+    for (const host::CosObj info :
+         {host::cosNewInteger(cos, false, 5), host::cosNewDict(cos, false), host::cosNewDict(cos, false)}) {
+        const host::CosObj annot = host::cosNewDict(cos, true);
+        host::cosDictPut(annot, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
+        host::cosDictPut(annot, "Subtype", host::cosNewName(cos, false, host::atomFromString("Square")));
+        host::cosDictPut(annot, "PXRW:Info", info);
+        host::cosArrayAppend(annots, annot);
+    }
+    // A "TWX" that is a number, and one that names another markup.
+    host::cosDictPut(host::cosDictGet(host::cosArrayGet(annots, 3), "PXRW:Info"), "TWX",
+                     host::cosNewInteger(cos, false, 7));
+    host::cosDictPut(host::cosDictGet(host::cosArrayGet(annots, 4), "PXRW:Info"), "TWX",
+                     host::cosNewString(cos, false, "TWXUUID-00000000-0000-0000-0000-000000000001"));
+    host::cosDictPut(host::pdPageCosObj(page), "Annots", annots);
+    host::pdPageRelease(page);
+
+    ASSERT_TRUE(write(*shape));
+    ASSERT_TRUE(write(*shape));
+    const std::vector<std::string> lines = qpdfAnnotations(save());
+    ASSERT_EQ(lines.size(), 4u);  // the two non-dictionaries are left out by the script
+    EXPECT_EQ(lines[0], "/Square F=None TWX=None MF=None");
+    EXPECT_EQ(lines[1], "/Square F=None TWX=7 MF=None");
+    EXPECT_EQ(lines[2], "/Square F=None TWX=u:TWXUUID-00000000-0000-0000-0000-000000000001 MF=None");
+    EXPECT_EQ(lines[3], "/PolyLine F=4 Rect=50 50 80 90 Vertices=50 50 80 90 " + ids(*shape));
+}
+
 TEST_F(PdflAnnotWriterTest, MarkupOutsideThePageSquareLeavesThePageUntouched) {
     twx::Twixie* far = markup(twx::TwxGeometry::kPoint, {{50000, 50000}});
     host::pdDocClearFlags(hostDoc_, host::DocNeedsSave);
@@ -317,7 +357,7 @@ TEST_F(PdflAnnotWriterTest, MarkupOutsideThePageSquareLeavesThePageUntouched) {
     EXPECT_EQ(host::pdDocFlags(hostDoc_) & host::DocNeedsSave, 0u);
 }
 
-// JPEG resources drawn as image stamps, the Part's example first; a JPEG
+// JPEG resources drawn as image stamps (100 x 50 at scale 0.5 first); a JPEG
 // whose size cannot be read, and an image of another kind, become "Text".
 TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
     expectTools({"pdfimages", "pdftoppm"});
@@ -357,7 +397,8 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
 
     // pdfimages finds both JPEGs (besides the page's raster), DCT-encoded, at
     // their own sizes.
-    const CommandResult images = runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 != 400 {print $4, $5, $9}'");
+    const CommandResult images =
+        runCommand("pdfimages -list " + shellQuoted(saved) + " | awk 'NR > 2 && $4 != 400 {print $4, $5, $9}'");
     ASSERT_TRUE(images.ok()) << images.output;
     EXPECT_EQ(images.output, "100 50 jpeg\n120 60 jpeg\n");
 
