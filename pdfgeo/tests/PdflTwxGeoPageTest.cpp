@@ -4,6 +4,7 @@
 // reads as the file's own.
 #include "pdfgeo/PdflTwxConverter.h"
 
+#include "geokit/Mapframe.h"
 #include "pdfgeo/tests/PdfMarkupFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
@@ -79,9 +80,18 @@ TEST(PdflTwxGeoPageTest, pagePointsBecomeTheMapCoordinatesGdalAndCs2csGive) {
     const std::string pointId = str(TwxUuid().toText());
     pdf.addAnnot({{"Subtype", b.name("Square")}, {"Rect", b.numbers({10, 20, 30, 40})}, pdf.infoWithId(squareId)});
     pdf.addAnnot({{"Subtype", b.name("Text")}, {"Rect", b.numbers({75.5, 5, 95.5, 60.25})}, pdf.infoWithId(pointId)});
+    vantorel::acrokit::PdflGeoDoc& geo = pdf.saveAndOpenGeo();
+    ASSERT_EQ(geo.page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe* only = &geo.page(0)->mapframe(0);
+    EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 0, -1), only);
+    EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 0, 0), only);
+    EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 0, 1), nullptr);
+    EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 0, -2), nullptr);
+    EXPECT_EQ(PdflTwxConverter::selectMapframe(&geo, 1, -1), nullptr);
+
     TwxStore store;
     PdflTwxConverter converter;
-    PdflTwxConverter::ImporterOpts opts(&pdf.saveAndOpenGeo());
+    PdflTwxConverter::ImporterOpts opts(&geo);
     ASSERT_TRUE(converter.import(opts, store));
 
     struct Expected {
