@@ -9,6 +9,9 @@
 // "PXRW:Info" record, so that the markup and the annotation stay tied;
 // import clears the document's needs-save flag again when it was clear
 // before, so that this bookkeeping alone never asks the user to save.
+// Writing goes the other way one markup at a time (exportToPage, done by
+// PdflAnnotWriter); the general export road of the exporter interface is
+// not served.
 //
 // Failures: import and the annotation readers answer false; unreadable
 // annotations are skipped (logged when the host gives no dictionary).
@@ -18,7 +21,8 @@
 // file names.
 //
 // Ownership: markups made here belong to the target store (or to the
-// caller of readAnnotProperties); the options never own their document.
+// caller of readAnnotProperties); options own their document only with
+// ownsDocument, which this code base never sets.
 //
 // Threads: host user-interface thread only; no state between calls.
 
