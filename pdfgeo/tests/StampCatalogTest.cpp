@@ -8,6 +8,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -246,17 +247,24 @@ TEST(StampCatalog, ReadsTheGeneratedLibraries) {
 }
 
 // The only test that asks for the process-wide catalogue.
-TEST(StampCatalog, ProcessCatalogueIsReadOnce) {
+// The process-wide catalogue is read once per process, so this runs in a
+// process of its own ("threadsafe" death tests start the program afresh):
+// other tests of this program may have read it already.
+TEST(StampCatalogDeathTest, ProcessCatalogueIsReadOnce) {
     vt::TempFolder folder("stamps");
-    vt::ScopedEnv env;
-    env.set("VANTOREL_COMMON_DIR", folder.path());
-    folder.write("GeoStamps/first.pdf", flatLibrary("First", 1, {{"One=Stamp", 0}}));
-    const StampCatalog& first = getStampCatalog();
-    ASSERT_EQ(first.size(), 1u);
-    folder.write("GeoStamps/second.pdf", flatLibrary("Second", 1, {{"Two=Stamp", 0}}));
-    const StampCatalog& second = getStampCatalog();
-    EXPECT_EQ(&first, &second);
-    EXPECT_EQ(second.size(), 1u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            vt::ScopedEnv env;
+            env.set("VANTOREL_COMMON_DIR", folder.path());
+            folder.write("GeoStamps/first.pdf", flatLibrary("First", 1, {{"One=Stamp", 0}}));
+            const StampCatalog& first = getStampCatalog();
+            const bool readFirst = first.size() == 1u;
+            folder.write("GeoStamps/second.pdf", flatLibrary("Second", 1, {{"Two=Stamp", 0}}));
+            const StampCatalog& second = getStampCatalog();
+            std::exit(readFirst && &first == &second && second.size() == 1u ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
