@@ -7,6 +7,7 @@
 #include "plugin/guikit/Dialogs.h"
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/guikit/LabelWrap.h"
+#include "plugin/guikit/MessageBoxes.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 
@@ -199,4 +200,44 @@ TEST_F(GuikitWindows, ChoiceAndAboutDialogsCarryTheirButtons) {
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->GetLabel(), "OK");
     restoreCursor();
+}
+
+namespace {
+
+// The visible GTK message dialog, or null.
+GtkWidget* shownMessageDialog() {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    return found;
+}
+
+} // namespace
+
+TEST_F(GuikitWindows, WindowAnswererShowsTheBoxAndReportsTheButtonPressed) {
+    WxDialogAnswerer windows;
+    ASSERT_EQ(platform::setWindowAnswerer(&windows), nullptr);
+    std::string shownText;
+    // Runs inside the box's modal loop: reads the box and answers No.
+    wxTheApp->CallAfter([&] {
+        GtkWidget* dialog = shownMessageDialog();
+        ASSERT_NE(dialog, nullptr);
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        shownText = text ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    });
+    platform::MessageBoxRequest request;
+    request.caption = "Question";
+    request.text = "Save the markups?";
+    request.buttons = platform::BoxButtons::YesNo;
+    request.icon = platform::BoxIcon::Question;
+    const platform::BoxAnswer answer = platform::showMessageBox(request);
+    platform::setWindowAnswerer(nullptr);
+    EXPECT_EQ(answer, platform::BoxAnswer::No);
+    EXPECT_NE(shownText.find("Save the markups?"), std::string::npos) << shownText;
 }
