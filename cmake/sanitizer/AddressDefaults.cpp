@@ -18,8 +18,8 @@ VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
         // glibc's newlocale keeps the search path it builds from LOCPATH and
         // never frees it (the comma-decimal test locale is loaded that way).
         "leak:__argz_add_sep\n"
-        // fontconfig's process-wide configuration, made the first time the
-        // host's renderer draws text (a stamp page drawn in-process), is
-        // never released.
+        // fontconfig's process-wide configuration and pattern cache, made
+        // the first time text is laid out (a stamp page drawn by the host's
+        // renderer, a GTK label), are never released.
         "leak:libfontconfig.so\n";
 }
