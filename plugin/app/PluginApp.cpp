@@ -130,6 +130,11 @@ void setMessagesLocale(const wxString& language) {
 PluginApp::PluginApp() = default;
 
 PluginApp::~PluginApp() {
+    // Boxes asked after wx is gone fall back to the seam's default answerer.
+    if (windowAnswerer) {
+        platform::setWindowAnswerer(nullptr);
+        delete windowAnswerer;
+    }
     if (environmentSaved) {
         restoreEnvironment("LC_MESSAGES", savedMessages);
         restoreEnvironment("LC_TIME", savedTime);
@@ -220,6 +225,9 @@ bool initWxAndLocale() {
         return false;
     }
     PluginApp& app = *PluginApp::current();
+    // From now on the seam shows boxes with wx, unless a script answers them.
+    app.windowAnswerer = new guikit::WxDialogAnswerer();
+    platform::setWindowAnswerer(app.windowAnswerer);
     UserPreferences::instance();
 
     const wxString language = chosenLanguage();

@@ -9,6 +9,7 @@
 // "<install>/locale", the install folder being $CARTELLE_DATA), publishes
 // the language as CARTELLE_LOCALE, hands the number separators to
 // geokit::setNumberSeparators and makes the AcrobatFrame the top window.
+// While wx runs, the dialog seam's window answerer shows boxes with wx.
 // The numeric locale is "C" again afterwards, so number texts never change
 // with the language.
 //
@@ -25,6 +26,10 @@
 #include <string>
 
 class wxNativeContainerWindow;
+
+namespace platform {
+class DialogAnswerer;
+}
 
 namespace vantorel::plugin {
 
@@ -52,6 +57,8 @@ public:
     bool environmentSaved = false;
     std::optional<std::string> savedMessages;
     std::optional<std::string> savedTime;
+    // The seam's window answerer while wx runs (owned).
+    platform::DialogAnswerer* windowAnswerer = nullptr;
 };
 
 // A frame that stands for the host's application window, so that wx

@@ -383,6 +383,11 @@ TEST(AppWindows, ModalRunsScreenAndHiddenParentFrame) {
         problems.check("too wide", !libacro::fitsOnScreen(100000, 100));
         problems.check("too high", !libacro::fitsOnScreen(100, 100000));
 
+        platform::DialogAnswerer* windowAnswerer = platform::setWindowAnswerer(nullptr);
+        problems.check("wx shows the seam's boxes",
+                       dynamic_cast<vantorel::guikit::WxDialogAnswerer*>(windowAnswerer) != nullptr);
+        platform::setWindowAnswerer(windowAnswerer);
+
         wxFrame* frame = libacro::createHiddenParentFrame();
         problems.check("frame made", frame != nullptr);
         problems.check("same frame again", libacro::createHiddenParentFrame() == frame);
