@@ -88,7 +88,7 @@ wxString chosenLanguage() {
     return hostLanguage();
 }
 
-// The install folder as Part of the process's environment: CARTELLE_DATA.
+// The install folder, published to the process as CARTELLE_DATA.
 wxString localeFolder() {
     const char* data = std::getenv("CARTELLE_DATA");
     return wxString::FromUTF8(data ? data : "") + "/locale";
