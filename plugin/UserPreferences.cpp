@@ -1,5 +1,6 @@
 #include "plugin/UserPreferences.h"
 
+#include "plugin/app/PluginApp.h"
 #include "plugin/ShellServices.h"
 #include "toolkit/Config.h"
 #include "toolkit/files/Splitter.h"
@@ -60,13 +61,16 @@ bool differs(const String& a, const String& b) { return !(a == b); }
 int32_t hostTextEncoding() {
     // The application object reports its character locale's codec; until it
     // exists, exchange files use UTF-8.
+    if (const PluginApp* app = PluginApp::current())
+        return appTextEncoding(*app);
     return 4;
 }
 
 int32_t UserPreferences::defaultMeasureUnits() {
     // Feet only for an application whose language is "en-US"; without an
     // application object, meters.
-    return 3;
+    const PluginApp* app = PluginApp::current();
+    return app && app->language == "en-US" ? 0 : 3;
 }
 
 const char* UserPreferences::defaultMini2ProjectionWkt() { return kMini2Default; }

@@ -1,0 +1,62 @@
+#include "plugin/app/LocaleWarning.h"
+
+#include "host/AVDoc.h"
+#include "plugin/Settings.h"
+#include "plugin/guikit/HostWindowGuards.h"
+#include "plugin/libacro/WindowHelpers.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+namespace vantorel::plugin {
+
+namespace {
+
+constexpr int kMessageWidth = 350;
+const char* const kDisplayLocaleWarning = "display_locale_warning";
+
+} // namespace
+
+SuppressableWarningDialog::SuppressableWarningDialog(wxWindow* parent, const wxString& title, const wxString& message,
+                                                     const wxString& preferenceName)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      preferenceName_(preferenceName) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxStaticText(this, wxID_ANY, message);
+    text->Wrap(kMessageWidth);
+    column->Add(text, 0, wxALL, 10);
+    column->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
+                                 "ID_STATICLINE1"),
+                0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    doNotShow_ = new wxCheckBox(this, wxID_ANY, wxGetTranslation("Do not show this again"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "ID_CBDONOTSHOW");
+    column->Add(doNotShow_, 0, wxALL, 10);
+    auto* ok = new wxButton(this, wxID_OK, wxGetTranslation("OK"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "ID_OK");
+    column->Add(ok, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
+    SetSizerAndFit(column);
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
+}
+
+void SuppressableWarningDialog::accept() {
+    writeSetting(kPreferencesKey, toolkit::String(preferenceName_.utf8_string()), !doNotShow_->GetValue());
+    EndModal(wxID_OK);
+}
+
+void showLocaleWarning(const wxString& title, const wxString& message) {
+    bool display = true;
+    readSetting(display, kPreferencesKey, kDisplayLocaleWarning, true);
+    if (!display)
+        return;
+    wxWindow* parent = guikit::wrapHostWindowDisabled(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
+    {
+        SuppressableWarningDialog dialog(parent, title, message);
+        libacro::runModalDialog(&dialog);
+    }
+    guikit::unwrapHostWindowEnabled(parent);
+}
+
+} // namespace vantorel::plugin

@@ -1,0 +1,150 @@
+#include "plugin/libacro/WindowHelpers.h"
+
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/GtkViewWindows.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/nativewin.h>
+
+namespace vantorel::libacro {
+
+namespace {
+
+wxDialog* modalDialog = nullptr;
+wxFrame* hiddenParentFrame = nullptr;
+
+// The GdkWindow* of the toplevel that holds a host widget; null for a
+// widget that is not realised.
+void* toplevelGdkWindow(void* widget) {
+    if (!widget || !GTK_IS_WIDGET(widget))
+        return nullptr;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(widget));
+    return toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+}
+
+GtkWindow* gtkWindowOf(void* gdkWindow) {
+    if (!gdkWindow)
+        return nullptr;
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(static_cast<GdkWindow*>(gdkWindow), &widget);
+    return GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
+}
+
+void bringToFront(void* gdkWindow) {
+    if (GtkWindow* window = gtkWindowOf(gdkWindow))
+        gtk_window_present(window);
+}
+
+// wx's idea of where the host window wrapper sits is wrong (it is a hidden
+// container), so a dialog is centred over the active page view as the host
+// places it on screen.
+void placeOverActivePageView(wxDialog* dialog) {
+    host::AVDoc view = host::avAppGetActiveDoc();
+    if (!view)
+        return;
+    host::AVPageView pageView = host::avDocGetPageView(view);
+    int x = 0;
+    int y = 0;
+    if (!pageView || !host::avPageViewGetScreenOrigin(pageView, x, y))
+        return;
+    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    const wxSize size = dialog->GetSize();
+    dialog->Move(x + (aperture.right - aperture.left - size.x) / 2, y + (aperture.bottom - aperture.top - size.y) / 2);
+}
+
+struct ScreenScale {
+    double x = 1.0;
+    double y = 1.0;
+    bool known = false;
+};
+
+const ScreenScale& screenScale() {
+    static ScreenScale scale;
+    if (!scale.known && wxTheApp) {
+        const wxSize ppi = wxScreenDC().GetPPI();
+        if (ppi.x > 0 && ppi.y > 0) {
+            scale.x = ppi.x / 96.0;
+            scale.y = ppi.y / 96.0;
+        }
+        scale.known = true;
+    }
+    return scale;
+}
+
+} // namespace
+
+void* findHostMainWindow() {
+    return host::avAppGetGdkWindow();
+}
+
+void* hostWindowForDoc(host::AVDoc view) {
+    if (view && host::avDocIsOpen(view)) {
+        if (void* window = toplevelGdkWindow(host::avPageViewGetNativeWindow(host::avDocGetPageView(view))))
+            return window;
+    }
+    return findHostMainWindow();
+}
+
+int runModalDialog(wxDialog* dialog) {
+    void* native = dialog->GetHandle();
+    host::avAppBeginModal(native);
+    placeOverActivePageView(dialog);
+    modalDialog = dialog;
+    const int result = dialog->ShowModal();
+    modalDialog = nullptr;
+    host::avAppEndModal();
+    wxWindow* parent = dialog->GetParent();
+    void* owner = parent && parent->GetHandle() ? toplevelGdkWindow(parent->GetHandle()) : nullptr;
+    bringToFront(owner ? owner : hostWindowForDoc(host::avAppGetActiveDoc()));
+    return result;
+}
+
+wxDialog* currentModalDialog() {
+    return modalDialog;
+}
+
+wxFrame* createHiddenParentFrame() {
+    if (hiddenParentFrame || !wxTheApp)
+        return hiddenParentFrame;
+    void* host = hostWindowForDoc(host::avAppGetActiveDoc());
+    // The wrapper only parents the frame for wx's bookkeeping: wx's
+    // float-on-parent through it would tie the frame to the wrapper's own
+    // hidden child window, so the frame is made transient for the host's
+    // toplevel directly.
+    wxWindow* wrapper = nullptr;
+    if (host) {
+        wrapper = new wxNativeContainerWindow(static_cast<GdkWindow*>(host));
+        wrapper->Hide();
+    }
+    hiddenParentFrame = new wxFrame(wrapper, wxID_ANY, "emptyFrame", wxDefaultPosition, wxSize(0, 0),
+                                    wxFRAME_NO_TASKBAR, wxFrameNameStr);
+    if (GtkWindow* hostToplevel = gtkWindowOf(host))
+        gtk_window_set_transient_for(GTK_WINDOW(hiddenParentFrame->GetHandle()), hostToplevel);
+    host::avWinRegisterModeless(hiddenParentFrame->GetHandle());
+    hiddenParentFrame->Show();
+    return hiddenParentFrame;
+}
+
+double screenScaleX() {
+    return screenScale().x;
+}
+
+double screenScaleY() {
+    return screenScale().y;
+}
+
+bool fitsOnScreen(int width, int height) {
+    if (!wxTheApp || wxDisplay::GetCount() == 0)
+        return true;
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    return screen.width >= width && screen.height >= height;
+}
+
+} // namespace vantorel::libacro

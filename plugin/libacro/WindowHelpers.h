@@ -1,0 +1,51 @@
+#pragma once
+// How the plug-in's wx windows live beside the host's windows: running a
+// dialog modally over the viewer, finding the host window a dialog belongs
+// to, the hidden frame that modeless windows take as parent, and the
+// screen's scale and size.
+//
+// Host windows are the GdkWindow* of a realised host toplevel (what the
+// guards of plugin/guikit/HostWindowGuards.h wrap); null without windows.
+// User-interface thread only; the process slots (the modal dialog shown, the
+// hidden frame) are not locked and not reentrant.
+
+#include "host/AVTypes.h"
+
+class wxDialog;
+class wxFrame;
+
+namespace vantorel::libacro {
+
+// The GdkWindow* of the toplevel holding the view's page view; for a null
+// view, or one without a window, findHostMainWindow().
+void* hostWindowForDoc(host::AVDoc view);
+// The GdkWindow* of the host's application window; null without windows.
+void* findHostMainWindow();
+
+// Shows the dialog modally inside the host: the host is told a modal
+// operation runs with the dialog's window for its whole run (so the viewer
+// takes no input), the dialog is placed over the active page view when the
+// host gives its place, and currentModalDialog() names it meanwhile.
+// Afterwards the owner (the dialog's parent, else the active view's host
+// window) is brought to the front. Returns ShowModal's code. The caller
+// keeps ownership of the dialog.
+int runModalDialog(wxDialog* dialog);
+// The dialog runModalDialog shows now; null when none.
+wxDialog* currentModalDialog();
+
+// A hidden frame that modeless wx windows take as parent, made on the first
+// call under a wrapper of the active view's host window (kept transient for
+// the host's toplevel, registered in the host's window table as a modeless
+// dialog) and returned by every later call. Null while wx does not run.
+wxFrame* createHiddenParentFrame();
+
+// The screen's logical pixels per inch divided by 96. Read from the screen
+// the first time wx runs when asked; 1.0 (not kept) before that.
+double screenScaleX();
+double screenScaleY();
+
+// False when the primary screen is narrower than width or lower than height
+// (pixels); true when no screen is known.
+bool fitsOnScreen(int width, int height);
+
+} // namespace vantorel::libacro
