@@ -1,9 +1,11 @@
 #include "plugin/prefs/ChoiceTable.h"
 
+#include "plugin/tests/WxCatalog.h"
 #include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 using vantorel::libacro::formatAngleValue;
@@ -27,4 +29,50 @@ TEST(FormatAngleValue, PlainFormats) {
     EXPECT_EQ(formatAngleValue(7.25, "DDDD.D"), "07.2");
     EXPECT_EQ(formatAngleValue(1600, "DDDD"), "1600");
     EXPECT_EQ(formatAngleValue(1.0, "ddd.d"), "");
+}
+
+// The DMS formats round and carry as GeoConvert does: whole seconds as with
+// "-p -1", tenths as with "-p 0" (GeoConvert writes 13d00'00.0"N).
+TEST(FormatAngleValue, DmsAgainstGeoConvert) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
+    struct Format {
+        const char* label;
+        int precision; // GeoConvert's -p
+        const char* expected; // printf of degrees, minutes, seconds
+    };
+    const Format formats[] = {
+        {"DD MM SS", -1, "%.0f %02.0f %02.0f"},
+        {"DDD MM SS", -1, "%03.0f %02.0f %02.0f"},
+        {"DD\u00b0 MM' SS\"", -1, "%.0f\u00b0 %02.0f' %02.0f\""},
+        {"DD MM SS.S", 0, "%.0f %02.0f %04.1f"},
+        {"DD\u00b0 MM' SS.S\"", 0, "%.0f\u00b0 %02.0f' %04.1f\""},
+    };
+    const double values[] = {12.999999, -12.999999, 12.99999, 0.000138, 45.5125, 89.999999, 33.333333, 7.01666, 0};
+    for (const Format& format : formats) {
+        for (double value : values) {
+            char input[64];
+            std::snprintf(input, sizeof input, "%.9f 0\n", value);
+            const auto result = vantorel::testing::runCommand(
+                "GeoConvert -d -p " + std::to_string(format.precision), input);
+            ASSERT_TRUE(result.ok()) << result.output;
+            // "DDdMM'SS[.S]\"H ...": the latitude's degrees, minutes, seconds.
+            double d = 0, m = 0, s = 0;
+            ASSERT_EQ(std::sscanf(result.output.c_str(), "%lfd%lf'%lf\"", &d, &m, &s), 3) << result.output;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, format.expected, d, m, s);
+            EXPECT_EQ(formatAngleValue(value, wxString::FromUTF8(format.label)).utf8_string(), expected)
+                << format.label << " of " << input << " GeoConvert: " << result.output;
+        }
+    }
+}
+
+// A translation that writes "DDD.D" with a comma gives decimal commas.
+TEST(FormatAngleValue, TranslatedLabelChoosesTheSeparator) {
+    WxCatalog catalog("choice-table-test", {{"DDD.D", "DDD,D"}});
+    ASSERT_EQ(catalog.failure(), "");
+    EXPECT_EQ(wxGetTranslation("DDD.D"), "DDD,D");
+    EXPECT_EQ(formatAngleValue(359.99, "DDD,D"), "360,0");
+    // The untranslated label names no format any more.
+    EXPECT_EQ(formatAngleValue(359.99, "DDD.D"), "");
+    EXPECT_EQ(formatAngleValue(359.99, "DDD.DD"), "359.99");
 }
