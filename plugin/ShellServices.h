@@ -1,0 +1,36 @@
+#pragma once
+// The services the shell calls in the tool libraries built on top of it
+// (collaboration, viewing, markup and georegistration tools). Those libraries
+// depend on the shell, never the reverse, so each call is a slot of one
+// process-wide table that the geo module's wiring fills as the tool library
+// lands. An empty slot does nothing and answers false (or null).
+//
+// Contract: fill the slots before any thread calls them (at start-up, or at
+// the top of a test) and clear them only when no call can be running; the
+// table itself takes no lock. The callers below never throw on an empty slot.
+
+#include "toolkit/StringVec.h"
+
+#include <functional>
+
+namespace vantorel::plugin {
+
+struct ShellServices {
+    // The collaboration-manager client: whether the manager answered as
+    // running at the client's last poll.
+    std::function<bool()> qmzClientRunning;
+    // The names of the favourite forms the running manager reports, appended
+    // to the vector; false when the manager gave no answer.
+    std::function<bool(toolkit::StringVec&)> favoriteForms;
+
+    // The process-wide table.
+    static ShellServices& instance();
+    // Empties every slot (tests put their fakes back out with it).
+    void clear();
+};
+
+// The calls through the slots: false when the slot is empty.
+bool qmzClientRunning();
+bool favoriteForms(toolkit::StringVec& forms);
+
+} // namespace vantorel::plugin
