@@ -1,23 +1,27 @@
-#include "plugin/prefs/ChoiceTable.h"
+#include "plugin/ChoiceTable.h"
 
+#include "plugin/UserPreferences.h"
 #include "plugin/tests/WxCatalog.h"
 #include "testsupport/Command.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-using vantorel::libacro::formatAngleValue;
+using vantorel::plugin::formatAngleValue;
+using vantorel::plugin::formatAzimuth;
 
 TEST(ChoiceTable, LabelsByIndex) {
-    EXPECT_EQ(vantorel::libacro::initComPortLabels().count(), 9);
-    EXPECT_EQ(vantorel::libacro::initComPortLabels().label(8), "COM9");
-    EXPECT_EQ(vantorel::libacro::initComPortLabels().label(9), "");
-    EXPECT_EQ(vantorel::libacro::initComPortLabels().label(-1), "");
-    EXPECT_EQ(vantorel::libacro::initDegreeFormatLabels().count(), 14);
-    EXPECT_EQ(vantorel::libacro::initDegreeFormatLabels().label(9), "DDD");
-    EXPECT_EQ(vantorel::libacro::initCoordinateFormatLabels().label(7).utf8_string(), "DD\u00b0 MM' SS.S\"");
+    EXPECT_EQ(vantorel::plugin::initComPortLabels().count(), 9);
+    EXPECT_EQ(vantorel::plugin::initComPortLabels().label(8), "COM9");
+    EXPECT_EQ(vantorel::plugin::initComPortLabels().label(9), "");
+    EXPECT_EQ(vantorel::plugin::initComPortLabels().label(-1), "");
+    EXPECT_EQ(vantorel::plugin::initDegreeFormatLabels().count(), 14);
+    EXPECT_EQ(vantorel::plugin::initDegreeFormatLabels().label(9), "DDD");
+    EXPECT_EQ(vantorel::plugin::initCoordinateFormatLabels().label(7).utf8_string(), "DD\u00b0 MM' SS.S\"");
 }
 
 TEST(FormatAngleValue, PlainFormats) {
@@ -75,4 +79,24 @@ TEST(FormatAngleValue, TranslatedLabelChoosesTheSeparator) {
     // The untranslated label names no format any more.
     EXPECT_EQ(formatAngleValue(359.99, "DDD.D"), "");
     EXPECT_EQ(formatAngleValue(359.99, "DDD.DD"), "359.99");
+}
+
+TEST(FormatAzimuth, DegreesAndMils) {
+    vantorel::testing::TempFolder registry("azimuth-registry");
+    vantorel::testing::ScopedEnv environment;
+    environment.set("VANTOREL_REGISTRY_DIR", registry.path());
+    vantorel::plugin::UserPreferences preferences;
+    preferences.displayType = "DEGS";
+    preferences.displayFormatD = 9; // "DDD"
+    EXPECT_EQ(formatAzimuth(preferences, 725), "5");
+    EXPECT_EQ(formatAzimuth(preferences, -90), "270");
+    preferences.displayFormatD = 10; // "DDD.D"
+    EXPECT_EQ(formatAzimuth(preferences, 359.99), "360.0");
+    preferences.displayType = "MILS";
+    preferences.displayFormatM = 0; // "DDDD"
+    EXPECT_EQ(formatAzimuth(preferences, 90), "1600 mils");
+    preferences.displayFormatM = 2; // "DDDD.DD"
+    EXPECT_EQ(formatAzimuth(preferences, 1.5), "26.67 mils");
+    preferences.displayType = "GRADS";
+    EXPECT_EQ(formatAzimuth(preferences, 90), "");
 }

@@ -1,4 +1,6 @@
-#include "plugin/prefs/ChoiceTable.h"
+#include "plugin/ChoiceTable.h"
+
+#include "plugin/UserPreferences.h"
 
 #include <wx/intl.h>
 
@@ -7,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace vantorel::libacro {
+namespace vantorel::plugin {
 
 namespace {
 
@@ -175,4 +177,29 @@ wxString formatAngleValue(double value, const wxString& formatLabel) {
     return wxString();
 }
 
-} // namespace vantorel::libacro
+} // namespace vantorel::plugin
+
+namespace vantorel::plugin {
+
+wxString formatAzimuth(const UserPreferences& preferences, double bearing) {
+    while (bearing > 360)
+        bearing -= 360;
+    if (bearing < 0)
+        bearing += 360;
+    if (preferences.displayType == "DEGS")
+        return formatAngleValue(bearing, UserPreferences::degreeFormatName(preferences.displayFormatD));
+    if (preferences.displayType == "MILS")
+        return formatAngleValue(std::fabs(bearing) * 6400 / 360,
+                                UserPreferences::milFormatName(preferences.displayFormatM)) +
+               " " + translated("mils");
+    return wxString();
+}
+
+wxString UserPreferences::coordinateFormatName(int index) { return initCoordinateFormatLabels().label(index); }
+wxString UserPreferences::degreeFormatName(int index) { return initDegreeFormatLabels().label(index); }
+wxString UserPreferences::milFormatName(int index) { return initMilFormatLabels().label(index); }
+wxString UserPreferences::comPortName(int index) { return initComPortLabels().label(index); }
+wxString UserPreferences::measureUnitName(int index) { return initMeasureUnitLabels().label(index); }
+wxString UserPreferences::areaUnitName(int index) { return initAreaUnitLabels().label(index); }
+
+} // namespace vantorel::plugin

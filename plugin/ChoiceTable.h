@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace vantorel::libacro {
+namespace vantorel::plugin {
 
 class UserPreferences;
 
@@ -59,4 +59,12 @@ const ChoiceTable& initMapframeSelectionLabels();
 // comma by translating the labels).
 wxString formatAngleValue(double value, const wxString& formatLabel);
 
-} // namespace vantorel::libacro
+// A bearing in degrees as the preferences ask: brought into 0 to 360 (360
+// subtracted while above 360, then 360 added once when below 0), then with
+// display_type "DEGS" in the degree format of display_formatD, with "MILS"
+// in mils (6400 to the circle, of the absolute bearing) in the mil format
+// of display_formatM followed by " " and the translation of "mils"; the
+// empty text for any other display_type.
+wxString formatAzimuth(const UserPreferences& preferences, double bearing);
+
+} // namespace vantorel::plugin

@@ -1,4 +1,4 @@
-#include "plugin/libacro/CursorLocation.h"
+#include "plugin/CursorLocation.h"
 
 namespace vantorel::libacro {
 
