@@ -44,6 +44,21 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
+// Whether the text, in upper case, is the (upper-case) name.
+bool equalsUpper(const String& text, const char* name) {
+    const char* bytes = text.c_str();
+    for (; *name; ++bytes, ++name)
+        if (std::toupper((unsigned char)*bytes) != *name)
+            return false;
+    return *bytes == 0;
+}
+
+// Whether two systems write the same WKT; one shared definition writes
+// one text.
+bool sameWkt(const CoordSys& a, const CoordSys& b) {
+    return (a.def() && a.def() == b.def()) || a.toWkt() == b.toWkt();
+}
+
 // One conversion through the shared pool, its slot given back at once.
 bool transformThroughPool(const CoordSys& source, const CoordSys& target, const yanal::Point& in,
                           yanal::Point& out) {
@@ -160,9 +175,8 @@ void CoordinateReadout::followMapframe(const CursorLocation& location) {
         parseCoordSysText(text);
         return;
     }
-    const String own = mapframe.coordSys().toWkt();
-    if (coordSysLabel() != own)
-        parseCoordSysText(own);
+    if (!gridName_.isEmpty() || !sameWkt(display_, mapframe.coordSys()))
+        parseCoordSysText(mapframe.coordSys().toWkt());
 }
 
 String CoordinateReadout::elevationUnit(const CursorLocation& location) const {
@@ -180,20 +194,20 @@ String CoordinateReadout::elevationUnit(const CursorLocation& location) const {
 }
 
 void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
-    const std::string wkt = upperAscii(display_.toWkt().c_str());
-    if (wkt == "PDF") {
+    const String wkt = display_.toWkt();
+    if (equalsUpper(wkt, "PDF")) {
         setLabels("X:", "Y:", "");
         values_[0] = formatReadoutNumber(location.pageX, 17);
         values_[1] = formatReadoutNumber(location.pageY, 17);
         return;
     }
-    if (wkt == "3D MODEL") {
+    if (equalsUpper(wkt, "3D MODEL")) {
         setLabels("X:", "Y:", "Z:");
         setValues(formatReadoutNumber(location.modelPoint.x, 2), formatReadoutNumber(location.modelPoint.y, 2),
                   formatReadoutLength(location.modelPoint.z, elevationUnit(location)));
         return;
     }
-    labels_[2] = elevationRow_ ? translated("Ele:") : String();
+    setLabel(2, elevationRow_ ? "Ele:" : "");
 
     if (display_.isLocal() || (location.inMapframe && location.hasWorldCoordinates && !location.hasGeographic)) {
         setLabels("X:", "Y:", nullptr);
@@ -204,22 +218,27 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
     }
 
     yanal::Point point;
-    if (display_.toWkt() == location.mapframe->coordSys().toWkt()) {
+    if (sameWkt(display_, location.mapframe->coordSys())) {
         point = location.mapframePoint;
     } else if (!location.hasGeographic) {
         // The geographic point belongs to an earlier location.
         setValues(kNoValue, kNoValue, kNoValue);
         return;
+    } else if (display_.def() && display_.def() == CoordSys::wgs84().def()) {
+        point = location.geographic; // already in the display system
     } else if (!transformThroughPool(CoordSys::wgs84(), display_, location.geographic, point)) {
         return;
     }
 
     if (display_.isGeographic()) {
         setLabels("Lon:", "Lat:", nullptr);
-        const wxString format = UserPreferences::coordinateFormatName(UserPreferences::instance().displayFormat);
+        const int32_t format = UserPreferences::instance().displayFormat;
+        if (format != angleFormat_.index || angleFormat_.label.empty()) {
+            angleFormat_.index = format;
+            angleFormat_.label = UserPreferences::coordinateFormatName(format).utf8_string();
+        }
         String longitude, latitude, elevation;
-        geokit::formatLatLon(longitude, latitude, elevation, point.x, point.y, point.z,
-                             format.utf8_string().c_str());
+        geokit::formatLatLon(longitude, latitude, elevation, point.x, point.y, point.z, angleFormat_.label.c_str());
         appendHemisphere(longitude, "W", "E");
         appendHemisphere(latitude, "S", "N");
         if (elevationRow_) {
@@ -305,9 +324,10 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
     if (!gridLabel.endsWith(":"))
         gridLabel += ":";
     labels_[0] = gridLabel;
-    labels_[1] = String();
+    labelKeys_[0] = nullptr; // not a translated literal
+    setLabel(1, "");
     values_[1] = String();
-    labels_[2] = elevationRow_ ? translated("Ele:") : String();
+    setLabel(2, elevationRow_ ? "Ele:" : "");
 
     String reference;
     // Without its flag the geographic point belongs to an earlier location.
@@ -327,12 +347,20 @@ void CoordinateReadout::setValues(const String& text1, const String& text2, cons
     values_[2] = text3;
 }
 
-// Null leaves a label as it is.
+// Null leaves a label as it is. A label set again from the same literal
+// keeps its translation: the cursor moves far more often than labels change.
 void CoordinateReadout::setLabels(const char* label1, const char* label2, const char* label3) {
     const char* labels[3] = {label1, label2, label3};
     for (int i = 0; i < 3; ++i)
         if (labels[i])
-            labels_[i] = translated(labels[i]);
+            setLabel(i, labels[i]);
+}
+
+void CoordinateReadout::setLabel(int index, const char* label) {
+    if (labelKeys_[index] == label)
+        return;
+    labels_[index] = translated(label);
+    labelKeys_[index] = label;
 }
 
 } // namespace vantorel::plugin

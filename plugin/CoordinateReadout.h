@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vantorel::libacro {
 struct CursorLocation;
@@ -104,6 +105,7 @@ private:
     static int clampLine(int line) { return line < 1 ? 0 : line > 3 ? 2 : line - 1; }
     void setValues(const String& text1, const String& text2, const String& text3);
     void setLabels(const char* label1, const char* label2, const char* label3);
+    void setLabel(int index, const char* label);
     // Takes the display system from the map frame under the cursor.
     void followMapframe(const libacro::CursorLocation& location);
     // The UTM system of a zone on the display system's datum; the last one
@@ -112,6 +114,8 @@ private:
 
     String values_[3];
     String labels_[3];
+    // The literal each label was translated from; null for none.
+    const char* labelKeys_[3] = {nullptr, nullptr, nullptr};
     String gridName_;
     geokit::CoordSys display_;
     String displayText_;
@@ -129,6 +133,13 @@ private:
         std::optional<geokit::CoordSys> system;
     };
     UtmSystem utm_;
+
+    // The display_format label in UTF-8, as last read.
+    struct AngleFormat {
+        int32_t index = -1;
+        std::string label;
+    };
+    AngleFormat angleFormat_;
 };
 
 } // namespace vantorel::plugin
