@@ -224,9 +224,7 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
         // The geographic point belongs to an earlier location.
         setValues(kNoValue, kNoValue, kNoValue);
         return;
-    } else if (display_.def() && display_.def() == CoordSys::wgs84().def()) {
-        point = location.geographic; // already in the display system
-    } else if (!transformThroughPool(CoordSys::wgs84(), display_, location.geographic, point)) {
+    } else if (!geographicToDisplay(location.geographic, point)) {
         return;
     }
 
@@ -267,7 +265,7 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
         return;
     }
     yanal::Point onDatum;
-    if (!transformThroughPool(CoordSys::wgs84(), display_, location.geographic, onDatum))
+    if (!geographicToDisplay(location.geographic, onDatum))
         return;
     const int zone = utmZoneForLongitude(onDatum.x);
     if (zone == -1)
@@ -280,7 +278,10 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
     const toolkit::Unit utmUnit = utm.def() ? utm.def()->unit : toolkit::Unit::meter();
     String unit = utmUnit.abbreviation();
     const toolkit::Unit& frameUnit = location.mapframe->displayUnit();
-    if (!(frameUnit == utmUnit)) {
+    // A unit that convert would refuse (no factor, another kind) is skipped
+    // before the call: the cursor moves too often to throw on every move.
+    const bool convertible = frameUnit.factor() != 0 && utmUnit.factor() != 0 && frameUnit.kind() == utmUnit.kind();
+    if (!(frameUnit == utmUnit) && convertible) {
         try {
             const double easting = toolkit::Unit::convert(projected.x, utmUnit, frameUnit);
             const double northing = toolkit::Unit::convert(projected.y, utmUnit, frameUnit);
@@ -293,6 +294,14 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
     }
     setValues(formatReadoutLength(projected.x, unit), formatReadoutLength(projected.y, unit),
               elevationRow_ ? formatReadoutLength(projected.z, elevationUnit(location)) : String());
+}
+
+bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const {
+    if (display_.def() && display_.def() == CoordSys::wgs84().def()) {
+        out = geographic; // already in the display system
+        return true;
+    }
+    return transformThroughPool(CoordSys::wgs84(), display_, geographic, out);
 }
 
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {

@@ -32,6 +32,10 @@ namespace vantorel::libacro {
 struct CursorLocation;
 }
 
+namespace yanal {
+struct Point;
+}
+
 namespace vantorel::plugin {
 
 using toolkit::String;
@@ -108,6 +112,8 @@ private:
     void setLabel(int index, const char* label);
     // Takes the display system from the map frame under the cursor.
     void followMapframe(const libacro::CursorLocation& location);
+    // A WGS 84 point in the display system; false when it does not convert.
+    bool geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const;
     // The UTM system of a zone on the display system's datum; the last one
     // made is kept, as the cursor mostly stays in one zone.
     const geokit::CoordSys& utmSystem(int zone, bool north);

@@ -10,6 +10,7 @@
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
+#include "toolkit/Unit.h"
 #include "toolkit/yanal/Transform.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,21 @@ TEST_F(ReadoutOnUtmMap, GridsAndDynamicZone) {
         EXPECT_NEAR(numberIn(utm.valueLine(1)), numbers[numbers.size() - 2], 0.006) << converted.output;
         EXPECT_NEAR(numberIn(utm.valueLine(2)), numbers[numbers.size() - 1], 0.006) << converted.output;
         EXPECT_EQ(text(utm, 1).substr(text(utm, 1).size() - 2), " m");
+    }
+
+    // A map frame that shows feet gets the UTM values in feet.
+    frame_->setDisplayUnit(vantorel::toolkit::Unit::foot());
+    {
+        CursorLocation location;
+        locate(*frame_, pagePoints_[0].x, pagePoints_[0].y, location);
+        const auto converted = runCommand("GeoConvert -u -p 2", latLonInput(geographic[0]));
+        const std::vector<double> numbers =
+            vantorel::testing::numbersOf(converted.output.substr(converted.output.find(' ') + 1));
+        ASSERT_EQ(numbers.size(), 2u) << converted.output;
+        utm.update(location);
+        EXPECT_NEAR(numberIn(utm.valueLine(1)), numbers[0] / 0.3048, 0.006);
+        EXPECT_NEAR(numberIn(utm.valueLine(2)), numbers[1] / 0.3048, 0.006);
+        EXPECT_EQ(text(utm, 1).substr(text(utm, 1).size() - 3), " " + vantorel::toolkit::Unit::foot().abbreviation().toStdString());
     }
 
     CoordinateReadout lower(2, host::PDDoc());
