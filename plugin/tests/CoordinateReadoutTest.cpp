@@ -209,7 +209,7 @@ TEST_F(ReadoutOnUtmMap, GeographicInEveryFormat) {
     const std::vector<Point> expected = oracle(pagePoints_, "+proj=longlat +datum=WGS84");
     ASSERT_EQ(expected.size(), pagePoints_.size());
     // Degrees of the smallest unit each display_format shows.
-    const double resolution[] = {1e-5, 1.0 / 6000, 1.0 / 36000, 1.0 / 3600, 1.0 / 3600,
+    const double resolution[] = {1e-5, 1.0 / 6000, 1.0 / 360000, 1.0 / 3600, 1.0 / 3600,
                                  1e-5, 1.0 / 6000, 1.0 / 36000, 1.0 / 3600};
     CoordinateReadout readout(2, host::PDDoc());
     readout.setCoordSysText("EPSG:4326");
@@ -232,6 +232,18 @@ TEST_F(ReadoutOnUtmMap, GeographicInEveryFormat) {
                                                      lat, true));
             EXPECT_NEAR(lon, expected[i].x, resolution[format] * 0.5 + 1e-9);
             EXPECT_NEAR(lat, expected[i].y, resolution[format] * 0.5 + 1e-9);
+            // "DD MM SS.S" (hundredths of a second in the readout) and "DD MM SS"
+            // round and carry as GeoConvert -d does.
+            if (format == 2 || format == 3) {
+                const auto converted =
+                    runCommand(std::string("GeoConvert -d -p ") + (format == 2 ? "1" : "-1"), latLonInput(expected[i]));
+                double d = 0, m = 0, sec = 0;
+                ASSERT_EQ(std::sscanf(converted.output.c_str(), "%lfd%lf'%lf\"", &d, &m, &sec), 3) << converted.output;
+                char latitude[64];
+                std::snprintf(latitude, sizeof latitude, format == 2 ? "%.0f %02.0f %05.2f N" : "%.0f %02.0f %02.0f N",
+                              d, m, sec);
+                EXPECT_EQ(text(readout, 2), latitude) << converted.output;
+            }
         }
     }
     // A west longitude loses its sign for the letter.
