@@ -359,7 +359,8 @@ TEST_F(ReadoutOnUtmMap, GridsAndDynamicZone) {
         utm.update(location);
         EXPECT_NEAR(numberIn(utm.valueLine(1)), numbers[0] / 0.3048, 0.006);
         EXPECT_NEAR(numberIn(utm.valueLine(2)), numbers[1] / 0.3048, 0.006);
-        EXPECT_EQ(text(utm, 1).substr(text(utm, 1).size() - 3), " " + vantorel::toolkit::Unit::foot().abbreviation().toStdString());
+        const std::string feet = " " + vantorel::toolkit::Unit::foot().abbreviation().toStdString();
+        EXPECT_EQ(text(utm, 1).substr(text(utm, 1).size() - feet.size()), feet);
     }
 
     CoordinateReadout lower(2, host::PDDoc());
