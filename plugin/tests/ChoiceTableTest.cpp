@@ -22,6 +22,16 @@ TEST(ChoiceTable, LabelsByIndex) {
     EXPECT_EQ(vantorel::plugin::initDegreeFormatLabels().count(), 14);
     EXPECT_EQ(vantorel::plugin::initDegreeFormatLabels().label(9), "DDD");
     EXPECT_EQ(vantorel::plugin::initCoordinateFormatLabels().label(7).utf8_string(), "DD\u00b0 MM' SS.S\"");
+    EXPECT_EQ(vantorel::plugin::initMapframeSelectionLabels().label(4), "Selected");
+    // The preferences' accessors index the same tables.
+    using vantorel::plugin::UserPreferences;
+    EXPECT_EQ(UserPreferences::coordinateFormatName(1), "DD MM.MMM");
+    EXPECT_EQ(UserPreferences::degreeFormatName(13), "DDD.DDDD");
+    EXPECT_EQ(UserPreferences::milFormatName(5), "DDDD.DDDDD");
+    EXPECT_EQ(UserPreferences::comPortName(0), "COM1");
+    EXPECT_EQ(UserPreferences::measureUnitName(6), "Statute Miles (smi)");
+    EXPECT_EQ(UserPreferences::areaUnitName(2), "Hectares");
+    EXPECT_EQ(UserPreferences::areaUnitName(3), "");
 }
 
 TEST(FormatAngleValue, PlainFormats) {
