@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -82,15 +83,48 @@ int utmZoneForLongitude(double longitude) {
     return int((longitude - 180) / 6) + 1;
 }
 
-String formatReadoutNumber(double value, int decimals) {
-    return geokit::formatNumber(decimals, decimals != 2, value);
+namespace {
+
+// geokit::formatNumber's text, written with std::to_chars: the readout
+// writes numbers on every cursor move, and to_chars gives printf's digits
+// ("C" locale) without its parsing and locale switching. Non-finite values
+// go to formatNumber itself. Returns the length written into buffer.
+size_t writeNumber(char* buffer, size_t size, double value, int decimals, bool trim) {
+    const int precision = decimals > 16 ? 6 : decimals < 0 ? 0 : decimals;
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, precision);
+    size_t end = size_t(written.ptr - buffer);
+    if (trim && precision > 0) {
+        const size_t point = end - size_t(precision) - 1;
+        while (end > point + 2 && buffer[end - 1] == '0')
+            --end;
+    }
+    return end;
 }
 
-String formatReadoutLength(double value, const String& unitAbbreviation) {
-    String text = geokit::formatNumber(2, false, value);
-    text += " ";
-    text += unitAbbreviation;
+String readoutNumber(double value, int decimals, bool trim, const String* unitAbbreviation) {
+    String text;
+    if (std::isfinite(value)) {
+        // 309 integer digits of the largest double, a sign, a point and 16
+        // decimals fit.
+        char buffer[400];
+        text = String(buffer, unsigned(writeNumber(buffer, sizeof buffer, value, decimals, trim)));
+    } else {
+        text = geokit::formatNumber(decimals, trim, value);
+    }
+    if (unitAbbreviation) {
+        text += " ";
+        text += *unitAbbreviation;
+    }
     return text;
+}
+
+} // namespace
+
+String formatReadoutNumber(double value, int decimals) { return readoutNumber(value, decimals, decimals != 2, nullptr); }
+
+String formatReadoutLength(double value, const String& unitAbbreviation) {
+    return readoutNumber(value, 2, false, &unitAbbreviation);
 }
 
 void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter) {

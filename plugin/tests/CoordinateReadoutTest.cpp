@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -52,6 +53,33 @@ TEST(AppendHemisphere, SignBecomesTheLetter) {
         String text(c.text);
         vantorel::plugin::appendHemisphere(text, "W", "E");
         EXPECT_EQ(text.toStdString(), c.expected);
+    }
+}
+
+// The readout writes its numbers itself, digit for digit as geokit's
+// formatNumber does.
+TEST(ReadoutNumbers, SameTextsAsFormatNumber) {
+    const double values[] = {0, -0.0, 0.5, -0.004, 0.125, 2.675, 1.005, 10.37, 123456.789, -5295520.494999,
+                             40840704.49666731, 1e-7, 9.9999999999, 1e22, 1.7976931348623157e308,
+                             std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    for (double value : values) {
+        for (int decimals : {-1, 0, 1, 2, 3, 6, 16, 17}) {
+            EXPECT_EQ(vantorel::plugin::formatReadoutNumber(value, decimals).toStdString(),
+                      vantorel::geokit::formatNumber(decimals, decimals != 2, value).toStdString())
+                << value << " with " << decimals;
+        }
+        EXPECT_EQ(vantorel::plugin::formatReadoutLength(value, "m").toStdString(),
+                  vantorel::geokit::formatNumber(2, false, value).toStdString() + " m");
+    }
+    // Coordinates of every size, halves and near-halves included.
+    uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const double value = (double(state % 2000000001) - 1e9) / std::pow(10.0, double(state % 11));
+        const int decimals = int(state % 18);
+        ASSERT_EQ(vantorel::plugin::formatReadoutNumber(value, decimals).toStdString(),
+                  vantorel::geokit::formatNumber(decimals, decimals != 2, value).toStdString())
+            << value << " with " << decimals;
     }
 }
 
