@@ -54,11 +54,6 @@ bool equalsUpper(const String& text, const char* name) {
     return *bytes == 0;
 }
 
-// Whether two systems write the same WKT; one shared definition writes
-// one text.
-bool sameWkt(const CoordSys& a, const CoordSys& b) {
-    return (a.def() && a.def() == b.def()) || a.toWkt() == b.toWkt();
-}
 
 // One conversion through the shared pool, its slot given back at once.
 bool transformThroughPool(const CoordSys& source, const CoordSys& target, const yanal::Point& in,
@@ -209,7 +204,7 @@ void CoordinateReadout::followMapframe(const CursorLocation& location) {
         parseCoordSysText(text);
         return;
     }
-    if (!gridName_.isEmpty() || !sameWkt(display_, mapframe.coordSys()))
+    if (!gridName_.isEmpty() || !displaysSystem(mapframe.coordSys()))
         parseCoordSysText(mapframe.coordSys().toWkt());
 }
 
@@ -228,14 +223,16 @@ String CoordinateReadout::elevationUnit(const CursorLocation& location) const {
 }
 
 void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
-    const String wkt = display_.toWkt();
-    if (equalsUpper(wkt, "PDF")) {
+    // Only the page systems write "PDF" or "3D Model" as their WKT.
+    const CoordSys::Cs* display = display_.def();
+    const String* pageText = display && !display->pageText.isEmpty() ? &display->pageText : nullptr;
+    if (pageText && equalsUpper(*pageText, "PDF")) {
         setLabels("X:", "Y:", "");
         values_[0] = formatReadoutNumber(location.pageX, 17);
         values_[1] = formatReadoutNumber(location.pageY, 17);
         return;
     }
-    if (equalsUpper(wkt, "3D MODEL")) {
+    if (pageText && equalsUpper(*pageText, "3D MODEL")) {
         setLabels("X:", "Y:", "Z:");
         setValues(formatReadoutNumber(location.modelPoint.x, 2), formatReadoutNumber(location.modelPoint.y, 2),
                   formatReadoutLength(location.modelPoint.z, elevationUnit(location)));
@@ -252,7 +249,7 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
     }
 
     yanal::Point point;
-    if (sameWkt(display_, location.mapframe->coordSys())) {
+    if (displaysSystem(location.mapframe->coordSys())) {
         point = location.mapframePoint;
     } else if (!location.hasGeographic) {
         // The geographic point belongs to an earlier location.
@@ -286,7 +283,8 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
     setLabels("E:", "N:", nullptr);
     if (std::fabs(point.x) > kProjectedLimit || std::fabs(point.y) > kProjectedLimit)
         point = yanal::Point(0, 0, 0);
-    const String unit = display_.def() ? display_.def()->unit.abbreviation() : String();
+    static const String noUnit;
+    const String& unit = display_.def() ? display_.def()->unit.abbreviation() : noUnit;
     setValues(formatReadoutLength(point.x, unit), formatReadoutLength(point.y, unit),
               elevationRow_ ? formatReadoutLength(point.z, elevationUnit(location)) : String());
 }
@@ -328,6 +326,18 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
     }
     setValues(formatReadoutLength(projected.x, unit), formatReadoutLength(projected.y, unit),
               elevationRow_ ? formatReadoutLength(projected.z, elevationUnit(location)) : String());
+}
+
+bool CoordinateReadout::displaysSystem(const CoordSys& system) {
+    const CoordSys::Cs* display = display_.def();
+    if (display && display == system.def())
+        return true; // one shared definition writes one text
+    if (!sameWkt_.system || sameWkt_.display != display || sameWkt_.system->def() != system.def()) {
+        sameWkt_.display = display;
+        sameWkt_.system.emplace(system);
+        sameWkt_.same = display_.toWkt() == system.toWkt();
+    }
+    return sameWkt_.same;
 }
 
 bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const {

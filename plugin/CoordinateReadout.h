@@ -112,6 +112,8 @@ private:
     void setLabel(int index, const char* label);
     // Takes the display system from the map frame under the cursor.
     void followMapframe(const libacro::CursorLocation& location);
+    // Whether the display system writes the same WKT as system.
+    bool displaysSystem(const geokit::CoordSys& system);
     // A WGS 84 point in the display system; false when it does not convert.
     bool geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const;
     // The UTM system of a zone on the display system's datum; the last one
@@ -139,6 +141,16 @@ private:
         std::optional<geokit::CoordSys> system;
     };
     UtmSystem utm_;
+
+    // The last answer of displaysSystem. The system is held, so that its
+    // definition cannot be freed and its address reused; the display
+    // system's definition is held by display_ while it is current.
+    struct SameWkt {
+        const geokit::CoordSys::Cs* display = nullptr;
+        std::optional<geokit::CoordSys> system;
+        bool same = false;
+    };
+    SameWkt sameWkt_;
 
     // The display_format label in UTF-8, as last read.
     struct AngleFormat {
