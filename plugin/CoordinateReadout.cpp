@@ -116,7 +116,9 @@ String readoutNumber(double value, int decimals, bool trim, const String* unitAb
 
 } // namespace
 
-String formatReadoutNumber(double value, int decimals) { return readoutNumber(value, decimals, decimals != 2, nullptr); }
+String formatReadoutNumber(double value, int decimals) {
+    return readoutNumber(value, decimals, decimals != 2, nullptr);
+}
 
 String formatReadoutLength(double value, const String& unitAbbreviation) {
     return readoutNumber(value, 2, false, &unitAbbreviation);
