@@ -309,8 +309,8 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
     if (!transformThroughPool(CoordSys::wgs84(), utm, location.geographic, projected))
         return;
 
-    const toolkit::Unit utmUnit = utm.def() ? utm.def()->unit : toolkit::Unit::meter();
-    String unit = utmUnit.abbreviation();
+    const toolkit::Unit& utmUnit = utm.def() ? utm.def()->unit : toolkit::Unit::meter();
+    const String* unit = &utmUnit.abbreviation();
     const toolkit::Unit& frameUnit = location.mapframe->displayUnit();
     // A unit that convert would refuse (no factor, another kind) is skipped
     // before the call: the cursor moves too often to throw on every move.
@@ -321,12 +321,12 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
             const double northing = toolkit::Unit::convert(projected.y, utmUnit, frameUnit);
             projected.x = easting;
             projected.y = northing;
-            unit = frameUnit.abbreviation();
+            unit = &frameUnit.abbreviation();
         } catch (const toolkit::UnitException&) {
             // The map frame has no valid unit: stay in the UTM system's.
         }
     }
-    setValues(formatReadoutLength(projected.x, unit), formatReadoutLength(projected.y, unit),
+    setValues(formatReadoutLength(projected.x, *unit), formatReadoutLength(projected.y, *unit),
               elevationRow_ ? formatReadoutLength(projected.z, elevationUnit(location)) : String());
 }
 
@@ -351,9 +351,9 @@ bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yana
 }
 
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
-    const String base = display_.toWkt();
-    if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base == base)
+    if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base && utm_.base->def() == display_.def())
         return *utm_.system;
+    const String base = display_.toWkt();
     String wkt;
     {
         // GDAL's spatial references are not safe to use from two threads.
@@ -367,7 +367,7 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
             CPLFree(text);
         }
     }
-    utm_.base = base;
+    utm_.base.emplace(display_);
     utm_.zone = zone;
     utm_.north = north;
     utm_.system.emplace(wkt);

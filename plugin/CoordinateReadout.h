@@ -135,7 +135,9 @@ private:
     bool geographicAvailable_ = true;
 
     struct UtmSystem {
-        String base; // the display system's WKT it was made from
+        // The display system it was made from, held so that its
+        // definition's address stays its own.
+        std::optional<geokit::CoordSys> base;
         int zone = 0;
         bool north = true;
         std::optional<geokit::CoordSys> system;
