@@ -29,6 +29,8 @@
 #include "toolkit/StringVec.h"
 #include "toolkit/Unit.h"
 
+#include <wx/string.h>
+
 #include <cstdint>
 
 namespace vantorel::plugin {
@@ -101,6 +103,15 @@ public:
     toolkit::String getMini2ProjectionWkt() const { return mini2ProjectionWkt; }
     toolkit::String getLabelFont() const { return labelFont; }
     toolkit::String getLabelCmap() const { return labelCmap; }
+
+    // The label of an index of the choice tables (ChoiceTable.h); the empty
+    // text for an index outside its table.
+    static wxString coordinateFormatName(int index);
+    static wxString degreeFormatName(int index);
+    static wxString milFormatName(int index);
+    static wxString comPortName(int index);
+    static wxString measureUnitName(int index);
+    static wxString areaUnitName(int index);
 
     // The default of measure_units at the moment of the read: 0 (feet) when
     // the application's language is "en-US", else 3 (meters); 3 while no

@@ -1,0 +1,421 @@
+#include "plugin/CoordinateReadout.h"
+
+#include "geokit/CoordText.h"
+#include "geokit/CtEngine.h"
+#include "geokit/GridRef.h"
+#include "geokit/Mapframe.h"
+#include "plugin/CursorLocation.h"
+#include "plugin/UserPreferences.h"
+#include "toolkit/Unit.h"
+#include "toolkit/yanal/Point.h"
+
+#include <cpl_conv.h>
+#include <ogr_spatialref.h>
+#include <wx/intl.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace vantorel::plugin {
+
+using geokit::CoordSys;
+using geokit::CtEngine;
+using geokit::CtEnginePool;
+using libacro::CursorLocation;
+
+namespace {
+
+const char* const kNoValue = "-- --";
+const char* const kDynamicZoneUtm = "Dynamic Zone UTM";
+// 2 pi times 6,500,000: no projected coordinate on the earth lies further out.
+const double kProjectedLimit = 40840704.49666731;
+
+String translated(const char* label) {
+    if (!*label)
+        return String();
+    return String(wxGetTranslation(wxString::FromUTF8(label)).utf8_string());
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::toupper((unsigned char)c));
+    return text;
+}
+
+// Whether the text, in upper case, is the (upper-case) name.
+bool equalsUpper(const String& text, const char* name) {
+    const char* bytes = text.c_str();
+    for (; *name; ++bytes, ++name)
+        if (std::toupper((unsigned char)*bytes) != *name)
+            return false;
+    return *bytes == 0;
+}
+
+
+// One conversion through the shared pool, its slot given back at once.
+bool transformThroughPool(const CoordSys& source, const CoordSys& target, const yanal::Point& in,
+                          yanal::Point& out) {
+    CtEnginePool::Lease lease = CtEnginePool::shared().acquire(source, target);
+    return CtEngine::transformPoint(lease.engine(), in, out);
+}
+
+} // namespace
+
+bool isGridReferenceName(const String& name) {
+    return name == "MGRS" || name == "USNG" || name == "BNG" || name == "GEOREF";
+}
+
+int utmZoneForLongitude(double longitude) {
+    if (!(longitude >= -180 && longitude <= 360))
+        return -1;
+    if (longitude < 180)
+        return int((longitude + 180) / 6) + 1;
+    if (longitude == 180)
+        return 60;
+    return int((longitude - 180) / 6) + 1;
+}
+
+namespace {
+
+// geokit::formatNumber's text, written with std::to_chars: the readout
+// writes numbers on every cursor move, and to_chars gives printf's digits
+// ("C" locale) without its parsing and locale switching. Non-finite values
+// go to formatNumber itself. Returns the length written into buffer.
+size_t writeNumber(char* buffer, size_t size, double value, int decimals, bool trim) {
+    const int precision = decimals > 16 ? 6 : decimals < 0 ? 0 : decimals;
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, precision);
+    size_t end = size_t(written.ptr - buffer);
+    if (trim && precision > 0) {
+        const size_t point = end - size_t(precision) - 1;
+        while (end > point + 2 && buffer[end - 1] == '0')
+            --end;
+    }
+    return end;
+}
+
+String readoutNumber(double value, int decimals, bool trim, const String* unitAbbreviation) {
+    String text;
+    if (std::isfinite(value)) {
+        // 309 integer digits of the largest double, a sign, a point and 16
+        // decimals fit.
+        char buffer[400];
+        text = String(buffer, unsigned(writeNumber(buffer, sizeof buffer, value, decimals, trim)));
+    } else {
+        text = geokit::formatNumber(decimals, trim, value);
+    }
+    if (unitAbbreviation) {
+        text += " ";
+        text += *unitAbbreviation;
+    }
+    return text;
+}
+
+} // namespace
+
+String formatReadoutNumber(double value, int decimals) {
+    return readoutNumber(value, decimals, decimals != 2, nullptr);
+}
+
+String formatReadoutLength(double value, const String& unitAbbreviation) {
+    return readoutNumber(value, 2, false, &unitAbbreviation);
+}
+
+void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter) {
+    std::string bytes = text.c_str();
+    const bool negative = bytes.find('-') != std::string::npos;
+    if (negative) {
+        std::string kept;
+        for (char c : bytes)
+            if (c != '-')
+                kept += c;
+        bytes = kept;
+    }
+    bytes += ' ';
+    bytes += negative ? negativeLetter : positiveLetter;
+    text = String(bytes);
+}
+
+CoordinateReadout::CoordinateReadout(int32_t kind, host::PDDoc document)
+    : display_(CoordSys::wgs84()), kind_(kind), document_(document) {}
+
+void CoordinateReadout::setCoordSysText(const String& text) {
+    displayText_ = text;
+    if (kind_ == 0)
+        UserPreferences::instance().mini1ProjectionWkt = text;
+    else if (kind_ == 1)
+        UserPreferences::instance().mini2ProjectionWkt = text;
+    parseCoordSysText(text);
+}
+
+void CoordinateReadout::parseCoordSysText(const String& text) {
+    const std::string bytes = text.c_str();
+    const size_t colon = bytes.find(':');
+    String system = text;
+    gridName_ = String();
+    if (colon != std::string::npos && colon > 0) {
+        const std::string prefix = bytes.substr(0, colon);
+        const std::string upper = upperAscii(prefix);
+        if (upper != "ESRI" && upper != "EPSG") {
+            gridName_ = String(prefix);
+            system = String(bytes.substr(colon + 1));
+        }
+    }
+    display_.set(system);
+    gridReference_ = isGridReferenceName(gridName_);
+}
+
+String CoordinateReadout::coordSysLabel() const {
+    if (gridName_.isEmpty())
+        return display_.toWkt();
+    String label = gridName_;
+    label += ":";
+    label += display_.toWkt();
+    return label;
+}
+
+void CoordinateReadout::update(const CursorLocation& location) {
+    if (!updating_)
+        return;
+    if (!location.mapframe || !location.inMapframe) {
+        setValues(kNoValue, kNoValue, kNoValue);
+        return;
+    }
+    geographicAvailable_ = location.hasGeographic;
+    if (!location.hasGeographic || displayText_.isEmpty())
+        followMapframe(location);
+    elevationRow_ = location.mapframe->is3D();
+    if (gridReference_)
+        formatGridReference(location);
+    else if (gridName_ == kDynamicZoneUtm)
+        formatDynamicZoneUtm(location);
+    else
+        formatCoordinates(location);
+}
+
+void CoordinateReadout::followMapframe(const CursorLocation& location) {
+    const geokit::Mapframe& mapframe = *location.mapframe;
+    if (const CoordSys* display = mapframe.displayCoordSys()) {
+        String text = mapframe.gridName();
+        if (!text.isEmpty())
+            text += ":";
+        text += display->toWkt();
+        parseCoordSysText(text);
+        return;
+    }
+    if (!gridName_.isEmpty() || !displaysSystem(mapframe.coordSys()))
+        parseCoordSysText(mapframe.coordSys().toWkt());
+}
+
+String CoordinateReadout::elevationUnit(const CursorLocation& location) const {
+    String unit;
+    if (const geokit::Mapframe* mapframe = location.mapframe) {
+        const CoordSys& own = mapframe->coordSys();
+        if (!own.error() && own.def()) {
+            if (own.isProjected())
+                unit = own.def()->unit.abbreviation();
+            else if (own.isGeographic())
+                unit = mapframe->worldUnit().abbreviation();
+        }
+    }
+    return unit.isEmpty() ? toolkit::Unit::meter().abbreviation() : unit;
+}
+
+void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
+    // Only the page systems write "PDF" or "3D Model" as their WKT.
+    const CoordSys::Cs* display = display_.def();
+    const String* pageText = display && !display->pageText.isEmpty() ? &display->pageText : nullptr;
+    if (pageText && equalsUpper(*pageText, "PDF")) {
+        setLabels("X:", "Y:", "");
+        values_[0] = formatReadoutNumber(location.pageX, 17);
+        values_[1] = formatReadoutNumber(location.pageY, 17);
+        return;
+    }
+    if (pageText && equalsUpper(*pageText, "3D MODEL")) {
+        setLabels("X:", "Y:", "Z:");
+        setValues(formatReadoutNumber(location.modelPoint.x, 2), formatReadoutNumber(location.modelPoint.y, 2),
+                  formatReadoutLength(location.modelPoint.z, elevationUnit(location)));
+        return;
+    }
+    setLabel(2, elevationRow_ ? "Ele:" : "");
+
+    if (display_.isLocal() || (location.inMapframe && location.hasWorldCoordinates && !location.hasGeographic)) {
+        setLabels("X:", "Y:", nullptr);
+        const yanal::Point& p = location.mapframePoint;
+        setValues(formatReadoutNumber(p.x, 2), formatReadoutNumber(p.y, 2),
+                  elevationRow_ ? formatReadoutLength(p.z, elevationUnit(location)) : String());
+        return;
+    }
+
+    yanal::Point point;
+    if (displaysSystem(location.mapframe->coordSys())) {
+        point = location.mapframePoint;
+    } else if (!location.hasGeographic) {
+        // The geographic point belongs to an earlier location.
+        setValues(kNoValue, kNoValue, kNoValue);
+        return;
+    } else if (!geographicToDisplay(location.geographic, point)) {
+        return;
+    }
+
+    if (display_.isGeographic()) {
+        setLabels("Lon:", "Lat:", nullptr);
+        const int32_t format = UserPreferences::instance().displayFormat;
+        if (format != angleFormat_.index || angleFormat_.label.empty()) {
+            angleFormat_.index = format;
+            angleFormat_.label = UserPreferences::coordinateFormatName(format).utf8_string();
+        }
+        String longitude, latitude, elevation;
+        geokit::formatLatLon(longitude, latitude, elevation, point.x, point.y, point.z, angleFormat_.label.c_str());
+        appendHemisphere(longitude, "W", "E");
+        appendHemisphere(latitude, "S", "N");
+        if (elevationRow_) {
+            elevation += " ";
+            elevation += elevationUnit(location);
+        } else {
+            elevation = String();
+        }
+        setValues(longitude, latitude, elevation);
+        return;
+    }
+
+    setLabels("E:", "N:", nullptr);
+    if (std::fabs(point.x) > kProjectedLimit || std::fabs(point.y) > kProjectedLimit)
+        point = yanal::Point(0, 0, 0);
+    static const String noUnit;
+    const String& unit = display_.def() ? display_.def()->unit.abbreviation() : noUnit;
+    setValues(formatReadoutLength(point.x, unit), formatReadoutLength(point.y, unit),
+              elevationRow_ ? formatReadoutLength(point.z, elevationUnit(location)) : String());
+}
+
+void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
+    setLabels("E:", "N:", elevationRow_ ? "Ele:" : "");
+    if (!location.hasGeographic) {
+        // The geographic point belongs to an earlier location.
+        setValues(kNoValue, kNoValue, kNoValue);
+        return;
+    }
+    yanal::Point onDatum;
+    if (!geographicToDisplay(location.geographic, onDatum))
+        return;
+    const int zone = utmZoneForLongitude(onDatum.x);
+    if (zone == -1)
+        return;
+    const CoordSys& utm = utmSystem(zone, onDatum.y >= 0);
+    yanal::Point projected;
+    if (!transformThroughPool(CoordSys::wgs84(), utm, location.geographic, projected))
+        return;
+
+    const toolkit::Unit& utmUnit = utm.def() ? utm.def()->unit : toolkit::Unit::meter();
+    const String* unit = &utmUnit.abbreviation();
+    const toolkit::Unit& frameUnit = location.mapframe->displayUnit();
+    // A unit that convert would refuse (no factor, another kind) is skipped
+    // before the call: the cursor moves too often to throw on every move.
+    const bool convertible = frameUnit.factor() != 0 && utmUnit.factor() != 0 && frameUnit.kind() == utmUnit.kind();
+    if (!(frameUnit == utmUnit) && convertible) {
+        try {
+            const double easting = toolkit::Unit::convert(projected.x, utmUnit, frameUnit);
+            const double northing = toolkit::Unit::convert(projected.y, utmUnit, frameUnit);
+            projected.x = easting;
+            projected.y = northing;
+            unit = &frameUnit.abbreviation();
+        } catch (const toolkit::UnitException&) {
+            // The map frame has no valid unit: stay in the UTM system's.
+        }
+    }
+    setValues(formatReadoutLength(projected.x, *unit), formatReadoutLength(projected.y, *unit),
+              elevationRow_ ? formatReadoutLength(projected.z, elevationUnit(location)) : String());
+}
+
+bool CoordinateReadout::displaysSystem(const CoordSys& system) {
+    const CoordSys::Cs* display = display_.def();
+    if (display && display == system.def())
+        return true; // one shared definition writes one text
+    if (!sameWkt_.system || sameWkt_.display != display || sameWkt_.system->def() != system.def()) {
+        sameWkt_.display = display;
+        sameWkt_.system.emplace(system);
+        sameWkt_.same = display_.toWkt() == system.toWkt();
+    }
+    return sameWkt_.same;
+}
+
+bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const {
+    if (display_.def() && display_.def() == CoordSys::wgs84().def()) {
+        out = geographic; // already in the display system
+        return true;
+    }
+    return transformThroughPool(CoordSys::wgs84(), display_, geographic, out);
+}
+
+const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
+    if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base && utm_.base->def() == display_.def())
+        return *utm_.system;
+    const String base = display_.toWkt();
+    String wkt;
+    {
+        // GDAL's spatial references are not safe to use from two threads.
+        std::lock_guard<std::recursive_mutex> lock(CoordSys::sharedSrsLock());
+        OGRSpatialReference srs;
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        if (srs.importFromWkt(base.c_str()) == OGRERR_NONE && srs.SetUTM(zone, north ? TRUE : FALSE) == OGRERR_NONE) {
+            char* text = nullptr;
+            if (srs.exportToWkt(&text) == OGRERR_NONE && text)
+                wkt = String(text);
+            CPLFree(text);
+        }
+    }
+    utm_.base.emplace(display_);
+    utm_.zone = zone;
+    utm_.north = north;
+    utm_.system.emplace(wkt);
+    return *utm_.system;
+}
+
+void CoordinateReadout::formatGridReference(const CursorLocation& location) {
+    String gridLabel = gridName_;
+    if (!gridLabel.endsWith(":"))
+        gridLabel += ":";
+    labels_[0] = gridLabel;
+    labelKeys_[0] = nullptr; // not a translated literal
+    setLabel(1, "");
+    values_[1] = String();
+    setLabel(2, elevationRow_ ? "Ele:" : "");
+
+    String reference;
+    // Without its flag the geographic point belongs to an earlier location.
+    bool found = location.hasGeographic;
+    if (found) {
+        CtEnginePool::Lease lease = CtEnginePool::shared().acquire(CoordSys::wgs84(), display_);
+        found = geokit::toGridReference(lease.engine(), location.geographic, gridName_.c_str(), reference);
+    }
+    values_[0] = found ? reference : String(kNoValue);
+    values_[2] = found && elevationRow_ ? formatReadoutLength(location.mapframePoint.z, elevationUnit(location))
+                                        : String(kNoValue);
+}
+
+void CoordinateReadout::setValues(const String& text1, const String& text2, const String& text3) {
+    values_[0] = text1;
+    values_[1] = text2;
+    values_[2] = text3;
+}
+
+// Null leaves a label as it is. A label set again from the same literal
+// keeps its translation: the cursor moves far more often than labels change.
+void CoordinateReadout::setLabels(const char* label1, const char* label2, const char* label3) {
+    const char* labels[3] = {label1, label2, label3};
+    for (int i = 0; i < 3; ++i)
+        if (labels[i])
+            setLabel(i, labels[i]);
+}
+
+void CoordinateReadout::setLabel(int index, const char* label) {
+    if (labelKeys_[index] == label)
+        return;
+    labels_[index] = translated(label);
+    labelKeys_[index] = label;
+}
+
+} // namespace vantorel::plugin

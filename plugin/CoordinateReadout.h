@@ -1,0 +1,165 @@
+#pragma once
+// The coordinate readout: the point under the cursor (CursorLocation) as
+// three labelled lines of text in one display coordinate system. Each mini
+// coordinate display of a document owns one, and so does the
+// locate-coordinate dialog; showing the lines is their work, this class only
+// formats.
+//
+// The display system comes from a system text (setCoordSysText): a code
+// ("EPSG:4326", "ESRI:..."), "PDF", "3D Model", WKT or proj.4 text, or a
+// grid prefix and ":" before the WKT of a geographic system ("MGRS:",
+// "USNG:", "BNG:", "GEOREF:", "Dynamic Zone UTM:"). With no text of its own,
+// or over a map frame that has no way to WGS 84, the readout follows the
+// map frame's display system, or else its own system.
+//
+// Failures never throw: a point without a position in the display system
+// reads "-- --"; a failed transformation leaves the previous texts. The
+// geographic point of a location is used only when its geographic flag is
+// set: the cursor helpers leave an earlier place there when they clear it.
+//
+// Thread: the user-interface thread. Each transformation holds a slot of the
+// process-wide pool (CtEnginePool::shared) for that one call only.
+
+#include "geokit/CoordSys.h"
+#include "host/PDDoc.h"
+#include "toolkit/String.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vantorel::libacro {
+struct CursorLocation;
+}
+
+namespace yanal {
+struct Point;
+}
+
+namespace vantorel::plugin {
+
+using toolkit::String;
+
+// True for exactly "MGRS", "USNG", "BNG" and "GEOREF" (case-sensitive).
+bool isGridReferenceName(const String& name);
+// The UTM zone of a longitude in degrees: 1 to 60 from -180 to 180 (180 in
+// zone 60), above 180 up to 360 the zone of longitude - 360; -1 below -180,
+// above 360 and for NaN.
+int utmZoneForLongitude(double longitude);
+// value with that many decimals, trailing zeros trimmed unless the count
+// is 2; more than 16 means six decimals.
+String formatReadoutNumber(double value, int decimals);
+// value with 2 decimals, a blank and the unit's abbreviation.
+String formatReadoutLength(double value, const String& unitAbbreviation);
+// A text with a "-" loses every "-" and gets a blank and the negative
+// letter; any other text gets a blank and the positive letter.
+void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter);
+
+class CoordinateReadout {
+public:
+    // kind 0 and 1: the first and second mini display of a document (their
+    // system texts are the mini1ProjectionWKT and mini2ProjectionWKT
+    // preferences); 2: the locate-coordinate dialog. Empty texts, WGS 84 as
+    // display system, updating.
+    CoordinateReadout(int32_t kind, host::PDDoc document);
+
+    // Keeps the text as the readout's own system text, for kinds 0 and 1
+    // also in their mini preference of UserPreferences::instance() (a plain
+    // value: saved with the next save, nobody notified), then parses it.
+    void setCoordSysText(const String& text);
+    // Sets the grid name and display system from a system text; the
+    // readout's own text stays. A text whose first ":" follows anything but
+    // "ESRI" or "EPSG" (any case) is split there into grid name and system.
+    // A text that does not parse gives an invalid display system, whose
+    // transformations fail.
+    void parseCoordSysText(const String& text);
+
+    // Recomputes the texts from the location, unless updating is off.
+    void update(const libacro::CursorLocation& location);
+
+    // The grid name, ":" and the display system's WKT; the WKT alone
+    // without a grid name.
+    String coordSysLabel() const;
+    // The abbreviation of the unit heights are shown in: the linear unit
+    // of a projected map-frame system, the map frame's elevation unit for a
+    // geographic one; "m" otherwise.
+    String elevationUnit(const libacro::CursorLocation& location) const;
+
+    // The three ways update formats a location that lies in a map frame.
+    void formatCoordinates(const libacro::CursorLocation& location);
+    void formatDynamicZoneUtm(const libacro::CursorLocation& location);
+    void formatGridReference(const libacro::CursorLocation& location);
+
+    // Lines 1 to 3.
+    const String& valueLine(int line) const { return values_[clampLine(line)]; }
+    const String& label(int line) const { return labels_[clampLine(line)]; }
+    const String& gridName() const { return gridName_; }
+    const geokit::CoordSys& displaySystem() const { return display_; }
+    const String& displayText() const { return displayText_; }
+    bool elevationRow() const { return elevationRow_; }
+    bool isGridReference() const { return gridReference_; }
+    int32_t kind() const { return kind_; }
+    host::PDDoc document() const { return document_; }
+    bool geographicAvailable() const { return geographicAvailable_; }
+    bool updating() const { return updating_; }
+    // Off freezes the texts (the geo tool's freeze).
+    void setUpdating(bool updating) { updating_ = updating; }
+
+private:
+    static int clampLine(int line) { return line < 1 ? 0 : line > 3 ? 2 : line - 1; }
+    void setValues(const String& text1, const String& text2, const String& text3);
+    void setLabels(const char* label1, const char* label2, const char* label3);
+    void setLabel(int index, const char* label);
+    // Takes the display system from the map frame under the cursor.
+    void followMapframe(const libacro::CursorLocation& location);
+    // Whether the display system writes the same WKT as system.
+    bool displaysSystem(const geokit::CoordSys& system);
+    // A WGS 84 point in the display system; false when it does not convert.
+    bool geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const;
+    // The UTM system of a zone on the display system's datum; the last one
+    // made is kept, as the cursor mostly stays in one zone.
+    const geokit::CoordSys& utmSystem(int zone, bool north);
+
+    String values_[3];
+    String labels_[3];
+    // The literal each label was translated from; null for none.
+    const char* labelKeys_[3] = {nullptr, nullptr, nullptr};
+    String gridName_;
+    geokit::CoordSys display_;
+    String displayText_;
+    bool elevationRow_ = false;
+    bool gridReference_ = false;
+    int32_t kind_;
+    host::PDDoc document_;
+    bool updating_ = true;
+    bool geographicAvailable_ = true;
+
+    struct UtmSystem {
+        // The display system it was made from, held so that its
+        // definition's address stays its own.
+        std::optional<geokit::CoordSys> base;
+        int zone = 0;
+        bool north = true;
+        std::optional<geokit::CoordSys> system;
+    };
+    UtmSystem utm_;
+
+    // The last answer of displaysSystem. The system is held, so that its
+    // definition cannot be freed and its address reused; the display
+    // system's definition is held by display_ while it is current.
+    struct SameWkt {
+        const geokit::CoordSys::Cs* display = nullptr;
+        std::optional<geokit::CoordSys> system;
+        bool same = false;
+    };
+    SameWkt sameWkt_;
+
+    // The display_format label in UTF-8, as last read.
+    struct AngleFormat {
+        int32_t index = -1;
+        std::string label;
+    };
+    AngleFormat angleFormat_;
+};
+
+} // namespace vantorel::plugin

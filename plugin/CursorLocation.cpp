@@ -1,0 +1,8 @@
+#include "plugin/CursorLocation.h"
+
+namespace vantorel::libacro {
+
+// Every field starts from its initialiser in the declaration.
+CursorLocation::CursorLocation() = default;
+
+} // namespace vantorel::libacro
