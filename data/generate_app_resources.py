@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Writes the plug-in's application resources into an install folder.
+
+    generate_app_resources.py resources <install folder>
+        resource.zip: small BMP pictures, one per bitmap resource of the
+        toolbar and the readout ("2044.bmp" ... "2097.bmp") and the named
+        pictures ("geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp").
+    generate_app_resources.py helpbooks <install folder>
+        locale/en-US/LC_MESSAGES/Vantorel_Toolbar.htb and
+        Vantorel_Toolbar_Web.htb: HTML help books (a zip of a project file,
+        contents, index and pages) that wx's HTML help controller opens.
+
+Outputs are byte-for-byte reproducible: fixed member times, sorted members.
+"""
+import os
+import struct
+import sys
+import zipfile
+
+FIXED_TIME = (2017, 5, 16, 12, 5, 2)
+
+BITMAP_IDS = range(2044, 2098)
+# Toolbar pictures are 20 x 20; the strip holds eight of them side by side.
+ICON_SIZE = 20
+STRIP_COUNT = 8
+
+
+def bmp(width, height, pixel):
+    """A 24-bit bottom-up BMP whose pixel(x, y) gives (r, g, b)."""
+    row_bytes = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        row += b"\0" * (row_bytes - len(row))
+        rows.append(bytes(row))
+    image = b"".join(rows)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(image), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(image), 0, 0, 14 + len(info))
+    return header + info + image
+
+
+def icon(seed):
+    """A framed square whose fill and diagonal depend on the seed, so that
+    every picture differs from the others."""
+    fill = ((seed * 53) % 256, (seed * 97) % 256, (seed * 151) % 256)
+
+    def pixel(x, y):
+        if x in (0, ICON_SIZE - 1) or y in (0, ICON_SIZE - 1):
+            return (64, 64, 64)
+        if x == y or x == ICON_SIZE - 1 - y:
+            return (255, 255, 255)
+        return fill
+
+    return bmp(ICON_SIZE, ICON_SIZE, pixel)
+
+
+def strip():
+    def pixel(x, y):
+        seed = x // ICON_SIZE
+        return ((seed * 31) % 256, 128, 255 - (seed * 29) % 256) if (x % ICON_SIZE) else (0, 0, 0)
+
+    return bmp(ICON_SIZE * STRIP_COUNT, ICON_SIZE, pixel)
+
+
+def write_zip(path, members):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    temporary = path + ".tmp"
+    with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name in sorted(members):
+            info = zipfile.ZipInfo(name, FIXED_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, members[name])
+    os.replace(temporary, path)
+
+
+def resources(install):
+    members = {"%d.bmp" % number: icon(number) for number in BITMAP_IDS}
+    members["geoinfo_on.bmp"] = icon(1)
+    members["geoinfo_on_bold.bmp"] = icon(2)
+    members["Cxlt-Toolbar.bmp"] = strip()
+    write_zip(os.path.join(install, "resource.zip"), members)
+
+
+TOPIC_FOLDER = "_Working_with_the_Vantorel_Orvanta_Toolbar"
+# Topic number, title, page below the book's root.
+TOPICS = [
+    (1, "Using the Map Book Creation Tool", TOPIC_FOLDER + "/Using_the_Map_Book_Creation_Tool.htm"),
+    (2, "About Map Definition Files",
+     TOPIC_FOLDER + "/Batch_GeoRegistration_topics/About_Map_Definition_Files.htm"),
+    (3, "Using the Map Assembler Tool", TOPIC_FOLDER + "/Using_the_Map_Assembler_Tool.htm"),
+    (5, "Using the GeoRegister Tool", TOPIC_FOLDER + "/Using_the_GeoRegister_Tool.htm"),
+    (6, "About a Cartelle Template",
+     TOPIC_FOLDER + "/Batch_GeoRegistration_topics/About_a_Cartelle_Template.htm"),
+    (10, "Using the 3D Cartelle Creator Tool", TOPIC_FOLDER + "/Using_the_3D_Cartelle_Creator_Tool.htm"),
+]
+
+
+def page(title, body):
+    return ("<html><head><title>%s</title></head>\n<body>\n<h1>%s</h1>\n%s\n</body></html>\n"
+            % (title, title, body)).encode("utf-8")
+
+
+def sitemap_item(name, local, topic=None):
+    params = '<param name="Name" value="%s"><param name="Local" value="%s">' % (name, local)
+    if topic is not None:
+        params += '<param name="ID" value="%d">' % topic
+    return '<li><object type="text/sitemap">%s</object>\n' % params
+
+
+def help_book(stem, title):
+    pages = {"index.htm": page(title, "<p>The toolbar's tools, their settings and how to use them.</p>\n<ul>\n" +
+                               "".join('<li><a href="%s">%s</a></li>\n' % (local, name)
+                                       for _, name, local in TOPICS) + "</ul>")}
+    for topic, name, local in TOPICS:
+        pages[local] = page(name, "<p>How to work with this tool: open it from the toolbar, choose the "
+                                  "document and follow the steps shown.</p>\n<p>Topic %d.</p>" % topic)
+    contents = ("<html><body>\n<ul>\n" + sitemap_item(title, "index.htm", 0) + "<ul>\n" +
+                "".join(sitemap_item(name, local, topic) for topic, name, local in TOPICS) +
+                "</ul>\n</ul>\n</body></html>\n")
+    index = ("<html><body>\n<ul>\n" +
+             "".join(sitemap_item(name, local) for _, name, local in TOPICS) + "</ul>\n</body></html>\n")
+    project = ("[OPTIONS]\nCompatibility=1.1\nContents file=%s.hhc\nIndex file=%s.hhk\n"
+               "Title=%s\nDefault topic=index.htm\nLanguage=0x409 English (United States)\n"
+               % (stem, stem, title))
+    members = dict(pages)
+    members[stem + ".hhp"] = project.encode("utf-8")
+    members[stem + ".hhc"] = contents.encode("utf-8")
+    members[stem + ".hhk"] = index.encode("utf-8")
+    return members
+
+
+def helpbooks(install):
+    folder = os.path.join(install, "locale", "en-US", "LC_MESSAGES")
+    write_zip(os.path.join(folder, "Vantorel_Toolbar.htb"), help_book("Vantorel_Toolbar", "Vantorel Toolbar Help"))
+    write_zip(os.path.join(folder, "Vantorel_Toolbar_Web.htb"),
+              help_book("Vantorel_Toolbar_Web", "Vantorel Toolbar Help (Web)"))
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] not in ("resources", "helpbooks"):
+        sys.stderr.write("usage: generate_app_resources.py resources|helpbooks <install folder>\n")
+        return 2
+    {"resources": resources, "helpbooks": helpbooks}[argv[1]](argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
