@@ -8,6 +8,7 @@
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/tests/ResourceArchive.h"
+#include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 
@@ -135,6 +136,25 @@ TEST(ToolbarBitmapTable, KindsMapToResourcesAndOthersToTheDefault)
                  {26, 2097}, {27, 2049}, {28, 2057}, {1, 2053},  {0, 2053},  {4, 2053},  {29, 2053}, {-1, 2053}};
     for (const auto& c : cases)
         EXPECT_EQ(toolbarBitmapResource(c.kind), c.resource) << "kind " << c.kind;
+}
+
+TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive)
+{
+    // The archive the install folder gets, made by the data generator.
+    const std::string generator = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/generate_app_resources.py";
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+        "python3 " + vantorel::testing::shellQuoted(generator) + " resources " +
+        vantorel::testing::shellQuoted(folder.path()) + " 2>&1");
+    ASSERT_TRUE(run.ok()) << run.output;
+    for (int kind = 0; kind <= 30; ++kind) {
+        const host::AVIcon icon = loadToolbarBitmap(kind);
+        ASSERT_TRUE(icon) << "kind " << kind;
+        EXPECT_EQ(host::avIconGetKind(icon), host::IconKind::Bmp);
+        EXPECT_GT(host::avIconGetBytes(icon).size(), 54u);
+    }
+    for (const int resource : {2052, 2058})
+        EXPECT_TRUE(loadBitmapResource(resource)) << resource;
+    EXPECT_FALSE(loadBitmapResource(1999));
 }
 
 TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes)
