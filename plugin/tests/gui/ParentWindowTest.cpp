@@ -1,0 +1,127 @@
+// The dialogs' parent window adopted into a page view's host window, on a
+// (virtual) display with wx started as the plug-in starts it.
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/Driver.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "plugin/menus/ParentWindow.h"
+#include "testsupport/PdfText.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/nativewin.h>
+
+#include <cstdio>
+
+using namespace vantorel;
+
+namespace {
+
+void logAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+}
+
+wxAppConsole* createApp()
+{
+    return new wxApp;
+}
+
+// Starts wx once for the program, after the host's windows (another suite's
+// environment may have started it already: then that one cleans up).
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (wxTheApp)
+            return;
+        ASSERT_TRUE(host::windowsStart());
+        wxSetAssertHandler(logAssert);
+        wxApp::SetInitializerFunction(createApp);
+        static int argc = 1;
+        static char name[] = "plugin_gui_tests";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        started_ = true;
+    }
+    void TearDown() override
+    {
+        if (!started_)
+            return;
+        wxTheApp->OnExit();
+        host::windowsServeEvents();
+        wxEntryCleanup();
+    }
+
+private:
+    bool started_ = false;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+GdkWindow* toplevelOf(host::AVDoc view)
+{
+    auto* widget = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(view)));
+    return widget ? gtk_widget_get_window(widget) : nullptr;
+}
+
+class ParentWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::AppConfig config;
+        config.windows = true;
+        host::avAppInitialize(config);
+        ASSERT_TRUE(host::gtkViewWindowsInstalled());
+        ASSERT_NE(wxTheApp, nullptr);
+        pdf = folder.write("page.pdf", vantorel::testing::pdfText(
+                                           {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",
+                                            "<< /Type /Page /Parent 2 0 R >>"},
+                                           "/Root 1 0 R"));
+    }
+    void TearDown() override
+    {
+        host::avAppInitialize(host::AppConfig{});
+        host::windowsServeEvents();
+    }
+
+    vantorel::testing::TempFolder folder{"parent-window"};
+    std::string pdf;
+};
+
+TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive)
+{
+    EXPECT_EQ(libacro::createAcrobatParentWindow(), nullptr);  // no document open
+
+    const host::AVDoc first = host::driver::open(pdf);
+    const host::AVDoc second = host::driver::open(pdf);
+    ASSERT_NE(toplevelOf(first), nullptr);
+    ASSERT_NE(toplevelOf(first), toplevelOf(second));
+    EXPECT_EQ(libacro::hostWindowOfPageView(host::AVPageView{}), toplevelOf(second));  // the active one
+    EXPECT_EQ(libacro::hostWindowOfPageView(host::avDocGetPageView(first)), toplevelOf(first));
+
+    wxWindow* parent = libacro::createAcrobatParentWindow(host::avDocGetPageView(first));
+    ASSERT_NE(parent, nullptr);
+    EXPECT_FALSE(parent->IsShown());
+    delete parent;
+
+    auto* made = new wxNativeContainerWindow();
+    ASSERT_TRUE(libacro::initAcrobatParentWindow(*made));
+    EXPECT_FALSE(made->IsShown());
+    delete made;
+
+    // The host's windows outlive their wrappers.
+    EXPECT_TRUE(GDK_IS_WINDOW(toplevelOf(first)));
+    EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(first)));
+    EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(second)));
+}
+
+} // namespace
