@@ -1,11 +1,15 @@
-// The dialogs' parent window adopted into a page view's host window, on a
-// (virtual) display with wx started as the plug-in starts it.
+// The dialogs' parent window adopted into a page view's host window, and
+// the toolbar's About box, on a (virtual) display with wx started as the
+// plug-in starts it.
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "plugin/guikit/Dialogs.h"
 #include "plugin/menus/ParentWindow.h"
+#include "plugin/menus/ToolbarAbout.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/TempFolder.h"
 
@@ -122,6 +126,22 @@ TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive)
     EXPECT_TRUE(GDK_IS_WINDOW(toplevelOf(first)));
     EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(first)));
     EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(second)));
+}
+
+TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent)
+{
+    vantorel::testing::ScopedEnv env;
+    env.set("CARTELLE_DATA", folder.path());
+    EXPECT_EQ(libacro::toolbarAboutPicturePath(), wxString::FromUTF8(folder.path()) + "/resource.zip#zip:Cxlt-Toolbar.bmp");
+
+    host::driver::open(pdf);
+    wxWindow* parent = libacro::createAcrobatParentWindow();
+    ASSERT_NE(parent, nullptr);
+    guikit::AboutDialog* about = libacro::newToolbarAboutDialog(parent, wxDateTime(1, wxDateTime::Feb, 2024));
+    EXPECT_EQ(about->GetTitle(), "About Vantorel Toolbar");
+    EXPECT_EQ(about->GetParent(), parent);
+    about->Destroy();
+    delete parent;
 }
 
 } // namespace
