@@ -17,5 +17,8 @@ VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
     return
         // glibc's newlocale keeps the search path it builds from LOCPATH and
         // never frees it (the comma-decimal test locale is loaded that way).
-        "leak:__argz_add_sep\n";
+        "leak:__argz_add_sep\n"
+        // fontconfig's pattern cache, filled when GTK first lays out text,
+        // lives until the process ends.
+        "leak:libfontconfig.so\n";
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace platform;
 
 namespace {
@@ -86,4 +88,23 @@ TEST(DialogSeam, RecordingAnswererAnswersInOrderThenDismisses) {
     EXPECT_EQ(script.boxes()[2].text, "3");
     ASSERT_EQ(script.fileDialogs().size(), 2u);
     EXPECT_EQ(script.fileDialogs()[0].kind, FileDialogKind::OpenMultiple);
+}
+
+TEST(DialogSeam, AModuleLoadedApartAsksTheProgramsAnswerer) {
+    void* module = dlopen(VANTOREL_TEST_ASKING_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using Ask = int (*)(const char*);
+    const auto ask = reinterpret_cast<Ask>(dlsym(module, "askFromModule"));
+    ASSERT_NE(ask, nullptr) << dlerror();
+    {
+        RecordingAnswerer script;
+        script.queueBoxAnswer(BoxAnswer::Yes);
+        ScopedAnswerer scope(script);
+        EXPECT_EQ(static_cast<BoxAnswer>(ask("from the module")), BoxAnswer::Yes);
+        ASSERT_EQ(script.boxes().size(), 1u);
+        EXPECT_EQ(script.boxes()[0].caption, "Module");
+        EXPECT_EQ(script.boxes()[0].text, "from the module");
+    }
+    EXPECT_EQ(static_cast<BoxAnswer>(ask("nobody scripted")), BoxAnswer::No);
+    dlclose(module);
 }

@@ -4,6 +4,7 @@
 #include <wx/filesys.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -41,9 +42,11 @@ wxStaticBitmap* loadStaticBitmap(const wxString& path, wxWindow* parent) {
     std::unique_ptr<wxFSFile> file(files.OpenFile(path, wxFS_READ | wxFS_SEEKABLE));
     if (!file || !file->GetStream())
         return nullptr;
-    wxImage image;
     // A file that holds no picture gives no control (a bitmap made from an
-    // empty image is not usable).
+    // empty image is not usable), and no log message either: wx's log
+    // target in a GUI program is a modal box, which would stop the host.
+    wxLogNull quiet;
+    wxImage image;
     if (!image.LoadFile(*file->GetStream(), wxBITMAP_TYPE_ANY) || !image.IsOk())
         return nullptr;
     return new wxStaticBitmap(parent, wxID_ANY, wxBitmap(image), wxDefaultPosition, wxDefaultSize, 0);
