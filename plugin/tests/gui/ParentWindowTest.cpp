@@ -9,66 +9,21 @@
 #include "plugin/guikit/Dialogs.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"
-#include "testsupport/ScopedEnv.h"
 #include "testsupport/PdfText.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/init.h>
 #include <wx/nativewin.h>
-
-#include <cstdio>
 
 using namespace vantorel;
 
 namespace {
 
-void logAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
-    std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                 static_cast<const char*>(msg.utf8_str()));
-}
-
-wxAppConsole* createApp()
-{
-    return new wxApp;
-}
-
-// Starts wx once for the program, after the host's windows (another suite's
-// environment may have started it already: then that one cleans up).
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (wxTheApp)
-            return;
-        ASSERT_TRUE(host::windowsStart());
-        wxSetAssertHandler(logAssert);
-        wxApp::SetInitializerFunction(createApp);
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        started_ = true;
-    }
-    void TearDown() override
-    {
-        if (!started_)
-            return;
-        wxTheApp->OnExit();
-        host::windowsServeEvents();
-        wxEntryCleanup();
-    }
-
-private:
-    bool started_ = false;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+// wx runs for the whole program: the window tests' environment
+// (GuikitWindowTest.cpp) starts it over the host's windows.
 
 GdkWindow* toplevelOf(host::AVDoc view)
 {
