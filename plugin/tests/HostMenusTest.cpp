@@ -13,6 +13,8 @@
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <string>
@@ -283,6 +285,39 @@ TEST_F(HostMenusTest, PreferencesAboutAndHelpItemsGoIntoTheHostsMenus)
     EXPECT_EQ(host::avMenuGetTitle(helpMenu.get()), "Vantorel Help");
     EXPECT_EQ(itemNames(helpMenu.get()), (Strings{"PXRW:Helpqdxforacro"}));
     EXPECT_EQ(itemTitle("PXRW:Helpqdxforacro"), "Toolbar Help...");
+}
+
+TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName)
+{
+    // The product's German catalogue, compiled as the build compiles it.
+    const std::string po = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/locale/de_DE/plotwise.po";
+    const std::string mo = folder.pathOf("de_DE/LC_MESSAGES/plotwise.mo");
+    folder.write("de_DE/LC_MESSAGES/.keep", "");
+    const vantorel::testing::CommandResult compiled = vantorel::testing::runCommand(
+        "msgfmt --check -o " + vantorel::testing::shellQuoted(mo) + " " + vantorel::testing::shellQuoted(po) + " 2>&1");
+    ASSERT_TRUE(compiled.ok()) << vantorel::testing::missingTool("msgfmt") << compiled.output;
+    // Catalogues need wx's base library running (no windows).
+    const wxInitializer wxBase;
+    ASSERT_TRUE(wxBase.IsOk());
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder.path()));
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage("de_DE");
+    ASSERT_TRUE(translations->AddCatalog("plotwise"));
+
+    initialise();
+    const std::string help = itemTitle("PXRW:Helpqdxforacro");
+    const std::string about = itemTitle("PXRW:AboutQDX");
+    const std::string toolbarTitle = host::avToolBarGetTitle(toolbar());
+    const std::string identify = itemTitle("PXRW:KRLQOpenCartelle");
+    wxTranslations::Set(nullptr);
+
+    EXPECT_EQ(help, "Toolbar-Hilfe...");
+    EXPECT_EQ(about, "Toolbar...");
+    // Titles the catalogue does not hold stay as they are; names never change.
+    EXPECT_EQ(toolbarTitle, "Vantorel Cart&elle");
+    EXPECT_EQ(identify, "&Identify");
+    EXPECT_EQ(itemTitle("PXRW:KRLQ_GeoTool"), "Geo&Tool");
 }
 
 TEST_F(HostMenusTest, FlagItemsFollowTheTrackFlagPreference)
