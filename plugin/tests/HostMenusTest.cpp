@@ -320,6 +320,36 @@ TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName)
     EXPECT_EQ(itemTitle("PXRW:KRLQ_GeoTool"), "Geo&Tool");
 }
 
+TEST_F(HostMenusTest, TextObjectsAndNotificationRecords)
+{
+    // An empty string makes no host text; a text lives until its last release.
+    auto* empty = new ASTextObj(wxString());
+    EXPECT_FALSE(empty->get());
+    EXPECT_EQ(empty->refCount(), 1u);
+    EXPECT_TRUE(empty->release());
+    auto* text = new ASTextObj(wxString::FromUTF8("Gr\xC3\xB6\xC3\x9F" "e"));
+    EXPECT_EQ(host::textUtf8(text->get()), "Gr\xC3\xB6\xC3\x9F" "e");
+    const host::TextObj wide = hostTextFromWide(u" \U0001F5FA");
+    concatHostText(text->get(), wide);
+    EXPECT_EQ(host::textUtf16(text->get()), u"Gr\u00F6\u00DFe \U0001F5FA");
+    host::textDestroy(wide);
+    text->addRef();
+    EXPECT_FALSE(text->release());
+    EXPECT_TRUE(text->release());
+
+    // A record unregisters exactly what it registered.
+    int calls = 0;
+    const ManagedAVAppNotification record{host::notify::AppStarted,
+                                          host::ExtensionId{reinterpret_cast<void*>(0x5eed)},
+                                          [](const host::Notification&, void* count) { ++*static_cast<int*>(count); },
+                                          &calls};
+    record.registerWithHost();
+    host::notifyBroadcast(host::Notification{});
+    record.unregisterFromHost();
+    host::notifyBroadcast(host::Notification{});
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(HostMenusTest, FlagItemsFollowTheTrackFlagPreference)
 {
     initialise(false);
