@@ -37,7 +37,8 @@ void* hostWindowOfPageView(host::AVPageView view)
             return nullptr;
         view = host::avDocGetPageView(active);
     }
-    auto* toplevel = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(host::avPageViewGetAVDoc(view))));
+    const host::AVWindow window = host::avDocGetWindow(host::avPageViewGetAVDoc(view));
+    auto* toplevel = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(window));
     if (!toplevel || !GTK_IS_WIDGET(toplevel))
         return nullptr;
     return gtk_widget_get_window(toplevel);

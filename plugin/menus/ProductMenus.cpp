@@ -367,7 +367,8 @@ void addHelpMenu()
         return;
     const MenuRef helpMenu = newMenu("Vantorel Help", "PXRW:HelpMenu");
     const TextHolder title(wxString("Toolbar") + translated(" Help..."));
-    const MenuItemRef book = MenuItemRef::newWithText(title.get(), "PXRW:Helpqdxforacro", host::AVMenu{}, host::AVIcon{});
+    const MenuItemRef book =
+        MenuItemRef::newWithText(title.get(), "PXRW:Helpqdxforacro", host::AVMenu{}, host::AVIcon{});
     setMenuItemExecuteProc(book.get(), procs::openToolbarHelp);
     append(helpMenu.get(), book);
 
@@ -376,7 +377,8 @@ void addHelpMenu()
     if (index < 0)
         index = host::avMenuGetNumMenuItems(help.get());
     host::avMenuAddMenuItem(help.get(), newSeparator("PXRW:aboutSep").get(), index);
-    host::avMenuAddMenuItem(help.get(), newItem("Vantorel Help", "PXRW:AboutPLOTWISE", helpMenu.get()).get(), index + 1);
+    const MenuItemRef helpItem = newItem("Vantorel Help", "PXRW:AboutPLOTWISE", helpMenu.get());
+    host::avMenuAddMenuItem(help.get(), helpItem.get(), index + 1);
     host::avMenuAddMenuItem(help.get(), newSeparator("PXRW:aboutSep2").get(), index + 2);
 }
 

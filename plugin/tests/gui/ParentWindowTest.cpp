@@ -87,7 +87,8 @@ TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent)
 {
     vantorel::testing::ScopedEnv env;
     env.set("CARTELLE_DATA", folder.path());
-    EXPECT_EQ(libacro::toolbarAboutPicturePath(), wxString::FromUTF8(folder.path()) + "/resource.zip#zip:Cxlt-Toolbar.bmp");
+    EXPECT_EQ(libacro::toolbarAboutPicturePath(),
+              wxString::FromUTF8(folder.path()) + "/resource.zip#zip:Cxlt-Toolbar.bmp");
 
     host::driver::open(pdf);
     wxWindow* parent = libacro::createAcrobatParentWindow();
