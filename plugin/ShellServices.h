@@ -12,6 +12,7 @@
 #include "toolkit/StringVec.h"
 
 #include <functional>
+#include <string>
 
 namespace vantorel::plugin {
 
@@ -22,6 +23,31 @@ struct ShellServices {
     // The names of the favourite forms the running manager reports, appended
     // to the vector; false when the manager gave no answer.
     std::function<bool(toolkit::StringVec&)> favoriteForms;
+
+    // The map viewing tools behind the product's menu items and tool buttons:
+    // what choosing them runs, and whether they are enabled or marked now.
+    std::function<void()> geoToolExecute;
+    std::function<bool()> geoToolEnabled;
+    std::function<bool()> geoToolMarked;
+    std::function<void()> openGeoLocator;
+    std::function<bool()> geoLocatorMarked;
+    std::function<void()> identifyExecute;
+    std::function<bool()> identifyEnabled;
+    std::function<bool()> identifyMarked;
+    std::function<void()> measureLength;
+    std::function<void()> measureArea;
+    std::function<bool()> measureMarked;
+    std::function<bool()> measureLengthMarked;
+    std::function<bool()> measureAreaMarked;
+    std::function<void()> gpsTrackExecute;
+    std::function<bool()> gpsEnabled;
+    std::function<bool()> gpsMarked;
+    std::function<void()> toggleGpsFlag;
+    // Dialogs and help reached from the product's menus and toolbar.
+    std::function<void()> preferencesDialog;
+    std::function<void()> propertiesDialog;
+    std::function<void()> aboutBox;
+    std::function<void(const std::string& helpFile)> openHelpFile;
 
     // The process-wide table.
     static ShellServices& instance();

@@ -1,0 +1,94 @@
+#include "plugin/menus/MenuProcedures.h"
+
+#include "host/AVDoc.h"
+#include "host/AVToolbar.h"
+#include "plugin/ShellServices.h"
+#include "plugin/menus/HostMenus.h"
+#include "plugin/menus/ToolbarNames.h"
+
+#include <functional>
+#include <string>
+
+namespace vantorel::libacro::procs {
+
+namespace {
+
+using plugin::ShellServices;
+
+void run(const std::function<void()>& slot)
+{
+    if (slot)
+        slot();
+}
+
+bool ask(const std::function<bool()>& slot)
+{
+    return slot ? slot() : false;
+}
+
+ShellServices& services()
+{
+    return ShellServices::instance();
+}
+
+void openHelp(const std::string& book)
+{
+    if (const auto& slot = services().openHelpFile)
+        slot(book);
+}
+
+// The toolbar counts as shown unless its external-view position says hidden.
+bool toolbarHidden()
+{
+    host::AVToolBarPosition position;
+    return host::avAppGetToolBarPosition(names::kToolBar, true, &position) && position.hidden;
+}
+
+} // namespace
+
+void geoToolExecute(void*) { run(services().geoToolExecute); }
+bool geoToolEnabled(void*) { return ask(services().geoToolEnabled); }
+bool geoToolMarked(void*) { return ask(services().geoToolMarked); }
+void openGeoLocator(void*) { run(services().openGeoLocator); }
+bool geoLocatorMarked(void*) { return ask(services().geoLocatorMarked); }
+void identifyExecute(void*) { run(services().identifyExecute); }
+bool identifyEnabled(void*) { return ask(services().identifyEnabled); }
+bool identifyMarked(void*) { return ask(services().identifyMarked); }
+void measureLength(void*) { run(services().measureLength); }
+void measureArea(void*) { run(services().measureArea); }
+bool measureMarked(void*) { return ask(services().measureMarked); }
+bool measureLengthMarked(void*) { return ask(services().measureLengthMarked); }
+bool measureAreaMarked(void*) { return ask(services().measureAreaMarked); }
+void gpsTrackExecute(void*) { run(services().gpsTrackExecute); }
+bool gpsEnabled(void*) { return ask(services().gpsEnabled); }
+bool gpsMarked(void*) { return ask(services().gpsMarked); }
+void toggleGpsFlag(void*) { run(services().toggleGpsFlag); }
+void preferencesDialog(void*) { run(services().preferencesDialog); }
+void propertiesDialog(void*) { run(services().propertiesDialog); }
+bool hasActiveDocument(void*) { return bool(host::avAppGetActiveDoc()); }
+void aboutBox(void*) { run(services().aboutBox); }
+void openToolbarHelp(void*) { openHelp("Vantorel_Toolbar"); }
+void openToolbarWebHelp(void*) { openHelp("Vantorel_Toolbar_Web"); }
+
+void toggleToolbarShown(void*)
+{
+    const bool hide = !toolbarHidden();
+    for (const bool external : {true, false}) {
+        host::AVToolBarPosition position;
+        host::avAppGetToolBarPosition(names::kToolBar, external, &position);
+        position.hidden = hide;
+        host::avAppRegisterToolBarPosition(names::kToolBar, external, position);
+    }
+}
+
+bool retitleToolbarItem(void*)
+{
+    MenuItemRef item = MenuItemRef::byName(host::avAppGetMenubar(), names::kShowToolbarItem);
+    if (item) {
+        const char* title = toolbarHidden() ? "&Show Vantorel Toolbar" : "&Hide Vantorel Toolbar";
+        host::avMenuItemSetTitle(item.get(), std::string(translated(title).utf8_str()));
+    }
+    return false;
+}
+
+} // namespace vantorel::libacro::procs

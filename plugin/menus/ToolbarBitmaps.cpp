@@ -1,0 +1,71 @@
+#include "plugin/menus/ToolbarBitmaps.h"
+
+#include "host/Error.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace vantorel::libacro {
+
+namespace {
+
+constexpr int kDefaultResource = 2053;
+
+struct KindResource {
+    int kind;
+    int resource;
+};
+
+constexpr KindResource kBitmapTable[] = {
+    {2, 2044},  {3, 2056},  {5, 2054},  {10, 2048}, {12, 2052}, {13, 2088}, {16, 2050},
+    {17, 2059}, {18, 2060}, {19, 2058}, {20, 2054}, {21, 2062}, {22, 2051}, {23, 2067},
+    {24, 2095}, {25, 2096}, {26, 2097}, {27, 2049}, {28, 2057},
+};
+
+std::string resourceArchivePath()
+{
+    const char* folder = std::getenv("CARTELLE_DATA");
+    if (!folder || !*folder)
+        return std::string();
+    return std::string(folder) + "/resource.zip";
+}
+
+} // namespace
+
+int toolbarBitmapResource(int kind)
+{
+    for (const KindResource& row : kBitmapTable)
+        if (row.kind == kind)
+            return row.resource;
+    return kDefaultResource;
+}
+
+host::AVIcon loadBitmapResource(int resource)
+{
+    const std::string archive = resourceArchivePath();
+    if (archive.empty())
+        return host::AVIcon{};
+    const std::string member = std::to_string(resource) + ".bmp";
+    toolkit::ZipReader reader{toolkit::String(archive)};
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+        if (!entry || entry->name().toStdString() != member)
+            continue;
+        try {
+            return host::avIconFromBytes(entry->data(), entry->size());
+        } catch (const host::Error&) {
+            return host::AVIcon{};  // not a picture the host takes
+        }
+    }
+    return host::AVIcon{};
+}
+
+host::AVIcon loadToolbarBitmap(int kind)
+{
+    return loadBitmapResource(toolbarBitmapResource(kind));
+}
+
+} // namespace vantorel::libacro

@@ -1,0 +1,22 @@
+#pragma once
+// The pictures behind the plug-in's menu and toolbar icons. Each bitmap
+// resource is the member "<number>.bmp" of "resource.zip" in the install
+// folder (the environment variable CARTELLE_DATA); icon kinds map to
+// resources through a fixed table.
+//
+// Failure: a missing variable, archive, member, or bytes the host does not
+// take as a picture give the null icon (the item or button then has none).
+// Thread: the user-interface thread (host icons are viewer state).
+
+#include "host/AVMenu.h"
+
+namespace vantorel::libacro {
+
+// The bitmap resource of an icon kind; 2053 for a kind not in the table.
+int toolbarBitmapResource(int kind);
+// The host icon of a bitmap resource.
+host::AVIcon loadBitmapResource(int resource);
+// The host icon of an icon kind: loadBitmapResource(toolbarBitmapResource(kind)).
+host::AVIcon loadToolbarBitmap(int kind);
+
+} // namespace vantorel::libacro
