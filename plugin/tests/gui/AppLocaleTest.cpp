@@ -158,7 +158,11 @@ std::string environment(const char* name) {
     return value ? value : "<unset>";
 }
 
+// wx starts once per process, so each scenario runs in a process of its own,
+// started afresh ("threadsafe" death tests run the program again for the one
+// test): wx started by another test of this program is not inherited.
 void inChild(const std::function<void(Problems&)>& scenario) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Problems problems;

@@ -8,6 +8,7 @@
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/guikit/MessageBoxes.h"
+#include "plugin/tests/gui/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 
@@ -27,40 +28,12 @@ using vantorel::testing::TempFolder;
 
 namespace {
 
-wxAppConsole* createApp() { return new wxApp; }
-
-void logAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-    std::fprintf(stderr, "wx assert %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
-                 cond.utf8_str().data(), msg.utf8_str().data());
-}
-
-// Starts wx once for the program, after the host's windows.
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_TRUE(host::windowsStart());
-        wxSetAssertHandler(logAssert);
-        wxApp::SetInitializerFunction(createApp);
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        wxInitAllImageHandlers();
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    }
-    void TearDown() override {
-        wxTheApp->OnExit();
-        host::windowsServeEvents();
-        wxEntryCleanup();
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
 class GuikitWindows : public ::testing::Test {
 protected:
-    void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "labels"); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
+        frame = new wxFrame(nullptr, wxID_ANY, "labels");
+    }
     void TearDown() override {
         delete frame;
         host::windowsServeEvents();

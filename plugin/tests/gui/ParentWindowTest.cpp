@@ -9,6 +9,7 @@
 #include "plugin/guikit/Dialogs.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"
+#include "plugin/tests/gui/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
@@ -22,8 +23,8 @@ using namespace vantorel;
 
 namespace {
 
-// wx runs for the whole program: the window tests' environment
-// (GuikitWindowTest.cpp) starts it over the host's windows.
+// wx runs from the first test that needs it to the end of the program
+// (WxTestSession.h), over the host's windows.
 
 GdkWindow* toplevelOf(host::AVDoc view)
 {
@@ -39,7 +40,7 @@ protected:
         config.windows = true;
         host::avAppInitialize(config);
         ASSERT_TRUE(host::gtkViewWindowsInstalled());
-        ASSERT_NE(wxTheApp, nullptr);
+        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
         pdf = folder.write("page.pdf", vantorel::testing::pdfText(
                                            {"<< /Type /Catalog /Pages 2 0 R >>",
                                             "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",

@@ -1,0 +1,59 @@
+#include "plugin/tests/gui/WxTestSession.h"
+
+#include "host/GtkWindows.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+
+#include <cstdio>
+
+namespace vantorel::testing {
+
+namespace {
+
+wxAppConsole* createApp() { return new wxApp; }
+
+void logAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    std::fprintf(stderr, "wx assert %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
+                 cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+// Cleans wx up at the end of the program when a test started it.
+class WxSession : public ::testing::Environment {
+public:
+    bool started = false;
+
+    void TearDown() override {
+        if (!started)
+            return;
+        wxTheApp->OnExit();
+        host::windowsServeEvents();
+        wxEntryCleanup();
+        started = false;
+    }
+};
+
+WxSession* const session = static_cast<WxSession*>(::testing::AddGlobalTestEnvironment(new WxSession));
+
+} // namespace
+
+void ensureWxStarted() {
+    if (session->started)
+        return;
+    ASSERT_TRUE(host::windowsStart());
+    wxSetAssertHandler(logAssert);
+    wxApp::SetInitializerFunction(createApp);
+    static int argc = 1;
+    static char name[] = "plugin_gui_tests";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    session->started = true;
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    wxInitAllImageHandlers();
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+}
+
+} // namespace vantorel::testing
