@@ -17,5 +17,8 @@ VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
     return
         // glibc's newlocale keeps the search path it builds from LOCPATH and
         // never frees it (the comma-decimal test locale is loaded that way).
-        "leak:__argz_add_sep\n";
+        "leak:__argz_add_sep\n"
+        // fontconfig keeps its font sets and patterns for the life of the
+        // process once GTK has laid out text.
+        "leak:libfontconfig.so\n";
 }
