@@ -315,8 +315,10 @@ bool recordCursor(AVPageView, int x, int y, void*) {
 
 TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
-    // Each way another program can close the application window.
-    for (const char* close : {"windowclose", "windowunmap"}) {
+    // Each way another program can close the application window: destroying
+    // or unmapping its X window, or the delete request a window manager's
+    // close button sends (none runs here, so it is sent as GTK would).
+    for (const char* close : {"windowclose", "windowunmap", "delete"}) {
         SetUp();
         const AVDoc view = driver::open(hosttest::writePagesPdf("interact.pdf", 1));
         const AVPageView pageView = avDocGetPageView(view);
@@ -349,7 +351,10 @@ TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
         // The application window's own X window goes; the session ends.
         EXPECT_FALSE(gtkViewWindowsAppWindowClosed());
         const auto xid = gdk_x11_window_get_xid(static_cast<GdkWindow*>(avAppGetGdkWindow()));
-        ASSERT_TRUE(runCommand(std::string("xdotool ") + close + " " + std::to_string(xid)).ok()) << close;
+        if (std::string(close) == "delete")
+            gtk_window_close(GTK_WINDOW(avAppGetNativeWindow()));
+        else
+            ASSERT_TRUE(runCommand(std::string("xdotool ") + close + " " + std::to_string(xid)).ok()) << close;
         EXPECT_TRUE(gtkViewWindowsRunUntilAppWindowClosed()) << close;
         EXPECT_TRUE(gtkViewWindowsAppWindowClosed()) << close;
         avAppUnregisterForPageViewAdjustCursor(&recordCursor, nullptr);
