@@ -1,6 +1,7 @@
 #include "host/AVMenu.h"
 
 #include "host/AVMenuImpl.h"
+#include "host/Activity.h"
 #include "host/Error.h"
 
 #include <algorithm>
@@ -280,6 +281,14 @@ void resetMenus() {
     standardItem(help, "-", "endAboutPlugInGroup");
 }
 
+bool runCommand(const CommandProcs& procs, bool separator, const char* kind, const std::string& name) {
+    const CommandProcs copy = procs;
+    const bool enabled = copy.isEnabled(separator);
+    if (activityListened())
+        activityReport(std::string(kind) + " " + name + (enabled ? "" : " disabled"));
+    return enabled && copy.runAsked();
+}
+
 void queuePopupAnswer(std::optional<std::string> title) { state().popupAnswers.push_back(std::move(title)); }
 
 void placeMenuOnButton(AVMenu menu, const void* button) {
@@ -432,20 +441,29 @@ AVMenubar avMenuGetParentMenubar(AVMenu menu) {
     return impl(menu).place == MenuPlace::Menubar ? avAppGetMenubar() : AVMenubar{};
 }
 
-AVMenuItem avMenuDoPopUp(AVMenu menu) {
-    MenuImpl& m = impl(menu);
+namespace {
+
+ItemImpl* popupAnswer(MenuImpl& m) {
     auto& answers = state().popupAnswers;
     if (answers.empty())
-        return AVMenuItem{};
+        return nullptr;
     const std::optional<std::string> answer = std::move(answers.front());
     answers.pop_front();
     if (!answer)
-        return AVMenuItem{};
+        return nullptr;
     ItemImpl* chosen = findItem(&m, [&](const ItemImpl& item) {
         return !item.separator && (item.title == *answer || shownTitle(item.title) == *answer);
     });
-    if (!chosen || !isEnabled(*chosen))
-        return AVMenuItem{};
+    return chosen && isEnabled(*chosen) ? chosen : nullptr;
+}
+
+} // namespace
+
+AVMenuItem avMenuDoPopUp(AVMenu menu) {
+    MenuImpl& m = impl(menu);
+    ItemImpl* chosen = popupAnswer(m);
+    if (activityListened())
+        activityReport("popup " + m.name + " answered " + (chosen ? shownTitle(chosen->title) : "none"));
     return handle(chosen);
 }
 
@@ -523,7 +541,7 @@ bool avMenuItemIsMarked(AVMenuItem item) {
 
 bool avMenuItemExecute(AVMenuItem item) {
     const ItemImpl& i = impl(item);
-    return i.procs.run(i.separator);
+    return detail::runCommand(i.procs, i.separator, "item", i.name);
 }
 
 } // namespace host

@@ -28,7 +28,12 @@ struct CommandProcs {
     // Asks compute-enabled first; true when the procedure ran. The
     // procedure is copied first: it may change or remove its own command.
     bool run(bool separator) const {
-        if (!isEnabled(separator) || !execute)
+        return isEnabled(separator) && runAsked();
+    }
+    // Runs the execute procedure, compute-enabled asked already; true when
+    // there is one.
+    bool runAsked() const {
+        if (!execute)
             return false;
         const AVExecuteProc proc = execute;
         void* const data = executeData;
@@ -36,6 +41,11 @@ struct CommandProcs {
         return true;
     }
 };
+
+// Runs a menu item or tool button as chosen by a user, reporting the run or
+// the refusal as "<kind> <name>" or "<kind> <name> disabled"
+// (host/Activity.h). The procedures are copied: running may change them.
+bool runCommand(const CommandProcs& procs, bool separator, const char* kind, const std::string& name);
 
 // Forgets every menu, item, icon and queued answer and makes the standard
 // menubar.

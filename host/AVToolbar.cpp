@@ -101,6 +101,13 @@ AVToolBar avAppGetToolBarByName(const std::string& name) {
     return AVToolBar{};
 }
 
+std::vector<AVToolBar> avAppGetToolBars() {
+    std::vector<AVToolBar> bars;
+    for (const auto& bar : state().bars)
+        bars.push_back(AVToolBar{bar.get()});
+    return bars;
+}
+
 std::string avToolBarGetName(AVToolBar bar) { return impl(bar).name; }
 std::string avToolBarGetTitle(AVToolBar bar) { return impl(bar).title; }
 
@@ -225,7 +232,7 @@ AVToolButtonState avToolButtonGetState(AVToolButton button) { return impl(button
 
 bool avToolButtonExecute(AVToolButton button) {
     const ButtonImpl& b = impl(button);
-    return b.procs.run(b.separator);
+    return detail::runCommand(b.procs, b.separator, "button", atomToString(b.name));
 }
 
 void avToolButtonSetHelpText(AVToolButton button, const std::string& text) { impl(button).helpText = text; }

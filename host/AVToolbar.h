@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -33,6 +34,8 @@ constexpr std::size_t MaxToolBarTitleBytes = 256;
 AVToolBar avToolBarNew(const std::string& name, const std::string& title);
 // The toolbar of that name; null when there is none.
 AVToolBar avAppGetToolBarByName(const std::string& name);
+// Every toolbar, in the order they were made.
+std::vector<AVToolBar> avAppGetToolBars();
 std::string avToolBarGetName(AVToolBar bar);
 std::string avToolBarGetTitle(AVToolBar bar);
 

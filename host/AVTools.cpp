@@ -1,6 +1,7 @@
 #include "host/AVTools.h"
 
 #include "host/AVToolsImpl.h"
+#include "host/Activity.h"
 #include "host/Error.h"
 #include "host/ProcList.h"
 
@@ -61,6 +62,9 @@ struct ToolsState {
     AVTool pendingActivation;
 
     AVCursor cursor;
+    // Plug-in cursors in the order first set, so that reports name them by
+    // a number that stays the same from run to run.
+    std::vector<AVCursor> cursorsSeen;
     bool waitCursor = false;
     std::uint32_t waitTimeLimit = 0;
     std::vector<void*> modalWindows;
@@ -136,6 +140,7 @@ void resetState(ToolsState& s) {
     s.activePersistent = true;
     s.pendingActivation = AVTool{};
     s.cursor = AVCursor{};
+    s.cursorsSeen.clear();
     s.waitCursor = false;
     s.waitTimeLimit = 0;
     s.modalWindows.clear();
@@ -150,6 +155,20 @@ void resetState(ToolsState& s) {
 ToolImpl* activeImpl() {
     const AVTool active = state().activeTool;
     return isRegistered(active) ? toolImpl(active) : nullptr;
+}
+
+void report(const std::string& line) {
+    if (activityListened())
+        activityReport(line);
+}
+
+std::string cursorText(ToolsState& s, AVCursor cursor) {
+    if (!cursor)
+        return "arrow";
+    auto seen = std::find(s.cursorsSeen.begin(), s.cursorsSeen.end(), cursor);
+    if (seen == s.cursorsSeen.end())
+        seen = s.cursorsSeen.insert(s.cursorsSeen.end(), cursor);
+    return std::to_string(seen - s.cursorsSeen.begin() + 1);
 }
 
 } // namespace
@@ -281,6 +300,8 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
     s.activeTool = tool;
     s.activePersistent = persistent;
     s.pendingActivation = tool;
+    if (activityListened())
+        activityReport("tool " + atomToString(next.type));
     if (previousWasActivated && isRegistered(previous)) {
         ToolImpl& old = *toolImpl(previous);
         if (old.procs.deactivate)
@@ -295,23 +316,39 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 
-void avSysSetCursor(AVCursor cursor) { state().cursor = cursor; }
+void avSysSetCursor(AVCursor cursor) {
+    ToolsState& s = state();
+    if (cursor == s.cursor)
+        return;
+    s.cursor = cursor;
+    if (activityListened())
+        activityReport("cursor " + cursorText(s, cursor));
+}
 AVCursor avSysGetCursor() { return state().cursor; }
 
 void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
     state().waitCursor = on;
     state().waitTimeLimit = on ? timeLimit : 0;
+    report(on ? "wait cursor on" : "wait cursor off");
 }
 bool avSysWaitCursorOn() { return state().waitCursor; }
 std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }
 
-void avAppBeginModal(void* window) { state().modalWindows.push_back(window); }
+void avAppBeginModal(void* window) {
+    auto& windows = state().modalWindows;
+    windows.push_back(window);
+    if (activityListened())
+        activityReport("modal begin " + std::to_string(windows.size()));
+}
 
 void avAppEndModal() {
     auto& windows = state().modalWindows;
     if (windows.empty())
         raiseError(errors::BadParameter, "no modal operation runs");
+    const std::size_t depth = windows.size();
     windows.pop_back();
+    if (activityListened())
+        activityReport("modal end " + std::to_string(depth));
 }
 
 int avAppModalDepth() { return static_cast<int>(state().modalWindows.size()); }
@@ -327,26 +364,32 @@ void avWinRegisterModeless(void* window) {
     if (!window)
         raiseError(errors::BadParameter, "window");
     auto& windows = state().modeless;
-    if (std::find(windows.begin(), windows.end(), window) == windows.end())
-        windows.push_back(window);
+    if (std::find(windows.begin(), windows.end(), window) != windows.end())
+        return;
+    windows.push_back(window);
+    if (activityListened())
+        activityReport("window registered (" + std::to_string(windows.size()) + " modeless)");
 }
 
 void avWinUnregisterModeless(void* window) {
     auto& windows = state().modeless;
-    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    const auto gone = std::remove(windows.begin(), windows.end(), window);
+    if (gone == windows.end())
+        return;
+    windows.erase(gone, windows.end());
+    if (activityListened())
+        activityReport("window unregistered (" + std::to_string(windows.size()) + " modeless)");
 }
 
 std::vector<void*> avWinModelessWindows() { return state().modeless; }
 
 void avWinLockViewer(bool lock) {
     int& locks = state().viewerLocks;
-    if (lock) {
-        ++locks;
-        return;
-    }
-    if (locks == 0)
+    if (!lock && locks == 0)
         raiseError(errors::BadParameter, "the viewer is not locked");
-    --locks;
+    locks += lock ? 1 : -1;
+    if (activityListened())
+        activityReport((lock ? "viewer locked (" : "viewer unlocked (") + std::to_string(locks) + ")");
 }
 
 bool avWinViewerLocked() { return state().viewerLocks > 0; }
@@ -372,15 +415,21 @@ void avProgressBegin() {
     ProgressRecord& p = state().progress;
     p.running = true;
     ++p.begun;
+    report("progress begin");
 }
 void avProgressEnd() {
     ProgressRecord& p = state().progress;
     p.running = false;
     ++p.ended;
+    report("progress end");
 }
 void avProgressSetDuration(std::int32_t duration) { state().progress.duration = duration; }
 void avProgressSetValue(std::int32_t value) { state().progress.value = value; }
-void avProgressSetText(const std::string& text) { state().progress.text = text; }
+void avProgressSetText(const std::string& text) {
+    state().progress.text = text;
+    if (activityListened())
+        activityReport("progress text " + activityText(text));
+}
 const ProgressRecord& avProgressRecord() { return state().progress; }
 
 // ---- Selection servers ------------------------------------------------------
@@ -405,6 +454,8 @@ void avViewClearSelection(AVPageView view, bool highlight) {
     // new selection or ask for the view's selection without seeing this one.
     const Selection old = found->second;
     s.selections.erase(found);
+    if (activityListened())
+        activityReport("selection cleared " + atomToString(old.type));
     auto server = s.servers.find(old.type);
     if (server != s.servers.end() && server->second.losingSelection)
         server->second.losingSelection(view, old.data, highlight, server->second.clientData);
@@ -418,6 +469,8 @@ void avViewSetSelection(AVPageView view, Atom type, void* data, bool highlight) 
         raiseError(errors::BadParameter, "no selection server for " + atomToString(type));
     avViewClearSelection(view, highlight);
     s.selections[view] = Selection{type, data};
+    if (activityListened())
+        activityReport("selection " + atomToString(type));
     const AVSelectionServer server = s.servers.at(type);
     if (server.gettingSelection)
         server.gettingSelection(view, data, highlight, server.clientData);

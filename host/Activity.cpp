@@ -29,4 +29,22 @@ void activityReport(const std::string& line) {
 
 bool activityListened() { return static_cast<bool>(listener()); }
 
+std::string activityText(const std::string& text) {
+    std::string line;
+    std::size_t cut = text.size();
+    if (text.size() > ActivityTextLimit) {
+        cut = ActivityTextLimit;
+        // Back to the start of a UTF-8 sequence: continuation bytes are 10xxxxxx.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    for (std::size_t i = 0; i < cut; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        line += c < 0x20 || c == 0x7F ? ' ' : text[i];
+    }
+    if (cut < text.size())
+        line += "...";
+    return line;
+}
+
 } // namespace host

@@ -6,12 +6,42 @@
 // one listener (the host's runner) may collect them, to print what plug-ins
 // did while a command ran.
 //
-// Lines are short English texts that start with the kind of event
-// ("notification ViewOpened", "tool Hand", ...), without a newline; numbers
-// in them are written in the C locale.
+// Lines are short English texts that start with the kind of event, without
+// a newline; numbers in them are written in the C locale. Runners' expected
+// transcripts hold them, so they change only with care. The forms, <...>
+// standing for a value:
+//   notification <selector name>     once a broadcast, before the first
+//                                    procedure registered for it is called
+//                                    (a broadcast nobody hears is quiet)
+//   item <name>                      a menu item run as chosen
+//   item <name> disabled             ... refused: compute-enabled said no
+//   button <name>                    a tool button run as pressed
+//   button <name> disabled           ... refused
+//   tool <type>                      the active tool changed
+//   cursor arrow | cursor <n>        the cursor changed: the standard arrow,
+//                                    or a plug-in's cursor numbered 1, 2, ...
+//                                    in the order first set since start
+//   wait cursor on | wait cursor off
+//   popup <menu name> answered <item title> | popup <menu name> answered none
+//                                    the title without its "&" marks
+//   modal begin <depth> | modal end <depth>
+//                                    the depth of the operation that began or
+//                                    ended (1 for the outermost)
+//   window registered (<n> modeless) | window unregistered (<n> modeless)
+//   viewer locked (<locks>) | viewer unlocked (<locks>)  the locks left
+//   progress begin | progress end | progress text <text>
+//   selection <type> | selection cleared <type>
+//   table server <name>              a function-table server made
+//   table <name> <version> | table <name> <version> none
+//                                    acquired, the version in hex ("0x10002")
+//   forms script <script> | forms script none
+//                                    "Forms" selector 1; line breaks become
+//                                    spaces, a longer script is cut at
+//                                    ActivityTextLimit bytes and ends "..."
 //
 // Thread: the user-interface thread only, like the calls that report.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -27,5 +57,13 @@ void activitySetListener(ActivityListener listener);
 void activityReport(const std::string& line);
 // Whether a listener is installed: callers skip building lines without one.
 bool activityListened();
+
+// The longest text taken from plug-ins' data (scripts, progress texts) into
+// a line, in bytes, before "...".
+constexpr std::size_t ActivityTextLimit = 60;
+// A text from plug-ins' data as it goes into a line: line breaks and other
+// control characters become spaces, and one longer than ActivityTextLimit is
+// cut there (never inside a UTF-8 sequence) and ends "...".
+std::string activityText(const std::string& text);
 
 } // namespace host

@@ -1,9 +1,11 @@
 // Named function tables and the host's "Forms" table.
 #include "host/HFT.h"
 
+#include "host/Activity.h"
 #include "host/Error.h"
 #include "host/HFTImpl.h"
 
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -107,6 +109,8 @@ bool formsExecuteScript(PDDoc doc, const char* script, TextObj result) {
     call.scriptGiven = script != nullptr;
     if (script)
         call.script = script;
+    if (activityListened())
+        activityReport("forms script " + (script ? activityText(script) : std::string("none")));
     state().formsCalls.push_back(std::move(call));
     if (result)
         textSetUtf8(result, "");
@@ -142,6 +146,8 @@ HFTServer hftServerNew(const std::string& name, HFTServerProvideProc provide, HF
     const HFTServer server{nextId(s)};
     s.servers[server] = ServerRecord{name, provide, destroy, clientData, {}};
     s.serversByName[name] = server;
+    if (activityListened())
+        activityReport("table server " + name);
     return server;
 }
 
@@ -173,7 +179,29 @@ void hftReplaceEntry(HFT table, std::uint32_t selector, HFTEntry entry, std::uin
 
 HFTEntry hftGetEntry(HFT table, std::uint32_t selector) { return entrySlot(table, selector); }
 
+namespace {
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+HFT acquireTable(Atom name, std::uint32_t version);
+
+} // namespace
+
 HFT hftAcquire(Atom name, std::uint32_t version) {
+    const HFT table = acquireTable(name, version);
+    if (activityListened())
+        activityReport("table " + (name ? atomToString(name) : std::string("-")) + " " + hex(version) +
+                       (table ? "" : " none"));
+    return table;
+}
+
+namespace {
+
+HFT acquireTable(Atom name, std::uint32_t version) {
     HftState& s = state();
     auto named = s.serversByName.find(atomToString(name));
     if (!name || named == s.serversByName.end())
@@ -195,6 +223,8 @@ HFT hftAcquire(Atom name, std::uint32_t version) {
         still->second.kept[version] = table;
     return table;
 }
+
+} // namespace
 
 const std::vector<FormsScriptCall>& formsScriptCalls() { return state().formsCalls; }
 

@@ -1,5 +1,6 @@
 #include "host/Notify.h"
 
+#include "host/Activity.h"
 #include "host/Error.h"
 
 #include <algorithm>
@@ -31,14 +32,37 @@ Registry& registry() {
     return *r;
 }
 
-bool knownSelector(NotifySelector selector) {
-    static constexpr NotifySelector known[] = {
-        notify::AppStarted,    notify::DocWillGetView, notify::ViewOpened,     notify::ViewClosing,
-        notify::ViewClosed,    notify::PageViewWillDraw, notify::PageViewDidDraw, notify::DocWillSave,
-        notify::DocSaved,      notify::PagesInserted,  notify::PagesMoved,     notify::PagesWillDelete,
-        notify::PagesChanged,  notify::AnnotAdded,     notify::AnnotChanged,   notify::AnnotRemoved,
-    };
-    return std::find(std::begin(known), std::end(known), selector) != std::end(known);
+struct SelectorName {
+    NotifySelector selector;
+    const char* name;
+};
+
+constexpr SelectorName knownSelectors[] = {
+    {notify::AppStarted, "AppStarted"},       {notify::DocWillGetView, "DocWillGetView"},
+    {notify::ViewOpened, "ViewOpened"},       {notify::ViewClosing, "ViewClosing"},
+    {notify::ViewClosed, "ViewClosed"},       {notify::PageViewWillDraw, "PageViewWillDraw"},
+    {notify::PageViewDidDraw, "PageViewDidDraw"}, {notify::DocWillSave, "DocWillSave"},
+    {notify::DocSaved, "DocSaved"},           {notify::PagesInserted, "PagesInserted"},
+    {notify::PagesMoved, "PagesMoved"},       {notify::PagesWillDelete, "PagesWillDelete"},
+    {notify::PagesChanged, "PagesChanged"},   {notify::AnnotAdded, "AnnotAdded"},
+    {notify::AnnotChanged, "AnnotChanged"},   {notify::AnnotRemoved, "AnnotRemoved"},
+};
+
+const SelectorName* findSelector(NotifySelector selector) {
+    for (const SelectorName& known : knownSelectors) {
+        if (known.selector == selector)
+            return &known;
+    }
+    return nullptr;
+}
+
+bool knownSelector(NotifySelector selector) { return findSelector(selector) != nullptr; }
+
+void reportBroadcast(NotifySelector selector) {
+    if (!activityListened())
+        return;
+    const SelectorName* known = findSelector(selector);
+    activityReport("notification " + (known ? std::string(known->name) : std::to_string(selector)));
 }
 
 void eraseRemoved(Registry& r) {
@@ -103,6 +127,9 @@ void notifyBroadcast(const Notification& notification) {
     Registry& r = registry();
     BroadcastScope scope(r);
     const std::uint64_t lastAtStart = r.lastSerial;
+    // Reported only when someone hears it, before the first procedure runs,
+    // so that what the procedures report follows the notification.
+    bool reported = false;
     // By index: procedures may register others, which grows the vector.
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
         const Registration e = r.entries[i];
@@ -110,6 +137,10 @@ void notifyBroadcast(const Notification& notification) {
             break;  // registered during this broadcast, like everything after it
         if (e.removed || e.selector != notification.selector)
             continue;
+        if (!reported) {
+            reported = true;
+            reportBroadcast(notification.selector);
+        }
         try {
             e.proc(notification, e.clientData);
         } catch (const std::exception&) {

@@ -1,0 +1,472 @@
+#include "host/hostrun/Commands.h"
+
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVPageView.h"
+#include "host/AVToolbar.h"
+#include "host/Atom.h"
+#include "host/Driver.h"
+#include "host/PDDoc.h"
+#include "host/hostrun/Numbers.h"
+#include "host/hostrun/Session.h"
+#include "host/hostrun/StateReport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+namespace hostrun {
+
+void CommandCall::print(const std::string& line) const { session.transcript().line(line); }
+
+namespace {
+
+constexpr std::size_t Any = std::numeric_limits<std::size_t>::max();
+
+// ---- Arguments -----------------------------------------------------------------
+
+long long integerArg(const CommandCall& call, std::size_t index, const char* what) {
+    const auto value = parseInteger(call.args().at(index));
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        throw CommandFailure(std::string(what) + " is not a whole number: " + call.args()[index]);
+    return *value;
+}
+
+double numberArg(const CommandCall& call, std::size_t index, const char* what) {
+    const auto value = parseNumber(call.args().at(index));
+    if (!value)
+        throw CommandFailure(std::string(what) + " is not a number: " + call.args()[index]);
+    return *value;
+}
+
+std::string joinedArgs(const CommandCall& call) {
+    std::string text;
+    for (const auto& arg : call.args())
+        text += (text.empty() ? "" : " ") + arg;
+    return text;
+}
+
+std::string fileArg(const CommandCall& call, std::size_t index) {
+    return call.session.reader().resolvePath(call.args().at(index));
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The number `activate` takes: the view's place among the open views, from 1.
+int viewNumber(host::AVDoc view) {
+    const auto views = host::avAppGetDocs();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (views[i] == view)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+int pageCount(host::AVDoc view) { return host::pdDocPageCount(host::avDocGetPDDoc(view)); }
+
+// A 1-based page number of the active view's document, made 0-based.
+int pageArg(const CommandCall& call, std::size_t index, host::AVDoc view, int lowest = 1) {
+    const long long page = integerArg(call, index, "the page");
+    if (page < lowest || page > pageCount(view))
+        throw CommandFailure("no page " + call.args()[index] + ": the document has " +
+                             std::to_string(pageCount(view)) + " pages");
+    return static_cast<int>(page) - 1;
+}
+
+// X Y [device] and, where allowed, the modifiers and "double" after them.
+struct PointerArgs {
+    host::AVDevPoint device;
+    host::FixedPoint page;
+    std::uint32_t flags = 0;
+    bool isDouble = false;
+};
+
+std::uint32_t modifierFlag(const std::string& word) {
+    if (word == "shift")
+        return host::ModifierShift;
+    if (word == "ctrl")
+        return host::ModifierControl;
+    if (word == "alt")
+        return host::ModifierAlt;
+    return 0;
+}
+
+PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifiers, bool allowDouble) {
+    const double x = numberArg(call, 0, "X");
+    const double y = numberArg(call, 1, "Y");
+    bool device = false;
+    PointerArgs result;
+    for (std::size_t i = 2; i < call.args().size(); ++i) {
+        const std::string& word = call.args()[i];
+        if (word == "device")
+            device = true;
+        else if (modifiers && modifierFlag(word))
+            result.flags |= modifierFlag(word);
+        else if (allowDouble && word == "double")
+            result.isDouble = true;
+        else
+            throw CommandFailure("unknown word " + word);
+    }
+    const host::AVPageView pageView = host::avDocGetPageView(view);
+    if (device) {
+        result.device = {static_cast<int>(x), static_cast<int>(y)};
+        if (result.device.x != x || result.device.y != y)
+            throw CommandFailure("device points are whole pixels");
+        result.page = host::avPageViewDevicePointToPage(pageView, result.device);
+    } else {
+        result.page = {host::fixedFromDouble(x), host::fixedFromDouble(y)};
+        result.device = host::avPageViewPointToDevice(pageView, result.page);
+    }
+    return result;
+}
+
+std::string pointerText(const PointerArgs& p, bool handled) {
+    return "device " + std::to_string(p.device.x) + " " + std::to_string(p.device.y) + ", page " +
+           formatNumber(host::fixedToDouble(p.page.h)) + " " + formatNumber(host::fixedToDouble(p.page.v)) + ": " +
+           (handled ? "handled" : "not handled");
+}
+
+std::uint16_t keyCode(const std::string& word) {
+    static const std::pair<const char*, std::uint16_t> names[] = {
+        {"Backspace", host::driver::keys::Backspace}, {"Tab", host::driver::keys::Tab},
+        {"Return", host::driver::keys::Return},       {"Enter", host::driver::keys::Return},
+        {"Escape", host::driver::keys::Escape},       {"Left", host::driver::keys::Left},
+        {"Right", host::driver::keys::Right},         {"Up", host::driver::keys::Up},
+        {"Down", host::driver::keys::Down},           {"Delete", host::driver::keys::Delete},
+        {"Space", ' '},
+    };
+    for (const auto& [name, code] : names) {
+        if (word == name)
+            return code;
+    }
+    if (word.size() == 1)
+        return static_cast<unsigned char>(word[0]);
+    throw CommandFailure("unknown key " + word);
+}
+
+// ---- Documents and views -------------------------------------------------------
+
+void openCommand(CommandCall& call) {
+    const host::AVDoc view = host::driver::open(fileArg(call, 0));
+    call.print("view " + std::to_string(viewNumber(view)) + ": " + fileName(call.args()[0]) + ", " +
+               std::to_string(pageCount(view)) + " pages");
+}
+
+void activateCommand(CommandCall& call) {
+    const long long number = integerArg(call, 0, "the view");
+    const auto views = host::avAppGetDocs();
+    if (number < 1 || number > static_cast<long long>(views.size()))
+        throw CommandFailure("no view " + call.args()[0] + ": " + std::to_string(views.size()) + " open");
+    host::driver::activate(views[number - 1]);
+    call.print("view " + call.args()[0] + " active");
+}
+
+void pageCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int page = pageArg(call, 0, view);
+    host::driver::goToPage(view, page);
+    call.print("page " + std::to_string(page + 1) + " of " + std::to_string(pageCount(view)));
+}
+
+void zoomCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const std::string& how = call.args()[0];
+    if (how == "fit-page") {
+        host::driver::zoom(view, host::ZoomType::FitPage, 0);
+    } else if (how == "fit-width") {
+        host::driver::zoom(view, host::ZoomType::FitWidth, 0);
+    } else {
+        const double factor = numberArg(call, 0, "the zoom");
+        if (factor <= 0)
+            throw CommandFailure("the zoom must be above 0: " + how);
+        host::driver::zoom(view, host::ZoomType::Fixed, host::fixedFromDouble(factor));
+    }
+    const host::Fixed zoom = host::avPageViewGetZoom(host::avDocGetPageView(view));
+    call.print("zoom " + formatNumber(host::fixedToDouble(zoom)));
+}
+
+void scrollCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    host::driver::scroll(view, static_cast<int>(integerArg(call, 0, "X")), static_cast<int>(integerArg(call, 1, "Y")));
+    const host::AVDevPoint scroll = host::avPageViewGetScroll(host::avDocGetPageView(view));
+    call.print("scroll " + std::to_string(scroll.x) + " " + std::to_string(scroll.y));
+}
+
+void viewSizeCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const long long width = integerArg(call, 0, "the width");
+    const long long height = integerArg(call, 1, "the height");
+    if (width < 1 || height < 1)
+        throw CommandFailure("the view size must be 1 x 1 at least");
+    host::driver::resize(view, static_cast<int>(width), static_cast<int>(height));
+    call.print("view size " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void windowMoveCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int left = static_cast<int>(integerArg(call, 0, "X"));
+    const int top = static_cast<int>(integerArg(call, 1, "Y"));
+    host::driver::moveWindow(view, left, top);
+    call.print("window at " + std::to_string(left) + " " + std::to_string(top));
+}
+
+// ---- Pointer and keys ----------------------------------------------------------
+
+void moveCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const PointerArgs p = pointerArgs(call, view, false, false);
+    call.print(pointerText(p, host::driver::moveCursor(view, p.device.x, p.device.y)));
+}
+
+void clickCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const PointerArgs p = pointerArgs(call, view, true, true);
+    const bool handled = p.isDouble ? host::driver::doubleClick(view, p.device.x, p.device.y, p.flags)
+                                    : host::driver::click(view, p.device.x, p.device.y, p.flags);
+    call.print(pointerText(p, handled));
+}
+
+void rightClickCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const PointerArgs p = pointerArgs(call, view, true, false);
+    call.print(pointerText(p, host::driver::rightClick(view, p.device.x, p.device.y, p.flags)));
+}
+
+void keyCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const std::uint16_t key = keyCode(call.args()[0]);
+    std::uint32_t flags = 0;
+    for (std::size_t i = 1; i < call.args().size(); ++i) {
+        if (!modifierFlag(call.args()[i]))
+            throw CommandFailure("unknown modifier " + call.args()[i]);
+        flags |= modifierFlag(call.args()[i]);
+    }
+    const bool handled = host::driver::keyDown(view, key, flags);
+    call.print("key " + std::to_string(key) + ": " + (handled ? "handled" : "not handled"));
+}
+
+// ---- Menus, buttons, tools, popups ---------------------------------------------
+
+void menuCommand(CommandCall& call) {
+    const std::string& name = call.args()[0];
+    const host::AVMenuItem item = host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), name);
+    if (!item)
+        throw CommandFailure("no menu item " + name);
+    const bool ran = host::avMenuItemExecute(item);
+    host::avMenuItemRelease(item);
+    call.print(ran ? "ran " + name : "not run: " + name + " is disabled");
+}
+
+host::AVToolButton findButton(const std::string& name) {
+    const host::Atom atom = host::atomExisting(name);
+    if (!atom)
+        return host::AVToolButton{};
+    for (const host::AVToolBar bar : host::avAppGetToolBars()) {
+        const host::AVToolButton button = host::avToolBarGetButtonByName(bar, atom);
+        if (button)
+            return button;
+    }
+    return host::AVToolButton{};
+}
+
+void buttonCommand(CommandCall& call) {
+    const std::string& name = call.args()[0];
+    const host::AVToolButton button = findButton(name);
+    if (!button)
+        throw CommandFailure("no tool button " + name);
+    call.print(host::avToolButtonExecute(button) ? "ran " + name : "not run: " + name + " is disabled");
+}
+
+void toolCommand(CommandCall& call) {
+    const std::string& type = call.args()[0];
+    const host::Atom atom = host::atomExisting(type);
+    const host::AVTool tool = atom ? host::avAppGetToolByType(atom) : host::AVTool{};
+    if (!tool)
+        throw CommandFailure("no tool " + type);
+    if (!host::avToolIsEnabled(tool))
+        throw CommandFailure("the tool " + type + " is disabled");
+    host::avAppSetActiveTool(tool, true);
+    call.print("active tool " + host::atomToString(host::avToolType(host::avAppGetActiveTool())));
+}
+
+void popupAnswerCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    if (title == "none")
+        host::driver::queuePopupAnswer(std::nullopt);
+    else
+        host::driver::queuePopupAnswer(title);
+    call.print("next popup answers " + title);
+}
+
+// ---- Drawing and time -----------------------------------------------------------
+
+void drawCommand(CommandCall& call) {
+    host::driver::draw(call.session.activeView());
+    call.print("drawn");
+}
+
+void idleCommand(CommandCall& call) {
+    const long long ticks = integerArg(call, 0, "the ticks");
+    if (ticks < 0)
+        throw CommandFailure("the ticks must not be negative");
+    host::driver::idle(ticks);
+    call.print("clock " + std::to_string(host::avAppIdleClock()));
+}
+
+// ---- Saving, closing, pages ------------------------------------------------------
+
+void saveCommand(CommandCall& call) {
+    host::driver::save(call.session.activeView());
+    call.print("saved");
+}
+
+void saveAsCommand(CommandCall& call) {
+    host::driver::saveAs(call.session.activeView(), fileArg(call, 0));
+    call.print("saved as " + fileName(call.args()[0]));
+}
+
+void closeCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int number = viewNumber(view);
+    host::driver::close(view);
+    call.print("closed view " + std::to_string(number));
+}
+
+void printPages(const CommandCall& call, host::AVDoc view) {
+    call.print(std::to_string(pageCount(view)) + " pages");
+}
+
+void insertPagesCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int after = pageArg(call, 0, view, 0);
+    const std::string source = fileArg(call, 1);
+    const long long first = integerArg(call, 2, "FIRST");
+    const long long last = integerArg(call, 3, "LAST");
+    if (first < 1 || last < first)
+        throw CommandFailure("FIRST and LAST must be pages 1 <= FIRST <= LAST");
+    host::driver::insertPages(view, after, source, static_cast<int>(first) - 1, static_cast<int>(last) - 1);
+    printPages(call, view);
+}
+
+void deletePagesCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int first = pageArg(call, 0, view);
+    const int last = pageArg(call, 1, view);
+    if (last < first)
+        throw CommandFailure("LAST comes before FIRST");
+    host::driver::deletePages(view, first, last);
+    printPages(call, view);
+}
+
+void movePagesCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const int after = pageArg(call, 0, view, 0);
+    const int first = pageArg(call, 1, view);
+    const int last = pageArg(call, 2, view);
+    if (last < first)
+        throw CommandFailure("LAST comes before FIRST");
+    host::driver::movePages(view, after, first, last);
+    printPages(call, view);
+}
+
+// ---- Windows on screen ----------------------------------------------------------
+
+void answerCommand(CommandCall& call) { call.session.windows().answer(call.args()[0]); }
+
+void typeCommand(CommandCall& call) { call.session.windows().type(joinedArgs(call)); }
+
+void snapshotCommand(CommandCall& call) { call.session.windows().snapshot(fileArg(call, 0)); }
+
+void interactCommand(CommandCall& call) { call.session.windows().interact(call.session.transcript()); }
+
+// ---- Reports and checks ---------------------------------------------------------
+
+void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
+    for (const auto& line : lines)
+        call.print(line);
+}
+
+void showCommand(CommandCall& call) {
+    std::vector<std::string> parts = call.args();
+    if (parts.empty()) {
+        parts = {"docs", "menus", "toolbar", "drawing"};
+        if (call.session.windowsOn())
+            parts.push_back("windows");
+    }
+    for (const auto& part : parts) {
+        if (part != "docs" && part != "menus" && part != "toolbar" && part != "drawing" && part != "windows")
+            throw CommandFailure("cannot show " + part + ": docs, menus, toolbar, drawing or windows");
+    }
+    for (const auto& part : parts) {
+        call.print(part + ":");
+        if (part == "docs")
+            printAll(call, reportDocs());
+        else if (part == "menus")
+            printAll(call, reportMenus());
+        else if (part == "toolbar")
+            printAll(call, reportToolbars());
+        else if (part == "drawing")
+            printAll(call, reportDrawing());
+        else
+            printAll(call, call.session.windows().showWindows());
+    }
+}
+
+void echoCommand(CommandCall& call) { call.print(joinedArgs(call)); }
+
+void expectCommand(CommandCall& call) {
+    const std::string text = joinedArgs(call);
+    if (!call.session.transcript().takeExpected(text))
+        throw CommandFailure("expected output not found: " + text);
+}
+
+} // namespace
+
+CommandTable::CommandTable()
+    : commands_{
+          {"open", {&openCommand, 1, 1, "FILE"}},
+          {"activate", {&activateCommand, 1, 1, "N"}},
+          {"page", {&pageCommand, 1, 1, "N"}},
+          {"zoom", {&zoomCommand, 1, 1, "FACTOR|fit-page|fit-width"}},
+          {"scroll", {&scrollCommand, 2, 2, "X Y"}},
+          {"view-size", {&viewSizeCommand, 2, 2, "W H"}},
+          {"window-move", {&windowMoveCommand, 2, 2, "X Y"}},
+          {"move", {&moveCommand, 2, 3, "X Y [device]"}},
+          {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]"}},
+          {"right-click", {&rightClickCommand, 2, 6, "X Y [device] [shift] [ctrl] [alt]"}},
+          {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]"}},
+          {"menu", {&menuCommand, 1, 1, "NAME"}},
+          {"button", {&buttonCommand, 1, 1, "NAME"}},
+          {"tool", {&toolCommand, 1, 1, "TYPE"}},
+          {"popup-answer", {&popupAnswerCommand, 1, 1, "TITLE|none"}},
+          {"draw", {&drawCommand, 0, 0, ""}},
+          {"idle", {&idleCommand, 1, 1, "TICKS"}},
+          {"save", {&saveCommand, 0, 0, ""}},
+          {"save-as", {&saveAsCommand, 1, 1, "FILE"}},
+          {"close", {&closeCommand, 0, 0, ""}},
+          {"insert-pages", {&insertPagesCommand, 4, 4, "AFTER FILE FIRST LAST"}},
+          {"delete-pages", {&deletePagesCommand, 2, 2, "FIRST LAST"}},
+          {"move-pages", {&movePagesCommand, 3, 3, "AFTER FIRST LAST"}},
+          {"answer", {&answerCommand, 1, 1, "LABEL"}},
+          {"type", {&typeCommand, 1, Any, "TEXT"}},
+          {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]"}},
+          {"snapshot", {&snapshotCommand, 1, 1, "FILE"}},
+          {"interact", {&interactCommand, 0, 0, ""}},
+          {"echo", {&echoCommand, 0, Any, "TEXT"}},
+          {"expect", {&expectCommand, 1, Any, "TEXT"}},
+      } {}
+
+void CommandTable::run(Session& session, const ScriptCommand& command) const {
+    const auto it = commands_.find(command.name);
+    if (it == commands_.end())
+        throw CommandFailure("unknown command " + command.name);
+    const CommandSpec& spec = it->second;
+    const std::size_t count = command.args.size();
+    if (count < spec.minArgs || count > spec.maxArgs)
+        throw CommandFailure("wrong arguments: usage " + command.name + (spec.usage[0] ? " " : "") + spec.usage);
+    CommandCall call{session, command};
+    spec.run(call);
+}
+
+} // namespace hostrun

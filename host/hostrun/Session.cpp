@@ -1,0 +1,136 @@
+#include "host/hostrun/Session.h"
+
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/Atom.h"
+#include "host/Activity.h"
+#include "host/Error.h"
+#include "host/GtkWindows.h"
+#include "host/hostrun/Commands.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace hostrun {
+
+namespace fs = std::filesystem;
+
+TranscriptLineBuffer::int_type TranscriptLineBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    if (traits_type::to_char_type(c) == '\n') {
+        transcript_.line(pending_);
+        pending_.clear();
+    } else {
+        pending_ += traits_type::to_char_type(c);
+    }
+    return c;
+}
+
+OutputFolder::OutputFolder() {
+    std::error_code error;
+    std::string base = fs::temp_directory_path(error).string();
+    if (error)
+        base = "/tmp";
+    std::vector<char> name(base.begin(), base.end());
+    const std::string pattern = "/hostrun-out-XXXXXX";
+    name.insert(name.end(), pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        throw UsageError("cannot make the output folder below " + base);
+    path_ = name.data();
+}
+
+OutputFolder::~OutputFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
+
+std::string scriptFolder(const std::string& script) {
+    std::error_code error;
+    if (script == "-")
+        return fs::current_path(error).string();
+    return fs::absolute(fs::path(script), error).parent_path().lexically_normal().string();
+}
+
+std::string stagedPlugInsFolder() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return (program.parent_path() / "../lib/vantorel/plug-ins").lexically_normal().string();
+}
+
+namespace {
+
+std::string absoluteFolder(const std::string& folder) {
+    std::error_code error;
+    const fs::path path = fs::absolute(folder, error);
+    return error ? folder : path.lexically_normal().string();
+}
+
+host::AppConfig appConfig(const Options& options, bool windowsOn) {
+    host::AppConfig config;
+    config.majorVersion = options.hostVersion;
+    config.inBrowser = options.inBrowser;
+    config.language = options.language;
+    config.viewWidth = options.viewWidth;
+    config.viewHeight = options.viewHeight;
+    config.windows = windowsOn;
+    config.pluginsFolder =
+        absoluteFolder(options.pluginsFolder.empty() ? stagedPlugInsFolder() : options.pluginsFolder);
+    return config;
+}
+
+} // namespace
+
+Session::Session(Options options, Transcript& transcript)
+    : options_(std::move(options)),
+      transcript_(transcript),
+      reader_(scriptFolder(options_.script), out_.path()),
+      loaderBuffer_(transcript),
+      loaderLog_(&loaderBuffer_),
+      loader_(loaderLog_) {
+    // Windows are on when a display is, unless the caller turned them off.
+    windowsOn_ = !options_.noWindows && host::windowsStart();
+    windows_ = makeWindowCommands(windowsOn_);
+    try {
+        host::avAppInitialize(appConfig(options_, windowsOn_));
+    } catch (const host::Error& e) {
+        throw UsageError(std::string("the host refused the options: ") + e.what());
+    }
+    host::activitySetListener([this](const std::string& line) { transcript_.line(line); });
+}
+
+Session::~Session() {
+    finish();
+    host::activitySetListener(nullptr);
+}
+
+void Session::loadPlugIns() {
+    loader_.load(host::avAppPluginsFolder());
+    std::string names;
+    for (const host::Atom name : loader_.loaded())
+        names += (names.empty() ? " " : ", ") + host::atomToString(name);
+    transcript_.line("plug-ins loaded:" + (names.empty() ? std::string(" none") : names));
+}
+
+void Session::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    transcript_.endCommand();
+    loader_.unloadAll();
+}
+
+bool Session::unloadInProgress() const { return false; }
+
+host::AVDoc Session::activeView() const {
+    const host::AVDoc view = host::avAppGetActiveDoc();
+    if (!view)
+        throw CommandFailure("no document is open");
+    return view;
+}
+
+} // namespace hostrun

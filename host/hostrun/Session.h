@@ -1,0 +1,94 @@
+#pragma once
+// One hostrun session: the options, the output folder ($OUT, removed at the
+// end), the script reader, the host application started with the session's
+// configuration, the host's activity printed into the transcript, the
+// plug-ins loaded and, at the end, unloaded, and the window commands.
+//
+// Failure: the constructor raises UsageError when the output folder cannot
+// be made or the host refuses the configuration. Plug-ins that fail to load
+// are printed, never raised. Thread: the user-interface thread only.
+
+#include "host/AVTypes.h"
+#include "host/PlugInLoader.h"
+#include "host/hostrun/Options.h"
+#include "host/hostrun/ScriptReader.h"
+#include "host/hostrun/Transcript.h"
+#include "host/hostrun/WindowCommands.h"
+
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace hostrun {
+
+// Hands whole lines written to it to the transcript (the loader's log).
+class TranscriptLineBuffer : public std::streambuf {
+public:
+    explicit TranscriptLineBuffer(Transcript& transcript) : transcript_(transcript) {}
+
+protected:
+    int_type overflow(int_type c) override;
+
+private:
+    Transcript& transcript_;
+    std::string pending_;
+};
+
+// A fresh private folder, removed with its contents when the object goes.
+class OutputFolder {
+public:
+    OutputFolder();  // raises UsageError when none can be made
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class Session {
+public:
+    Session(Options options, Transcript& transcript);
+    ~Session();  // unloads the plug-ins (when finish did not), stops listening
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Loads the plug-ins of the session's folder (printed into the transcript).
+    void loadPlugIns();
+    // Unloads them in reverse order (printed into the transcript).
+    void finish();
+
+    const Options& options() const { return options_; }
+    const ScriptReader& reader() const { return reader_; }
+    Transcript& transcript() { return transcript_; }
+    WindowCommands& windows() { return *windows_; }
+    bool windowsOn() const { return windowsOn_; }
+
+    // Whether a plug-in is being unloaded now: no command may run then,
+    // since unloading may serve the loop that runs the script.
+    bool unloadInProgress() const;
+
+    // The active view; raises CommandFailure when no document is open.
+    host::AVDoc activeView() const;
+
+private:
+    Options options_;
+    Transcript& transcript_;
+    OutputFolder out_;
+    ScriptReader reader_;
+    bool windowsOn_ = false;
+    std::unique_ptr<WindowCommands> windows_;
+    TranscriptLineBuffer loaderBuffer_;
+    std::ostream loaderLog_;
+    host::PlugInLoader loader_;
+    bool finished_ = false;
+};
+
+// The folder of the script ("-": the working folder), absolute.
+std::string scriptFolder(const std::string& script);
+// The plug-ins folder of the installed layout, from the program's own place.
+std::string stagedPlugInsFolder();
+
+} // namespace hostrun

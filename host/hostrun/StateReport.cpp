@@ -1,0 +1,182 @@
+#include "host/hostrun/StateReport.h"
+
+#include "host/AVDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVPageView.h"
+#include "host/AVToolbar.h"
+#include "host/FileSys.h"
+#include "host/hostrun/Numbers.h"
+
+#include <filesystem>
+#include <set>
+
+namespace hostrun {
+
+namespace {
+
+std::string fileNameOf(host::PDDoc doc) {
+    const host::File file = host::pdDocFile(doc);
+    if (!file)
+        return "(no file)";
+    host::IFileSys& fileSys = host::fileFileSys(file);
+    const host::Path path = host::fileAcquirePath(file);
+    const std::string text = fileSys.displayText(path);
+    fileSys.releasePath(path);
+    // The name alone: folders such as $OUT differ from run to run.
+    return std::filesystem::path(text).filename().string();
+}
+
+std::string zoomText(host::AVPageView pageView) {
+    const std::string zoom = formatNumber(host::fixedToDouble(host::avPageViewGetZoom(pageView)));
+    switch (host::avPageViewGetZoomType(pageView)) {
+    case host::ZoomType::FitPage: return zoom + " (fit-page)";
+    case host::ZoomType::FitWidth: return zoom + " (fit-width)";
+    case host::ZoomType::Fixed: break;
+    }
+    return zoom;
+}
+
+int annotationsShown(host::AVPageView pageView) {
+    return host::pdPageAnnotCount(host::avPageViewGetPage(pageView));
+}
+
+std::string stateText(bool enabled, bool marked) {
+    return std::string(enabled ? "enabled" : "disabled") + (marked ? ", marked" : "");
+}
+
+// The host's own items of the standard menubar (host/AVMenu.h).
+bool isHostItem(const std::string& name) {
+    static const std::set<std::string> names{"Open",  "Save", "SaveAs", "Close", "Prefs", "AboutExtensions",
+                                             "endAboutPlugInGroup"};
+    return names.count(name) > 0;
+}
+
+void reportMenu(host::AVMenu menu, const std::string& above, std::vector<std::string>& lines) {
+    const std::string path = above + host::avMenuGetTitle(menu) + " > ";
+    for (int i = 0; i < host::avMenuGetNumMenuItems(menu); ++i) {
+        const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
+        const std::string name = host::atomToString(host::avMenuItemGetName(item));
+        if (!isHostItem(name) && !host::avMenuItemIsSeparator(item)) {
+            lines.push_back(path + host::avMenuItemGetTitle(item) + " (" + name + "): " +
+                            stateText(host::avMenuItemIsEnabled(item), host::avMenuItemIsMarked(item)));
+        }
+        const host::AVMenu submenu = host::avMenuItemAcquireSubmenu(item);
+        if (submenu)
+            reportMenu(submenu, path, lines);
+        host::avMenuRelease(submenu);
+        host::avMenuItemRelease(item);
+    }
+}
+
+std::string pointsText(const std::vector<host::AVDevPoint>& points) {
+    std::string text;
+    for (const auto& p : points)
+        text += " (" + std::to_string(p.x) + " " + std::to_string(p.y) + ")";
+    return text;
+}
+
+std::string rectText(const host::AVDevRect& r) {
+    return " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+std::string colorText(const host::AVColor& c) {
+    return " rgb " + formatNumber(host::fixedToDouble(c.red)) + " " + formatNumber(host::fixedToDouble(c.green)) +
+           " " + formatNumber(host::fixedToDouble(c.blue));
+}
+
+std::string drawText(const host::DrawRecord& r) {
+    const std::string inverted = r.inverted ? " inverted" : "";
+    switch (r.kind) {
+    case host::DrawKind::Invalidate: return "invalidate" + rectText(r.rect);
+    case host::DrawKind::Draw: return "draw" + rectText(r.rect);
+    case host::DrawKind::BeginOperation: return "begin operation";
+    case host::DrawKind::EndOperation: return "end operation";
+    case host::DrawKind::SuspendOffscreen: return "suspend offscreen";
+    case host::DrawKind::ResumeOffscreen: return "resume offscreen";
+    case host::DrawKind::SetColor: return "color" + colorText(r.color);
+    case host::DrawKind::DrawForm: return "form" + rectText(r.rect);
+    case host::DrawKind::Line: return "line" + pointsText(r.points) + inverted;
+    case host::DrawKind::Rect: return "rect" + rectText(r.rect) + inverted;
+    case host::DrawKind::Polygon: return "polygon" + pointsText(r.points) + inverted;
+    case host::DrawKind::FilledRect: return "filled rect" + rectText(r.rect) + colorText(r.color);
+    case host::DrawKind::FramedRect: return "framed rect" + rectText(r.rect) + colorText(r.color);
+    }
+    return "?";
+}
+
+} // namespace
+
+std::vector<std::string> reportDocs() {
+    std::vector<std::string> lines;
+    const auto views = host::avAppGetDocs();
+    if (views.empty())
+        lines.push_back("no documents");
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const host::AVDoc view = views[i];
+        const host::PDDoc doc = host::avDocGetPDDoc(view);
+        const host::AVPageView pageView = host::avDocGetPageView(view);
+        const host::AVDevPoint scroll = host::avPageViewGetScroll(pageView);
+        lines.push_back("view " + std::to_string(i + 1) + (view == host::avAppGetActiveDoc() ? " (active)" : "") +
+                        ": " + fileNameOf(doc) + ", page " + std::to_string(host::avPageViewGetPageNum(pageView) + 1) +
+                        " of " + std::to_string(host::pdDocPageCount(doc)) + ", zoom " + zoomText(pageView) +
+                        ", scroll " + std::to_string(scroll.x) + " " + std::to_string(scroll.y) + ", " +
+                        ((host::pdDocFlags(doc) & host::DocNeedsSave) ? "needs save" : "saved") + ", " +
+                        std::to_string(annotationsShown(pageView)) + " annotations on the page");
+    }
+    return lines;
+}
+
+std::vector<std::string> reportMenus() {
+    std::vector<std::string> lines;
+    const host::AVMenubar bar = host::avAppGetMenubar();
+    for (int i = 0; i < host::avMenubarGetNumMenus(bar); ++i) {
+        const host::AVMenu menu = host::avMenubarAcquireMenuByIndex(bar, i);
+        reportMenu(menu, "", lines);
+        host::avMenuRelease(menu);
+    }
+    if (lines.empty())
+        lines.push_back("no plug-in menu items");
+    return lines;
+}
+
+std::vector<std::string> reportToolbars() {
+    std::vector<std::string> lines;
+    for (const host::AVToolBar bar : host::avAppGetToolBars()) {
+        lines.push_back("toolbar " + host::avToolBarGetName(bar) + " \"" + host::avToolBarGetTitle(bar) + "\"");
+        for (int i = 0; i < host::avToolBarGetNumButtons(bar); ++i) {
+            const host::AVToolButton button = host::avToolBarGetButtonByIndex(bar, i);
+            if (host::avToolButtonIsSeparator(button)) {
+                lines.push_back("  separator");
+                continue;
+            }
+            std::string line = "  " + host::atomToString(host::avToolButtonGetName(button));
+            const std::string label = host::avToolButtonGetLabelText(button);
+            if (!label.empty())
+                line += " \"" + label + "\"";
+            lines.push_back(line + ": " +
+                            stateText(host::avToolButtonIsEnabled(button), host::avToolButtonIsMarked(button)));
+        }
+    }
+    if (lines.empty())
+        lines.push_back("no toolbars");
+    return lines;
+}
+
+std::vector<std::string> reportDrawing() {
+    std::vector<std::string> lines;
+    const auto views = host::avAppGetDocs();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const host::AVPageView pageView = host::avDocGetPageView(views[i]);
+        const auto& log = host::avPageViewDrawLog(pageView);
+        lines.push_back("view " + std::to_string(i + 1) + " drawing: " + std::to_string(log.size()) + " records");
+        for (const auto& record : log)
+            lines.push_back("  " + drawText(record));
+        host::avPageViewClearDrawLog(pageView);
+    }
+    if (views.empty())
+        lines.push_back("no documents");
+    return lines;
+}
+
+} // namespace hostrun

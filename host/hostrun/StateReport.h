@@ -1,0 +1,27 @@
+#pragma once
+// What `show` prints, read from the host's recorded state: the open views,
+// the plug-ins' menu items and toolbar buttons with their states computed
+// now, and each view's drawing log since the last report. Each answers the
+// lines to print; numbers are in the C locale.
+//
+// Thread: the user-interface thread only. Raises the host's errors only for
+// views closed under it (never, since it reads the open ones).
+
+#include <string>
+#include <vector>
+
+namespace hostrun {
+
+// Per view, in the order opened: its number (as `activate` takes it), file
+// name, page, zoom, scroll, whether it needs saving, the annotations of the
+// page shown.
+std::vector<std::string> reportDocs();
+// The items that are not the host's own standard items, with the titles of
+// the menus above them, each enabled or disabled and marked as asked now.
+std::vector<std::string> reportMenus();
+// Every toolbar and its buttons, each enabled and marked as asked now.
+std::vector<std::string> reportToolbars();
+// Each view's drawing log, then the log emptied.
+std::vector<std::string> reportDrawing();
+
+} // namespace hostrun

@@ -1,0 +1,42 @@
+#pragma once
+// The commands that look at or act on windows on screen: listing the
+// plug-ins' windows, pressing a button of the top modal window, typing into
+// its focused field, a picture of the application window, and handing the
+// session to the person at the display. Each command of the table
+// (host/hostrun/Commands.cpp) that needs windows calls one of these.
+//
+// Failure: each raises CommandFailure (host/hostrun/Commands.h) with the
+// reason. Thread: the user-interface thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hostrun {
+
+class Transcript;
+
+class WindowCommands {
+public:
+    virtual ~WindowCommands() = default;
+
+    // The windows that are not the host's, as lines to print.
+    virtual std::vector<std::string> showWindows() = 0;
+    // Presses the button of that label (or stock id) of the top modal window.
+    virtual void answer(const std::string& label) = 0;
+    // Types the text into the top modal window's focused field.
+    virtual void type(const std::string& text) = 0;
+    // Writes a PNG of the application window as it stands.
+    virtual void snapshot(const std::string& path) = 0;
+    // Hands the session to the person at the display until the application
+    // window closes, printing each event as the scripted commands do.
+    virtual void interact(Transcript& transcript) = 0;
+    // Closes the modal windows still open (the script ended inside one).
+    virtual void closeModalWindows() = 0;
+};
+
+// The window commands of this session: windowsOn tells whether the host's
+// views are on screen (a display and no --no-windows).
+std::unique_ptr<WindowCommands> makeWindowCommands(bool windowsOn);
+
+} // namespace hostrun

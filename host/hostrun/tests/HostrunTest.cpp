@@ -1,0 +1,120 @@
+// hostrun as a program: scripts run against the host's test plug-ins, with
+// what it prints and its exit status checked.
+#include "host/tests/PdfFixtures.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vantorel::testing::CommandResult;
+using vantorel::testing::readFile;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+
+const std::string program = VANTOREL_HOSTRUN_PROGRAM;
+const std::string plugIns = VANTOREL_TEST_PLUGINS_DIR;
+const std::string dataDir = VANTOREL_TEST_DATA_DIR;
+
+// Runs hostrun without windows on the script file; `streams` picks what is
+// kept ("" standard output, "2>&1 >/dev/null" standard error only).
+CommandResult hostrun(const std::string& script, const std::string& options = "",
+                      const std::string& streams = "") {
+    return runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(plugIns) + " " + options +
+                      " " + shellQuoted(script) + " " + streams);
+}
+
+// The folder's absolute path in the loader's messages, as the expected
+// transcripts write it.
+std::string withPlugInsFolderNamed(std::string text) {
+    for (std::size_t at; (at = text.find(plugIns)) != std::string::npos;)
+        text.replace(at, plugIns.size(), "<plug-ins>");
+    return text;
+}
+
+TEST(Hostrun, EveryCommandPrintsTheExpectedTranscriptAndSavesAValidCopy) {
+    hosttest::writePagesPdf("three.pdf", 3);
+    const std::string script = hosttest::scratchPath("every-command.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, readFile(dataDir + "/every-command.hostrun")));
+
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(withPlugInsFolderNamed(result.output), readFile(dataDir + "/every-command.expected"));
+
+    ASSERT_TRUE(vantorel::testing::toolAvailable("qpdf")) << vantorel::testing::missingTool("qpdf");
+    const CommandResult check = runCommand("qpdf --check " + shellQuoted(hosttest::scratchPath("saved.pdf")));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+}
+
+struct FailureCase {
+    const char* script;
+    const char* error;  // standard error, whole
+};
+
+TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
+    const FailureCase cases[] = {
+        {"echo one\nfrobnicate 1\necho never\n", "line 2: unknown command frobnicate\n"},
+        {"# menus\n\nmenu NoSuchItem\necho never\n", "line 3: no menu item NoSuchItem\n"},
+        {"echo one\nexpect two\necho never\n", "line 2: expected output not found: two\n"},
+        {"echo one\nexpect one\nexpect one\n", "line 3: expected output not found: one\n"},
+        {"draw\n", "line 1: no document is open\n"},
+        {"open missing.pdf\n", nullptr},
+        {"idle\n", "line 1: wrong arguments: usage idle TICKS\n"},
+        {"echo \"open\n", "line 1: a quote is not closed\n"},
+        {"answer OK\n", "line 1: answer needs windows: no display, or --no-windows\n"},
+        {"show windows\n", "line 1: show windows needs windows: no display, or --no-windows\n"},
+    };
+    const vantorel::testing::TempFolder folder("hostrun");
+    for (const auto& c : cases) {
+        const std::string script = folder.write("failing.hostrun", c.script);
+        const CommandResult errors = hostrun(script, "", "2>&1 >/dev/null");
+        EXPECT_EQ(errors.status, 1) << c.script;
+        if (c.error)
+            EXPECT_EQ(errors.output, c.error) << c.script;
+        else
+            EXPECT_EQ(errors.output.rfind("line 1: ", 0), 0u) << errors.output;
+        EXPECT_EQ(hostrun(script).output.find("never"), std::string::npos) << c.script;
+    }
+}
+
+TEST(Hostrun, KeepGoingRunsTheRestAndStillFails) {
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write("s.hostrun", "frobnicate\nmenu Nothing\necho after\n");
+    const CommandResult errors = hostrun(script, "--keep-going", "2>&1 >/dev/null");
+    EXPECT_EQ(errors.status, 1);
+    EXPECT_EQ(errors.output, "line 1: unknown command frobnicate\nline 2: no menu item Nothing\n");
+    EXPECT_NE(hostrun(script, "--keep-going").output.find("> echo after\n  after\n"), std::string::npos);
+}
+
+TEST(Hostrun, ReadsStandardInputAndTellsPlugInsLoadedInOrder) {
+    const CommandResult result =
+        runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(plugIns) + " -",
+                   "interact\nexpect nothing to hand over\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("plug-ins loaded: TEST:A, TEST:B\n"), std::string::npos) << result.output;
+}
+
+TEST(Hostrun, UsageErrorsExitWithTwo) {
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write("s.hostrun", "echo hi\n");
+    const std::string cases[] = {
+        "",
+        "--no-such-option " + shellQuoted(script),
+        "--view-size 0x5 " + shellQuoted(script),
+        "--view-size wide " + shellQuoted(script),
+        "--host-version " + shellQuoted(script),
+        shellQuoted(script) + " " + shellQuoted(script),
+        shellQuoted(folder.pathOf("missing.hostrun")),
+    };
+    for (const auto& args : cases) {
+        const CommandResult result = runCommand(shellQuoted(program) + " --no-windows " + args + " 2>&1");
+        EXPECT_EQ(result.status, 2) << args;
+        EXPECT_NE(result.output.find("usage: hostrun"), std::string::npos) << args;
+    }
+}
+
+} // namespace
