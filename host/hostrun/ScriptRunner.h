@@ -1,9 +1,11 @@
 #pragma once
-// Runs a script's commands from a GLib idle source on the default main
-// context, one command a dispatch, while the GLib main loop runs. The source
-// may recurse: a command that opens a modal dialog runs that dialog's own
-// loop, and the following commands run inside it (so that `answer` can
-// close it). No command runs while a plug-in unloads.
+// Runs a script's commands from a GLib source on the default main context,
+// at idle priority, one command a dispatch, while the GLib main loop runs.
+// The source may recurse: a command that opens a modal dialog runs that
+// dialog's own loop, and the following commands run inside it (so that
+// `answer` can close it). The source is not ready, so that the loop sleeps
+// until events come, while a plug-in unloads or the person at the display
+// has the session (`interact`): no command runs then.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A
@@ -34,7 +36,11 @@ public:
     bool run();
 
 private:
+    struct Source;
     static int dispatch(void* self);
+    // Whether the source may run a step now.
+    bool ready() const;
+    bool modalOpen() const;
     // Runs the next command; false once the script has ended.
     bool step();
     void runCommand(const ScriptCommand& command);
@@ -48,6 +54,8 @@ private:
     std::size_t next_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    bool closingModals_ = false;
+    bool modalsChecked_ = false;
     GMainLoop* loop_ = nullptr;
 };
 
