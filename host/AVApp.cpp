@@ -6,6 +6,7 @@
 #include "host/Error.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "host/ModuleProcsImpl.h"
 #include "host/ProcList.h"
 #include "host/ViewsImpl.h"
 
@@ -154,5 +155,9 @@ void avAppRunIdle(std::int64_t ticks) {
 }
 
 std::int64_t avAppIdleClock() { return state().clock; }
+
+void detail::dropIdleProcsOfModule(const void* moduleBase) {
+    state().idle.removeIf([&](const IdleEntry& e) { return procInModule(e.proc, moduleBase); });
+}
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "host/AVMenuImpl.h"
 #include "host/Activity.h"
 #include "host/Error.h"
+#include "host/ModuleProcsImpl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -296,6 +297,27 @@ void placeMenuOnButton(AVMenu menu, const void* button) {
     checkPlaceless(m);
     m.place = MenuPlace::Button;
     m.button = button;
+}
+
+bool commandInModule(const CommandProcs& procs, const void* moduleBase) {
+    return procInModule(procs.execute, moduleBase) || procInModule(procs.enabled, moduleBase) ||
+           procInModule(procs.marked, moduleBase);
+}
+
+void dropMenuProcsOfModule(const void* moduleBase) {
+    // Items that go stay allocated (see MenuState), so the records stay put.
+    for (const auto& record : state().items) {
+        ItemImpl* item = record.get();
+        if (!item->live || !commandInModule(item->procs, moduleBase))
+            continue;
+        item->procs = CommandProcs{};
+        if (item->parent) {
+            auto& siblings = item->parent->items;
+            siblings.erase(std::find(siblings.begin(), siblings.end(), item));
+            item->parent = nullptr;
+            collect(item);
+        }
+    }
 }
 
 bool menuIsOnButton(AVMenu menu, const void* button) {

@@ -47,6 +47,9 @@ struct CommandProcs {
 // (host/Activity.h). The procedures are copied: running may change them.
 bool runCommand(const CommandProcs& procs, bool separator, const char* kind, const std::string& name);
 
+// Whether any of the procedures lies in the module loaded at moduleBase.
+bool commandInModule(const CommandProcs& procs, const void* moduleBase);
+
 // Forgets every menu, item, icon and queued answer and makes the standard
 // menubar.
 void resetMenus();

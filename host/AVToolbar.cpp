@@ -2,6 +2,7 @@
 
 #include "host/AVMenuImpl.h"
 #include "host/Error.h"
+#include "host/ModuleProcsImpl.h"
 
 #include <algorithm>
 #include <map>
@@ -72,6 +73,21 @@ bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
 namespace detail {
 
 void resetToolBars() { state() = ToolBarState{}; }
+
+void dropToolBarProcsOfModule(const void* moduleBase) {
+    for (const auto& button : state().buttons) {
+        ButtonImpl& b = *button;
+        if (!commandInModule(b.procs, moduleBase))
+            continue;
+        b.procs = CommandProcs{};
+        b.state = AVToolButtonState{};
+        if (b.bar) {
+            auto& buttons = b.bar->buttons;
+            buttons.erase(std::find(buttons.begin(), buttons.end(), &b));
+            b.bar = nullptr;
+        }
+    }
+}
 
 } // namespace detail
 

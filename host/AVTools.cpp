@@ -3,6 +3,7 @@
 #include "host/AVToolsImpl.h"
 #include "host/Activity.h"
 #include "host/Error.h"
+#include "host/ModuleProcsImpl.h"
 #include "host/ProcList.h"
 
 #include <algorithm>
@@ -327,9 +328,11 @@ void avSysSetCursor(AVCursor cursor) {
 AVCursor avSysGetCursor() { return state().cursor; }
 
 void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
+    const bool changed = state().waitCursor != on;
     state().waitCursor = on;
     state().waitTimeLimit = on ? timeLimit : 0;
-    report(on ? "wait cursor on" : "wait cursor off");
+    if (changed)
+        report(on ? "wait cursor on" : "wait cursor off");
 }
 bool avSysWaitCursorOn() { return state().waitCursor; }
 std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }
@@ -497,6 +500,87 @@ void avViewShowSelection(AVPageView view) {
     auto server = s.servers.find(current.type);
     if (server != s.servers.end() && server->second.showSelection)
         server->second.showSelection(view, current.data, server->second.clientData);
+}
+
+// ---- Dropping an unloaded module's procedures ---------------------------------
+
+namespace {
+
+template <typename Proc>
+void dropProcs(ProcList<ProcEntry<Proc>>& list, const void* base) {
+    list.removeIf([&](const ProcEntry<Proc>& e) { return detail::procInModule(e.proc, base); });
+}
+
+bool toolInModule(const AVToolProcs& p, const void* base) {
+    using detail::procInModule;
+    return procInModule(p.type, base) || procInModule(p.activate, base) || procInModule(p.deactivate, base) ||
+           procInModule(p.computeEnabled, base) || procInModule(p.click, base) ||
+           procInModule(p.rightClick, base) || procInModule(p.adjustCursor, base) ||
+           procInModule(p.keyDown, base) || procInModule(p.leave, base) || procInModule(p.persistent, base);
+}
+
+bool serverInModule(const AVSelectionServer& server, const void* base) {
+    using detail::procInModule;
+    return procInModule(server.type, base) || procInModule(server.gettingSelection, base) ||
+           procInModule(server.losingSelection, base) || procInModule(server.showSelection, base);
+}
+
+// The tools go from the registry (their records stay, as after a reset);
+// an active one gives way to the default tool without its deactivate
+// procedure being called.
+void dropTools(ToolsState& s, const void* base) {
+    for (auto it = s.toolsByType.begin(); it != s.toolsByType.end();) {
+        const AVTool tool = it->second;
+        if (tool == s.defaultTool || !toolInModule(toolImpl(tool)->procs, base)) {
+            ++it;
+            continue;
+        }
+        it = s.toolsByType.erase(it);
+        if (s.lastActiveTool == tool)
+            s.lastActiveTool = AVTool{};
+        if (s.pendingActivation == tool)
+            s.pendingActivation = AVTool{};
+        if (s.activeTool == tool) {
+            s.activeTool = s.defaultTool;
+            s.activePersistent = true;
+            report("tool " + atomToString(toolImpl(s.defaultTool)->type));
+        }
+    }
+}
+
+// The servers go with the selections of their types; their losing
+// procedures are not called.
+void dropSelectionServers(ToolsState& s, const void* base) {
+    for (auto server = s.servers.begin(); server != s.servers.end();) {
+        if (!serverInModule(server->second, base)) {
+            ++server;
+            continue;
+        }
+        const Atom type = server->first;
+        server = s.servers.erase(server);
+        for (auto selection = s.selections.begin(); selection != s.selections.end();) {
+            if (selection->second.type != type) {
+                ++selection;
+                continue;
+            }
+            selection = s.selections.erase(selection);
+            report("selection cleared " + atomToString(type));
+        }
+    }
+}
+
+} // namespace
+
+void detail::dropToolsProcsOfModule(const void* moduleBase) {
+    ToolsState& s = state();
+    dropProcs(s.cursorProcs, moduleBase);
+    dropProcs(s.clickProcs, moduleBase);
+    dropProcs(s.rightClickProcs, moduleBase);
+    dropProcs(s.keyDownProcs, moduleBase);
+    dropProcs(s.drawProcs, moduleBase);
+    dropProcs(s.windowHooks, moduleBase);
+    dropTools(s, moduleBase);
+    dropSelectionServers(s, moduleBase);
 }
 
 } // namespace host

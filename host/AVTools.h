@@ -8,7 +8,8 @@
 // Registration lists may change while they run (a procedure may unregister
 // itself or another one): a run walks the entries present when it started
 // and skips those unregistered meanwhile. avAppInitialize (host/AVApp.h)
-// forgets every registration and record of this header.
+// forgets every registration and record of this header;
+// dropProceduresOfModule (host/ModuleProcs.h) those of an unloaded plug-in.
 //
 // Device points are pixels of the page view's window, origin at its
 // top-left, y downward.

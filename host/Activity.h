@@ -21,7 +21,7 @@
 //   cursor arrow | cursor <n>        the cursor changed: the standard arrow,
 //                                    or a plug-in's cursor numbered 1, 2, ...
 //                                    in the order first set since start
-//   wait cursor on | wait cursor off
+//   wait cursor on | wait cursor off when it changes
 //   popup <menu name> answered <item title> | popup <menu name> answered none
 //                                    the title without its "&" marks
 //   modal begin <depth> | modal end <depth>
@@ -33,7 +33,9 @@
 //   selection <type> | selection cleared <type>
 //   table server <name>              a function-table server made
 //   table <name> <version> | table <name> <version> none
-//                                    acquired, the version in hex ("0x10002")
+//                                    acquired, the version in hex ("0x10002");
+//                                    the first time a pair is asked for and
+//                                    whenever its answer changes
 //   forms script <script> | forms script none
 //                                    "Forms" selector 1; line breaks become
 //                                    spaces, a longer script is cut at

@@ -2,17 +2,20 @@
 
 #include "host/Error.h"
 #include "host/FileSysImpl.h"
+#include "host/ModuleProcsImpl.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace host {
@@ -249,6 +252,17 @@ void unregisterFileSys(IFileSys& fileSys) {
             r.byName.erase(it);
             return;
         }
+    }
+}
+
+void detail::dropFileSysOfModule(const void* moduleBase) {
+    // A class's type information lies with its code, in the module that
+    // defines the class.
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (auto it = r.byName.begin(); it != r.byName.end();) {
+        const std::type_info& type = typeid(*it->second);
+        it = inModule(&type, moduleBase) ? r.byName.erase(it) : std::next(it);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "host/Activity.h"
 #include "host/Error.h"
 #include "host/HFTImpl.h"
+#include "host/ModuleProcsImpl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -24,6 +26,9 @@ struct ServerRecord {
 struct TableRecord {
     HFTServer server;
     std::vector<HFTEntry> entries;
+    // For each entry, the entries it replaced, oldest first, so that an
+    // unloaded plug-in's replacement can give way to what it replaced.
+    std::vector<std::vector<HFTEntry>> replaced;
 };
 
 struct HftState {
@@ -35,6 +40,9 @@ struct HftState {
     std::map<HFT, TableRecord> tables;
     std::vector<FormsScriptCall> formsCalls;
     bool formsInstalled = false;
+    // The answer last reported for each (name, version) acquired, so that
+    // plug-ins that acquire a table at every use do not flood the report.
+    std::map<std::pair<std::string, std::uint32_t>, HFT> acquiresReported;
 };
 
 void installFormsServer(HftState& s);
@@ -165,7 +173,8 @@ HFT hftNew(HFTServer server, std::uint32_t selectorCount) {
     if (selectorCount == 0)
         raiseError(errors::BadParameter, "function table without selectors");
     const HFT table{nextId(s)};
-    s.tables[table] = TableRecord{server, std::vector<HFTEntry>(selectorCount, nullptr)};
+    s.tables[table] = TableRecord{server, std::vector<HFTEntry>(selectorCount, nullptr),
+                                  std::vector<std::vector<HFTEntry>>(selectorCount)};
     return table;
 }
 
@@ -174,7 +183,11 @@ std::uint32_t hftSelectorCount(HFT table) {
 }
 
 void hftReplaceEntry(HFT table, std::uint32_t selector, HFTEntry entry, std::uint32_t /*flags*/) {
-    entrySlot(table, selector) = entry;
+    HFTEntry& slot = entrySlot(table, selector);
+    if (slot == entry)
+        return;
+    tableRecord(table).replaced[selector - 1].push_back(slot);
+    slot = entry;
 }
 
 HFTEntry hftGetEntry(HFT table, std::uint32_t selector) { return entrySlot(table, selector); }
@@ -193,9 +206,14 @@ HFT acquireTable(Atom name, std::uint32_t version);
 
 HFT hftAcquire(Atom name, std::uint32_t version) {
     const HFT table = acquireTable(name, version);
-    if (activityListened())
-        activityReport("table " + (name ? atomToString(name) : std::string("-")) + " " + hex(version) +
-                       (table ? "" : " none"));
+    if (!activityListened())
+        return table;
+    const std::string text = name ? atomToString(name) : std::string("-");
+    const auto reported = state().acquiresReported.insert({{text, version}, table});
+    if (reported.second || reported.first->second != table) {
+        reported.first->second = table;
+        activityReport("table " + text + " " + hex(version) + (table ? "" : " none"));
+    }
     return table;
 }
 
@@ -228,6 +246,39 @@ HFT acquireTable(Atom name, std::uint32_t version) {
 
 const std::vector<FormsScriptCall>& formsScriptCalls() { return state().formsCalls; }
 
+namespace {
+
+// An entry of the module gives way to the latest entry it replaced that is
+// not of the module; those it replaced are forgotten with it.
+void dropEntriesOfModule(TableRecord& table, const void* base) {
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        auto& earlier = table.replaced[i];
+        earlier.erase(std::remove_if(earlier.begin(), earlier.end(),
+                                     [&](HFTEntry e) { return detail::procInModule(e, base); }),
+                      earlier.end());
+        if (!detail::procInModule(table.entries[i], base))
+            continue;
+        table.entries[i] = earlier.empty() ? nullptr : earlier.back();
+        if (!earlier.empty())
+            earlier.pop_back();
+    }
+}
+
+} // namespace
+
+void detail::dropHFTProcsOfModule(const void* moduleBase) {
+    HftState& s = state();
+    std::vector<HFTServer> gone;
+    for (const auto& [server, record] : s.servers) {
+        if (procInModule(record.provide, moduleBase) || procInModule(record.destroy, moduleBase))
+            gone.push_back(server);
+    }
+    for (const HFTServer server : gone)
+        takeServer(s, server);  // the destroy procedure belongs to the module: not run
+    for (auto& entry : s.tables)
+        dropEntriesOfModule(entry.second, moduleBase);
+}
+
 void detail::resetHFTs() {
     HftState& s = rawState();
     // Destroy procedures may call back in: each server is taken out before
@@ -238,6 +289,7 @@ void detail::resetHFTs() {
     }
     s.tables.clear();
     s.formsCalls.clear();
+    s.acquiresReported.clear();
     installFormsServer(s);
 }
 

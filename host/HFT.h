@@ -20,7 +20,10 @@
 // Entries. A table's entries are numbered from 1 to its selector count and
 // start null. Every holder of a table shares it: an entry replaced after a
 // client acquired the table is what that client's next hftGetEntry answers;
-// an entry a client read before stays the procedure it was.
+// an entry a client read before stays the procedure it was. When a plug-in
+// is unloaded, an entry it replaced gets back the latest entry it replaced
+// that is not the plug-in's (host/ModuleProcs.h), and its servers go
+// without their destroy procedures being run.
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
 // Providers and destroy procedures may call back into this header.

@@ -2,6 +2,7 @@
 
 #include "host/Activity.h"
 #include "host/Error.h"
+#include "host/ModuleProcsImpl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -112,15 +113,27 @@ void notifyUnregister(NotifySelector selector, ExtensionId owner, NotifyProc pro
         r.entries.erase(found);
 }
 
-void notifyUnregisterOwner(ExtensionId owner) {
+namespace {
+
+template <typename Match>
+void unregisterAll(Match&& owned) {
     Registry& r = registry();
-    auto owned = [&](const Registration& e) { return e.owner == owner; };
     if (r.broadcasting > 0) {
         for (Registration& e : r.entries)
             e.removed = e.removed || owned(e);
     } else {
         r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(), owned), r.entries.end());
     }
+}
+
+} // namespace
+
+void notifyUnregisterOwner(ExtensionId owner) {
+    unregisterAll([&](const Registration& e) { return e.owner == owner; });
+}
+
+void detail::dropNotifyProcsOfModule(const void* moduleBase) {
+    unregisterAll([&](const Registration& e) { return procInModule(e.proc, moduleBase); });
 }
 
 void notifyBroadcast(const Notification& notification) {

@@ -1,5 +1,7 @@
 #include "host/PlugInLoader.h"
 
+#include "host/ModuleProcs.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@ struct PlugInLoader::PlugIn {
     std::string file;  // the file name, for messages
     HandshakeData procs;
     bool loaded = true;
+    // The base address of the module, by which its procedures are told.
+    const void* moduleBase = nullptr;
     // The extension handed to the plug-in: this record's address, unique
     // while the loader lives.
     ExtensionId extension() { return ExtensionId{this}; }
@@ -63,6 +67,7 @@ void PlugInLoader::load(const std::string& folder) {
             log_ << plugIn->file << ": not loaded: no " << PlugInMainName << "\n";
             continue;
         }
+        plugIn->moduleBase = moduleBaseOf(reinterpret_cast<const void*>(main));
         if (!main(PlugInHandshakeVersion, plugIn->extension(), &plugIn->procs)) {
             log_ << plugIn->file << ": not loaded: the handshake failed\n";
             continue;
@@ -108,11 +113,31 @@ void PlugInLoader::unloadAll() {
     }
 }
 
+namespace {
+
+// Plug-ins whose unload is running: nested unloads (an unload procedure
+// that fails something) count each.
+int unloadsRunning = 0;
+
+class UnloadScope {
+public:
+    UnloadScope() { ++unloadsRunning; }
+    ~UnloadScope() { --unloadsRunning; }
+    UnloadScope(const UnloadScope&) = delete;
+    UnloadScope& operator=(const UnloadScope&) = delete;
+};
+
+} // namespace
+
+bool plugInUnloadInProgress() { return unloadsRunning > 0; }
+
 void PlugInLoader::unload(PlugIn& plugIn) {
+    const UnloadScope scope;
     plugIn.loaded = false;
     if (plugIn.procs.unload)
         plugIn.procs.unload();
     notifyUnregisterOwner(plugIn.extension());
+    dropProceduresOfModule(plugIn.moduleBase);
 }
 
 } // namespace host

@@ -12,9 +12,12 @@
 // the reason; the loader itself raises nothing.
 //
 // unloadAll (or the loader's destruction) runs the unload procedures in the
-// reverse order of loading. Unloading a plug-in drops what it registered
-// under its extension (its notifications); the module's code stays mapped
-// (no dlclose), since procedures the host cannot trace to it may remain.
+// reverse order of loading. Unloading a plug-in drops, after its unload
+// procedure ran, what it registered under its extension and every
+// procedure of its module that a registry keeps (dropProceduresOfModule,
+// host/ModuleProcs.h); the module's code stays mapped (no dlclose), since
+// procedures the host cannot trace to it (a pointer a plug-in handed to
+// another one, say) may remain.
 //
 // Thread: the user-interface thread only.
 
@@ -27,6 +30,11 @@
 #include <vector>
 
 namespace host {
+
+// True from the start of a plug-in's unload procedure until the loader has
+// dropped its procedures, for any loader: a runner's event source that may
+// run inside a plug-in's own loop skips its work then.
+bool plugInUnloadInProgress();
 
 class PlugInLoader {
 public:

@@ -5,6 +5,8 @@
 // meanwhile wait for the next run. Used on the user-interface thread only:
 // no locking.
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,19 @@ public:
             }
         }
         return false;
+    }
+
+    // Unregisters every entry that matches; answers how many did.
+    template <typename Match>
+    std::size_t removeIf(Match&& matches) {
+        const std::size_t before = slots_.size();
+        for (auto& slot : slots_) {
+            if (matches(slot->entry))
+                slot->live = false;
+        }
+        slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const auto& slot) { return !slot->live; }),
+                     slots_.end());
+        return before - slots_.size();
     }
 
     // Calls visit(entry) for each entry in registration order until one

@@ -272,6 +272,13 @@ std::vector<WindowInfo> inspectForeignWindows() {
     return windows;
 }
 
+int countForeignModalWindows() {
+    int count = 0;
+    for (GtkWindow* window : foreignToplevels())
+        count += gtk_window_get_modal(window) ? 1 : 0;
+    return count;
+}
+
 std::string renderWindows(const std::vector<WindowInfo>& windows) {
     if (windows.empty())
         return "no windows\n";

@@ -48,6 +48,10 @@ struct WindowInfo {
 // The windows not the host's, as described above; empty without windows.
 std::vector<WindowInfo> inspectForeignWindows();
 
+// How many of those windows are modal; cheap enough to ask on every turn
+// of the loop (no widget is read).
+int countForeignModalWindows();
+
 // One line a window and one a widget beneath it, indented by two spaces,
 // texts in double quotes (a quote, a backslash and line breaks escaped), each
 // line ending in '\n'; "no windows\n" for an empty list. For instance:

@@ -10,39 +10,41 @@
 
 namespace hostrun {
 
+namespace {
+
+// A GLib source that is ready whenever the runner may run its next command.
+struct ScriptSource {
+    GSource base;
+    ScriptRunner* runner;
+};
+
+ScriptRunner& runnerOf(GSource* source) { return *reinterpret_cast<ScriptSource*>(source)->runner; }
+
+gboolean prepareSource(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return runnerOf(source).ready();
+}
+
+gboolean checkSource(GSource* source) { return runnerOf(source).ready(); }
+
+gboolean dispatchSource(GSource* source, GSourceFunc, gpointer) {
+    return runnerOf(source).step() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+GSourceFuncs scriptSourceFuncs = {prepareSource, checkSource, dispatchSource, nullptr, nullptr, nullptr};
+
+} // namespace
+
 ScriptRunner::ScriptRunner(Session& session, const CommandTable& table, std::vector<ScriptCommand> commands,
                            std::ostream& errors)
     : session_(session), table_(table), commands_(std::move(commands)), errors_(errors) {}
 
-// An idle source that is ready only when the runner is: an idle source that
-// answered "nothing to do" each time would keep the loop spinning.
-struct ScriptRunner::Source {
-    GSource base;
-    ScriptRunner* runner;
-
-    static gboolean prepare(GSource* source, gint* timeout) {
-        *timeout = -1;
-        return reinterpret_cast<Source*>(source)->runner->ready();
-    }
-    static gboolean check(GSource* source) { return reinterpret_cast<Source*>(source)->runner->ready(); }
-    static gboolean dispatchIt(GSource*, GSourceFunc callback, gpointer data) {
-        return callback(data);
-    }
-};
-
-bool ScriptRunner::ready() const {
-    return finished_ || !(session_.unloadInProgress() || session_.windows().interacting());
-}
-
 bool ScriptRunner::run() {
     loop_ = g_main_loop_new(nullptr, FALSE);
-    static GSourceFuncs funcs = {&Source::prepare, &Source::check, &Source::dispatchIt, nullptr, nullptr, nullptr};
-    GSource* source = g_source_new(&funcs, sizeof(Source));
-    reinterpret_cast<Source*>(source)->runner = this;
-    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
+    GSource* source = g_source_new(&scriptSourceFuncs, sizeof(ScriptSource));
+    reinterpret_cast<ScriptSource*>(source)->runner = this;
     // Without recursion a command inside a modal dialog's loop would never run.
     g_source_set_can_recurse(source, TRUE);
-    g_source_set_callback(source, &ScriptRunner::dispatch, this, nullptr);
     g_source_attach(source, nullptr);
     g_main_loop_run(loop_);
     g_source_destroy(source);
@@ -52,16 +54,19 @@ bool ScriptRunner::run() {
     return !failed_;
 }
 
-int ScriptRunner::dispatch(void* self) {
-    return static_cast<ScriptRunner*>(self)->step() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+int ScriptRunner::modalLevel() const {
+    return host::avAppModalDepth() + session_.windows().modalWindowCount();
+}
+
+bool ScriptRunner::ready() const {
+    if (finished_ || session_.unloadInProgress())
+        return false;
+    return running_.empty() || modalLevel() > running_.back();
 }
 
 bool ScriptRunner::step() {
-    if (finished_)
-        return false;
-    // Unloading may drain the loop, which comes back here: wait for it.
     if (!ready())
-        return true;
+        return !finished_;
     if (closingModals_) {
         // One window a dispatch: its loop ends once this returns to it.
         if (!session_.windows().closeTopModalWindow().empty())
@@ -73,7 +78,9 @@ bool ScriptRunner::step() {
     } else {
         // Taken before it runs, so that a dispatch from inside it runs the next.
         const ScriptCommand& command = commands_[next_++];
+        running_.push_back(modalLevel());
         runCommand(command);
+        running_.pop_back();
         // A command that returns while modal windows are being closed (it
         // opened one of them) leaves the closing to go on.
         if (failed_ && !session_.options().keepGoing && !closingModals_)
@@ -87,11 +94,8 @@ void ScriptRunner::runCommand(const ScriptCommand& command) {
     transcript.beginCommand(command.text, command.name != "expect");
     try {
         table_.run(session_, command);
-    } catch (const CommandFailure& e) {
-        fail(command.line, e.what());
-    } catch (const host::Error& e) {
-        fail(command.line, e.what());
     } catch (const std::exception& e) {
+        // CommandFailure, host::Error and the standard library's errors alike.
         fail(command.line, e.what());
     }
     transcript.endCommand();
@@ -103,7 +107,7 @@ void ScriptRunner::fail(int line, const std::string& reason) {
 }
 
 bool ScriptRunner::modalOpen() const {
-    return host::avAppModalDepth() > 0 || session_.windows().modalWindowOpen();
+    return host::avAppModalDepth() > 0 || session_.windows().modalWindowCount() > 0;
 }
 
 void ScriptRunner::finish() {

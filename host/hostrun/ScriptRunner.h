@@ -1,16 +1,20 @@
 #pragma once
 // Runs a script's commands from a GLib source on the default main context,
-// at idle priority, one command a dispatch, while the GLib main loop runs.
-// The source may recurse: a command that opens a modal dialog runs that
-// dialog's own loop, and the following commands run inside it (so that
-// `answer` can close it). The source is not ready, so that the loop sleeps
-// until events come, while a plug-in unloads or the person at the display
-// has the session (`interact`): no command runs then.
+// one command a dispatch, while the GLib main loop runs. The source may
+// recurse, but only into the loop of a modal dialog: when a command opens
+// one (a modal operation begins, or a modal window opens), the following
+// commands run inside that dialog's loop, so that `answer` can close it.
+// Other loops a command runs (the host serving window events during idle
+// time, a plug-in draining the loop) find the source not ready, so that
+// commands never run in the middle of another. No command runs while a
+// plug-in unloads.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A
-// modal operation still open when the script ends is a failure too (the
-// modal windows are closed, so that the program never hangs in them).
+// modal operation or modal window still open when the script ends is a
+// failure too: the modal windows are then closed, the top one each dispatch
+// (its loop ends once control is back in it), so that the program never
+// hangs in them.
 //
 // Thread: the thread that owns the default main context.
 
@@ -35,14 +39,14 @@ public:
     // Runs the whole script; answers whether every command succeeded.
     bool run();
 
-private:
-    struct Source;
-    static int dispatch(void* self);
-    // Whether the source may run a step now.
+    // Whether the next command may run now (see the top).
     bool ready() const;
-    bool modalOpen() const;
     // Runs the next command; false once the script has ended.
     bool step();
+
+private:
+    int modalLevel() const;
+    bool modalOpen() const;
     void runCommand(const ScriptCommand& command);
     void fail(int line, const std::string& reason);
     void finish();
@@ -56,6 +60,8 @@ private:
     bool finished_ = false;
     bool closingModals_ = false;
     bool modalsChecked_ = false;
+    // The modal level when each running command started, outermost first.
+    std::vector<int> running_;
     GMainLoop* loop_ = nullptr;
 };
 

@@ -120,11 +120,10 @@ void Session::finish() {
     if (finished_)
         return;
     finished_ = true;
-    transcript_.endCommand();
     loader_.unloadAll();
 }
 
-bool Session::unloadInProgress() const { return false; }
+bool Session::unloadInProgress() const { return host::plugInUnloadInProgress(); }
 
 host::AVDoc Session::activeView() const {
     const host::AVDoc view = host::avAppGetActiveDoc();

@@ -7,18 +7,20 @@ namespace hostrun {
 Transcript::Transcript(std::ostream& out) : out_(out) {}
 
 void Transcript::beginCommand(const std::string& text, bool keepInBuffer) {
-    inCommand_ = false;
-    put("> " + text, keepInBuffer);
-    inCommand_ = true;
+    put("> " + text, false, keepInBuffer);
+    ++running_;
 }
 
-void Transcript::endCommand() { inCommand_ = false; }
+void Transcript::endCommand() {
+    if (running_ > 0)
+        --running_;
+}
 
 void Transcript::line(const std::string& text) {
     std::istringstream lines(text);
     std::string one;
     while (std::getline(lines, one))
-        put(one, true);
+        put(one, running_ > 0, true);
 }
 
 bool Transcript::takeExpected(const std::string& text) {
@@ -27,8 +29,8 @@ bool Transcript::takeExpected(const std::string& text) {
     return found;
 }
 
-void Transcript::put(const std::string& line, bool keepInBuffer) {
-    const std::string indented = (inCommand_ ? "  " : "") + line + "\n";
+void Transcript::put(const std::string& line, bool indent, bool keepInBuffer) {
+    const std::string indented = (indent ? "  " : "") + line + "\n";
     // Flushed line by line, so that the transcript and standard error
     // interleave in the order things happened.
     out_ << indented << std::flush;

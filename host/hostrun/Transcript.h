@@ -20,8 +20,9 @@ public:
 
     // Echoes a command and indents what follows beneath it. An `expect`
     // echo stays out of the expect buffer, so that it cannot find itself.
+    // Commands nest (one runs inside a modal dialog that another opened):
+    // echoes stand unindented, results are indented while any command runs.
     void beginCommand(const std::string& text, bool keepInBuffer = true);
-    // Lines printed from now on stand unindented.
     void endCommand();
     // Prints one line (a text with newlines as several lines).
     void line(const std::string& text);
@@ -31,10 +32,10 @@ public:
     bool takeExpected(const std::string& text);
 
 private:
-    void put(const std::string& line, bool keepInBuffer);
+    void put(const std::string& line, bool indented, bool keepInBuffer);
 
     std::ostream& out_;
-    bool inCommand_ = false;
+    int running_ = 0;  // commands begun and not ended
     std::string buffer_;
 };
 

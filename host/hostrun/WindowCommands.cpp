@@ -27,9 +27,8 @@ public:
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
     }
-    bool interacting() const override { return false; }
-    bool modalWindowOpen() override { return false; }
     std::string closeTopModalWindow() override { return ""; }
+    int modalWindowCount() override { return 0; }
 
 private:
     static CommandFailure needsWindows(const std::string& command) {
@@ -117,39 +116,37 @@ public:
     }
     void interact(Transcript& transcript) override {
         transcript.line("the session is the person's until the application window is closed");
-        // Each event is echoed as its command, so that what the plug-ins
-        // print while it is dispatched stands beneath it.
-        host::gtkViewWindowsSetInputListener([&transcript](const host::InputEvent& event) {
+        // Each event is echoed as its command, which stays open until the
+        // next event, so that what the plug-ins print while it is
+        // dispatched stands beneath it.
+        bool eventOpen = false;
+        host::gtkViewWindowsSetInputListener([&transcript, &eventOpen](const host::InputEvent& event) {
+            if (eventOpen)
+                transcript.endCommand();
             transcript.beginCommand(commandFor(event));
+            eventOpen = true;
             if (event.kind != host::InputKind::Key)
                 transcript.line(pagePointText(event));
         });
-        interacting_ = true;
+        const auto stopListening = [&] {
+            host::gtkViewWindowsSetInputListener(nullptr);
+            if (eventOpen)
+                transcript.endCommand();
+        };
         try {
             host::gtkViewWindowsRunUntilAppWindowClosed();
         } catch (...) {
-            interacting_ = false;
-            host::gtkViewWindowsSetInputListener(nullptr);
+            stopListening();
             throw;
         }
-        interacting_ = false;
-        host::gtkViewWindowsSetInputListener(nullptr);
+        stopListening();
         transcript.line("the application window was closed");
     }
-    bool interacting() const override { return interacting_; }
-    bool modalWindowOpen() override {
-        for (const host::WindowInfo& window : host::inspectForeignWindows())
-            if (window.modal)
-                return true;
-        return false;
-    }
+    int modalWindowCount() override { return host::countForeignModalWindows(); }
     std::string closeTopModalWindow() override {
         std::string title;
         return host::closeTopModalWindow(&title) ? (title.empty() ? "(untitled)" : title) : "";
     }
-
-private:
-    bool interacting_ = false;
 };
 
 } // namespace

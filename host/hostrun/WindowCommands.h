@@ -30,16 +30,16 @@ public:
     virtual void snapshot(const std::string& path) = 0;
     // Hands the session to the person at the display until the application
     // window closes, printing each event as the scripted command that does
-    // the same is echoed. Runs the GLib loop meanwhile; interacting() is
-    // true throughout, and the script runner runs no command then.
+    // the same is echoed. Runs the GLib loop meanwhile (no modal window
+    // opens, so the script's next command does not run inside it).
     virtual void interact(Transcript& transcript) = 0;
-    virtual bool interacting() const = 0;
-    // Whether a window that is not the host's is open and modal.
-    virtual bool modalWindowOpen() = 0;
     // Asks the top modal window to close and answers its title; empty when
     // none is open. A modal window's loop ends once control is back in it,
     // so the runner calls this once a dispatch until nothing is left.
     virtual std::string closeTopModalWindow() = 0;
+    // How many modal windows are open now: the script's next command may
+    // run inside the loop of one that a running command opened.
+    virtual int modalWindowCount() = 0;
 };
 
 // The window commands of this session: windowsOn tells whether the host's

@@ -35,6 +35,7 @@ bool refuse(void*) { return false; }
 Atom toolType(AVTool, void*) { return atomFromString("Measure"); }
 Atom selectionType(void*) { return atomFromString("Feature"); }
 HFT provideNothing(HFTServer, std::uint32_t, void*) { return HFT{}; }
+HFT provideTable(HFTServer server, std::uint32_t, void*) { return hftNew(server, 1); }
 
 AVMenuItem newItem(AVMenu menu, const std::string& title, const std::string& name) {
     const AVMenuItem item = avMenuItemNew(title, name, AVMenu{}, false, AVIcon{});
@@ -135,7 +136,7 @@ const std::vector<Case>& cases() {
              avAppSetActiveTool(avAppGetDefaultTool(), true);
          },
          {"tool Measure", "tool Hand"}},
-        {"cursors by the order first set, reported when they change",
+        {"cursors by the order first set, and the wait cursor, reported when they change",
          [] {
              static int first, second;
              avSysSetCursor(AVCursor{&first});
@@ -144,6 +145,7 @@ const std::vector<Case>& cases() {
              avSysSetCursor(AVCursor{});
              avSysSetCursor(AVCursor{&first});
              avSysSetWaitCursor(true, 5);
+             avSysSetWaitCursor(true, 0);
              avSysSetWaitCursor(false, 0);
          },
          {"cursor 1", "cursor 2", "cursor arrow", "cursor 1", "wait cursor on", "wait cursor off"}},
@@ -191,19 +193,28 @@ const std::vector<Case>& cases() {
          [] {
              hftServerNew("TEST:Empty", &provideNothing, nullptr, nullptr);
              hftAcquire(atomFromString(FormsTableName), FormsTableVersion);
+             hftAcquire(atomFromString(FormsTableName), FormsTableVersion);  // the same answer: quiet
              hftAcquire(atomFromString("TEST:Empty"), 1);
              hftAcquire(atomFromString("TEST:Nobody"), 0x20000);
+             hftAcquire(atomFromString("TEST:Nobody"), 0x20000);
+             hftServerNew("TEST:Nobody", &provideNothing, nullptr, nullptr);
+             hftServerDestroy(hftServerNew("TEST:Later", &provideTable, nullptr, nullptr));
+             const HFTServer later = hftServerNew("TEST:Later", &provideTable, nullptr, nullptr);
+             hftAcquire(atomFromString("TEST:Later"), 1);
+             hftServerDestroy(later);
+             hftAcquire(atomFromString("TEST:Later"), 1);  // its answer changed
          },
          {"table server TEST:Empty", "table Forms 0x10002", "table TEST:Empty 0x1 none",
-          "table TEST:Nobody 0x20000 none"}},
+          "table TEST:Nobody 0x20000 none", "table server TEST:Nobody", "table server TEST:Later",
+          "table server TEST:Later", "table TEST:Later 0x1", "table TEST:Later 0x1 none"}},
         {"\"Forms\" scripts, cut at the limit",
          [] {
              runScript("this.dirty = false;\napp.beep();");
              runScript(nullptr);
              runScript(std::string(70, 'y').c_str());
          },
-         {"table Forms 0x10002", "forms script this.dirty = false; app.beep();", "table Forms 0x10002",
-          "forms script none", "table Forms 0x10002", "forms script " + std::string(60, 'y') + "..."}},
+         {"table Forms 0x10002", "forms script this.dirty = false; app.beep();", "forms script none",
+          "forms script " + std::string(60, 'y') + "..."}},
     };
     return all;
 }

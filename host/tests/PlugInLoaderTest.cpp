@@ -31,7 +31,17 @@ std::vector<std::string>& pluginLines() {
     return lines;
 }
 
-void recordLine(const char* line) { pluginLines().push_back(line); }
+// Lines logged while a plug-in's unload runs.
+std::vector<std::string>& unloadingLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void recordLine(const char* line) {
+    pluginLines().push_back(line);
+    if (plugInUnloadInProgress())
+        unloadingLines().push_back(line);
+}
 
 HFT provideLog(HFTServer server, std::uint32_t version, void*) {
     const HFT table = hftNew(server, 1);
@@ -58,6 +68,7 @@ protected:
         avAppInitialize(AppConfig{});
         hftServerNew(testplugins::LogTableName, &provideLog, nullptr, nullptr);
         pluginLines().clear();
+        unloadingLines().clear();
     }
 };
 
@@ -74,6 +85,8 @@ TEST_F(PlugInLoaderTest, RunsThePhasesInOrderAndUnloadsInReverse) {
                                          "a 3 import", "b 2 import", "d 1 import", "a 4 initialise",
                                          "b 3 initialise", "d 2 initialise fails", "d 3 unload", "b 4 app started"));
     EXPECT_THAT(loader.loaded(), ElementsAre(atomFromString("TEST:A"), atomFromString("TEST:B")));
+    EXPECT_THAT(unloadingLines(), ElementsAre("d 3 unload"));
+    EXPECT_FALSE(plugInUnloadInProgress());
 
     const std::string report = printed.str();
     EXPECT_THAT(report, HasSubstr("c.api: not loaded: handshake version 0x10000 instead of 0x20000\n"));
@@ -97,13 +110,20 @@ TEST_F(PlugInLoaderTest, RunsThePhasesInOrderAndUnloadsInReverse) {
     avAppRunIdle(1);
     EXPECT_THAT(takeLines(), ElementsAre("a 5 menu item", "a 6 button", "a 7 view opened", "a 8 cursor 3 4", "a 9 idle"));
 
+    // "a" unregisters nothing itself: what its module registered is dropped
+    // after its unload procedure ran, while the unload counts as running.
     loader.unloadAll();
     EXPECT_THAT(takeLines(), ElementsAre("b 5 unload", "a 10 unload"));
+    EXPECT_THAT(unloadingLines(), ElementsAre("d 3 unload", "b 5 unload", "a 10 unload"));
+    EXPECT_FALSE(plugInUnloadInProgress());
     EXPECT_THAT(loader.loaded(), IsEmpty());
     broadcastViewOpened();
     EXPECT_FALSE(avDispatchAdjustCursor(AVPageView{}, 3, 4));
     avAppRunIdle(1);
     EXPECT_THAT(takeLines(), IsEmpty());
+    EXPECT_FALSE(avMenubarAcquireMenuItemByName(avAppGetMenubar(), "TEST:A:Item"));
+    EXPECT_EQ(avToolBarGetNumButtons(avAppGetToolBarByName("TEST:A:Bar")), 0);
+    EXPECT_FALSE(hftAcquire(atomFromString("TEST:B:HFT"), 1));
 }
 
 TEST_F(PlugInLoaderTest, AMissingFolderIsPrintedAndLoadsNothing) {

@@ -77,7 +77,7 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
             EXPECT_EQ(errors.output, c.error) << c.script;
         else
             EXPECT_EQ(errors.output.rfind("line 1: ", 0), 0u) << errors.output;
-        EXPECT_EQ(hostrun(script).output.find("never"), std::string::npos) << c.script;
+        EXPECT_EQ(hostrun(script, "", "2>/dev/null").output.find("never"), std::string::npos) << c.script;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(Hostrun, KeepGoingRunsTheRestAndStillFails) {
     const CommandResult errors = hostrun(script, "--keep-going", "2>&1 >/dev/null");
     EXPECT_EQ(errors.status, 1);
     EXPECT_EQ(errors.output, "line 1: unknown command frobnicate\nline 2: no menu item Nothing\n");
-    EXPECT_NE(hostrun(script, "--keep-going").output.find("> echo after\n  after\n"), std::string::npos);
+    EXPECT_NE(hostrun(script, "--keep-going", "2>/dev/null").output.find("> echo after\n  after\n"), std::string::npos);
 }
 
 TEST(Hostrun, ReadsStandardInputAndTellsPlugInsLoadedInOrder) {

@@ -1,7 +1,7 @@
 // Test plug-in "a": at import acquires "TEST:B:HFT" (exported by "b", which
 // loads after it) and registers a menu item, a toolbar button, notification
 // ViewOpened, a cursor procedure and an idle procedure, each of which logs
-// when it runs.
+// when it runs. It unregisters nothing when unloaded.
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
 #include "host/AVToolbar.h"
@@ -65,9 +65,7 @@ bool initialise() {
 }
 
 bool unload() {
-    // Notifications go with the plug-in's extension; these registries keep no owner.
-    host::avAppUnregisterForPageViewAdjustCursor(&adjustCursor, nullptr);
-    host::avAppUnregisterIdleProc(&idle, nullptr);
+    // Leaves everything registered: the loader drops what the module registered.
     logLine("a", "unload");
     return true;
 }

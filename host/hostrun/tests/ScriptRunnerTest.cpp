@@ -1,0 +1,101 @@
+// The script runner in-process: commands go on inside the loop of a modal
+// dialog that a command opened, never inside other loops a command runs,
+// and a dialog left open at the end fails the script.
+#include "host/hostrun/ScriptRunner.h"
+
+#include "host/AVApp.h"
+#include "host/AVMenu.h"
+#include "host/AVTools.h"
+#include "host/hostrun/Session.h"
+#include "testsupport/TempFolder.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A dialog's own loop, as a plug-in's modal dialog runs it: until the
+// modal operation ends, or until nothing is left to serve (the script ended
+// without closing it: the stand-in then closes itself).
+void runModalDialog(void*) {
+    host::avAppBeginModal(nullptr);
+    while (host::avAppModalDepth() > 0 && g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (host::avAppModalDepth() > 0)
+        host::avAppEndModal();
+}
+
+void endModalDialog(void*) { host::avAppEndModal(); }
+
+// Serves pending events the way the host does during idle time.
+void serveEvents(void*) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+void addItem(const char* name, host::AVExecuteProc proc) {
+    const host::AVMenu tools = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "Tools");
+    const host::AVMenuItem item = host::avMenuItemNew(name, name, host::AVMenu{}, false, host::AVIcon{});
+    host::avMenuItemSetExecuteProc(item, proc, nullptr);
+    host::avMenuAddMenuItem(tools, item, 100);
+    host::avMenuItemRelease(item);
+    host::avMenuRelease(tools);
+}
+
+struct ScriptRun {
+    bool ok = false;
+    std::string output;
+    std::string errors;
+};
+
+ScriptRun runScript(const std::string& script) {
+    const vantorel::testing::TempFolder plugIns("hostrun-none");
+    hostrun::Options options;
+    options.noWindows = true;
+    options.pluginsFolder = plugIns.path();
+    options.script = "-";
+    std::ostringstream output, errors;
+    hostrun::Transcript transcript(output);
+    hostrun::Session session(options, transcript);
+    session.loadPlugIns();
+    addItem("Modal", &runModalDialog);
+    addItem("EndModal", &endModalDialog);
+    addItem("Serve", &serveEvents);
+    const hostrun::CommandTable table;
+    hostrun::ScriptRunner runner(session, table, session.reader().readText(script), errors);
+    ScriptRun run;
+    run.ok = runner.run();
+    session.finish();
+    run.output = output.str();
+    run.errors = errors.str();
+    return run;
+}
+
+TEST(ScriptRunner, CommandsAfterAModalDialogRunInsideItsLoop) {
+    const ScriptRun run = runScript("menu Modal\necho inside\nmenu EndModal\necho after\n");
+    EXPECT_TRUE(run.ok) << run.errors;
+    // The dialog's item reports having run only once its loop has ended.
+    EXPECT_NE(run.output.find("> menu Modal\n  item Modal\n  modal begin 1\n> echo inside\n  inside\n"
+                              "> menu EndModal\n  item EndModal\n  modal end 1\n  ran EndModal\n  ran Modal\n"
+                              "> echo after\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(ScriptRunner, OtherLoopsACommandRunsDoNotRunTheNextCommand) {
+    const ScriptRun run = runScript("menu Serve\necho next\n");
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_NE(run.output.find("> menu Serve\n  item Serve\n  ran Serve\n> echo next\n"), std::string::npos) << run.output;
+}
+
+TEST(ScriptRunner, AModalDialogOpenAtTheEndFailsTheScript) {
+    const ScriptRun run = runScript("echo before\nmenu Modal\necho inside\n");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.errors, "line 3: the script ended with a modal dialog open\n");
+    EXPECT_EQ(host::avAppModalDepth(), 0);
+}
+
+} // namespace
