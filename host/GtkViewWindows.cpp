@@ -59,10 +59,15 @@ void paintPage(HostWindow window, AVDoc view) {
     windowShowPage(window, raster, -left, -top);
 }
 
-// Tells the listener of an input before it is dispatched.
-void tellListener(const InputEvent& event) {
-    if (const InputListener listener = moduleState().inputListener)
-        listener(event);
+// Dispatches an input, telling the listener before and after. Each is
+// looked up when it is due: the listener may change during a dispatch.
+template <typename Dispatch>
+void dispatchInput(const InputEvent& event, Dispatch dispatch) {
+    if (const auto before = moduleState().inputListener.before)
+        before(event);
+    const bool handled = dispatch();
+    if (const auto after = moduleState().inputListener.after)
+        after(event, handled);
 }
 
 WindowCallbacks callbacksFor(AVDoc view) {
@@ -79,23 +84,22 @@ WindowCallbacks callbacksFor(AVDoc view) {
         return callbacks;
     }
     callbacks.motion = [view](HostWindow, int x, int y) {
-        tellListener(InputEvent{InputKind::Move, view, x, y, 0, 0, 0});
-        avDispatchAdjustCursor(avDocGetPageView(view), x, y);
+        dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0},
+                      [&] { return avDispatchAdjustCursor(avDocGetPageView(view), x, y); });
     };
     callbacks.button = [view](HostWindow, int x, int y, int button, std::uint32_t flags, int clicks) {
         if (button != 1 && button != 3)
             return;
         const InputKind kind = button == 3 ? InputKind::RightClick : InputKind::Click;
-        tellListener(InputEvent{kind, view, x, y, flags, clicks, 0});
-        const AVPageView pageView = avDocGetPageView(view);
-        if (kind == InputKind::RightClick)
-            avDispatchRightClick(pageView, x, y, flags, clicks);
-        else
-            avDispatchClick(pageView, x, y, flags, clicks);
+        dispatchInput(InputEvent{kind, view, x, y, flags, clicks, 0}, [&] {
+            const AVPageView pageView = avDocGetPageView(view);
+            return kind == InputKind::RightClick ? avDispatchRightClick(pageView, x, y, flags, clicks)
+                                                 : avDispatchClick(pageView, x, y, flags, clicks);
+        });
     };
     callbacks.key = [view](HostWindow, std::uint16_t key, std::uint32_t flags) {
-        tellListener(InputEvent{InputKind::Key, view, 0, 0, flags, 0, key});
-        avDispatchKeyDown(avDocGetPageView(view), key, flags);
+        dispatchInput(InputEvent{InputKind::Key, view, 0, 0, flags, 0, key},
+                      [&] { return avDispatchKeyDown(avDocGetPageView(view), key, flags); });
     };
     return callbacks;
 }

@@ -46,10 +46,15 @@ struct InputEvent {
     int clicks = 0;
     std::uint16_t key = 0;
 };
-using InputListener = std::function<void(const InputEvent&)>;
+// Told of each such event: before, just before it is dispatched; after,
+// once it was, with whether a procedure or the active tool handled it (the
+// view may have closed meanwhile). Empty members are not called.
+struct InputListener {
+    std::function<void(const InputEvent&)> before;
+    std::function<void(const InputEvent&, bool handled)> after;
+};
 // Installs the one listener, replacing the previous one; an empty one
-// removes it. The listener runs before the event is dispatched and must not
-// close the view it is told of.
+// removes it. The listener must not close the view it is told of.
 void gtkViewWindowsSetInputListener(InputListener listener);
 
 // Whether someone other than the host closed the application window since

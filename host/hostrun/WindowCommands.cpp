@@ -120,16 +120,25 @@ public:
         // next event, so that what the plug-ins print while it is
         // dispatched stands beneath it.
         bool eventOpen = false;
-        host::gtkViewWindowsSetInputListener([&transcript, &eventOpen](const host::InputEvent& event) {
+        std::string pointText;  // taken before the dispatch, which may close the view
+        host::InputListener listener;
+        listener.before = [&](const host::InputEvent& event) {
             if (eventOpen)
                 transcript.endCommand();
             transcript.beginCommand(commandFor(event));
             eventOpen = true;
-            if (event.kind != host::InputKind::Key)
-                transcript.line(pagePointText(event));
-        });
+            pointText = event.kind == host::InputKind::Key ? "" : pagePointText(event);
+        };
+        listener.after = [&](const host::InputEvent& event, bool handled) {
+            const std::string result = handled ? "handled" : "not handled";
+            if (event.kind == host::InputKind::Key)
+                transcript.line("key " + std::to_string(event.key) + ": " + result);
+            else
+                transcript.line(pointText + ": " + result);
+        };
+        host::gtkViewWindowsSetInputListener(listener);
         const auto stopListening = [&] {
-            host::gtkViewWindowsSetInputListener(nullptr);
+            host::gtkViewWindowsSetInputListener(host::InputListener{});
             if (eventOpen)
                 transcript.endCommand();
         };

@@ -96,7 +96,7 @@ protected:
         waitUntil([] { return gdk_window_is_viewable(static_cast<GdkWindow*>(avAppGetGdkWindow())) != 0; });
     }
     void TearDown() override {
-        gtkViewWindowsSetInputListener(nullptr);
+        gtkViewWindowsSetInputListener(InputListener{});
         avAppInitialize(AppConfig{});
     }
 };
@@ -325,7 +325,11 @@ TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
         auto* drawingArea = static_cast<GtkWidget*>(avPageViewGetNativeWindow(pageView));
         waitUntil([&] { return gtk_widget_get_mapped(drawingArea) != 0; });
         std::vector<InputEvent> events;
-        gtkViewWindowsSetInputListener([&](const InputEvent& event) { events.push_back(event); });
+        std::vector<bool> handled;
+        InputListener listener;
+        listener.before = [&](const InputEvent& event) { events.push_back(event); };
+        listener.after = [&](const InputEvent&, bool wasHandled) { handled.push_back(wasHandled); };
+        gtkViewWindowsSetInputListener(listener);
         cursorPoints.clear();
         avAppRegisterForPageViewAdjustCursor(&recordCursor, nullptr);
 
@@ -339,6 +343,8 @@ TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
         EXPECT_EQ(events.back().view, view);
         EXPECT_EQ(events.back().x, 37);
         EXPECT_EQ(events.back().y, 45);
+        // Told after the dispatch too: the cursor procedure answered "not handled".
+        EXPECT_EQ(handled, std::vector<bool>(events.size(), false));
 
         events.clear();
         ASSERT_TRUE(runCommand("xdotool click 1").ok());

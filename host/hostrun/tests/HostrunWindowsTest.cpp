@@ -185,12 +185,16 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     const std::string& out = run.output();
     // The same page point as the scripted move, and plug-in "a"'s cursor
     // procedure ran (its log table lookup shows).
+    // The same line as the scripted move's: the same page point, and test
+    // plug-in "a"'s cursor procedure handled it.
     const std::string scripted = restOfLine(out, "device 37 45, page ");
     ASSERT_LT(out.find("device 37 45, page "), handedOver) << out;
-    const std::string person = restOfLine(out, "device 37 45, page ", handedOver);
-    EXPECT_EQ(person + ": handled", scripted) << out;
-    EXPECT_NE(out.find("> move 37 45 device\n  device 37 45, page " + person + "\n  table TEST:LOG 0x1 none\n",
-                       handedOver),
+    const std::size_t handledAt = scripted.rfind(": handled");
+    ASSERT_NE(handledAt, std::string::npos) << out;
+    const std::string point = scripted.substr(0, handledAt);
+    EXPECT_NE(out.find("> move 37 45 device\n  device 37 45, page " + scripted + "\n", handedOver), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> click 37 45 device\n  device 37 45, page " + point + ": not handled\n", handedOver),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("the application window was closed", handedOver), std::string::npos) << out;
