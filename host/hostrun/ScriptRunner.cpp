@@ -59,7 +59,7 @@ int ScriptRunner::modalLevel() const {
 }
 
 bool ScriptRunner::ready() const {
-    if (finished_ || session_.unloadInProgress())
+    if (finished_ || session_.unloadInProgress() || session_.windows().interacting())
         return false;
     return running_.empty() || modalLevel() > running_.back();
 }

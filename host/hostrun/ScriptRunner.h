@@ -7,7 +7,8 @@
 // Other loops a command runs (the host serving window events during idle
 // time, a plug-in draining the loop) find the source not ready, so that
 // commands never run in the middle of another. No command runs while a
-// plug-in unloads.
+// plug-in unloads, nor while the person at the display has the session
+// (`interact`), even inside a modal dialog they opened.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A

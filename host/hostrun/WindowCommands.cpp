@@ -27,6 +27,7 @@ public:
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
     }
+    bool interacting() const override { return false; }
     std::string closeTopModalWindow() override { return ""; }
     int modalWindowCount() override { return 0; }
 
@@ -137,7 +138,9 @@ public:
                 transcript.line(pointText + ": " + result);
         };
         host::gtkViewWindowsSetInputListener(listener);
+        interacting_ = true;
         const auto stopListening = [&] {
+            interacting_ = false;
             host::gtkViewWindowsSetInputListener(host::InputListener{});
             if (eventOpen)
                 transcript.endCommand();
@@ -151,11 +154,15 @@ public:
         stopListening();
         transcript.line("the application window was closed");
     }
+    bool interacting() const override { return interacting_; }
     int modalWindowCount() override { return host::countForeignModalWindows(); }
     std::string closeTopModalWindow() override {
         std::string title;
         return host::closeTopModalWindow(&title) ? (title.empty() ? "(untitled)" : title) : "";
     }
+
+private:
+    bool interacting_ = false;
 };
 
 } // namespace

@@ -30,9 +30,11 @@ public:
     virtual void snapshot(const std::string& path) = 0;
     // Hands the session to the person at the display until the application
     // window closes, printing each event as the scripted command that does
-    // the same is echoed. Runs the GLib loop meanwhile (no modal window
-    // opens, so the script's next command does not run inside it).
+    // the same is echoed. Runs the GLib loop meanwhile; interacting() is
+    // true throughout, and no script command runs then, not even inside a
+    // modal dialog the person opened (the dialog is theirs).
     virtual void interact(Transcript& transcript) = 0;
+    virtual bool interacting() const = 0;
     // Asks the top modal window to close and answers its title; empty when
     // none is open. A modal window's loop ends once control is back in it,
     // so the runner calls this once a dispatch until nothing is left.

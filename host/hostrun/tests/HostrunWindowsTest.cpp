@@ -200,4 +200,36 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     EXPECT_NE(out.find("the application window was closed", handedOver), std::string::npos) << out;
 }
 
+TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("ask.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("ask.hostrun", "open " + pdf + "\n");
+    RunningHostrun run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::size_t handedOver = run.output().size();
+    const std::string pid = std::to_string(run.pid());
+
+    // A click on the page asks in a dialog; the script, though it has no
+    // command left, neither runs nor closes it: Escape does.
+    const CommandResult view = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^ask.pdf$'");
+    ASSERT_TRUE(view.ok()) << view.output;
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + view.output.substr(0, view.output.find('\n')) +
+                           " 20 20 click 1")
+                    .ok());
+    ASSERT_TRUE(run.readUntil("dialog plug-in: asking", handedOver)) << run.output();
+    const CommandResult dialog = runCommand("xdotool search --sync --all --onlyvisible --pid " + pid + " --name '^Export$'");
+    ASSERT_TRUE(dialog.ok()) << dialog.output;
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + dialog.output.substr(0, dialog.output.find('\n')) +
+                           " 5 5 key Escape")
+                    .ok());
+    ASSERT_TRUE(run.readUntil("dialog plug-in: answered closed with map.pdf", handedOver)) << run.output();
+
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
+    ASSERT_TRUE(app.ok()) << app.output;
+    ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
+}
+
 } // namespace

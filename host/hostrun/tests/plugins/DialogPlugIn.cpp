@@ -1,7 +1,7 @@
-// Test plug-in "dialog": its menu item "TEST:Dialog:Ask" asks a question in
-// a GTK modal dialog (a label, a field holding "map.pdf", the stock buttons
-// Cancel and OK) and reports the answer and the field's text through the
-// host's activity trace, so that hostrun prints it.
+// Test plug-in "dialog": its menu item "TEST:Dialog:Ask", and a click on a
+// page, ask a question in a GTK modal dialog (a label, a field holding
+// "map.pdf", the stock buttons Cancel and OK) and report the answer and the
+// field's text through the host's activity trace, so that hostrun prints it.
 #include "host/AVMenu.h"
 #include "host/AVTools.h"
 #include "host/Activity.h"
@@ -23,7 +23,7 @@ const char* responseName(int response) {
     }
 }
 
-void ask(void*) {
+void ask() {
     if (!host::windowsAvailable()) {
         host::activityReport("dialog plug-in: no windows to ask in");
         return;
@@ -40,6 +40,7 @@ void ask(void*) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), "gtk-ok", GTK_RESPONSE_OK);
     gtk_widget_grab_focus(entry);
 
+    host::activityReport("dialog plug-in: asking");
     host::avAppBeginModal(dialog);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     host::avAppEndModal();
@@ -48,18 +49,31 @@ void ask(void*) {
     gtk_widget_destroy(dialog);
 }
 
+void askFromMenu(void*) { ask(); }
+
+bool askOnClick(host::AVPageView, int, int, std::uint32_t, int, void*) {
+    ask();
+    return true;
+}
+
 bool importReplaceAndRegister() {
     const host::AVMenu tools = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "Tools");
     const host::AVMenuItem item =
         host::avMenuItemNew("Ask", "TEST:Dialog:Ask", host::AVMenu{}, false, host::AVIcon{});
-    host::avMenuItemSetExecuteProc(item, &ask, nullptr);
+    host::avMenuItemSetExecuteProc(item, &askFromMenu, nullptr);
     host::avMenuAddMenuItem(tools, item, 0x7fff);
     host::avMenuItemRelease(item);
     host::avMenuRelease(tools);
+    host::avAppRegisterForPageViewClicks(&askOnClick, nullptr);
     return true;
 }
 
 bool succeed() { return true; }
+
+bool unload() {
+    host::avAppUnregisterForPageViewClicks(&askOnClick, nullptr);
+    return true;
+}
 
 } // namespace
 
@@ -71,6 +85,6 @@ bool pluginHandshake(std::uint32_t version, host::HandshakeData* data) {
     data->exportTables = &succeed;
     data->importReplaceAndRegister = &importReplaceAndRegister;
     data->initialise = &succeed;
-    data->unload = &succeed;
+    data->unload = &unload;
     return true;
 }
