@@ -263,6 +263,12 @@ void typeInto(GtkWidget* focus, const std::string& text) {
     gtk_text_buffer_insert_interactive_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()), TRUE);
 }
 
+const char* const CloseAskedKey = "host-close-asked";
+
+void forgetCloseAsked(GtkWidget* widget, gpointer) {
+    g_object_set_data(G_OBJECT(widget), CloseAskedKey, nullptr);
+}
+
 } // namespace
 
 std::vector<WindowInfo> inspectForeignWindows() {
@@ -335,12 +341,15 @@ bool closeTopModalWindow(std::string* title) {
         return false;
     *title = textOf(gtk_window_get_title(window));
     GtkWidget* widget = GTK_WIDGET(window);
-    static const char* const AskedKey = "host-close-asked";
-    if (g_object_get_data(G_OBJECT(window), AskedKey)) {
+    if (g_object_get_data(G_OBJECT(window), CloseAskedKey)) {
         gtk_widget_hide(widget);
         return true;
     }
-    g_object_set_data(G_OBJECT(window), AskedKey, GINT_TO_POINTER(1));
+    // Forgotten when the window goes off screen: a dialog shown again is
+    // asked again before it is hidden.
+    g_object_set_data(G_OBJECT(window), CloseAskedKey, GINT_TO_POINTER(1));
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&forgetCloseAsked), nullptr);
+    g_signal_connect(window, "unmap", G_CALLBACK(&forgetCloseAsked), nullptr);
     // What gtk_window_close sends from an idle callback, sent now: GTK gives
     // it to the window unless another holds the grab, and a window nobody
     // handles it for is destroyed.

@@ -83,7 +83,8 @@ bool typeIntoFocusedField(const std::string& text, std::string* error);
 // outer modal window takes the request only after the inner one ended: to
 // close them all, call again each time control is back in the loop. A window
 // asked before and still listed (it refused) is hidden instead, so that
-// repeated calls always come to an end.
+// repeated calls always come to an end; once it was off screen, it is
+// asked first again.
 bool closeTopModalWindow(std::string* title);
 
 } // namespace host

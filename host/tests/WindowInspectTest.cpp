@@ -216,7 +216,12 @@ TEST_F(WindowInspect, ModalWindowsCloseTopFirstAndARefusingOneIsHidden) {
     GtkWidget* stubborn = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(stubborn), "Stubborn");
     gtk_window_set_modal(GTK_WINDOW(stubborn), TRUE);
-    g_signal_connect(stubborn, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    int deleteRequests = 0;
+    g_signal_connect(stubborn, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) {
+                         ++*static_cast<int*>(count);
+                         return TRUE;
+                     }),
+                     &deleteRequests);
     gtk_widget_show(stubborn);
     std::vector<std::string> closed;
     std::string title;
@@ -224,6 +229,12 @@ TEST_F(WindowInspect, ModalWindowsCloseTopFirstAndARefusingOneIsHidden) {
         closed.push_back(title);
     EXPECT_EQ(closed, (std::vector<std::string>{"Stubborn", "Stubborn"}));
     EXPECT_FALSE(gtk_widget_get_visible(stubborn));
+    EXPECT_EQ(deleteRequests, 1);
+    // Shown again (a dialog kept for reuse), it is asked before it is hidden.
+    gtk_widget_show(stubborn);
+    EXPECT_TRUE(closeTopModalWindow(&title));
+    EXPECT_EQ(deleteRequests, 2);
+    EXPECT_TRUE(gtk_widget_get_visible(stubborn));
     gtk_widget_destroy(stubborn);
 
     // A dialog over a dialog, each in its own loop: a recursing source, as
