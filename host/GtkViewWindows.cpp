@@ -9,8 +9,11 @@
 #include "host/PDRender.h"
 #include "host/ViewWindows.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace host {
 
@@ -24,7 +27,9 @@ struct ModuleWindow {
 
 struct ModuleState {
     bool installed = false;
+    bool appWindowClosed = false;
     std::map<void*, ModuleWindow> windows;
+    InputListener inputListener;
 };
 
 ModuleState& moduleState() {
@@ -54,6 +59,17 @@ void paintPage(HostWindow window, AVDoc view) {
     windowShowPage(window, raster, -left, -top);
 }
 
+// Dispatches an input, telling the listener before and after. Each is
+// looked up when it is due: the listener may change during a dispatch.
+template <typename Dispatch>
+void dispatchInput(const InputEvent& event, Dispatch dispatch) {
+    if (const auto before = moduleState().inputListener.before)
+        before(event);
+    const bool handled = dispatch();
+    if (const auto after = moduleState().inputListener.after)
+        after(event, handled);
+}
+
 WindowCallbacks callbacksFor(AVDoc view) {
     WindowCallbacks callbacks;
     callbacks.configure = [](HostWindow window, WindowChange change, const AVDevRect& rect) {
@@ -63,18 +79,27 @@ WindowCallbacks callbacksFor(AVDoc view) {
         else
             windowResized(widget, rect);
     };
-    if (!view)
+    if (!view) {
+        callbacks.closed = [](HostWindow) { moduleState().appWindowClosed = true; };
         return callbacks;
-    callbacks.motion = [view](HostWindow, int x, int y) { avDispatchAdjustCursor(avDocGetPageView(view), x, y); };
+    }
+    callbacks.motion = [view](HostWindow, int x, int y) {
+        dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0},
+                      [&] { return avDispatchAdjustCursor(avDocGetPageView(view), x, y); });
+    };
     callbacks.button = [view](HostWindow, int x, int y, int button, std::uint32_t flags, int clicks) {
-        const AVPageView pageView = avDocGetPageView(view);
-        if (button == 3)
-            avDispatchRightClick(pageView, x, y, flags, clicks);
-        else if (button == 1)
-            avDispatchClick(pageView, x, y, flags, clicks);
+        if (button != 1 && button != 3)
+            return;
+        const InputKind kind = button == 3 ? InputKind::RightClick : InputKind::Click;
+        dispatchInput(InputEvent{kind, view, x, y, flags, clicks, 0}, [&] {
+            const AVPageView pageView = avDocGetPageView(view);
+            return kind == InputKind::RightClick ? avDispatchRightClick(pageView, x, y, flags, clicks)
+                                                 : avDispatchClick(pageView, x, y, flags, clicks);
+        });
     };
     callbacks.key = [view](HostWindow, std::uint16_t key, std::uint32_t flags) {
-        avDispatchKeyDown(avDocGetPageView(view), key, flags);
+        dispatchInput(InputEvent{InputKind::Key, view, 0, 0, flags, 0, key},
+                      [&] { return avDispatchKeyDown(avDocGetPageView(view), key, flags); });
     };
     return callbacks;
 }
@@ -136,6 +161,7 @@ bool installGtkViewWindows() {
         return false;
     const ViewWindowModule module{&createWindow, &destroyWindow, &applyState, &invalidate, nullptr};
     s.installed = true;
+    s.appWindowClosed = false;
     installViewWindowModule(&module);
     return true;
 }
@@ -149,6 +175,21 @@ void uninstallGtkViewWindows() {
 }
 
 bool gtkViewWindowsInstalled() { return moduleState().installed; }
+
+void gtkViewWindowsSetInputListener(InputListener listener) {
+    moduleState().inputListener = std::move(listener);
+}
+
+bool gtkViewWindowsAppWindowClosed() { return moduleState().appWindowClosed; }
+
+bool gtkViewWindowsRunUntilAppWindowClosed() {
+    if (!windowsAvailable() || !moduleState().installed)
+        return false;
+    windowsServeEvents();
+    while (moduleState().installed && !moduleState().appWindowClosed)
+        g_main_context_iteration(nullptr, TRUE);
+    return true;
+}
 
 void* avAppGetGdkWindow() {
     for (const auto& [widget, entry] : moduleState().windows)

@@ -12,6 +12,9 @@
 
 #include "host/AVTypes.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace host {
 
 // Installs the module when a display is present (starting GTK); false, with
@@ -26,5 +29,43 @@ bool gtkViewWindowsInstalled();
 void* avAppGetGdkWindow();
 // The page view's top-left in screen pixels; false without windows.
 bool avPageViewGetScreenOrigin(AVPageView view, int& x, int& y);
+
+// A person's input over a page view, as it is about to be dispatched to the
+// views code: pointer motion (avDispatchAdjustCursor), a left click
+// (avDispatchClick), a right click (avDispatchRightClick) or a key
+// (avDispatchKeyDown). x and y are page-view device pixels (for keys, 0);
+// flags are ModifierFlag bits; clicks counts 1 for a single click and 2 for
+// the second press of a double click; key is the character code.
+enum class InputKind { Move, Click, RightClick, Key };
+struct InputEvent {
+    InputKind kind = InputKind::Move;
+    AVDoc view;
+    int x = 0;
+    int y = 0;
+    std::uint32_t flags = 0;
+    int clicks = 0;
+    std::uint16_t key = 0;
+};
+// Told of each such event: before, just before it is dispatched; after,
+// once it was, with whether a procedure or the active tool handled it (the
+// view may have closed meanwhile). Empty members are not called.
+struct InputListener {
+    std::function<void(const InputEvent&)> before;
+    std::function<void(const InputEvent&, bool handled)> after;
+};
+// Installs the one listener, replacing the previous one; an empty one
+// removes it. The listener must not close the view it is told of.
+void gtkViewWindowsSetInputListener(InputListener listener);
+
+// Whether someone other than the host closed the application window since
+// the module was installed (host/GtkWindows.h, WindowCallbacks::closed).
+bool gtkViewWindowsAppWindowClosed();
+// Runs the default GLib loop, blocking, until the application window is
+// closed that way; the windows stay for the caller to close. Answers false
+// at once, running nothing, without windows. May run inside a nested loop
+// (a plug-in's modal dialog); a caller's own sources keep being dispatched,
+// so a caller running from a recursing source must keep it from running (or
+// from being ready) meanwhile.
+bool gtkViewWindowsRunUntilAppWindowClosed();
 
 } // namespace host

@@ -2,6 +2,7 @@
 
 #include "host/Error.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <clocale>
@@ -27,6 +28,7 @@ struct WindowRecord {
     GdkPixbuf* page = nullptr;
     int scrollX = 0;
     int scrollY = 0;
+    bool closedByOthers = false;
 };
 
 enum class StartState { NotTried, Started, NoDisplay };
@@ -171,6 +173,38 @@ gboolean onDraw(GtkWidget*, cairo_t* cairo, gpointer data) {
     return FALSE;
 }
 
+// Someone other than the host closed the window; its owner hears of it
+// once, however many of the close signals arrive (a destroyed X window is
+// unmapped first).
+void reportClosed(WindowRecord* record) {
+    if (record->closedByOthers)
+        return;
+    record->closedByOthers = true;
+    if (auto closed = record->callbacks.closed)
+        closed(handleOf(record));
+}
+
+gboolean onCloseRequest(GtkWidget*, GdkEvent*, gpointer data) {
+    reportClosed(static_cast<WindowRecord*>(data));
+    // Handled: the views code closes its windows, and GTK must not destroy
+    // a widget a record still points to.
+    return TRUE;
+}
+
+// Under a window manager an unmap is a minimise; without one nobody but
+// another program (xdotool windowunmap) hides the host's windows.
+bool windowManagerRuns(GtkWidget* widget) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    return GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_SUPPORTING_WM_CHECK"));
+}
+
+gboolean onUnmapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+    if (!windowManagerRuns(widget))
+        reportClosed(static_cast<WindowRecord*>(data));
+    return FALSE;
+}
+
 void makePageView(WindowRecord* record) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -191,9 +225,11 @@ void makeToplevel(WindowRecord* record) {
     gtk_window_set_default_size(GTK_WINDOW(toplevel), width(record->rect), height(record->rect));
     gtk_window_move(GTK_WINDOW(toplevel), record->rect.left, record->rect.top);
     g_signal_connect(toplevel, "configure-event", G_CALLBACK(onConfigure), record);
-    // The views code closes its windows; the window manager's close button
-    // must not destroy a widget a record still points to.
-    g_signal_connect(toplevel, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    // The window manager's close button asks with a delete event; another
+    // program may destroy or unmap the native window outright.
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(onCloseRequest), record);
+    g_signal_connect(toplevel, "destroy-event", G_CALLBACK(onCloseRequest), record);
+    g_signal_connect(toplevel, "unmap-event", G_CALLBACK(onUnmapped), record);
     if (record->hasPageView)
         makePageView(record);
     gtk_widget_show_all(toplevel);
@@ -380,6 +416,15 @@ void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int
         raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
         raiseError(errors::BadParameter, "(raster size and pixel count disagree)");
     windowShowPage(window, raster.pixels.data(), raster.width, raster.height, 3, scrollX, scrollY);
+}
+
+bool windowIsHostToplevel(const void* widget) {
+    if (!widget)
+        return false;
+    for (const WindowRecord* record : liveWindows())
+        if (record->toplevel == widget)
+            return true;
+    return false;
 }
 
 void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks) {

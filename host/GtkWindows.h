@@ -100,6 +100,13 @@ void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int
 // Backspace 8, Delete 127, arrows left 28, right 29, up 30, down 31; keys
 // without a code are not reported.
 //
+// closed is told, once, that someone other than the host closed the window:
+// the window manager's close (a delete request), another program destroying
+// its native window (xdotool windowclose) or, when no window manager runs,
+// unmapping it (xdotool windowunmap; under a window manager an unmap is a
+// minimise). The window's record and widget stay until windowDestroy; a
+// window whose native window was destroyed this way shows nothing more.
+//
 // configure is told of every change of the window's screen rectangle,
 // a move (its top-left changed) before a resize (its size changed). With
 // windows it runs as the window system reports the change, from
@@ -110,8 +117,13 @@ struct WindowCallbacks {
     std::function<void(HostWindow, int x, int y, int button, std::uint32_t flags, int clicks)> button;
     std::function<void(HostWindow, std::uint16_t key, std::uint32_t flags)> key;
     std::function<void(HostWindow, WindowChange, const AVDevRect& rect)> configure;
+    std::function<void(HostWindow)> closed;
 };
 // Replaces the window's callbacks; empty members report nothing.
 void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks);
+
+// Whether the widget (a GtkWidget*) is the toplevel of one of the host's
+// windows, as opposed to a window a plug-in made. False for null.
+bool windowIsHostToplevel(const void* widget);
 
 } // namespace host

@@ -13,6 +13,12 @@ VANTOREL_SANITIZER_HOOK const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// Programs whose standard error the tests compare must not end with the
+// count of suppressed leaks.
+VANTOREL_SANITIZER_HOOK const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
     return
         // glibc's newlocale keeps the search path it builds from LOCPATH and

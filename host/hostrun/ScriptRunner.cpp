@@ -59,7 +59,7 @@ int ScriptRunner::modalLevel() const {
 }
 
 bool ScriptRunner::ready() const {
-    if (finished_ || session_.unloadInProgress())
+    if (finished_ || session_.unloadInProgress() || session_.windows().interacting())
         return false;
     return running_.empty() || modalLevel() > running_.back();
 }
@@ -67,17 +67,25 @@ bool ScriptRunner::ready() const {
 bool ScriptRunner::step() {
     if (!ready())
         return !finished_;
-    if (next_ >= commands_.size()) {
+    if (closingModals_) {
+        // One window a dispatch: its loop ends once this returns to it.
+        if (!session_.windows().closeTopModalWindow().empty())
+            return true;
+        closingModals_ = false;
         finish();
-        return false;
+    } else if (next_ >= commands_.size()) {
+        finish();
+    } else {
+        // Taken before it runs, so that a dispatch from inside it runs the next.
+        const ScriptCommand& command = commands_[next_++];
+        running_.push_back(modalLevel());
+        runCommand(command);
+        running_.pop_back();
+        // A command that returns while modal windows are being closed (it
+        // opened one of them) leaves the closing to go on.
+        if (failed_ && !session_.options().keepGoing && !closingModals_)
+            finish();
     }
-    // Taken before it runs, so that a dispatch from inside it runs the next.
-    const ScriptCommand& command = commands_[next_++];
-    running_.push_back(modalLevel());
-    runCommand(command);
-    running_.pop_back();
-    if (failed_ && !session_.options().keepGoing)
-        finish();
     return !finished_;
 }
 
@@ -98,15 +106,25 @@ void ScriptRunner::fail(int line, const std::string& reason) {
     errors_ << "line " << line << ": " << reason << std::endl;
 }
 
+bool ScriptRunner::modalOpen() const {
+    return host::avAppModalDepth() > 0 || session_.windows().modalWindowCount() > 0;
+}
+
 void ScriptRunner::finish() {
-    if (finished_)
+    if (finished_ || closingModals_)
         return;
-    finished_ = true;
-    if (host::avAppModalDepth() > 0) {
-        const int line = commands_.empty() ? 0 : commands_.back().line;
-        fail(line, "the script ended with a modal dialog open");
-        session_.windows().closeModalWindows();
+    // Checked once: after the windows were closed, a modal operation that a
+    // plug-in never ended must not keep the program running.
+    if (!modalsChecked_) {
+        modalsChecked_ = true;
+        if (modalOpen()) {
+            const int line = commands_.empty() ? 0 : commands_.back().line;
+            fail(line, "the script ended with a modal dialog open");
+            closingModals_ = true;
+            return;
+        }
     }
+    finished_ = true;
     g_main_loop_quit(loop_);
 }
 

@@ -7,12 +7,15 @@
 // Other loops a command runs (the host serving window events during idle
 // time, a plug-in draining the loop) find the source not ready, so that
 // commands never run in the middle of another. No command runs while a
-// plug-in unloads.
+// plug-in unloads, nor while the person at the display has the session
+// (`interact`), even inside a modal dialog they opened.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A
-// modal operation still open when the script ends is a failure too (the
-// modal windows are closed, so that the program never hangs in them).
+// modal operation or modal window still open when the script ends is a
+// failure too: the modal windows are then closed, the top one each dispatch
+// (its loop ends once control is back in it), so that the program never
+// hangs in them.
 //
 // Thread: the thread that owns the default main context.
 
@@ -44,6 +47,7 @@ public:
 
 private:
     int modalLevel() const;
+    bool modalOpen() const;
     void runCommand(const ScriptCommand& command);
     void fail(int line, const std::string& reason);
     void finish();
@@ -55,6 +59,8 @@ private:
     std::size_t next_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    bool closingModals_ = false;
+    bool modalsChecked_ = false;
     // The modal level when each running command started, outermost first.
     std::vector<int> running_;
     GMainLoop* loop_ = nullptr;

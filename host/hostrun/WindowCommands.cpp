@@ -1,7 +1,17 @@
 #include "host/hostrun/WindowCommands.h"
 
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Fixed.h"
+#include "host/GtkViewWindows.h"
+#include "host/WindowInspect.h"
+#include "host/WindowSnapshot.h"
 #include "host/hostrun/Commands.h"
+#include "host/hostrun/Numbers.h"
 #include "host/hostrun/Transcript.h"
+
+#include <sstream>
 
 namespace hostrun {
 
@@ -17,7 +27,8 @@ public:
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
     }
-    void closeModalWindows() override {}
+    bool interacting() const override { return false; }
+    std::string closeTopModalWindow() override { return ""; }
     int modalWindowCount() override { return 0; }
 
 private:
@@ -26,33 +37,139 @@ private:
     }
 };
 
-// Windows are on screen, but reading and pressing their widgets is not part
-// of this program yet: each command says so rather than doing nothing.
-class PendingWindowCommands : public WindowCommands {
-public:
-    std::vector<std::string> showWindows() override { throw notYet("show windows"); }
-    void answer(const std::string&) override { throw notYet("answer"); }
-    void type(const std::string&) override { throw notYet("type"); }
-    void snapshot(const std::string&) override { throw notYet("snapshot"); }
-    // A person's session is an addition to a script, never its check: the
-    // script's result stands.
-    void interact(Transcript& transcript) override {
-        transcript.line("interact is not available in this build: the session goes on");
+// The names `key` takes for the keys that are not characters.
+std::string keyWord(std::uint16_t key) {
+    switch (key) {
+    case 8: return "Backspace";
+    case 9: return "Tab";
+    case 13: return "Return";
+    case 27: return "Escape";
+    case 28: return "Left";
+    case 29: return "Right";
+    case 30: return "Up";
+    case 31: return "Down";
+    case 127: return "Delete";
+    case ' ': return "Space";
+    default: break;
     }
-    void closeModalWindows() override {}
-    int modalWindowCount() override { return 0; }
+    if (key > ' ' && key < 127)
+        return std::string(1, static_cast<char>(key));
+    return "U+" + std::to_string(key);
+}
+
+std::string modifierWords(std::uint32_t flags) {
+    std::string words;
+    if (flags & host::ModifierShift)
+        words += " shift";
+    if (flags & host::ModifierControl)
+        words += " ctrl";
+    if (flags & host::ModifierAlt)
+        words += " alt";
+    return words;
+}
+
+// The script command that does what the person just did.
+std::string commandFor(const host::InputEvent& event) {
+    const std::string point = std::to_string(event.x) + " " + std::to_string(event.y) + " device";
+    switch (event.kind) {
+    case host::InputKind::Move: return "move " + point;
+    case host::InputKind::Click:
+        return "click " + point + modifierWords(event.flags) + (event.clicks == 2 ? " double" : "");
+    case host::InputKind::RightClick: return "right-click " + point + modifierWords(event.flags);
+    case host::InputKind::Key: return "key " + keyWord(event.key) + modifierWords(event.flags);
+    }
+    return "";
+}
+
+// Where a pointer event lands on the page, as `move` prints it.
+std::string pagePointText(const host::InputEvent& event) {
+    const host::FixedPoint page =
+        host::avPageViewDevicePointToPage(host::avDocGetPageView(event.view), host::AVDevPoint{event.x, event.y});
+    return "device " + std::to_string(event.x) + " " + std::to_string(event.y) + ", page " +
+           formatNumber(host::fixedToDouble(page.h)) + " " + formatNumber(host::fixedToDouble(page.v));
+}
+
+// Windows on screen, read and pressed through GTK by the host's window
+// inspection.
+class ScreenWindowCommands : public WindowCommands {
+public:
+    std::vector<std::string> showWindows() override {
+        std::vector<std::string> lines;
+        std::istringstream text(host::renderWindows(host::inspectForeignWindows()));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    void answer(const std::string& label) override {
+        std::string error;
+        if (!host::answerModalWindow(label, &error))
+            throw CommandFailure(error);
+    }
+    void type(const std::string& text) override {
+        std::string error;
+        if (!host::typeIntoFocusedField(text, &error))
+            throw CommandFailure(error);
+    }
+    void snapshot(const std::string& path) override {
+        std::string error;
+        if (!host::snapshotApplicationWindow(path, &error))
+            throw CommandFailure(error);
+    }
+    void interact(Transcript& transcript) override {
+        transcript.line("the session is the person's until the application window is closed");
+        // Each event is echoed as its command, which stays open until the
+        // next event, so that what the plug-ins print while it is
+        // dispatched stands beneath it.
+        bool eventOpen = false;
+        std::string pointText;  // taken before the dispatch, which may close the view
+        host::InputListener listener;
+        listener.before = [&](const host::InputEvent& event) {
+            if (eventOpen)
+                transcript.endCommand();
+            transcript.beginCommand(commandFor(event));
+            eventOpen = true;
+            pointText = event.kind == host::InputKind::Key ? "" : pagePointText(event);
+        };
+        listener.after = [&](const host::InputEvent& event, bool handled) {
+            const std::string result = handled ? "handled" : "not handled";
+            if (event.kind == host::InputKind::Key)
+                transcript.line("key " + std::to_string(event.key) + ": " + result);
+            else
+                transcript.line(pointText + ": " + result);
+        };
+        host::gtkViewWindowsSetInputListener(listener);
+        interacting_ = true;
+        const auto stopListening = [&] {
+            interacting_ = false;
+            host::gtkViewWindowsSetInputListener(host::InputListener{});
+            if (eventOpen)
+                transcript.endCommand();
+        };
+        try {
+            host::gtkViewWindowsRunUntilAppWindowClosed();
+        } catch (...) {
+            stopListening();
+            throw;
+        }
+        stopListening();
+        transcript.line("the application window was closed");
+    }
+    bool interacting() const override { return interacting_; }
+    int modalWindowCount() override { return host::countForeignModalWindows(); }
+    std::string closeTopModalWindow() override {
+        std::string title;
+        return host::closeTopModalWindow(&title) ? (title.empty() ? "(untitled)" : title) : "";
+    }
 
 private:
-    static CommandFailure notYet(const std::string& command) {
-        return CommandFailure(command + ": the window commands are not available in this build");
-    }
+    bool interacting_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<WindowCommands> makeWindowCommands(bool windowsOn) {
     if (windowsOn)
-        return std::make_unique<PendingWindowCommands>();
+        return std::make_unique<ScreenWindowCommands>();
     return std::make_unique<NoWindowCommands>();
 }
 

@@ -29,10 +29,16 @@ public:
     // Writes a PNG of the application window as it stands.
     virtual void snapshot(const std::string& path) = 0;
     // Hands the session to the person at the display until the application
-    // window closes, printing each event as the scripted commands do.
+    // window closes, printing each event as the scripted command that does
+    // the same is echoed. Runs the GLib loop meanwhile; interacting() is
+    // true throughout, and no script command runs then, not even inside a
+    // modal dialog the person opened (the dialog is theirs).
     virtual void interact(Transcript& transcript) = 0;
-    // Closes the modal windows still open (the script ended inside one).
-    virtual void closeModalWindows() = 0;
+    virtual bool interacting() const = 0;
+    // Asks the top modal window to close and answers its title; empty when
+    // none is open. A modal window's loop ends once control is back in it,
+    // so the runner calls this once a dispatch until nothing is left.
+    virtual std::string closeTopModalWindow() = 0;
     // How many modal windows are open now: the script's next command may
     // run inside the loop of one that a running command opened.
     virtual int modalWindowCount() = 0;

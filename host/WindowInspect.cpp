@@ -1,0 +1,364 @@
+#include "host/WindowInspect.h"
+
+#include "host/GtkWindows.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace host {
+namespace {
+
+const char* const NoWindowsText = "no windows: no display";
+
+std::string textOf(const gchar* text) { return text ? text : ""; }
+
+// The toplevels GTK lists that a person sees and the host did not make,
+// oldest first.
+std::vector<GtkWindow*> foreignToplevels() {
+    std::vector<GtkWindow*> windows;
+    if (!windowsAvailable())
+        return windows;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        GtkWidget* widget = GTK_WIDGET(window);
+        if (!gtk_widget_get_visible(widget) || windowIsHostToplevel(widget))
+            continue;
+        GdkWindow* native = gtk_widget_get_window(widget);
+        if (!native || gdk_window_get_parent(native) != gdk_screen_get_root_window(gtk_widget_get_screen(widget)))
+            continue;
+        windows.push_back(window);
+    }
+    g_list_free(toplevels);
+    return windows;
+}
+
+// The first label inside the widget, depth first: the text a button shows.
+GtkLabel* firstLabelIn(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget))
+        return GTK_LABEL(widget);
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GtkLabel* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child && !found; child = child->next)
+        found = firstLabelIn(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+std::string shownButtonText(GtkButton* button) {
+    if (GtkLabel* label = firstLabelIn(GTK_WIDGET(button)))
+        return textOf(gtk_label_get_text(label));
+    return textOf(gtk_button_get_label(button));
+}
+
+// Stock buttons (wx's OK and Cancel among them) keep the stock id as their
+// label and show its translated text.
+bool usesStock(GtkButton* button) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return gtk_button_get_use_stock(button);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+std::string activeChoiceText(GtkComboBox* combo) {
+    if (GTK_IS_COMBO_BOX_TEXT(combo)) {
+        gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+        const std::string result = textOf(text);
+        g_free(text);
+        return result;
+    }
+    GtkTreeModel* model = gtk_combo_box_get_model(combo);
+    GtkTreeIter iter;
+    if (!model || !gtk_combo_box_get_active_iter(combo, &iter))
+        return "";
+    // The entry-text column when one is set, else the first column of text.
+    int column = gtk_combo_box_get_has_entry(combo) ? gtk_combo_box_get_entry_text_column(combo) : -1;
+    for (int i = 0; column < 0 && i < gtk_tree_model_get_n_columns(model); ++i)
+        if (gtk_tree_model_get_column_type(model, i) == G_TYPE_STRING)
+            column = i;
+    if (column < 0)
+        return "";
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, column, &text, -1);
+    const std::string result = textOf(text);
+    g_free(text);
+    return result;
+}
+
+std::string textViewText(GtkTextView* view) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    const std::string result = textOf(text);
+    g_free(text);
+    return result;
+}
+
+// Describes the widget when it is one of the kinds listed; false for a
+// container or another kind, whose children are then looked at.
+bool describe(GtkWidget* widget, WidgetInfo& info) {
+    info.sensitive = gtk_widget_get_sensitive(widget);
+    if (GTK_IS_CHECK_BUTTON(widget)) {
+        info.kind = WidgetInfo::Kind::CheckBox;
+        info.text = shownButtonText(GTK_BUTTON(widget));
+        info.checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+    } else if (GTK_IS_BUTTON(widget)) {
+        info.kind = WidgetInfo::Kind::Button;
+        info.text = shownButtonText(GTK_BUTTON(widget));
+        if (usesStock(GTK_BUTTON(widget)))
+            info.stockId = textOf(gtk_button_get_label(GTK_BUTTON(widget)));
+    } else if (GTK_IS_COMBO_BOX(widget)) {
+        info.kind = WidgetInfo::Kind::Choice;
+        info.text = activeChoiceText(GTK_COMBO_BOX(widget));
+    } else if (GTK_IS_ENTRY(widget)) {
+        info.kind = WidgetInfo::Kind::Field;
+        info.text = textOf(gtk_entry_get_text(GTK_ENTRY(widget)));
+    } else if (GTK_IS_TEXT_VIEW(widget)) {
+        info.kind = WidgetInfo::Kind::Field;
+        info.text = textViewText(GTK_TEXT_VIEW(widget));
+    } else if (GTK_IS_LABEL(widget)) {
+        info.kind = WidgetInfo::Kind::Label;
+        info.text = textOf(gtk_label_get_text(GTK_LABEL(widget)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void collectWidgets(GtkWidget* widget, std::vector<WidgetInfo>& widgets) {
+    if (!gtk_widget_get_visible(widget))
+        return;
+    WidgetInfo info;
+    if (describe(widget, info)) {
+        widgets.push_back(std::move(info));
+        return;
+    }
+    if (!GTK_IS_CONTAINER(widget))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child; child = child->next)
+        collectWidgets(GTK_WIDGET(child->data), widgets);
+    g_list_free(children);
+}
+
+WindowInfo inspect(GtkWindow* window) {
+    GtkWidget* widget = GTK_WIDGET(window);
+    GdkWindow* native = gtk_widget_get_window(widget);
+    WindowInfo info;
+    info.title = textOf(gtk_window_get_title(window));
+    gdk_window_get_origin(native, &info.x, &info.y);
+    info.width = gdk_window_get_width(native);
+    info.height = gdk_window_get_height(native);
+    info.modal = gtk_window_get_modal(window);
+    info.insensitive = !gtk_widget_is_sensitive(widget);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(window));
+    for (GList* child = children; child; child = child->next)
+        collectWidgets(GTK_WIDGET(child->data), info.widgets);
+    g_list_free(children);
+    return info;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c; break;
+        }
+    }
+    return out + "\"";
+}
+
+std::string widgetLine(const WidgetInfo& widget) {
+    std::string line = "  ";
+    switch (widget.kind) {
+    case WidgetInfo::Kind::Label: line += "label " + quoted(widget.text); break;
+    case WidgetInfo::Kind::Field: line += "field " + quoted(widget.text); break;
+    case WidgetInfo::Kind::CheckBox:
+        line += "check " + quoted(widget.text) + (widget.checked ? " on" : " off");
+        break;
+    case WidgetInfo::Kind::Choice: line += "choice " + quoted(widget.text); break;
+    case WidgetInfo::Kind::Button:
+        line += "button " + quoted(widget.text);
+        if (!widget.stockId.empty())
+            line += " (" + widget.stockId + ")";
+        break;
+    }
+    if (!widget.sensitive)
+        line += " insensitive";
+    return line + "\n";
+}
+
+std::string windowLine(const WindowInfo& window) {
+    // Integers only: no locale can change how they print.
+    char place[96];
+    std::snprintf(place, sizeof place, " at %d,%d size %dx%d", window.x, window.y, window.width, window.height);
+    std::string line = "window " + quoted(window.title) + place;
+    if (window.modal)
+        line += " modal";
+    if (window.insensitive)
+        line += " insensitive";
+    return line + "\n";
+}
+
+// The modal window holding GTK's grab, else the newest listed modal window.
+GtkWindow* topModalWindow() {
+    GtkWindow* newest = nullptr;
+    GtkWidget* grab = gtk_grab_get_current();
+    for (GtkWindow* window : foreignToplevels()) {
+        if (!gtk_window_get_modal(window))
+            continue;
+        if (grab && gtk_widget_get_toplevel(grab) == GTK_WIDGET(window))
+            return window;
+        newest = window;
+    }
+    return newest;
+}
+
+GtkButton* findButton(GtkWidget* widget, const std::string& label) {
+    if (!gtk_widget_get_visible(widget))
+        return nullptr;
+    if (GTK_IS_BUTTON(widget) && !GTK_IS_CHECK_BUTTON(widget)) {
+        auto* button = GTK_BUTTON(widget);
+        if (shownButtonText(button) == label || textOf(gtk_button_get_label(button)) == label)
+            return button;
+        return nullptr;
+    }
+    if (!GTK_IS_CONTAINER(widget) || GTK_IS_COMBO_BOX(widget))
+        return nullptr;
+    GtkButton* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child && !found; child = child->next)
+        found = findButton(GTK_WIDGET(child->data), label);
+    g_list_free(children);
+    return found;
+}
+
+std::string titleOf(GtkWindow* window) { return quoted(textOf(gtk_window_get_title(window))); }
+
+bool fail(std::string* error, const std::string& text) {
+    *error = text;
+    return false;
+}
+
+// Inserts the text where the cursor is, replacing the selection.
+void typeInto(GtkWidget* focus, const std::string& text) {
+    if (GTK_IS_ENTRY(focus)) {
+        GtkEditable* editable = GTK_EDITABLE(focus);
+        gtk_editable_delete_selection(editable);
+        gint position = gtk_editable_get_position(editable);
+        gtk_editable_insert_text(editable, text.c_str(), static_cast<gint>(text.size()), &position);
+        gtk_editable_set_position(editable, position);
+        return;
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus));
+    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+    gtk_text_buffer_insert_interactive_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()), TRUE);
+}
+
+const char* const CloseAskedKey = "host-close-asked";
+
+void forgetCloseAsked(GtkWidget* widget, gpointer) {
+    g_object_set_data(G_OBJECT(widget), CloseAskedKey, nullptr);
+}
+
+} // namespace
+
+std::vector<WindowInfo> inspectForeignWindows() {
+    std::vector<WindowInfo> windows;
+    for (GtkWindow* window : foreignToplevels())
+        windows.push_back(inspect(window));
+    return windows;
+}
+
+int countForeignModalWindows() {
+    int count = 0;
+    for (GtkWindow* window : foreignToplevels())
+        count += gtk_window_get_modal(window) ? 1 : 0;
+    return count;
+}
+
+std::string renderWindows(const std::vector<WindowInfo>& windows) {
+    if (windows.empty())
+        return "no windows\n";
+    std::string text;
+    for (const WindowInfo& window : windows) {
+        text += windowLine(window);
+        for (const WidgetInfo& widget : window.widgets)
+            text += widgetLine(widget);
+    }
+    return text;
+}
+
+bool answerModalWindow(const std::string& label, std::string* error) {
+    if (!windowsAvailable())
+        return fail(error, NoWindowsText);
+    GtkWindow* window = topModalWindow();
+    if (!window)
+        return fail(error, "no modal window is open");
+    GtkButton* button = findButton(GTK_WIDGET(window), label);
+    if (!button)
+        return fail(error, "no button " + quoted(label) + " in window " + titleOf(window));
+    if (!gtk_widget_is_sensitive(GTK_WIDGET(button)))
+        return fail(error, "button " + quoted(label) + " in window " + titleOf(window) + " is insensitive");
+    gtk_button_clicked(button);
+    return true;
+}
+
+bool typeIntoFocusedField(const std::string& text, std::string* error) {
+    if (!windowsAvailable())
+        return fail(error, NoWindowsText);
+    GtkWindow* window = topModalWindow();
+    if (!window) {
+        const std::vector<GtkWindow*> windows = foreignToplevels();
+        if (windows.empty())
+            return fail(error, "no window to type into");
+        window = windows.back();
+    }
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
+        return fail(error, "no field has the focus in window " + titleOf(window));
+    if (!gtk_widget_is_sensitive(focus) ||
+        (GTK_IS_ENTRY(focus) ? !gtk_editable_get_editable(GTK_EDITABLE(focus))
+                             : !gtk_text_view_get_editable(GTK_TEXT_VIEW(focus))))
+        return fail(error, "the focused field in window " + titleOf(window) + " takes no text");
+    typeInto(focus, text);
+    return true;
+}
+
+bool closeTopModalWindow(std::string* title) {
+    if (!windowsAvailable())
+        return false;
+    GtkWindow* window = topModalWindow();
+    if (!window)
+        return false;
+    *title = textOf(gtk_window_get_title(window));
+    GtkWidget* widget = GTK_WIDGET(window);
+    if (g_object_get_data(G_OBJECT(window), CloseAskedKey)) {
+        gtk_widget_hide(widget);
+        return true;
+    }
+    // Forgotten when the window goes off screen: a dialog shown again is
+    // asked again before it is hidden.
+    g_object_set_data(G_OBJECT(window), CloseAskedKey, GINT_TO_POINTER(1));
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&forgetCloseAsked), nullptr);
+    g_signal_connect(window, "unmap", G_CALLBACK(&forgetCloseAsked), nullptr);
+    // What gtk_window_close sends from an idle callback, sent now: GTK gives
+    // it to the window unless another holds the grab, and a window nobody
+    // handles it for is destroyed.
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,90 @@
+#pragma once
+// The windows on screen that are not the host's own (the plug-ins' frames,
+// dialogs and message boxes), read through GTK, and the few things a script
+// does with them: press a button of the top modal window, type into its
+// focused field, close every modal window.
+//
+// A window is listed when it is a visible GTK toplevel whose native window
+// is a child of the root window and which is not one of the host's windows
+// (host/GtkWindows.h): hidden helper windows, adopted containers and tooltips
+// stay out. Windows come in the order GTK made them, oldest first.
+//
+// Without windows (host/GtkWindows.h, windowsAvailable) nothing is listed
+// and every action fails with a text saying so. None of these calls runs
+// the GLib loop. This header includes no GTK. User-interface thread only.
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One widget of a window, in widget order (depth first, children in their
+// container's order). Hidden widgets and what they hold are left out; a
+// button, field or choice is one entry, its inner widgets are not listed.
+struct WidgetInfo {
+    enum class Kind { Label, Field, CheckBox, Choice, Button };
+    Kind kind = Kind::Label;
+    // Label: its text; Field: the text in it; CheckBox: its label; Choice:
+    // the active item's text ("" when none); Button: the text it shows.
+    std::string text;
+    // Button only: the stock id of a stock button ("gtk-ok"), whose shown
+    // text is the stock item's translated label; empty otherwise.
+    std::string stockId;
+    bool checked = false;    // CheckBox (also radio buttons) only
+    bool sensitive = true;
+};
+
+struct WindowInfo {
+    std::string title;
+    int x = 0;  // screen pixels of the window's top-left
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool modal = false;
+    bool insensitive = false;
+    std::vector<WidgetInfo> widgets;
+};
+
+// The windows not the host's, as described above; empty without windows.
+std::vector<WindowInfo> inspectForeignWindows();
+
+// How many of those windows are modal; cheap enough to ask on every turn
+// of the loop (no widget is read).
+int countForeignModalWindows();
+
+// One line a window and one a widget beneath it, indented by two spaces,
+// texts in double quotes (a quote, a backslash and line breaks escaped), each
+// line ending in '\n'; "no windows\n" for an empty list. For instance:
+//   window "Export" at 120,80 size 300x160 modal
+//     label "Name:"
+//     field "map.pdf"
+//     check "Open after export" on
+//     choice "A4"
+//     button "OK" (gtk-ok)
+std::string renderWindows(const std::vector<WindowInfo>& windows);
+
+// Presses (gtk_button_clicked) the first sensitive button of the top modal
+// window whose shown text or label property (a stock id such as "gtk-ok")
+// is `label`. The top modal window is the one holding GTK's grab, else the
+// newest listed modal window. False with a text in *error (never null) when
+// no modal window is open or it has no such button.
+bool answerModalWindow(const std::string& label, std::string* error);
+
+// Types the text into the focused field (an entry or a text view) of the top
+// modal window, else of the newest listed window, as a person's keys would:
+// the selection is replaced and the cursor moves past the text. False with a
+// text in *error when there is no window or its focus is not a field.
+bool typeIntoFocusedField(const std::string& text, std::string* error);
+
+// Asks the top modal window to close, as the window manager's close button
+// does (a delete request), and answers its title; false when no modal window
+// is listed. A dialog running its own loop (gtk_dialog_run, a plug-in's
+// modal) ends that loop only once the caller has returned to it, and an
+// outer modal window takes the request only after the inner one ended: to
+// close them all, call again each time control is back in the loop. A window
+// asked before and still listed (it refused) is hidden instead, so that
+// repeated calls always come to an end; once it was off screen, it is
+// asked first again.
+bool closeTopModalWindow(std::string* title);
+
+} // namespace host

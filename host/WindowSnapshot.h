@@ -1,0 +1,20 @@
+#pragma once
+// A picture of the application window as a person sees it: what the screen
+// shows over the window's rectangle, plug-in windows lying over it included
+// (a capture of the window alone would show black where they overlap it).
+// This header includes no GTK. User-interface thread only.
+
+#include <string>
+
+namespace host {
+
+// Serves pending events, lets every visible window paint what it has queued,
+// then writes the screen over the application window's rectangle (clipped to
+// the screen) to `file` as a PNG. False with a text in *error (never null)
+// without windows, without an application window on screen, or when the
+// file cannot be written. Runs the default GLib loop meanwhile (for at most
+// about a second when a window never paints): a caller's own sources may be
+// dispatched inside this call.
+bool snapshotApplicationWindow(const std::string& file, std::string* error);
+
+} // namespace host

@@ -1,0 +1,235 @@
+// hostrun with windows on a (virtual) display without a window manager: a
+// plug-in's modal dialog listed, typed into and answered from the script, a
+// dialog left open closed at the end, a picture of the application window,
+// and a person's pointer (xdotool) during `interact`. Waiting reads
+// hostrun's output line by line; ctest's time-out stops a run that hangs.
+#include "host/tests/PdfFixtures.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+using vantorel::testing::CommandResult;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+
+const std::string program = VANTOREL_HOSTRUN_PROGRAM;
+const std::string testPlugIns = VANTOREL_TEST_PLUGINS_DIR;
+const std::string dialogPlugIns = VANTOREL_DIALOG_PLUGINS_DIR;
+
+std::string hostrunCommand(const std::string& plugIns, const std::string& args) {
+    return shellQuoted(program) + " --plugins " + shellQuoted(plugIns) + " " + args;
+}
+
+TEST(HostrunWindows, APlugInsDialogIsListedTypedIntoAndAnswered) {
+    struct Case {
+        const char* answer;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"OK", "dialog plug-in: answered OK with copy.pdf"},
+        {"gtk-cancel", "dialog plug-in: answered Cancel with copy.pdf"},
+    };
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    for (const Case& c : cases) {
+        // The commands after `menu` run inside the dialog's own loop.
+        const std::string script = folder.write("dialog.hostrun", std::string("menu TEST:Dialog:Ask\n"
+                                                                              "show windows\n"
+                                                                              "type copy.pdf\n"
+                                                                              "answer ") +
+                                                                      c.answer + "\necho after\n");
+        const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+        EXPECT_EQ(result.status, 0) << result.output;
+        const std::string& out = result.output;
+        EXPECT_NE(out.find("> show windows\n  windows:\n  window \"Export\" at "), std::string::npos) << out;
+        EXPECT_NE(out.find(" modal\n    label \"Export the map?\"\n    field \"map.pdf\"\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("\n    button \"OK\" (gtk-ok)\n"), std::string::npos) << out;
+        const std::size_t reported = out.find(c.reported);
+        EXPECT_NE(reported, std::string::npos) << out;
+        EXPECT_LT(reported, out.find("> echo after\n  after\n")) << out;
+    }
+}
+
+TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");
+    const std::string command = hostrunCommand(dialogPlugIns, shellQuoted(script));
+    const CommandResult errors = runCommand(command + " 2>&1 >/dev/null");
+    EXPECT_EQ(errors.status, 1);
+    EXPECT_EQ(errors.output, "line 2: the script ended with a modal dialog open\n");
+    const CommandResult out = runCommand(command + " 2>/dev/null");
+    EXPECT_NE(out.output.find("dialog plug-in: answered closed with map.pdf"), std::string::npos) << out.output;
+}
+
+TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
+    const std::string pdf = hosttest::writePagesPdf("snapshot.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string png = folder.pathOf("shot.png");
+    const std::string script = folder.write("shot.hostrun", "open " + pdf + "\nsnapshot " + png + "\n");
+    const CommandResult result =
+        runCommand(hostrunCommand(dialogPlugIns, "--view-size 300x200 " + shellQuoted(script)) + " 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
+    ASSERT_NE(picture, nullptr) << error->message;
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 300);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 200);
+    std::set<int> colours;
+    for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 5)
+        for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 5) {
+            const guchar* p = gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
+                              x * gdk_pixbuf_get_n_channels(picture);
+            colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
+        }
+    // The white page on the view's grey.
+    EXPECT_EQ(colours.count(0xFFFFFF), 1u);
+    EXPECT_EQ(colours.count(0x808080), 1u);
+    g_object_unref(picture);
+
+    const std::string noFolder = folder.write("bad.hostrun", "snapshot " + folder.pathOf("none/shot.png") + "\n");
+    const CommandResult bad = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(noFolder)) + " 2>&1 >/dev/null");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.output.rfind("line 1: cannot write ", 0), 0u) << bad.output;
+}
+
+// hostrun running beside the test, its output read as it comes.
+class RunningHostrun {
+public:
+    explicit RunningHostrun(const std::string& command)
+        : pipe_(popen(("echo $$; exec " + command + " 2>&1").c_str(), "r")) {
+        if (pipe_)
+            pid_ = std::stoi(readLine());
+    }
+    ~RunningHostrun() {
+        if (pipe_)
+            pclose(pipe_);
+    }
+    const std::string& output() const { return output_; }
+    int pid() const { return pid_; }
+
+    // Reads until the output holds the text after `from`; false at the end.
+    bool readUntil(const std::string& text, std::size_t from = 0) {
+        while (output_.find(text, from) == std::string::npos) {
+            const std::string line = readLine();
+            if (line.empty())
+                return false;
+            output_ += line;
+        }
+        return true;
+    }
+    // Reads to the end and answers the exit status.
+    int finish() {
+        for (std::string line; !(line = readLine()).empty();)
+            output_ += line;
+        const int status = pclose(pipe_);
+        pipe_ = nullptr;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string readLine() {
+        char buffer[4096];
+        return pipe_ && std::fgets(buffer, sizeof buffer, pipe_) ? buffer : "";
+    }
+
+    FILE* pipe_ = nullptr;
+    int pid_ = 0;
+    std::string output_;
+};
+
+// The text after `prefix` up to the end of its line.
+std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from = 0) {
+    const std::size_t at = text.find(prefix, from);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + prefix.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheRun) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("interact.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    // The scripted move first, for the page point it gives.
+    const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\n");
+    RunningHostrun run(hostrunCommand(testPlugIns, "--interactive " + shellQuoted(script)));
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::size_t handedOver = run.output().size();
+
+    // The view window (named after its file) holds the page view at its
+    // top-left; the application window is the other one, without a name.
+    const std::string pid = std::to_string(run.pid());
+    const CommandResult view = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^interact.pdf$'");
+    ASSERT_TRUE(view.ok()) << view.output;
+    const std::string viewId = view.output.substr(0, view.output.find('\n'));
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + viewId + " 37 45").ok());
+    ASSERT_TRUE(run.readUntil("> move 37 45 device\n", handedOver)) << run.output();
+    ASSERT_TRUE(runCommand("xdotool click 1").ok());
+    ASSERT_TRUE(run.readUntil("> click 37 45 device\n", handedOver)) << run.output();
+
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
+    ASSERT_TRUE(app.ok()) << app.output;
+    ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+
+    const std::string& out = run.output();
+    // The same page point as the scripted move, and plug-in "a"'s cursor
+    // procedure ran (its log table lookup shows).
+    // The same line as the scripted move's: the same page point, and test
+    // plug-in "a"'s cursor procedure handled it.
+    const std::string scripted = restOfLine(out, "device 37 45, page ");
+    ASSERT_LT(out.find("device 37 45, page "), handedOver) << out;
+    const std::size_t handledAt = scripted.rfind(": handled");
+    ASSERT_NE(handledAt, std::string::npos) << out;
+    const std::string point = scripted.substr(0, handledAt);
+    EXPECT_NE(out.find("> move 37 45 device\n  device 37 45, page " + scripted + "\n", handedOver), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> click 37 45 device\n  device 37 45, page " + point + ": not handled\n", handedOver),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("the application window was closed", handedOver), std::string::npos) << out;
+}
+
+TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("ask.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("ask.hostrun", "open " + pdf + "\n");
+    RunningHostrun run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::size_t handedOver = run.output().size();
+    const std::string pid = std::to_string(run.pid());
+
+    // A click on the page asks in a dialog; the script, though it has no
+    // command left, neither runs nor closes it: Escape does.
+    const CommandResult view = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^ask.pdf$'");
+    ASSERT_TRUE(view.ok()) << view.output;
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + view.output.substr(0, view.output.find('\n')) +
+                           " 20 20 click 1")
+                    .ok());
+    ASSERT_TRUE(run.readUntil("dialog plug-in: asking", handedOver)) << run.output();
+    const CommandResult dialog = runCommand("xdotool search --sync --all --onlyvisible --pid " + pid + " --name '^Export$'");
+    ASSERT_TRUE(dialog.ok()) << dialog.output;
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + dialog.output.substr(0, dialog.output.find('\n')) +
+                           " 5 5 key Escape")
+                    .ok());
+    ASSERT_TRUE(run.readUntil("dialog plug-in: answered closed with map.pdf", handedOver)) << run.output();
+
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
+    ASSERT_TRUE(app.ok()) << app.output;
+    ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// Other programs' windows seen and driven through GTK (the way a script
+// sees a plug-in's dialogs), pictures of the application window, and a
+// person's input and closing reaching the views code, on a (virtual) display
+// without a window manager. Dialogs run modally from the test body; what a
+// script would do runs from an idle callback inside the dialog's loop.
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Driver.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
+#include "host/WindowSnapshot.h"
+#include "host/tests/PdfFixtures.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, ...) would break the headers above.
+#include <gdk/gdkx.h>
+
+using namespace host;
+using vantorel::testing::runCommand;
+
+namespace {
+
+void waitUntil(const std::function<bool()>& done) {
+    windowsServeEvents();
+    while (!done())
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+// Runs the step from an idle callback (once, inside whatever loop runs
+// next), as a script command runs inside a plug-in's modal loop.
+guint runSoon(std::function<void()>* step) {
+    return g_idle_add(+[](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+    }, step);
+}
+
+// A plug-in's question: a label, a field, a check box, a choice and three
+// buttons, two of them stock buttons.
+GtkWidget* makeExportDialog() {
+    GtkWidget* dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), "Export");
+    gtk_window_move(GTK_WINDOW(dialog), 50, 60);
+    GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_add(GTK_CONTAINER(content), gtk_label_new("Name:"));
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), "map.pdf");
+    gtk_container_add(GTK_CONTAINER(content), entry);
+    GtkWidget* check = gtk_check_button_new_with_label("Open after export");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), TRUE);
+    gtk_container_add(GTK_CONTAINER(content), check);
+    GtkWidget* choice = gtk_combo_box_text_new();
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(choice), "A4");
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(choice), "A3");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(choice), 1);
+    gtk_container_add(GTK_CONTAINER(content), choice);
+    GtkWidget* hidden = gtk_label_new("never shown");
+    gtk_container_add(GTK_CONTAINER(content), hidden);
+    gtk_widget_show_all(content);
+    gtk_widget_hide(hidden);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Later", 7);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "gtk-cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "gtk-ok", GTK_RESPONSE_OK);
+    gtk_widget_grab_focus(entry);
+    return dialog;
+}
+
+// The shown text of the stock button listed with that id.
+std::string shownTextOf(const WindowInfo& window, const std::string& stockId) {
+    for (const WidgetInfo& widget : window.widgets)
+        if (widget.kind == WidgetInfo::Kind::Button && widget.stockId == stockId)
+            return widget.text;
+    return "";
+}
+
+class WindowInspect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppConfig config;
+        config.windows = true;
+        config.viewWidth = 300;
+        config.viewHeight = 200;
+        avAppInitialize(config);
+        ASSERT_TRUE(gtkViewWindowsInstalled());
+        waitUntil([] { return gdk_window_is_viewable(static_cast<GdkWindow*>(avAppGetGdkWindow())) != 0; });
+    }
+    void TearDown() override {
+        gtkViewWindowsSetInputListener(InputListener{});
+        avAppInitialize(AppConfig{});
+    }
+};
+
+TEST_F(WindowInspect, AModalDialogIsListedWithItsTextsAndAnsweredByStockIdOrShownText) {
+    // Only the host's windows are up: nothing is listed, nothing answered.
+    EXPECT_EQ(renderWindows(inspectForeignWindows()), "no windows\n");
+    std::string error;
+    EXPECT_FALSE(answerModalWindow("gtk-ok", &error));
+    EXPECT_EQ(error, "no modal window is open");
+
+    struct Case {
+        std::string answer;  // "shown OK" stands for the stock OK's shown text
+        int response;
+    };
+    const Case cases[] = {
+        {"gtk-ok", GTK_RESPONSE_OK},
+        {"shown OK", GTK_RESPONSE_OK},
+        {"gtk-cancel", GTK_RESPONSE_CANCEL},
+        {"Later", 7},
+    };
+    for (const Case& c : cases) {
+        GtkWidget* dialog = makeExportDialog();
+        std::string listing, shownOk, missingError;
+        bool answered = false;
+        std::function<void()> script = [&] {
+            const std::vector<WindowInfo> windows = inspectForeignWindows();
+            listing = renderWindows(windows);
+            shownOk = windows.empty() ? "" : shownTextOf(windows[0], "gtk-ok");
+            EXPECT_FALSE(answerModalWindow("Nope", &missingError));
+            answered = answerModalWindow(c.answer == "shown OK" ? shownOk : c.answer, &error);
+        };
+        runSoon(&script);
+        const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+
+        EXPECT_TRUE(answered) << c.answer << ": " << error;
+        EXPECT_EQ(response, c.response) << c.answer;
+        EXPECT_EQ(missingError, "no button \"Nope\" in window \"Export\"");
+        ASSERT_FALSE(shownOk.empty());
+        const std::string widgets = "  label \"Name:\"\n"
+                                    "  field \"map.pdf\"\n"
+                                    "  check \"Open after export\" on\n"
+                                    "  choice \"A3\"\n"
+                                    "  button \"Later\"\n";
+        EXPECT_EQ(listing.rfind("window \"Export\" at 50,60 size ", 0), 0u) << listing;
+        EXPECT_NE(listing.find(" modal\n" + widgets), std::string::npos) << listing;
+        EXPECT_NE(listing.find("\n  button \"" + shownOk + "\" (gtk-ok)\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(" (gtk-cancel)\n"), std::string::npos) << listing;
+    }
+}
+
+TEST_F(WindowInspect, MessageBoxesAndInsensitiveWindowsAreListed) {
+    GtkWidget* message = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+                                                "Replace \"map.pdf\"?");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(message), "It exists.\nIt will be lost.");
+    gtk_window_set_title(GTK_WINDOW(message), "Question");
+    // A plug-in's frame, not modal, made insensitive while the box is up.
+    GtkWidget* frame = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(frame), "Legend");
+    gtk_container_add(GTK_CONTAINER(frame), gtk_button_new_with_label("Refresh"));
+    gtk_widget_set_sensitive(frame, FALSE);
+    gtk_widget_show_all(frame);
+    // Hidden windows are not listed.
+    GtkWidget* helper = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(helper);
+
+    std::string listing, error;
+    bool answered = false;
+    std::function<void()> script = [&] {
+        listing = renderWindows(inspectForeignWindows());
+        answered = answerModalWindow("Yes", &error);
+    };
+    runSoon(&script);
+    const int response = gtk_dialog_run(GTK_DIALOG(message));
+    gtk_widget_destroy(message);
+    gtk_widget_destroy(frame);
+    gtk_widget_destroy(helper);
+
+    EXPECT_TRUE(answered) << error;
+    EXPECT_EQ(response, GTK_RESPONSE_YES);
+    const std::size_t legend = listing.find("window \"Legend\" at ");
+    const std::size_t question = listing.find("window \"Question\" at ");
+    ASSERT_NE(legend, std::string::npos) << listing;
+    ASSERT_NE(question, std::string::npos) << listing;
+    EXPECT_LT(question, legend) << "oldest first";
+    EXPECT_NE(listing.find(" insensitive\n  button \"Refresh\"\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" modal\n  label \"Replace \\\"map.pdf\\\"?\"\n  label \"It exists.\\nIt will be lost.\"\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("  button \"No\"\n  button \"Yes\"\n"), std::string::npos) << listing;
+}
+
+TEST_F(WindowInspect, TypingGoesIntoTheFocusedFieldReplacingTheSelection) {
+    std::string error;
+    EXPECT_FALSE(typeIntoFocusedField("x", &error));
+    EXPECT_EQ(error, "no window to type into");
+
+    GtkWidget* dialog = makeExportDialog();
+    std::string listing;
+    bool typed = false;
+    std::function<void()> script = [&] {
+        // The field took the focus with its text selected.
+        typed = typeIntoFocusedField("copy", &error) && typeIntoFocusedField(".pdf", &error);
+        listing = renderWindows(inspectForeignWindows());
+        answerModalWindow("gtk-ok", &error);
+    };
+    runSoon(&script);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    EXPECT_TRUE(typed) << error;
+    EXPECT_NE(listing.find("\n  field \"copy.pdf\"\n"), std::string::npos) << listing;
+}
+
+TEST_F(WindowInspect, ModalWindowsCloseTopFirstAndARefusingOneIsHidden) {
+    // A modal window that answers the close request with nothing.
+    GtkWidget* stubborn = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(stubborn), "Stubborn");
+    gtk_window_set_modal(GTK_WINDOW(stubborn), TRUE);
+    int deleteRequests = 0;
+    g_signal_connect(stubborn, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) {
+                         ++*static_cast<int*>(count);
+                         return TRUE;
+                     }),
+                     &deleteRequests);
+    gtk_widget_show(stubborn);
+    std::vector<std::string> closed;
+    std::string title;
+    while (closeTopModalWindow(&title))
+        closed.push_back(title);
+    EXPECT_EQ(closed, (std::vector<std::string>{"Stubborn", "Stubborn"}));
+    EXPECT_FALSE(gtk_widget_get_visible(stubborn));
+    EXPECT_EQ(deleteRequests, 1);
+    // Shown again (a dialog kept for reuse), it is asked before it is hidden.
+    gtk_widget_show(stubborn);
+    EXPECT_TRUE(closeTopModalWindow(&title));
+    EXPECT_EQ(deleteRequests, 2);
+    EXPECT_TRUE(gtk_widget_get_visible(stubborn));
+    gtk_widget_destroy(stubborn);
+
+    // A dialog over a dialog, each in its own loop: a recursing source, as
+    // the script runner's, closes one each time it runs.
+    GtkWidget* outer = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(outer), "Outer");
+    closed.clear();
+    int innerResponse = 0;
+    bool innerOpened = false;
+    std::function<bool()> script = [&] {
+        if (!innerOpened) {
+            innerOpened = true;
+            GtkWidget* inner = gtk_dialog_new();
+            gtk_window_set_title(GTK_WINDOW(inner), "Inner");
+            innerResponse = gtk_dialog_run(GTK_DIALOG(inner));
+            gtk_widget_destroy(inner);
+        } else if (closeTopModalWindow(&title)) {
+            closed.push_back(title);
+        }
+        return true;
+    };
+    GSource* source = g_idle_source_new();
+    g_source_set_can_recurse(source, TRUE);
+    g_source_set_callback(source, +[](gpointer data) {
+        return gboolean((*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE);
+    }, &script, nullptr);
+    g_source_attach(source, nullptr);
+    const int outerResponse = gtk_dialog_run(GTK_DIALOG(outer));
+    g_source_destroy(source);
+    g_source_unref(source);
+    gtk_widget_destroy(outer);
+    EXPECT_EQ(closed, (std::vector<std::string>{"Inner", "Outer"}));
+    EXPECT_EQ(innerResponse, GTK_RESPONSE_DELETE_EVENT);
+    EXPECT_EQ(outerResponse, GTK_RESPONSE_DELETE_EVENT);
+}
+
+// The colour of a pixel as 0xRRGGBB.
+int pixelAt(GdkPixbuf* picture, int x, int y) {
+    const guchar* p = gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
+                      x * gdk_pixbuf_get_n_channels(picture);
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+TEST_F(WindowInspect, SnapshotShowsTheApplicationWindowWithWindowsOverIt) {
+    auto* appWindow = static_cast<GdkWindow*>(avAppGetGdkWindow());
+    int appX = 0, appY = 0;
+    gdk_window_get_origin(appWindow, &appX, &appY);
+    // A plug-in's red frame over part of the application window.
+    GtkWidget* frame = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(frame), 50, 40);
+    gtk_window_move(GTK_WINDOW(frame), appX + 20, appY + 30);
+    GtkWidget* area = gtk_drawing_area_new();
+    g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo, gpointer) {
+                         cairo_set_source_rgb(cairo, 1, 0, 0);
+                         cairo_paint(cairo);
+                         return FALSE;
+                     }),
+                     nullptr);
+    gtk_container_add(GTK_CONTAINER(frame), area);
+    gtk_widget_show_all(frame);
+
+    const vantorel::testing::TempFolder folder("window-snapshot");
+    const std::string file = folder.pathOf("app.png");
+    std::string error;
+    ASSERT_TRUE(snapshotApplicationWindow(file, &error)) << error;
+    gtk_widget_destroy(frame);
+
+    GError* loadError = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(file.c_str(), &loadError);
+    ASSERT_NE(picture, nullptr) << loadError->message;
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 300);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 200);
+    EXPECT_EQ(pixelAt(picture, 21, 31), 0xFF0000);
+    EXPECT_EQ(pixelAt(picture, 69, 69), 0xFF0000);
+    EXPECT_NE(pixelAt(picture, 70, 70), 0xFF0000);
+    EXPECT_NE(pixelAt(picture, 5, 5), 0xFF0000);
+    g_object_unref(picture);
+
+    EXPECT_FALSE(snapshotApplicationWindow(folder.pathOf("no/such/folder/app.png"), &error));
+    EXPECT_NE(error.find("cannot write "), std::string::npos) << error;
+}
+
+// What reached the page-view cursor procedures, in device pixels.
+std::vector<AVDevPoint> cursorPoints;
+bool recordCursor(AVPageView, int x, int y, void*) {
+    cursorPoints.push_back(AVDevPoint{x, y});
+    return false;
+}
+
+TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    // Each way another program can close the application window: destroying
+    // or unmapping its X window, or the delete request a window manager's
+    // close button sends (none runs here, so it is sent as GTK would).
+    for (const char* close : {"windowclose", "windowunmap", "delete"}) {
+        SetUp();
+        const AVDoc view = driver::open(hosttest::writePagesPdf("interact.pdf", 1));
+        const AVPageView pageView = avDocGetPageView(view);
+        auto* drawingArea = static_cast<GtkWidget*>(avPageViewGetNativeWindow(pageView));
+        waitUntil([&] { return gtk_widget_get_mapped(drawingArea) != 0; });
+        std::vector<InputEvent> events;
+        std::vector<bool> handled;
+        InputListener listener;
+        listener.before = [&](const InputEvent& event) { events.push_back(event); };
+        listener.after = [&](const InputEvent&, bool wasHandled) { handled.push_back(wasHandled); };
+        gtkViewWindowsSetInputListener(listener);
+        cursorPoints.clear();
+        avAppRegisterForPageViewAdjustCursor(&recordCursor, nullptr);
+
+        int x = 0, y = 0;
+        ASSERT_TRUE(avPageViewGetScreenOrigin(pageView, x, y));
+        const std::string move = "xdotool mousemove " + std::to_string(x + 37) + " " + std::to_string(y + 45);
+        ASSERT_TRUE(runCommand(move).ok()) << move;
+        waitUntil([&] { return !cursorPoints.empty() && cursorPoints.back().x == 37 && cursorPoints.back().y == 45; });
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, InputKind::Move);
+        EXPECT_EQ(events.back().view, view);
+        EXPECT_EQ(events.back().x, 37);
+        EXPECT_EQ(events.back().y, 45);
+        // Told after the dispatch too: the cursor procedure answered "not handled".
+        EXPECT_EQ(handled, std::vector<bool>(events.size(), false));
+
+        events.clear();
+        ASSERT_TRUE(runCommand("xdotool click 1").ok());
+        waitUntil([&] { return !events.empty() && events.back().kind == InputKind::Click; });
+        EXPECT_EQ(events.back().x, 37);
+        EXPECT_EQ(events.back().y, 45);
+        EXPECT_EQ(events.back().clicks, 1);
+        EXPECT_EQ(events.back().flags, 0u);
+
+        // The application window's own X window goes; the session ends.
+        EXPECT_FALSE(gtkViewWindowsAppWindowClosed());
+        const auto xid = gdk_x11_window_get_xid(static_cast<GdkWindow*>(avAppGetGdkWindow()));
+        if (std::string(close) == "delete")
+            gtk_window_close(GTK_WINDOW(avAppGetNativeWindow()));
+        else
+            ASSERT_TRUE(runCommand(std::string("xdotool ") + close + " " + std::to_string(xid)).ok()) << close;
+        EXPECT_TRUE(gtkViewWindowsRunUntilAppWindowClosed()) << close;
+        EXPECT_TRUE(gtkViewWindowsAppWindowClosed()) << close;
+        avAppUnregisterForPageViewAdjustCursor(&recordCursor, nullptr);
+        driver::close(view);
+        TearDown();
+    }
+}
+
+} // namespace
