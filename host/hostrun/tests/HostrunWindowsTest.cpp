@@ -71,19 +71,21 @@ TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
 }
 
 TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
-    const std::string pdf = hosttest::writePagesPdf("snapshot.pdf", 1);
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string png = folder.pathOf("shot.png");
-    const std::string script = folder.write("shot.hostrun", "open " + pdf + "\nsnapshot " + png + "\n");
+    // The sample map (400 x 300 points) in a larger view: the map's colours
+    // on the view's grey.
+    const std::string script =
+        folder.write("shot.hostrun", "open \"" VANTOREL_SAMPLE_MAP "\"\nsnapshot " + png + "\n");
     const CommandResult result =
-        runCommand(hostrunCommand(dialogPlugIns, "--view-size 300x200 " + shellQuoted(script)) + " 2>&1");
+        runCommand(hostrunCommand(dialogPlugIns, "--view-size 500x400 " + shellQuoted(script)) + " 2>&1");
     ASSERT_EQ(result.status, 0) << result.output;
 
     GError* error = nullptr;
     GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
     ASSERT_NE(picture, nullptr) << error->message;
-    EXPECT_EQ(gdk_pixbuf_get_width(picture), 300);
-    EXPECT_EQ(gdk_pixbuf_get_height(picture), 200);
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 500);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 400);
     std::set<int> colours;
     for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 5)
         for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 5) {
@@ -91,9 +93,9 @@ TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
                               x * gdk_pixbuf_get_n_channels(picture);
             colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
         }
-    // The white page on the view's grey.
-    EXPECT_EQ(colours.count(0xFFFFFF), 1u);
+    // The view's grey beside the page, and the map's paper, fields and road.
     EXPECT_EQ(colours.count(0x808080), 1u);
+    EXPECT_GE(colours.size(), 4u);
     g_object_unref(picture);
 
     const std::string noFolder = folder.write("bad.hostrun", "snapshot " + folder.pathOf("none/shot.png") + "\n");
