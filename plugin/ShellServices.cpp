@@ -2,25 +2,21 @@
 
 namespace vantorel::plugin {
 
-ShellServices& ShellServices::instance()
-{
+ShellServices& ShellServices::instance() {
     static ShellServices services;
     return services;
 }
 
-void ShellServices::clear()
-{
+void ShellServices::clear() {
     *this = ShellServices();
 }
 
-bool qmzClientRunning()
-{
+bool qmzClientRunning() {
     const auto& slot = ShellServices::instance().qmzClientRunning;
     return slot ? slot() : false;
 }
 
-bool favoriteForms(toolkit::StringVec& forms)
-{
+bool favoriteForms(toolkit::StringVec& forms) {
     const auto& slot = ShellServices::instance().favoriteForms;
     return slot ? slot(forms) : false;
 }

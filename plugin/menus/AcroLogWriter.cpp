@@ -9,8 +9,7 @@ namespace vantorel::libacro {
 
 namespace {
 
-toolkit::LogFormatter* bareFormatter()
-{
+toolkit::LogFormatter* bareFormatter() {
     auto* formatter = new toolkit::LogFormatter();
     formatter->setShowSeverity(false);
     formatter->setShowProcessId(false);
@@ -24,15 +23,13 @@ toolkit::LogFormatter* bareFormatter()
 } // namespace
 
 AcroLogWriter::AcroLogWriter(const toolkit::Config& config)
-    : ILogWriter(toolkit::String(), bareFormatter(), toolkit::kLogError)
-{
+    : ILogWriter(toolkit::String(), bareFormatter(), toolkit::kLogError) {
     config.getBool("Logging/Acrobat/@enabled", enabled_);
 }
 
 AcroLogWriter::~AcroLogWriter() = default;
 
-bool AcroLogWriter::write(const toolkit::String& line)
-{
+bool AcroLogWriter::write(const toolkit::String& line) {
     // The formatter ends every line with a line feed; a box needs none.
     std::string text = line.toStdString();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

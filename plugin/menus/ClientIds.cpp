@@ -4,14 +4,12 @@
 
 namespace vantorel::libacro {
 
-IdRegistry::IdRegistry(std::function<int()> draw) : draw_(std::move(draw))
-{
+IdRegistry::IdRegistry(std::function<int()> draw) : draw_(std::move(draw)) {
     if (!draw_)
         draw_ = [] { return std::rand(); };
 }
 
-std::int32_t IdRegistry::issue()
-{
+std::int32_t IdRegistry::issue() {
     // Without this check the draws would go on forever once every number
     // is taken.
     if (issued_.size() >= std::size_t(kMaxId))
@@ -23,19 +21,16 @@ std::int32_t IdRegistry::issue()
     }
 }
 
-IdRegistry& IdRegistry::instance()
-{
+IdRegistry& IdRegistry::instance() {
     static IdRegistry registry;
     return registry;
 }
 
-std::int32_t newClientId()
-{
+std::int32_t newClientId() {
     return IdRegistry::instance().issue();
 }
 
-std::int32_t PlotwiseNewClientId(const char* /*first*/, const char* /*second*/)
-{
+std::int32_t PlotwiseNewClientId(const char* /*first*/, const char* /*second*/) {
     return newClientId();
 }
 

@@ -8,8 +8,7 @@ namespace vantorel::libacro {
 
 // ---- MenuRef / MenuItemRef ---------------------------------------------------
 
-MenuRef& MenuRef::operator=(MenuRef&& other) noexcept
-{
+MenuRef& MenuRef::operator=(MenuRef&& other) noexcept {
     if (this != &other) {
         reset();
         menu_ = other.release();
@@ -17,25 +16,21 @@ MenuRef& MenuRef::operator=(MenuRef&& other) noexcept
     return *this;
 }
 
-MenuRef MenuRef::byName(host::AVMenubar bar, const std::string& name)
-{
+MenuRef MenuRef::byName(host::AVMenubar bar, const std::string& name) {
     return MenuRef(host::avMenubarAcquireMenuByName(bar, name));
 }
 
-host::AVMenu MenuRef::release()
-{
+host::AVMenu MenuRef::release() {
     const host::AVMenu menu = menu_;
     menu_ = host::AVMenu{};
     return menu;
 }
 
-void MenuRef::reset()
-{
+void MenuRef::reset() {
     host::avMenuRelease(release());
 }
 
-MenuItemRef& MenuItemRef::operator=(MenuItemRef&& other) noexcept
-{
+MenuItemRef& MenuItemRef::operator=(MenuItemRef&& other) noexcept {
     if (this != &other) {
         reset();
         item_ = other.release();
@@ -43,96 +38,81 @@ MenuItemRef& MenuItemRef::operator=(MenuItemRef&& other) noexcept
     return *this;
 }
 
-MenuItemRef MenuItemRef::byName(host::AVMenubar bar, const std::string& name)
-{
+MenuItemRef MenuItemRef::byName(host::AVMenubar bar, const std::string& name) {
     return MenuItemRef(host::avMenubarAcquireMenuItemByName(bar, name));
 }
 
-MenuItemRef MenuItemRef::create(const std::string& title, const std::string& name, bool longMenusOnly)
-{
+MenuItemRef MenuItemRef::create(const std::string& title, const std::string& name, bool longMenusOnly) {
     return MenuItemRef(host::avMenuItemNew(title, name, host::AVMenu{}, longMenusOnly, host::AVIcon{}));
 }
 
 MenuItemRef MenuItemRef::newWithText(host::TextObj title, const std::string& name, host::AVMenu submenu,
-                                     host::AVIcon icon)
-{
+                                     host::AVIcon icon) {
     // The host copies the title; a missing text object stands for no title.
     if (!title)
         return MenuItemRef(host::avMenuItemNew(std::string(), name, submenu, false, icon));
     return MenuItemRef(host::avMenuItemNewWithText(title, name, submenu, false, icon));
 }
 
-host::AVMenuItem MenuItemRef::release()
-{
+host::AVMenuItem MenuItemRef::release() {
     const host::AVMenuItem item = item_;
     item_ = host::AVMenuItem{};
     return item;
 }
 
-void MenuItemRef::reset()
-{
+void MenuItemRef::reset() {
     host::avMenuItemRelease(release());
 }
 
 // ---- Texts ------------------------------------------------------------------
 
-ASTextObj::ASTextObj(const wxString& text)
-{
+ASTextObj::ASTextObj(const wxString& text) {
     addRef();
     if (!text.empty())
         text_ = host::textFromUtf8(std::string(text.utf8_str()));
 }
 
-ASTextObj::~ASTextObj()
-{
+ASTextObj::~ASTextObj() {
     host::textDestroy(text_);
 }
 
-wxString translated(const char* title)
-{
+wxString translated(const char* title) {
     // A catalogue answers the empty text with its header: never ask for it.
     if (!title || !*title)
         return wxString();
     return wxGetTranslation(wxString::FromUTF8(title));
 }
 
-host::TextObj hostTextFromWide(const std::u16string& text)
-{
+host::TextObj hostTextFromWide(const std::u16string& text) {
     return host::textFromUtf16(text);
 }
 
-void concatHostText(host::TextObj to, host::TextObj from)
-{
+void concatHostText(host::TextObj to, host::TextObj from) {
     host::textCat(to, from);
 }
 
 // ---- Menus and items --------------------------------------------------------
 
-MenuRef newMenuWithText(host::TextObj title, const std::string& name)
-{
+MenuRef newMenuWithText(host::TextObj title, const std::string& name) {
     if (!title)
         return MenuRef(host::avMenuNew(std::string(), name));
     return MenuRef(host::avMenuNewWithText(title, name));
 }
 
-void setMenuItemExecuteProc(host::AVMenuItem item, host::AVExecuteProc proc)
-{
+void setMenuItemExecuteProc(host::AVMenuItem item, host::AVExecuteProc proc) {
     host::avMenuItemSetExecuteProc(item, proc, nullptr);
 }
 
-void setMenuItemEnabledProc(host::AVMenuItem item, host::AVComputeEnabledProc proc)
-{
+void setMenuItemEnabledProc(host::AVMenuItem item, host::AVComputeEnabledProc proc) {
     host::avMenuItemSetComputeEnabledProc(item, proc, nullptr);
 }
 
-void setMenuItemMarkedProc(host::AVMenuItem item, host::AVComputeMarkedProc proc)
-{
+void setMenuItemMarkedProc(host::AVMenuItem item, host::AVComputeMarkedProc proc) {
     host::avMenuItemSetComputeMarkedProc(item, proc, nullptr);
 }
 
 void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon icon, host::AVExecuteProc execute,
-                   host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked, host::AVMenu menu)
-{
+                   host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked, host::AVMenu menu) {
     MenuItemRef item = MenuItemRef::newWithText(title, name, host::AVMenu{}, icon);
     setMenuItemExecuteProc(item.get(), execute);
     setMenuItemEnabledProc(item.get(), enabled);
@@ -142,15 +122,13 @@ void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon ic
 
 // ---- Tool buttons -----------------------------------------------------------
 
-void setToolButtonHelpText(host::AVToolButton button, host::TextObj text)
-{
+void setToolButtonHelpText(host::AVToolButton button, host::TextObj text) {
     host::avToolButtonSetHelpText(button, text ? host::textUtf8(text) : std::string());
 }
 
 host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToolBar toolbar,
                                  host::AVExecuteProc execute, host::AVComputeEnabledProc enabled,
-                                 host::AVComputeMarkedProc marked, host::TextObj helpText, host::TextObj label)
-{
+                                 host::AVComputeMarkedProc marked, host::TextObj helpText, host::TextObj label) {
     const host::AVToolButton button = host::avToolButtonNew(name, icon, true, false);
     host::avToolButtonSetDisplayMode(button, kDisplayModeLabelled);
     host::avToolBarAddButton(toolbar, button, false, host::AVToolButton{});
@@ -164,8 +142,7 @@ host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToo
     return button;
 }
 
-void setGpsFlagMenuTitle(host::TextObj title)
-{
+void setGpsFlagMenuTitle(host::TextObj title) {
     const host::AVToolBar bar = host::avAppGetToolBarByName(names::kToolBar);
     if (!bar)
         return;

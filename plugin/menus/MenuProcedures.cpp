@@ -15,31 +15,26 @@ namespace {
 
 using plugin::ShellServices;
 
-void run(const std::function<void()>& slot)
-{
+void run(const std::function<void()>& slot) {
     if (slot)
         slot();
 }
 
-bool ask(const std::function<bool()>& slot)
-{
+bool ask(const std::function<bool()>& slot) {
     return slot ? slot() : false;
 }
 
-ShellServices& services()
-{
+ShellServices& services() {
     return ShellServices::instance();
 }
 
-void openHelp(const std::string& book)
-{
+void openHelp(const std::string& book) {
     if (const auto& slot = services().openHelpFile)
         slot(book);
 }
 
 // The toolbar counts as shown unless its external-view position says hidden.
-bool toolbarHidden()
-{
+bool toolbarHidden() {
     host::AVToolBarPosition position;
     return host::avAppGetToolBarPosition(names::kToolBar, true, &position) && position.hidden;
 }
@@ -70,8 +65,7 @@ void aboutBox(void*) { run(services().aboutBox); }
 void openToolbarHelp(void*) { openHelp("Vantorel_Toolbar"); }
 void openToolbarWebHelp(void*) { openHelp("Vantorel_Toolbar_Web"); }
 
-void toggleToolbarShown(void*)
-{
+void toggleToolbarShown(void*) {
     const bool hide = !toolbarHidden();
     for (const bool external : {true, false}) {
         host::AVToolBarPosition position;
@@ -81,8 +75,7 @@ void toggleToolbarShown(void*)
     }
 }
 
-bool retitleToolbarItem(void*)
-{
+bool retitleToolbarItem(void*) {
     MenuItemRef item = MenuItemRef::byName(host::avAppGetMenubar(), names::kShowToolbarItem);
     if (item) {
         const char* title = toolbarHidden() ? "&Show Vantorel Toolbar" : "&Hide Vantorel Toolbar";

@@ -16,8 +16,7 @@ namespace {
 // parent.
 class AcrobatParentWindow : public wxNativeContainerWindow {
 public:
-    explicit AcrobatParentWindow(GdkWindow* host) : wxNativeContainerWindow(host), host_(host)
-    {
+    explicit AcrobatParentWindow(GdkWindow* host) : wxNativeContainerWindow(host), host_(host) {
         g_object_ref(host_);
         Hide();
     }
@@ -29,8 +28,7 @@ private:
 
 } // namespace
 
-void* hostWindowOfPageView(host::AVPageView view)
-{
+void* hostWindowOfPageView(host::AVPageView view) {
     if (!view) {
         const host::AVDoc active = host::avAppGetActiveDoc();
         if (!active)
@@ -44,16 +42,14 @@ void* hostWindowOfPageView(host::AVPageView view)
     return gtk_widget_get_window(toplevel);
 }
 
-wxWindow* createAcrobatParentWindow(host::AVPageView view)
-{
+wxWindow* createAcrobatParentWindow(host::AVPageView view) {
     if (!wxTheApp)
         return nullptr;
     auto* host = static_cast<GdkWindow*>(hostWindowOfPageView(view));
     return host ? new AcrobatParentWindow(host) : nullptr;
 }
 
-bool initAcrobatParentWindow(wxNativeContainerWindow& window, host::AVPageView view)
-{
+bool initAcrobatParentWindow(wxNativeContainerWindow& window, host::AVPageView view) {
     if (!wxTheApp)
         return false;
     auto* host = static_cast<GdkWindow*>(hostWindowOfPageView(view));

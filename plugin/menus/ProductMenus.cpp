@@ -30,43 +30,36 @@ constexpr int kIdentifyIcon = 28;
 // Hosts from this version on have their own way to show toolbars.
 constexpr int kFirstVersionWithoutToolbarItem = 10;
 
-host::AVMenubar menubar()
-{
+host::AVMenubar menubar() {
     return host::avAppGetMenubar();
 }
 
 // A new item titled with the translation of `title`.
 MenuItemRef newItem(const char* title, const std::string& name, host::AVMenu submenu = host::AVMenu{},
-                    host::AVIcon icon = host::AVIcon{})
-{
+                    host::AVIcon icon = host::AVIcon{}) {
     const TextHolder text(translated(title));
     return MenuItemRef::newWithText(text.get(), name, submenu, icon);
 }
 
-MenuItemRef newSeparator(const std::string& name)
-{
+MenuItemRef newSeparator(const std::string& name) {
     return MenuItemRef::create("-", name, false);
 }
 
-MenuRef newMenu(const char* title, const std::string& name)
-{
+MenuRef newMenu(const char* title, const std::string& name) {
     const TextHolder text(translated(title));
     return newMenuWithText(text.get(), name);
 }
 
-void setProcs(const MenuItemRef& item, host::AVExecuteProc execute, host::AVComputeEnabledProc enabled)
-{
+void setProcs(const MenuItemRef& item, host::AVExecuteProc execute, host::AVComputeEnabledProc enabled) {
     setMenuItemExecuteProc(item.get(), execute);
     setMenuItemEnabledProc(item.get(), enabled);
 }
 
-void append(host::AVMenu menu, const MenuItemRef& item)
-{
+void append(host::AVMenu menu, const MenuItemRef& item) {
     host::avMenuAddMenuItem(menu, item.get(), host::avMenuGetNumMenuItems(menu));
 }
 
-MenuRef makeProductMenu()
-{
+MenuRef makeProductMenu() {
     MenuRef menu = newMenu("Vanto&rel", names::kProductMenu);
     const MenuRef tools = MenuRef::byName(menubar(), "Tools");
     int index = tools ? host::avMenubarGetMenuIndex(menubar(), tools.get()) : -1;
@@ -81,8 +74,7 @@ MenuRef makeProductMenu()
 
 // ---- Product submenu ----------------------------------------------------------
 
-MenuRef makeMeasureSubmenu()
-{
+MenuRef makeMeasureSubmenu() {
     MenuRef menu = newMenu("GeoMeasure", "PXRW:KRLQMeasure");
     const MenuItemRef length =
         newItem("Measure &Length", "PXRW:KRLQMLength", host::AVMenu{}, loadBitmapResource(kMeasureLengthResource));
@@ -95,8 +87,7 @@ MenuRef makeMeasureSubmenu()
     return menu;
 }
 
-MenuRef makeTrackSubmenu(bool drawTrackFlag)
-{
+MenuRef makeTrackSubmenu(bool drawTrackFlag) {
     MenuRef menu = newMenu("GeoTrack", "PXRW:KRLQTrackSub");
     const MenuItemRef start =
         newItem("&Start GPS Track", "PXRW:KRLQStartTrack", host::AVMenu{}, loadToolbarBitmap(kStartTrackIcon));
@@ -110,8 +101,7 @@ MenuRef makeTrackSubmenu(bool drawTrackFlag)
     return menu;
 }
 
-void addToolbarToggle(host::AVMenu menu)
-{
+void addToolbarToggle(host::AVMenu menu) {
     host::avMenuAddMenuItem(menu, newSeparator("PXRW:SEP002").get(), 8);
     const MenuItemRef show = newItem("Show &Vantorel Toolbar", names::kShowToolbarItem);
     setMenuItemExecuteProc(show.get(), procs::toggleToolbarShown);
@@ -119,8 +109,7 @@ void addToolbarToggle(host::AVMenu menu)
     host::avMenuAddMenuItem(menu, show.get(), 9);
 }
 
-MenuRef makeProductSubmenu(const HostMenuOptions& options)
-{
+MenuRef makeProductSubmenu(const HostMenuOptions& options) {
     MenuRef menu = newMenu("Vanto&rel", "PXRW:CartelleToolbarSub");
     const host::AVMenu sub = menu.get();
 
@@ -158,8 +147,7 @@ MenuRef makeProductSubmenu(const HostMenuOptions& options)
 // ---- Toolbar ------------------------------------------------------------------
 
 // At most `limit` bytes of UTF-8, never cutting a character.
-std::string truncatedUtf8(std::string text, std::size_t limit)
-{
+std::string truncatedUtf8(std::string text, std::size_t limit) {
     if (text.size() <= limit)
         return text;
     std::size_t end = limit;
@@ -169,8 +157,7 @@ std::string truncatedUtf8(std::string text, std::size_t limit)
     return text;
 }
 
-host::AVToolBar findOrMakeToolbar()
-{
+host::AVToolBar findOrMakeToolbar() {
     if (const host::AVToolBar bar = host::avAppGetToolBarByName(names::kToolBar))
         return bar;
     const std::string title =
@@ -197,8 +184,7 @@ struct ButtonSpec {
     host::AVComputeMarkedProc marked;
 };
 
-host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec)
-{
+host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec) {
     const TextHolder help(translated(spec.help));
     const TextHolder label(translated(spec.label));
     return newToolButton(host::atomFromString(spec.name), spec.icon, bar, spec.execute, spec.enabled, spec.marked,
@@ -207,8 +193,7 @@ host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec)
 
 // A button without label or states (and the separator): display mode 2.
 void addPlainButton(host::AVToolBar bar, const char* name, host::AVIcon icon, bool separator,
-                    host::AVExecuteProc execute, const char* help)
-{
+                    host::AVExecuteProc execute, const char* help) {
     const host::AVToolButton button = host::avToolButtonNew(host::atomFromString(name), icon, !separator, separator);
     host::avToolButtonSetDisplayMode(button, kDisplayModePlain);
     host::avToolBarAddButton(bar, button, false, host::AVToolButton{});
@@ -220,14 +205,12 @@ void addPlainButton(host::AVToolBar bar, const char* name, host::AVIcon icon, bo
 }
 
 void addFlyout(host::AVMenu menu, const char* title, const char* name, host::AVIcon icon,
-               host::AVExecuteProc execute, host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked)
-{
+               host::AVExecuteProc execute, host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked) {
     const TextHolder text(translated(title));
     addFlyoutItem(text.get(), name, icon, execute, enabled, marked, menu);
 }
 
-void setMeasureFlyout(host::AVToolButton button)
-{
+void setMeasureFlyout(host::AVToolButton button) {
     MenuRef menu = newMenu("GeoMeasure", "PLOTWISE:Measure");
     addFlyout(menu.get(), "Measure Length", "PXRW:PLOTWISE_MEASURE_Button", loadBitmapResource(kMeasureLengthResource),
               procs::measureLength, procs::geoToolEnabled, procs::measureLengthMarked);
@@ -236,8 +219,7 @@ void setMeasureFlyout(host::AVToolButton button)
     host::avToolButtonSetMenu(button, menu.get());
 }
 
-void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag)
-{
+void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag) {
     MenuRef menu = newMenu("Cartelle GPS", "PXRW:GPS");
     addFlyout(menu.get(), "Start GPS Track", "PXRW:PLOTWISE_GPS", loadToolbarBitmap(kStartTrackIcon),
               procs::gpsTrackExecute, procs::gpsEnabled, procs::gpsMarked);
@@ -252,8 +234,7 @@ void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag)
 
 } // namespace
 
-MenuRef acquireProductMenu()
-{
+MenuRef acquireProductMenu() {
     MenuRef menu = MenuRef::byName(menubar(), names::kProductMenu);
     if (menu)
         return menu;
@@ -264,8 +245,7 @@ MenuRef acquireProductMenu()
     }
 }
 
-MenuRef acquireMakerAboutMenu()
-{
+MenuRef acquireMakerAboutMenu() {
     MenuRef menu = MenuRef::byName(menubar(), names::kMakerAboutMenu);
     if (menu) {
         append(menu.get(), newSeparator("PXRW:DBSep"));
@@ -279,16 +259,14 @@ MenuRef acquireMakerAboutMenu()
     return menu;
 }
 
-HostMenuOptions currentHostMenuOptions()
-{
+HostMenuOptions currentHostMenuOptions() {
     HostMenuOptions options;
     options.drawTrackFlag = plugin::UserPreferences::instance().drawTrackFlag;
     options.hostMajorVersion = host::avAppMajorVersion();
     return options;
 }
 
-void addPreferencesItem()
-{
+void addPreferencesItem() {
     const MenuRef prefs = MenuRef::byName(menubar(), "Prefs");
     if (!prefs)
         return;
@@ -297,8 +275,7 @@ void addPreferencesItem()
     append(prefs.get(), item);
 }
 
-host::AVToolBar addToolbar(const HostMenuOptions& options)
-{
+host::AVToolBar addToolbar(const HostMenuOptions& options) {
     const host::AVToolBar bar = findOrMakeToolbar();
     if (!bar)
         return bar;
@@ -330,8 +307,7 @@ host::AVToolBar addToolbar(const HostMenuOptions& options)
     return bar;
 }
 
-void addProductSubmenu(const HostMenuOptions& options)
-{
+void addProductSubmenu(const HostMenuOptions& options) {
     const MenuRef product = acquireProductMenu();
     if (!product)
         return;
@@ -339,8 +315,7 @@ void addProductSubmenu(const HostMenuOptions& options)
     host::avMenuAddMenuItem(product.get(), newItem("&Vantorel Toolbar", "PXRW:CartelleToolbar", sub.get()).get(), 0);
 }
 
-void addPropertiesItem()
-{
+void addPropertiesItem() {
     const MenuRef product = acquireProductMenu();
     if (!product)
         return;
@@ -350,8 +325,7 @@ void addPropertiesItem()
     append(product.get(), item);
 }
 
-void addAboutItem()
-{
+void addAboutItem() {
     // The title is fixed: the product's short name is never translated.
     const MenuItemRef item = MenuItemRef::create("Toolbar...", "PXRW:AboutQDX", false);
     setMenuItemExecuteProc(item.get(), procs::aboutBox);
@@ -360,8 +334,7 @@ void addAboutItem()
     host::avMenuAddMenuItem(about.get(), item.get(), 1);
 }
 
-void addHelpMenu()
-{
+void addHelpMenu() {
     const MenuRef help = MenuRef::byName(menubar(), "Help");
     if (!help)
         return;
@@ -382,8 +355,7 @@ void addHelpMenu()
     host::avMenuAddMenuItem(help.get(), newSeparator("PXRW:aboutSep2").get(), index + 2);
 }
 
-void installHostMenus(const HostMenuOptions& options)
-{
+void installHostMenus(const HostMenuOptions& options) {
     addPreferencesItem();
     addToolbar(options);
     addProductSubmenu(options);

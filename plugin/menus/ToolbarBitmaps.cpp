@@ -25,8 +25,7 @@ constexpr KindResource kBitmapTable[] = {
     {24, 2095}, {25, 2096}, {26, 2097}, {27, 2049}, {28, 2057},
 };
 
-std::string resourceArchivePath()
-{
+std::string resourceArchivePath() {
     const char* folder = std::getenv("CARTELLE_DATA");
     if (!folder || !*folder)
         return std::string();
@@ -35,16 +34,14 @@ std::string resourceArchivePath()
 
 } // namespace
 
-int toolbarBitmapResource(int kind)
-{
+int toolbarBitmapResource(int kind) {
     for (const KindResource& row : kBitmapTable)
         if (row.kind == kind)
             return row.resource;
     return kDefaultResource;
 }
 
-host::AVIcon loadBitmapResource(int resource)
-{
+host::AVIcon loadBitmapResource(int resource) {
     const std::string archive = resourceArchivePath();
     if (archive.empty())
         return host::AVIcon{};
@@ -63,8 +60,7 @@ host::AVIcon loadBitmapResource(int resource)
     return host::AVIcon{};
 }
 
-host::AVIcon loadToolbarBitmap(int kind)
-{
+host::AVIcon loadToolbarBitmap(int kind) {
     return loadBitmapResource(toolbarBitmapResource(kind));
 }
 

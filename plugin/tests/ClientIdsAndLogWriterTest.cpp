@@ -16,8 +16,7 @@ using namespace vantorel::libacro;
 
 namespace {
 
-TEST(ClientIds, TwoCallsGiveDistinctNonZeroIds)
-{
+TEST(ClientIds, TwoCallsGiveDistinctNonZeroIds) {
     const std::int32_t first = PlotwiseNewClientId("a", "b");
     const std::int32_t second = PlotwiseNewClientId(nullptr, nullptr);
     EXPECT_NE(first, 0);
@@ -27,8 +26,7 @@ TEST(ClientIds, TwoCallsGiveDistinctNonZeroIds)
     EXPECT_TRUE(IdRegistry::instance().contains(second));
 }
 
-TEST(ClientIds, EveryIdInRangeOnceThenZeroWithoutDrawing)
-{
+TEST(ClientIds, EveryIdInRangeOnceThenZeroWithoutDrawing) {
     // Draws like glibc's rand (31 bits), so that only the low 15 bits keep
     // ids in range; a drawn 0 must be skipped.
     long draws = 0;
@@ -52,22 +50,19 @@ TEST(ClientIds, EveryIdInRangeOnceThenZeroWithoutDrawing)
     EXPECT_EQ(draws, drawsWhenFull);
 }
 
-toolkit::Config configWith(const std::string& xml)
-{
+toolkit::Config configWith(const std::string& xml) {
     return toolkit::Config("Log Writer Test Product", "", "LogWriterTestNoSuchFile", "", xml.c_str());
 }
 
 // Offers one line of each kind to a manager holding only the writer.
-void logThroughManager(AcroLogWriter* writer)
-{
+void logThroughManager(AcroLogWriter* writer) {
     toolkit::LogManager manager;
     manager.addWriter(writer);
     manager.write(new toolkit::LogEntry(toolkit::kLogError, "Projection \xC3\xBC" "bersprungen", "geo", "fn", 7));
     manager.write(new toolkit::LogEntry(toolkit::kLogInfo, "only information", "geo", "fn", 8));
 }
 
-TEST(AcroLogWriter, EnabledShowsTheBareMessageInAnOkBox)
-{
+TEST(AcroLogWriter, EnabledShowsTheBareMessageInAnOkBox) {
     platform::RecordingAnswerer script;
     platform::ScopedAnswerer scope(script);
     auto* writer = new AcroLogWriter(configWith("<r><Logging><Acrobat enabled='true'/></Logging></r>"));
@@ -80,8 +75,7 @@ TEST(AcroLogWriter, EnabledShowsTheBareMessageInAnOkBox)
     EXPECT_EQ(script.boxes()[0].icon, platform::BoxIcon::Information);
 }
 
-TEST(AcroLogWriter, SwitchedOffOrUnconfiguredShowsNothing)
-{
+TEST(AcroLogWriter, SwitchedOffOrUnconfiguredShowsNothing) {
     for (const char* xml : {"<r><Logging><Acrobat enabled='No'/></Logging></r>",
                             "<r><Logging><Acrobat enabled='FALSE'/></Logging></r>", "<r/>"}) {
         SCOPED_TRACE(xml);

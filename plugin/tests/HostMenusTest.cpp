@@ -29,8 +29,7 @@ using Strings = std::vector<std::string>;
 
 class HostMenusTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         host::avAppInitialize(host::AppConfig{});
         env.set("CARTELLE_DATA", folder.path());
         plugintest::writeResourceArchive(folder.pathOf("resource.zip"));
@@ -38,8 +37,7 @@ protected:
     }
     void TearDown() override { plugin::ShellServices::instance().clear(); }
 
-    static void initialise(bool drawTrackFlag = true, int version = 11)
-    {
+    static void initialise(bool drawTrackFlag = true, int version = 11) {
         HostMenuOptions options;
         options.drawTrackFlag = drawTrackFlag;
         options.hostMajorVersion = version;
@@ -50,21 +48,18 @@ protected:
     vantorel::testing::ScopedEnv env;
 };
 
-host::AVMenubar bar()
-{
+host::AVMenubar bar() {
     return host::avAppGetMenubar();
 }
 
 // The named menu; the holder keeps it alive for the test's reads.
-MenuRef menu(const std::string& name)
-{
+MenuRef menu(const std::string& name) {
     MenuRef found = MenuRef::byName(bar(), name);
     EXPECT_TRUE(found) << name;
     return found;
 }
 
-Strings itemNames(host::AVMenu menu)
-{
+Strings itemNames(host::AVMenu menu) {
     Strings names;
     for (int i = 0; i < host::avMenuGetNumMenuItems(menu); ++i) {
         MenuItemRef item(host::avMenuAcquireMenuItemByIndex(menu, i));
@@ -73,8 +68,7 @@ Strings itemNames(host::AVMenu menu)
     return names;
 }
 
-Strings itemTitles(host::AVMenu menu)
-{
+Strings itemTitles(host::AVMenu menu) {
     Strings titles;
     for (int i = 0; i < host::avMenuGetNumMenuItems(menu); ++i) {
         MenuItemRef item(host::avMenuAcquireMenuItemByIndex(menu, i));
@@ -83,8 +77,7 @@ Strings itemTitles(host::AVMenu menu)
     return titles;
 }
 
-Strings menubarNames()
-{
+Strings menubarNames() {
     Strings names;
     for (int i = 0; i < host::avMenubarGetNumMenus(bar()); ++i) {
         MenuRef menu(host::avMenubarAcquireMenuByIndex(bar(), i));
@@ -93,43 +86,36 @@ Strings menubarNames()
     return names;
 }
 
-host::AVToolBar toolbar()
-{
+host::AVToolBar toolbar() {
     return host::avAppGetToolBarByName("PXRW:GISBar");
 }
 
-host::AVToolButton button(const char* name)
-{
+host::AVToolButton button(const char* name) {
     return host::avToolBarGetButtonByName(toolbar(), host::atomFromString(name));
 }
 
 // Which bitmap resource an icon shows (0: no icon).
-int resourceOf(host::AVIcon icon)
-{
+int resourceOf(host::AVIcon icon) {
     return icon ? plugintest::resourceOfBitmap(host::avIconGetBytes(icon)) : 0;
 }
 
-int itemIcon(const std::string& name)
-{
+int itemIcon(const std::string& name) {
     MenuItemRef item = MenuItemRef::byName(bar(), name);
     EXPECT_TRUE(item) << name;
     return item ? resourceOf(host::avMenuItemGetIcon(item.get())) : -1;
 }
 
-std::string itemTitle(const std::string& name)
-{
+std::string itemTitle(const std::string& name) {
     MenuItemRef item = MenuItemRef::byName(bar(), name);
     return item ? host::avMenuItemGetTitle(item.get()) : "<none>";
 }
 
 // The flyout item at an index of a button's menu.
-MenuItemRef flyoutItem(const char* buttonName, int index)
-{
+MenuItemRef flyoutItem(const char* buttonName, int index) {
     return MenuItemRef(host::avMenuAcquireMenuItemByIndex(host::avToolButtonGetMenu(button(buttonName)), index));
 }
 
-TEST(ToolbarBitmapTable, KindsMapToResourcesAndOthersToTheDefault)
-{
+TEST(ToolbarBitmapTable, KindsMapToResourcesAndOthersToTheDefault) {
     const struct {
         int kind;
         int resource;
@@ -140,8 +126,7 @@ TEST(ToolbarBitmapTable, KindsMapToResourcesAndOthersToTheDefault)
         EXPECT_EQ(toolbarBitmapResource(c.kind), c.resource) << "kind " << c.kind;
 }
 
-TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive)
-{
+TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive) {
     // The archive the install folder gets, made by the data generator.
     const std::string generator = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/generate_app_resources.py";
     const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
@@ -159,8 +144,7 @@ TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive)
     EXPECT_FALSE(loadBitmapResource(1999));
 }
 
-TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes)
-{
+TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes) {
     initialise();
     ASSERT_TRUE(toolbar());
     EXPECT_EQ(host::avToolBarGetTitle(toolbar()), "Vantorel Cart&elle");
@@ -229,8 +213,7 @@ TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes)
     EXPECT_EQ(resourceOf(host::avMenuItemGetIcon(flyoutItem("PXRW:PLOTWISE_GPS_Button", 1).get())), 2058);
 }
 
-TEST_F(HostMenusTest, ProductMenuSitsBeforeToolsWithItsSubmenusInOrder)
-{
+TEST_F(HostMenusTest, ProductMenuSitsBeforeToolsWithItsSubmenusInOrder) {
     initialise();
     EXPECT_EQ(menubarNames(), (Strings{"File", "Edit", "View", "PXRW:ZVQ", "Tools", "Help"}));
     const MenuRef product = menu("PXRW:ZVQ");
@@ -262,8 +245,7 @@ TEST_F(HostMenusTest, ProductMenuSitsBeforeToolsWithItsSubmenusInOrder)
     EXPECT_EQ(itemTitles(track.get()), (Strings{"&Start GPS Track", "&Hide Flag"}));
 }
 
-TEST_F(HostMenusTest, PreferencesAboutAndHelpItemsGoIntoTheHostsMenus)
-{
+TEST_F(HostMenusTest, PreferencesAboutAndHelpItemsGoIntoTheHostsMenus) {
     initialise();
     const MenuRef prefs = menu("Prefs");
     EXPECT_EQ(itemNames(prefs.get()).back(), "PXRW:HYXPREFS_Annot");
@@ -287,8 +269,7 @@ TEST_F(HostMenusTest, PreferencesAboutAndHelpItemsGoIntoTheHostsMenus)
     EXPECT_EQ(itemTitle("PXRW:Helpqdxforacro"), "Toolbar Help...");
 }
 
-TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName)
-{
+TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName) {
     // The product's German catalogue, compiled as the build compiles it.
     const std::string po = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/locale/de_DE/plotwise.po";
     const std::string mo = folder.pathOf("de_DE/LC_MESSAGES/plotwise.mo");
@@ -320,8 +301,7 @@ TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName)
     EXPECT_EQ(itemTitle("PXRW:KRLQ_GeoTool"), "Geo&Tool");
 }
 
-TEST_F(HostMenusTest, TextObjectsAndNotificationRecords)
-{
+TEST_F(HostMenusTest, TextObjectsAndNotificationRecords) {
     // An empty string makes no host text; a text lives until its last release.
     auto* empty = new ASTextObj(wxString());
     EXPECT_FALSE(empty->get());
@@ -350,8 +330,7 @@ TEST_F(HostMenusTest, TextObjectsAndNotificationRecords)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(HostMenusTest, FlagItemsFollowTheTrackFlagPreference)
-{
+TEST_F(HostMenusTest, FlagItemsFollowTheTrackFlagPreference) {
     initialise(false);
     EXPECT_EQ(itemTitle("PXRW:KRLQHideGPSFlag"), "S&how Flag");
     EXPECT_EQ(itemIcon("PXRW:KRLQHideGPSFlag"), 2054);  // kind 20
@@ -365,8 +344,7 @@ TEST_F(HostMenusTest, FlagItemsFollowTheTrackFlagPreference)
     EXPECT_EQ(host::avMenuItemGetTitle(flag.get()), "Hide Flag");
 }
 
-TEST_F(HostMenusTest, ToolbarItemOnlyBelowHostVersionTen)
-{
+TEST_F(HostMenusTest, ToolbarItemOnlyBelowHostVersionTen) {
     for (const int version : {9, 10, 11}) {
         SCOPED_TRACE(version);
         host::AppConfig config;
@@ -386,8 +364,7 @@ TEST_F(HostMenusTest, ToolbarItemOnlyBelowHostVersionTen)
     }
 }
 
-TEST_F(HostMenusTest, ToolbarItemHidesAndShowsTheToolbarAndRetitlesItself)
-{
+TEST_F(HostMenusTest, ToolbarItemHidesAndShowsTheToolbarAndRetitlesItself) {
     host::AppConfig config;
     config.majorVersion = 9;
     host::avAppInitialize(config);
@@ -411,8 +388,7 @@ TEST_F(HostMenusTest, ToolbarItemHidesAndShowsTheToolbarAndRetitlesItself)
     EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "&Hide Vantorel Toolbar");
 }
 
-TEST_F(HostMenusTest, SecondInitialisationReusesTheProductMenuAndToolbar)
-{
+TEST_F(HostMenusTest, SecondInitialisationReusesTheProductMenuAndToolbar) {
     initialise();
     const host::AVToolBar first = toolbar();
     const MenuRef product = menu("PXRW:ZVQ");
@@ -427,8 +403,7 @@ TEST_F(HostMenusTest, SecondInitialisationReusesTheProductMenuAndToolbar)
     EXPECT_EQ(std::count(aboutItems.begin(), aboutItems.end(), "PXRW:ZVQAbout"), 1);
 }
 
-TEST_F(HostMenusTest, ProceduresReachTheServiceSlots)
-{
+TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     initialise();
     // Empty slots: the tools are disabled and pressing runs nothing.
     EXPECT_FALSE(host::avToolButtonIsEnabled(button("PXRW:GeoTool")));
@@ -464,8 +439,7 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots)
     EXPECT_FALSE(host::avMenuItemIsEnabled(MenuItemRef::byName(bar(), "PXRW:GeoProperties").get()));
 }
 
-TEST_F(HostMenusTest, MissingPicturesLeaveItemsAndButtonsWithoutIcons)
-{
+TEST_F(HostMenusTest, MissingPicturesLeaveItemsAndButtonsWithoutIcons) {
     env.set("CARTELLE_DATA", folder.pathOf("nowhere"));
     initialise();
     EXPECT_EQ(host::avToolBarGetNumButtons(toolbar()), 8);
@@ -473,8 +447,7 @@ TEST_F(HostMenusTest, MissingPicturesLeaveItemsAndButtonsWithoutIcons)
     EXPECT_EQ(itemIcon("PXRW:KRLQ_GeoTool"), 0);
 }
 
-TEST_F(HostMenusTest, MissingHostMenusAreLeftOut)
-{
+TEST_F(HostMenusTest, MissingHostMenusAreLeftOut) {
     // A host without "Prefs", "AboutExtensions", "Help" and "Tools".
     for (const char* name : {"Prefs", "AboutExtensions", "Help", "Tools"}) {
         MenuRef gone = MenuRef::byName(bar(), name);

@@ -15,8 +15,7 @@
 
 namespace vantorel::plugintest {
 
-inline std::vector<std::uint8_t> bitmapFor(int resource)
-{
+inline std::vector<std::uint8_t> bitmapFor(int resource) {
     std::vector<std::uint8_t> bmp(58, 0);
     auto put32 = [&](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
@@ -39,16 +38,14 @@ inline std::vector<std::uint8_t> bitmapFor(int resource)
 }
 
 // The resource number a picture of bitmapFor carries; 0 for other bytes.
-inline int resourceOfBitmap(const std::vector<std::uint8_t>& bytes)
-{
+inline int resourceOfBitmap(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != 58 || bytes[0] != 'B' || bytes[1] != 'M')
         return 0;
     return bytes[6] | (bytes[7] << 8);
 }
 
 // Writes the archive; throws when it cannot (the tests cannot do without it).
-inline void writeResourceArchive(const std::string& path)
-{
+inline void writeResourceArchive(const std::string& path) {
     toolkit::ZipWriter writer{toolkit::String(path), nullptr};
     bool ok = true;
     for (int resource = 2044; resource <= 2097; ++resource) {

@@ -4,8 +4,7 @@
 
 using namespace vantorel;
 
-TEST(ShellServices, EmptySlotsAnswerFalseAndFakesAreCalled)
-{
+TEST(ShellServices, EmptySlotsAnswerFalseAndFakesAreCalled) {
     plugin::ShellServices::instance().clear();
     toolkit::StringVec forms;
     EXPECT_FALSE(plugin::qmzClientRunning());

@@ -26,16 +26,14 @@ namespace {
 // wx runs from the first test that needs it to the end of the program
 // (WxTestSession.h), over the host's windows.
 
-GdkWindow* toplevelOf(host::AVDoc view)
-{
+GdkWindow* toplevelOf(host::AVDoc view) {
     auto* widget = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(view)));
     return widget ? gtk_widget_get_window(widget) : nullptr;
 }
 
 class ParentWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         host::AppConfig config;
         config.windows = true;
         host::avAppInitialize(config);
@@ -47,8 +45,7 @@ protected:
                                             "<< /Type /Page /Parent 2 0 R >>"},
                                            "/Root 1 0 R"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         host::avAppInitialize(host::AppConfig{});
         host::windowsServeEvents();
     }
@@ -57,8 +54,7 @@ protected:
     std::string pdf;
 };
 
-TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive)
-{
+TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive) {
     EXPECT_EQ(libacro::createAcrobatParentWindow(), nullptr);  // no document open
 
     const host::AVDoc first = host::driver::open(pdf);
@@ -84,8 +80,7 @@ TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive)
     EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(second)));
 }
 
-TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent)
-{
+TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent) {
     vantorel::testing::ScopedEnv env;
     env.set("CARTELLE_DATA", folder.path());
     EXPECT_EQ(libacro::toolbarAboutPicturePath(),
