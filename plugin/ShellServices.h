@@ -43,11 +43,9 @@ struct ShellServices {
     std::function<bool()> gpsEnabled;
     std::function<bool()> gpsMarked;
     std::function<void()> toggleGpsFlag;
-    // Dialogs and help reached from the product's menus and toolbar.
+    // Dialogs reached from the product's menus and toolbar.
     std::function<void()> preferencesDialog;
     std::function<void()> propertiesDialog;
-    std::function<void()> aboutBox;
-    std::function<void(const std::string& helpFile)> openHelpFile;
 
     // The process-wide table.
     static ShellServices& instance();

@@ -3,8 +3,15 @@
 #include "host/AVDoc.h"
 #include "host/AVToolbar.h"
 #include "plugin/ShellServices.h"
+#include "plugin/app/Help.h"
+#include "plugin/app/PluginApp.h"
+#include "plugin/guikit/Dialogs.h"
+#include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/HostMenus.h"
+#include "plugin/menus/ToolbarAbout.h"
 #include "plugin/menus/ToolbarNames.h"
+
+#include <wx/app.h>
 
 #include <functional>
 #include <string>
@@ -28,9 +35,12 @@ ShellServices& services() {
     return ShellServices::instance();
 }
 
-void openHelp(const std::string& book) {
-    if (const auto& slot = services().openHelpFile)
-        slot(book);
+// Without a display the plug-in never starts wx, and then shows no window.
+bool windowsRun() { return wxTheApp != nullptr; }
+
+void openHelp(const char* book) {
+    if (windowsRun())
+        plugin::showHelpTopic(book, false, 0);
 }
 
 // The toolbar counts as shown unless its external-view position says hidden.
@@ -61,9 +71,15 @@ void toggleGpsFlag(void*) { run(services().toggleGpsFlag); }
 void preferencesDialog(void*) { run(services().preferencesDialog); }
 void propertiesDialog(void*) { run(services().propertiesDialog); }
 bool hasActiveDocument(void*) { return bool(host::avAppGetActiveDoc()); }
-void aboutBox(void*) { run(services().aboutBox); }
-void openToolbarHelp(void*) { openHelp("Vantorel_Toolbar"); }
-void openToolbarWebHelp(void*) { openHelp("Vantorel_Toolbar_Web"); }
+void aboutBox(void*) {
+    if (!windowsRun())
+        return;
+    guikit::AboutDialog* dialog = newToolbarAboutDialog(createHiddenParentFrame(), plugin::buildDate());
+    runModalDialog(dialog);
+    dialog->Destroy();
+}
+void openToolbarHelp(void*) { openHelp(plugin::kToolbarHelpBook); }
+void openToolbarWebHelp(void*) { openHelp(plugin::kToolbarWebHelpBook); }
 
 void toggleToolbarShown(void*) {
     const bool hide = !toolbarHidden();

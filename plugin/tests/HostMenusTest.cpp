@@ -418,8 +418,6 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     services.measureAreaMarked = [] { return true; };
     services.toggleGpsFlag = [&] { ran.push_back("flag"); };
     services.preferencesDialog = [&] { ran.push_back("prefs"); };
-    services.aboutBox = [&] { ran.push_back("about"); };
-    services.openHelpFile = [&](const std::string& book) { ran.push_back("help " + book); };
 
     EXPECT_TRUE(host::avToolButtonExecute(button("PXRW:GeoTool")));
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:KRLQMArea").get()));
@@ -432,8 +430,8 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:AboutQDX").get()));
     EXPECT_TRUE(host::avToolButtonExecute(button("PXRW:KVX_HELP")));
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:Helpqdxforacro").get()));
-    EXPECT_EQ(ran, (Strings{"geoTool", "area", "length", "flag", "prefs", "prefs", "about",
-                            "help Vantorel_Toolbar_Web", "help Vantorel_Toolbar"}));
+    // About and help show windows only once wx runs (the window tests).
+    EXPECT_EQ(ran, (Strings{"geoTool", "area", "length", "flag", "prefs", "prefs"}));
 
     // Without an open document the properties item stays disabled.
     EXPECT_FALSE(host::avMenuItemIsEnabled(MenuItemRef::byName(bar(), "PXRW:GeoProperties").get()));

@@ -2,11 +2,13 @@
 // the toolbar's About box, on a (virtual) display with wx started as the
 // plug-in starts it.
 #include "host/AVApp.h"
+#include "platform/dialogs/RecordingAnswerer.h"
 #include "host/AVDoc.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 #include "plugin/guikit/Dialogs.h"
+#include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"
 #include "plugin/tests/gui/WxTestSession.h"
@@ -94,6 +96,19 @@ TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent) {
     EXPECT_EQ(about->GetParent(), parent);
     about->Destroy();
     delete parent;
+}
+
+// The help items open the plug-in's help once wx runs: without books in the
+// install folder that is the missing-file box.
+TEST_F(ParentWindow, HelpItemsOpenTheHelpOrReportTheMissingBook) {
+    vantorel::testing::ScopedEnv env;
+    env.set("CARTELLE_DATA", folder.pathOf("no-install"));
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scope(answerer);
+    libacro::procs::openToolbarHelp(nullptr);
+    libacro::procs::openToolbarWebHelp(nullptr);
+    ASSERT_EQ(answerer.boxes().size(), 2u);
+    EXPECT_EQ(answerer.boxes()[0].text, "The application's help file is missing. Please re-install the product.");
 }
 
 } // namespace
