@@ -48,6 +48,7 @@ struct ShellServices {
     std::function<void()> propertiesDialog;
     std::function<void()> aboutBox;
     std::function<void(const std::string& helpFile)> openHelpFile;
+    std::function<bool(int& lastH, int& lastV, int& movingH, int& movingV)> drawPointList;  // the drawing tools' points n - 1 and n (16.16), plugin/libacro/XorDrawing.h
 
     // The process-wide table.
     static ShellServices& instance();
