@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -184,6 +185,32 @@ TEST_F(MarksTest, ForgettingTheRecordsRemovesTheirKeys) {
     forgetMarkStates(doc);
     for (const char* key : {kLocationMarkStateKey, kGpsTrackStateKey, kZoomToStateKey})
         EXPECT_FALSE(doc.properties().contains(key)) << key;
+}
+
+TEST(BlankTemplateTest, OpensFromTheInstallFolderOnceItIsKnown) {
+    vantorel::testing::TempFolder empty("libacro-no-template");
+    vantorel::testing::ScopedEnv env;
+    closeBlankTemplate();
+
+    env.set("CARTELLE_DATA", std::nullopt);  // not known yet: tried again later
+    EXPECT_FALSE(openBlankTemplate());
+    env.set("CARTELLE_DATA", empty.path());  // known, but without the file
+    EXPECT_FALSE(openBlankTemplate());
+    EXPECT_FALSE(blankTemplateDoc());
+    env.set("CARTELLE_DATA", kInstall);  // one attempt per process
+    EXPECT_FALSE(openBlankTemplate());
+
+    closeBlankTemplate();
+    ASSERT_TRUE(openBlankTemplate());
+    const unsigned generation = blankTemplateGeneration();
+    EXPECT_EQ(host::pdDocPageCount(blankTemplateDoc()), 1);
+    EXPECT_EQ(host::pdDocCosDoc(blankTemplateDoc()), blankTemplateCosDoc());
+    EXPECT_TRUE(openBlankTemplate());  // kept
+    EXPECT_EQ(blankTemplateGeneration(), generation);
+    closeBlankTemplate();
+    EXPECT_FALSE(blankTemplateDoc());
+    ASSERT_TRUE(openBlankTemplate());
+    EXPECT_NE(blankTemplateGeneration(), generation);
 }
 
 // The template written out with the three appearances reachable from its
