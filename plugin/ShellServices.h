@@ -46,6 +46,9 @@ struct ShellServices {
     // Dialogs reached from the product's menus and toolbar.
     std::function<void()> preferencesDialog;
     std::function<void()> propertiesDialog;
+    // The drawing tools' last fixed point and the moving point (16.16 page
+    // values), for the rubber band (plugin/libacro/XorDrawing.h).
+    std::function<bool(int& lastH, int& lastV, int& movingH, int& movingV)> drawPointList;
 
     // The process-wide table.
     static ShellServices& instance();
