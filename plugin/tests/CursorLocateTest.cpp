@@ -105,6 +105,15 @@ TEST_F(CursorLocateTest, PointsOfTheMapAgainstGdalAndProj) {
         EXPECT_NEAR(record.geographic.x, geographic[i].x, 1e-7);
         EXPECT_NEAR(record.geographic.y, geographic[i].y, 1e-7);
     }
+
+    // At zoom 2 the same page point lies at twice the device point.
+    host::driver::zoom(view, host::ZoomType::Fixed, 0x20000);
+    CursorLocation zoomed;
+    ASSERT_TRUE(libacro::locateCursor(zoomed, pageView, 2 * 300, 2 * 200));
+    EXPECT_EQ(zoomed.pageX, 300);
+    EXPECT_EQ(zoomed.pageY, kPageHeight - 200);
+    EXPECT_NEAR(zoomed.geographic.x, geographic[2].x, 1e-7);
+    EXPECT_NEAR(zoomed.geographic.y, geographic[2].y, 1e-7);
 }
 
 TEST_F(CursorLocateTest, OffTheMapNullAndClosedViewsClearTheFlags) {
@@ -138,20 +147,40 @@ TEST_F(CursorLocateTest, OffTheMapNullAndClosedViewsClearTheFlags) {
     EXPECT_FALSE(libacro::locateCursor3D(record, host::AVPageView(), 300, 200, "", 1, 2, 3));
 }
 
-TEST_F(CursorLocateTest, LocalSystemIsInTheFrameOnly) {
-    const host::AVDoc view = openMap();
-    Mapframe& frame = onlyMapframe(view);
-    frame.setCoordSys("LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]");
-    ASSERT_TRUE(frame.isValid()) << frame.errorText();
+TEST_F(CursorLocateTest, SystemsWithoutAShiftToWgs84HaveNoGeographic) {
+    struct Case {
+        const char* name;
+        const char* system;
+        bool world;
+    };
+    const Case cases[] = {
+        {"local", "LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1]]", false},
+        {"projected, unknown datum",
+         "PROJCS[\"Island grid\",GEOGCS[\"Island\",DATUM[\"Island_datum\",SPHEROID[\"Bessel 1841\",6377397.155,"
+         "299.1528128]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+         "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+         "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
+         "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::AVDoc view = openMap();
+        Mapframe& frame = onlyMapframe(view);
+        frame.setCoordSys(c.system);
+        ASSERT_TRUE(frame.isValid()) << frame.errorText();
+        ASSERT_FALSE(frame.coordSys().hasWgs84Shift());
 
-    CursorLocation record;
-    EXPECT_TRUE(libacro::locateCursor(record, host::avDocGetPageView(view), 37, 53));
-    EXPECT_TRUE(record.inMapframe);
-    EXPECT_FALSE(record.hasGeographic);
-    EXPECT_FALSE(record.hasWorldCoordinates);
-    const yanal::Point expected = frame.pageToMapframe(37, kPageHeight - 53, HUGE_VAL);
-    EXPECT_EQ(record.mapframePoint.x, expected.x);
-    EXPECT_EQ(record.mapframePoint.y, expected.y);
+        CursorLocation record;
+        EXPECT_TRUE(libacro::locateCursor(record, host::avDocGetPageView(view), 37, 53));
+        EXPECT_TRUE(record.inMapframe);
+        EXPECT_FALSE(record.hasGeographic);
+        EXPECT_EQ(record.hasWorldCoordinates, c.world);
+        const yanal::Point expected = frame.pageToMapframe(37, kPageHeight - 53, HUGE_VAL);
+        EXPECT_EQ(record.mapframePoint.x, expected.x);
+        EXPECT_EQ(record.mapframePoint.y, expected.y);
+        host::driver::close(view);
+    }
 }
 
 TEST_F(CursorLocateTest, ThreeDMapframeIsLocatedThroughItsIdentifierOnly) {
