@@ -167,9 +167,10 @@ host::Atom docFilePath(host::AVDoc view) {
             const host::Path path = host::fileAcquirePath(file);
             if (!path)
                 return host::Atom();
-            const std::string text = fileSys.displayText(path);
+            std::string text;
+            const bool read = host::guardedRun([&] { text = fileSys.displayText(path); });
             fileSys.releasePath(path);
-            return text.empty() ? host::Atom() : host::atomFromString(text);
+            return !read || text.empty() ? host::Atom() : host::atomFromString(text);
         },
         host::Atom());
 }
