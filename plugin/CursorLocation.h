@@ -56,4 +56,9 @@ struct CursorLocation {
     int32_t deviceY = 0;
 };
 
+// The process-wide record that the cursor helpers fill
+// (plugin/libacro/CursorLocate.h) and the readouts and tools read. Made when
+// the library loads; its map frame is forgotten at process exit.
+CursorLocation& sharedCursorLocation();
+
 } // namespace vantorel::libacro
