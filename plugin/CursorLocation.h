@@ -56,4 +56,8 @@ struct CursorLocation {
     int32_t deviceY = 0;
 };
 
+// The process-wide record the cursor procedures fill and the readouts read;
+// made when the library loads. User-interface thread only.
+CursorLocation& sharedCursorLocation();
+
 } // namespace vantorel::libacro
