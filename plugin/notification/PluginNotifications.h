@@ -40,9 +40,9 @@ public:
     // shell's registration.
     static PluginNotifications& instance();
 
-    // Cache, uncache and will-open events go to the operations below;
-    // placed markups (code 0) to the markup filter's slot; others are
-    // ignored.
+    // Cache, uncache and will-open events go to the operations below (a
+    // will-open event carries the PD document's handle value); placed
+    // markups (code 0) go to the markup filter's slot; others are ignored.
     void update(vantorel::toolkit::Subject* subject, vantorel::toolkit::EventArgs* args) override;
 
     // Nothing for a document that is not a PDF geo document.

@@ -10,6 +10,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "plugin/CursorLocation.h"
+#include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/TrackDock.h"
@@ -108,8 +109,12 @@ protected:
             calls_.push_back("closeMarkupEditor");
             closedEditor_ = editor;
         };
-        rootLevel_ = vantorel::toolkit::Logger::root()->level();
-        vantorel::toolkit::Logger::root()->setLevel(vantorel::toolkit::kLogInfo);
+        // Loggers take their level once, when first used: each is set here.
+        for (const char* name : kLoggers) {
+            vantorel::toolkit::Logger* logger = vantorel::toolkit::Logger::get(name);
+            levels_.push_back(logger->level());
+            logger->setLevel(vantorel::toolkit::kLogInfo);
+        }
         vantorel::toolkit::LogManager::instance()->addWriter(&log_);
     }
     void TearDown() override {
@@ -122,7 +127,8 @@ protected:
         vantorel::twx::clearImporterRegistry();
         vantorel::twx::clearExporterRegistry();
         vantorel::toolkit::LogManager::instance()->removeWriter(&log_);
-        vantorel::toolkit::Logger::root()->setLevel(rootLevel_);
+        for (size_t i = 0; i < levels_.size(); ++i)
+            vantorel::toolkit::Logger::get(kLoggers[i])->setLevel(levels_[i]);
     }
 
     host::PDDoc openFile(const std::string& file) {
@@ -150,7 +156,9 @@ protected:
     vantorel::plugin::TrackDock trackDock_;
     void* closedEditor_ = nullptr;
     vantorel::twx::TwxLogWriter log_;
-    int32_t rootLevel_ = 0;
+    static constexpr const char* kLoggers[] = {"plotwise::notification::PluginNotifications::onCache",
+                                               "plotwise::notification::CollaborationStore"};
+    std::vector<int32_t> levels_;
     std::vector<host::PDDoc> open_;
 };
 
@@ -238,6 +246,24 @@ TEST_F(DocumentSetupTest, AnUnreadableCollaborationStoreIsNeverOverwritten) {
     pn::reconcileWithCollaborationStore();
     EXPECT_FALSE(pn::collaborationStoreUnreadable());
     EXPECT_TRUE(pn::writeCollaborationStore());
+}
+
+TEST_F(DocumentSetupTest, TheObserverRoutesWillOpenAndPlacedMarkupsAndIgnoresTheRest) {
+    std::vector<host::PDPage> filtered;
+    ShellServices::instance().showCurrentUserMarkups = [&](host::PDPage page) { filtered.push_back(page); };
+    const host::PDDoc doc = open(kPlainPage);
+    PDDocManager::WillOpenEventArgs willOpen(doc.impl);
+    pn::PluginNotifications::instance().update(nullptr, &willOpen);
+    EXPECT_TRUE(AVDocManager::instance().isCached(doc));  // the setup ran through the cache
+
+    host::PDPage page = host::pdDocAcquirePage(doc, 0);
+    vantorel::libacro::AnnotEventArgs placed(page, host::PDAnnot(), 0);
+    vantorel::libacro::AnnotEventArgs other(page, host::PDAnnot(), 1);
+    EventArgs unrelated;
+    for (EventArgs* args : std::vector<EventArgs*>{&placed, &other, &unrelated})
+        pn::PluginNotifications::instance().update(nullptr, args);
+    host::pdPageRelease(page);
+    EXPECT_EQ(filtered, std::vector<host::PDPage>{page});
 }
 
 } // namespace
