@@ -9,6 +9,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/PdfFixture.h"
+#include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
@@ -205,10 +206,16 @@ TEST_F(DocumentSetupTest, UncachingClosesTheMarkupEditorAndForgetsTheCursorsMapf
 
     vantorel::libacro::CursorLocation& cursor = vantorel::libacro::sharedCursorLocation();
     cursor.mapframe = &geoDoc->page(0)->mapframe(0);
-    AVDocManager::instance().uncache(doc);
+    cursor.inMapframe = true;
+    AVDocManager::instance().uncache(doc);  // the geo document and its map frames are deleted
     EXPECT_EQ(closedEditor_, &editor);
     EXPECT_EQ(after_.afterUncache.count(pn::kEditorKey), 0u);
     EXPECT_EQ(cursor.mapframe, nullptr);
+    // A readout refreshed from the record afterwards (another document
+    // opening, preferences saved) reads no freed map frame.
+    vantorel::plugin::CoordinateReadout readout(2, host::PDDoc());
+    readout.update(cursor);
+    cursor.inMapframe = false;
 
     // A map frame of another document stays.
     const host::PDDoc other = open(kPlainPage);
