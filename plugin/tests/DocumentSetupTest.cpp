@@ -24,6 +24,7 @@
 #include "toolkit/logging/Logger.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxLogWriter.h"
+#include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,25 @@ TEST_F(DocumentSetupTest, AnUnreadableCollaborationStoreIsNeverOverwritten) {
     pn::reconcileWithCollaborationStore();
     EXPECT_FALSE(pn::collaborationStoreUnreadable());
     EXPECT_TRUE(pn::writeCollaborationStore());
+}
+
+TEST_F(DocumentSetupTest, DocumentFormsTakeTheIdsOfEqualCollaborationForms) {
+    auto fillForm = [](vantorel::twx::TwxSchema* schema, const char* lastField) {
+        schema->addField(new vantorel::twx::TwxSchemaField(vantorel::twx::TwxSchemaField::kString, "name"));
+        schema->addField(new vantorel::twx::TwxSchemaField(vantorel::twx::TwxSchemaField::kInt, lastField));
+    };
+    vantorel::twx::TwxStore& collaboration = *AVDocManager::instance().store();
+    fillForm(collaboration.createSchema("form~2", "", true), "count");
+    fillForm(collaboration.createSchema("survey~1", "", true), "total");
+    vantorel::twx::TwxStore document;
+    fillForm(document.createSchema("form", "", true), "count");
+    fillForm(document.createSchema("survey", "", true), "count");  // other fields: not the same form
+
+    pn::mapDocumentForms(document);
+    EXPECT_TRUE(document.hasSchema("form~2"));
+    EXPECT_FALSE(document.hasSchema("form"));
+    EXPECT_TRUE(document.hasSchema("survey"));
+    EXPECT_FALSE(document.hasSchema("survey~1"));
 }
 
 TEST_F(DocumentSetupTest, TheObserverRoutesWillOpenAndPlacedMarkupsAndIgnoresTheRest) {
