@@ -56,8 +56,9 @@ struct CursorLocation {
     int32_t deviceY = 0;
 };
 
-// The process-wide record the cursor procedures fill and the readouts read;
-// made when the library loads. User-interface thread only.
+// The process-wide record that the cursor helpers fill
+// (plugin/libacro/CursorLocate.h) and the readouts and tools read. Made when
+// the library loads; its map frame is forgotten at process exit.
 CursorLocation& sharedCursorLocation();
 
 } // namespace vantorel::libacro
