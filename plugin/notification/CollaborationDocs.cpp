@@ -1,12 +1,13 @@
 #include "plugin/notification/CollaborationDocs.h"
 
-#include "geokit/GeoPage.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "pdfgeo/RoPdf.h"
 #include "plugin/ShellServices.h"
 #include "plugin/guikit/MessageBoxes.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
@@ -119,10 +120,7 @@ bool checkMarkupPrerequisites(host::AVDoc view, wxString& text) {
         return false;
     }
     // The front document's current page.
-    const host::AVDoc front = host::avAppGetActiveDoc();
-    const host::AVPageView frontView = front ? host::avDocGetPageView(front) : host::AVPageView();
-    const host::PDPage frontPage = frontView ? host::avPageViewGetPage(frontView) : host::PDPage();
-    vantorel::geokit::GeoPage* page = frontPage ? AVDocManager::instance().geoPageFor(frontPage) : nullptr;
+    const vantorel::geokit::GeoPage* page = vantorel::libacro::activeGeoPage(AVDocManager::instance());
     if (!page || page->mapframeCount() == 0) {
         text = translated("The current page is not GeoRegistered.");
         return false;
