@@ -9,10 +9,15 @@
 // the top of a test) and clear them only when no call can be running; the
 // table itself takes no lock. The callers below never throw on an empty slot.
 
+#include "host/PDDoc.h"
 #include "toolkit/StringVec.h"
 
 #include <functional>
 #include <string>
+
+namespace vantorel::geokit {
+class GeoDoc;
+}
 
 namespace vantorel::plugin {
 
@@ -49,6 +54,26 @@ struct ShellServices {
     // The drawing tools' last fixed point and the moving point (16.16 page
     // values), for the rubber band (plugin/libacro/XorDrawing.h).
     std::function<bool(int& lastH, int& lastV, int& movingH, int& movingV)> drawPointList;
+    // Per-document tool state, made when a geo document is cached and
+    // removed when it leaves the cache (the geo tool and GPS track records).
+    std::function<void(geokit::GeoDoc*)> attachGeoToolInfo;
+    std::function<void(geokit::GeoDoc*)> detachGeoToolInfo;
+    std::function<void(geokit::GeoDoc*)> attachTrackDock;
+    // The coordinate displays of the document stop or resume following the cursor.
+    std::function<void(geokit::GeoDoc*)> freezeCoordinateDisplay;
+    std::function<void(geokit::GeoDoc*)> unfreezeCoordinateDisplay;
+    // Closes the measure window kept under "geomeasure_dialog" for the document.
+    std::function<void(void* dialog, geokit::GeoDoc*)> closeGeoMeasureDialog;
+    // The markup editor kept under "__gme_key": detached from the document manager, closed and destroyed.
+    std::function<void(void* editor)> closeMarkupEditor;
+    // The markup import command run on a TWX file.
+    std::function<void(const toolkit::String& twxPath)> importAnnotations;
+    // The markup export command for the page, writing the package archive at the path.
+    std::function<void(host::PDPage page, const toolkit::String& archivePath)> exportAnnotations;
+    // Saves the document's markups as a collaboration file chosen in a file dialog.
+    std::function<void()> saveAsCollaborationFile;
+    // A markup was placed or changed on the page: its filter shows the current user again.
+    std::function<void(host::PDPage page)> showCurrentUserMarkups;
 
     // The process-wide table.
     static ShellServices& instance();
