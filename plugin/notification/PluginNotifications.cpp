@@ -9,6 +9,7 @@
 #include "plugin/Events.h"
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/Marks.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
 #include "toolkit/logging/Logger.h"
@@ -180,6 +181,8 @@ void PluginNotifications::onUncache(geokit::GeoDoc* document) {
     delete take<vantorel::plugin::Js3DMouseClickSubject>(*pdfDoc, kMouseClickKey);
     delete take<FormMappingList>(*pdfDoc, kSchemaMappingsKey);
     forgetCursorMapframeOf(*pdfDoc);
+    // The marks' records: the property map does not own them.
+    vantorel::libacro::forgetMarkStates(*pdfDoc);
 }
 
 } // namespace plotwise::notification

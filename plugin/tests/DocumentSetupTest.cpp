@@ -16,6 +16,7 @@
 #include "plugin/ShellServices.h"
 #include "plugin/TrackDock.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/Marks.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
@@ -172,6 +173,9 @@ TEST_F(DocumentSetupTest, CachingBuildsEveryKeyAndUncachingRemovesThemInTheTools
     EXPECT_EQ(after_.afterCache, (std::set<std::string>{"3D mouse click", "SCHEMA_MAPPINGS", "__TWX_STORE",
                                                          "geotool_info", "track_dock"}));
     EXPECT_EQ(host::pdDocFlags(doc) & host::DocNeedsSave, 0u);
+    // A mark drawn for the document leaves its record in the property map,
+    // which does not own it: leaving the cache deletes it (else it leaks).
+    geoDoc->properties().put(vantorel::libacro::kLocationMarkStateKey, new vantorel::libacro::MarkState);
 
     AVDocManager::instance().uncache(doc);
     // The GPS track record goes with the property map, not before.
