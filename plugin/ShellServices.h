@@ -9,6 +9,7 @@
 // the top of a test) and clear them only when no call can be running; the
 // table itself takes no lock. The callers below never throw on an empty slot.
 
+#include "host/AVTypes.h"
 #include "toolkit/StringVec.h"
 
 #include <functional>
@@ -49,6 +50,10 @@ struct ShellServices {
     // The drawing tools' last fixed point and the moving point (16.16 page
     // values), for the rubber band (plugin/libacro/XorDrawing.h).
     std::function<bool(int& lastH, int& lastV, int& movingH, int& movingV)> drawPointList;
+
+    // The geo tool, when it follows the cursor and has no document yet,
+    // takes the view the cursor is over (page-view and 3-D cursor moves).
+    std::function<void(host::AVDoc)> geoToolFollowView;
 
     // The process-wide table.
     static ShellServices& instance();
