@@ -9,6 +9,7 @@
 // the top of a test) and clear them only when no call can be running; the
 // table itself takes no lock. The callers below never throw on an empty slot.
 
+#include "host/AVTypes.h"
 #include "host/PDDoc.h"
 #include "toolkit/StringVec.h"
 
@@ -74,6 +75,10 @@ struct ShellServices {
     std::function<void()> saveAsCollaborationFile;
     // A markup was placed or changed on the page: its filter shows the current user again.
     std::function<void(host::PDPage page)> showCurrentUserMarkups;
+
+    // The geo tool, when it follows the cursor and has no document yet,
+    // takes the view the cursor is over (page-view and 3-D cursor moves).
+    std::function<void(host::AVDoc)> geoToolFollowView;
 
     // The process-wide table.
     static ShellServices& instance();
