@@ -76,6 +76,30 @@ struct ShellServices {
     // A markup was placed or changed on the page: its filter shows the current user again.
     std::function<void(host::PDPage page)> showCurrentUserMarkups;
 
+    // The exported table's calls into the tools: the measure mode's 3-D
+    // measurement (whether one runs, with its 3-D annotation's name and the
+    // measured document's page view), its redraw and its point removal
+    // (mode 1 the last point, 2 all).
+    std::function<bool(std::string& annotName, host::AVPageView& view)> running3DMeasurement;
+    std::function<bool(const std::string& annotName)> geoMeasureRedrawIfActive;
+    std::function<bool(host::AVPageView view, int mode)> geoMeasureRemovePoints;
+    // The geo tool's click at its last located position in the view's 3-D map frame.
+    std::function<bool(host::AVDoc view, const std::string& mapframeId)> geoToolClickAtLastPosition;
+    // The delete-annotations command for the front document.
+    std::function<void()> runDeleteAnnotations;
+    // Whether the page carries markup annotations of the product.
+    std::function<bool(host::PDPage page)> pageHasMarkupAnnots;
+    // Opens the markup filter window of the document (nothing without a controller).
+    std::function<void(host::PDDoc document)> openMarkupFilter;
+    // Starts the share command of the collaboration mail manager (empty while there is none).
+    std::function<void()> shareWithPeers;
+    // The collaboration-manager client: the program's install folder (empty
+    // when not installed), starting it, and whether the host reader runs in
+    // protected mode.
+    std::function<toolkit::String()> qmzInstallFolder;
+    std::function<bool()> qmzLaunch;
+    std::function<bool()> readerProtectedMode;
+
     // The geo tool, when it follows the cursor and has no document yet,
     // takes the view the cursor is over (page-view and 3-D cursor moves).
     std::function<void(host::AVDoc)> geoToolFollowView;
