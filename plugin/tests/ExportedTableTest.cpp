@@ -11,7 +11,10 @@
 #include "host/HFT.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/GeoToolInfo.h"
 #include "plugin/HostTables.h"
+#include "plugin/ShellServices.h"
+#include "plugin/exported/ScriptMenuItems.h"
 #include "plugin/exported/Selectors.h"
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/HostTableFakes.h"
@@ -54,6 +57,10 @@ using SetToolHooksProc = void (*)(pn::ToolHooks::CancelProc, pn::ToolHooks::Mous
                                   pn::ToolHooks::ClickProc, pn::ToolHooks::KeyDownProc, const void*);
 using ResetToolHooksProc = void (*)();
 using TranslateToBufferProc = std::int32_t (*)(const char*, char*, std::int32_t);
+using SetGeoToolPointProc = bool (*)(std::int32_t, host::AVPageView, host::Fixed, host::Fixed);
+using ClearGeoToolPointProc = bool (*)(std::int32_t);
+using AddScriptMenuItemProc = bool (*)(std::int32_t, const char*, const char*, host::AVDoc);
+using LaunchProc = void (*)();
 using GetCommonDirProc = vantorel::toolkit::String* (*)(std::int32_t);
 
 host::FixedPoint pagePoint(double x, double y) { return {host::fixedFromDouble(x), host::fixedFromDouble(y)}; }
@@ -97,6 +104,8 @@ protected:
     void TearDown() override {
         plugin::acroInterfaceTable = host::HFT();
         pn::restoreDefaultToolHooks();
+        plugin::ShellServices::instance().clear();
+        plugin::scriptMenuItems().clear();
         MapViewTest::TearDown();
     }
 
@@ -284,6 +293,14 @@ TEST_F(ExportedTableTest, CommonFolderIsWorkedOutOnce) {
 }
 
 TEST_F(ExportedTableTest, NullViewsAnswerFailureValues) {
+    // The 3-D table is there, so only the view stands in the way of 31 and 41.
+    plugin_test::publishAcroInterfaceFake();
+    plugin::acroInterfaceTable = host::hftAcquire(host::atomFromString(plugin::kAcroInterfaceTableName),
+                                                  plugin::kAcroInterfaceTableVersion);
+    ASSERT_TRUE(plugin::acroInterfaceTable);
+    plugin::ShellServices::instance().geoToolClickAtLastPosition = [](host::AVDoc, const std::string&) {
+        return true;
+    };
     double geo[3] = {};
     host::FixedPoint point;
     host::AVDoc none;
@@ -295,6 +312,7 @@ TEST_F(ExportedTableTest, NullViewsAnswerFailureValues) {
     EXPECT_FALSE(entry<ViewAndIdProc>(28)(host::AVDoc(), "frame"));
     EXPECT_TRUE(entry<ViewAndIdProc>(31)(host::AVDoc(), "frame"));
     EXPECT_TRUE(entry<ViewAndIdProc>(41)(host::AVDoc(), "frame"));
+    EXPECT_TRUE(plugin_test::acroInterfaceCalls().empty());
 }
 
 TEST_F(ExportedTableTest, NeatlineOfA3dFrameFollowsTheModelPoints) {
@@ -373,6 +391,95 @@ TEST_F(ExportedTableTest, InitialViewAnglesRebuildTheModelRotation) {
     EXPECT_TRUE(init(view, id));
     EXPECT_TRUE(plugin_test::acroInterfaceCalls().empty());
     host::driver::close(view);
+}
+
+TEST_F(ExportedTableTest, GeoToolPointIsLockedReadBackAndReleased) {
+    const host::AVDoc view = openMap();
+    vantorel::geokit::GeoDoc* document = AVDocManager::instance().geoDocForAVDoc(view);
+    auto* info = new plugin::GeoToolInfo();
+    info->active = 1;
+    document->properties().put(plugin::kGeoToolInfoKey, info);
+    int executed = 0;
+    plugin::ShellServices::instance().geoToolExecute = [&executed] { ++executed; };
+
+    EXPECT_TRUE(entry<SetGeoToolPointProc>(11)(0, host::avDocGetPageView(view), host::fixedFromDouble(450),
+                                               host::fixedFromDouble(120)));
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(info->marked, 1);
+    host::AVDoc read = view;
+    std::int32_t pageNum = -1, index = -1;
+    double point[2] = {};
+    ASSERT_TRUE(entry<GetGeoToolPointProc>(10)(0, &read, &pageNum, &index, point));
+    EXPECT_EQ(read, view);
+    EXPECT_EQ(pageNum, 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(point[0], 450);
+    EXPECT_EQ(point[1], 120);
+
+    EXPECT_TRUE(entry<ClearGeoToolPointProc>(12)(0));
+    EXPECT_EQ(info->marked, 0);
+    info->active = 0;
+    EXPECT_FALSE(entry<GetGeoToolPointProc>(10)(0, &read, &pageNum, &index, point));
+
+    document->properties().remove(plugin::kGeoToolInfoKey);
+    delete info;
+    host::driver::close(view);
+    EXPECT_FALSE(entry<ClearGeoToolPointProc>(12)(0));
+}
+
+TEST_F(ExportedTableTest, ScriptMenuItemsBelongToTheirDocumentOrToAll) {
+    const host::AVDoc view = openMap();
+    const auto add = entry<AddScriptMenuItemProc>(14);
+    EXPECT_TRUE(add(0, "Mine", "app.alert(1);", view));
+    EXPECT_TRUE(add(0, "Everywhere", "app.alert(2);", host::AVDoc()));
+    const std::vector<plugin::GeoScriptMenuItem>& items = plugin::scriptMenuItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].menuText.toStdString(), "Mine");
+    EXPECT_EQ(items[0].script.toStdString(), "app.alert(1);");
+    EXPECT_NE(items[0].documentPath.toStdString().find("map.pdf"), std::string::npos);
+    EXPECT_FALSE(items[0].global);
+    EXPECT_TRUE(items[1].documentPath.isEmpty());
+    EXPECT_TRUE(items[1].global);
+    host::driver::close(view);
+}
+
+TEST_F(ExportedTableTest, CollaborationManagerLaunchTellsWhyItDidNotStart) {
+    struct Case {
+        bool running;
+        const char* installFolder;
+        bool launched;
+        bool protectedMode;
+        std::string box;  // empty: no box
+    };
+    const Case cases[] = {
+        {true, "/opt/qmz", true, false, "The Vantorel Collaboration Manager is already running."},
+        {false, "", true, false,
+         std::string("The Vantorel Collaboration Manager is not installed. Go to ") +
+             plugin::kCollaborationManagerDownloadUrl + " to install the product."},
+        {false, "/opt/qmz", true, false, ""},
+        {false, "/opt/qmz", false, true,
+         "You must turn off Adobe Reader Protected Mode to open the Vantorel Collaboration Manager through the "
+         "Vantorel Toolbar. You can also open the Vantorel Collaboration Manager from the Start menu."},
+        {false, "/opt/qmz", false, false, "Unable to start Vantorel Collaboration Manager"},
+    };
+    for (const Case& c : cases) {
+        plugin::ShellServices& services = plugin::ShellServices::instance();
+        services.qmzClientRunning = [&c] { return c.running; };
+        services.qmzInstallFolder = [&c] { return vantorel::toolkit::String(c.installFolder); };
+        services.qmzLaunch = [&c] { return c.launched; };
+        services.readerProtectedMode = [&c] { return c.protectedMode; };
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scope(answerer);
+        entry<LaunchProc>(39)();
+        if (c.box.empty()) {
+            EXPECT_TRUE(answerer.boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(answerer.boxes().size(), 1u) << c.box;
+        EXPECT_EQ(answerer.boxes()[0].text, c.box);
+        EXPECT_EQ(answerer.boxes()[0].caption, "Vantorel Toolbar");
+        EXPECT_EQ(answerer.boxes()[0].icon, platform::BoxIcon::Information);
+    }
 }
 
 } // namespace
