@@ -75,11 +75,11 @@ bool pageToGeographic(const Mapframe& mapframe, host::FixedPoint point, double* 
     if (!mapframe.coordSys().hasWgs84Shift())
         return false;
     yanal::Point converted(host::fixedToDouble(point.h), host::fixedToDouble(point.v), HUGE_VAL);
-    const bool converted_ok = mapframe.pageToWorldInPlace(CoordSys::wgs84(), converted);
+    const bool convertedOk = mapframe.pageToWorldInPlace(CoordSys::wgs84(), converted);
     geo[0] = converted.x;
     geo[1] = converted.y;
     geo[2] = converted.z;
-    return converted_ok;
+    return convertedOk;
 }
 
 // A page of the view's document, acquired for one scope and released in
