@@ -88,6 +88,10 @@ struct ShellServices {
     std::function<bool(host::PDDoc doc, host::FixedPoint& point)> pointSelectLocation;  // the point-select tool's shown point in the document
     std::function<void(host::AVPageView view)> drawRegistrationPointMarker;  // the picked registration point's square, when shown in the view's document
 
+    // The geo tool, when it follows the cursor and has no document yet,
+    // takes the view the cursor is over (page-view and 3-D cursor moves).
+    std::function<void(host::AVDoc)> geoToolFollowView;
+
     // The process-wide table.
     static ShellServices& instance();
     // Empties every slot (tests put their fakes back out with it).

@@ -7,6 +7,7 @@
 #include "pdfgeo/PdflMapframe.h"
 #include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
+#include "plugin/HostTables.h"
 #include "plugin/ShellServices.h"
 #include "plugin/TrackDock.h"
 #include "plugin/UserPreferences.h"
@@ -16,7 +17,7 @@
 #include "plugin/libacro/Marks.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/notification/CollaborationDocs.h"
-#include "plugin/notification/HandlerGuard.h"
+#include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 
 #include <wx/dialog.h>
@@ -72,10 +73,18 @@ void drawToolMarks(host::AVPageView pageView, host::AVDoc view, acrokit::PdflGeo
         vantorel::libacro::drawGpsTrackMark(host::FixedPoint{track->pageX, track->pageY}, pageView);
     if (toolInView && locked && tool->pageNum == host::avPageViewGetPageNum(pageView))
         vantorel::libacro::drawLocationMark(toolPoint(*tool), pageView);
-    if (locked && toolInView && tool->mapframe) {
-        auto* frame = dynamic_cast<acrokit::PdflMapframe*>(tool->mapframe);
-        if (!frame || frame->kind() != acrokit::kOwnGeoKind)
+    if (!tool->mapframe)
+        return;
+    auto* frame = dynamic_cast<acrokit::PdflMapframe*>(tool->mapframe);
+    const bool threeD = frame && frame->kind() == acrokit::kOwnGeoKind;
+    const std::string id = tool->mapframe->uuid().text(0).toStdString();
+    if (locked && toolInView) {
+        if (!threeD)
             vantorel::libacro::drawLocationMark(toolPoint(*tool), pageView);
+        else if (tool->tracking)
+            vantorel::plugin::showToolMarker3D(id.c_str(), tool->modelX, tool->modelY, tool->modelZ);
+    } else if (!locked) {
+        vantorel::plugin::hideToolMarker3D(id.c_str());
     }
 }
 
@@ -109,6 +118,7 @@ void docDidOpenProc(const host::Notification& notification, void*) {
         manager.cache(doc);
         raise(events::DocOpenEvent(doc));
         onCollaborationDocOpened(documentRegistry(), notification.view);
+        vantorel::plugin::runFormsScript(doc);
         acrokit::PdflGeoDoc* document = manager.geoDocFor(doc);
         if (!document || !document->hasMapframes()) {
             acrokit::dropFeatureIndex(document);

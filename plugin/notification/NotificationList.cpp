@@ -1,9 +1,12 @@
 #include "plugin/notification/NotificationList.h"
 
+#include "host/AVApp.h"
+#include "host/AVTools.h"
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/DocHandlers.h"
 #include "plugin/notification/PageHandlers.h"
+#include "plugin/notification/PageViewProcs.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/SaveHandlers.h"
 
@@ -38,6 +41,24 @@ const Row kRows[] = {
     {host::notify::PagesChanged, &pagesChangedProc},
 };
 
+// The host's idle period: 15 ticks of 1/60 s.
+constexpr std::int32_t kIdlePeriod = 15;
+
+void registerPageViewProcedures() {
+    host::avAppRegisterForPageViewAdjustCursor(&onPageViewCursor, nullptr);
+    host::avAppRegisterForPageViewClicks(&onPageViewClick, nullptr);
+    host::avAppRegisterForPageViewRightClicks(&onPageViewRightClick, nullptr);
+    host::avAppRegisterForPageViewKeyDown(&onPageViewKeyDown, nullptr);
+    host::avAppRegisterIdleProc(&onIdle, nullptr, kIdlePeriod);
+}
+
+void unregisterPageViewProcedures() {
+    host::avAppUnregisterForPageViewAdjustCursor(&onPageViewCursor, nullptr);
+    host::avAppUnregisterForPageViewClicks(&onPageViewClick, nullptr);
+    host::avAppUnregisterForPageViewRightClicks(&onPageViewRightClick, nullptr);
+    host::avAppUnregisterForPageViewKeyDown(&onPageViewKeyDown, nullptr);
+}
+
 } // namespace
 
 const NotificationList& registeredNotifications() { return list(); }
@@ -53,6 +74,7 @@ void registerPluginNotifications(host::ExtensionId owner) {
         record->registerWithHost();
         list().push_back(std::move(record));
     }
+    registerPageViewProcedures();
     vantorel::libacro::AVDocManager::instance().attach(&PluginNotifications::instance());
     const auto& makeFilterFactory = vantorel::plugin::ShellServices::instance().makeMarkupFilterFactory;
     if (makeFilterFactory)
@@ -61,11 +83,15 @@ void registerPluginNotifications(host::ExtensionId owner) {
 
 void unregisterPluginNotifications() {
     vantorel::libacro::AVDocManager::instance().detach(&PluginNotifications::instance());
+    if (list().empty())
+        return;
+    host::avAppUnregisterIdleProc(&onIdle, nullptr);
     NotificationList& records = list();
     while (!records.empty()) {
         records.back()->unregisterFromHost();
         records.pop_back();
     }
+    unregisterPageViewProcedures();
 }
 
 } // namespace plotwise::notification

@@ -7,11 +7,13 @@
 // document will get a view (51), view closing (7), view closed (8), page
 // view did draw (13), page view will draw (95), annotation removed (111),
 // document will save (32), document saved (33), pages inserted (16), pages
-// moved (20), pages will be deleted (21) and pages changed (22); then it
-// attaches PluginNotifications to the document manager and makes the
+// moved (20), pages will be deleted (21) and pages changed (22); then the
+// page-view procedures (cursor, click, right click, key down) and the idle
+// procedure (every 15 ticks, PageViewProcs.h); then it attaches PluginNotifications to the document manager and makes the
 // markup filter factory through its slot, so that the factory is the GUI
 // event hub's first observer. unregisterPluginNotifications detaches the
-// observer and unregisters the notifications, last registered first.
+// observer, unregisters the idle procedure, the notifications (last
+// registered first) and the page-view procedures.
 //
 // Ownership: the process-wide list owns its records. A second register
 // without unregister in between registers nothing more. Failure: a host

@@ -11,7 +11,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/notification/CollaborationStore.h"
-#include "plugin/notification/HandlerGuard.h"
+#include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"

@@ -13,7 +13,7 @@
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
-#include "plugin/notification/HandlerGuard.h"
+#include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxStore.h"

@@ -1,0 +1,59 @@
+#include "plugin/HostTables.h"
+
+#include "host/Text.h"
+
+namespace vantorel::plugin {
+
+host::HFT acroInterfaceTable;
+host::HFT formsTable;
+std::int32_t documentsInOwnWindows = 1;
+
+namespace {
+
+// The entry of the 3-D interface table, or null without table or entry
+// (or when the table is too short for it).
+template <class Proc>
+Proc acroInterfaceEntry(std::uint32_t selector) {
+    if (!acroInterfaceTable || host::hftSelectorCount(acroInterfaceTable) < selector)
+        return nullptr;
+    return reinterpret_cast<Proc>(host::hftGetEntry(acroInterfaceTable, selector));
+}
+
+} // namespace
+
+bool showToolMarker3D(const char* mapframeId, double x, double y, double z) {
+    if (!acroInterfaceTable)
+        return false;
+    if (auto place = acroInterfaceEntry<acrointerface::PlaceToolMarkerProc>(acrointerface::kPlaceToolMarker))
+        place(mapframeId, x, y, z);
+    if (auto show = acroInterfaceEntry<acrointerface::ShowToolMarkerProc>(acrointerface::kShowToolMarker))
+        show(mapframeId, 1);
+    return true;
+}
+
+bool hideToolMarker3D(const char* mapframeId) {
+    if (!acroInterfaceTable)
+        return false;
+    if (auto show = acroInterfaceEntry<acrointerface::ShowToolMarkerProc>(acrointerface::kShowToolMarker))
+        show(mapframeId, 0);
+    return true;
+}
+
+bool runFormsScript(host::PDDoc document) {
+    if (!formsTable || host::hftSelectorCount(formsTable) < host::FormsSelectorExecuteScript)
+        return false;
+    auto execute = reinterpret_cast<host::FormsExecuteScriptProc>(
+        host::hftGetEntry(formsTable, host::FormsSelectorExecuteScript));
+    if (!execute)
+        return false;
+    // The result slot is the host's to fill; it is released however the
+    // script ends.
+    struct ResultText {
+        host::TextObj text = host::textNew();
+        ~ResultText() { host::textDestroy(text); }
+    } result;
+    execute(document, nullptr, result.text);
+    return true;
+}
+
+} // namespace vantorel::plugin

@@ -1,0 +1,58 @@
+#pragma once
+// Fakes of the tables the shell acquires from other parties, for tests and
+// for a fake plug-in module: the 3-D plug-in's interface table
+// ("PXRW:ACROINTERFACE:HFT", version 0), published through the host's table
+// server, and a counter on the script entry of the host's "Forms" table.
+//
+// The 3-D table's entries 5, 6, 14, 15 and 16 record every call; 14 and 15
+// write the points the test set. Depends on the host only (no test
+// framework), so that a module can publish the same fake.
+//
+// Lifetime: the server and tables are the host's and go with the next
+// avAppInitialize; the records are the process's (each module that links
+// this has its own) and stay until resetTableFakes. Thread: the host's
+// user-interface thread only.
+
+#include "host/HFT.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plugin_test {
+
+// One call of an entry of the fake 3-D table.
+struct AcroInterfaceCall {
+    std::uint32_t entry = 0;
+    std::string mapframeId;
+    // Entry 5: the position; 16: the three angles.
+    double x = 0, y = 0, z = 0;
+    // Entry 6: shown (1) or hidden (0); 14 and 15: which point was asked.
+    std::int32_t value = 0;
+};
+
+struct ModelPoint {
+    double x = 0, y = 0, z = 0;
+};
+
+// Publishes the fake 3-D table: a server for its name whose provider makes
+// a table of 16 entries for version 0 (null for another version). The host
+// raises errors::BadParameter when a server of the name exists already.
+host::HFTServer publishAcroInterfaceFake();
+// Every call of entries 5, 6, 14, 15 and 16 since the last reset, oldest
+// first.
+const std::vector<AcroInterfaceCall>& acroInterfaceCalls();
+// The points entries 14 and 15 write; both (0, 0, 0) after a reset.
+void setModelPoints(const ModelPoint& first, const ModelPoint& second);
+
+// Replaces the script entry of the host's "Forms" table with one that
+// counts its calls and then runs the host's entry. False when the host has
+// no "Forms" table.
+bool countFormsScripts();
+// Calls of the counting entry since the last reset.
+int formsScriptCount();
+
+// Forgets the records and the points.
+void resetTableFakes();
+
+} // namespace plugin_test
