@@ -140,13 +140,15 @@ void docWillOpenProc(const host::Notification& notification, void*) {
 void docWillCloseProc(const host::Notification& notification, void*) {
     guardHostCall("plotwise::notification::docWillCloseProc", [&] {
         AVDocManager& manager = AVDocManager::instance();
+        // The host counts a closing view as closed already: its document
+        // is taken straight from it.
         const host::AVDoc view = notification.view;
-        if (!vantorel::libacro::isKnownAVDoc(manager, view))
+        const host::PDDoc doc = view ? host::avDocGetPDDoc(view) : host::PDDoc();
+        if (!doc || !manager.isCached(doc))
             return;
-        const host::PDDoc doc = host::avDocGetPDDoc(view);
         raise(events::DocCloseEvent(doc));
         acrokit::PdflGeoDoc* document = manager.geoDocFor(doc);
-        auto* track = property<TrackDock>(manager.geoDocForAVDoc(view), vantorel::plugin::kTrackDockKey);
+        auto* track = property<TrackDock>(document, vantorel::plugin::kTrackDockKey);
         if (vantorel::libacro::activeRegistration().document == doc)
             vantorel::libacro::releaseActiveRegistration();
         ShellServices& services = ShellServices::instance();
