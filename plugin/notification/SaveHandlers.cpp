@@ -3,7 +3,15 @@
 #include "geokit/GeoPage.h"
 #include "host/AVDoc.h"
 #include "host/Cos.h"
+#include "geokit/DataSource.h"
+#include "geokit/FeatureLayer.h"
+#include "geokit/GpkgDataSource.h"
+#include "host/FileSys.h"
+#include "host/PDNameTree.h"
+#include "host/Stream.h"
 #include "pdfgeo/FeatureIndex.h"
+#include "pdfgeo/HostCalls.h"
+#include "pdfgeo/PdflGeoDocAttachment.h"
 #include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/Events.h"
@@ -59,6 +67,51 @@ void mergeIntoCollaborationStore(vantorel::twx::TwxStore& documentStore) {
         writeCollaborationStore();
 }
 
+const char* const kWillSaveLogger = "plotwise::notification::pddocWillSaveProc";
+
+// The working file of a GeoPackage source replaces its attachment's
+// embedded file; false when the file or the attachment cannot be had.
+bool embedWorkingFile(const vantorel::geokit::GpkgDataSource& source) {
+    const String path = source.workingFilePath();
+    if (path.isEmpty())
+        return true;
+    auto* attachment = dynamic_cast<acrokit::PdflGeoDocAttachment*>(source.file());
+    if (!attachment || !host::pdFileSpecIsValid(attachment->fileSpec()))
+        return false;
+    host::File file;
+    if (!vantorel::pdflkit::openFile(path, file))
+        return false;
+    const host::ReadStream stream = host::streamOpenFile(file);
+    host::pdFileSpecReplaceData(attachment->fileSpec(), stream);
+    host::streamClose(stream);
+    vantorel::pdflkit::closeFile(file);
+    return true;
+}
+
+// The feature data the user edited goes into the PDF: every source the
+// document's feature record uses is closed (so its file is complete on
+// disk), then each GeoPackage source's working file is embedded again.
+void updateDataSources(acrokit::PdflGeoDoc& document) {
+    const std::vector<vantorel::geokit::FeatureLayer*> layers = acrokit::featureIndexFor(document).layers();
+    for (vantorel::geokit::FeatureLayer* layer : layers)
+        if (layer->dataSource())
+            layer->dataSource()->close();
+    for (uint32_t i = 0; i < document.dataSourceCount(); ++i) {
+        const vantorel::geokit::DataSource* source = document.dataSource(i);
+        vantorel::geokit::DataSource* working = nullptr;
+        for (vantorel::geokit::FeatureLayer* layer : layers) {
+            if (layer->dataSource() && layer->dataSource()->name() == source->name()) {
+                working = layer->dataSource();
+                break;
+            }
+        }
+        auto* package = dynamic_cast<vantorel::geokit::GpkgDataSource*>(working);
+        if (package && !embedWorkingFile(*package))
+            vantorel::toolkit::Logger::get(kWillSaveLogger)
+                ->error("An error occurred during updating of the datasource.", kWillSaveLogger, __LINE__);
+    }
+}
+
 void stripHyxMapframe(const acrokit::HyxMapframe& frame) {
     const host::CosObj dictionary = frame.dictionary();
     if (!frame.identifierMissing() || host::cosType(dictionary) != host::CosType::Dict)
@@ -85,7 +138,7 @@ void stripAddedHyxInfo(acrokit::PdflGeoDoc& document) {
 }
 
 void pddocWillSaveProc(const host::Notification& notification, void*) {
-    guardHostCall("plotwise::notification::pddocWillSaveProc", [&] {
+    guardHostCall(kWillSaveLogger, [&] {
         AVDocManager& manager = AVDocManager::instance();
         const host::PDDoc doc = notification.doc;
         if (!manager.isCached(doc))
@@ -98,6 +151,7 @@ void pddocWillSaveProc(const host::Notification& notification, void*) {
             void* store = document->properties().find(String(kStoreKey));
             if (store)
                 mergeIntoCollaborationStore(*static_cast<vantorel::twx::TwxStore*>(store));
+            updateDataSources(*document);
             stripAddedHyxInfo(*document);
         }
         manager.uncache(doc);

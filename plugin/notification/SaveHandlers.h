@@ -6,7 +6,11 @@
 // - pddocWillSaveProc: for a cached document: its markups are merged into
 //   the user's collaboration store, which is written (through
 //   writeCollaborationStore, so never over an unreadable file) only when a
-//   markup was added or updated; the identifier bookkeeping the HYX reader
+//   markup was added or updated; every GeoPackage source of the document's
+//   feature record is closed and its working file embedded again in place
+//   of its attachment ("An error occurred during updating of the
+//   datasource." logged for one that cannot be, the others still go); the
+//   identifier bookkeeping the HYX reader
 //   added is taken out again (stripAddedHyxInfo); the document leaves the
 //   cache; DocWillSave is raised on the hub.
 // - pddocDidSaveProc: after a successful save of the front document (or of

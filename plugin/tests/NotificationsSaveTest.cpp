@@ -7,7 +7,12 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
+#include "geokit/GpkgDataSource.h"
+#include "pdfgeo/FeatureIndex.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/tests/CosBuilder.h"
 #include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -116,6 +121,81 @@ TEST_F(NotificationsTest, TheCollaborationFileIsRewrittenOnlyWhenAMarkupWasAdded
     const std::string id = added->getId().toText().toStdString();
     host::driver::saveAs(view, folder().pathOf("saved-2.pdf"));
     EXPECT_NE(bytes().find(id), std::string::npos) << bytes();
+}
+
+} // namespace
+
+namespace {
+
+// The map with one GeoPackage source and its layer described, the package
+// attached under the source's name.
+std::string mapWithPackage(vt::TempFolder& folder, const std::string& map) {
+    const std::string features = folder.write(
+        "features.geojson",
+        R"({"type":"FeatureCollection","crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::32633"}},)"
+        R"("features":[{"type":"Feature","properties":{"name":"before"},)"
+        R"("geometry":{"type":"Point","coordinates":[500100,5000100]}}]})");
+    const std::string package = folder.pathOf("features.gpkg");
+    const vt::CommandResult made = vt::runCommand("ogr2ogr -f GPKG " + vt::shellQuoted(package) + " " +
+                                                  vt::shellQuoted(features) + " -nln features 2>&1");
+    EXPECT_TRUE(made.ok()) << made.output << vt::missingTool("ogr2ogr");
+
+    host::IFileSys& fs = host::defaultFileSys();
+    host::Path source = host::pathFromText(fs, map);
+    const host::PDDoc doc = host::pdDocOpen(source);
+    fs.releasePath(source);
+    const pdfgeo_test::CosBuilder w(host::pdDocCosDoc(doc));
+    const host::CosObj dataSource = w.dict({{"Type", w.name("DataSource")},
+                                            {"DSType", w.name("GeoPackage")},
+                                            {"Title", w.text("Features")},
+                                            {"URL", w.text("features.gpkg")}});
+    const host::CosObj layer = w.dict({{"Type", w.name("FeatureLayer")},
+                                       {"Table", w.text("features")},
+                                       {"Title", w.text("features")},
+                                       {"DisplayField", w.text("name")},
+                                       {"DataSource", dataSource}});
+    host::cosDictPut(host::cosDocRoot(w.cos()), "PXRW:Info",
+                     w.dict({{"GeoData", w.dict({{"DataSources", w.array({dataSource})},
+                                                 {"Layers", w.array({layer})}})}}));
+    const std::string described = folder.pathOf("described.pdf");
+    host::Path target = host::pathFromText(fs, described);
+    host::pdDocSave(doc, target);
+    fs.releasePath(target);
+    host::pdDocClose(doc);
+
+    const std::string pdf = folder.pathOf("with-package.pdf");
+    const vt::CommandResult attached =
+        vt::runCommand("qpdf --add-attachment " + vt::shellQuoted(package) + " --key=features.gpkg -- " +
+                       vt::shellQuoted(described) + " " + vt::shellQuoted(pdf) + " 2>&1");
+    EXPECT_TRUE(attached.ok()) << attached.output << vt::missingTool("qpdf");
+    return pdf;
+}
+
+TEST_F(NotificationsTest, AGeoPackageAttachmentTakesTheEditsOfItsWorkingFile) {
+    const host::AVDoc view = host::driver::open(mapWithPackage(folder(), mapPath()));
+    auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    vantorel::acrokit::featureIndexFor(*document).load();
+    ASSERT_EQ(vantorel::acrokit::featureIndexFor(*document).layers().size(), 1u);
+    auto* package = dynamic_cast<vantorel::geokit::GpkgDataSource*>(document->dataSource(0));
+    ASSERT_NE(package, nullptr);
+    // The user's edit, made in the working file.
+    package->close();
+    const vt::CommandResult edited =
+        vt::runCommand("ogrinfo -q -dialect SQLite -sql \"UPDATE features SET name = 'after'\" " +
+                       vt::shellQuoted(package->workingFilePath().toStdString()) + " 2>&1");
+    ASSERT_TRUE(edited.ok()) << edited.output;
+
+    const std::string saved = folder().pathOf("with-package-saved.pdf");
+    host::driver::saveAs(view, saved);
+    const std::string embedded = folder().pathOf("embedded.gpkg");
+    const vt::CommandResult shown = vt::runCommand("qpdf --show-attachment=features.gpkg " + vt::shellQuoted(saved) +
+                                                   " > " + vt::shellQuoted(embedded));
+    ASSERT_TRUE(shown.ok()) << shown.output;
+    const vt::CommandResult names =
+        vt::runCommand("ogrinfo -ro -q -sql 'SELECT name FROM features' " + vt::shellQuoted(embedded) + " 2>&1");
+    ASSERT_TRUE(names.ok()) << names.output;
+    EXPECT_NE(names.output.find("name (String) = after"), std::string::npos) << names.output;
 }
 
 } // namespace
