@@ -58,6 +58,27 @@ void closeDocumentWindows(acrokit::PdflGeoDoc* document) {
 
 host::FixedPoint toolPoint(const GeoToolInfo& tool) { return host::FixedPoint{tool.pageX, tool.pageY}; }
 
+// The tool's mark on its map frame: the location mark on a 2-D frame; on a
+// 3-D frame the 3-D plug-in's marker, shown at the tool's model position
+// while the point is locked and followed, hidden once it is unlocked. The
+// map frame pointer is cleared whenever its page is deleted.
+void drawMapframeMark(const GeoToolInfo& tool, host::AVPageView pageView, bool toolInView) {
+    if (!tool.mapframe)
+        return;
+    const bool locked = tool.marked != 0;
+    auto* frame = dynamic_cast<acrokit::PdflMapframe*>(tool.mapframe);
+    const bool threeD = frame && frame->kind() == acrokit::kOwnGeoKind;
+    const std::string id = tool.mapframe->uuid().text(0).toStdString();
+    if (locked && toolInView) {
+        if (!threeD)
+            vantorel::libacro::drawLocationMark(toolPoint(tool), pageView);
+        else if (tool.tracking)
+            vantorel::plugin::showToolMarker3D(id.c_str(), tool.modelX, tool.modelY, tool.modelZ);
+    } else if (!locked) {
+        vantorel::plugin::hideToolMarker3D(id.c_str());
+    }
+}
+
 // The marks of the geo tool and the GPS track over the page just drawn.
 void drawToolMarks(host::AVPageView pageView, host::AVDoc view, acrokit::PdflGeoDoc* document) {
     auto* tool = property<GeoToolInfo>(document, vantorel::plugin::kGeoToolInfoKey);
@@ -73,19 +94,7 @@ void drawToolMarks(host::AVPageView pageView, host::AVDoc view, acrokit::PdflGeo
         vantorel::libacro::drawGpsTrackMark(host::FixedPoint{track->pageX, track->pageY}, pageView);
     if (toolInView && locked && tool->pageNum == host::avPageViewGetPageNum(pageView))
         vantorel::libacro::drawLocationMark(toolPoint(*tool), pageView);
-    if (!tool->mapframe)
-        return;
-    auto* frame = dynamic_cast<acrokit::PdflMapframe*>(tool->mapframe);
-    const bool threeD = frame && frame->kind() == acrokit::kOwnGeoKind;
-    const std::string id = tool->mapframe->uuid().text(0).toStdString();
-    if (locked && toolInView) {
-        if (!threeD)
-            vantorel::libacro::drawLocationMark(toolPoint(*tool), pageView);
-        else if (tool->tracking)
-            vantorel::plugin::showToolMarker3D(id.c_str(), tool->modelX, tool->modelY, tool->modelZ);
-    } else if (!locked) {
-        vantorel::plugin::hideToolMarker3D(id.c_str());
-    }
+    drawMapframeMark(*tool, pageView, toolInView);
 }
 
 // False (nothing drawn) when the view's document is not cached.
