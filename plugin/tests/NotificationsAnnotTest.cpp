@@ -1,7 +1,9 @@
 // Removing markup annotations through the host's viewer: a markup leaves the
 // document's store with the last annotation that shows it, and not while the
-// delete-markups command works on the page.
+// delete-markups command works on the page; inserted pages bring their
+// markups into it.
 #include "host/Cos.h"
+#include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/notification/PluginNotifications.h"
@@ -32,6 +34,10 @@ void addMarkupAnnot(host::PDDoc doc, int pageIndex, const std::string& markupId)
     host::cosDictPut(annot, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
     host::cosDictPut(annot, "Subtype", host::cosNewName(cos, false, host::atomFromString("Square")));
     host::cosDictPut(annot, "PXRW:Info", info);
+    const host::CosObj rect = host::cosNewArray(cos, false);
+    for (int v : {10, 10, 50, 40})
+        host::cosArrayAppend(rect, host::cosNewInteger(cos, false, v));
+    host::cosDictPut(annot, "Rect", rect);
     host::PDPage page = host::pdDocAcquirePage(doc, pageIndex);
     host::pdPageAddAnnot(page, host::AnnotsEnd, host::pdAnnotFromCosObj(annot));
     host::pdPageRelease(page);
@@ -76,6 +82,32 @@ TEST_F(NotificationsAnnotTest, PagesOfTheDeleteCommandAreSkipped) {
     removeFirstAnnotOf(0);
     removeFirstAnnotOf(1);
     EXPECT_TRUE(stored());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotificationsTest, InsertedPagesBringTheirMarkupsIntoTheStore) {
+    // The source: the map with a markup annotation on its page.
+    const std::string id = "TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    host::IFileSys& fs = host::defaultFileSys();
+    host::Path from = host::pathFromText(fs, mapPath());
+    const host::PDDoc source = host::pdDocOpen(from);
+    fs.releasePath(from);
+    addMarkupAnnot(source, 0, id);
+    const std::string sourcePath = folder().pathOf("marked.pdf");
+    host::Path to = host::pathFromText(fs, sourcePath);
+    host::pdDocSave(source, to);
+    fs.releasePath(to);
+    host::pdDocClose(source);
+
+    const host::AVDoc view = host::driver::open(mapPath());
+    host::driver::insertPages(view, 0, sourcePath, 0, 0);
+    auto* document = AVDocManager::instance().geoDocForAVDoc(view);
+    auto* store = static_cast<TwxStore*>(document->properties().find(pn::kStoreKey));
+    ASSERT_NE(store, nullptr);
+    EXPECT_NE(store->provider().findTwixie(TwxUuid::fromText(id)), nullptr);
 }
 
 } // namespace
