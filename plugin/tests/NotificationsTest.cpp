@@ -1,13 +1,16 @@
 // The shell's host notifications, driven through the host's viewer: the
 // order of the events a hub observer and a document-manager observer see on
 // open, close and save of a GDAL-made map and of a PDF without map frames,
-// and a failed save.
+// a failed save, and what closing a map ends.
 #include "host/AVTools.h"
 #include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Events.h"
+#include "plugin/TrackDock.h"
+#include "plugin/libacro/ActiveRegistration.h"
+#include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/notification/PageViewProcs.h"
 #include "plugin/tests/NotificationsFixture.h"
@@ -71,6 +74,49 @@ TEST_F(NotificationsTest, UnregisteringTakesEveryRegistrationBack) {
     const host::AVDoc view = openMap();
     EXPECT_EQ(events(), (Events{}));
     EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+}
+
+} // namespace
+
+namespace {
+
+// A registration object that notes its release.
+class NotedRegistration : public vantorel::libacro::Georegistration {
+public:
+    explicit NotedRegistration(std::vector<std::string>& calls) : calls_(calls) {}
+    void release() override { calls_.push_back("releaseRegistration"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(NotificationsTest, ClosingAMapEndsWhatRunsOnIt) {
+    const host::AVDoc view = openMap();
+    const host::PDDoc doc = host::avDocGetPDDoc(view);
+    auto* document = AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> calls;
+    auto& services = vantorel::plugin::ShellServices::instance();
+    services.measureRunning = [] { return true; };
+    // Closing the window takes it out of the map, as the measure tool does.
+    services.closeGeoMeasureDialog = [&](void*, vantorel::geokit::GeoDoc* closed) {
+        calls.push_back("closeMeasure");
+        void* window = nullptr;
+        closed->properties().remove(pn::kMeasureDialogKey, &window);
+    };
+    services.stopGpsTracking = [&] { calls.push_back("stopGps"); };
+    services.removeDocumentScriptMenuItems = [&](vantorel::geokit::GeoDoc*) { calls.push_back("scriptMenus"); };
+    static int measureWindow;
+    document->properties().put(pn::kMeasureDialogKey, &measureWindow);
+    vantorel::plugin::TrackDock track;
+    track.page = host::avPageViewGetPage(host::avDocGetPageView(view));
+    document->properties().put(vantorel::plugin::kTrackDockKey, &track);
+    NotedRegistration registration(calls);
+    vantorel::libacro::activeRegistration() = {doc, track.page, &registration};
+
+    host::driver::close(view);
+    EXPECT_EQ(calls, (std::vector<std::string>{"releaseRegistration", "stopGps", "closeMeasure", "scriptMenus"}));
+    EXPECT_FALSE(vantorel::libacro::activeRegistration().registration);
 }
 
 } // namespace
