@@ -75,10 +75,22 @@ std::optional<TwxUuid> markupIdOf(host::CosObj annot) {
     return TwxUuid::fromText(vantorel::pdflkit::cosValueToString(host::cosDictGet(info, kTwxKey)));
 }
 
-// Another annotation of the document (not the removed one) shows the markup.
-bool shownElsewhere(host::PDDoc doc, host::CosObj removed, const TwxUuid& id) {
+// Pages that leave the document together (a block being deleted, which still
+// exists when its notification arrives): their annotations show nothing
+// afterwards. Empty by default.
+struct LeavingPages {
+    int first = 0;
+    int last = -1;
+    bool holds(int index) const { return index >= first && index <= last; }
+};
+
+// Another annotation of the document (not the removed one, nor one on a page
+// leaving with it) shows the markup.
+bool shownElsewhere(host::PDDoc doc, host::CosObj removed, const TwxUuid& id, LeavingPages leaving) {
     const int pages = host::pdDocPageCount(doc);
     for (int index = 0; index < pages; ++index) {
+        if (leaving.holds(index))
+            continue;
         PageHold page(doc, index);
         const int annots = host::pdPageAnnotCount(page.page());
         for (int a = 0; a < annots; ++a) {
@@ -109,7 +121,7 @@ void unlockFormsOf(vantorel::twx::TwxStore& store, const TwxUuid& id) {
     });
 }
 
-void markupRemoved(host::PDPage page, host::PDAnnot annot) {
+void markupRemoved(host::PDPage page, host::PDAnnot annot, LeavingPages leaving = {}) {
     AVDocManager& manager = AVDocManager::instance();
     const host::PDDoc doc = host::pdPageDoc(page);
     if (!manager.isCached(doc))
@@ -125,7 +137,7 @@ void markupRemoved(host::PDPage page, host::PDAnnot annot) {
         return;
     const host::CosObj dict = host::pdAnnotCosObj(annot);
     const std::optional<TwxUuid> id = markupIdOf(dict);
-    if (!id || shownElsewhere(doc, dict, *id) || id->isVerbatim())
+    if (!id || shownElsewhere(doc, dict, *id, leaving) || id->isVerbatim())
         return;
     auto* store = static_cast<vantorel::twx::TwxStore*>(document->properties().find(String(kStoreKey)));
     if (!store)
@@ -174,7 +186,10 @@ void annotRemovedProc(const host::Notification& notification, void*) {
                   [&] { markupRemoved(notification.page, notification.annot); });
 }
 
-void removePageMarkups(host::PDDoc doc, int pageNumber) {
+namespace {
+
+// The markups of a page that leaves with the pages of `leaving`.
+void removeMarkupsOfLeavingPage(host::PDDoc doc, int pageNumber, LeavingPages leaving) {
     if (!knownDocument(AVDocManager::instance(), doc))
         return;
     PageHold page(doc, pageNumber);
@@ -182,8 +197,14 @@ void removePageMarkups(host::PDDoc doc, int pageNumber) {
     for (int a = 0; a < annots; ++a) {
         const host::PDAnnot annot = host::pdPageAnnot(page.page(), a);
         if (host::pdAnnotIsValid(annot))
-            markupRemoved(page.page(), annot);
+            markupRemoved(page.page(), annot, leaving);
     }
+}
+
+} // namespace
+
+void removePageMarkups(host::PDDoc doc, int pageNumber) {
+    removeMarkupsOfLeavingPage(doc, pageNumber, LeavingPages{pageNumber, pageNumber});
 }
 
 void pagesInsertedProc(const host::Notification& notification, void*) {
@@ -248,8 +269,9 @@ void pagesDeletedProc(const host::Notification& notification, void*) {
         if (!document)
             return;
         DocHold hold(manager, document);
+        const LeavingPages leaving{notification.first, notification.last};
         for (int index = notification.last; index >= notification.first; --index) {
-            removePageMarkups(notification.doc, index);
+            removeMarkupsOfLeavingPage(notification.doc, index, leaving);
             if (index < 0 || static_cast<uint32_t>(index) >= document->pageCount())
                 continue;
             std::unique_ptr<geokit::GeoPage> page(document->takePage(static_cast<uint32_t>(index)));

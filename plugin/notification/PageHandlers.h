@@ -6,7 +6,9 @@
 //   document's store unless another annotation of the document still shows
 //   it (or the delete-markups command is working on the page), and the
 //   running collaboration manager unlocks the forms it used.
-// - removePageMarkups: annotRemovedProc for every annotation of a page.
+// - removePageMarkups: annotRemovedProc for every annotation of a page that
+//   is being deleted (its own annotations no longer count as showing a
+//   markup; for a block of pages, none of the block's do).
 // - pagesInsertedProc: geo pages for the new pages, with their markups.
 // - pagesMovedProc: the geo pages move as the host's pages did, as one
 //   block, so that geo page i stays host page i.

@@ -77,6 +77,13 @@ TEST_F(NotificationsAnnotTest, AMarkupLeavesTheStoreWithItsLastAnnotation) {
     EXPECT_FALSE(stored());
 }
 
+TEST_F(NotificationsAnnotTest, AMarkupLeavesWithABlockOfDeletedPagesThatShowedIt) {
+    // A third page without the markup, so that the document keeps a page.
+    host::driver::insertPages(view_, 1, mapPath(), 0, 0);
+    host::driver::deletePages(view_, 0, 1);
+    EXPECT_FALSE(stored()) << "both pages that showed it are gone";
+}
+
 TEST_F(NotificationsAnnotTest, PagesOfTheDeleteCommandAreSkipped) {
     vantorel::plugin::ShellServices::instance().pageInDeleteCommand = [](host::PDPage) { return true; };
     removeFirstAnnotOf(0);
