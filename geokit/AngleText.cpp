@@ -149,15 +149,12 @@ void appendWhole(std::string& text, long long value, size_t digits) {
 }
 
 // Appends the value as "%.<decimals>f" writes it in the "C" locale,
-// including the texts of infinities and NaNs.
+// including printf's texts of infinities and NaNs (signed as the value).
 void appendNumber(std::string& text, double value, int decimals) {
-    if (std::isfinite(value)) {
+    if (std::isfinite(value))
         appendFixed(text, value, decimals);
-        return;
-    }
-    char buffer[16];
-    toolkit::sprintfC(buffer, "%.*f", decimals, value);
-    text += buffer;
+    else
+        text += std::signbit(value) ? (std::isnan(value) ? "-nan" : "-inf") : (std::isnan(value) ? "nan" : "inf");
 }
 
 // The angle in the format, appended; nothing for an angle that does not
@@ -219,6 +216,47 @@ void replaceAll(std::string& text, char from, char to) {
     for (char& c : text)
         if (c == from)
             c = to;
+}
+
+// A pattern's angle format and the decimal separator it writes: a pattern
+// holding ',' turns every '.' into ',', one holding only '.' the reverse.
+struct PatternFormat {
+    AngleFormat format;
+    char from = 0; // 0: the texts stay as written
+    char to = 0;
+};
+
+PatternFormat classifyPattern(const char* pattern) {
+    const std::string utf8Pattern = textbytes::utf8OrLatin1(pattern);
+    PatternFormat result;
+    result.format = classify(textbytes::codePoints(utf8Pattern));
+    if (utf8Pattern.find(',') != std::string::npos) {
+        result.from = '.';
+        result.to = ',';
+    } else if (utf8Pattern.find('.') != std::string::npos) {
+        result.from = ',';
+        result.to = '.';
+    }
+    return result;
+}
+
+// The readouts ask for the same pattern on every cursor move: each thread
+// keeps the last one it classified.
+const PatternFormat& patternFormat(const char* pattern) {
+    thread_local std::string lastPattern;
+    thread_local PatternFormat last;
+    thread_local bool known = false;
+    if (!pattern) {
+        thread_local PatternFormat none;
+        none = classifyPattern(pattern);
+        return none;
+    }
+    if (!known || lastPattern != pattern) {
+        last = classifyPattern(pattern);
+        lastPattern = pattern;
+        known = true;
+    }
+    return last;
 }
 
 // ---------------------------------------------------------------- reading
@@ -463,20 +501,17 @@ bool readAngle(const char* raw, const char* positiveLetter, const char* negative
 
 void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
                   double elevation, const char* pattern) {
-    const std::string utf8Pattern = textbytes::utf8OrLatin1(pattern);
-    const AngleFormat format = classify(textbytes::codePoints(utf8Pattern));
+    const PatternFormat& chosen = patternFormat(pattern);
+    const AngleFormat& format = chosen.format;
     if (format.style == AngleStyle::None)
         return;
     std::string texts[3];
     appendAngle(texts[0], angle1, format);
     appendAngle(texts[1], angle2, format);
     appendNumber(texts[2], elevation, 2);
-    for (std::string& text : texts) {
-        if (utf8Pattern.find(',') != std::string::npos)
-            replaceAll(text, '.', ',');
-        else if (utf8Pattern.find('.') != std::string::npos)
-            replaceAll(text, ',', '.');
-    }
+    if (chosen.from)
+        for (std::string& text : texts)
+            replaceAll(text, chosen.from, chosen.to);
     text1 = String(texts[0].data(), unsigned(texts[0].size()));
     text2 = String(texts[1].data(), unsigned(texts[1].size()));
     elevationText = String(texts[2].data(), unsigned(texts[2].size()));
