@@ -119,6 +119,8 @@ private:
     // The UTM system of a zone on the display system's datum; the last one
     // made is kept, as the cursor mostly stays in one zone.
     const geokit::CoordSys& utmSystem(int zone, bool north);
+    // Whether label is the grid name with its colon.
+    bool isGridLabel(const String& label) const;
 
     String values_[3];
     String labels_[3];
