@@ -229,8 +229,18 @@ void CoordinateReadout::followMapframe(const CursorLocation& location) {
         parseCoordSysText(text);
         return;
     }
-    if (!gridName_.isEmpty() || !displaysSystem(mapframe.coordSys()))
-        parseCoordSysText(mapframe.coordSys().toWkt());
+    const CoordSys& own = mapframe.coordSys();
+    if (gridName_.isEmpty() && displaysSystem(own))
+        return;
+    // A frame text whose parse writes another WKT (an equal system read
+    // before under other names) would otherwise be parsed on every move.
+    if (own.def() && followed_.system && followed_.system->def() == own.def() &&
+        followed_.display == display_.def() && followed_.gridName == gridName_)
+        return;
+    parseCoordSysText(own.toWkt());
+    followed_.system.emplace(own);
+    followed_.display = display_.def();
+    followed_.gridName = gridName_;
 }
 
 String CoordinateReadout::elevationUnit(const CursorLocation& location) const {

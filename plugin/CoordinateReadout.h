@@ -156,6 +156,17 @@ private:
     };
     SameWkt sameWkt_;
 
+    // What the last parse of a map frame's own system left (followMapframe):
+    // parsing that frame's text again leaves the same, so it is skipped
+    // while nothing else changed the display system. The frame's system is
+    // held for its address, as in SameWkt.
+    struct FollowedSystem {
+        std::optional<geokit::CoordSys> system;
+        const geokit::CoordSys::Cs* display = nullptr;
+        String gridName;
+    };
+    FollowedSystem followed_;
+
     // The display_format label in UTF-8, as last read.
     struct AngleFormat {
         int32_t index = -1;
