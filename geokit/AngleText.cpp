@@ -8,6 +8,7 @@
 
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -109,54 +110,153 @@ SplitAngle splitSeconds(double magnitude, int places) {
 // Beyond this the degrees no longer fit the integer fields.
 const double kLargestSplitAngle = 1e15;
 
-String formatAngle(double value, const AngleFormat& format) {
-    char buffer[512];
+// Appends the finite value as printf's "%0<width>.<decimals>f" writes it in
+// the "C" locale: to_chars rounds to the same digits, without printf's
+// parsing of the format and switching of the locale on every cursor move.
+void appendFixed(std::string& text, double value, int decimals, size_t width = 0) {
+    // 309 integer digits of the largest double, a sign, a point and the
+    // decimals fit.
+    char buffer[400];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const char* digits = buffer;
+    size_t length = size_t(written.ptr - buffer);
+    if (length < width && *digits == '-') {
+        text += '-';
+        ++digits;
+        --length;
+        --width;
+    }
+    if (length < width)
+        text.append(width - length, '0');
+    text.append(digits, length);
+}
+
+// Appends the value as "%.<digits>lld" writes it: at least that many digits.
+void appendWhole(std::string& text, long long value, size_t digits) {
+    char buffer[24];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const char* start = buffer;
+    size_t length = size_t(written.ptr - buffer);
+    if (*start == '-') {
+        text += '-';
+        ++start;
+        --length;
+    }
+    if (length < digits)
+        text.append(digits - length, '0');
+    text.append(start, length);
+}
+
+// Appends the value as "%.<decimals>f" writes it in the "C" locale,
+// including printf's texts of infinities and NaNs (signed as the value).
+void appendNumber(std::string& text, double value, int decimals) {
+    if (std::isfinite(value))
+        appendFixed(text, value, decimals);
+    else
+        text += std::signbit(value) ? (std::isnan(value) ? "-nan" : "-inf") : (std::isnan(value) ? "nan" : "inf");
+}
+
+// The angle in the format, appended; nothing for an angle that does not
+// split into the format's fields.
+void appendAngle(std::string& text, double value, const AngleFormat& format) {
     if (format.style == AngleStyle::DecimalDegrees) {
-        toolkit::sprintfC(buffer, "%.5f", value);
-        String text(buffer);
+        appendNumber(text, value, 5);
         if (format.degreeSuffix)
-            text += degreeSign();
-        return text;
+            text += kDegreeUtf8;
+        return;
     }
     if (!std::isfinite(value) || std::fabs(value) >= kLargestSplitAngle)
-        return String();
+        return;
     const double magnitude = std::fabs(value);
+    const size_t start = text.size();
+    if (value < 0)
+        text += '-';
     const char* sign = format.marked ? kDegreeUtf8 : "";
     switch (format.style) {
     case AngleStyle::DecimalMinutes: {
         const SplitAngle a = splitMinutes(magnitude);
-        toolkit::sprintfC(buffer, format.marked ? "%.2lld%s %06.3f'" : "%.2lld%s %06.3f", a.degrees, sign,
-                          a.fraction);
+        appendWhole(text, a.degrees, 2);
+        text.append(sign).append(1, ' ');
+        appendFixed(text, a.fraction, 3, 6);
+        if (format.marked)
+            text += '\'';
         break;
     }
     case AngleStyle::WholeSeconds:
     case AngleStyle::ThreeDigitDegrees: {
         const SplitAngle a = splitSeconds(magnitude, 0);
-        const char* layout = format.style == AngleStyle::ThreeDigitDegrees
-                                 ? (format.marked ? "%.3lld%s %.2lld' %02.0f\"" : "%.3lld%s %.2lld %02.0f")
-                                 : (format.marked ? "%.2lld%s %.2lld' %02.0f\"" : "%.2lld%s %.2lld %02.0f");
-        toolkit::sprintfC(buffer, layout, a.degrees, sign, a.minutes, a.fraction);
+        appendWhole(text, a.degrees, format.style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
+        text.append(sign).append(1, ' ');
+        appendWhole(text, a.minutes, 2);
+        text.append(format.marked ? "' " : " ");
+        appendFixed(text, a.fraction, 0, 2);
+        if (format.marked)
+            text += '"';
         break;
     }
     case AngleStyle::DecimalSeconds: {
         const SplitAngle a = splitSeconds(magnitude, 2);
-        toolkit::sprintfC(buffer, format.marked ? "%.2lld%s %.2lld' %05.2f\"" : "%.2lld%s %.2lld %05.2f",
-                          a.degrees, sign, a.minutes, a.fraction);
+        appendWhole(text, a.degrees, 2);
+        text.append(sign).append(1, ' ');
+        appendWhole(text, a.minutes, 2);
+        text.append(format.marked ? "' " : " ");
+        appendFixed(text, a.fraction, 2, 5);
+        if (format.marked)
+            text += '"';
         break;
     }
     default:
-        return String();
+        text.resize(start);
+        break;
     }
-    std::string text = buffer;
-    if (value < 0)
-        text.insert(0, 1, '-');
-    return String(text);
 }
 
 void replaceAll(std::string& text, char from, char to) {
     for (char& c : text)
         if (c == from)
             c = to;
+}
+
+// A pattern's angle format and the decimal separator it writes: a pattern
+// holding ',' turns every '.' into ',', one holding only '.' the reverse.
+struct PatternFormat {
+    AngleFormat format;
+    char from = 0; // 0: the texts stay as written
+    char to = 0;
+};
+
+PatternFormat classifyPattern(const char* pattern) {
+    const std::string utf8Pattern = textbytes::utf8OrLatin1(pattern);
+    PatternFormat result;
+    result.format = classify(textbytes::codePoints(utf8Pattern));
+    if (utf8Pattern.find(',') != std::string::npos) {
+        result.from = '.';
+        result.to = ',';
+    } else if (utf8Pattern.find('.') != std::string::npos) {
+        result.from = ',';
+        result.to = '.';
+    }
+    return result;
+}
+
+// The readouts ask for the same pattern on every cursor move: each thread
+// keeps the last one it classified.
+const PatternFormat& patternFormat(const char* pattern) {
+    thread_local std::string lastPattern;
+    thread_local PatternFormat last;
+    thread_local bool known = false;
+    if (!pattern) {
+        thread_local PatternFormat none;
+        none = classifyPattern(pattern);
+        return none;
+    }
+    if (!known || lastPattern != pattern) {
+        last = classifyPattern(pattern);
+        lastPattern = pattern;
+        known = true;
+    }
+    return last;
 }
 
 // ---------------------------------------------------------------- reading
@@ -401,23 +501,20 @@ bool readAngle(const char* raw, const char* positiveLetter, const char* negative
 
 void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
                   double elevation, const char* pattern) {
-    const std::string utf8Pattern = textbytes::utf8OrLatin1(pattern);
-    const AngleFormat format = classify(textbytes::codePoints(utf8Pattern));
+    const PatternFormat& chosen = patternFormat(pattern);
+    const AngleFormat& format = chosen.format;
     if (format.style == AngleStyle::None)
         return;
-    std::string texts[3] = {formatAngle(angle1, format).toStdString(), formatAngle(angle2, format).toStdString()};
-    char buffer[400];
-    toolkit::sprintfC(buffer, "%.2f", elevation);
-    texts[2] = buffer;
-    for (std::string& text : texts) {
-        if (utf8Pattern.find(',') != std::string::npos)
-            replaceAll(text, '.', ',');
-        else if (utf8Pattern.find('.') != std::string::npos)
-            replaceAll(text, ',', '.');
-    }
-    text1 = String(texts[0]);
-    text2 = String(texts[1]);
-    elevationText = String(texts[2]);
+    std::string texts[3];
+    appendAngle(texts[0], angle1, format);
+    appendAngle(texts[1], angle2, format);
+    appendNumber(texts[2], elevation, 2);
+    if (chosen.from)
+        for (std::string& text : texts)
+            replaceAll(text, chosen.from, chosen.to);
+    text1 = String(texts[0].data(), unsigned(texts[0].size()));
+    text2 = String(texts[1].data(), unsigned(texts[1].size()));
+    elevationText = String(texts[2].data(), unsigned(texts[2].size()));
 }
 
 bool parseAngle(const char* text1, const char* text2, double& angle1, double& angle2, bool alreadyC) {

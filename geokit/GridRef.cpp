@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace vantorel::geokit {
 
@@ -214,7 +215,7 @@ yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double 
     return yanal::Point(eastOfPrimeMeridian / degreesPerUnit, latitude / degreesPerUnit);
 }
 
-bool mgrsText(const GridProjections& projections, const GeographicPoint& point, String& text) {
+bool mgrsText(const GridProjections& projections, const GeographicPoint& point, std::string& text) {
     int zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
@@ -292,10 +293,16 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        made = mgrsText(projections, geographic, reference);
+    {
+        // Worked on as bytes: the text becomes a String once.
+        std::string mgrs;
+        made = mgrsText(projections, geographic, mgrs);
         if (made && isSpacedName(gridName))
-            reference = spacedMgrs(reference);
+            mgrs = spacedMgrs(mgrs);
+        if (made)
+            reference = String(mgrs);
         break;
+    }
     case Grid::britishNational:
         made = britishText(system, geographic, reference);
         break;

@@ -24,6 +24,14 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude,
                   toolkit::String& text) {
+    std::string mgrs;
+    if (!utmUpsToMgrs(zone, north, easting, northing, latitude, mgrs))
+        return false;
+    text = toolkit::String(mgrs);
+    return true;
+}
+
+bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude, std::string& text) {
     if (zone < 0 || zone > 60 || !std::isfinite(easting) || !std::isfinite(northing))
         return false;
     if (zone > 0 && !(latitude >= -90 && latitude <= 90))
@@ -31,7 +39,7 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
     try {
         std::string mgrs;
         GeographicLib::MGRS::Forward(zone, north, easting, northing, latitude, kMgrsPrecision, mgrs);
-        text = toolkit::String(mgrs);
+        text.swap(mgrs);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -62,6 +70,12 @@ bool mgrsToUtmUps(const char* text, int& zone, bool& north, double& easting, dou
 
 toolkit::String spacedMgrs(const toolkit::String& text) {
     const std::string mgrs = text.toStdString();
+    const std::string spaced = spacedMgrs(mgrs);
+    // Spacing always lengthens the text.
+    return spaced.size() == mgrs.size() ? text : toolkit::String(spaced);
+}
+
+std::string spacedMgrs(const std::string& mgrs) {
     size_t i = 0;
     while (i < mgrs.size() && isDigit(mgrs[i]))
         ++i;
@@ -69,22 +83,22 @@ toolkit::String spacedMgrs(const toolkit::String& text) {
     const size_t zoneEnd = i + 1;
     const size_t lettersEnd = zoneEnd + 2;
     if (i > 2 || lettersEnd > mgrs.size())
-        return text;
+        return mgrs;
     for (size_t k = i; k < lettersEnd; ++k)
         if (!isLetter(mgrs[k]))
-            return text;
+            return mgrs;
     const size_t digits = mgrs.size() - lettersEnd;
     if (digits % 2 != 0)
-        return text;
+        return mgrs;
     for (size_t k = lettersEnd; k < mgrs.size(); ++k)
         if (!isDigit(mgrs[k]))
-            return text;
+            return mgrs;
     std::string out;
     out.reserve(mgrs.size() + 3);
     out.append(mgrs, 0, zoneEnd).append(1, ' ').append(mgrs, zoneEnd, 2);
     if (digits > 0)
         out.append(1, ' ').append(mgrs, lettersEnd, digits / 2).append(1, ' ').append(mgrs, lettersEnd + digits / 2);
-    return toolkit::String(out);
+    return out;
 }
 
 } // namespace vantorel::geokit

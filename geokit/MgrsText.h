@@ -6,6 +6,8 @@
 
 #include "toolkit/String.h"
 
+#include <string>
+
 namespace vantorel::geokit {
 
 // The 1 m text ("18SUJ2337106519", "ZAB9645452981") of a UTM or UPS point;
@@ -14,6 +16,8 @@ namespace vantorel::geokit {
 // agree with it. False, text unchanged, for a point outside the grid.
 bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude,
                   toolkit::String& text);
+// The same text as bytes, for callers that go on working on it.
+bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude, std::string& text);
 
 // The south-west corner of the square an MGRS text names: zone (0 for
 // UPS), hemisphere, easting and northing. Letters of either case; spaces
@@ -27,5 +31,6 @@ bool mgrsToUtmUps(const char* text, int& zone, bool& north, double& easting, dou
 // "Z AB 96454 52981"). A text that is no unspaced MGRS text comes back
 // as it is.
 toolkit::String spacedMgrs(const toolkit::String& text);
+std::string spacedMgrs(const std::string& text);
 
 } // namespace vantorel::geokit

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -98,20 +99,33 @@ size_t writeNumber(char* buffer, size_t size, double value, int decimals, bool t
 }
 
 String readoutNumber(double value, int decimals, bool trim, const String* unitAbbreviation) {
-    String text;
-    if (std::isfinite(value)) {
-        // 309 integer digits of the largest double, a sign, a point and 16
-        // decimals fit.
-        char buffer[400];
-        text = String(buffer, unsigned(writeNumber(buffer, sizeof buffer, value, decimals, trim)));
-    } else {
-        text = geokit::formatNumber(decimals, trim, value);
+    if (!std::isfinite(value)) {
+        String text = geokit::formatNumber(decimals, trim, value);
+        if (unitAbbreviation) {
+            text += " ";
+            text += *unitAbbreviation;
+        }
+        return text;
     }
+    // 309 integer digits of the largest double, a sign, a point and 16
+    // decimals fit, and a short unit after them; the text is made as one
+    // String, the number and its unit together.
+    char buffer[400];
+    size_t length = writeNumber(buffer, sizeof buffer, value, decimals, trim);
     if (unitAbbreviation) {
-        text += " ";
-        text += *unitAbbreviation;
+        const char* unit = unitAbbreviation->c_str();
+        const size_t unitLength = unitAbbreviation->isEmpty() ? 0 : unitAbbreviation->byteLength() - 1;
+        if (length + 1 + unitLength > sizeof buffer) {
+            String text(buffer, unsigned(length));
+            text += " ";
+            text += *unitAbbreviation;
+            return text;
+        }
+        buffer[length++] = ' ';
+        std::memcpy(buffer + length, unit, unitLength);
+        length += unitLength;
     }
-    return text;
+    return String(buffer, unsigned(length));
 }
 
 } // namespace
@@ -125,18 +139,27 @@ String formatReadoutLength(double value, const String& unitAbbreviation) {
 }
 
 void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter) {
-    std::string bytes = text.c_str();
-    const bool negative = bytes.find('-') != std::string::npos;
-    if (negative) {
-        std::string kept;
-        for (char c : bytes)
-            if (c != '-')
-                kept += c;
-        bytes = kept;
+    const char* bytes = text.c_str();
+    const char* letter = std::strchr(bytes, '-') ? negativeLetter : positiveLetter;
+    const size_t length = std::strlen(bytes);
+    const size_t letterLength = std::strlen(letter);
+    const size_t size = length + 1 + letterLength;
+    // Angle texts fit the buffer on the stack: this runs twice on every
+    // cursor move.
+    char onStack[128];
+    std::string onHeap;
+    char* out = onStack;
+    if (size > sizeof onStack) {
+        onHeap.resize(size);
+        out = &onHeap[0];
     }
-    bytes += ' ';
-    bytes += negative ? negativeLetter : positiveLetter;
-    text = String(bytes);
+    size_t written = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i] != '-')
+            out[written++] = bytes[i];
+    out[written++] = ' ';
+    std::memcpy(out + written, letter, letterLength);
+    text = String(out, unsigned(written + letterLength));
 }
 
 CoordinateReadout::CoordinateReadout(int32_t kind, host::PDDoc document)
@@ -206,8 +229,18 @@ void CoordinateReadout::followMapframe(const CursorLocation& location) {
         parseCoordSysText(text);
         return;
     }
-    if (!gridName_.isEmpty() || !displaysSystem(mapframe.coordSys()))
-        parseCoordSysText(mapframe.coordSys().toWkt());
+    const CoordSys& own = mapframe.coordSys();
+    if (gridName_.isEmpty() && displaysSystem(own))
+        return;
+    // A frame text whose parse writes another WKT (an equal system read
+    // before under other names) would otherwise be parsed on every move.
+    if (own.def() && followed_.system && followed_.system->def() == own.def() &&
+        followed_.display == display_.def() && followed_.gridName == gridName_)
+        return;
+    parseCoordSysText(own.toWkt());
+    followed_.system.emplace(own);
+    followed_.display = display_.def();
+    followed_.gridName = gridName_;
 }
 
 String CoordinateReadout::elevationUnit(const CursorLocation& location) const {
@@ -375,11 +408,13 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
 }
 
 void CoordinateReadout::formatGridReference(const CursorLocation& location) {
-    String gridLabel = gridName_;
-    if (!gridLabel.endsWith(":"))
-        gridLabel += ":";
-    labels_[0] = gridLabel;
-    labelKeys_[0] = nullptr; // not a translated literal
+    if (labelKeys_[0] || !isGridLabel(labels_[0])) {
+        String gridLabel = gridName_;
+        if (!gridLabel.endsWith(":"))
+            gridLabel += ":";
+        labels_[0] = gridLabel;
+        labelKeys_[0] = nullptr; // not a translated literal
+    }
     setLabel(1, "");
     values_[1] = String();
     setLabel(2, elevationRow_ ? "Ele:" : "");
@@ -391,9 +426,24 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
         CtEnginePool::Lease lease = CtEnginePool::shared().acquire(CoordSys::wgs84(), display_);
         found = geokit::toGridReference(lease.engine(), location.geographic, gridName_.c_str(), reference);
     }
-    values_[0] = found ? reference : String(kNoValue);
+    static const String noValue(kNoValue);
+    values_[0] = found ? reference : noValue;
     values_[2] = found && elevationRow_ ? formatReadoutLength(location.mapframePoint.z, elevationUnit(location))
-                                        : String(kNoValue);
+                                        : noValue;
+}
+
+// Whether the label is the grid's name followed by one colon (the name's
+// own, or one added): the label formatGridReference writes, compared
+// without making it, as the cursor moves far more often than grids change.
+bool CoordinateReadout::isGridLabel(const String& label) const {
+    const char* name = gridName_.c_str();
+    const char* text = label.c_str();
+    const size_t nameLength = std::strlen(name);
+    if (std::strncmp(text, name, nameLength) != 0)
+        return false;
+    if (nameLength > 0 && name[nameLength - 1] == ':')
+        return text[nameLength] == 0;
+    return text[nameLength] == ':' && text[nameLength + 1] == 0;
 }
 
 void CoordinateReadout::setValues(const String& text1, const String& text2, const String& text3) {

@@ -119,6 +119,8 @@ private:
     // The UTM system of a zone on the display system's datum; the last one
     // made is kept, as the cursor mostly stays in one zone.
     const geokit::CoordSys& utmSystem(int zone, bool north);
+    // Whether label is the grid name with its colon.
+    bool isGridLabel(const String& label) const;
 
     String values_[3];
     String labels_[3];
@@ -153,6 +155,17 @@ private:
         bool same = false;
     };
     SameWkt sameWkt_;
+
+    // What the last parse of a map frame's own system left (followMapframe):
+    // parsing that frame's text again leaves the same, so it is skipped
+    // while nothing else changed the display system. The frame's system is
+    // held for its address, as in SameWkt.
+    struct FollowedSystem {
+        std::optional<geokit::CoordSys> system;
+        const geokit::CoordSys::Cs* display = nullptr;
+        String gridName;
+    };
+    FollowedSystem followed_;
 
     // The display_format label in UTF-8, as last read.
     struct AngleFormat {
