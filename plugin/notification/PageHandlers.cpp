@@ -11,6 +11,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/notification/CollaborationStore.h"
+#include "plugin/notification/Holds.h"
 #include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
@@ -38,34 +39,6 @@ namespace {
 
 constexpr const char* kInfoKey = "PXRW:Info";
 constexpr const char* kTwxKey = "TWX";
-
-// Holds the document in the cache for the scope.
-class DocHold {
-public:
-    DocHold(AVDocManager& manager, acrokit::PdflGeoDoc* document) : manager_(manager), document_(document) {
-        manager_.acquireDoc(document_);
-    }
-    ~DocHold() { manager_.releaseDoc(document_); }
-    DocHold(const DocHold&) = delete;
-    DocHold& operator=(const DocHold&) = delete;
-
-private:
-    AVDocManager& manager_;
-    acrokit::PdflGeoDoc* document_;
-};
-
-// An acquired page, released at the end of the scope.
-class PageHold {
-public:
-    PageHold(host::PDDoc doc, int index) : page_(host::pdDocAcquirePage(doc, index)) {}
-    ~PageHold() { host::pdPageRelease(page_); }
-    PageHold(const PageHold&) = delete;
-    PageHold& operator=(const PageHold&) = delete;
-    host::PDPage page() const { return page_; }
-
-private:
-    host::PDPage page_;
-};
 
 // The markup id an annotation's "PXRW:Info" record names, if any.
 std::optional<TwxUuid> markupIdOf(host::CosObj annot) {
@@ -150,6 +123,11 @@ bool knownDocument(AVDocManager& manager, host::PDDoc doc) {
     return vantorel::libacro::findAVDocForPDDoc(doc) && manager.isCached(doc);
 }
 
+// The geo document of a viewed, cached document; null for any other.
+acrokit::PdflGeoDoc* cachedGeoDoc(AVDocManager& manager, host::PDDoc doc) {
+    return knownDocument(manager, doc) ? manager.geoDocFor(doc) : nullptr;
+}
+
 bool pageHolds(const geokit::GeoPage& page, const geokit::Mapframe* mapframe) {
     for (uint32_t m = 0; mapframe && m < page.mapframeCount(); ++m) {
         if (&page.mapframe(m) == mapframe)
@@ -210,9 +188,7 @@ void removePageMarkups(host::PDDoc doc, int pageNumber) {
 void pagesInsertedProc(const host::Notification& notification, void*) {
     guardHostCall("plotwise::notification::pagesInsertedProc", [&] {
         AVDocManager& manager = AVDocManager::instance();
-        if (!knownDocument(manager, notification.doc))
-            return;
-        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        acrokit::PdflGeoDoc* document = cachedGeoDoc(manager, notification.doc);
         if (!document)
             return;
         DocHold hold(manager, document);
@@ -238,9 +214,7 @@ void pagesInsertedProc(const host::Notification& notification, void*) {
 void pagesMovedProc(const host::Notification& notification, void*) {
     guardHostCall("plotwise::notification::pagesMovedProc", [&] {
         AVDocManager& manager = AVDocManager::instance();
-        if (!knownDocument(manager, notification.doc))
-            return;
-        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        acrokit::PdflGeoDoc* document = cachedGeoDoc(manager, notification.doc);
         if (!document)
             return;
         const int first = notification.first;
@@ -263,9 +237,7 @@ void pagesMovedProc(const host::Notification& notification, void*) {
 void pagesDeletedProc(const host::Notification& notification, void*) {
     guardHostCall("plotwise::notification::pagesDeletedProc", [&] {
         AVDocManager& manager = AVDocManager::instance();
-        if (!knownDocument(manager, notification.doc))
-            return;
-        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        acrokit::PdflGeoDoc* document = cachedGeoDoc(manager, notification.doc);
         if (!document)
             return;
         DocHold hold(manager, document);

@@ -21,6 +21,7 @@
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
+#include "plugin/notification/Holds.h"
 #include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/TwixieCollection.h"
@@ -40,21 +41,6 @@ using vantorel::toolkit::String;
 namespace {
 
 constexpr const char* kInfoKey = "PXRW:Info";
-
-// Holds the document in the cache for the scope.
-class DocHold {
-public:
-    DocHold(AVDocManager& manager, acrokit::PdflGeoDoc* document) : manager_(manager), document_(document) {
-        manager_.acquireDoc(document_);
-    }
-    ~DocHold() { manager_.releaseDoc(document_); }
-    DocHold(const DocHold&) = delete;
-    DocHold& operator=(const DocHold&) = delete;
-
-private:
-    AVDocManager& manager_;
-    acrokit::PdflGeoDoc* document_;
-};
 
 // The document's markups join the user's collaboration store; the file is
 // written only when that changed the store.
