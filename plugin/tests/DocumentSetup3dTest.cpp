@@ -11,24 +11,23 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "platform/Registry.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "plugin/tests/ThreeDMapSupport.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/ProductInfo.h"
-#include "toolkit/RegistrySettings.h"
 #include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
 
 namespace pn = plotwise::notification;
+using plugin_test::firstAnnot;
 namespace vt = vantorel::testing;
 using vantorel::libacro::AVDocManager;
 using vantorel::toolkit::ProductInfo;
@@ -44,19 +43,6 @@ host::PDDoc openPath(const std::string& file) {
     return doc;
 }
 
-host::CosObj newStream(host::CosDoc cos, const std::string& bytes) {
-    const host::CosObj stream = host::cosNewStream(cos, host::ReadStream(), 0, host::StreamData::Decoded, host::CosObj());
-    host::cosStreamReplaceData(stream, bytes);
-    return stream;
-}
-
-host::CosObj firstAnnot(host::PDDoc doc) {
-    host::PDPage page = host::pdDocAcquirePage(doc, 0);
-    const host::CosObj annot = host::pdAnnotCosObj(host::pdPageAnnot(page, 0));
-    host::pdPageRelease(page);
-    return annot;
-}
-
 std::string onInstantiateOf(host::PDDoc doc) {
     const host::CosObj script =
         host::cosDictGet(host::cosStreamDict(host::cosDictGet(firstAnnot(doc), "3DD")), "OnInstantiate");
@@ -68,20 +54,8 @@ std::string onInstantiateOf(host::PDDoc doc) {
 class DocumentSetup3dTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(folder_.pathOf("registry"));
-        env_.set("VANTOREL_REGISTRY_DIR", folder_.pathOf("registry"));
+        ASSERT_NO_FATAL_FAILURE(plugin_test::stageInstallFolder(folder_, env_, kProduct));
         env_.set("XDG_DATA_HOME", folder_.pathOf("user"));
-        for (const char* script : {"AnnotEvent.js", "DocumentLevelScripts.js"})
-            folder_.write("install/" + std::string(script),
-                          vt::readFile(std::string(VANTOREL_TEST_PRODUCT_DIR) + "/" + script));
-        folder_.write("install/Models/KVX_LocationFlag.u3d", "location flag model bytes");
-        platform::RegistryKey key;
-        ASSERT_EQ(key.create(platform::Hive::LocalMachine,
-                             "SOFTWARE\\Vantorel Technologies\\InstalledProducts\\" + std::string(kProduct)),
-                  platform::RegistryStatus::Ok);
-        ASSERT_EQ(key.writeValue("InstallPath", platform::RegistryValue::text(vantorel::toolkit::registryTextBytes(
-                                                    folder_.pathOf("install").c_str()))),
-                  platform::RegistryStatus::Ok);
         previousProduct_ = ProductInfo::productName();
         ProductInfo::setProductName(kProduct);
         AVDocManager::destroyInstance();
@@ -107,35 +81,8 @@ protected:
         const auto result = vt::makeGeoPdf(made, "-outsize 60 40 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000",
                                            "-co DPI=72");
         ASSERT_TRUE(result.ok()) << result.output;
-        host::PDDoc doc = openPath(made);
-        vantorel::acrokit::PdflGeoDoc* geoDoc = AVDocManager::instance().cache(doc);
-        ASSERT_TRUE(geoDoc && geoDoc->hasMapframes());
-        const String id = geoDoc->page(0)->mapframe(0).uuid().text(0);
-        AVDocManager::instance().uncache(doc);
-
-        const host::CosDoc cos = host::pdDocCosDoc(doc);
-        const host::CosObj annot = host::cosNewDict(cos, true);
-        host::cosDictPut(annot, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
-        host::cosDictPut(annot, "Subtype", host::cosNewName(cos, false, host::atomFromString("3D")));
-        const host::CosObj rect = host::cosNewArray(cos, false);
-        for (int v : {0, 0, 60, 40})
-            host::cosArrayAppend(rect, host::cosNewInteger(cos, false, v));
-        host::cosDictPut(annot, "Rect", rect);
-        const host::CosObj threeD = newStream(cos, "U3D scene");
-        host::cosDictPut(host::cosStreamDict(threeD), "Subtype", host::cosNewName(cos, false, host::atomFromString("U3D")));
-        host::cosDictPut(host::cosStreamDict(threeD), "OnInstantiate", newStream(cos, kOwnScript));
-        host::cosDictPut(annot, "3DD", threeD);
-        const host::CosObj info = host::cosNewDict(cos, false);
-        host::cosDictPut(info, "MF", vantorel::pdflkit::newCosString(id, cos));
-        host::cosDictPut(annot, vantorel::pdflkit::kInfoKey, info);
-        host::PDPage page = host::pdDocAcquirePage(doc, 0);
-        host::pdPageAddAnnot(page, host::AnnotsEnd, host::pdAnnotFromCosObj(annot));
-        host::pdPageRelease(page);
         const std::string file = folder_.pathOf("map3d.pdf");
-        host::Path path = host::pathFromText(host::defaultFileSys(), file);
-        host::pdDocSave(doc, path);
-        host::defaultFileSys().releasePath(path);
-        host::pdDocClose(doc);
+        ASSERT_NO_FATAL_FAILURE(plugin_test::writeThreeDMap(made, file, kOwnScript));
         doc_ = openPath(file);
     }
 
