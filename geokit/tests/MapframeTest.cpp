@@ -3,6 +3,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeoPage.h"
 #include "geokit/tests/GeoDocDoubles.h"
+#include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/tests/LogCapture.h"
@@ -106,19 +107,7 @@ protected:
         frame_->setCoordSys(wkt_->c_str());
         ASSERT_EQ(frame_->errorText(), nullptr) << frame_->errorText() << "\n" << *wkt_;
         // Registration points at the corners of the map, page y upwards.
-        yanal::Polygon page, world;
-        for (const Point& p : {Point(0, 0), Point(kWidth, 0), Point(kWidth, kHeight), Point(0, kHeight)}) {
-            page.add(p);
-            world.add(worldOfPage(p));
-        }
-        frame_->setPagePoints(page);
-        frame_->setWorldPoints(world);
-        frame_->setNeatline(page);
-        yanal::Transform pageToWorld, worldToPage;
-        yanal::fitTransform(page, world, pageToWorld);
-        pageToWorld.inverse(worldToPage);
-        frame_->setPageToWorld(pageToWorld);
-        frame_->setWorldToPage(worldToPage);
+        vantorel::testing::registerPageRectangle(*frame_, kWidth, kHeight, worldOfPage);
     }
 
     // Pixel column px, row kHeight - py, through the geotransform.

@@ -2,6 +2,7 @@
 
 #include "geokit/CoordText.h"
 #include "geokit/Mapframe.h"
+#include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/UserPreferences.h"
@@ -172,19 +173,7 @@ protected:
         frame_ = std::make_unique<DisplayedMapframe>();
         frame_->setCoordSys(wkt_->c_str());
         ASSERT_EQ(frame_->errorText(), nullptr) << frame_->errorText();
-        yanal::Polygon page, world;
-        for (const Point& p : {Point(0, 0), Point(kWidth, 0), Point(kWidth, kHeight), Point(0, kHeight)}) {
-            page.add(p);
-            world.add(worldOfPage(p));
-        }
-        frame_->setPagePoints(page);
-        frame_->setWorldPoints(world);
-        frame_->setNeatline(page);
-        yanal::Transform pageToWorld, worldToPage;
-        yanal::fitTransform(page, world, pageToWorld);
-        pageToWorld.inverse(worldToPage);
-        frame_->setPageToWorld(pageToWorld);
-        frame_->setWorldToPage(worldToPage);
+        vantorel::testing::registerPageRectangle(*frame_, kWidth, kHeight, worldOfPage);
         UserPreferences::instance().displayFormat = 0;
     }
 
