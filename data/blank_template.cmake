@@ -8,7 +8,7 @@ add_custom_command(
   OUTPUT ${blank_template}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_PRODUCT_BUILD_DIR}
   COMMAND Python3::Interpreter ${blank_template_generator} ${blank_template}
-  DEPENDS ${blank_template_generator}
+  DEPENDS ${blank_template_generator} ${CMAKE_CURRENT_SOURCE_DIR}/generate_stamps.py
   COMMENT "Generating blank.pdf"
   VERBATIM)
 add_custom_target(blank_template DEPENDS ${blank_template})

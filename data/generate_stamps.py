@@ -105,8 +105,10 @@ def build_library(title, stamps, kid_sizes):
     return [objects[n] for n in range(1, len(objects) + 1)]
 
 
-def pdf_bytes(objects):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+def pdf_bytes(objects, version=b"1.7", trailer_entries=b" /Info 4 0 R"):
+    """A PDF of the objects, numbered from 1, with its cross-reference table;
+    object 1 is the catalog."""
+    out = bytearray(b"%PDF-" + version + b"\n%\xe2\xe3\xcf\xd3\n")
     offsets = []
     for number, body in enumerate(objects, start=1):
         offsets.append(len(out))
@@ -116,7 +118,7 @@ def pdf_bytes(objects):
     out += b"0000000000 65535 f \n"
     for offset in offsets:
         out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 4 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    out += b"trailer\n<< /Size %d /Root 1 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, trailer_entries, xref)
     return bytes(out)
 
 
