@@ -1,0 +1,263 @@
+// The geo module as the host sees it: loaded by the host's loader from a
+// plug-ins folder of its own ("<plug-ins>/plotwise/geo.api"), its phases run
+// and unloaded, on a virtual display (initialisation starts wx).
+//
+// wx starts once per process, so each scenario runs in a child process of
+// its own, with a registry of its own, the build tree's install folder
+// registered as the product's InstallPath and a log configuration
+// ("Toolbar.xml" in the plug-in folder) that writes to a file.
+#include "plugin/Settings.h"
+
+#include "host/AVApp.h"
+#include "host/AVMenu.h"
+#include "host/AVToolbar.h"
+#include "host/Atom.h"
+#include "host/HFT.h"
+#include "host/PlugInLoader.h"
+#include "platform/Registry.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/RegistrySettings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vt = vantorel::testing;
+
+namespace {
+
+const char* const kPinloreMessage =
+    "The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar plug-in!";
+const char* const kSupportMessage = "A support file is missing. Initialization of Vantorel Toolbar failed!";
+const char* const kPreferencesKey = "Software\\PLOTWISE\\6.0\\Preferences";
+
+// What a child found wrong, one line each; the child exits with 1 when any.
+class Problems {
+public:
+    void check(const std::string& what, bool condition) {
+        if (!condition)
+            lines_.push_back("not true: " + what);
+    }
+    void equal(const std::string& what, const std::string& actual, const std::string& expected) {
+        if (actual != expected)
+            lines_.push_back(what + ": got \"" + actual + "\", expected \"" + expected + "\"");
+    }
+    [[noreturn]] void exit() {
+        for (const std::string& line : lines_)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        _exit(lines_.empty() ? 0 : 1);
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+void inChild(const std::function<void(Problems&)>& scenario) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Problems problems;
+            scenario(problems);
+            problems.exit();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "<unset>";
+}
+
+// A common data folder like the build tree's, with or without the
+// magnetic model: every entry but "WMM2010" is linked in.
+std::string commonFolder(const vt::TempFolder& folder, bool withMagneticModel) {
+    if (withMagneticModel)
+        return VANTOREL_TEST_COMMON_DIR;
+    const std::string common = folder.pathOf("common");
+    folder.write("common/.keep", "");
+    DIR* dir = opendir(VANTOREL_TEST_COMMON_DIR);
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "WMM2010")
+            continue;
+        if (symlink((std::string(VANTOREL_TEST_COMMON_DIR) + "/" + name).c_str(), (common + "/" + name).c_str()) != 0)
+            return std::string();
+    }
+    if (dir)
+        closedir(dir);
+    return common;
+}
+
+int boxesWith(const platform::RecordingAnswerer& answerer, const std::string& text) {
+    int count = 0;
+    for (const platform::MessageBoxRequest& box : answerer.boxes())
+        count += box.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The number of values under the preferences key.
+size_t preferenceCount() {
+    platform::RegistryKey key;
+    std::vector<std::string> names;
+    if (key.open(platform::Hive::CurrentUser, kPreferencesKey) != platform::RegistryStatus::Ok ||
+        key.valueNames(names) != platform::RegistryStatus::Ok)
+        return 0;
+    return names.size();
+}
+
+struct World {
+    bool inBrowser = false;
+    bool enableWebPlugin = false;
+    bool withMagneticModel = true;
+};
+
+// The child's world: registry, install path, plug-ins folder with the module
+// and the log configuration, common folder; then the host application.
+struct Session {
+    vt::TempFolder folder{"geo-module"};
+    std::string logFile;
+    std::string pluginsFolder;
+
+    Session(const World& world, Problems& problems) {
+        setenv("VANTOREL_REGISTRY_DIR", folder.pathOf("registry").c_str(), 1);
+        unsetenv("CARTELLE_DATA");
+        unsetenv("CARTELLE_LOCALE");
+        setenv("VANTOREL_COMMON_DIR", commonFolder(folder, world.withMagneticModel).c_str(), 1);
+        platform::RegistryKey install;
+        problems.check("InstallPath written",
+                       install.create(platform::Hive::LocalMachine,
+                                      "SOFTWARE\\Vantorel Technologies\\InstalledProducts\\Vantorel Toolbar") ==
+                               platform::RegistryStatus::Ok &&
+                           install.writeValue("InstallPath",
+                                              platform::RegistryValue::text(vantorel::toolkit::registryTextBytes(
+                                                  (std::string(VANTOREL_TEST_PRODUCT_DIR) + "/").c_str()))) ==
+                               platform::RegistryStatus::Ok);
+        if (world.inBrowser)
+            vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "enableWebPlugin", world.enableWebPlugin);
+        pluginsFolder = folder.pathOf("plug-ins");
+        logFile = folder.pathOf("geo.log");
+        folder.write("plug-ins/plotwise/Toolbar.xml", "<Toolbar><Logging><logger level=\"info\"/><file level=\"info\">" +
+                                                          logFile + "</file></Logging></Toolbar>");
+        problems.check("module linked into the plug-in folder",
+                       symlink(VANTOREL_TEST_GEO_MODULE, folder.pathOf("plug-ins/plotwise/geo.api").c_str()) == 0);
+        // A language the plug-in supports, and no warning box that waits for a user.
+        vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "display_locale_warning", false);
+        host::AppConfig config;
+        config.language = "en-US";
+        config.inBrowser = world.inBrowser;
+        config.pluginsFolder = pluginsFolder;
+        host::avAppInitialize(config);
+    }
+
+    std::string log() const { return vt::readFile(logFile); }
+};
+
+bool productMenuExists() {
+    const host::AVMenu menu = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "PXRW:ZVQ");
+    if (!menu)
+        return false;
+    host::avMenuRelease(menu);
+    return true;
+}
+
+} // namespace
+
+TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        {
+            host::PlugInLoader loader(printed);
+            loader.load(session.pluginsFolder + "/plotwise");
+            const std::vector<host::Atom> loaded = loader.loaded();
+            problems.check("geo loaded", loaded.size() == 1 && host::atomToString(loaded[0]) == "PXRW:GeoRegister");
+            // Export, import and initialisation each left their mark.
+            problems.check("the table is served",
+                           bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
+            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "1");
+            problems.check("product menu", productMenuExists());
+            problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
+            problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
+            problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
+            problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "0");
+            // PROJ's own data folder, the one holding its proj.db.
+            problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
+            problems.check("log has Initialized Plugin", session.log().find("Initialized Plugin") != std::string::npos);
+            const size_t preferencesBefore = preferenceCount();
+            loader.unloadAll();
+            problems.check("nothing loaded after unload", loader.loaded().empty());
+            problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
+        }
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
+    });
+}
+
+TEST(GeoModule, MissingMagneticModelIsReportedOnce) {
+    inChild([](Problems& problems) {
+        World world;
+        world.withMagneticModel = false;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "1");
+        loader.unloadAll();
+    });
+}
+
+TEST(GeoModule, BrowserHostWithoutWebPluginStaysPassive) {
+    inChild([](Problems& problems) {
+        World world;
+        world.inBrowser = true;
+        world.enableWebPlugin = false;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
+        problems.check("no table", !host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0));
+        problems.equal("boxes", std::to_string(answerer.boxes().size()), "0");
+        problems.check("no product menu", !productMenuExists());
+        problems.check("no toolbar", !host::avAppGetToolBarByName("PXRW:GISBar"));
+        problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), "<unset>");
+        const size_t preferencesBefore = preferenceCount();
+        loader.unloadAll();
+        problems.check("no log written", vt::readFile(session.logFile).empty());
+        problems.equal("preferences unchanged", std::to_string(preferenceCount()), std::to_string(preferencesBefore));
+    });
+}
+
+TEST(GeoModule, BrowserHostWithWebPluginLoads) {
+    inChild([](Problems& problems) {
+        World world;
+        world.inBrowser = true;
+        world.enableWebPlugin = true;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
+        problems.check("product menu", productMenuExists());
+        loader.unloadAll();
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
