@@ -131,6 +131,8 @@ struct Session {
         setenv("VANTOREL_REGISTRY_DIR", folder.pathOf("registry").c_str(), 1);
         unsetenv("CARTELLE_DATA");
         unsetenv("CARTELLE_LOCALE");
+        // The user's application data (the collaboration store) inside the folder.
+        setenv("XDG_DATA_HOME", folder.pathOf("user-data").c_str(), 1);
         setenv("VANTOREL_COMMON_DIR", commonFolder(folder, world.withMagneticModel).c_str(), 1);
         platform::RegistryKey install;
         problems.check("InstallPath written",
@@ -160,6 +162,20 @@ struct Session {
 
     std::string log() const { return vt::readFile(logFile); }
 };
+
+// pinlore's table as this process serves it: two entries that do nothing.
+void pinloreEntry() {}
+
+host::HFT providePinloreTable(host::HFTServer server, std::uint32_t, void*) {
+    const host::HFT table = host::hftNew(server, 2);
+    host::hftReplaceEntry(table, 1, &pinloreEntry, 0);
+    host::hftReplaceEntry(table, 2, &pinloreEntry, 0);
+    return table;
+}
+
+void servePinloreTable() {
+    host::hftServerNew("PXRW:PINLOREAPI:HFT", &providePinloreTable, nullptr, nullptr);
+}
 
 bool productMenuExists() {
     const host::AVMenu menu = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "PXRW:ZVQ");
@@ -258,6 +274,29 @@ TEST(GeoModule, BrowserHostWithWebPluginLoads) {
         problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
         problems.check("product menu", productMenuExists());
         loader.unloadAll();
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+TEST(GeoModule, DamagedCollaborationStoreIsKeptAndLoadingGoesOn) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        servePinloreTable();
+        const std::string damaged = "<TWX><Store><unclosed";
+        const std::string store =
+            session.folder.write("user-data/Vantorel Technologies/Vantorel Suite/VantorelCollaboration.twx", damaged);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        {
+            host::PlugInLoader loader(printed);
+            loader.load(session.pluginsFolder + "/plotwise");
+            problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
+            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
+            loader.unloadAll();
+        }
+        problems.equal("the damaged file is untouched", vt::readFile(store), damaged);
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
     });
 }
