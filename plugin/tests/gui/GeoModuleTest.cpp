@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -298,5 +299,53 @@ TEST(GeoModule, DamagedCollaborationStoreIsKeptAndLoadingGoesOn) {
         }
         problems.equal("the damaged file is untouched", vt::readFile(store), damaged);
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        problems.check("stand-in linked into the plug-in folder",
+                       symlink(VANTOREL_TEST_PINLORE_MODULE,
+                               session.folder.pathOf("plug-ins/plotwise/pinlore.api").c_str()) == 0);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("loaded", std::to_string(loader.loaded().size()), "2");
+        problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
+        const host::HFT recordTable = host::hftAcquire(host::atomFromString("TEST:PINLORE:RECORD"), 0);
+        problems.check("record table", bool(recordTable));
+        if (recordTable) {
+            const auto record = reinterpret_cast<const char* (*)()>(host::hftGetEntry(recordTable, 1));
+            const std::string lines = record();
+            problems.check("a client id other than 0: " + lines,
+                           lines.find("client id ") != std::string::npos && lines.find("client id 0\n") == std::string::npos);
+            problems.check("the translation crossed as a std::string: " + lines,
+                           lines.find("translated Vantorel Toolbar\n") != std::string::npos);
+        }
+        loader.unloadAll();
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+TEST(GeoModule, OnlyHandshakeVersion0x20000IsAnswered) {
+    inChild([](Problems& problems) {
+        void* module = dlopen(VANTOREL_TEST_GEO_MODULE, RTLD_NOW | RTLD_LOCAL);
+        problems.check("module opens", module != nullptr);
+        const auto entry = module ? reinterpret_cast<host::PlugInMainProc>(dlsym(module, host::PlugInMainName)) : nullptr;
+        problems.check("PlugInMain exported", entry != nullptr);
+        if (!entry)
+            return;
+        for (std::uint32_t version : {0x10000u, 0x20001u, 0u}) {
+            host::HandshakeData data;
+            problems.check("version " + std::to_string(version) + " refused", !entry(version, host::ExtensionId{}, &data));
+        }
+        host::HandshakeData data;
+        problems.check("0x20000 answered", entry(host::PlugInHandshakeVersion, host::ExtensionId{}, &data));
+        problems.equal("extension", host::atomToString(data.extensionName), "PXRW:GeoRegister");
+        problems.check("four phases", data.exportTables && data.importReplaceAndRegister && data.initialise && data.unload);
     });
 }
