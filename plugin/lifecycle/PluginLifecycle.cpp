@@ -1,5 +1,7 @@
 #include "plugin/lifecycle/PluginLifecycle.h"
 
+#include "plugin/lifecycle/HostWindowSetting.h"
+
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
 #include "host/Notify.h"
@@ -312,7 +314,7 @@ bool geoInit() {
     Logger* root = Logger::root();
     root->beginBlock("geoInit", kFunction, __LINE__);
     host::avAppGetMenubar();
-    documentsInOwnWindows = host::avAppMajorVersion() == 7 ? 0 : 1;
+    documentsInOwnWindows = hostDocumentsInOwnWindows();
     if (!magneticModelFilePresent() || !geokit::CoordSys::supportFilesPresent())
         informationBox("A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
                        "must be re-installed for Cartelle file functionality.");
