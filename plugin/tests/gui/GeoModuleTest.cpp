@@ -20,6 +20,8 @@
 #include "toolkit/RegistrySettings.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -213,8 +215,11 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
             problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
             problems.check("log has Initialized Plugin", session.log().find("Initialized Plugin") != std::string::npos);
             const size_t preferencesBefore = preferenceCount();
+            problems.check("wx runs", wxApp::GetInstance() != nullptr);
             loader.unloadAll();
             problems.check("nothing loaded after unload", loader.loaded().empty());
+            // geo was the only wx user: it cleaned wx up.
+            problems.check("wx cleaned up", wxApp::GetInstance() == nullptr);
             problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
         }
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
@@ -274,8 +279,12 @@ TEST(GeoModule, BrowserHostWithWebPluginLoads) {
         loader.load(session.pluginsFolder + "/plotwise");
         problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
         problems.check("product menu", productMenuExists());
+        // Another wx user still has a window: geo leaves wx running.
+        auto* otherWindow = new wxFrame(nullptr, wxID_ANY, "another plug-in's window");
         loader.unloadAll();
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("wx still runs", wxApp::GetInstance() != nullptr);
+        otherWindow->Destroy();
     });
 }
 
