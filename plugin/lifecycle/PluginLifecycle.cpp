@@ -4,6 +4,7 @@
 
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
+#include "pdfgeo/FeatureIndex.h"
 #include "host/Notify.h"
 #include "plugin/HostTables.h"
 #include "plugin/Settings.h"
@@ -339,6 +340,7 @@ bool pluginUnload() {
         logError(String("The blank template could not be closed: ") + String(e.what()));
     }
     try {
+        acrokit::clearFeatureIndexes();
         UserPreferences::instance().save();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
