@@ -226,6 +226,9 @@ bool exportHFTs() {
     } catch (const std::exception& e) {
         logError(String("The function table could not be made: ") + String(e.what()));
         return false;
+    } catch (...) {
+        logError("The function table could not be made");
+        return false;
     }
 }
 
@@ -241,6 +244,8 @@ bool importReplaceAndRegister() {
         }
         pinloreTable = host::hftAcquire(host::atomFromString(kPinloreTableName), 0);
         if (!pinloreTable) {
+            // Captioned with the product's name although initialisation has not set it yet.
+            guikit::setProductTitle(wxGetTranslation(kProductName));
             informationBox("The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar "
                            "plug-in!");
             return true;
@@ -252,6 +257,9 @@ bool importReplaceAndRegister() {
         return true;
     } catch (const std::exception& e) {
         logError(String("The import phase failed: ") + String(e.what()));
+        return true;
+    } catch (...) {
+        logError("The import phase failed");
         return true;
     }
 }
@@ -291,7 +299,9 @@ bool pluginInit() {
         toolkit::LogManager::configure(toolbar);
         toolkit::LogManager::instance()->addWriter(new libacro::AcroLogWriter(toolbar));
 
-        initWxAndLocale();
+        // The caption again, now that the catalogues are set up.
+        if (initWxAndLocale())
+            guikit::setProductTitle(wxGetTranslation(kProductName));
         setNumericLocaleOnce();
         libacro::openBlankTemplate();
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
@@ -307,6 +317,9 @@ bool pluginInit() {
         return geoInit();
     } catch (const std::exception& e) {
         logError(String("Initialisation failed: ") + String(e.what()));
+        return true;
+    } catch (...) {
+        logError("Initialisation failed");
         return true;
     }
 }
@@ -338,6 +351,8 @@ bool pluginUnload() {
             libacro::closeBlankTemplate();
     } catch (const std::exception& e) {
         logError(String("The blank template could not be closed: ") + String(e.what()));
+    } catch (...) {
+        logError("The blank template could not be closed");
     }
     try {
         acrokit::clearFeatureIndexes();
@@ -351,6 +366,8 @@ bool pluginUnload() {
         logInfo("Unloaded Plugin");
     } catch (const std::exception& e) {
         logError(String("Unloading failed: ") + String(e.what()));
+    } catch (...) {
+        logError("Unloading failed");
     }
     return true;
 }

@@ -100,10 +100,11 @@ std::string commonFolder(const vt::TempFolder& folder, bool withMagneticModel) {
     return common;
 }
 
+// The product-titled boxes holding the text.
 int boxesWith(const platform::RecordingAnswerer& answerer, const std::string& text) {
     int count = 0;
     for (const platform::MessageBoxRequest& box : answerer.boxes())
-        count += box.text.find(text) != std::string::npos ? 1 : 0;
+        count += box.text.find(text) != std::string::npos && box.caption == "Vantorel Toolbar" ? 1 : 0;
     return count;
 }
 
