@@ -19,6 +19,7 @@
 #include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"
 
+#include <cpl_conv.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -212,7 +213,10 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
             problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
             problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
             problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "0");
-            // PROJ's own data folder, the one holding its proj.db.
+            // GDAL's and PROJ's own data folders.
+            const char* gdalData = CPLGetConfigOption("GDAL_DATA", nullptr);
+            problems.check("GDAL_DATA holds gdalvrt.xsd",
+                           gdalData && access((std::string(gdalData) + "/gdalvrt.xsd").c_str(), R_OK) == 0);
             problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
             problems.check("log has Initialized Plugin", session.log().find("Initialized Plugin") != std::string::npos);
             const size_t preferencesBefore = preferenceCount();
