@@ -236,6 +236,11 @@ GeoPage* GeoDoc::insertPage(GeoPage* page, uint32_t index) {
 
 GeoPage* GeoDoc::appendPage(GeoPage* page) { return insertPage(page, pages_.count()); }
 
+GeoPage* GeoDoc::takePage(uint32_t index) {
+    GeoPage* page = nullptr;
+    return pages_.removeAt(index, &page) ? page : nullptr;
+}
+
 bool GeoDoc::hasMapframes() const {
     for (const GeoPage* candidate : pages_) {
         if (candidate->mapframeCount() > 0)

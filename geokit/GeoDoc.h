@@ -166,6 +166,9 @@ public:
     // The document owns the page from then on; a null page is ignored.
     GeoPage* insertPage(GeoPage* page, uint32_t index);
     GeoPage* appendPage(GeoPage* page);
+    // Takes the page out of the document, keeping the others' order; the
+    // caller owns it. Null past the end.
+    GeoPage* takePage(uint32_t index);
     // Whether some page has a map frame.
     bool hasMapframes() const;
 

@@ -51,6 +51,9 @@ public:
 
     // The extraction folder currently in use (with a trailing '/').
     static String extractionFolder();
+    // The working copy of the attachment that queries and updates use;
+    // empty without an attachment.
+    String workingFilePath() const { return file_ ? extractedPath() : String(); }
 
 private:
     String extractedPath() const;

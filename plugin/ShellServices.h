@@ -10,6 +10,7 @@
 // table itself takes no lock. The callers below never throw on an empty slot.
 
 #include "host/AVTypes.h"
+#include "host/Fixed.h"
 #include "host/PDDoc.h"
 #include "toolkit/StringVec.h"
 
@@ -75,6 +76,17 @@ struct ShellServices {
     std::function<void()> saveAsCollaborationFile;
     // A markup was placed or changed on the page: its filter shows the current user again.
     std::function<void(host::PDPage page)> showCurrentUserMarkups;
+    std::function<void()> makeMarkupFilterFactory;  // the markup filter factory, made once; it attaches itself to the hub
+    std::function<void()> makeFormLockClient;  // the collaboration manager's form-lock client, made once
+    std::function<void()> stopGpsTracking;  // GPS tracking stops (the track state's page is closing)
+    std::function<bool()> measureRunning;  // a measurement is running
+    std::function<void(geokit::GeoDoc*)> removeDocumentScriptMenuItems;  // the document's script menu items leave
+    std::function<void(void* editor)> hideMarkupEditor;  // the markup editor under "__gme_key" is hidden
+    std::function<void(void* editor, host::AVPageView view)> invalidateEditorHighlight;  // its highlight is redrawn in the view
+    std::function<bool(host::PDPage page)> pageInDeleteCommand;  // the delete-markups command works on the page
+    std::function<void(const toolkit::String& schemaId)> unlockForm;  // the running collaboration manager unlocks the form
+    std::function<bool(host::PDDoc doc, host::FixedPoint& point)> pointSelectLocation;  // the point-select tool's shown point in the document
+    std::function<void(host::AVPageView view)> drawRegistrationPointMarker;  // the picked registration point's square, when shown in the view's document
 
     // The exported table's calls into the tools: the measure mode's 3-D
     // measurement (whether one runs, with its 3-D annotation's name and the

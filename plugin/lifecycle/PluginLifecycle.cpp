@@ -19,6 +19,7 @@
 #include "plugin/menus/AcroLogWriter.h"
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/notification/CollaborationStore.h"
+#include "plugin/notification/NotificationList.h"
 #include "geokit/CoordSys.h"
 #include "toolkit/Config.h"
 #include "toolkit/ProductInfo.h"
@@ -252,6 +253,7 @@ bool importReplaceAndRegister() {
         }
         acroInterfaceTable = host::hftAcquire(host::atomFromString(kAcroInterfaceTableName), kAcroInterfaceTableVersion);
         formsTable = host::hftAcquire(host::atomFromString(kFormsTableName), kFormsTableVersion);
+        plotwise::notification::registerPluginNotifications(host::plugInExtension());
         importCollaborationStore();
         rovUderAtom = host::atomFromString("RovUder");
         return true;
@@ -357,6 +359,7 @@ bool pluginUnload() {
     try {
         acrokit::clearFeatureIndexes();
         UserPreferences::instance().save();
+        plotwise::notification::unregisterPluginNotifications();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);

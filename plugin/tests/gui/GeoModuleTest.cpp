@@ -9,6 +9,9 @@
 #include "plugin/Settings.h"
 
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/FileSys.h"
+#include "host/PDDoc.h"
 #include "host/AVMenu.h"
 #include "host/AVToolbar.h"
 #include "host/Atom.h"
@@ -340,7 +343,23 @@ TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
             problems.check("the translation crossed as a std::string: " + lines,
                            lines.find("translated Vantorel Toolbar\n") != std::string::npos);
         }
+        // A georeferenced map opened and closed while geo's notifications are
+        // registered reaches its handlers; they are gone again after unload.
+        const std::string sample = std::string(VANTOREL_TEST_PREFIX_DIR) + "/share/vantorel/samples/sample-utm33.pdf";
+        host::Path path = host::pathFromText(host::defaultFileSys(), sample);
+        const host::PDDoc document = host::pdDocOpen(path);
+        host::defaultFileSys().releasePath(path);
+        problems.check("sample opens", bool(document));
+        if (document) {
+            const host::AVDoc view = host::avDocOpenFromPDDoc(document);
+            host::avDocClose(view);
+        }
         loader.unloadAll();
+        if (document) {
+            const host::AVDoc view = host::avDocOpenFromPDDoc(document);
+            host::avDocClose(view);
+            host::pdDocClose(document);
+        }
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
     });
 }

@@ -1,0 +1,270 @@
+#include "plugin/notification/PageHandlers.h"
+
+#include "geokit/GeoPage.h"
+#include "geokit/Mapframe.h"
+#include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflTwxConverter.h"
+#include "plugin/CursorLocation.h"
+#include "plugin/GeoToolInfo.h"
+#include "plugin/ShellServices.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/notification/CollaborationStore.h"
+#include "plugin/notification/HostCallGuard.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxSchema.h"
+#include "twx/TwxUuid.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace plotwise::notification {
+
+namespace acrokit = vantorel::acrokit;
+namespace geokit = vantorel::geokit;
+using vantorel::libacro::AVDocManager;
+using vantorel::plugin::ShellServices;
+using vantorel::toolkit::String;
+using vantorel::twx::TwxUuid;
+
+namespace {
+
+constexpr const char* kInfoKey = "PXRW:Info";
+constexpr const char* kTwxKey = "TWX";
+
+// Holds the document in the cache for the scope.
+class DocHold {
+public:
+    DocHold(AVDocManager& manager, acrokit::PdflGeoDoc* document) : manager_(manager), document_(document) {
+        manager_.acquireDoc(document_);
+    }
+    ~DocHold() { manager_.releaseDoc(document_); }
+    DocHold(const DocHold&) = delete;
+    DocHold& operator=(const DocHold&) = delete;
+
+private:
+    AVDocManager& manager_;
+    acrokit::PdflGeoDoc* document_;
+};
+
+// An acquired page, released at the end of the scope.
+class PageHold {
+public:
+    PageHold(host::PDDoc doc, int index) : page_(host::pdDocAcquirePage(doc, index)) {}
+    ~PageHold() { host::pdPageRelease(page_); }
+    PageHold(const PageHold&) = delete;
+    PageHold& operator=(const PageHold&) = delete;
+    host::PDPage page() const { return page_; }
+
+private:
+    host::PDPage page_;
+};
+
+// The markup id an annotation's "PXRW:Info" record names, if any.
+std::optional<TwxUuid> markupIdOf(host::CosObj annot) {
+    const host::CosObj info = host::cosDictGet(annot, kInfoKey);
+    if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, kTwxKey))
+        return std::nullopt;
+    return TwxUuid::fromText(vantorel::pdflkit::cosValueToString(host::cosDictGet(info, kTwxKey)));
+}
+
+// Another annotation of the document (not the removed one) shows the markup.
+bool shownElsewhere(host::PDDoc doc, host::CosObj removed, const TwxUuid& id) {
+    const int pages = host::pdDocPageCount(doc);
+    for (int index = 0; index < pages; ++index) {
+        PageHold page(doc, index);
+        const int annots = host::pdPageAnnotCount(page.page());
+        for (int a = 0; a < annots; ++a) {
+            const host::PDAnnot annot = host::pdPageAnnot(page.page(), a);
+            if (!host::pdAnnotIsValid(annot))
+                continue;
+            const host::CosObj dict = host::pdAnnotCosObj(annot);
+            if (host::cosCompare(dict, removed) == 0)
+                continue;
+            const std::optional<TwxUuid> other = markupIdOf(dict);
+            if (other && other->equals(id))
+                return true;
+        }
+    }
+    return false;
+}
+
+void unlockFormsOf(vantorel::twx::TwxStore& store, const TwxUuid& id) {
+    const auto& unlock = ShellServices::instance().unlockForm;
+    if (!unlock || !vantorel::plugin::qmzClientRunning())
+        return;
+    const vantorel::twx::Twixie* markup = store.provider().findTwixie(id);
+    if (!markup)
+        return;
+    store.schemas().forEach([&](const String& schemaId, vantorel::twx::TwxSchema*) {
+        if (markup->usesSchema(schemaId, false))
+            unlock(schemaId);
+    });
+}
+
+void markupRemoved(host::PDPage page, host::PDAnnot annot) {
+    AVDocManager& manager = AVDocManager::instance();
+    const host::PDDoc doc = host::pdPageDoc(page);
+    if (!manager.isCached(doc))
+        return;
+    geokit::GeoDoc* document = manager.geoDocForPage(page);
+    if (!document)
+        return;
+    ShellServices& services = ShellServices::instance();
+    if (void* editor = document->properties().find(String(kEditorKey)))
+        if (services.hideMarkupEditor)
+            services.hideMarkupEditor(editor);
+    if (services.pageInDeleteCommand && services.pageInDeleteCommand(page))
+        return;
+    const host::CosObj dict = host::pdAnnotCosObj(annot);
+    const std::optional<TwxUuid> id = markupIdOf(dict);
+    if (!id || shownElsewhere(doc, dict, *id) || id->isVerbatim())
+        return;
+    auto* store = static_cast<vantorel::twx::TwxStore*>(document->properties().find(String(kStoreKey)));
+    if (!store)
+        return;
+    unlockFormsOf(*store, *id);
+    store->removeTwixie(*id);
+}
+
+bool knownDocument(AVDocManager& manager, host::PDDoc doc) {
+    return vantorel::libacro::findAVDocForPDDoc(doc) && manager.isCached(doc);
+}
+
+bool pageHolds(const geokit::GeoPage& page, const geokit::Mapframe* mapframe) {
+    for (uint32_t m = 0; mapframe && m < page.mapframeCount(); ++m) {
+        if (&page.mapframe(m) == mapframe)
+            return true;
+    }
+    return false;
+}
+
+// Nothing may point into a geo page once it is deleted: the geo tool's
+// point on it is unlocked and its map frame forgotten, later page numbers
+// move down by one, and the shared cursor record forgets its map frame.
+void forgetReferencesInto(acrokit::PdflGeoDoc& document, const geokit::GeoPage& page, int pageNumber) {
+    auto* tool = static_cast<vantorel::plugin::GeoToolInfo*>(
+        document.properties().find(String(vantorel::plugin::kGeoToolInfoKey)));
+    if (tool) {
+        if (pageHolds(page, tool->mapframe) || tool->pageNum == pageNumber) {
+            tool->mapframe = nullptr;
+            tool->marked = 0;
+            tool->pageNum = -1;
+            tool->page = host::PDPage();
+        } else if (tool->pageNum > pageNumber) {
+            --tool->pageNum;
+        }
+    }
+    vantorel::libacro::CursorLocation& cursor = vantorel::libacro::sharedCursorLocation();
+    if (pageHolds(page, cursor.mapframe))
+        cursor.clearMapframe();
+}
+
+} // namespace
+
+void annotRemovedProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::annotRemovedProc",
+                  [&] { markupRemoved(notification.page, notification.annot); });
+}
+
+void removePageMarkups(host::PDDoc doc, int pageNumber) {
+    if (!knownDocument(AVDocManager::instance(), doc))
+        return;
+    PageHold page(doc, pageNumber);
+    const int annots = host::pdPageAnnotCount(page.page());
+    for (int a = 0; a < annots; ++a) {
+        const host::PDAnnot annot = host::pdPageAnnot(page.page(), a);
+        if (host::pdAnnotIsValid(annot))
+            markupRemoved(page.page(), annot);
+    }
+}
+
+void pagesInsertedProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::pagesInsertedProc", [&] {
+        AVDocManager& manager = AVDocManager::instance();
+        if (!knownDocument(manager, notification.doc))
+            return;
+        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        if (!document)
+            return;
+        DocHold hold(manager, document);
+        auto* store = static_cast<vantorel::twx::TwxStore*>(document->properties().find(String(kStoreKey)));
+        std::error_code error;
+        if (store && std::filesystem::exists(collaborationStorePath().toStdString(), error)) {
+            reconcileWithCollaborationStore();
+            mapDocumentForms(*store);
+        }
+        const int count = notification.last - notification.first + 1;
+        for (int i = 0; i < count; ++i) {
+            const int index = notification.after + 1 + i;
+            geokit::GeoPage* page = document->createPage(index);
+            if (!page)
+                continue;
+            document->insertPage(page, static_cast<uint32_t>(index));
+            if (store)
+                acrokit::PdflTwxConverter::importToPage(*store, index, *document, manager.store(), true);
+        }
+    });
+}
+
+void pagesMovedProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::pagesMovedProc", [&] {
+        AVDocManager& manager = AVDocManager::instance();
+        if (!knownDocument(manager, notification.doc))
+            return;
+        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        if (!document)
+            return;
+        const int first = notification.first;
+        const int last = std::min<int>(notification.last, static_cast<int>(document->pageCount()) - 1);
+        const int after = notification.after;
+        if (first < 0 || last < first || (after >= first && after <= last))
+            return;
+        // The block leaves the list, then goes back in behind the page that
+        // followed `after` in the list without it.
+        std::vector<geokit::GeoPage*> block;
+        for (int index = first; index <= last; ++index)
+            block.push_back(document->takePage(static_cast<uint32_t>(first)));
+        const int count = static_cast<int>(block.size());
+        const int target = after < first ? after + 1 : after + 1 - count;
+        for (int i = 0; i < count; ++i)
+            document->insertPage(block[static_cast<size_t>(i)], static_cast<uint32_t>(target + i));
+    });
+}
+
+void pagesDeletedProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::pagesDeletedProc", [&] {
+        AVDocManager& manager = AVDocManager::instance();
+        if (!knownDocument(manager, notification.doc))
+            return;
+        acrokit::PdflGeoDoc* document = manager.geoDocFor(notification.doc);
+        if (!document)
+            return;
+        DocHold hold(manager, document);
+        for (int index = notification.last; index >= notification.first; --index) {
+            removePageMarkups(notification.doc, index);
+            if (index < 0 || static_cast<uint32_t>(index) >= document->pageCount())
+                continue;
+            std::unique_ptr<geokit::GeoPage> page(document->takePage(static_cast<uint32_t>(index)));
+            forgetReferencesInto(*document, *page, index);
+        }
+    });
+}
+
+void pagesChangedProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::pagesChangedProc", [&] {
+        AVDocManager& manager = AVDocManager::instance();
+        if (!vantorel::libacro::isKnownAVDoc(manager, vantorel::libacro::findAVDocForPDDoc(notification.doc)))
+            return;
+        DocHold hold(manager, manager.geoDocFor(notification.doc));
+    });
+}
+
+} // namespace plotwise::notification

@@ -1,0 +1,201 @@
+// Saving through the host's viewer: the identifier bookkeeping of HYX map
+// frames is taken out of the saved file without the user's own values, and
+// the user's collaboration store file is written only when a markup was
+// added to it.
+#include "host/FileSys.h"
+#include "pdfgeo/tests/PdfFixture.h"
+#include "plugin/notification/CollaborationStore.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "plugin/tests/NotificationsFixture.h"
+#include "geokit/GpkgDataSource.h"
+#include "pdfgeo/FeatureIndex.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/tests/CosBuilder.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pn = plotwise::notification;
+namespace vt = vantorel::testing;
+using plugin_test::NotificationsTest;
+
+// A UTM 33 map over a 612 x 792 page, with the given further entries.
+std::string hyxDict(const std::string& entries) {
+    return "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >> "
+           "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
+           "[0 792 500000 5320000]] " +
+           entries + " >>";
+}
+
+std::vector<std::string> hyxPdf(const std::string& entries) {
+    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /HYXDict " + hyxDict(entries) + " >>"};
+}
+
+// The keys of the saved page's HYX "PXRW:Info" record (qpdf's JSON), or
+// "none" without one.
+std::string savedInfoKeys(const std::string& pdf) {
+    static const char* script =
+        "import json, sys\n"
+        "objs = json.load(sys.stdin)['qpdf'][1]\n"
+        "def deref(v):\n"
+        "    while isinstance(v, str) and v.endswith(' R'):\n"
+        "        e = objs['obj:' + v]\n"
+        "        v = e['value'] if 'value' in e else e['stream']['dict']\n"
+        "    return v\n"
+        "for e in objs.values():\n"
+        "    v = e.get('value')\n"
+        "    if isinstance(v, dict) and '/HYXDict' in v:\n"
+        "        info = deref(deref(v['/HYXDict']).get('/PXRW:Info'))\n"
+        "        print(' '.join(sorted(info.keys())) if isinstance(info, dict) else 'none')\n";
+    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
+                                                    " | python3 -c " + vt::shellQuoted(script));
+    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
+    return result.output;
+}
+
+TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::string keysAfterSave;
+    };
+    const std::vector<Case> cases = {
+        // The reader wrote its identifier into the user's record: only the
+        // identifier goes.
+        {"own record", "/PXRW:Info << /PDU [(FT)] /TypeData << /Vendor (V) /Producer (P) >> >>", "/PDU /TypeData\n"},
+        // The reader made the record for its identifier: the record goes.
+        {"no record", "", "none\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = pdfgeo_test::writePdf(folder(), "hyx.pdf", hyxPdf(c.entries));
+        const host::AVDoc view = host::driver::open(source);
+        ASSERT_TRUE(vantorel::libacro::AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+        const std::string saved = folder().pathOf("hyx-saved.pdf");
+        host::driver::saveAs(view, saved);
+        EXPECT_EQ(savedInfoKeys(saved), c.keysAfterSave);
+        host::driver::close(view);
+    }
+}
+
+TEST_F(NotificationsTest, TheCollaborationFileIsRewrittenOnlyWhenAMarkupWasAdded) {
+    const host::AVDoc view = openMap();
+    const std::string store = pn::collaborationStorePath().toStdString();
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    // The user's file as the shell writes it, with no markup.
+    ASSERT_TRUE(pn::writeCollaborationStore());
+    const auto bytes = [&] {
+        std::ifstream in(store, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+    std::filesystem::last_write_time(store, std::filesystem::file_time_type());
+    host::driver::saveAs(view, folder().pathOf("saved-1.pdf"));
+    EXPECT_EQ(std::filesystem::last_write_time(store), std::filesystem::file_time_type()) << "rewritten";
+
+    // A markup of the document's that the user's store lacks: written.
+    auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    auto* documentStore = static_cast<vantorel::twx::TwxStore*>(document->properties().find(pn::kStoreKey));
+    ASSERT_NE(documentStore, nullptr);
+    vantorel::twx::Twixie markup(documentStore, true);
+    const vantorel::twx::Twixie* added =
+        documentStore->provider().getOrCreateCollection("markups")->addCopy(markup, nullptr);
+    const std::string id = added->getId().toText().toStdString();
+    host::driver::saveAs(view, folder().pathOf("saved-2.pdf"));
+    EXPECT_NE(bytes().find(id), std::string::npos) << bytes();
+}
+
+} // namespace
+
+namespace {
+
+// The map with one GeoPackage source and its layer described, the package
+// attached under the source's name.
+std::string mapWithPackage(vt::TempFolder& folder, const std::string& map) {
+    const std::string features = folder.write(
+        "features.geojson",
+        R"({"type":"FeatureCollection","crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::32633"}},)"
+        R"("features":[{"type":"Feature","properties":{"name":"before"},)"
+        R"("geometry":{"type":"Point","coordinates":[500100,5000100]}}]})");
+    const std::string package = folder.pathOf("features.gpkg");
+    const vt::CommandResult made = vt::runCommand("ogr2ogr -f GPKG " + vt::shellQuoted(package) + " " +
+                                                  vt::shellQuoted(features) + " -nln features 2>&1");
+    EXPECT_TRUE(made.ok()) << made.output << vt::missingTool("ogr2ogr");
+
+    host::IFileSys& fs = host::defaultFileSys();
+    host::Path source = host::pathFromText(fs, map);
+    const host::PDDoc doc = host::pdDocOpen(source);
+    fs.releasePath(source);
+    const pdfgeo_test::CosBuilder w(host::pdDocCosDoc(doc));
+    const host::CosObj dataSource = w.dict({{"Type", w.name("DataSource")},
+                                            {"DSType", w.name("GeoPackage")},
+                                            {"Title", w.text("Features")},
+                                            {"URL", w.text("features.gpkg")}});
+    const host::CosObj layer = w.dict({{"Type", w.name("FeatureLayer")},
+                                       {"Table", w.text("features")},
+                                       {"Title", w.text("features")},
+                                       {"DisplayField", w.text("name")},
+                                       {"DataSource", dataSource}});
+    host::cosDictPut(host::cosDocRoot(w.cos()), "PXRW:Info",
+                     w.dict({{"GeoData", w.dict({{"DataSources", w.array({dataSource})},
+                                                 {"Layers", w.array({layer})}})}}));
+    const std::string described = folder.pathOf("described.pdf");
+    host::Path target = host::pathFromText(fs, described);
+    host::pdDocSave(doc, target);
+    fs.releasePath(target);
+    host::pdDocClose(doc);
+
+    const std::string pdf = folder.pathOf("with-package.pdf");
+    const vt::CommandResult attached =
+        vt::runCommand("qpdf --add-attachment " + vt::shellQuoted(package) + " --key=features.gpkg -- " +
+                       vt::shellQuoted(described) + " " + vt::shellQuoted(pdf) + " 2>&1");
+    EXPECT_TRUE(attached.ok()) << attached.output << vt::missingTool("qpdf");
+    return pdf;
+}
+
+TEST_F(NotificationsTest, AGeoPackageAttachmentTakesTheEditsOfItsWorkingFile) {
+    const host::AVDoc view = host::driver::open(mapWithPackage(folder(), mapPath()));
+    auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    vantorel::acrokit::featureIndexFor(*document).load();
+    ASSERT_EQ(vantorel::acrokit::featureIndexFor(*document).layers().size(), 1u);
+    auto* package = dynamic_cast<vantorel::geokit::GpkgDataSource*>(document->dataSource(0));
+    ASSERT_NE(package, nullptr);
+    // The user's edit, made in the working file.
+    package->close();
+    const vt::CommandResult edited =
+        vt::runCommand("ogrinfo -q -dialect SQLite -sql \"UPDATE features SET name = 'after'\" " +
+                       vt::shellQuoted(package->workingFilePath().toStdString()) + " 2>&1");
+    ASSERT_TRUE(edited.ok()) << edited.output;
+
+    const std::string saved = folder().pathOf("with-package-saved.pdf");
+    host::driver::saveAs(view, saved);
+    const std::string embedded = folder().pathOf("embedded.gpkg");
+    const vt::CommandResult shown = vt::runCommand("qpdf --show-attachment=features.gpkg " + vt::shellQuoted(saved) +
+                                                   " > " + vt::shellQuoted(embedded));
+    ASSERT_TRUE(shown.ok()) << shown.output;
+    const vt::CommandResult names =
+        vt::runCommand("ogrinfo -ro -q -sql 'SELECT name FROM features' " + vt::shellQuoted(embedded) + " 2>&1");
+    ASSERT_TRUE(names.ok()) << names.output;
+    EXPECT_NE(names.output.find("name (String) = after"), std::string::npos) << names.output;
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The shell's host notifications, driven through the host's viewer: the
+// order of the events a hub observer and a document-manager observer see on
+// open, close and save of a GDAL-made map and of a PDF without map frames,
+// a failed save, and what closing a map ends.
+#include "host/AVTools.h"
+#include "host/Notify.h"
+#include "host/PDDoc.h"
+#include "pdfgeo/tests/PdfFixture.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/Events.h"
+#include "plugin/TrackDock.h"
+#include "plugin/libacro/ActiveRegistration.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "plugin/notification/NotificationList.h"
+#include "plugin/notification/PageViewProcs.h"
+#include "plugin/tests/NotificationsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pn = plotwise::notification;
+using Events = std::vector<std::string>;
+using plugin_test::NotificationsTest;
+using vantorel::libacro::AVDocManager;
+
+TEST_F(NotificationsTest, OpeningAndClosingAMapCachesItUntilTheViewCloses) {
+    const host::AVDoc view = openMap();
+    const host::PDDoc doc = host::avDocGetPDDoc(view);
+    EXPECT_EQ(events(), (Events{"cache", "willOpen", "DocOpenEvent"}));
+    EXPECT_TRUE(AVDocManager::instance().isCached(doc));
+
+    events().clear();
+    host::driver::close(view);
+    EXPECT_EQ(events(), (Events{"DocCloseEvent", "uncache", "ViewClosed"}));
+}
+
+TEST_F(NotificationsTest, APlainPdfLeavesTheCacheAtOpenAndItsCursorIsNotHandled) {
+    const std::string plain = pdfgeo_test::writePdf(folder(), "plain.pdf", plugin_test::kPlainPage);
+    const host::AVDoc view = host::driver::open(plain);
+    EXPECT_EQ(events(), (Events{"cache", "willOpen", "DocOpenEvent", "uncache"}));
+    EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+    EXPECT_FALSE(pn::onPageViewCursor(host::avDocGetPageView(view), 10, 10, nullptr));
+}
+
+TEST_F(NotificationsTest, SavingUncachesBeforeDocWillSaveAndCachesBeforeDocDidSave) {
+    const host::AVDoc view = openMap();
+    events().clear();
+    host::driver::saveAs(view, folder().pathOf("saved.pdf"));
+    EXPECT_EQ(events(), (Events{"uncache", "DocWillSave", "cache", "DocDidSave"}));
+    EXPECT_TRUE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+}
+
+TEST_F(NotificationsTest, AFailedSaveTellsTheUserAndStillRaisesDocDidSave) {
+    const host::AVDoc view = openMap();
+    events().clear();
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped(answerer);
+    EXPECT_ANY_THROW(host::driver::saveAs(view, folder().pathOf("missing-folder/saved.pdf")));
+    EXPECT_EQ(events(), (Events{"uncache", "DocWillSave", "DocDidSave"}));
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    EXPECT_EQ(answerer.boxes()[0].text, "Error during save.");
+    EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+}
+
+TEST_F(NotificationsTest, UnregisteringTakesEveryRegistrationBack) {
+    EXPECT_EQ(pn::registeredNotifications().size(), 13u);
+    pn::unregisterPluginNotifications();
+    EXPECT_TRUE(pn::registeredNotifications().empty());
+    const host::AVDoc view = openMap();
+    EXPECT_EQ(events(), (Events{}));
+    EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+}
+
+} // namespace
+
+namespace {
+
+// A registration object that notes its release.
+class NotedRegistration : public vantorel::libacro::Georegistration {
+public:
+    explicit NotedRegistration(std::vector<std::string>& calls) : calls_(calls) {}
+    void release() override { calls_.push_back("releaseRegistration"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(NotificationsTest, ClosingAMapEndsWhatRunsOnIt) {
+    const host::AVDoc view = openMap();
+    const host::PDDoc doc = host::avDocGetPDDoc(view);
+    auto* document = AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> calls;
+    auto& services = vantorel::plugin::ShellServices::instance();
+    services.measureRunning = [] { return true; };
+    // Closing the window takes it out of the map, as the measure tool does.
+    services.closeGeoMeasureDialog = [&](void*, vantorel::geokit::GeoDoc* closed) {
+        calls.push_back("closeMeasure");
+        void* window = nullptr;
+        closed->properties().remove(pn::kMeasureDialogKey, &window);
+    };
+    services.stopGpsTracking = [&] { calls.push_back("stopGps"); };
+    services.removeDocumentScriptMenuItems = [&](vantorel::geokit::GeoDoc*) { calls.push_back("scriptMenus"); };
+    static int measureWindow;
+    document->properties().put(pn::kMeasureDialogKey, &measureWindow);
+    vantorel::plugin::TrackDock track;
+    track.page = host::avPageViewGetPage(host::avDocGetPageView(view));
+    document->properties().put(vantorel::plugin::kTrackDockKey, &track);
+    NotedRegistration registration(calls);
+    vantorel::libacro::activeRegistration() = {doc, track.page, &registration};
+
+    host::driver::close(view);
+    EXPECT_EQ(calls, (std::vector<std::string>{"releaseRegistration", "stopGps", "closeMeasure", "scriptMenus"}));
+    EXPECT_FALSE(vantorel::libacro::activeRegistration().registration);
+}
+
+} // namespace
