@@ -7,6 +7,7 @@
 #include "pdfgeo/FeatureIndex.h"
 #include "host/Notify.h"
 #include "plugin/HostTables.h"
+#include "plugin/ShellServices.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/PluginApp.h"
@@ -358,6 +359,8 @@ bool pluginUnload() {
     }
     try {
         acrokit::clearFeatureIndexes();
+        if (const auto& stopGpsTracking = ShellServices::instance().stopGpsTracking)
+            stopGpsTracking();
         UserPreferences::instance().save();
         plotwise::notification::unregisterPluginNotifications();
         libacro::AVDocManager::instance().properties().remove("SERVER");
