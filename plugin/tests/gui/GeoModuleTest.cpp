@@ -372,6 +372,11 @@ TEST(GeoModule, OnlyHandshakeVersion0x20000IsAnswered) {
         problems.check("PlugInMain exported", entry != nullptr);
         if (!entry)
             return;
+        // Only the entry: the handshake and the module's copies of our
+        // libraries stay inside it.
+        for (const char* hidden : {"pluginHandshake", "_ZN8vantorel6plugin12pluginUnloadEv",
+                                   "_ZN8vantorel6plugin19pageHasMarkupAnnotsEN4host6HandleINS1_9PDPageTagELNS1_8NullTestE0EEE"})
+            problems.check(std::string(hidden) + " hidden", dlsym(module, hidden) == nullptr);
         for (std::uint32_t version : {0x10000u, 0x20001u, 0u}) {
             host::HandshakeData data;
             problems.check("version " + std::to_string(version) + " refused", !entry(version, host::ExtensionId{}, &data));
