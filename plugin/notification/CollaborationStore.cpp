@@ -93,6 +93,10 @@ bool collaborationStoreUnreadable() {
     return unreadableMark();
 }
 
+void markCollaborationStoreUnreadable() {
+    unreadableMark() = true;
+}
+
 bool writeCollaborationStore() {
     const String path = collaborationStorePath();
     if (unreadableMark()) {

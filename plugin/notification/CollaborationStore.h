@@ -40,6 +40,9 @@ void mapDocumentForms(vantorel::twx::TwxStore& documentStore);
 
 // Whether the last reconcile found the file unreadable.
 bool collaborationStoreUnreadable();
+// Marks the file unreadable (a read that failed outside reconcile), so
+// that writeCollaborationStore refuses until a reconcile reads it again.
+void markCollaborationStoreUnreadable();
 
 // Writes the document manager's store to the collaboration store file with
 // the default exporter options. Refuses (false, logged as a warning, the

@@ -1,0 +1,386 @@
+#include "plugin/lifecycle/PluginLifecycle.h"
+
+#include "plugin/lifecycle/HostWindowSetting.h"
+
+#include "host/AVApp.h"
+#include "host/AVMenu.h"
+#include "pdfgeo/FeatureIndex.h"
+#include "host/Notify.h"
+#include "plugin/HostTables.h"
+#include "plugin/ShellServices.h"
+#include "plugin/Settings.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/app/PluginApp.h"
+#include "plugin/exported/ExportedTable.h"
+#include "plugin/exported/Selectors.h"
+#include "plugin/guikit/MessageBoxes.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/BlankTemplate.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/menus/AcroLogWriter.h"
+#include "plugin/menus/ProductMenus.h"
+#include "plugin/notification/CollaborationStore.h"
+#include "plugin/notification/NotificationList.h"
+#include "geokit/CoordSys.h"
+#include "toolkit/Config.h"
+#include "toolkit/ProductInfo.h"
+#include "toolkit/logging/LogManager.h"
+#include "toolkit/logging/Logger.h"
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <glib.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/toplevel.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <dirent.h>
+#include <exception>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace vantorel::plugin {
+
+bool pluginDisabled = false;
+bool pluginActive = false;
+host::HFT pinloreTable{};
+host::Atom rovUderAtom{};
+host::Atom featureSelectionAtom{};
+
+namespace {
+
+using toolkit::Logger;
+using toolkit::String;
+
+const char* const kFunction = "vantorel::plugin::PluginLifecycle";
+
+String& installFolderSlot() {
+    static String folder;
+    return folder;
+}
+
+String& commonFolderSlot() {
+    static String folder;
+    return folder;
+}
+
+std::string& pluginFolderSlot() {
+    static std::string folder;
+    return folder;
+}
+
+void logInfo(const String& message) {
+    Logger::root()->info(message, kFunction, __LINE__);
+}
+
+void logError(const String& message) {
+    Logger::root()->error(message, kFunction, __LINE__);
+}
+
+bool isFile(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The entry of the folder whose name equals name without regard to ASCII
+// case ("WMM.COF" for "wmm.cof"); empty when there is none.
+std::string entryIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return std::string();
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = folder + "/" + entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The magnetic model "WMM2010/wmm.cof" below the common folder, whatever the
+// case of its names.
+bool magneticModelFilePresent() {
+    const std::string common = commonFolderSlot().toStdString();
+    const std::string folder = entryIgnoringCase(common, "WMM2010");
+    return !folder.empty() && isFile(entryIgnoringCase(folder, "wmm.cof"));
+}
+
+// The folder of the file path (without the trailing '/').
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// GDAL's own data folder: where GDAL finds one of its data files.
+std::string gdalDataFolder() {
+    const char* found = CPLFindFile("gdal", "gdalvrt.xsd");
+    return found && isFile(found) ? folderOf(found) : std::string();
+}
+
+// PROJ's own data folder: the first of PROJ's search folders holding proj.db.
+std::string projDataFolder() {
+    char** paths = OSRGetPROJSearchPaths();
+    std::string folder;
+    for (char** path = paths; path && *path && folder.empty(); ++path) {
+        if (isFile(std::string(*path) + "/proj.db"))
+            folder = *path;
+    }
+    CSLDestroy(paths);
+    return folder;
+}
+
+// The numeric locale is set to "C" once per process, before any thread of
+// ours starts (setlocale is not safe beside running threads).
+void setNumericLocaleOnce() {
+    static const bool done = [] {
+        std::setlocale(LC_NUMERIC, "C");
+        return true;
+    }();
+    (void)done;
+}
+
+// The information box of the product with a translated text.
+void informationBox(const char* text) {
+    guikit::messageBox(wxGetTranslation(text));
+}
+
+// The collaboration store read into the document manager's store. A read
+// the store's own handling lets through leaves the store empty and the file
+// marked unreadable, so that no later save writes over it.
+void importCollaborationStore() {
+    try {
+        plotwise::notification::reconcileWithCollaborationStore();
+    } catch (...) {
+        logError(String("The collaboration store could not be imported: ") + collaborationFilePath());
+        try {
+            libacro::AVDocManager::instance().resetStore();
+        } catch (...) {
+        }
+        plotwise::notification::markCollaborationStoreUnreadable();
+    }
+}
+
+// Step 11 of unload: the wx clean-up of the last plug-in that uses wx. Our
+// own windows go first; the loop is drained while the application lives, and
+// wx is cleaned up only when no top-level window of anyone is left.
+void cleanUpWx() {
+    PluginApp* app = PluginApp::current();
+    if (!app)
+        return;
+    wxWindow* top = app->GetTopWindow();
+    app->SetTopWindow(nullptr);
+    if (top)
+        top->Destroy();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (!wxTopLevelWindows.empty())
+        return;
+    app->OnExit();
+    wxEntryCleanup();
+}
+
+} // namespace
+
+const String& installFolder() { return installFolderSlot(); }
+const String& commonFolder() { return commonFolderSlot(); }
+const std::string& pluginFolder() { return pluginFolderSlot(); }
+
+bool geoHandshake(std::uint32_t version, host::HandshakeData* data) {
+    if (version != host::PlugInHandshakeVersion || !data)
+        return false;
+    data->version = version;
+    data->extensionName = host::atomFromString(kExtensionName);
+    data->exportTables = &exportHFTs;
+    data->importReplaceAndRegister = &importReplaceAndRegister;
+    data->initialise = &pluginInit;
+    data->unload = &pluginUnload;
+    return true;
+}
+
+bool isPluginDisabled() {
+    if (pluginDisabled)
+        return true;
+    if (host::avAppInBrowser()) {
+        bool enabled = false;
+        readSetting(enabled, kPreferencesKey, "enableWebPlugin", false);
+        if (!enabled) {
+            pluginDisabled = true;
+            return true;
+        }
+    }
+    pluginActive = true;
+    return false;
+}
+
+bool exportHFTs() {
+    try {
+        if (isPluginDisabled())
+            return true;
+        return createExportedTable();
+    } catch (const std::exception& e) {
+        logError(String("The function table could not be made: ") + String(e.what()));
+        return false;
+    } catch (...) {
+        logError("The function table could not be made");
+        return false;
+    }
+}
+
+bool importReplaceAndRegister() {
+    try {
+        if (isPluginDisabled())
+            return true;
+        if (libacro::activeDocInBrowser()) {
+            bool enabled = false;
+            readSetting(enabled, kPreferencesKey, "enableWebPlugin", false);
+            if (!enabled)
+                return false;
+        }
+        pinloreTable = host::hftAcquire(host::atomFromString(kPinloreTableName), 0);
+        if (!pinloreTable) {
+            // Captioned with the product's name although initialisation has not set it yet.
+            guikit::setProductTitle(wxGetTranslation(kProductName));
+            informationBox("The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar "
+                           "plug-in!");
+            return true;
+        }
+        acroInterfaceTable = host::hftAcquire(host::atomFromString(kAcroInterfaceTableName), kAcroInterfaceTableVersion);
+        formsTable = host::hftAcquire(host::atomFromString(kFormsTableName), kFormsTableVersion);
+        plotwise::notification::registerPluginNotifications(host::plugInExtension());
+        importCollaborationStore();
+        rovUderAtom = host::atomFromString("RovUder");
+        return true;
+    } catch (const std::exception& e) {
+        logError(String("The import phase failed: ") + String(e.what()));
+        return true;
+    } catch (...) {
+        logError("The import phase failed");
+        return true;
+    }
+}
+
+void setupDataFolders() {
+    std::string install = toolkit::ProductInfo::installPath(kProductName).toStdString();
+    for (char& c : install) {
+        if (c == '\\')
+            c = '/';
+    }
+    while (install.size() > 1 && install.back() == '/')
+        install.pop_back();
+    installFolderSlot() = String(install);
+    setenv("CARTELLE_DATA", install.c_str(), 1);
+
+    commonFolderSlot() = String();
+    const host::HFT own = host::hftAcquire(host::atomFromString(kExportedTableName), kExportedTableVersion);
+    if (own) {
+        auto commonDir = reinterpret_cast<decltype(&PlotwiseGetCommonDir)>(host::hftGetEntry(own, 36));
+        if (commonDir) {
+            if (const String* folder = commonDir(0))
+                commonFolderSlot() = *folder;
+        }
+    }
+}
+
+bool pluginInit() {
+    try {
+        if (isPluginDisabled())
+            return true;
+        guikit::setProductTitle(wxGetTranslation(kProductName));
+        toolkit::ProductInfo::setProductName(kProductName);
+        setupDataFolders();
+        pluginFolderSlot() = host::avAppPluginsFolder() + "/plotwise/";
+
+        const toolkit::Config toolbar(kProductName, String(), "Toolbar", String(pluginFolderSlot()));
+        toolkit::LogManager::configure(toolbar);
+        toolkit::LogManager::instance()->addWriter(new libacro::AcroLogWriter(toolbar));
+
+        // The caption again, now that the catalogues are set up.
+        if (initWxAndLocale())
+            guikit::setProductTitle(wxGetTranslation(kProductName));
+        setNumericLocaleOnce();
+        libacro::openBlankTemplate();
+        host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+
+        const std::string gdalData = gdalDataFolder();
+        if (!gdalData.empty())
+            CPLSetConfigOption("GDAL_DATA", gdalData.c_str());
+        const std::string projData = projDataFolder();
+        if (!projData.empty())
+            setenv("PROJ_LIB", projData.c_str(), 1);
+
+        logInfo("Initialized Plugin");
+        return geoInit();
+    } catch (const std::exception& e) {
+        logError(String("Initialisation failed: ") + String(e.what()));
+        return true;
+    } catch (...) {
+        logError("Initialisation failed");
+        return true;
+    }
+}
+
+bool geoInit() {
+    Logger* root = Logger::root();
+    root->beginBlock("geoInit", kFunction, __LINE__);
+    host::avAppGetMenubar();
+    documentsInOwnWindows = hostDocumentsInOwnWindows();
+    if (!magneticModelFilePresent() || !geokit::CoordSys::supportFilesPresent())
+        informationBox("A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
+                       "must be re-installed for Cartelle file functionality.");
+    libacro::installHostMenus(libacro::currentHostMenuOptions());
+    featureSelectionAtom = host::atomFromString("FeatureSelection");
+    root->endBlock("geoInit", kFunction, __LINE__);
+    return true;
+}
+
+void installMarkupEditorHooks(const host::Notification&, void*) {
+    // The markup editor's page-view click procedure and its annotation
+    // handler are registered here once its library is wired into the module.
+}
+
+bool pluginUnload() {
+    if (!pluginActive)
+        return true;
+    try {
+        if (libacro::openBlankTemplate())
+            libacro::closeBlankTemplate();
+    } catch (const std::exception& e) {
+        logError(String("The blank template could not be closed: ") + String(e.what()));
+    } catch (...) {
+        logError("The blank template could not be closed");
+    }
+    try {
+        acrokit::clearFeatureIndexes();
+        if (const auto& stopGpsTracking = ShellServices::instance().stopGpsTracking)
+            stopGpsTracking();
+        UserPreferences::instance().save();
+        plotwise::notification::unregisterPluginNotifications();
+        libacro::AVDocManager::instance().properties().remove("SERVER");
+        libacro::AVDocManager::destroyInstance();
+        host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        cleanUpWx();
+        OGRCleanupAll();
+        GDALDestroyDriverManager();
+        logInfo("Unloaded Plugin");
+    } catch (const std::exception& e) {
+        logError(String("Unloading failed: ") + String(e.what()));
+    } catch (...) {
+        logError("Unloading failed");
+    }
+    return true;
+}
+
+const String& collaborationFilePath() {
+    static const String path = plotwise::notification::collaborationStorePath();
+    return path;
+}
+
+} // namespace vantorel::plugin

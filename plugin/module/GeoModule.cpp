@@ -1,0 +1,12 @@
+// The entry of the geo module: the host's glue (PlugInMain) ends here. The
+// service table is filled before the host runs any phase.
+#include "host/PlugIn.h"
+#include "plugin/lifecycle/PluginLifecycle.h"
+#include "plugin/module/Wiring.h"
+
+bool pluginHandshake(std::uint32_t handshakeVersion, host::HandshakeData* data) {
+    if (handshakeVersion != host::PlugInHandshakeVersion)
+        return false;
+    vantorel::plugin::wireShellServices();
+    return vantorel::plugin::geoHandshake(handshakeVersion, data);
+}

@@ -1,0 +1,389 @@
+// The geo module as the host sees it: loaded by the host's loader from a
+// plug-ins folder of its own ("<plug-ins>/plotwise/geo.api"), its phases run
+// and unloaded, on a virtual display (initialisation starts wx).
+//
+// wx starts once per process, so each scenario runs in a child process of
+// its own, with a registry of its own, the build tree's install folder
+// registered as the product's InstallPath and a log configuration
+// ("Toolbar.xml" in the plug-in folder) that writes to a file.
+#include "plugin/Settings.h"
+
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/FileSys.h"
+#include "host/PDDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVToolbar.h"
+#include "host/Atom.h"
+#include "host/HFT.h"
+#include "host/PlugInLoader.h"
+#include "platform/Registry.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/RegistrySettings.h"
+
+#include <cpl_conv.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vt = vantorel::testing;
+
+namespace {
+
+const char* const kPinloreMessage =
+    "The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar plug-in!";
+const char* const kSupportMessage = "A support file is missing. Initialization of Vantorel Toolbar failed!";
+const char* const kPreferencesKey = "Software\\PLOTWISE\\6.0\\Preferences";
+
+// What a child found wrong, one line each; the child exits with 1 when any.
+class Problems {
+public:
+    void check(const std::string& what, bool condition) {
+        if (!condition)
+            lines_.push_back("not true: " + what);
+    }
+    void equal(const std::string& what, const std::string& actual, const std::string& expected) {
+        if (actual != expected)
+            lines_.push_back(what + ": got \"" + actual + "\", expected \"" + expected + "\"");
+    }
+    [[noreturn]] void exit() {
+        for (const std::string& line : lines_)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        _exit(lines_.empty() ? 0 : 1);
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+void inChild(const std::function<void(Problems&)>& scenario) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Problems problems;
+            scenario(problems);
+            problems.exit();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "<unset>";
+}
+
+// A common data folder like the build tree's, with or without the
+// magnetic model: every entry but "WMM2010" is linked in.
+std::string commonFolder(const vt::TempFolder& folder, bool withMagneticModel) {
+    if (withMagneticModel)
+        return VANTOREL_TEST_COMMON_DIR;
+    const std::string common = folder.pathOf("common");
+    folder.write("common/.keep", "");
+    DIR* dir = opendir(VANTOREL_TEST_COMMON_DIR);
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "WMM2010")
+            continue;
+        if (symlink((std::string(VANTOREL_TEST_COMMON_DIR) + "/" + name).c_str(), (common + "/" + name).c_str()) != 0)
+            return std::string();
+    }
+    if (dir)
+        closedir(dir);
+    return common;
+}
+
+// The product-titled boxes holding the text.
+int boxesWith(const platform::RecordingAnswerer& answerer, const std::string& text) {
+    int count = 0;
+    for (const platform::MessageBoxRequest& box : answerer.boxes())
+        count += box.text.find(text) != std::string::npos && box.caption == "Vantorel Toolbar" ? 1 : 0;
+    return count;
+}
+
+// The number of values under the preferences key.
+size_t preferenceCount() {
+    platform::RegistryKey key;
+    std::vector<std::string> names;
+    if (key.open(platform::Hive::CurrentUser, kPreferencesKey) != platform::RegistryStatus::Ok ||
+        key.valueNames(names) != platform::RegistryStatus::Ok)
+        return 0;
+    return names.size();
+}
+
+struct World {
+    bool inBrowser = false;
+    bool enableWebPlugin = false;
+    bool withMagneticModel = true;
+};
+
+// The child's world: registry, install path, plug-ins folder with the module
+// and the log configuration, common folder; then the host application.
+struct Session {
+    vt::TempFolder folder{"geo-module"};
+    std::string logFile;
+    std::string pluginsFolder;
+
+    Session(const World& world, Problems& problems) {
+        setenv("VANTOREL_REGISTRY_DIR", folder.pathOf("registry").c_str(), 1);
+        unsetenv("CARTELLE_DATA");
+        unsetenv("CARTELLE_LOCALE");
+        // The user's application data (the collaboration store) inside the folder.
+        setenv("XDG_DATA_HOME", folder.pathOf("user-data").c_str(), 1);
+        setenv("VANTOREL_COMMON_DIR", commonFolder(folder, world.withMagneticModel).c_str(), 1);
+        platform::RegistryKey install;
+        problems.check("InstallPath written",
+                       install.create(platform::Hive::LocalMachine,
+                                      "SOFTWARE\\Vantorel Technologies\\InstalledProducts\\Vantorel Toolbar") ==
+                               platform::RegistryStatus::Ok &&
+                           install.writeValue("InstallPath",
+                                              platform::RegistryValue::text(vantorel::toolkit::registryTextBytes(
+                                                  (std::string(VANTOREL_TEST_PRODUCT_DIR) + "/").c_str()))) ==
+                               platform::RegistryStatus::Ok);
+        if (world.inBrowser)
+            vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "enableWebPlugin", world.enableWebPlugin);
+        pluginsFolder = folder.pathOf("plug-ins");
+        logFile = folder.pathOf("geo.log");
+        folder.write("plug-ins/plotwise/Toolbar.xml", "<Toolbar><Logging><logger level=\"info\"/><file level=\"info\">" +
+                                                          logFile + "</file></Logging></Toolbar>");
+        problems.check("module linked into the plug-in folder",
+                       symlink(VANTOREL_TEST_GEO_MODULE, folder.pathOf("plug-ins/plotwise/geo.api").c_str()) == 0);
+        // A language the plug-in supports, and no warning box that waits for a user.
+        vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "display_locale_warning", false);
+        host::AppConfig config;
+        config.language = "en-US";
+        config.inBrowser = world.inBrowser;
+        config.pluginsFolder = pluginsFolder;
+        host::avAppInitialize(config);
+    }
+
+    std::string log() const { return vt::readFile(logFile); }
+};
+
+// pinlore's table as this process serves it: two entries that do nothing.
+void pinloreEntry() {}
+
+host::HFT providePinloreTable(host::HFTServer server, std::uint32_t, void*) {
+    const host::HFT table = host::hftNew(server, 2);
+    host::hftReplaceEntry(table, 1, &pinloreEntry, 0);
+    host::hftReplaceEntry(table, 2, &pinloreEntry, 0);
+    return table;
+}
+
+void servePinloreTable() {
+    host::hftServerNew("PXRW:PINLOREAPI:HFT", &providePinloreTable, nullptr, nullptr);
+}
+
+bool productMenuExists() {
+    const host::AVMenu menu = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "PXRW:ZVQ");
+    if (!menu)
+        return false;
+    host::avMenuRelease(menu);
+    return true;
+}
+
+} // namespace
+
+TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        {
+            host::PlugInLoader loader(printed);
+            loader.load(session.pluginsFolder + "/plotwise");
+            const std::vector<host::Atom> loaded = loader.loaded();
+            problems.check("geo loaded", loaded.size() == 1 && host::atomToString(loaded[0]) == "PXRW:GeoRegister");
+            // Export, import and initialisation each left their mark.
+            problems.check("the table is served",
+                           bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
+            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "1");
+            problems.check("product menu", productMenuExists());
+            problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
+            problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
+            problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
+            problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "0");
+            // GDAL's and PROJ's own data folders.
+            const char* gdalData = CPLGetConfigOption("GDAL_DATA", nullptr);
+            problems.check("GDAL_DATA holds gdalvrt.xsd",
+                           gdalData && access((std::string(gdalData) + "/gdalvrt.xsd").c_str(), R_OK) == 0);
+            problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
+            problems.check("log has Initialized Plugin", session.log().find("Initialized Plugin") != std::string::npos);
+            const size_t preferencesBefore = preferenceCount();
+            problems.check("wx runs", wxApp::GetInstance() != nullptr);
+            loader.unloadAll();
+            problems.check("nothing loaded after unload", loader.loaded().empty());
+            // geo was the only wx user: it cleaned wx up.
+            problems.check("wx cleaned up", wxApp::GetInstance() == nullptr);
+            problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
+        }
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
+    });
+}
+
+TEST(GeoModule, MissingMagneticModelIsReportedOnce) {
+    inChild([](Problems& problems) {
+        World world;
+        world.withMagneticModel = false;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "1");
+        loader.unloadAll();
+    });
+}
+
+TEST(GeoModule, BrowserHostWithoutWebPluginStaysPassive) {
+    inChild([](Problems& problems) {
+        World world;
+        world.inBrowser = true;
+        world.enableWebPlugin = false;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
+        problems.check("no table", !host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0));
+        problems.equal("boxes", std::to_string(answerer.boxes().size()), "0");
+        problems.check("no product menu", !productMenuExists());
+        problems.check("no toolbar", !host::avAppGetToolBarByName("PXRW:GISBar"));
+        problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), "<unset>");
+        const size_t preferencesBefore = preferenceCount();
+        loader.unloadAll();
+        problems.check("no log written", vt::readFile(session.logFile).empty());
+        problems.equal("preferences unchanged", std::to_string(preferenceCount()), std::to_string(preferencesBefore));
+    });
+}
+
+TEST(GeoModule, BrowserHostWithWebPluginLoads) {
+    inChild([](Problems& problems) {
+        World world;
+        world.inBrowser = true;
+        world.enableWebPlugin = true;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
+        problems.check("product menu", productMenuExists());
+        // Another wx user still has a window: geo leaves wx running.
+        auto* otherWindow = new wxFrame(nullptr, wxID_ANY, "another plug-in's window");
+        loader.unloadAll();
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("wx still runs", wxApp::GetInstance() != nullptr);
+        otherWindow->Destroy();
+    });
+}
+
+TEST(GeoModule, DamagedCollaborationStoreIsKeptAndLoadingGoesOn) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        servePinloreTable();
+        const std::string damaged = "<TWX><Store><unclosed";
+        const std::string store =
+            session.folder.write("user-data/Vantorel Technologies/Vantorel Suite/VantorelCollaboration.twx", damaged);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        {
+            host::PlugInLoader loader(printed);
+            loader.load(session.pluginsFolder + "/plotwise");
+            problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
+            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
+            loader.unloadAll();
+        }
+        problems.equal("the damaged file is untouched", vt::readFile(store), damaged);
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        problems.check("stand-in linked into the plug-in folder",
+                       symlink(VANTOREL_TEST_PINLORE_MODULE,
+                               session.folder.pathOf("plug-ins/plotwise/pinlore.api").c_str()) == 0);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        problems.equal("loaded", std::to_string(loader.loaded().size()), "2");
+        problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
+        const host::HFT recordTable = host::hftAcquire(host::atomFromString("TEST:PINLORE:RECORD"), 0);
+        problems.check("record table", bool(recordTable));
+        if (recordTable) {
+            const auto record = reinterpret_cast<const char* (*)()>(host::hftGetEntry(recordTable, 1));
+            const std::string lines = record();
+            problems.check("a client id other than 0: " + lines,
+                           lines.find("client id ") != std::string::npos && lines.find("client id 0\n") == std::string::npos);
+            problems.check("the translation crossed as a std::string: " + lines,
+                           lines.find("translated Vantorel Toolbar\n") != std::string::npos);
+        }
+        // A georeferenced map opened and closed while geo's notifications are
+        // registered reaches its handlers; they are gone again after unload.
+        const std::string sample = std::string(VANTOREL_TEST_PREFIX_DIR) + "/share/vantorel/samples/sample-utm33.pdf";
+        host::Path path = host::pathFromText(host::defaultFileSys(), sample);
+        const host::PDDoc document = host::pdDocOpen(path);
+        host::defaultFileSys().releasePath(path);
+        problems.check("sample opens", bool(document));
+        if (document) {
+            const host::AVDoc view = host::avDocOpenFromPDDoc(document);
+            host::avDocClose(view);
+        }
+        loader.unloadAll();
+        if (document) {
+            const host::AVDoc view = host::avDocOpenFromPDDoc(document);
+            host::avDocClose(view);
+            host::pdDocClose(document);
+        }
+        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+TEST(GeoModule, OnlyHandshakeVersion0x20000IsAnswered) {
+    inChild([](Problems& problems) {
+        void* module = dlopen(VANTOREL_TEST_GEO_MODULE, RTLD_NOW | RTLD_LOCAL);
+        problems.check("module opens", module != nullptr);
+        const auto entry = module ? reinterpret_cast<host::PlugInMainProc>(dlsym(module, host::PlugInMainName)) : nullptr;
+        problems.check("PlugInMain exported", entry != nullptr);
+        if (!entry)
+            return;
+        // Only the entry: the handshake and the module's copies of our
+        // libraries stay inside it.
+        for (const char* hidden : {"pluginHandshake", "_ZN8vantorel6plugin12pluginUnloadEv",
+                                   "_ZN8vantorel6plugin19pageHasMarkupAnnotsEN4host6HandleINS1_9PDPageTagELNS1_8NullTestE0EEE"})
+            problems.check(std::string(hidden) + " hidden", dlsym(module, hidden) == nullptr);
+        for (std::uint32_t version : {0x10000u, 0x20001u, 0u}) {
+            host::HandshakeData data;
+            problems.check("version " + std::to_string(version) + " refused", !entry(version, host::ExtensionId{}, &data));
+        }
+        host::HandshakeData data;
+        problems.check("0x20000 answered", entry(host::PlugInHandshakeVersion, host::ExtensionId{}, &data));
+        problems.equal("extension", host::atomToString(data.extensionName), "PXRW:GeoRegister");
+        problems.check("four phases", data.exportTables && data.importReplaceAndRegister && data.initialise && data.unload);
+    });
+}
