@@ -76,17 +76,27 @@ struct ShellServices {
     std::function<void()> saveAsCollaborationFile;
     // A markup was placed or changed on the page: its filter shows the current user again.
     std::function<void(host::PDPage page)> showCurrentUserMarkups;
-    std::function<void()> makeMarkupFilterFactory;  // the markup filter factory, made once; it attaches itself to the hub
-    std::function<void()> makeFormLockClient;  // the collaboration manager's form-lock client, made once
-    std::function<void()> stopGpsTracking;  // GPS tracking stops (the track state's page is closing)
+    // The markup filter factory, made once; it attaches itself to the hub.
+    std::function<void()> makeMarkupFilterFactory;
+    // The collaboration manager's form-lock client, made once.
+    std::function<void()> makeFormLockClient;
+    // GPS tracking stops (the track state's page is closing).
+    std::function<void()> stopGpsTracking;
     std::function<bool()> measureRunning;  // a measurement is running
-    std::function<void(geokit::GeoDoc*)> removeDocumentScriptMenuItems;  // the document's script menu items leave
-    std::function<void(void* editor)> hideMarkupEditor;  // the markup editor under "__gme_key" is hidden
-    std::function<void(void* editor, host::AVPageView view)> invalidateEditorHighlight;  // its highlight is redrawn in the view
-    std::function<bool(host::PDPage page)> pageInDeleteCommand;  // the delete-markups command works on the page
-    std::function<void(const toolkit::String& schemaId)> unlockForm;  // the running collaboration manager unlocks the form
-    std::function<bool(host::PDDoc doc, host::FixedPoint& point)> pointSelectLocation;  // the point-select tool's shown point in the document
-    std::function<void(host::AVPageView view)> drawRegistrationPointMarker;  // the picked registration point's square, when shown in the view's document
+    // The document's script menu items leave.
+    std::function<void(geokit::GeoDoc*)> removeDocumentScriptMenuItems;
+    // The markup editor under "__gme_key" is hidden.
+    std::function<void(void* editor)> hideMarkupEditor;
+    // The markup editor's highlight is redrawn in the view.
+    std::function<void(void* editor, host::AVPageView view)> invalidateEditorHighlight;
+    // The delete-markups command works on the page.
+    std::function<bool(host::PDPage page)> pageInDeleteCommand;
+    // The running collaboration manager unlocks the form.
+    std::function<void(const toolkit::String& schemaId)> unlockForm;
+    // The point-select tool's shown point in the document.
+    std::function<bool(host::PDDoc doc, host::FixedPoint& point)> pointSelectLocation;
+    // The picked registration point's square, when shown in the view's document.
+    std::function<void(host::AVPageView view)> drawRegistrationPointMarker;
 
     // The exported table's calls into the tools: the measure mode's 3-D
     // measurement (whether one runs, with its 3-D annotation's name and the
