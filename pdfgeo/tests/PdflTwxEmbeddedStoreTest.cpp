@@ -47,7 +47,7 @@ host::CosObj streamOf(host::CosDoc cos, const std::string& bytes) {
     return stream;
 }
 
-// A file specification embedding the bytes.
+// A file-spec dictionary ("Filespec") embedding the bytes.
 host::CosObj fileSpecOf(const CosBuilder& b, const std::string& bytes) {
     const host::CosObj ef = host::cosNewDict(b.cos(), false);
     host::cosDictPut(ef, "F", streamOf(b.cos(), bytes));
@@ -101,7 +101,7 @@ protected:
             host::cosArrayAppend(names, b.text(name));
             host::cosArrayAppend(names, fileSpecOf(b, bytes));
         }
-        // Pairs that fail a test: no file specification, no "EF", a
+        // Pairs that fail a test: no file-spec dictionary, no "EF", a
         // dangling name.
         host::cosArrayAppend(names, b.text("no-spec"));
         host::cosArrayAppend(names, b.integer(3));
