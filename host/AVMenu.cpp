@@ -537,21 +537,15 @@ AVMenu avMenuItemAcquireSubmenu(AVMenuItem item) { return acquired(impl(item).su
 AVMenu avMenuItemGetParentMenu(AVMenuItem item) { return handle(impl(item).parent); }
 
 void avMenuItemSetExecuteProc(AVMenuItem item, AVExecuteProc proc, void* clientData) {
-    ItemImpl& i = impl(item);
-    i.procs.execute = proc;
-    i.procs.executeData = clientData;
+    impl(item).procs.setExecute(proc, clientData);
 }
 
 void avMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc, void* clientData) {
-    ItemImpl& i = impl(item);
-    i.procs.enabled = proc;
-    i.procs.enabledData = clientData;
+    impl(item).procs.setEnabled(proc, clientData);
 }
 
 void avMenuItemSetComputeMarkedProc(AVMenuItem item, AVComputeMarkedProc proc, void* clientData) {
-    ItemImpl& i = impl(item);
-    i.procs.marked = proc;
-    i.procs.markedData = clientData;
+    impl(item).procs.setMarked(proc, clientData);
 }
 
 bool avMenuItemIsEnabled(AVMenuItem item) { return isEnabled(impl(item)); }

@@ -21,6 +21,19 @@ struct CommandProcs {
     AVComputeMarkedProc marked = nullptr;
     void* markedData = nullptr;
 
+    void setExecute(AVExecuteProc proc, void* clientData) {
+        execute = proc;
+        executeData = clientData;
+    }
+    void setEnabled(AVComputeEnabledProc proc, void* clientData) {
+        enabled = proc;
+        enabledData = clientData;
+    }
+    void setMarked(AVComputeMarkedProc proc, void* clientData) {
+        marked = proc;
+        markedData = clientData;
+    }
+
     // Enabled unless a separator or its procedure says no.
     bool isEnabled(bool separator) const { return !separator && (!enabled || enabled(enabledData)); }
     // Marked only when its procedure says so.

@@ -225,21 +225,15 @@ void avToolButtonSetDisplayMode(AVToolButton button, int mode) {
 int avToolButtonGetDisplayMode(AVToolButton button) { return impl(button).displayMode; }
 
 void avToolButtonSetExecuteProc(AVToolButton button, AVExecuteProc proc, void* clientData) {
-    ButtonImpl& b = impl(button);
-    b.procs.execute = proc;
-    b.procs.executeData = clientData;
+    impl(button).procs.setExecute(proc, clientData);
 }
 
 void avToolButtonSetComputeEnabledProc(AVToolButton button, AVComputeEnabledProc proc, void* clientData) {
-    ButtonImpl& b = impl(button);
-    b.procs.enabled = proc;
-    b.procs.enabledData = clientData;
+    impl(button).procs.setEnabled(proc, clientData);
 }
 
 void avToolButtonSetComputeMarkedProc(AVToolButton button, AVComputeMarkedProc proc, void* clientData) {
-    ButtonImpl& b = impl(button);
-    b.procs.marked = proc;
-    b.procs.markedData = clientData;
+    impl(button).procs.setMarked(proc, clientData);
 }
 
 bool avToolButtonIsEnabled(AVToolButton button) { return isEnabled(impl(button)); }
