@@ -2,6 +2,9 @@
 // pictures from the build tree's install folder, the inbox folder deciding
 // which one shows, the host's window table, the tip's timer and the press.
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/Driver.h"
 #include "host/AVTools.h"
 #include "host/GtkWindows.h"
 #include "plugin/ShellServices.h"
@@ -10,12 +13,14 @@
 #include "plugin/minidisplay/ResourceBitmap.h"
 #include "plugin/minidisplay/ToolTipBitmapButton.h"
 #include "plugin/tests/gui/WxTestSession.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/image.h>
+#include <wx/nativewin.h>
 #include <wx/tipwin.h>
 
 #include <algorithm>
@@ -182,6 +187,28 @@ TEST_F(InboxIndicator, RegisteredInTheHostsWindowTableWhileItExists) {
     delete frame;
     EXPECT_FALSE(registeredInHost(handle));
     EXPECT_TRUE(MiniEMailFrame::indicators().empty());
+}
+
+// Floating over the page view without wx's float-on-parent: transient for
+// the host's toplevel that holds the parent wrapper.
+TEST_F(InboxIndicator, TransientForTheHostToplevelOfItsParent) {
+    const std::string pdf = folder.write("page.pdf", vantorel::testing::pdfText(
+                                                         {"<< /Type /Catalog /Pages 2 0 R >>",
+                                                          "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",
+                                                          "<< /Type /Page /Parent 2 0 R >>"},
+                                                         "/Root 1 0 R"));
+    const host::AVDoc view = host::driver::open(pdf);
+    auto* pageView = static_cast<GtkWidget*>(host::avPageViewGetNativeWindow(host::avDocGetPageView(view)));
+    ASSERT_NE(pageView, nullptr);
+    ASSERT_NE(gtk_widget_get_window(pageView), nullptr);
+    auto* wrapper = new wxNativeContainerWindow(gtk_widget_get_window(pageView));
+    wrapper->Hide();
+    auto* frame = new MiniEMailFrame(wrapper);
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(frame->GetHandle())),
+              GTK_WINDOW(gtk_widget_get_toplevel(pageView)));
+    EXPECT_FALSE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    delete frame;
+    delete wrapper;
 }
 
 TEST_F(InboxIndicator, PressAsksForTheReceivedPackagesDialog) {
