@@ -192,11 +192,11 @@ TEST_F(InboxIndicator, RegisteredInTheHostsWindowTableWhileItExists) {
 // Floating over the page view without wx's float-on-parent: transient for
 // the host's toplevel that holds the parent wrapper.
 TEST_F(InboxIndicator, TransientForTheHostToplevelOfItsParent) {
-    const std::string pdf = folder.write("page.pdf", vantorel::testing::pdfText(
-                                                         {"<< /Type /Catalog /Pages 2 0 R >>",
-                                                          "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",
-                                                          "<< /Type /Page /Parent 2 0 R >>"},
-                                                         "/Root 1 0 R"));
+    const std::string pdf = folder.write(
+        "page.pdf", vantorel::testing::pdfText({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",
+                                                "<< /Type /Page /Parent 2 0 R >>"},
+                                               "/Root 1 0 R"));
     const host::AVDoc view = host::driver::open(pdf);
     auto* pageView = static_cast<GtkWidget*>(host::avPageViewGetNativeWindow(host::avDocGetPageView(view)));
     ASSERT_NE(pageView, nullptr);
