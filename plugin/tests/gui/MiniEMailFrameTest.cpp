@@ -228,12 +228,12 @@ TEST_F(InboxIndicator, PressAsksForTheReceivedPackagesDialog) {
 }
 
 TEST_F(InboxIndicator, TipOpensOnlyWhenThePointerIsStillOnTheButtonWhenTheTimerFires) {
-    MiniEMailFrame frame(nullptr);
-    ToolTipBitmapButton* button = frame.button();
+    std::unique_ptr<MiniEMailFrame> frame(new MiniEMailFrame(nullptr));
+    ToolTipBitmapButton* button = frame->button();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->tipText(), "Peer-to-Peer Collaboration Inbox");
-    frame.Move(200, 150);
-    frame.Show();
+    frame->Move(200, 150);
+    frame->Show();
     host::windowsServeEvents();
     const wxRect area = button->GetScreenRect();
     ASSERT_FALSE(area.IsEmpty());
@@ -264,6 +264,12 @@ TEST_F(InboxIndicator, TipOpensOnlyWhenThePointerIsStillOnTheButtonWhenTheTimerF
     ASSERT_NE(button->tipWindow(), nullptr);
     button->tipWindow()->Close();
     EXPECT_EQ(button->tipWindow(), nullptr);
+    host::windowsServeEvents();
+
+    // An indicator destroyed under an open tip takes the tip with it.
+    button->tipTimer().Notify();
+    ASSERT_NE(button->tipWindow(), nullptr);
+    frame.reset();
     host::windowsServeEvents();
 }
 
