@@ -282,8 +282,11 @@ TEST_F(PinloreSelectorsTest, PinloresMarkupEventReachesGeosNotifications) {
         LoadedModules modules(problems, world);
         AVDocManager* manager = modules.manager();
         problems.check("21 hands out a manager", manager != nullptr);
+        problems.check("the same one each time", modules.manager() == manager);
+        problems.check("not this program's own", manager != &AVDocManager::instance());
         const host::AVDoc view = openMap();
-        problems.check("it is geo's: it cached the map", modules.firstMapframe(view) != nullptr);
+        // geo's notifications cached the opened map in it.
+        problems.check("it is geo's", manager && manager->isCached(host::avDocGetPDDoc(view)));
 
         const auto updates = [&modules] {
             return occurrences(modules.session.log(), "plotwise::notification::PluginNotifications::Update");
