@@ -20,6 +20,9 @@
 namespace vantorel::geokit {
 class GeoDoc;
 }
+namespace vantorel::toolkit {
+class Config;
+}
 
 namespace vantorel::plugin {
 
@@ -123,6 +126,12 @@ struct ShellServices {
     std::function<toolkit::String()> qmzInstallFolder;
     std::function<bool()> qmzLaunch;
     std::function<bool()> readerProtectedMode;
+
+    // The collaboration mail manager (inbox watcher, peer server): made from
+    // the "Collaboration" configuration at initialisation, where it may throw
+    // common::AdHocException, and deleted at unload when it was made.
+    std::function<void(const toolkit::Config& collaboration)> startMailManager;
+    std::function<void()> stopMailManager;
 
     // The geo tool, when it follows the cursor and has no document yet,
     // takes the view the cursor is over (page-view and 3-D cursor moves).

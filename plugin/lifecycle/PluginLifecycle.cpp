@@ -6,6 +6,7 @@
 #include "host/AVMenu.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "host/Notify.h"
+#include "platform/dialogs/Dialogs.h"
 #include "plugin/HostTables.h"
 #include "plugin/ShellServices.h"
 #include "plugin/Settings.h"
@@ -23,6 +24,7 @@
 #include "plugin/notification/NotificationList.h"
 #include "geokit/CoordSys.h"
 #include "toolkit/Config.h"
+#include "toolkit/Exception.h"
 #include "toolkit/ProductInfo.h"
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
@@ -59,6 +61,9 @@ using toolkit::Logger;
 using toolkit::String;
 
 const char* const kFunction = "vantorel::plugin::PluginLifecycle";
+
+// Whether initialisation made the mail manager (unload deletes it then).
+bool mailManagerStarted = false;
 
 String& installFolderSlot() {
     static String folder;
@@ -165,6 +170,28 @@ void importCollaborationStore() {
         } catch (...) {
         }
         plotwise::notification::markCollaborationStoreUnreadable();
+    }
+}
+
+// The collaboration configuration and the mail manager made from it. Their
+// own failure is the user's to read, in a box captioned "Error";
+// initialisation goes on and no mail manager exists until the process ends.
+void startMailManager() {
+    const auto& start = ShellServices::instance().startMailManager;
+    if (!start)
+        return;
+    try {
+        const toolkit::Config collaboration(kFamilyName, String(), "Collaboration", String(pluginFolderSlot()));
+        start(collaboration);
+        mailManagerStarted = true;
+    } catch (const common::AdHocException& e) {
+        logError(String("The mail manager could not be made: ") + String(e.what()));
+        platform::MessageBoxRequest request;
+        request.caption = wxGetTranslation("Error").utf8_str().data();
+        request.text = e.what();
+        request.buttons = platform::BoxButtons::Ok;
+        request.icon = platform::BoxIcon::Information;
+        platform::showMessageBox(request);
     }
 }
 
@@ -306,6 +333,7 @@ bool pluginInit() {
         if (initWxAndLocale())
             guikit::setProductTitle(wxGetTranslation(kProductName));
         setNumericLocaleOnce();
+        startMailManager();
         libacro::openBlankTemplate();
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
 
@@ -358,6 +386,9 @@ bool pluginUnload() {
         logError("The blank template could not be closed");
     }
     try {
+        if (mailManagerStarted && ShellServices::instance().stopMailManager)
+            ShellServices::instance().stopMailManager();
+        mailManagerStarted = false;
         acrokit::clearFeatureIndexes();
         if (const auto& stopGpsTracking = ShellServices::instance().stopGpsTracking)
             stopGpsTracking();

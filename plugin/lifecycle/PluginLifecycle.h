@@ -11,8 +11,9 @@
 // box and registers nothing; initialisation still runs in full.
 //
 // Failure: no phase lets an exception out to the host. Initialisation never
-// fails on its own account (missing support files, a missing mail
-// configuration or language give a box and it goes on).
+// fails on its own account (missing support files, a missing language, a
+// mail manager that cannot be made give a box and it goes on; the mail
+// manager's box is captioned "Error").
 // Thread: the host's user-interface thread only; the process-wide state
 // below is not locked.
 

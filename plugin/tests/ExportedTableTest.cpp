@@ -19,6 +19,7 @@
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/HostTableFakes.h"
 #include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/ModelRotation.h"
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
 #include "testsupport/ScopedEnv.h"
@@ -343,17 +344,6 @@ TEST_F(ExportedTableTest, NeatlineOfA3dFrameFollowsTheModelPoints) {
     host::driver::close(view);
 }
 
-// Rz(third) * Ry(second) * Rx(first), row by row.
-void rotationOf(double first, double second, double third, double r[3][3]) {
-    const double ca = std::cos(first), sa = std::sin(first);
-    const double cb = std::cos(second), sb = std::sin(second);
-    const double cc = std::cos(third), sc = std::sin(third);
-    const double m[3][3] = {{cc * cb, cc * sb * sa - sc * ca, cc * sb * ca + sc * sa},
-                            {sc * cb, sc * sb * sa + cc * ca, sc * sb * ca - cc * sa},
-                            {-sb, cb * sa, cb * ca}};
-    std::memcpy(r, m, sizeof m);
-}
-
 TEST_F(ExportedTableTest, InitialViewAnglesRebuildTheModelRotation) {
     const host::AVDoc view = openMap();
     Mapframe& frame = threeDMapframe(view);
@@ -362,16 +352,9 @@ TEST_F(ExportedTableTest, InitialViewAnglesRebuildTheModelRotation) {
     const double angleSets[][3] = {{0.3, -0.7, 1.9}, {-2.5, 0.2, -0.4}, {1.2, 1.1, 3.0}};
     for (const auto& angles : angleSets) {
         plugin_test::resetTableFakes();
-        // The model transform: the transposed rotation with axes of
-        // lengths 2, 3 and 4, and a translation.
         double r[3][3];
-        rotationOf(angles[0], angles[1], angles[2], r);
-        yanal::Transform model;
-        model.a = 2 * r[0][0], model.c = 3 * r[1][0], model.i = 4 * r[2][0];
-        model.b = 2 * r[0][1], model.d = 3 * r[1][1], model.j = 4 * r[2][1];
-        model.g = 2 * r[0][2], model.h = 3 * r[1][2], model.k = 4 * r[2][2];
-        model.e = 500000, model.f = 5000000, model.l = 100;
-        frame.setPageToWorld(model);
+        plugin_test::rotationOf(angles[0], angles[1], angles[2], r);
+        frame.setPageToWorld(plugin_test::modelTransformOf(r));
         EXPECT_TRUE(init(view, id));
 
         const std::vector<plugin_test::AcroInterfaceCall>& calls = plugin_test::acroInterfaceCalls();
@@ -379,7 +362,7 @@ TEST_F(ExportedTableTest, InitialViewAnglesRebuildTheModelRotation) {
         EXPECT_EQ(calls[0].entry, 16u);
         EXPECT_EQ(calls[0].mapframeId, id);
         double rebuilt[3][3];
-        rotationOf(calls[0].x, calls[0].y, calls[0].z, rebuilt);
+        plugin_test::rotationOf(calls[0].x, calls[0].y, calls[0].z, rebuilt);
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
                 EXPECT_NEAR(rebuilt[row][column], r[row][column], 1e-9) << row << column;

@@ -3,14 +3,20 @@
 // call), and at import acquires geo's "PXRW:PLOTWISE:HFT" version 0 and
 // takes a client id (selector 1); at initialisation it asks geo's selector
 // 33 for a translation, which comes back as a std::string made in the other
-// module. What it did is read through the test table "TEST:PINLORE:RECORD"
-// (selector 1: the record, one line a call).
+// module. Through its test tables (StandInTables.h) a test reads what it
+// did, calls geo's entries as it does and has it raise a placed-markup event
+// on geo's document manager, built from its own copy of the shell's classes.
+#include "plugin/tests/modules/StandInTables.h"
+
 #include "host/Atom.h"
 #include "host/HFT.h"
 #include "host/PlugIn.h"
+#include "plugin/Events.h"
+#include "plugin/libacro/AVDocManager.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -28,6 +34,42 @@ void rebuildRecentNotes(std::int32_t value) { record() += "selector 1 " + std::t
 void secondEntry(std::int32_t value) { record() += "selector 2 " + std::to_string(value) + "\n"; }
 const char* recordText() { return record().c_str(); }
 
+// Entry n of the calls table: geo's entry n, called through the table the
+// import phase acquired.
+template <std::uint32_t Selector, class Proc = typename stand_in::Plotwise<Selector>::Proc>
+struct Forward;
+
+template <std::uint32_t Selector, class Result, class... Args>
+struct Forward<Selector, Result (*)(Args...)> {
+    static Result call(Args... args) {
+        const auto entry = reinterpret_cast<Result (*)(Args...)>(host::hftGetEntry(plotwiseTable(), Selector));
+        return entry(std::move(args)...);
+    }
+};
+
+template <std::uint32_t... Selectors>
+void replaceForwarded(host::HFT table, std::integer_sequence<std::uint32_t, Selectors...>) {
+    (host::hftReplaceEntry(table, Selectors, reinterpret_cast<host::HFTEntry>(&Forward<Selectors>::call), 0), ...);
+}
+
+host::HFT provideCalls(host::HFTServer server, std::uint32_t, void*) {
+    const host::HFT table = host::hftNew(server, stand_in::kCallsTableSize);
+    replaceForwarded(table, stand_in::ForwardedSelectors());
+    return table;
+}
+
+bool raiseAnnotEvent(host::PDPage page) {
+    if (!plotwiseTable())
+        return false;
+    vantorel::libacro::AVDocManager* manager = nullptr;
+    if (!Forward<21>::call(&manager) || !manager)
+        return false;
+    vantorel::libacro::AnnotEventArgs placed(page, host::PDAnnot(), 0);
+    manager->notifyAll(&placed);
+    record() += "raised a placed markup\n";
+    return true;
+}
+
 host::HFT providePinlore(host::HFTServer server, std::uint32_t, void*) {
     const host::HFT table = host::hftNew(server, 2);
     host::hftReplaceEntry(table, 1, reinterpret_cast<host::HFTEntry>(&rebuildRecentNotes), 0);
@@ -36,14 +78,16 @@ host::HFT providePinlore(host::HFTServer server, std::uint32_t, void*) {
 }
 
 host::HFT provideRecord(host::HFTServer server, std::uint32_t, void*) {
-    const host::HFT table = host::hftNew(server, 1);
+    const host::HFT table = host::hftNew(server, 2);
     host::hftReplaceEntry(table, 1, reinterpret_cast<host::HFTEntry>(&recordText), 0);
+    host::hftReplaceEntry(table, 2, reinterpret_cast<host::HFTEntry>(&raiseAnnotEvent), 0);
     return table;
 }
 
 bool exportTables() {
     host::hftServerNew("PXRW:PINLOREAPI:HFT", &providePinlore, nullptr, nullptr);
-    host::hftServerNew("TEST:PINLORE:RECORD", &provideRecord, nullptr, nullptr);
+    host::hftServerNew(stand_in::kPinloreRecordTable, &provideRecord, nullptr, nullptr);
+    host::hftServerNew(stand_in::kPinloreCallsTable, &provideCalls, nullptr, nullptr);
     return true;
 }
 

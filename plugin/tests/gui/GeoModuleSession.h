@@ -1,0 +1,161 @@
+#pragma once
+// The world of a test that loads plug-in modules through the host's loader:
+// each scenario runs in a child process of its own (wx starts once per
+// process), with a registry of its own, the build tree's install folder
+// registered as the product's InstallPath, a plug-ins folder whose
+// "plotwise" folder holds geo.api and a log configuration ("Toolbar.xml")
+// that writes to a file, and a common data folder.
+
+#include "plugin/Settings.h"
+
+#include "host/AVApp.h"
+#include "platform/Registry.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/RegistrySettings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace geo_module_test {
+
+namespace vt = vantorel::testing;
+
+// What a child found wrong, one line each; the child exits with 1 when any.
+class Problems {
+public:
+    void check(const std::string& what, bool condition) {
+        if (!condition)
+            lines_.push_back("not true: " + what);
+    }
+    void equal(const std::string& what, const std::string& actual, const std::string& expected) {
+        if (actual != expected)
+            lines_.push_back(what + ": got \"" + actual + "\", expected \"" + expected + "\"");
+    }
+    void near(const std::string& what, double actual, double expected, double tolerance) {
+        if (!(std::fabs(actual - expected) <= tolerance))
+            lines_.push_back(what + ": got " + std::to_string(actual) + ", expected " + std::to_string(expected) +
+                             " within " + std::to_string(tolerance));
+    }
+    [[noreturn]] void exit() {
+        for (const std::string& line : lines_)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        _exit(lines_.empty() ? 0 : 1);
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+inline void inChild(const std::function<void(Problems&)>& scenario) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Problems problems;
+            scenario(problems);
+            problems.exit();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+inline std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "<unset>";
+}
+
+// A common data folder like the build tree's, with or without the
+// magnetic model: every entry but "WMM2010" is linked in.
+inline std::string commonFolder(const vt::TempFolder& folder, bool withMagneticModel) {
+    if (withMagneticModel)
+        return VANTOREL_TEST_COMMON_DIR;
+    const std::string common = folder.pathOf("common");
+    folder.write("common/.keep", "");
+    DIR* dir = opendir(VANTOREL_TEST_COMMON_DIR);
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "WMM2010")
+            continue;
+        if (symlink((std::string(VANTOREL_TEST_COMMON_DIR) + "/" + name).c_str(), (common + "/" + name).c_str()) != 0)
+            return std::string();
+    }
+    if (dir)
+        closedir(dir);
+    return common;
+}
+
+// The product-titled boxes holding the text.
+inline int boxesWith(const platform::RecordingAnswerer& answerer, const std::string& text) {
+    int count = 0;
+    for (const platform::MessageBoxRequest& box : answerer.boxes())
+        count += box.text.find(text) != std::string::npos && box.caption == "Vantorel Toolbar" ? 1 : 0;
+    return count;
+}
+
+struct World {
+    bool inBrowser = false;
+    bool enableWebPlugin = false;
+    bool withMagneticModel = true;
+    // What the log file takes: "info", or "log" for the operations' blocks too.
+    std::string logFileLevel = "info";
+};
+
+// The child's world: registry, install path, plug-ins folder with the module
+// and the log configuration, common folder; then the host application.
+struct Session {
+    vt::TempFolder folder{"geo-module"};
+    std::string logFile;
+    std::string pluginsFolder;
+
+    Session(const World& world, Problems& problems) {
+        setenv("VANTOREL_REGISTRY_DIR", folder.pathOf("registry").c_str(), 1);
+        unsetenv("CARTELLE_DATA");
+        unsetenv("CARTELLE_LOCALE");
+        // The user's application data (the collaboration store) inside the folder.
+        setenv("XDG_DATA_HOME", folder.pathOf("user-data").c_str(), 1);
+        setenv("VANTOREL_COMMON_DIR", commonFolder(folder, world.withMagneticModel).c_str(), 1);
+        platform::RegistryKey install;
+        problems.check("InstallPath written",
+                       install.create(platform::Hive::LocalMachine,
+                                      "SOFTWARE\\Vantorel Technologies\\InstalledProducts\\Vantorel Toolbar") ==
+                               platform::RegistryStatus::Ok &&
+                           install.writeValue("InstallPath",
+                                              platform::RegistryValue::text(vantorel::toolkit::registryTextBytes(
+                                                  (std::string(VANTOREL_TEST_PRODUCT_DIR) + "/").c_str()))) ==
+                               platform::RegistryStatus::Ok);
+        if (world.inBrowser)
+            vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "enableWebPlugin", world.enableWebPlugin);
+        pluginsFolder = folder.pathOf("plug-ins");
+        logFile = folder.pathOf("geo.log");
+        folder.write("plug-ins/plotwise/Toolbar.xml", "<Toolbar><Logging><logger level=\"info\"/><file level=\"" +
+                                                          world.logFileLevel + "\">" + logFile +
+                                                          "</file></Logging></Toolbar>");
+        problems.check("module linked into the plug-in folder",
+                       symlink(VANTOREL_TEST_GEO_MODULE, folder.pathOf("plug-ins/plotwise/geo.api").c_str()) == 0);
+        // A language the plug-in supports, and no warning box that waits for a user.
+        vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "display_locale_warning", false);
+        host::AppConfig config;
+        config.language = "en-US";
+        config.inBrowser = world.inBrowser;
+        config.pluginsFolder = pluginsFolder;
+        host::avAppInitialize(config);
+    }
+
+    std::string log() const { return vt::readFile(logFile); }
+
+    // Links another module into the plotwise folder under the name.
+    void addModule(const char* module, const std::string& name, Problems& problems) const {
+        problems.check(name + " linked into the plug-in folder",
+                       symlink(module, folder.pathOf("plug-ins/plotwise/" + name).c_str()) == 0);
+    }
+};
+
+} // namespace geo_module_test
