@@ -115,9 +115,10 @@ protected:
 
     // A fresh host application, inside a web browser or not, with pinlore's
     // table acquired and, when asked, one document open.
-    void startHost(bool inBrowser, bool withDocument) {
+    void startHost(bool inBrowser, bool withDocument, bool windows = false) {
         host::AppConfig config;
         config.inBrowser = inBrowser;
+        config.windows = windows;
         host::avAppInitialize(config);
         host::hftServerNew(plugin::kPinloreTableName, &providePinlore, nullptr, nullptr);
         plugin::pinloreTable = host::hftAcquire(host::atomFromString(plugin::kPinloreTableName), 0);
@@ -467,11 +468,17 @@ TEST_F(PreferencesDialog, OkAsksPinloreToRebuildItsMenuOnlyWithADocumentOpen) {
 }
 
 // The menu item and the toolbar button run the dialog modally inside the
-// host; OK pressed in its modal loop saves and closes it.
+// host, over the document's window; OK pressed in its modal loop saves,
+// asks pinlore once and closes the dialog, a folder with spaces in the
+// Inbox field notwithstanding.
 TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
+    startHost(false, true, true);
     plugin::wireShellServices();
     preferences().displayFormat = 1;
+    const std::string inbox = folder.pathOf("with spaces/In box");
+    preferences().setRegistryString(UserPreferences::p2pImportInboxDirectory(), inbox);
     std::string seen;
+    bool overHostWindow = false;
     std::function<void()> pressOkWhenShown = [&] {
         auto* shown = dynamic_cast<UserPreferencesDialog*>(libacro::currentModalDialog());
         if (!shown) {
@@ -479,6 +486,7 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
             return;
         }
         seen = shown->GetTitle().utf8_string();
+        overHostWindow = shown->GetParent() != nullptr;
         shown->controls().displayFormat->SetSelection(6);  // filled when shown
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         ok.SetEventObject(shown->FindWindow(wxID_OK));
@@ -487,7 +495,10 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     wxTheApp->CallAfter(pressOkWhenShown);
     libacro::procs::preferencesDialog(nullptr);
     EXPECT_EQ(seen, "Vantorel Preferences");
+    EXPECT_TRUE(overHostWindow);
     EXPECT_EQ(stored(kPrefs, "display_format"), "6");
+    EXPECT_EQ(stored(kPrefs, "P2PImportInboxDirectory"), inbox);
+    EXPECT_EQ(recentMenuRebuilds(), std::vector<std::int32_t>{0});
     EXPECT_EQ(libacro::currentModalDialog(), nullptr);
 }
 
