@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
 #include <vector>
@@ -353,6 +354,25 @@ TEST_F(PreferencesDialog, AnInboxThatCannotBeMadeAsksForAnother) {
             EXPECT_EQ(stored(kPrefs, "display_format"), "<missing>");
         }
     }
+}
+
+// Usable folders by their permission bits, not by what the process may do
+// (tests run as root, who may write anywhere).
+TEST(PreferencesFolders, UsableWhenWritableOrMadeWithItsParents) {
+    vantorel::testing::TempFolder folder("prefs-folders");
+    folder.write("file", "");
+    folder.write("read-only/.keep", "");
+    ASSERT_EQ(chmod(folder.pathOf("read-only").c_str(), 0555), 0);
+    struct Case {
+        std::string path;
+        bool usable;
+    };
+    for (const Case& test : {Case{folder.path(), true}, Case{folder.pathOf("new/deeper/inbox"), true},
+                             Case{folder.pathOf("read-only"), false}, Case{folder.pathOf("file"), false},
+                             Case{folder.pathOf("file/inbox"), false}, Case{"", false}})
+        EXPECT_EQ(plugin::folderUsable(wxString::FromUTF8(test.path)), test.usable) << test.path;
+    EXPECT_TRUE(wxDirExists(wxString::FromUTF8(folder.pathOf("new/deeper/inbox"))));
+    chmod(folder.pathOf("read-only").c_str(), 0755);
 }
 
 TEST_F(PreferencesDialog, PickersOfferTheFieldsFoldersAndTakeTheAnswer) {
