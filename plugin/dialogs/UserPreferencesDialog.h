@@ -18,11 +18,12 @@
 // asks the markup plug-in to rebuild its recent-note menu (selector 1 of its
 // table, with 0) when a document is open and the table was acquired.
 //
-// Typing is filtered per field by character-event handlers: the folder
-// fields swallow "<>|?* " (and the space), the TWZ root name also
-// ':', '"', '/', '\\', '.' and '_', the poll interval everything but the
-// digits. Text put into a field by the program or a picker is not filtered,
-// and OK does not look at the fields' characters (no validators run).
+// Typing is filtered per field by character-event handlers: the folder and
+// contacts fields swallow '<', '>', '|', '?', '*' and the space, the TWZ
+// root name these and ':', '"', '/', '\\', '.' and '_', the poll interval
+// everything but the digits; control keys and shortcuts always pass. Text
+// put into a field by the program or a picker is not filtered, and OK does
+// not look at the fields' characters (no validators run).
 //
 // Every box and picker goes through the dialog seam (platform/dialogs).
 // User-interface thread only, with wx running.
