@@ -5,6 +5,7 @@
 #include "plugin/dialogs/UserPreferencesDialog.h"
 
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
 #include "host/Atom.h"
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
@@ -27,6 +28,7 @@
 #include "toolkit/RegistrySettings.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -124,7 +126,7 @@ protected:
         host::hftServerNew(plugin::kPinloreTableName, &providePinlore, nullptr, nullptr);
         plugin::pinloreTable = host::hftAcquire(host::atomFromString(plugin::kPinloreTableName), 0);
         if (withDocument)
-            host::driver::open(folder.write("page.pdf", vantorel::testing::pdfText(
+            document = host::driver::open(folder.write("page.pdf", vantorel::testing::pdfText(
                                                             {"<< /Type /Catalog /Pages 2 0 R >>",
                                                              "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 "
                                                              "/Kids [3 0 R] >>",
@@ -161,6 +163,7 @@ protected:
     vantorel::testing::TempFolder folder{"prefs-dialog"};
     vantorel::testing::ScopedEnv env;
     UserPreferencesDialog* dialog = nullptr;
+    host::AVDoc document{};
 };
 
 std::vector<wxString> pageTitles(wxTreebook* book) {
@@ -497,8 +500,11 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     preferences().displayFormat = 1;
     const std::string inbox = folder.pathOf("with spaces/In box");
     preferences().setRegistryString(UserPreferences::p2pImportInboxDirectory(), inbox);
+    auto* hostWidget = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(document)));
+    ASSERT_NE(hostWidget, nullptr);
     std::string seen;
     bool overHostWindow = false;
+    bool hostDisabledMeanwhile = false;
     std::function<void()> pressOkWhenShown = [&] {
         auto* shown = dynamic_cast<UserPreferencesDialog*>(libacro::currentModalDialog());
         if (!shown) {
@@ -507,6 +513,7 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
         }
         seen = shown->GetTitle().utf8_string();
         overHostWindow = shown->GetParent() != nullptr;
+        hostDisabledMeanwhile = !gtk_widget_get_sensitive(hostWidget);
         shown->controls().displayFormat->SetSelection(6);  // filled when shown
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         ok.SetEventObject(shown->FindWindow(wxID_OK));
@@ -516,6 +523,8 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     libacro::procs::preferencesDialog(nullptr);
     EXPECT_EQ(seen, "Vantorel Preferences");
     EXPECT_TRUE(overHostWindow);
+    EXPECT_TRUE(hostDisabledMeanwhile);
+    EXPECT_TRUE(gtk_widget_get_sensitive(hostWidget));
     EXPECT_EQ(stored(kPrefs, "display_format"), "6");
     EXPECT_EQ(stored(kPrefs, "P2PImportInboxDirectory"), inbox);
     EXPECT_EQ(recentMenuRebuilds(), std::vector<std::int32_t>{0});
