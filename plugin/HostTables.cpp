@@ -6,6 +6,7 @@ namespace vantorel::plugin {
 
 host::HFT acroInterfaceTable;
 host::HFT formsTable;
+host::HFT pinloreTable;
 std::int32_t documentsInOwnWindows = 1;
 
 namespace {

@@ -22,6 +22,10 @@ namespace vantorel::plugin {
 extern host::HFT acroInterfaceTable;
 // The host's "Forms" table; null when it was not acquired.
 extern host::HFT formsTable;
+// The markup plug-in pinlore's table ("PXRW:PINLOREAPI:HFT", version 0),
+// acquired at import; null when pinlore is not there. Its selector 1
+// rebuilds pinlore's recent-note menu (one 32-bit argument, 0).
+extern host::HFT pinloreTable;
 // 0 when the host shows every document in one window, else 1 (the start).
 extern std::int32_t documentsInOwnWindows;
 

@@ -51,7 +51,6 @@ namespace vantorel::plugin {
 
 bool pluginDisabled = false;
 bool pluginActive = false;
-host::HFT pinloreTable{};
 host::Atom rovUderAtom{};
 host::Atom featureSelectionAtom{};
 

@@ -40,8 +40,7 @@ extern bool pluginDisabled;
 // Set whenever the web check found the plug-in enabled; unload does nothing
 // while it is false.
 extern bool pluginActive;
-// pinlore's table, acquired at import (null when pinlore is not there).
-extern host::HFT pinloreTable;
+// pinlore's table, acquired at import: plugin/HostTables.h.
 // The atom of "RovUder" (the geo tool's) and of "FeatureSelection".
 extern host::Atom rovUderAtom;
 extern host::Atom featureSelectionAtom;
