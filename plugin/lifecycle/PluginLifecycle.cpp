@@ -11,6 +11,7 @@
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/PluginApp.h"
+#include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/exported/ExportedTable.h"
 #include "plugin/exported/Selectors.h"
 #include "plugin/guikit/MessageBoxes.h"
@@ -255,6 +256,7 @@ bool importReplaceAndRegister() {
         acroInterfaceTable = host::hftAcquire(host::atomFromString(kAcroInterfaceTableName), kAcroInterfaceTableVersion);
         formsTable = host::hftAcquire(host::atomFromString(kFormsTableName), kFormsTableVersion);
         plotwise::notification::registerPluginNotifications(host::plugInExtension());
+        setFilePropertiesNotificationOwner(host::plugInExtension());
         importCollaborationStore();
         rovUderAtom = host::atomFromString("RovUder");
         return true;
@@ -363,6 +365,7 @@ bool pluginUnload() {
             stopGpsTracking();
         UserPreferences::instance().save();
         plotwise::notification::unregisterPluginNotifications();
+        endFilePropertiesDialogs();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
