@@ -79,25 +79,30 @@ std::string exact(double value) {
     return text.str();
 }
 
-// What Python prints for the expression (its last line break dropped).
-std::string python(const std::string& expression) {
-    const vt::CommandResult result = vt::runCommand("python3 -c " + vt::shellQuoted("print(" + expression + ")"));
-    EXPECT_TRUE(result.ok()) << "python3 is missing or failed: " << expression;
-    std::string text = result.output;
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+// What Python prints for each expression, one line each, from one run.
+std::vector<std::string> python(const std::vector<std::string>& expressions) {
+    std::string program;
+    for (const std::string& expression : expressions)
+        program += "print(" + expression + ")\n";
+    const vt::CommandResult result = vt::runCommand("python3 -c " + vt::shellQuoted(program));
+    EXPECT_TRUE(result.ok()) << "python3 is missing or failed: " << program;
+    std::vector<std::string> printed;
+    std::istringstream output(result.output);
+    for (std::string line; std::getline(output, line);)
+        printed.push_back(line);
+    printed.resize(expressions.size());
+    return printed;
 }
 
 // Python's "[h = %f, v = %f]" list of the polygon's points, 2-D points
 // only (GDAL writes no heights).
-std::string pythonPointList(const yanal::Polygon& points) {
+std::string pointListExpression(const yanal::Polygon& points) {
     std::string tuples;
     for (size_t i = 0; i < points.count(); ++i) {
         EXPECT_FALSE(std::isfinite(points[i].z));
         tuples += "(" + exact(points[i].x) + "," + exact(points[i].y) + "),";
     }
-    return python("', '.join('[h = %f, v = %f]' % p for p in [" + tuples + "])");
+    return "', '.join('[h = %f, v = %f]' % p for p in [" + tuples + "])";
 }
 
 std::vector<std::string> lines(const wxString& text) {
@@ -225,15 +230,18 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     std::string numbers;
     for (double value : record)
         numbers += exact(value) + ",";
-    EXPECT_EQ(more[0], "Coordinate Transformation Matrix: " +
-                           python("'a = %f, b = %f, c = %f, d = %f, e = %f, f = %f, g = %f, h = %f, i = %f, j = %f, "
-                                  "k = %f, v = %f' % (lambda m: (m[0], m[1], m[2], m[3], m[11], m[6], m[7], m[4], "
-                                  "m[8], m[9], m[10], m[5]))([" + numbers + "])"));
-    EXPECT_NE(m.l, m.e);  // the geographic frame's offsets tell e from h apart
+    EXPECT_NE(m.l, m.e);  // the frame's offsets tell e from h apart
+    const std::vector<std::string> expected =
+        python({"'a = %f, b = %f, c = %f, d = %f, e = %f, f = %f, g = %f, h = %f, i = %f, j = %f, k = %f, v = %f' % "
+                "(lambda m: (m[0], m[1], m[2], m[3], m[11], m[6], m[7], m[4], m[8], m[9], m[10], m[5]))([" +
+                    numbers + "])",
+                pointListExpression(frame.pagePoints()), pointListExpression(frame.worldPoints()),
+                pointListExpression(frame.neatline())});
+    EXPECT_EQ(more[0], "Coordinate Transformation Matrix: " + expected[0]);
     EXPECT_EQ(more[4], "Format: " + frame.type().encoding.toStdString());
-    EXPECT_EQ(more[5], "Geo Registration/PDF: " + pythonPointList(frame.pagePoints()));
-    EXPECT_EQ(more[6], "Geo Registration/Geographic: " + pythonPointList(frame.worldPoints()));
-    EXPECT_EQ(more[8], "Neatline: " + pythonPointList(frame.neatline()));
+    EXPECT_EQ(more[5], "Geo Registration/PDF: " + expected[1]);
+    EXPECT_EQ(more[6], "Geo Registration/Geographic: " + expected[2]);
+    EXPECT_EQ(more[8], "Neatline: " + expected[3]);
     EXPECT_NE(more[7].find("WGS 84"), std::string::npos) << more[7];
 
     // The identifier in upper case with dashes, in the list and the text.
@@ -265,8 +273,8 @@ TEST_F(FilePropertiesDialog, PointListsWithAndWithoutHeights) {
     points.add(yanal::Point(1e6 / 3, 7));  // no height
     points.add(yanal::Point(-0.5, 0.25, std::nan("")));
     EXPECT_EQ(plugin::formatPropertiesPointList(points).utf8_string(),
-              python("'[h = %f, v = %f, e = %f], [h = %f, v = %f], [h = %f, v = %f]' % (1.5, -2.25, 3.125, " +
-                     exact(1e6 / 3) + ", 7, -0.5, 0.25)"));
+              python({"'[h = %f, v = %f, e = %f], [h = %f, v = %f], [h = %f, v = %f]' % (1.5, -2.25, 3.125, " +
+                      exact(1e6 / 3) + ", 7, -0.5, 0.25)"})[0]);
     EXPECT_EQ(plugin::formatPropertiesPointList(yanal::Polygon()), "");
 }
 
