@@ -116,8 +116,8 @@ void showFilePropertiesDialog();
 // document has no open view left is closed.
 void onDocumentEnds(const host::Notification& notification, void* clientData);
 
-// The plug-in that owns onDocumentEnds's registration (the import phase
-// sets it; null until then).
+// The plug-in that owns onDocumentEnds's registration (initialisation sets
+// it; null until then).
 void setFilePropertiesNotificationOwner(host::ExtensionId owner);
 
 // The open dialog of the document; null when none.

@@ -256,7 +256,6 @@ bool importReplaceAndRegister() {
         acroInterfaceTable = host::hftAcquire(host::atomFromString(kAcroInterfaceTableName), kAcroInterfaceTableVersion);
         formsTable = host::hftAcquire(host::atomFromString(kFormsTableName), kFormsTableVersion);
         plotwise::notification::registerPluginNotifications(host::plugInExtension());
-        setFilePropertiesNotificationOwner(host::plugInExtension());
         importCollaborationStore();
         rovUderAtom = host::atomFromString("RovUder");
         return true;
@@ -310,6 +309,7 @@ bool pluginInit() {
         setNumericLocaleOnce();
         libacro::openBlankTemplate();
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        setFilePropertiesNotificationOwner(host::plugInExtension());
 
         const std::string gdalData = gdalDataFolder();
         if (!gdalData.empty())
