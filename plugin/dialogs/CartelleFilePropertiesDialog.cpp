@@ -346,6 +346,7 @@ void showFilePropertiesDialog() {
     auto* dialog = new CartelleFilePropertiesDialog(document, libacro::createHiddenParentFrame());
     dialog->registerWithHost();
     registerDocumentEndsOnce();
+    libacro::placeOverActivePageView(dialog);
     dialog->Show();
 }
 

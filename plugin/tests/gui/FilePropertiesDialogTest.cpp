@@ -9,6 +9,7 @@
 #include "geokit/Mapframe.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
+#include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
@@ -183,6 +184,15 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->GetTitle(), "Cartelle File Properties");
+    // Over the page view, as the host places it on screen.
+    int x = 0;
+    int y = 0;
+    const host::AVPageView pageView = host::avDocGetPageView(view);
+    ASSERT_TRUE(host::avPageViewGetScreenOrigin(pageView, x, y));
+    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    const wxRect placed = dialog->GetRect();
+    EXPECT_EQ(placed.x + placed.width / 2, x + (aperture.right - aperture.left) / 2);
+    EXPECT_EQ(placed.y + placed.height / 2, y + (aperture.bottom - aperture.top) / 2);
     wxTreeCtrl* tree = dialog->tree();
     wxListCtrl* list = dialog->propertyList();
     wxTextCtrl* text = dialog->detailText();
