@@ -16,4 +16,10 @@ namespace vantorel::testing {
 CommandResult makeGeoPdf(const std::string& pdfPath, const std::string& createArguments,
                          const std::string& pdfOptions = std::string());
 
+// A PDF at pdfPath written by GDAL's PDF driver from a composition document
+// (its XML text, saved beside the PDF as pdfPath with ".xml" added): pages
+// of any size, each with any number of georeferenced areas (ISO 32000
+// encoding). The tool's result; ok() when it succeeded.
+CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& compositionXml);
+
 } // namespace vantorel::testing

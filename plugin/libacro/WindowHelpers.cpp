@@ -42,23 +42,6 @@ void bringToFront(void* gdkWindow) {
         gtk_window_present(window);
 }
 
-// wx's idea of where the host window wrapper sits is wrong (it is a hidden
-// container), so a dialog is centred over the active page view as the host
-// places it on screen.
-void placeOverActivePageView(wxDialog* dialog) {
-    host::AVDoc view = host::avAppGetActiveDoc();
-    if (!view)
-        return;
-    host::AVPageView pageView = host::avDocGetPageView(view);
-    int x = 0;
-    int y = 0;
-    if (!pageView || !host::avPageViewGetScreenOrigin(pageView, x, y))
-        return;
-    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
-    const wxSize size = dialog->GetSize();
-    dialog->Move(x + (aperture.right - aperture.left - size.x) / 2, y + (aperture.bottom - aperture.top - size.y) / 2);
-}
-
 struct ScreenScale {
     double x = 1.0;
     double y = 1.0;
@@ -90,6 +73,22 @@ void* hostWindowForDoc(host::AVDoc view) {
             return window;
     }
     return findHostMainWindow();
+}
+
+// wx's idea of where the host window wrapper sits is wrong (it is a hidden
+// container): the host's page view gives the place.
+void placeOverActivePageView(wxWindow* window) {
+    host::AVDoc view = host::avAppGetActiveDoc();
+    if (!view)
+        return;
+    host::AVPageView pageView = host::avDocGetPageView(view);
+    int x = 0;
+    int y = 0;
+    if (!pageView || !host::avPageViewGetScreenOrigin(pageView, x, y))
+        return;
+    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    const wxSize size = window->GetSize();
+    window->Move(x + (aperture.right - aperture.left - size.x) / 2, y + (aperture.bottom - aperture.top - size.y) / 2);
 }
 
 int runModalDialog(wxDialog* dialog) {

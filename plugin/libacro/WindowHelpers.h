@@ -13,6 +13,7 @@
 
 class wxDialog;
 class wxFrame;
+class wxWindow;
 
 namespace vantorel::libacro {
 
@@ -21,6 +22,10 @@ namespace vantorel::libacro {
 void* hostWindowForDoc(host::AVDoc view);
 // The GdkWindow* of the host's application window; null without windows.
 void* findHostMainWindow();
+
+// Centres the window over the active page view as the host places it on
+// screen; leaves it where it is without an active view or without windows.
+void placeOverActivePageView(wxWindow* window);
 
 // Shows the dialog modally inside the host: the host is told a modal
 // operation runs with the dialog's window for its whole run (so the viewer

@@ -12,6 +12,7 @@
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/PluginApp.h"
+#include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/exported/ExportedTable.h"
 #include "plugin/exported/Selectors.h"
 #include "plugin/guikit/MessageBoxes.h"
@@ -335,6 +336,7 @@ bool pluginInit() {
         startMailManager();
         libacro::openBlankTemplate();
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        setFilePropertiesNotificationOwner(host::plugInExtension());
 
         const std::string gdalData = gdalDataFolder();
         if (!gdalData.empty())
@@ -393,6 +395,7 @@ bool pluginUnload() {
             stopGpsTracking();
         UserPreferences::instance().save();
         plotwise::notification::unregisterPluginNotifications();
+        endFilePropertiesDialogs();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);

@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "plugin/ShellServices.h"
+#include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
 
@@ -10,6 +11,7 @@ void wireShellServices() {
     ShellServices& services = ShellServices::instance();
     services.pageHasMarkupAnnots = &pageHasMarkupAnnots;
     services.preferencesDialog = &showPreferencesDialog;
+    services.propertiesDialog = &showFilePropertiesDialog;
 }
 
 } // namespace vantorel::plugin

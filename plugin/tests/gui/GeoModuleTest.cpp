@@ -12,6 +12,8 @@
 
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
+#include "host/AVTools.h"
+#include "host/Driver.h"
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "host/AVMenu.h"
@@ -124,6 +126,48 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
             problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
         }
         problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
+    });
+}
+
+// The properties dialog from its menu item: one window in the host's table
+// for the document however often it is chosen, gone when the document
+// closes, and none left behind by unload.
+TEST(GeoModule, PropertiesMenuItemShowsOneDialogPerDocument) {
+    inChild([](Problems& problems) {
+        World world;
+        Session session(world, problems);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        std::ostringstream printed;
+        host::PlugInLoader loader(printed);
+        loader.load(session.pluginsFolder + "/plotwise");
+        const std::string sample = std::string(VANTOREL_TEST_PREFIX_DIR) + "/share/vantorel/samples/sample-utm33.pdf";
+        const host::AVMenuItem item = host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), "PXRW:GeoProperties");
+        problems.check("menu item", bool(item));
+        if (!item)
+            return;
+        const size_t before = host::avWinModelessWindows().size();
+        host::AVDoc view = host::driver::open(sample);
+        problems.check("chosen", host::avMenuItemExecute(item));
+        // The hidden parent frame comes with the first dialog.
+        const size_t withDialog = host::avWinModelessWindows().size();
+        problems.equal("dialog and its hidden parent registered", std::to_string(withDialog - before), "2");
+        host::avMenuItemExecute(item);
+        problems.equal("chosen again: no second dialog", std::to_string(host::avWinModelessWindows().size()),
+                       std::to_string(withDialog));
+        host::driver::close(view);
+        problems.equal("the document's end takes its dialog out", std::to_string(host::avWinModelessWindows().size()),
+                       std::to_string(withDialog - 1));
+        view = host::driver::open(sample);
+        host::avMenuItemExecute(item);
+        problems.equal("a new dialog for the reopened document", std::to_string(host::avWinModelessWindows().size()),
+                       std::to_string(withDialog));
+        host::avMenuItemRelease(item);
+        loader.unloadAll();
+        problems.equal("unload takes the open dialog out", std::to_string(host::avWinModelessWindows().size()),
+                       std::to_string(withDialog - 1));
+        host::driver::close(view);
         problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
     });
 }
