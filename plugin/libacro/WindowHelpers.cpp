@@ -19,6 +19,7 @@ namespace {
 
 wxDialog* modalDialog = nullptr;
 wxFrame* hiddenParentFrame = nullptr;
+wxWindow* hiddenParentWrapper = nullptr;
 
 // The GdkWindow* of the toplevel that holds a host widget; null for a
 // widget that is not realised.
@@ -122,6 +123,7 @@ wxFrame* createHiddenParentFrame() {
         wrapper = new wxNativeContainerWindow(static_cast<GdkWindow*>(host));
         wrapper->Hide();
     }
+    hiddenParentWrapper = wrapper;
     hiddenParentFrame = new wxFrame(wrapper, wxID_ANY, "emptyFrame", wxDefaultPosition, wxSize(0, 0),
                                     wxFRAME_NO_TASKBAR, wxFrameNameStr);
     if (GtkWindow* hostToplevel = gtkWindowOf(host))
@@ -129,6 +131,17 @@ wxFrame* createHiddenParentFrame() {
     host::avWinRegisterModeless(hiddenParentFrame->GetHandle());
     hiddenParentFrame->Show();
     return hiddenParentFrame;
+}
+
+void destroyHiddenParentFrame() {
+    if (!hiddenParentFrame)
+        return;
+    host::avWinUnregisterModeless(hiddenParentFrame->GetHandle());
+    hiddenParentFrame->Destroy();
+    if (hiddenParentWrapper)
+        hiddenParentWrapper->Destroy();
+    hiddenParentFrame = nullptr;
+    hiddenParentWrapper = nullptr;
 }
 
 double screenScaleX() {

@@ -43,6 +43,11 @@ wxDialog* currentModalDialog();
 // the host's toplevel, registered in the host's window table as a modeless
 // dialog) and returned by every later call. Null while wx does not run.
 wxFrame* createHiddenParentFrame();
+// Takes the hidden frame out of the host's window table and destroys it with
+// its wrapper (wx deletes them when idle); the next createHiddenParentFrame
+// makes a new one. Nothing when there is none. Unload calls it after the
+// plug-in's modeless windows are gone, so that wx can be cleaned up.
+void destroyHiddenParentFrame();
 
 // The screen's logical pixels per inch divided by 96. Read from the screen
 // the first time wx runs when asked; 1.0 (not kept) before that.

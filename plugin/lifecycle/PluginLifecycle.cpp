@@ -19,6 +19,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/BlankTemplate.h"
 #include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/AcroLogWriter.h"
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/notification/CollaborationStore.h"
@@ -399,6 +400,7 @@ bool pluginUnload() {
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        libacro::destroyHiddenParentFrame();
         cleanUpWx();
         OGRCleanupAll();
         GDALDestroyDriverManager();

@@ -165,8 +165,8 @@ TEST(GeoModule, PropertiesMenuItemShowsOneDialogPerDocument) {
                        std::to_string(withDialog));
         host::avMenuItemRelease(item);
         loader.unloadAll();
-        problems.equal("unload takes the open dialog out", std::to_string(host::avWinModelessWindows().size()),
-                       std::to_string(withDialog - 1));
+        problems.equal("unload takes the open dialog and the hidden parent out",
+                       std::to_string(host::avWinModelessWindows().size()), std::to_string(before));
         host::driver::close(view);
         problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
     });
