@@ -18,6 +18,7 @@
 #include "plugin/exported/Selectors.h"
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/HostTableFakes.h"
+#include "plugin/tests/MapHalves.h"
 #include "plugin/tests/MapViewFixture.h"
 #include "plugin/tests/ModelRotation.h"
 #include "testsupport/Command.h"
@@ -68,30 +69,6 @@ host::FixedPoint pagePoint(double x, double y) { return {host::fixedFromDouble(x
 
 // The fixture's map: page (x, y) is UTM 33 N (500000 + 10 x, 5000000 + 10 y).
 yanal::Point utmOf(double x, double y) { return yanal::Point(500000 + 10 * x, 5000000 + 10 * y); }
-
-// cs2cs's longitude and latitude of a UTM 33 N point.
-yanal::Point cs2csWgs84(const yanal::Point& utm) {
-    const auto result = vantorel::testing::runCommand("cs2cs -f %.10f EPSG:32633 +to +proj=longlat +datum=WGS84",
-                                                      std::to_string(utm.x) + " " + std::to_string(utm.y) + "\n");
-    EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("cs2cs");
-    const std::vector<double> numbers = vantorel::testing::numbersOf(result.output);
-    return numbers.size() >= 2 ? yanal::Point(numbers[0], numbers[1]) : yanal::Point(NAN, NAN);
-}
-
-yanal::Polygon rectangle(double left, double bottom, double right, double top) {
-    yanal::Polygon polygon;
-    polygon.add(left, bottom);
-    polygon.add(right, bottom);
-    polygon.add(right, top);
-    polygon.add(left, top);
-    return polygon;
-}
-
-// Files a second map frame on a page read from a file with one.
-struct PageAccess : vantorel::geokit::GeoPage {
-    using GeoPage::insertMapframe;
-    static auto insert() { return &PageAccess::insertMapframe; }
-};
 
 class ExportedTableTest : public plugin_test::MapViewTest {
 protected:
@@ -147,12 +124,7 @@ TEST_F(ExportedTableTest, ClientIdsAreDistinctAndNotZero) {
 TEST_F(ExportedTableTest, MapframeAtPointFindsTheSecondFrameInPageOrder) {
     const host::AVDoc view = openMap();
     Mapframe& first = firstMapframe(view);
-    Mapframe* second = first.clone();
-    second->setUuid(vantorel::toolkit::Uuid());
-    first.setNeatline(rectangle(0, 0, 300, 400));
-    second->setNeatline(rectangle(300, 0, 600, 400));
-    vantorel::geokit::GeoPage* geoPage = AVDocManager::instance().geoDocForAVDoc(view)->page(0);
-    (geoPage->*PageAccess::insert())(second);
+    plugin_test::splitIntoHalves(*AVDocManager::instance().geoDocForAVDoc(view)->page(0), first);
 
     const host::PDPage page = host::avPageViewGetPage(host::avDocGetPageView(view));
     const auto atPoint = entry<MapframeAtPointProc>(4);
@@ -176,11 +148,10 @@ TEST_F(ExportedTableTest, PagePointsConvertToWgs84AsCs2csDoes) {
     const host::AVDoc view = openMap();
     const host::PDPage page = host::avPageViewGetPage(host::avDocGetPageView(view));
     for (const yanal::Point& onPage : {yanal::Point(300, 200), yanal::Point(12.5, 387.25)}) {
-        const yanal::Point expected = cs2csWgs84(utmOf(onPage.x, onPage.y));
+        const yanal::Point expected = plugin_test::cs2csWgs84OfMapPoint(onPage.x, onPage.y);
         // The page point as the host passes it: 16.16 fixed.
         const host::FixedPoint point = pagePoint(onPage.x, onPage.y);
-        const yanal::Point exact = cs2csWgs84(
-            utmOf(host::fixedToDouble(point.h), host::fixedToDouble(point.v)));
+        const yanal::Point exact = plugin_test::cs2csWgs84OfMapPoint(host::fixedToDouble(point.h), host::fixedToDouble(point.v));
         double geo[3] = {};
         ASSERT_TRUE(entry<PagePointToGeoInMapframeProc>(6)(0, geo, page, 0, point));
         EXPECT_NEAR(geo[0], exact.x, 1e-8);

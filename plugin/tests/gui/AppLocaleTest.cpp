@@ -15,6 +15,7 @@
 #include "plugin/app/PluginApp.h"
 #include "plugin/guikit/MessageBoxes.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/tests/gui/ChildScenario.h"
 
 #include "geokit/CoordText.h"
 #include "host/AVApp.h"
@@ -50,31 +51,8 @@ namespace {
 
 const std::string kInstall = std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo";
 
-// What a child found wrong, one line each.
-class Problems {
-public:
-    template <class A, class B>
-    void equal(const char* what, const A& actual, const B& expected) {
-        if (!(actual == expected)) {
-            std::ostringstream line;
-            line << what << ": got \"" << actual << "\", expected \"" << expected << "\"";
-            lines_.push_back(line.str());
-        }
-    }
-    void check(const char* what, bool condition) {
-        if (!condition)
-            lines_.push_back(std::string("not true: ") + what);
-    }
-    [[noreturn]] void exit() {
-        for (const std::string& line : lines_)
-            std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-        _exit(lines_.empty() ? 0 : 1);
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
+using child_scenario::inChild;
+using child_scenario::Problems;
 
 // The warning dialog as a user saw it, answered by a GLib idle source that
 // runs inside the dialog's modal loop.
@@ -156,20 +134,6 @@ WarningSeen startPlugin(const Start& start, const TempFolder& folder, Problems& 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "<unset>";
-}
-
-// wx starts once per process, so each scenario runs in a process of its own,
-// started afresh ("threadsafe" death tests run the program again for the one
-// test): wx started by another test of this program is not inherited.
-void inChild(const std::function<void(Problems&)>& scenario) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Problems problems;
-            scenario(problems);
-            problems.exit();
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 std::string cString(const char* format, double value) {

@@ -7,6 +7,7 @@
 // that writes to a file, and a common data folder.
 
 #include "plugin/Settings.h"
+#include "plugin/tests/gui/ChildScenario.h"
 
 #include "host/AVApp.h"
 #include "platform/Registry.h"
@@ -29,43 +30,8 @@ namespace geo_module_test {
 
 namespace vt = vantorel::testing;
 
-// What a child found wrong, one line each; the child exits with 1 when any.
-class Problems {
-public:
-    void check(const std::string& what, bool condition) {
-        if (!condition)
-            lines_.push_back("not true: " + what);
-    }
-    void equal(const std::string& what, const std::string& actual, const std::string& expected) {
-        if (actual != expected)
-            lines_.push_back(what + ": got \"" + actual + "\", expected \"" + expected + "\"");
-    }
-    void near(const std::string& what, double actual, double expected, double tolerance) {
-        if (!(std::fabs(actual - expected) <= tolerance))
-            lines_.push_back(what + ": got " + std::to_string(actual) + ", expected " + std::to_string(expected) +
-                             " within " + std::to_string(tolerance));
-    }
-    [[noreturn]] void exit() {
-        for (const std::string& line : lines_)
-            std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-        _exit(lines_.empty() ? 0 : 1);
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
-
-inline void inChild(const std::function<void(Problems&)>& scenario) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Problems problems;
-            scenario(problems);
-            problems.exit();
-        },
-        ::testing::ExitedWithCode(0), "");
-}
+using child_scenario::inChild;
+using child_scenario::Problems;
 
 inline std::string environment(const char* name) {
     const char* value = std::getenv(name);

@@ -21,6 +21,7 @@
 #include "host/PlugInLoader.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/tests/MapHalves.h"
 #include "plugin/tests/MapViewFixture.h"
 #include "plugin/tests/ModelRotation.h"
 #include "plugin/tests/modules/StandInTables.h"
@@ -48,37 +49,12 @@ using vantorel::libacro::AVDocManager;
 
 host::FixedPoint pagePoint(double x, double y) { return {host::fixedFromDouble(x), host::fixedFromDouble(y)}; }
 
-// The map's page (x, y) is UTM 33 N (500000 + 10 x, 5000000 + 10 y); cs2cs's
-// longitude and latitude of it.
-yanal::Point cs2csWgs84(double x, double y, Problems& problems) {
-    const auto result = vantorel::testing::runCommand(
-        "cs2cs -f %.10f EPSG:32633 +to +proj=longlat +datum=WGS84",
-        std::to_string(500000 + 10 * x) + " " + std::to_string(5000000 + 10 * y) + "\n");
-    problems.check("cs2cs runs: " + vantorel::testing::missingTool("cs2cs"), result.ok());
-    const std::vector<double> numbers = vantorel::testing::numbersOf(result.output);
-    return numbers.size() >= 2 ? yanal::Point(numbers[0], numbers[1]) : yanal::Point(NAN, NAN);
-}
-
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
 }
-
-yanal::Polygon rectangle(double left, double bottom, double right, double top) {
-    yanal::Polygon polygon;
-    polygon.add(left, bottom);
-    polygon.add(right, bottom);
-    polygon.add(right, top);
-    polygon.add(left, top);
-    return polygon;
-}
-
-// Files a second map frame on a page read with one.
-struct PageAccess : vantorel::geokit::GeoPage {
-    static auto insert() { return &PageAccess::insertMapframe; }
-};
 
 // geo.api with both stand-ins, loaded; the stand-ins' tables acquired.
 struct LoadedModules {
@@ -153,7 +129,8 @@ TEST_F(PinloreSelectorsTest, ConversionsCrossTheModulesAsCs2csHasThem) {
             const std::string where = " at " + std::to_string(onPage.x) + ", " + std::to_string(onPage.y);
             const host::FixedPoint point = pagePoint(onPage.x, onPage.y);
             const yanal::Point expected =
-                cs2csWgs84(host::fixedToDouble(point.h), host::fixedToDouble(point.v), problems);
+                plugin_test::cs2csWgs84OfMapPoint(host::fixedToDouble(point.h), host::fixedToDouble(point.v));
+            problems.check("cs2cs runs: " + vantorel::testing::missingTool("cs2cs"), !std::isnan(expected.x));
             double geo[3] = {};
             problems.check("6 converts" + where, modules.geo<6>()(0, geo, page, 0, point));
             problems.near("6 longitude" + where, geo[0], expected.x, 1e-8);
@@ -197,12 +174,7 @@ TEST_F(PinloreSelectorsTest, ConversionsCrossTheModulesAsCs2csHasThem) {
         Mapframe* first = modules.firstMapframe(view);
         problems.check("geo cached the map", first != nullptr);
         if (first) {
-            Mapframe* second = first->clone();
-            second->setUuid(vantorel::toolkit::Uuid());
-            first->setNeatline(rectangle(0, 0, 300, 400));
-            second->setNeatline(rectangle(300, 0, 600, 400));
-            auto* geoPage = modules.manager()->geoDocForAVDoc(view)->page(0);
-            (geoPage->*PageAccess::insert())(second);
+            plugin_test::splitIntoHalves(*modules.manager()->geoDocForAVDoc(view)->page(0), *first);
             const struct {
                 double x, y;
                 std::int32_t index;
