@@ -124,6 +124,8 @@ struct ShellServices {
     std::function<void(host::PDDoc document)> openMarkupFilter;
     // Starts the share command of the collaboration mail manager (empty while there is none).
     std::function<void()> shareWithPeers;
+    // Makes the received-packages dialog of the collaboration tools on first use (under the active document window), then shows and focuses it.
+    std::function<void()> showReceivedPackages;
     // The collaboration-manager client: the program's install folder (empty
     // when not installed), starting it, and whether the host reader runs in
     // protected mode.
