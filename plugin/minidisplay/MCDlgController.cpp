@@ -15,6 +15,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/menus/ParentWindow.h"
+#include "plugin/minidisplay/MiniEMailFrame.h"
 
 #include <wx/app.h>
 #include <wx/event.h>
@@ -85,13 +86,6 @@ void* locatorOf(host::PDDoc document) {
 CoordinateReadout* readoutShownBy(void* locator) {
     const auto& readoutOf = ShellServices::instance().geoLocatorReadout;
     return locator && readoutOf ? readoutOf(locator) : nullptr;
-}
-
-// The place of the inbox indicator: made here on the first positioning.
-wxWindow* makeInboxIndicator(wxWindow* /*parent*/) {
-    // INBOX INDICATOR: the peer-to-peer inbox frame joins here (made with the
-    // wrapper as parent); until then the controller has none.
-    return nullptr;
 }
 
 void moveTo(wxWindow* window, int x, int y) {
@@ -289,8 +283,8 @@ void MCDlgController::positionDisplays() {
         bearing_->Show(show);
     }
 
-    if (!inbox_)
-        inbox_ = makeInboxIndicator(wrapper_);
+    if (!inbox_ && wxTheApp)
+        inbox_ = new plugin::MiniEMailFrame(wrapper_);
     if (inbox_) {
         const wxSize size = inbox_->GetSize();
         moveTo(inbox_, left - size.x - kMargin, bottom - size.y - kMargin);

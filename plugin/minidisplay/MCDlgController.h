@@ -42,6 +42,7 @@ class wxEventFilter;
 
 namespace vantorel::plugin {
 class CoordinateReadout;
+class MiniEMailFrame;
 }
 
 namespace vantorel::libacro {
@@ -73,7 +74,7 @@ public:
     host::PDDoc document() const { return document_; }
     // Entry 0 the second display (kind 1), entry 1 the first (kind 0).
     std::vector<Entry>& entries() { return entries_; }
-    wxWindow* inboxIndicator() const { return inbox_; }
+    plugin::MiniEMailFrame* inboxIndicator() const { return inbox_; }
     wxWindow* bearingDisplay() const { return bearing_; }
 
     // Places the displays from the page view's screen rectangle and shows
@@ -91,7 +92,7 @@ private:
 
     std::vector<Entry> entries_;
     wxWindow* bearing_ = nullptr;
-    wxWindow* inbox_ = nullptr;
+    plugin::MiniEMailFrame* inbox_ = nullptr;
     // The view whose page view the displays follow, and its window's native
     // handle (what the host's resize notices carry); found when the front
     // page view shows the document.

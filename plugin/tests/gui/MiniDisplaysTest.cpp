@@ -17,6 +17,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/minidisplay/MCDlgController.h"
+#include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/MapViewFixture.h"
 #include "plugin/tests/gui/WxTestSession.h"
@@ -122,7 +123,8 @@ protected:
         return wxRect(x, y, aperture.right - aperture.left, aperture.bottom - aperture.top);
     }
 
-    // Entry 0 in the bottom-right corner, entry 1 four pixels to its left.
+    // Entry 0 in the bottom-right corner, entry 1 four pixels to its left,
+    // the inbox indicator four pixels left of both.
     static void expectAnchored(host::AVDoc view) {
         const wxRect page = pageViewOnScreen(view);
         const miniDlg& second = display(view, 0);
@@ -133,6 +135,11 @@ protected:
         EXPECT_EQ(secondRect.y, page.y + page.height - secondRect.height - 4);
         EXPECT_EQ(firstRect.x + firstRect.width, secondRect.x - 4);
         EXPECT_EQ(firstRect.y, page.y + page.height - firstRect.height - 4);
+        const plugin::MiniEMailFrame* inbox = controllerOf(view).inboxIndicator();
+        ASSERT_NE(inbox, nullptr);
+        const wxRect inboxRect(inbox->GetPosition(), inbox->GetSize());
+        EXPECT_EQ(inboxRect.x + inboxRect.width, firstRect.x - 4);
+        EXPECT_EQ(inboxRect.y, page.y + page.height - inboxRect.height - 4);
     }
 
     static void expectTextsOfReadouts(host::AVDoc view) {
@@ -252,13 +259,17 @@ TEST_F(MiniDisplays, HiddenWithoutTheSettingOrMapFramesAndShownAgainEverywhere) 
     const host::AVDoc other = openMap();
     plugin::UserPreferences::instance().displayMultiCoord = false;
     savePreferences();
-    for (host::AVDoc view : {map, other})
+    for (host::AVDoc view : {map, other}) {
         for (int entry : {0, 1})
             EXPECT_FALSE(display(view, entry).IsShown());
+        EXPECT_FALSE(controllerOf(view).inboxIndicator()->IsShown());
+    }
     factory().showDoc(true);
-    for (host::AVDoc view : {map, other})
+    for (host::AVDoc view : {map, other}) {
         for (int entry : {0, 1})
             EXPECT_TRUE(display(view, entry).IsShown());
+        EXPECT_TRUE(controllerOf(view).inboxIndicator()->IsShown());
+    }
 
     plugin::UserPreferences::instance().displayMultiCoord = true;
     const std::size_t before = factory().controllerCount();
@@ -266,6 +277,7 @@ TEST_F(MiniDisplays, HiddenWithoutTheSettingOrMapFramesAndShownAgainEverywhere) 
     ASSERT_EQ(factory().controllerCount(), before + 1);
     for (int entry : {0, 1})
         EXPECT_FALSE(display(plain, entry).IsShown());
+    EXPECT_FALSE(controllerOf(plain).inboxIndicator()->IsShown());
     // A document without map frames is not cached; its displays still go with it.
     host::driver::close(plain);
     EXPECT_EQ(factory().controllerCount(), before);
