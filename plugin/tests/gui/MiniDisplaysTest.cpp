@@ -8,6 +8,7 @@
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
@@ -149,6 +150,34 @@ protected:
         }
     }
 
+    // The host's listing of foreign windows (what hostrun's "show windows"
+    // prints) holds each display at its place on screen with its texts
+    // (another document's displays may share the place).
+    static void expectListedByTheHost(host::AVDoc view) {
+        host::windowsServeEvents();
+        const std::vector<host::WindowInfo> windows = host::inspectForeignWindows();
+        for (int entry : {0, 1}) {
+            const miniDlg& window = display(view, entry);
+            std::vector<std::string> expected;
+            for (const std::string& row : shownRows(window))
+                if (!row.empty())
+                    expected.push_back(row);
+            bool found = false;
+            for (const host::WindowInfo& info : windows) {
+                if (wxPoint(info.x, info.y) != window.GetPosition())
+                    continue;
+                std::vector<std::string> labels;
+                for (const host::WidgetInfo& widget : info.widgets)
+                    labels.push_back(widget.text);
+                std::vector<std::string> rows;
+                for (size_t i = 0; i + 1 < labels.size(); i += 2)
+                    rows.push_back(labels[i] + " " + labels[i + 1]);
+                found = found || rows == expected;
+            }
+            EXPECT_TRUE(found) << "display " << entry << " not listed:\n" << host::renderWindows(windows);
+        }
+    }
+
     static void savePreferences() { plugin::UserPreferences::instance().save(); }
 
     std::string plainPdf() {
@@ -188,6 +217,7 @@ TEST_F(MiniDisplays, OneControllerPerDocumentShowingItsReadoutsAtTheCorner) {
     EXPECT_TRUE(display(second, 0).IsShown());
     EXPECT_TRUE(display(second, 1).IsShown());
     expectAnchored(second);
+    expectListedByTheHost(second);
 
     // They follow the host window when it moves and when it is resized.
     host::driver::moveWindow(second, 150, 120);
