@@ -9,13 +9,16 @@
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 #include "host/WindowInspect.h"
+#include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
@@ -404,6 +407,57 @@ TEST_F(MiniDisplays, ASecondOpenEventReplacesTheController) {
     EXPECT_EQ(plugin::UserPreferences::instance().observerCount(), preferenceObservers);
     host::windowsServeEvents();
     expectAnchored(view);
+}
+
+TEST_F(MiniDisplays, AThreeDFrameGivesElevationRowsAndTheBearingDisplay) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    geokit::Mapframe& frame = libacro::AVDocManager::instance().geoDocForAVDoc(view)->page(0)->mapframe(0);
+    frame.setIs3D(true);
+    wxWindow* bearing = nullptr;
+    struct Told {
+        const geokit::Mapframe* mapframe = nullptr;
+        double modelX = 0;
+        double secondX = 0;
+        bool found = false;
+    } told;
+    auto& services = plugin::ShellServices::instance();
+    services.makeBearingDisplay = [&](wxWindow* parent) {
+        bearing = new wxFrame(parent, wxID_ANY, "bearing", wxDefaultPosition, wxSize(120, 20), wxFRAME_NO_TASKBAR);
+        return bearing;
+    };
+    services.updateBearingDisplay = [&](wxWindow*, const geokit::Mapframe* mapframe, const yanal::Point& model,
+                                        const yanal::Point& second, bool found) {
+        told = Told{mapframe, model.x, second.x, found};
+    };
+    const miniDlg* before[2] = {&display(view, 0), &display(view, 1)};
+
+    libacro::updateCursorLocation3D(host::avDocGetPageView(view), 100, 100, frame.uuid().text(), 100, 300, 12);
+    orvanta::Events::MouseMove3DEvent move(view, 0, frame.uuid().text());
+    move.modelX = 100;
+    move.secondX = 250;
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&move);
+
+    for (int entry : {0, 1}) {
+        EXPECT_NE(&display(view, entry), before[entry]);
+        EXPECT_TRUE(display(view, entry).elevationRow());
+        EXPECT_TRUE(display(view, entry).IsShown());
+    }
+    expectTextsOfReadouts(view);
+    expectAnchored(view);
+    ASSERT_EQ(controllerOf(view).bearingDisplay(), bearing);
+    ASSERT_NE(bearing, nullptr);
+    const wxRect page = pageViewOnScreen(view);
+    EXPECT_EQ(bearing->GetPosition(), wxPoint(page.x + page.width - bearing->GetSize().x - 4,
+                                              page.y + page.height - bearing->GetSize().y - 34));
+    EXPECT_EQ(told.mapframe, &frame);
+    EXPECT_EQ(told.modelX, 100);
+    EXPECT_EQ(told.secondX, 250);
+    EXPECT_TRUE(told.found);
+
+    host::driver::moveCursor(view, 200, 200);  // over the page again: the bearing display goes
+    EXPECT_EQ(controllerOf(view).bearingDisplay(), nullptr);
+    host::windowsServeEvents();
 }
 
 } // namespace
