@@ -29,6 +29,7 @@
 #include "testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
@@ -221,6 +222,10 @@ TEST_F(MiniDisplays, OneControllerPerDocumentShowingItsReadoutsAtTheCorner) {
     EXPECT_TRUE(display(second, 1).IsShown());
     expectAnchored(second);
     expectListedByTheHost(second);
+    // Kept above the document's own toplevel, not tied to the hidden wrapper.
+    auto* toplevel = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(second)));
+    for (int entry : {0, 1})
+        EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(display(second, entry).GetHandle()))), toplevel);
 
     // They follow the host window when it moves and when it is resized.
     host::driver::moveWindow(second, 150, 120);
