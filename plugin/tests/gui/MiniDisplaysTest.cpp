@@ -382,11 +382,20 @@ TEST_F(MiniDisplays, RedWithoutAWayToWgs84AndStillWhileFrozen) {
     auto& entries = controllerOf(view).entries();
     EXPECT_NE(display(view, 1).GetBackgroundColour(), *wxRED);
 
-    libacro::CursorLocation& location = libacro::sharedCursorLocation();
-    location.hasGeographic = false;
-    orvanta::Events::MouseMoveEvent move(100, 100, host::avDocGetPageView(view));
-    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&move);
-    EXPECT_EQ(display(view, 1).GetBackgroundColour(), *wxRED);
+    // A transverse Mercator grid on a datum with no shift to WGS 84.
+    geokit::Mapframe& frame = libacro::AVDocManager::instance().geoDocForAVDoc(view)->page(0)->mapframe(0);
+    frame.setCoordSys(
+        "PROJCS[\"Island grid\",GEOGCS[\"Island\",DATUM[\"Island_datum\",SPHEROID[\"Bessel 1841\",6377397.155,"
+        "299.1528128]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+        "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
+        "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]");
+    ASSERT_TRUE(frame.isValid()) << frame.errorText();
+    ASSERT_FALSE(frame.coordSys().hasWgs84Shift());
+    host::driver::moveCursor(view, 120, 120);
+    for (int entry : {0, 1})
+        EXPECT_EQ(display(view, entry).GetBackgroundColour(), *wxRED) << entry;
+    EXPECT_EQ(utf8(display(view, 1).labelControl(1)->GetLabel()), "X:");
     expectTextsOfReadouts(view);
 
     const host::PDDoc doc = host::avDocGetPDDoc(view);
