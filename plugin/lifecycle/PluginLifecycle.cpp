@@ -22,6 +22,7 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/AcroLogWriter.h"
 #include "plugin/menus/ProductMenus.h"
+#include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/NotificationList.h"
 #include "geokit/CoordSys.h"
@@ -400,6 +401,10 @@ bool pluginUnload() {
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        if (auto* miniDisplays = orvanta::MiniDisplays::MCDlgControllerFactory::existing()) {
+            miniDisplays->dropAllControllers();
+            miniDisplays->removeWindowNotices();
+        }
         libacro::destroyHiddenParentFrame();
         cleanUpWx();
         OGRCleanupAll();
