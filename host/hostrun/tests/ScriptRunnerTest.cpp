@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -51,7 +52,9 @@ struct ScriptRun {
     std::string errors;
 };
 
-ScriptRun runScript(const std::string& script) {
+// Runs the script; startUp, when given, is the runner's start-up step.
+ScriptRun runScript(const std::string& script,
+                    const std::function<void(hostrun::Session&)>& startUp = nullptr) {
     const vantorel::testing::TempFolder plugIns("hostrun-none");
     hostrun::Options options;
     options.noWindows = true;
@@ -67,7 +70,10 @@ ScriptRun runScript(const std::string& script) {
     const hostrun::CommandTable table;
     hostrun::ScriptRunner runner(session, table, session.reader().readText(script), errors);
     ScriptRun run;
-    run.ok = runner.run();
+    if (startUp)
+        run.ok = runner.run([&session, &startUp] { startUp(session); });
+    else
+        run.ok = runner.run();
     session.finish();
     run.output = output.str();
     run.errors = errors.str();
@@ -95,6 +101,35 @@ TEST(ScriptRunner, AModalDialogOpenAtTheEndFailsTheScript) {
     const ScriptRun run = runScript("echo before\nmenu Modal\necho inside\n");
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.errors, "line 3: the script ended with a modal dialog open\n");
+    EXPECT_EQ(host::avAppModalDepth(), 0);
+}
+
+// The plug-ins' loading is such a step: a box a plug-in shows while it
+// starts is answered by the script's first commands, and the script goes on
+// once the step is over.
+TEST(ScriptRunner, CommandsRunInsideAModalDialogOfTheStartUpStep) {
+    const ScriptRun run = runScript("echo inside\nmenu EndModal\necho after\n", [](hostrun::Session& session) {
+        runModalDialog(nullptr);
+        session.transcript().line("started");
+    });
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_NE(run.output.find("modal begin 1\n> echo inside\n  inside\n> menu EndModal\n  item EndModal\n"
+                              "  modal end 1\n  ran EndModal\nstarted\n> echo after\n"),
+              std::string::npos)
+        << run.output;
+}
+
+// A dialog the start-up step opens after the script has ended cannot hang
+// the run: the script fails, and the dialog's own loop finds nothing to serve.
+TEST(ScriptRunner, ADialogOfTheStartUpStepAfterTheScriptFailsWithoutHanging) {
+    const ScriptRun run = runScript("menu EndModal\n", [](hostrun::Session& session) {
+        runModalDialog(nullptr);
+        runModalDialog(nullptr);
+        session.transcript().line("started");
+    });
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.errors, "line 1: the script ended with a modal dialog open\n");
+    EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
     EXPECT_EQ(host::avAppModalDepth(), 0);
 }
 
