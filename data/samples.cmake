@@ -57,6 +57,6 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
     COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
             --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
             --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour})
+            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} SampleTour)
   set_tests_properties(sample_tour PROPERTIES LABELS gui TIMEOUT 300)
 endif()
