@@ -36,6 +36,10 @@ namespace yanal {
 struct Point;
 }
 
+namespace vantorel::orvanta::MiniDisplays {
+struct MiniDisplayHolder;
+}
+
 namespace vantorel::plugin {
 
 using toolkit::String;
@@ -84,6 +88,11 @@ public:
     // of a projected map-frame system, the map frame's elevation unit for a
     // geographic one; "m" otherwise.
     String elevationUnit(const libacro::CursorLocation& location) const;
+
+    // Shows the texts in the holder's window (plugin/minidisplay/), making
+    // a new window where there is none or its layout no longer fits: true
+    // when one was made. Without wx running nothing is shown.
+    bool refreshDisplay(orvanta::MiniDisplays::MiniDisplayHolder& holder) const;
 
     // The three ways update formats a location that lies in a map frame.
     void formatCoordinates(const libacro::CursorLocation& location);

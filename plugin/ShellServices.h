@@ -17,11 +17,20 @@
 #include <functional>
 #include <string>
 
+class wxWindow;
+
 namespace vantorel::geokit {
 class GeoDoc;
+class Mapframe;
+}
+
+namespace yanal {
+struct Point;
 }
 
 namespace vantorel::plugin {
+
+class CoordinateReadout;
 
 struct ShellServices {
     // The collaboration-manager client: whether the manager answered as
@@ -115,6 +124,8 @@ struct ShellServices {
     std::function<void(host::PDDoc document)> openMarkupFilter;
     // Starts the share command of the collaboration mail manager (empty while there is none).
     std::function<void()> shareWithPeers;
+    // Makes the received-packages dialog of the collaboration tools on first use (under the active document window), then shows and focuses it.
+    std::function<void()> showReceivedPackages;
     // The collaboration-manager client: the program's install folder (empty
     // when not installed), starting it, and whether the host reader runs in
     // protected mode.
@@ -125,6 +136,13 @@ struct ShellServices {
     // The geo tool, when it follows the cursor and has no document yet,
     // takes the view the cursor is over (page-view and 3-D cursor moves).
     std::function<void(host::AVDoc)> geoToolFollowView;
+
+    // The locate-coordinate window (kept under "geolocator_dialog"): the readout it shows now, and showing another (null: its own).
+    std::function<CoordinateReadout*(void* locator)> geoLocatorReadout;
+    std::function<void(void* locator, CoordinateReadout* readout)> geoLocatorUseReadout;
+    // The bearing-and-distance display over 3-D views: made under the parent (null: none), then told of the map frame, the model point, the second point and whether a map frame is under the cursor.
+    std::function<wxWindow*(wxWindow* parent)> makeBearingDisplay;
+    std::function<void(wxWindow* display, const geokit::Mapframe* mapframe, const yanal::Point& model, const yanal::Point& second, bool found)> updateBearingDisplay;
 
     // The process-wide table.
     static ShellServices& instance();

@@ -19,6 +19,7 @@
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/menus/AcroLogWriter.h"
 #include "plugin/menus/ProductMenus.h"
+#include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/NotificationList.h"
 #include "geokit/CoordSys.h"
@@ -366,6 +367,8 @@ bool pluginUnload() {
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        if (auto* miniDisplays = orvanta::MiniDisplays::MCDlgControllerFactory::existing())
+            miniDisplays->dropAllControllers();
         cleanUpWx();
         OGRCleanupAll();
         GDALDestroyDriverManager();

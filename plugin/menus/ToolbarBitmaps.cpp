@@ -41,23 +41,30 @@ int toolbarBitmapResource(int kind) {
     return kDefaultResource;
 }
 
-host::AVIcon loadBitmapResource(int resource) {
+bool readResourceMember(const std::string& member, std::vector<std::uint8_t>& bytes) {
     const std::string archive = resourceArchivePath();
     if (archive.empty())
-        return host::AVIcon{};
-    const std::string member = std::to_string(resource) + ".bmp";
+        return false;
     toolkit::ZipReader reader{toolkit::String(archive)};
     for (uint32_t i = 0; i < reader.entryCount(); ++i) {
         std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
         if (!entry || entry->name().toStdString() != member)
             continue;
-        try {
-            return host::avIconFromBytes(entry->data(), entry->size());
-        } catch (const host::Error&) {
-            return host::AVIcon{};  // not a picture the host takes
-        }
+        bytes.assign(entry->data(), entry->data() + entry->size());
+        return true;
     }
-    return host::AVIcon{};
+    return false;
+}
+
+host::AVIcon loadBitmapResource(int resource) {
+    std::vector<std::uint8_t> bytes;
+    if (!readResourceMember(std::to_string(resource) + ".bmp", bytes))
+        return host::AVIcon{};
+    try {
+        return host::avIconFromBytes(bytes.data(), bytes.size());
+    } catch (const host::Error&) {
+        return host::AVIcon{};  // not a picture the host takes
+    }
 }
 
 host::AVIcon loadToolbarBitmap(int kind) {

@@ -10,12 +10,20 @@
 
 #include "host/AVMenu.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace vantorel::libacro {
 
 // The bitmap resource of an icon kind; 2053 for a kind not in the table.
 int toolbarBitmapResource(int kind);
 // The host icon of a bitmap resource.
 host::AVIcon loadBitmapResource(int resource);
+// The bytes of the member of "resource.zip" in the install folder (however
+// long the folder's name); false, with bytes untouched, for a missing
+// variable, archive or member.
+bool readResourceMember(const std::string& member, std::vector<std::uint8_t>& bytes);
 // The host icon of an icon kind: loadBitmapResource(toolbarBitmapResource(kind)).
 host::AVIcon loadToolbarBitmap(int kind);
 

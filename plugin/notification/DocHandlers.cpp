@@ -16,6 +16,7 @@
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/Marks.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
@@ -138,6 +139,7 @@ void docDidOpenProc(const host::Notification& notification, void*) {
 
 void docWillOpenProc(const host::Notification& notification, void*) {
     guardHostCall("plotwise::notification::docWillOpenProc", [&] {
+        vantorel::orvanta::MiniDisplays::MCDlgControllerFactory::instance();
         acrokit::PDDocManager::WillOpenEventArgs args(notification.doc.impl);
         AVDocManager::instance().notifyAll(&args);
         const auto& makeClient = ShellServices::instance().makeFormLockClient;
@@ -153,8 +155,14 @@ void docWillCloseProc(const host::Notification& notification, void*) {
         // is taken straight from it.
         const host::AVDoc view = notification.view;
         const host::PDDoc doc = view ? host::avDocGetPDDoc(view) : host::PDDoc();
-        if (!doc || !manager.isCached(doc))
+        if (!doc || !manager.isCached(doc)) {
+            // A document without map frames left the cache when it opened,
+            // so no DocCloseEvent reaches its displays: they go here, before
+            // the page view they are anchored to.
+            if (auto* factory = vantorel::orvanta::MiniDisplays::MCDlgControllerFactory::existing())
+                factory->dropController(doc);
             return;
+        }
         raise(events::DocCloseEvent(doc));
         acrokit::PdflGeoDoc* document = manager.geoDocFor(doc);
         auto* track = property<TrackDock>(document, vantorel::plugin::kTrackDockKey);

@@ -3,7 +3,8 @@
 // Each is registered with the host by registerPluginNotifications
 // (NotificationList.h) and called with the host's record:
 //
-// - docWillOpenProc (document will get a view): the collaboration form-lock
+// - docWillOpenProc (document will get a view): the mini coordinate displays'
+//   factory is made (plugin/minidisplay/), the collaboration form-lock
 //   client is made, and the document manager's observers hear
 //   WillOpenEventArgs carrying the record's PD document handle (which caches
 //   it: PluginNotifications::onWillOpen).
@@ -12,7 +13,9 @@
 //   package document is registered, the forms table's script entry runs
 //   for the document when that table was acquired, and a document without
 //   map frames leaves the cache again.
-// - docWillCloseProc (view closing): for a cached document only:
+// - docWillCloseProc (view closing): the mini coordinate displays of an
+//   uncached document (one without map frames) are destroyed; for a cached
+//   document only:
 //   DocCloseEvent, then the registration in progress, GPS tracking, the
 //   measure and Identify windows and the script menu items of the document
 //   end, and the document leaves the cache.

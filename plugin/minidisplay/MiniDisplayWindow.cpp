@@ -1,0 +1,165 @@
+#include "plugin/minidisplay/MiniDisplayWindow.h"
+
+#include "plugin/libacro/WindowHelpers.h"
+#include "plugin/minidisplay/MCDlgController.h"
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+namespace vantorel::orvanta::MiniDisplays {
+
+HostWindowWrapper* HostWindowWrapper::create(void* hostWindow) {
+    if (!wxTheApp || !hostWindow)
+        return nullptr;
+    return new HostWindowWrapper(hostWindow);
+}
+
+HostWindowWrapper::HostWindowWrapper(void* hostWindow)
+    : wxNativeContainerWindow(static_cast<GdkWindow*>(hostWindow)), host_(hostWindow) {
+    g_object_ref(host_);
+    Hide();
+}
+
+HostWindowWrapper::~HostWindowWrapper() { g_object_unref(host_); }
+
+ClickableStaticText::ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style)
+    : wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size, style) {
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        if (auto* display = dynamic_cast<miniDlg*>(GetParent()))
+            display->onClick(event);
+    });
+}
+
+namespace {
+
+int scaledWidth(int pixels) { return static_cast<int>(pixels * libacro::screenScaleX()); }
+int scaledHeight(int pixels) { return static_cast<int>(pixels * libacro::screenScaleY()); }
+
+constexpr long kLabelStyle = wxALIGN_LEFT | wxST_NO_AUTORESIZE;
+constexpr long kValueStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
+const char* const kNoValue = "-- --";
+
+} // namespace
+
+miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint& position)
+    : wxFrame(parent, id, wxString(), position, wxDefaultSize, wxFRAME_NO_TASKBAR), layoutType_(layoutType) {
+    elevationRow_ = layoutType == 1 || layoutType == 3;
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(0, 0, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    const bool grid = gridLayout();
+    labels_[0] = addText(sizer, wxGetTranslation(grid ? "MGRS:" : "Lon:"), grid ? 45 : 30, 15, kLabelStyle);
+    values_[0] = addText(sizer, kNoValue, grid ? 125 : 100, 15, kValueStyle);
+    sizer->AddStretchSpacer(1);
+    if (!grid) {
+        labels_[1] = addText(sizer, wxGetTranslation("Lat:"), 30, 15, kLabelStyle);
+        values_[1] = addText(sizer, kNoValue, 100, 15, kValueStyle);
+        sizer->AddStretchSpacer(1);
+    }
+    if (elevationRow_) {
+        sizer->AddStretchSpacer(1);
+        labels_[2] = addText(sizer, wxGetTranslation("Ele:"), 30, 15, kLabelStyle);
+        values_[2] = addText(sizer, kNoValue, 100, 15, kValueStyle);
+    }
+    sizer->SetSizeHints(this);
+    SetSizer(sizer);
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
+    keepAboveHost(parent);
+    if (position.x >= 0 && position.y >= 0)
+        Show();
+}
+
+ClickableStaticText* miniDlg::addText(wxSizer* sizer, const wxString& text, int width, int height, long style) {
+    auto* control = new ClickableStaticText(this, text, wxSize(scaledWidth(width), scaledHeight(height)), style);
+    sizer->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    return control;
+}
+
+// wx's float-on-parent through the wrapper would tie the frame to the
+// wrapper's own hidden window: the frame is made transient for the host's
+// toplevel itself.
+void miniDlg::keepAboveHost(wxWindow* parent) {
+    auto* wrapper = dynamic_cast<HostWindowWrapper*>(parent);
+    if (!wrapper)
+        return;
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(static_cast<GdkWindow*>(wrapper->hostWindow()), &widget);
+    if (widget && GTK_IS_WINDOW(widget))
+        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(widget));
+}
+
+wxStaticText* miniDlg::labelControl(int row) const { return row >= 1 && row <= 3 ? labels_[row - 1] : nullptr; }
+wxStaticText* miniDlg::valueControl(int row) const { return row >= 1 && row <= 3 ? values_[row - 1] : nullptr; }
+
+void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1, const wxString& label2,
+                                 const wxString& value2, const wxString& label3, const wxString& value3) {
+    const wxString given[6] = {label1, value1, label2, value2, label3, value3};
+    for (int i = 0; i < 6; ++i)
+        texts_[i] = given[i];
+    const int first = longitudeFirst_ ? 0 : 1;
+    const int second = 1 - first;
+    const wxString* pairs[3] = {&texts_[0], &texts_[2], &texts_[4]};
+    const int rowPair[3] = {first, second, 2};
+    for (int row = 0; row < 3; ++row) {
+        const wxString* pair = pairs[rowPair[row]];
+        if (labels_[row])
+            labels_[row]->SetLabel(pair[0]);
+        if (values_[row])
+            values_[row]->SetLabel(pair[1]);
+    }
+}
+
+void miniDlg::updateReadout(bool longitudeFirst) {
+    if (layoutType_ > 1 || longitudeFirst == longitudeFirst_)
+        return;
+    longitudeFirst_ = longitudeFirst;
+    const wxString t[6] = {texts_[0], texts_[1], texts_[2], texts_[3], texts_[4], texts_[5]};
+    setCoordinateTexts(t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+void miniDlg::refreshColours() {
+    wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    if (frozen_) {
+        background = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    } else if (outside_) {
+        background = wxColour("RED");
+        text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    }
+    SetBackgroundColour(background);
+    for (int i = 0; i < 3; ++i) {
+        if (values_[i])
+            values_[i]->SetForegroundColour(text);
+        if (labels_[i])
+            labels_[i]->SetForegroundColour(text);
+    }
+    Refresh();
+}
+
+void miniDlg::onClick(wxMouseEvent& event) {
+    event.Skip();
+    MCDlgControllerFactory::instance().displayClicked(GetId());
+}
+
+MiniDisplayHolder::MiniDisplayHolder(wxWindow* parentWindow)
+    : windowId(wxWindow::NewControlId()), parent(parentWindow) {}
+
+void showReadoutWindow(MiniDisplayHolder& holder, bool show) {
+    miniDlg* window = holder.window;
+    if (!window)
+        return;
+    if (!show) {
+        window->Hide();
+        return;
+    }
+    if (window->IsShown())
+        return;
+    window->Hide();
+    window->Show();
+}
+
+} // namespace vantorel::orvanta::MiniDisplays

@@ -1,0 +1,113 @@
+#pragma once
+// The mini coordinate display: a small caption-less frame floating over a
+// document's page view that shows one coordinate readout's three labelled
+// lines, and the record its controller keeps for it.
+//
+// The frames are parented by a hidden wrapper of the page view's host
+// toplevel (HostWindowWrapper) for wx's bookkeeping only: they are made
+// without float-on-parent and made transient for the host's toplevel
+// directly, and they are placed from the host's screen coordinates, never
+// from the wrapper's geometry.
+//
+// A left-button release on a display or one of its texts is handed to the
+// controllers' click handling (MCDlgControllerFactory::displayClicked) with
+// the display's window id.
+//
+// Ownership: a holder's window is destroyed by whoever replaces it
+// (CoordinateReadout::refreshDisplay) or by the holder's controller.
+// Thread: the user-interface thread, with wx running.
+
+#include <wx/frame.h>
+#include <wx/nativewin.h>
+#include <wx/stattext.h>
+#include <wx/windowid.h>
+
+namespace vantorel::orvanta::MiniDisplays {
+
+// A hidden container adopted into a host toplevel (its GdkWindow*), kept
+// referenced while the container lives. Never shown or measured.
+class HostWindowWrapper : public wxNativeContainerWindow {
+public:
+    // Null when wx does not run or hostWindow is null.
+    static HostWindowWrapper* create(void* hostWindow);
+    ~HostWindowWrapper() override;
+    // The adopted GdkWindow*.
+    void* hostWindow() const { return host_; }
+
+private:
+    explicit HostWindowWrapper(void* hostWindow);
+    void* host_;
+};
+
+// A static text whose left-button release goes to its display's click.
+class ClickableStaticText : public wxStaticText {
+public:
+    ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style);
+};
+
+// The display window. Layouts: 0 two coordinate rows, 1 two rows and an
+// elevation row, 2 one grid-reference row, 3 a grid-reference row and an
+// elevation row.
+class miniDlg : public wxFrame {
+public:
+    // Shown at once only when both coordinates of position are 0 or more.
+    miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint& position);
+
+    // Row 1 gets the first pair and row 2 the second while longitude comes
+    // first, the other way round otherwise; row 3 always the third. Rows
+    // the layout lacks are skipped.
+    void setCoordinateTexts(const wxString& label1, const wxString& value1, const wxString& label2,
+                            const wxString& value2, const wxString& label3, const wxString& value3);
+    // Layouts 0 and 1 only: when the order changes, swaps rows 1 and 2.
+    void updateReadout(bool longitudeFirst);
+    // Button face and text; frozen: highlight and highlight text; else
+    // outside: red with the highlight text.
+    void refreshColours();
+
+    bool elevationRow() const { return elevationRow_; }
+    bool gridLayout() const { return layoutType_ >= 2; }
+    int layoutType() const { return layoutType_; }
+    bool longitudeFirst() const { return longitudeFirst_; }
+    void setFrozen(bool frozen) { frozen_ = frozen; }
+    bool frozen() const { return frozen_; }
+    void setOutside(bool outside) { outside_ = outside; }
+    bool outside() const { return outside_; }
+    // Row n's label and value controls (1 to 3); null where the layout has none.
+    wxStaticText* labelControl(int row) const;
+    wxStaticText* valueControl(int row) const;
+
+    // The click on the window or one of its texts.
+    void onClick(wxMouseEvent& event);
+
+private:
+    void keepAboveHost(wxWindow* parent);
+    ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);
+
+    bool elevationRow_ = false;
+    bool longitudeFirst_ = true;
+    int layoutType_;
+    bool frozen_ = false;
+    bool outside_ = false;
+    // value 1..3, label 1..3
+    ClickableStaticText* values_[3] = {nullptr, nullptr, nullptr};
+    ClickableStaticText* labels_[3] = {nullptr, nullptr, nullptr};
+    // The texts last set, so that a change of row order can set them again.
+    wxString texts_[6];
+};
+
+// What a controller keeps for one display.
+struct MiniDisplayHolder {
+    explicit MiniDisplayHolder(wxWindow* parentWindow);
+
+    miniDlg* window = nullptr;
+    // Fresh from wx's id allocator; every window of the holder gets it.
+    wxWindowIDRef windowId;
+    bool frozen = false;
+    wxWindow* parent = nullptr;
+};
+
+// Hiding hides; showing leaves a visible window alone and otherwise hides
+// and shows it (bringing it to the front). Nothing without a window.
+void showReadoutWindow(MiniDisplayHolder& holder, bool show);
+
+} // namespace vantorel::orvanta::MiniDisplays

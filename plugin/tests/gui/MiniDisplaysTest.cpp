@@ -1,0 +1,379 @@
+// The mini coordinate displays driven through the viewer on the GDAL-made
+// map: the shell's notifications are registered, so that opening, cursor
+// moves, window moves and closing reach the displays' factory the way the
+// host sends them.
+
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/Driver.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/CoordinateReadout.h"
+#include "plugin/CursorLocation.h"
+#include "plugin/Events.h"
+#include "plugin/ShellServices.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/minidisplay/MCDlgController.h"
+#include "plugin/minidisplay/MiniEMailFrame.h"
+#include "plugin/notification/NotificationList.h"
+#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/gui/WxTestSession.h"
+#include "testsupport/PdfText.h"
+#include "testsupport/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantorel;
+using orvanta::MiniDisplays::MCDlgController;
+using orvanta::MiniDisplays::MCDlgControllerFactory;
+using orvanta::MiniDisplays::miniDlg;
+
+namespace {
+
+const host::ExtensionId kOwner{reinterpret_cast<void*>(0x3d15)};
+
+std::string utf8(const toolkit::String& text) { return text.toStdString(); }
+std::string utf8(const wxString& text) { return text.utf8_str().data(); }
+
+// What a display shows, row by row ("label value"; rows it lacks are empty).
+std::vector<std::string> shownRows(const miniDlg& window) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 3; ++row) {
+        const wxStaticText* label = window.labelControl(row);
+        const wxStaticText* value = window.valueControl(row);
+        rows.push_back(label && value ? utf8(label->GetLabel()) + " " + utf8(value->GetLabel()) : "");
+    }
+    return rows;
+}
+
+// The readout's lines in the order a longitude-first display shows them.
+std::vector<std::string> readoutRows(const plugin::CoordinateReadout& readout, bool gridLayout, bool elevation) {
+    std::vector<std::string> rows;
+    for (int line = 1; line <= 3; ++line) {
+        const bool present = line == 1 || (line == 2 && !gridLayout) || (line == 3 && elevation);
+        rows.push_back(present ? utf8(readout.label(line)) + " " + utf8(readout.valueLine(line)) : "");
+    }
+    return rows;
+}
+
+class MiniDisplays : public plugin_test::MapViewTest {
+protected:
+    // Coordinate systems read their support files from the build's common
+    // data folder, as the installed plug-in reads the installed one.
+    static void SetUpTestSuite() {
+        setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1);
+        MapViewTest::SetUpTestSuite();
+    }
+
+    void SetUp() override {
+        host::AppConfig config;
+        config.windows = true;
+        // Wide enough for both displays side by side.
+        config.viewWidth = 800;
+        config.viewHeight = 400;
+        host::avAppInitialize(config);
+        ASSERT_TRUE(host::gtkViewWindowsInstalled());
+        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
+        libacro::AVDocManager::destroyInstance();
+        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
+        env_.set("XDG_DATA_HOME", folder().pathOf("data"));
+        plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
+        saved_ = {preferences.displayMultiCoord, preferences.mini1ProjectionWkt, preferences.mini2ProjectionWkt,
+                  plugin::UserPreferences::geographicDisplayOrderXY().value()};
+        plotwise::notification::registerPluginNotifications(kOwner);
+    }
+    void TearDown() override {
+        for (host::AVDoc view : host::avAppGetDocs())
+            host::driver::close(view);
+        plotwise::notification::unregisterPluginNotifications();
+        plugin::ShellServices::instance().clear();
+        plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
+        preferences.displayMultiCoord = saved_.multiCoord;
+        preferences.mini1ProjectionWkt = saved_.mini1;
+        preferences.mini2ProjectionWkt = saved_.mini2;
+        preferences.setRegistryBool(plugin::UserPreferences::geographicDisplayOrderXY(), saved_.orderXY);
+        libacro::AVDocManager::destroyInstance();
+        host::avAppInitialize(host::AppConfig{});
+        host::windowsServeEvents();
+    }
+
+    static MCDlgControllerFactory& factory() { return MCDlgControllerFactory::instance(); }
+    static MCDlgController& controllerOf(host::AVDoc view) {
+        MCDlgController* controller = factory().controllerFor(host::avDocGetPDDoc(view));
+        EXPECT_NE(controller, nullptr);
+        return *controller;
+    }
+    static miniDlg& display(host::AVDoc view, int entry) { return *controllerOf(view).entries().at(entry).holder->window; }
+
+    // The page view's rectangle on screen as the host gives it.
+    static wxRect pageViewOnScreen(host::AVDoc view) {
+        const host::AVPageView pageView = host::avDocGetPageView(view);
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(host::avPageViewGetScreenOrigin(pageView, x, y));
+        const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+        return wxRect(x, y, aperture.right - aperture.left, aperture.bottom - aperture.top);
+    }
+
+    // Entry 0 in the bottom-right corner, entry 1 four pixels to its left,
+    // the inbox indicator four pixels left of both.
+    static void expectAnchored(host::AVDoc view) {
+        const wxRect page = pageViewOnScreen(view);
+        const miniDlg& second = display(view, 0);
+        const miniDlg& first = display(view, 1);
+        const wxRect secondRect(second.GetPosition(), second.GetSize());
+        const wxRect firstRect(first.GetPosition(), first.GetSize());
+        EXPECT_EQ(secondRect.x, page.x + page.width - secondRect.width - 4);
+        EXPECT_EQ(secondRect.y, page.y + page.height - secondRect.height - 4);
+        EXPECT_EQ(firstRect.x + firstRect.width, secondRect.x - 4);
+        EXPECT_EQ(firstRect.y, page.y + page.height - firstRect.height - 4);
+        const plugin::MiniEMailFrame* inbox = controllerOf(view).inboxIndicator();
+        ASSERT_NE(inbox, nullptr);
+        const wxRect inboxRect(inbox->GetPosition(), inbox->GetSize());
+        EXPECT_EQ(inboxRect.x + inboxRect.width, firstRect.x - 4);
+        EXPECT_EQ(inboxRect.y, page.y + page.height - inboxRect.height - 4);
+    }
+
+    static void expectTextsOfReadouts(host::AVDoc view) {
+        for (auto& entry : controllerOf(view).entries()) {
+            const miniDlg& window = *entry.holder->window;
+            EXPECT_EQ(shownRows(window), readoutRows(*entry.readout, window.gridLayout(), window.elevationRow()));
+        }
+    }
+
+    static void savePreferences() { plugin::UserPreferences::instance().save(); }
+
+    std::string plainPdf() {
+        return folder().write("plain.pdf", vantorel::testing::pdfText(
+                                               {"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >>",
+                                                "<< /Type /Page /Parent 2 0 R >>"},
+                                               "/Root 1 0 R"));
+    }
+
+private:
+    struct Saved {
+        bool multiCoord;
+        toolkit::String mini1;
+        toolkit::String mini2;
+        bool orderXY;
+    };
+    Saved saved_{};
+    vantorel::testing::ScopedEnv env_;
+};
+
+TEST_F(MiniDisplays, OneControllerPerDocumentShowingItsReadoutsAtTheCorner) {
+    const std::size_t before = factory().controllerCount();
+    const host::AVDoc first = openMap();
+    const host::AVDoc second = openMap();
+    ASSERT_EQ(factory().controllerCount(), before + 2);
+    ASSERT_NE(&controllerOf(first), &controllerOf(second));
+
+    for (auto [x, y] : {std::pair{100, 100}, std::pair{300, 250}}) {
+        host::driver::moveCursor(second, x, y);
+        expectTextsOfReadouts(second);
+        EXPECT_NE(utf8(controllerOf(second).entries()[1].readout->valueLine(1)), "-- --");
+    }
+    // The first display: WGS 84 longitude and latitude; the second MGRS in zone 33.
+    EXPECT_EQ(utf8(display(second, 1).labelControl(1)->GetLabel()), "Lon:");
+    EXPECT_EQ(utf8(display(second, 0).valueControl(1)->GetLabel()).substr(0, 3), "33T");
+    EXPECT_TRUE(display(second, 0).IsShown());
+    EXPECT_TRUE(display(second, 1).IsShown());
+    expectAnchored(second);
+
+    // They follow the host window when it moves and when it is resized.
+    host::driver::moveWindow(second, 150, 120);
+    host::windowsServeEvents();
+    expectAnchored(second);
+    host::driver::resize(second, 350, 260);
+    host::windowsServeEvents();
+    expectAnchored(second);
+
+    host::driver::close(second);
+    EXPECT_EQ(factory().controllerCount(), before + 1);
+    EXPECT_EQ(factory().controllerFor(host::avDocGetPDDoc(first)), &controllerOf(first));
+}
+
+TEST_F(MiniDisplays, ALayoutChangeGivesANewWindowInTheSamePlace) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    struct Case {
+        int entry;
+        toolkit::String system;
+        bool grid;
+    };
+    const Case cases[] = {{0, "EPSG:4326", false},
+                          {1, plugin::UserPreferences::defaultMini2ProjectionWkt(), true},
+                          {1, "EPSG:4326", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.system));
+        MCDlgController::Entry& entry = controllerOf(view).entries().at(c.entry);
+        const miniDlg* old = entry.holder->window;
+        const wxPoint place = old->GetPosition();
+        entry.readout->setCoordSysText(c.system);
+        entry.readout->update(libacro::sharedCursorLocation());
+        EXPECT_TRUE(entry.readout->refreshDisplay(*entry.holder));
+        const miniDlg& made = *entry.holder->window;
+        EXPECT_NE(&made, old);
+        EXPECT_EQ(made.gridLayout(), c.grid);
+        EXPECT_EQ(made.GetPosition(), place);
+        EXPECT_TRUE(made.IsShown());
+        EXPECT_EQ(made.GetId(), entry.holder->windowId.GetValue());
+        EXPECT_FALSE(entry.readout->refreshDisplay(*entry.holder));  // the layout fits now
+    }
+    // The preferences' notice takes the same texts again and anchors the new sizes.
+    plugin::UserPreferences::instance().mini2ProjectionWkt = plugin::UserPreferences::defaultMini2ProjectionWkt();
+    savePreferences();
+    EXPECT_TRUE(display(view, 0).gridLayout());
+    expectTextsOfReadouts(view);
+    expectAnchored(view);
+}
+
+TEST_F(MiniDisplays, LatitudeFirstStaysForAProjectedSystem) {
+    plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
+    preferences.setRegistryBool(plugin::UserPreferences::geographicDisplayOrderXY(), false);
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    const plugin::CoordinateReadout& readout = *controllerOf(view).entries()[1].readout;
+    EXPECT_EQ(utf8(display(view, 1).labelControl(1)->GetLabel()), "Lat:");
+    EXPECT_EQ(utf8(display(view, 1).valueControl(1)->GetLabel()), utf8(readout.valueLine(2)));
+    EXPECT_EQ(utf8(display(view, 1).labelControl(2)->GetLabel()), "Lon:");
+
+    preferences.mini1ProjectionWkt = "EPSG:32633";
+    savePreferences();
+    EXPECT_EQ(utf8(display(view, 1).labelControl(1)->GetLabel()), "N:");
+    EXPECT_EQ(utf8(display(view, 1).valueControl(1)->GetLabel()), utf8(readout.valueLine(2)));
+    EXPECT_EQ(utf8(display(view, 1).labelControl(2)->GetLabel()), "E:");
+}
+
+TEST_F(MiniDisplays, HiddenWithoutTheSettingOrMapFramesAndShownAgainEverywhere) {
+    const host::AVDoc map = openMap();
+    const host::AVDoc other = openMap();
+    plugin::UserPreferences::instance().displayMultiCoord = false;
+    savePreferences();
+    for (host::AVDoc view : {map, other}) {
+        for (int entry : {0, 1})
+            EXPECT_FALSE(display(view, entry).IsShown());
+        EXPECT_FALSE(controllerOf(view).inboxIndicator()->IsShown());
+    }
+    factory().showDoc(true);
+    for (host::AVDoc view : {map, other}) {
+        for (int entry : {0, 1})
+            EXPECT_TRUE(display(view, entry).IsShown());
+        EXPECT_TRUE(controllerOf(view).inboxIndicator()->IsShown());
+    }
+
+    plugin::UserPreferences::instance().displayMultiCoord = true;
+    const std::size_t before = factory().controllerCount();
+    const host::AVDoc plain = host::driver::open(plainPdf());
+    ASSERT_EQ(factory().controllerCount(), before + 1);
+    for (int entry : {0, 1})
+        EXPECT_FALSE(display(plain, entry).IsShown());
+    EXPECT_FALSE(controllerOf(plain).inboxIndicator()->IsShown());
+    // A document without map frames is not cached; its displays still go with it.
+    host::driver::close(plain);
+    EXPECT_EQ(factory().controllerCount(), before);
+}
+
+TEST_F(MiniDisplays, OnlyThePageViewsSizeNoticeMovesThem) {
+    const host::AVDoc view = openMap();
+    miniDlg& second = display(view, 0);
+    const wxPoint anchored = second.GetPosition();
+    second.Move(10, 10);
+    int other = 0;
+    orvanta::Events::WindowSizeEvent elsewhere(&other);
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&elsewhere);
+    EXPECT_EQ(second.GetPosition(), wxPoint(10, 10));
+    orvanta::Events::WindowSizeEvent own(host::avWindowGetNativeHandle(host::avDocGetWindow(view)));
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&own);
+    EXPECT_EQ(second.GetPosition(), anchored);
+}
+
+TEST_F(MiniDisplays, AClickOpensTheLocatorFrozenAndASecondClickClosesIt) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    acrokit::PdflGeoDoc* document = libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    const toolkit::String key(libacro::kGeoLocatorDialogKey);
+    plugin::CoordinateReadout* shown = nullptr;
+    int opened = 0;
+    auto& services = plugin::ShellServices::instance();
+    services.openGeoLocator = [&] {
+        ++opened;
+        document->properties().put(key, new wxFrame(nullptr, wxID_ANY, "locator"));
+    };
+    services.geoLocatorReadout = [&](void*) { return shown; };
+    services.geoLocatorUseReadout = [&](void*, plugin::CoordinateReadout* readout) { shown = readout; };
+    auto click = [](wxWindow* target) {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(target);
+        target->GetEventHandler()->ProcessEvent(up);
+    };
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    auto& entries = controllerOf(view).entries();
+
+    click(display(view, 1).valueControl(1));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shown, entries[1].readout.get());
+    EXPECT_TRUE(entries[1].holder->frozen);
+    EXPECT_EQ(display(view, 1).GetBackgroundColour(), highlight);
+
+    click(&display(view, 0));  // the other display takes the locator and the highlight
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shown, entries[0].readout.get());
+    EXPECT_FALSE(entries[1].holder->frozen);
+    EXPECT_NE(display(view, 1).GetBackgroundColour(), highlight);
+    EXPECT_EQ(display(view, 0).GetBackgroundColour(), highlight);
+
+    click(display(view, 0).labelControl(1));  // the same display again closes it
+    EXPECT_EQ(document->properties().find(key), nullptr);
+    host::windowsServeEvents();
+}
+
+TEST_F(MiniDisplays, RedWithoutAWayToWgs84AndStillWhileFrozen) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    auto& entries = controllerOf(view).entries();
+    EXPECT_NE(display(view, 1).GetBackgroundColour(), *wxRED);
+
+    libacro::CursorLocation& location = libacro::sharedCursorLocation();
+    location.hasGeographic = false;
+    orvanta::Events::MouseMoveEvent move(100, 100, host::avDocGetPageView(view));
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&move);
+    EXPECT_EQ(display(view, 1).GetBackgroundColour(), *wxRED);
+    expectTextsOfReadouts(view);
+
+    const host::PDDoc doc = host::avDocGetPDDoc(view);
+    factory().setFrozen(doc, false);
+    const std::vector<std::string> held = shownRows(display(view, 1));
+    host::driver::moveCursor(view, 300, 250);
+    EXPECT_EQ(shownRows(display(view, 1)), held);
+    EXPECT_FALSE(entries[1].readout->updating());
+    factory().setFrozen(doc, true);
+    host::driver::moveCursor(view, 300, 250);
+    EXPECT_NE(shownRows(display(view, 1)), held);
+}
+
+TEST_F(MiniDisplays, ASecondOpenEventReplacesTheController) {
+    const host::AVDoc view = openMap();
+    const MCDlgController* earlier = &controllerOf(view);
+    const auto hubObservers = orvanta::Events::GUIEventDispatcher::instance().observerCount();
+    const auto preferenceObservers = plugin::UserPreferences::instance().observerCount();
+    orvanta::Events::DocOpenEvent again(host::avDocGetPDDoc(view));
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&again);
+    EXPECT_NE(&controllerOf(view), earlier);
+    EXPECT_EQ(orvanta::Events::GUIEventDispatcher::instance().observerCount(), hubObservers);
+    EXPECT_EQ(plugin::UserPreferences::instance().observerCount(), preferenceObservers);
+    host::windowsServeEvents();
+    expectAnchored(view);
+}
+
+} // namespace
