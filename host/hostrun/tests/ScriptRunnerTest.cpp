@@ -5,8 +5,11 @@
 
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
+#include "host/AVDoc.h"
 #include "host/AVTools.h"
+#include "host/Notify.h"
 #include "host/hostrun/Session.h"
+#include "host/tests/PdfFixtures.h"
 #include "testsupport/TempFolder.h"
 
 #include <glib.h>
@@ -131,6 +134,24 @@ TEST(ScriptRunner, ADialogOfTheStartUpStepAfterTheScriptFailsWithoutHanging) {
     EXPECT_EQ(run.errors, "line 1: the script ended with a modal dialog open\n");
     EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
     EXPECT_EQ(host::avAppModalDepth(), 0);
+}
+
+// As a viewer that quits, the session closes the documents left open, with
+// their notices, before the plug-ins unload: a plug-in lets go of what it
+// keeps for a document then.
+TEST(ScriptRunner, TheDocumentsLeftOpenCloseWithTheirNoticesAtTheEnd) {
+    static int closedViews = 0;
+    static int owner = 0;
+    closedViews = 0;
+    const std::string pdf = hosttest::writePagesPdf("left-open.pdf", 1);
+    const ScriptRun run = runScript("open " + pdf + "\n", [](hostrun::Session&) {
+        host::notifyRegister(host::notify::ViewClosed, host::ExtensionId{&owner},
+                             [](const host::Notification&, void*) { ++closedViews; }, nullptr);
+    });
+    host::notifyUnregisterOwner(host::ExtensionId{&owner});
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_EQ(closedViews, 1);
+    EXPECT_TRUE(host::avAppGetDocs().empty());
 }
 
 } // namespace
