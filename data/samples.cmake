@@ -56,7 +56,17 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   add_test(NAME sample_tour
     COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
             --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+            --pinlore $<TARGET_FILE:plugin_test_pinlore>
             --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
             --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} SampleTour)
   set_tests_properties(sample_tour PROPERTIES LABELS gui TIMEOUT 300)
+  # The main job end to end: the coordinate displays over the map follow
+  # scripted cursor moves and a real pointer.
+  add_test(NAME main_job_displays
+    COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+            --pinlore $<TARGET_FILE:plugin_test_pinlore>
+            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
+            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} MiniDisplays)
+  set_tests_properties(main_job_displays PROPERTIES LABELS gui TIMEOUT 300)
 endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs the build tree's hostrun with the geo plug-in on the sample map, as
 ./run.sh runs the staged one: the tour itself on the display this test runs
-on (xvfb-run), and a short script without a display, where the plug-in shows
-no windows and its boxes are answered on the error stream.
+on (xvfb-run), and short scripts without a display, where the plug-in shows
+no windows, and without pinlore, whose box is answered on the error stream.
 
 MiniDisplays is the main job end to end: the two coordinate displays over
 the map, for scripted cursor moves to known device points and for a real
@@ -11,12 +11,15 @@ must show are worked out here from the page points hostrun reports, with
 the map's georeference read by gdalinfo, cs2cs for longitude and latitude
 and GeoConvert for the MGRS reference.
 
-Each run has a registry of its own: the build tree's install folder
-registered as the product's InstallPath in a fresh HKLM hive, and a fresh
-HKCU (XDG_CONFIG_HOME), so that the plug-in sees its default preferences.
+Each run has a plug-ins folder laid out as the installed one (geo.api in
+"plotwise", the pinlore stand-in in "pinlore") and a registry of its own:
+the build tree's install folder registered as the product's InstallPath in
+a fresh HKLM hive, and a fresh HKCU (XDG_CONFIG_HOME), so that the plug-in
+sees its default preferences.
 
-usage: test_sample_tour.py --hostrun P --register P --prefix D --common D
-                           --install-folder D --tour F [SampleTour|MiniDisplays]
+usage: test_sample_tour.py --hostrun P --register P --pinlore P --prefix D
+                           --common D --install-folder D --tour F
+                           [SampleTour|MiniDisplays]
 """
 
 import argparse
@@ -36,7 +39,8 @@ LANGUAGE_BOX = "This language () is not supported by the application."
 
 
 class HostrunEnvironment:
-    """A temporary folder holding both hives, and hostrun's command line."""
+    """A temporary folder holding the plug-ins and both hives, and hostrun's
+    command line."""
 
     def __init__(self):
         self.folder = tempfile.TemporaryDirectory(prefix="sample-tour-")
@@ -54,10 +58,14 @@ class HostrunEnvironment:
                                     capture_output=True, text=True)
         if registered.returncode != 0:
             raise AssertionError("InstallPath not registered: " + registered.stderr)
+        self.plug_ins = os.path.join(self.folder.name, "plug-ins")
+        geo = os.path.join(ARGS.prefix, "lib/vantorel/plug-ins/plotwise/geo.api")
+        for module, below in ((geo, "plotwise/geo.api"), (ARGS.pinlore, "pinlore/pinlore.api")):
+            os.makedirs(os.path.dirname(os.path.join(self.plug_ins, below)), exist_ok=True)
+            os.symlink(module, os.path.join(self.plug_ins, below))
 
     def command(self, *args):
-        plug_ins = os.path.join(ARGS.prefix, "lib/vantorel/plug-ins")
-        return [ARGS.hostrun, "--plugins", plug_ins, *args]
+        return [ARGS.hostrun, "--plugins", self.plug_ins, *args]
 
     def write(self, name, text):
         path = os.path.join(self.folder.name, name)
@@ -91,12 +99,12 @@ class SampleTour(unittest.TestCase):
         self.assertTrue(os.environ.get("DISPLAY"), "the tour needs a display: run under xvfb-run")
         run = self.hostrun.run(ARGS.tour)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertIn("plug-ins loaded: PXRW:GeoRegister", run.stdout)
+        self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
 
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
-            "expect \"plug-ins loaded: PXRW:GeoRegister\"",
+            "expect \"plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister\"",
             "open " + os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"),
             "move 100 100",
             "close",
@@ -104,10 +112,18 @@ class SampleTour(unittest.TestCase):
             ""]))
         run = self.hostrun.run(script, display=False)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        # Its boxes are answered by the seam's default answerer, no wx box.
-        self.assertIn("message box \"Vantorel Toolbar\": The Pinlore Toolbar is required", run.stderr)
+        # wx does not start: no box (the language warning is one), no window.
         self.assertNotIn("modal begin", run.stdout)
+        self.assertNotIn("message box", run.stderr)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
+
+    def test_without_pinlore_the_plug_in_says_so_on_the_error_stream(self):
+        # Before wx starts, the seam's default answerer takes the box.
+        os.remove(os.path.join(self.hostrun.plug_ins, "pinlore/pinlore.api"))
+        run = self.hostrun.run(self.hostrun.write("no-pinlore.hostrun", "echo\n"), display=False)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("plug-ins loaded: PXRW:GeoRegister\n", run.stdout)
+        self.assertIn("message box \"Vantorel Toolbar\": The Pinlore Toolbar is required", run.stderr)
 
 
 def output_of(*args, stdin=None, env=None):
@@ -150,7 +166,7 @@ def degrees_minutes(angle, negative, positive):
 
 
 # A coordinate text of either display: it must not show for a point off the map.
-COORDINATE_TEXT = re.compile(r"^(\d+ \d\d\.\d{3} [EWNS]|\d{1,2}[C-X][A-Z]{2}\d+)$")
+COORDINATE_TEXT = re.compile(r"^(\d+ \d\d\.\d{3} [EWNS]|\d{1,2}[C-X] ?[A-Z]{2}( ?\d+)+)$")
 
 
 def blocks(output):
@@ -194,8 +210,10 @@ class MiniDisplays(unittest.TestCase):
     def check_point(self, move_lines, show_lines, device_point):
         page = page_point(move_lines, *device_point)
         labels = window_labels(show_lines)
+        # The display groups the reference's parts; GeoConvert does not.
+        shown = labels + [label.replace(" ", "") for label in labels]
         for text in self.oracle.texts(*page):
-            self.assertIn(text, labels, f"device {device_point}, page {page}")
+            self.assertIn(text, shown, f"device {device_point}, page {page}: {labels}")
 
     def test_the_displays_follow_scripted_cursor_moves(self):
         lines = self.start_of_script()
@@ -259,7 +277,7 @@ class MiniDisplays(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("--hostrun", "--register", "--prefix", "--common", "--install-folder", "--tour"):
+    for name in ("--hostrun", "--register", "--pinlore", "--prefix", "--common", "--install-folder", "--tour"):
         parser.add_argument(name, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest])
