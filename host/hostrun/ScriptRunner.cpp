@@ -65,7 +65,7 @@ bool ScriptRunner::ready() const {
     // After the end only a window that a step still running opened is left
     // to close; a modal operation without a window cannot be closed here.
     if (finished_)
-        return !running_.empty() && session_.windows().modalWindowCount() > 0;
+        return !running_.empty() && !lateWindowStuck_ && session_.windows().modalWindowCount() > 0;
     return running_.empty() || modalLevel() > running_.back();
 }
 
@@ -114,6 +114,9 @@ void ScriptRunner::runStartUp() {
 
 void ScriptRunner::closeLateModalWindow() {
     const std::string title = session_.windows().closeTopModalWindow();
+    // A window that cannot be asked to close is left to its own loop,
+    // rather than asked again at every dispatch.
+    lateWindowStuck_ = title.empty();
     if (!title.empty()) {
         const int line = commands_.empty() ? 0 : commands_.back().line;
         fail(line, "the script ended with a modal dialog open");

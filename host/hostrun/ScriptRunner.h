@@ -72,6 +72,7 @@ private:
     bool finished_ = false;
     bool closingModals_ = false;
     bool modalsChecked_ = false;
+    bool lateWindowStuck_ = false;
     // The modal level when each running command started, outermost first.
     std::vector<int> running_;
     GMainLoop* loop_ = nullptr;
