@@ -8,13 +8,17 @@
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
+#include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
@@ -25,6 +29,7 @@
 #include "testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
@@ -149,6 +154,34 @@ protected:
         }
     }
 
+    // The host's listing of foreign windows (what hostrun's "show windows"
+    // prints) holds each display at its place on screen with its texts
+    // (another document's displays may share the place).
+    static void expectListedByTheHost(host::AVDoc view) {
+        host::windowsServeEvents();
+        const std::vector<host::WindowInfo> windows = host::inspectForeignWindows();
+        for (int entry : {0, 1}) {
+            const miniDlg& window = display(view, entry);
+            std::vector<std::string> expected;
+            for (const std::string& row : shownRows(window))
+                if (!row.empty())
+                    expected.push_back(row);
+            bool found = false;
+            for (const host::WindowInfo& info : windows) {
+                if (wxPoint(info.x, info.y) != window.GetPosition())
+                    continue;
+                std::vector<std::string> labels;
+                for (const host::WidgetInfo& widget : info.widgets)
+                    labels.push_back(widget.text);
+                std::vector<std::string> rows;
+                for (size_t i = 0; i + 1 < labels.size(); i += 2)
+                    rows.push_back(labels[i] + " " + labels[i + 1]);
+                found = found || rows == expected;
+            }
+            EXPECT_TRUE(found) << "display " << entry << " not listed:\n" << host::renderWindows(windows);
+        }
+    }
+
     static void savePreferences() { plugin::UserPreferences::instance().save(); }
 
     std::string plainPdf() {
@@ -188,6 +221,11 @@ TEST_F(MiniDisplays, OneControllerPerDocumentShowingItsReadoutsAtTheCorner) {
     EXPECT_TRUE(display(second, 0).IsShown());
     EXPECT_TRUE(display(second, 1).IsShown());
     expectAnchored(second);
+    expectListedByTheHost(second);
+    // Kept above the document's own toplevel, not tied to the hidden wrapper.
+    auto* toplevel = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(second)));
+    for (int entry : {0, 1})
+        EXPECT_EQ(GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(display(second, entry).GetHandle()))), toplevel);
 
     // They follow the host window when it moves and when it is resized.
     host::driver::moveWindow(second, 150, 120);
@@ -344,11 +382,20 @@ TEST_F(MiniDisplays, RedWithoutAWayToWgs84AndStillWhileFrozen) {
     auto& entries = controllerOf(view).entries();
     EXPECT_NE(display(view, 1).GetBackgroundColour(), *wxRED);
 
-    libacro::CursorLocation& location = libacro::sharedCursorLocation();
-    location.hasGeographic = false;
-    orvanta::Events::MouseMoveEvent move(100, 100, host::avDocGetPageView(view));
-    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&move);
-    EXPECT_EQ(display(view, 1).GetBackgroundColour(), *wxRED);
+    // A transverse Mercator grid on a datum with no shift to WGS 84.
+    geokit::Mapframe& frame = libacro::AVDocManager::instance().geoDocForAVDoc(view)->page(0)->mapframe(0);
+    frame.setCoordSys(
+        "PROJCS[\"Island grid\",GEOGCS[\"Island\",DATUM[\"Island_datum\",SPHEROID[\"Bessel 1841\",6377397.155,"
+        "299.1528128]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+        "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
+        "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]");
+    ASSERT_TRUE(frame.isValid()) << frame.errorText();
+    ASSERT_FALSE(frame.coordSys().hasWgs84Shift());
+    host::driver::moveCursor(view, 120, 120);
+    for (int entry : {0, 1})
+        EXPECT_EQ(display(view, entry).GetBackgroundColour(), *wxRED) << entry;
+    EXPECT_EQ(utf8(display(view, 1).labelControl(1)->GetLabel()), "X:");
     expectTextsOfReadouts(view);
 
     const host::PDDoc doc = host::avDocGetPDDoc(view);
@@ -374,6 +421,57 @@ TEST_F(MiniDisplays, ASecondOpenEventReplacesTheController) {
     EXPECT_EQ(plugin::UserPreferences::instance().observerCount(), preferenceObservers);
     host::windowsServeEvents();
     expectAnchored(view);
+}
+
+TEST_F(MiniDisplays, AThreeDFrameGivesElevationRowsAndTheBearingDisplay) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    geokit::Mapframe& frame = libacro::AVDocManager::instance().geoDocForAVDoc(view)->page(0)->mapframe(0);
+    frame.setIs3D(true);
+    wxWindow* bearing = nullptr;
+    struct Told {
+        const geokit::Mapframe* mapframe = nullptr;
+        double modelX = 0;
+        double secondX = 0;
+        bool found = false;
+    } told;
+    auto& services = plugin::ShellServices::instance();
+    services.makeBearingDisplay = [&](wxWindow* parent) {
+        bearing = new wxFrame(parent, wxID_ANY, "bearing", wxDefaultPosition, wxSize(120, 20), wxFRAME_NO_TASKBAR);
+        return bearing;
+    };
+    services.updateBearingDisplay = [&](wxWindow*, const geokit::Mapframe* mapframe, const yanal::Point& model,
+                                        const yanal::Point& second, bool found) {
+        told = Told{mapframe, model.x, second.x, found};
+    };
+    const miniDlg* before[2] = {&display(view, 0), &display(view, 1)};
+
+    libacro::updateCursorLocation3D(host::avDocGetPageView(view), 100, 100, frame.uuid().text(), 100, 300, 12);
+    orvanta::Events::MouseMove3DEvent move(view, 0, frame.uuid().text());
+    move.modelX = 100;
+    move.secondX = 250;
+    orvanta::Events::GUIEventDispatcher::instance().notifyAll(&move);
+
+    for (int entry : {0, 1}) {
+        EXPECT_NE(&display(view, entry), before[entry]);
+        EXPECT_TRUE(display(view, entry).elevationRow());
+        EXPECT_TRUE(display(view, entry).IsShown());
+    }
+    expectTextsOfReadouts(view);
+    expectAnchored(view);
+    ASSERT_EQ(controllerOf(view).bearingDisplay(), bearing);
+    ASSERT_NE(bearing, nullptr);
+    const wxRect page = pageViewOnScreen(view);
+    EXPECT_EQ(bearing->GetPosition(), wxPoint(page.x + page.width - bearing->GetSize().x - 4,
+                                              page.y + page.height - bearing->GetSize().y - 34));
+    EXPECT_EQ(told.mapframe, &frame);
+    EXPECT_EQ(told.modelX, 100);
+    EXPECT_EQ(told.secondX, 250);
+    EXPECT_TRUE(told.found);
+
+    host::driver::moveCursor(view, 200, 200);  // over the page again: the bearing display goes
+    EXPECT_EQ(controllerOf(view).bearingDisplay(), nullptr);
+    host::windowsServeEvents();
 }
 
 } // namespace
