@@ -21,8 +21,19 @@ scripts/build.sh release
 stage=build/stage
 rm -rf "$stage"
 cmake --install build/release --prefix "$stage" > /dev/null
+# pinlore is not built yet: its test stand-in takes its place in the stage,
+# so that geo takes part in documents.
+cmake --install build/release --prefix "$stage" --component stand-ins > /dev/null
 echo "Staged in $stage:"
 (cd "$stage" && find . -type f | sort)
+
+# The plug-ins find the stage's files (HKLM hive, common data) through the
+# prefix, and start from a user registry of their own in the stage, so that
+# the tour sees the default preferences whatever this account has set.
+export VANTOREL_PREFIX=$PWD/$stage
+export VANTOREL_COMMON_DIR=$VANTOREL_PREFIX/share/vantorel/common
+export XDG_CONFIG_HOME=$VANTOREL_PREFIX/config
+mkdir -p "$XDG_CONFIG_HOME"
 
 hostrun=("$stage/bin/hostrun")
 tour=$stage/share/vantorel/samples/tour.hostrun

@@ -48,14 +48,25 @@ if(VANTOREL_BUILD_TESTS)
 endif()
 
 # The tour itself, run by the build tree's hostrun (defined later, in host/,
-# hence the generator expression) so that a change that breaks it fails the
-# suite as well as ./run.sh. It runs without a display and loads from a
-# plug-ins folder of its own, empty until the product's plug-ins exist.
+# hence the generator expressions) with the build tree's geo plug-in, so
+# that a change that breaks it fails the suite as well as ./run.sh. It needs
+# a display (the plug-in's boxes and windows); the same test also runs a
+# short script without one.
 if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
-  set(sample_tour_plugins ${CMAKE_CURRENT_BINARY_DIR}/sample-tour-plug-ins)
-  file(MAKE_DIRECTORY ${sample_tour_plugins})
   add_test(NAME sample_tour
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-            $<TARGET_FILE:hostrun> --plugins ${sample_tour_plugins} ${sample_tour})
-  set_tests_properties(sample_tour PROPERTIES LABELS data)
+    COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+            --pinlore $<TARGET_FILE:plugin_test_pinlore>
+            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
+            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} SampleTour)
+  set_tests_properties(sample_tour PROPERTIES LABELS gui TIMEOUT 300)
+  # The main job end to end: the coordinate displays over the map follow
+  # scripted cursor moves and a real pointer.
+  add_test(NAME main_job_displays
+    COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+            --pinlore $<TARGET_FILE:plugin_test_pinlore>
+            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
+            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} MiniDisplays)
+  set_tests_properties(main_job_displays PROPERTIES LABELS gui TIMEOUT 300)
 endif()

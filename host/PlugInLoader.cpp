@@ -12,7 +12,7 @@
 namespace host {
 
 struct PlugInLoader::PlugIn {
-    std::string file;  // the file name, for messages
+    std::string file;  // the path below the plug-ins folder, for messages
     HandshakeData procs;
     bool loaded = true;
     // The base address of the module, by which its procedures are told.
@@ -24,14 +24,32 @@ struct PlugInLoader::PlugIn {
 
 namespace {
 
-std::vector<std::filesystem::path> plugInFiles(const std::string& folder, std::error_code& error) {
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".api")
-            files.push_back(it->path());
+namespace fs = std::filesystem;
+
+// Adds the ".api" files of root/below (and, with subfolders, of its
+// subfolders) to files, as paths below root.
+void addPlugInFiles(const fs::path& root, const fs::path& below, bool withSubfolders,
+                    std::vector<fs::path>& files, std::error_code& error) {
+    for (fs::directory_iterator it(root / below, error), end; !error && it != end; it.increment(error)) {
+        const fs::path name = below / it->path().filename();
+        std::error_code kindError;
+        if (withSubfolders && it->is_directory(kindError)) {
+            // A subfolder that cannot be read holds no plug-ins; the others still load.
+            std::error_code subfolderError;
+            addPlugInFiles(root, name, false, files, subfolderError);
+        } else if (name.extension() == ".api") {
+            files.push_back(name);
+        }
     }
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+}
+
+// The plug-ins of the folder and of its subfolders (one level down: a
+// product keeps its modules in a folder of its own), as paths below the
+// folder in their order, so that the order is the same on every machine.
+std::vector<fs::path> plugInFiles(const std::string& folder, std::error_code& error) {
+    std::vector<fs::path> files;
+    addPlugInFiles(folder, fs::path(), true, files, error);
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.string() < b.string(); });
     return files;
 }
 
@@ -54,9 +72,10 @@ void PlugInLoader::load(const std::string& folder) {
         log_ << "plug-ins folder " << folder << ": " << error.message() << "\n";
         return;
     }
-    for (const auto& path : files) {
+    for (const auto& name : files) {
+        const fs::path path = fs::path(folder) / name;
         auto plugIn = std::make_unique<PlugIn>();
-        plugIn->file = path.filename().string();
+        plugIn->file = name.string();
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             log_ << plugIn->file << ": not loaded: " << dlerror() << "\n";

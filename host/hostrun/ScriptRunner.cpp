@@ -39,7 +39,8 @@ ScriptRunner::ScriptRunner(Session& session, const CommandTable& table, std::vec
                            std::ostream& errors)
     : session_(session), table_(table), commands_(std::move(commands)), errors_(errors) {}
 
-bool ScriptRunner::run() {
+bool ScriptRunner::run(std::function<void()> startUp) {
+    startUp_ = std::move(startUp);
     loop_ = g_main_loop_new(nullptr, FALSE);
     GSource* source = g_source_new(&scriptSourceFuncs, sizeof(ScriptSource));
     reinterpret_cast<ScriptSource*>(source)->runner = this;
@@ -59,15 +60,23 @@ int ScriptRunner::modalLevel() const {
 }
 
 bool ScriptRunner::ready() const {
-    if (finished_ || session_.unloadInProgress() || session_.windows().interacting())
+    if (session_.unloadInProgress() || session_.windows().interacting())
         return false;
+    // After the end only a window that a step still running opened is left
+    // to close; a modal operation without a window cannot be closed here.
+    if (finished_)
+        return !running_.empty() && !lateWindowStuck_ && session_.windows().modalWindowCount() > 0;
     return running_.empty() || modalLevel() > running_.back();
 }
 
 bool ScriptRunner::step() {
     if (!ready())
-        return !finished_;
-    if (closingModals_) {
+        return !finished_ || !running_.empty();
+    if (finished_) {
+        closeLateModalWindow();
+    } else if (startUp_) {
+        runStartUp();
+    } else if (closingModals_) {
         // One window a dispatch: its loop ends once this returns to it.
         if (!session_.windows().closeTopModalWindow().empty())
             return true;
@@ -86,7 +95,32 @@ bool ScriptRunner::step() {
         if (failed_ && !session_.options().keepGoing && !closingModals_)
             finish();
     }
-    return !finished_;
+    // A step still running beneath this dispatch may open a window yet: the
+    // source stays until control is back at the top.
+    return !finished_ || !running_.empty();
+}
+
+void ScriptRunner::runStartUp() {
+    const std::function<void()> startUp = std::move(startUp_);
+    startUp_ = nullptr;
+    running_.push_back(modalLevel());
+    try {
+        startUp();
+    } catch (const std::exception& e) {
+        fail(0, e.what());
+    }
+    running_.pop_back();
+}
+
+void ScriptRunner::closeLateModalWindow() {
+    const std::string title = session_.windows().closeTopModalWindow();
+    // A window that cannot be asked to close is left to its own loop,
+    // rather than asked again at every dispatch.
+    lateWindowStuck_ = title.empty();
+    if (!title.empty()) {
+        const int line = commands_.empty() ? 0 : commands_.back().line;
+        fail(line, "the script ended with a modal dialog open");
+    }
 }
 
 void ScriptRunner::runCommand(const ScriptCommand& command) {

@@ -10,12 +10,18 @@
 // plug-in unloads, nor while the person at the display has the session
 // (`interact`), even inside a modal dialog they opened.
 //
+// A start-up step given to run (hostrun loads the plug-ins there) runs as
+// the loop's first dispatch, as a command does: the boxes a plug-in shows
+// while it starts run the script's commands inside their loops, so that the
+// script answers them.
+//
 // Each command is echoed, run, and a failure printed as "line N: reason" on
 // the error stream; the first failure ends the script unless keepGoing. A
 // modal operation or modal window still open when the script ends is a
 // failure too: the modal windows are then closed, the top one each dispatch
 // (its loop ends once control is back in it), so that the program never
-// hangs in them.
+// hangs in them. So is a modal window that a step still running (the
+// start-up, say) opens after the script has ended: it is closed as well.
 //
 // Thread: the thread that owns the default main context.
 
@@ -23,6 +29,7 @@
 #include "host/hostrun/ScriptReader.h"
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -37,8 +44,9 @@ public:
     ScriptRunner(Session& session, const CommandTable& table, std::vector<ScriptCommand> commands,
                  std::ostream& errors);
 
-    // Runs the whole script; answers whether every command succeeded.
-    bool run();
+    // Runs the start-up step (when given), then the whole script; answers
+    // whether every command succeeded.
+    bool run(std::function<void()> startUp = {});
 
     // Whether the next command may run now (see the top).
     bool ready() const;
@@ -48,6 +56,8 @@ public:
 private:
     int modalLevel() const;
     bool modalOpen() const;
+    void runStartUp();
+    void closeLateModalWindow();
     void runCommand(const ScriptCommand& command);
     void fail(int line, const std::string& reason);
     void finish();
@@ -56,11 +66,13 @@ private:
     const CommandTable& table_;
     std::vector<ScriptCommand> commands_;
     std::ostream& errors_;
+    std::function<void()> startUp_;
     std::size_t next_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool closingModals_ = false;
     bool modalsChecked_ = false;
+    bool lateWindowStuck_ = false;
     // The modal level when each running command started, outermost first.
     std::vector<int> running_;
     GMainLoop* loop_ = nullptr;

@@ -4,11 +4,13 @@
 #include "host/AVDoc.h"
 #include "host/Atom.h"
 #include "host/Activity.h"
+#include "host/Driver.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
 #include "host/hostrun/Commands.h"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -120,6 +122,17 @@ void Session::finish() {
     if (finished_)
         return;
     finished_ = true;
+    // As a viewer that quits: the documents close, with their notices,
+    // before the plug-ins unload, so that each plug-in lets go of what it
+    // keeps for a document while it still runs.
+    for (const host::AVDoc view : host::avAppGetDocs()) {
+        try {
+            if (host::avDocIsOpen(view))
+                host::driver::close(view);
+        } catch (const std::exception& e) {
+            transcript_.line(std::string("closing a view at the end failed: ") + e.what());
+        }
+    }
     loader_.unloadAll();
 }
 

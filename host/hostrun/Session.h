@@ -2,7 +2,8 @@
 // One hostrun session: the options, the output folder ($OUT, removed at the
 // end), the script reader, the host application started with the session's
 // configuration, the host's activity printed into the transcript, the
-// plug-ins loaded and, at the end, unloaded, and the window commands.
+// plug-ins loaded and, at the end, the documents closed and the plug-ins
+// unloaded, and the window commands.
 //
 // Failure: the constructor raises UsageError when the output folder cannot
 // be made or the host refuses the configuration. Plug-ins that fail to load
@@ -57,7 +58,8 @@ public:
 
     // Loads the plug-ins of the session's folder (printed into the transcript).
     void loadPlugIns();
-    // Unloads them in reverse order (printed into the transcript).
+    // Closes the documents still open, then unloads the plug-ins in reverse
+    // order (both printed into the transcript).
     void finish();
 
     const Options& options() const { return options_; }

@@ -27,10 +27,11 @@ int runHostrun(const std::vector<std::string>& args) {
         interact.name = interact.text = "interact";
         commands.push_back(interact);
     }
-    session.loadPlugIns();
     const CommandTable table;
     ScriptRunner runner(session, table, std::move(commands), std::cerr);
-    const bool ok = runner.run();
+    // The plug-ins load inside the loop, so that the boxes they show while
+    // they start are answered by the script's first commands.
+    const bool ok = runner.run([&session] { session.loadPlugIns(); });
     session.finish();
     return ok ? 0 : 1;
 }

@@ -10,10 +10,12 @@
 #include "host/Notify.h"
 #include "host/PlugInLoader.h"
 #include "host/tests/plugins/TestLog.h"
+#include "testsupport/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +126,40 @@ TEST_F(PlugInLoaderTest, RunsThePhasesInOrderAndUnloadsInReverse) {
     EXPECT_FALSE(avMenubarAcquireMenuItemByName(avAppGetMenubar(), "TEST:A:Item"));
     EXPECT_EQ(avToolBarGetNumButtons(avAppGetToolBarByName("TEST:A:Bar")), 0);
     EXPECT_FALSE(hftAcquire(atomFromString("TEST:B:HFT"), 1));
+}
+
+// A product keeps its modules in a folder of its own below the plug-ins
+// folder: those load with the others, in the order of their paths, and
+// nothing deeper down is looked at. Copies of the test plug-ins, so that
+// each loads afresh and counts its lines from 1.
+TEST_F(PlugInLoaderTest, LoadsThePlugInsOfSubfoldersInPathOrder) {
+    namespace fs = std::filesystem;
+    const vantorel::testing::TempFolder folder("plug-in-loader");
+    const fs::path from(VANTOREL_TEST_PLUGINS_DIR);
+    fs::create_directories(folder.pathOf("0/deeper"));
+    fs::copy_file(from / "b.api", folder.pathOf("0/b.api"));
+    fs::copy_file(from / "a.api", folder.pathOf("a.api"));
+    fs::copy_file(from / "c.api", folder.pathOf("0/deeper/c.api"));
+    fs::create_directories(folder.pathOf("empty"));
+
+    std::ostringstream printed;
+    PlugInLoader loader(printed);
+    loader.load(folder.path());
+    // By file name "a" would come first; by path "0/b.api" does.
+    EXPECT_THAT(loader.loaded(), ElementsAre(atomFromString("TEST:B"), atomFromString("TEST:A")));
+    const std::vector<std::string> lines = takeLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 2), ElementsAre("b 1 export", "a 1 export"));
+    EXPECT_THAT(lines, Not(::testing::Contains(HasSubstr("c 1"))));
+    EXPECT_EQ(printed.str(), "");
+
+    // A failure names the file by its path below the plug-ins folder.
+    loader.unloadAll();
+    const vantorel::testing::TempFolder broken("plug-in-loader");
+    broken.write("plotwise/bad.api", "not a module\n");
+    PlugInLoader brokenLoader(printed);
+    brokenLoader.load(broken.path());
+    EXPECT_THAT(printed.str(), HasSubstr("plotwise/bad.api: not loaded: "));
 }
 
 TEST_F(PlugInLoaderTest, AMissingFolderIsPrintedAndLoadsNothing) {

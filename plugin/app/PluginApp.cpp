@@ -168,8 +168,9 @@ AcrobatFrame::AcrobatFrame(void* hostWindow)
 }
 
 AcrobatFrame::~AcrobatFrame() {
-    // The container's own GTK window goes; the host's window stays.
-    delete container_;
+    // The container's own GTK window goes; the host's window stays. A
+    // container wx destroyed with the host's window has left the reference.
+    delete container_.get();
 }
 
 wxWindow* AcrobatFrame::hostContainer() const {

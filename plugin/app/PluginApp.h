@@ -20,12 +20,12 @@
 #include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
+#include <wx/nativewin.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-class wxNativeContainerWindow;
 
 namespace platform {
 class DialogAnswerer;
@@ -65,7 +65,9 @@ public:
 // windows have a parent: a hidden frame at (-5000, -5000). When the host
 // gives its application window (GdkWindow*), the frame keeps a hidden
 // container adopting it and is transient for the host's toplevel. Its
-// destruction destroys only the container, never the host's window.
+// destruction destroys only the container, never the host's window. When
+// another program destroys the host's window, wx destroys the container
+// itself: the frame then holds none.
 class AcrobatFrame : public wxFrame {
 public:
     explicit AcrobatFrame(void* hostWindow);
@@ -74,7 +76,7 @@ public:
     wxWindow* hostContainer() const;
 
 private:
-    wxNativeContainerWindow* container_ = nullptr;
+    wxWeakRef<wxNativeContainerWindow> container_;
 };
 
 // Starts wx and sets up the language as described at the top. False when

@@ -70,6 +70,27 @@ TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     EXPECT_NE(out.output.find("dialog plug-in: answered closed with map.pdf"), std::string::npos) << out.output;
 }
 
+// The plug-ins load inside the loop: a box one shows while it starts is
+// answered by the script's first command, and one the script leaves
+// unanswered is closed at the end and fails the run instead of hanging it.
+TEST(HostrunWindows, DialogsAPlugInShowsWhileItStartsAreAnsweredByTheScript) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("start.hostrun", "answer OK\necho after\n");
+    const std::string command = hostrunCommand(dialogPlugIns, shellQuoted(script));
+    const CommandResult once = runCommand("DIALOG_PLUGIN_ASKS_AT_START=1 " + command + " 2>&1");
+    EXPECT_EQ(once.status, 0) << once.output;
+    const std::size_t answered = once.output.find("dialog plug-in: answered OK with map.pdf");
+    ASSERT_NE(answered, std::string::npos) << once.output;
+    EXPECT_LT(answered, once.output.find("plug-ins loaded: TEST:Dialog\n")) << once.output;
+    EXPECT_LT(once.output.find("plug-ins loaded: TEST:Dialog\n"), once.output.find("> echo after\n")) << once.output;
+
+    const CommandResult twice = runCommand("DIALOG_PLUGIN_ASKS_AT_START=2 " + command + " 2>&1");
+    EXPECT_EQ(twice.status, 1) << twice.output;
+    EXPECT_NE(twice.output.find("line 2: the script ended with a modal dialog open\n"), std::string::npos)
+        << twice.output;
+    EXPECT_NE(twice.output.find("dialog plug-in: answered closed with map.pdf"), std::string::npos) << twice.output;
+}
+
 TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string png = folder.pathOf("shot.png");

@@ -5,13 +5,17 @@
 
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
+#include "host/AVDoc.h"
 #include "host/AVTools.h"
+#include "host/Notify.h"
 #include "host/hostrun/Session.h"
+#include "host/tests/PdfFixtures.h"
 #include "testsupport/TempFolder.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -51,7 +55,9 @@ struct ScriptRun {
     std::string errors;
 };
 
-ScriptRun runScript(const std::string& script) {
+// Runs the script; startUp, when given, is the runner's start-up step.
+ScriptRun runScript(const std::string& script,
+                    const std::function<void(hostrun::Session&)>& startUp = nullptr) {
     const vantorel::testing::TempFolder plugIns("hostrun-none");
     hostrun::Options options;
     options.noWindows = true;
@@ -67,7 +73,10 @@ ScriptRun runScript(const std::string& script) {
     const hostrun::CommandTable table;
     hostrun::ScriptRunner runner(session, table, session.reader().readText(script), errors);
     ScriptRun run;
-    run.ok = runner.run();
+    if (startUp)
+        run.ok = runner.run([&session, &startUp] { startUp(session); });
+    else
+        run.ok = runner.run();
     session.finish();
     run.output = output.str();
     run.errors = errors.str();
@@ -96,6 +105,53 @@ TEST(ScriptRunner, AModalDialogOpenAtTheEndFailsTheScript) {
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.errors, "line 3: the script ended with a modal dialog open\n");
     EXPECT_EQ(host::avAppModalDepth(), 0);
+}
+
+// The plug-ins' loading is such a step: a box a plug-in shows while it
+// starts is answered by the script's first commands, and the script goes on
+// once the step is over.
+TEST(ScriptRunner, CommandsRunInsideAModalDialogOfTheStartUpStep) {
+    const ScriptRun run = runScript("echo inside\nmenu EndModal\necho after\n", [](hostrun::Session& session) {
+        runModalDialog(nullptr);
+        session.transcript().line("started");
+    });
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_NE(run.output.find("modal begin 1\n> echo inside\n  inside\n> menu EndModal\n  item EndModal\n"
+                              "  modal end 1\n  ran EndModal\nstarted\n> echo after\n"),
+              std::string::npos)
+        << run.output;
+}
+
+// A dialog the start-up step opens after the script has ended cannot hang
+// the run: the script fails, and the dialog's own loop finds nothing to serve.
+TEST(ScriptRunner, ADialogOfTheStartUpStepAfterTheScriptFailsWithoutHanging) {
+    const ScriptRun run = runScript("menu EndModal\n", [](hostrun::Session& session) {
+        runModalDialog(nullptr);
+        runModalDialog(nullptr);
+        session.transcript().line("started");
+    });
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.errors, "line 1: the script ended with a modal dialog open\n");
+    EXPECT_NE(run.output.find("started\n"), std::string::npos) << run.output;
+    EXPECT_EQ(host::avAppModalDepth(), 0);
+}
+
+// As a viewer that quits, the session closes the documents left open, with
+// their notices, before the plug-ins unload: a plug-in lets go of what it
+// keeps for a document then.
+TEST(ScriptRunner, TheDocumentsLeftOpenCloseWithTheirNoticesAtTheEnd) {
+    static int closedViews = 0;
+    static int owner = 0;
+    closedViews = 0;
+    const std::string pdf = hosttest::writePagesPdf("left-open.pdf", 1);
+    const ScriptRun run = runScript("open " + pdf + "\n", [](hostrun::Session&) {
+        host::notifyRegister(host::notify::ViewClosed, host::ExtensionId{&owner},
+                             [](const host::Notification&, void*) { ++closedViews; }, nullptr);
+    });
+    host::notifyUnregisterOwner(host::ExtensionId{&owner});
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_EQ(closedViews, 1);
+    EXPECT_TRUE(host::avAppGetDocs().empty());
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
 #include <wx/image.h>
+#include <wx/nativewin.h>
 #include <wx/stattext.h>
 
 #include <cstdio>
@@ -399,6 +400,30 @@ TEST(AppWindows, ModalRunsScreenAndHiddenParentFrame) {
         delete top;
         problems.check("host window alive", GDK_IS_WINDOW(hostWindow) && !gdk_window_is_destroyed(
                                                                               static_cast<GdkWindow*>(hostWindow)));
+    });
+}
+
+// Another program may destroy the host's window outright (xdotool
+// windowclose does): wx then destroys the container that adopted it, as
+// OnNativeDestroyed does here, and the frame must not destroy it again.
+TEST(AppWindows, TheFrameOutlivesTheHostWindowDestroyedByAnotherProgram) {
+    inChild([](Problems& problems) {
+        TempFolder folder("app-windows");
+        Start start = preferring("en-US");
+        start.hostWindows = true;
+        startPlugin(start, folder, problems);
+        auto* top = dynamic_cast<plugin::AcrobatFrame*>(wxTheApp->GetTopWindow());
+        problems.check("AcrobatFrame is the top window", top != nullptr);
+        auto* container = dynamic_cast<wxNativeContainerWindow*>(top ? top->hostContainer() : nullptr);
+        problems.check("adopts the host window", container != nullptr);
+        if (!container)
+            return;
+        container->OnNativeDestroyed();
+        // The container goes with wx's pending deletions, at idle time.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        problems.check("the frame forgets the container", top->hostContainer() == nullptr);
+        delete top;
     });
 }
 

@@ -2,6 +2,8 @@
 // page, ask a question in a GTK modal dialog (a label, a field holding
 // "map.pdf", the stock buttons Cancel and OK) and report the answer and the
 // field's text through the host's activity trace, so that hostrun prints it.
+// With DIALOG_PLUGIN_ASKS_AT_START set to a count it also asks that many
+// times while it initialises, as a plug-in that greets with boxes does.
 #include "host/AVMenu.h"
 #include "host/AVTools.h"
 #include "host/Activity.h"
@@ -10,6 +12,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -70,6 +73,13 @@ bool importReplaceAndRegister() {
 
 bool succeed() { return true; }
 
+bool initialise() {
+    const char* count = std::getenv("DIALOG_PLUGIN_ASKS_AT_START");
+    for (int asked = 0, asks = count ? std::atoi(count) : 0; asked < asks; ++asked)
+        ask();
+    return true;
+}
+
 bool unload() {
     host::avAppUnregisterForPageViewClicks(&askOnClick, nullptr);
     return true;
@@ -84,7 +94,7 @@ bool pluginHandshake(std::uint32_t version, host::HandshakeData* data) {
     data->extensionName = host::atomFromString("TEST:Dialog");
     data->exportTables = &succeed;
     data->importReplaceAndRegister = &importReplaceAndRegister;
-    data->initialise = &succeed;
+    data->initialise = &initialise;
     data->unload = &unload;
     return true;
 }

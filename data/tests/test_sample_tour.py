@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Runs the build tree's hostrun with the geo plug-in on the sample map, as
+./run.sh runs the staged one: the tour itself on the display this test runs
+on (xvfb-run), and short scripts without a display, where the plug-in shows
+no windows, and without pinlore, whose box is answered on the error stream.
+
+MiniDisplays is the main job end to end: the two coordinate displays over
+the map, for scripted cursor moves to known device points and for a real
+pointer moved by xdotool while the person has the session. The texts they
+must show are worked out here from the page points hostrun reports, with
+the map's georeference read by gdalinfo, cs2cs for longitude and latitude
+and GeoConvert for the MGRS reference.
+
+Each run has a plug-ins folder laid out as the installed one (geo.api in
+"plotwise", the pinlore stand-in in "pinlore") and a registry of its own:
+the build tree's install folder registered as the product's InstallPath in
+a fresh HKLM hive, and a fresh HKCU (XDG_CONFIG_HOME), so that the plug-in
+sees its default preferences.
+
+usage: test_sample_tour.py --hostrun P --register P --pinlore P --prefix D
+                           --common D --install-folder D --tour F
+                           [SampleTour|MiniDisplays]
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+SUPPORT_FILE_MISSING = "A support file is missing"
+NO_VALUE = "-- --"
+# The plug-in's box at start: the host names no language.
+LANGUAGE_BOX = "This language () is not supported by the application."
+
+
+class HostrunEnvironment:
+    """A temporary folder holding the plug-ins and both hives, and hostrun's
+    command line."""
+
+    def __init__(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="sample-tour-")
+        self.env = dict(os.environ)
+        self.env.pop("VANTOREL_REGISTRY_DIR", None)
+        self.env.update({
+            "VANTOREL_HKLM_DIR": os.path.join(self.folder.name, "hklm"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder.name, "config"),
+            "VANTOREL_PREFIX": ARGS.prefix,
+            "VANTOREL_COMMON_DIR": ARGS.common,
+        })
+        os.makedirs(self.env["VANTOREL_HKLM_DIR"])
+        os.makedirs(self.env["XDG_CONFIG_HOME"])
+        registered = subprocess.run([ARGS.register, ARGS.install_folder], env=self.env,
+                                    capture_output=True, text=True)
+        if registered.returncode != 0:
+            raise AssertionError("InstallPath not registered: " + registered.stderr)
+        self.plug_ins = os.path.join(self.folder.name, "plug-ins")
+        geo = os.path.join(ARGS.prefix, "lib/vantorel/plug-ins/plotwise/geo.api")
+        for module, below in ((geo, "plotwise/geo.api"), (ARGS.pinlore, "pinlore/pinlore.api")):
+            os.makedirs(os.path.dirname(os.path.join(self.plug_ins, below)), exist_ok=True)
+            os.symlink(module, os.path.join(self.plug_ins, below))
+
+    def command(self, *args):
+        return [ARGS.hostrun, "--plugins", self.plug_ins, *args]
+
+    def write(self, name, text):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "w", encoding="utf-8") as script:
+            script.write(text)
+        return path
+
+    def start(self, *args):
+        """hostrun running on the display, its output (and errors) a pipe."""
+        return subprocess.Popen(self.command(*args), env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+
+    def run(self, *args, display=True):
+        env = dict(self.env)
+        if not display:
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+        # A run that hangs is stopped by ctest's time-out.
+        return subprocess.run(self.command(*args), env=env, capture_output=True, text=True)
+
+    def close(self):
+        self.folder.cleanup()
+
+
+class SampleTour(unittest.TestCase):
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+
+    def test_the_tour_passes_on_a_display(self):
+        self.assertTrue(os.environ.get("DISPLAY"), "the tour needs a display: run under xvfb-run")
+        run = self.hostrun.run(ARGS.tour)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
+        self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
+
+    def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
+        script = self.hostrun.write("no-display.hostrun", "\n".join([
+            "expect \"plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister\"",
+            "open " + os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"),
+            "move 100 100",
+            "close",
+            "expect \"closed view 1\"",
+            ""]))
+        run = self.hostrun.run(script, display=False)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        # wx does not start: no box (the language warning is one), no window.
+        self.assertNotIn("modal begin", run.stdout)
+        self.assertNotIn("message box", run.stderr)
+        self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
+
+    def test_without_pinlore_the_plug_in_says_so_on_the_error_stream(self):
+        # Before wx starts, the seam's default answerer takes the box.
+        os.remove(os.path.join(self.hostrun.plug_ins, "pinlore/pinlore.api"))
+        run = self.hostrun.run(self.hostrun.write("no-pinlore.hostrun", "echo\n"), display=False)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("plug-ins loaded: PXRW:GeoRegister\n", run.stdout)
+        self.assertIn("message box \"Vantorel Toolbar\": The Pinlore Toolbar is required", run.stderr)
+
+
+def output_of(*args, stdin=None, env=None):
+    result = subprocess.run(list(args), input=stdin, capture_output=True, text=True, env=env)
+    if result.returncode != 0:
+        raise AssertionError(f"{args[0]} failed: {result.stderr}")
+    return result.stdout
+
+
+class DisplayOracle:
+    """The texts the two displays show for a page point of the sample map."""
+
+    def __init__(self, sample_map):
+        # At 72 dots an inch a raster pixel is a page point.
+        info = json.loads(output_of("gdalinfo", "-json", "--config", "GDAL_PDF_DPI", "72", sample_map))
+        self.transform = info["geoTransform"]
+        self.page_height = info["size"][1]
+
+    def easting_northing(self, page_x, page_y):
+        g = self.transform
+        column, row = page_x, self.page_height - page_y
+        return g[0] + column * g[1] + row * g[2], g[3] + column * g[4] + row * g[5]
+
+    def texts(self, page_x, page_y):
+        """(longitude, latitude) as the first display shows them by default
+        ("DD MM.MMM" and the hemisphere), and the second one's MGRS text."""
+        easting, northing = self.easting_northing(page_x, page_y)
+        lon, lat = map(float, output_of(
+            "cs2cs", "-f", "%.9f", "EPSG:32633", "+to", "+proj=longlat", "+datum=WGS84",
+            stdin=f"{easting!r} {northing!r}\n").split()[:2])
+        mgrs = output_of("GeoConvert", "-m", "-p", "0", stdin=f"{lat:.9f} {lon:.9f}\n").strip().replace(" ", "")
+        return degrees_minutes(lon, "W", "E"), degrees_minutes(lat, "S", "N"), mgrs
+
+
+def degrees_minutes(angle, negative, positive):
+    thousandths = round(abs(angle) * 60000)
+    degrees, minutes = divmod(thousandths, 60000)
+    letter = negative if angle < 0 else positive
+    return f"{degrees:02d} {minutes // 1000:02d}.{minutes % 1000:03d} {letter}"
+
+
+# A coordinate text of either display: it must not show for a point off the map.
+COORDINATE_TEXT = re.compile(r"^(\d+ \d\d\.\d{3} [EWNS]|\d{1,2}[C-X] ?[A-Z]{2}( ?\d+)+)$")
+
+
+def blocks(output):
+    """The output as (command, lines beneath it), in order."""
+    found = []
+    for line in output.splitlines():
+        if line.startswith("> "):
+            found.append((line[2:], []))
+        elif found:
+            found[-1][1].append(line)
+    return found
+
+
+def page_point(lines, device_x, device_y):
+    for line in lines:
+        match = re.search(rf"device {device_x} {device_y}, page (\S+) (\S+):", line)
+        if match:
+            return float(match.group(1)), float(match.group(2))
+    raise AssertionError(f"no page point for device {device_x} {device_y} in {lines}")
+
+
+def window_labels(lines):
+    return [m.group(1) for m in (re.match(r'^\s+label "(.*)"$', line) for line in lines) if m]
+
+
+class MiniDisplays(unittest.TestCase):
+    # Device points at zoom 2: each is half a page point off a whole one,
+    # 12.5 m off a whole metre, so that no text is on a rounding edge.
+    INSIDE = [(203, 201), (581, 161), (401, 301), (121, 479), (691, 459)]
+    OUTSIDE = (41, 41)  # in the margin, left of the map frame
+
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+        self.sample_map = os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf")
+        self.oracle = DisplayOracle(self.sample_map)
+
+    def start_of_script(self):
+        return ["show windows", f"expect \"{LANGUAGE_BOX}\"", "answer OK", "open " + self.sample_map, "zoom 2"]
+
+    def check_point(self, move_lines, show_lines, device_point):
+        page = page_point(move_lines, *device_point)
+        labels = window_labels(show_lines)
+        # The display groups the reference's parts; GeoConvert does not.
+        shown = labels + [label.replace(" ", "") for label in labels]
+        for text in self.oracle.texts(*page):
+            self.assertIn(text, shown, f"device {device_point}, page {page}: {labels}")
+
+    def test_the_displays_follow_scripted_cursor_moves(self):
+        lines = self.start_of_script()
+        for x, y in self.INSIDE + [self.OUTSIDE]:
+            lines += [f"move {x} {y} device", "show windows"]
+        lines.append("close")
+        run = self.hostrun.run(self.hostrun.write("displays.hostrun", "\n".join(lines) + "\n"))
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
+
+        found = blocks(run.stdout)
+        moves = [i for i, (command, _) in enumerate(found) if command.startswith("move ")]
+        self.assertEqual(len(moves), len(self.INSIDE) + 1, run.stdout)
+        for at, point in zip(moves, self.INSIDE):
+            self.assertEqual(found[at + 1][0], "show windows")
+            self.check_point(found[at][1], found[at + 1][1], point)
+        outside = window_labels(found[moves[-1] + 1][1])
+        self.assertIn(NO_VALUE, outside, run.stdout)
+        self.assertEqual([t for t in outside if COORDINATE_TEXT.match(t)], [], run.stdout)
+
+    def test_the_displays_follow_a_persons_pointer(self):
+        script = self.hostrun.write("interact.hostrun", "\n".join(
+            self.start_of_script() + ["interact", "show windows", "close"]) + "\n")
+        process = self.hostrun.start(script)
+        output = []
+
+        def read_until(text):
+            for line in process.stdout:
+                output.append(line)
+                if text in line:
+                    return
+            self.fail(f"hostrun ended before printing {text!r}:\n" + "".join(output))
+
+        try:
+            read_until("the session is the person's")
+            pid = str(process.pid)
+            view = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid,
+                             "--name", "^sample-utm33.pdf$").split()[0]
+            x, y = self.INSIDE[0]
+            # The view window holds the page view at its top-left.
+            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+            read_until(f"> move {x} {y} device")
+            read_until(f"device {x} {y}, page")
+            app = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^$").split()[0]
+            output_of("xdotool", "windowclose", app)
+            output.extend(process.stdout)
+        finally:
+            status = process.wait()
+            process.stdout.close()
+        text = "".join(output)
+        self.assertEqual(status, 0, text)
+        self.assertNotIn(SUPPORT_FILE_MISSING, text)
+
+        found = blocks(text)
+        moved = [lines for command, lines in found if command == f"move {x} {y} device"]
+        shown = [lines for command, lines in found if command == "show windows"]
+        self.assertTrue(moved and shown, text)
+        self.check_point(moved[-1], shown[-1], (x, y))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ("--hostrun", "--register", "--pinlore", "--prefix", "--common", "--install-folder", "--tour"):
+        parser.add_argument(name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()
