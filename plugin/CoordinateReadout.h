@@ -90,8 +90,9 @@ public:
     String elevationUnit(const libacro::CursorLocation& location) const;
 
     // Shows the texts in the holder's window (plugin/minidisplay/), making
-    // a new window where there is none or its layout no longer fits: true
-    // when one was made. Without wx running nothing is shown.
+    // a new window where there is none or its layout no longer fits, and
+    // widening it where a text does not fit: true when one was made or
+    // widened (it must be placed again). Without wx running nothing is shown.
     bool refreshDisplay(orvanta::MiniDisplays::MiniDisplayHolder& holder) const;
 
     // The three ways update formats a location that lies in a map frame.

@@ -184,12 +184,12 @@ void MCDlgController::destroyBearingDisplay() {
 }
 
 bool MCDlgController::refreshEntries(const libacro::CursorLocation& location) {
-    bool recreated = false;
+    bool reshaped = false;
     for (Entry& entry : entries_) {
         entry.readout->update(location);
-        recreated = entry.readout->refreshDisplay(*entry.holder) || recreated;
+        reshaped = entry.readout->refreshDisplay(*entry.holder) || reshaped;
     }
-    return recreated;
+    return reshaped;
 }
 
 void MCDlgController::update(toolkit::Subject*, toolkit::EventArgs* args) {
@@ -200,9 +200,9 @@ void MCDlgController::update(toolkit::Subject*, toolkit::EventArgs* args) {
     if (auto* move = dynamic_cast<Events::MouseMoveEvent*>(args)) {
         if (!move->pageView || host::avDocGetPDDoc(host::avPageViewGetAVDoc(move->pageView)) != document_)
             return;
-        const bool recreated = refreshEntries(libacro::sharedCursorLocation());
+        const bool reshaped = refreshEntries(libacro::sharedCursorLocation());
         destroyBearingDisplay();
-        if (recreated || libacro::activeDocInBrowser())
+        if (reshaped || libacro::activeDocInBrowser())
             positionDisplays();
     } else if (auto* move3D = dynamic_cast<Events::MouseMove3DEvent*>(args)) {
         if (!move3D->docView || host::avDocGetPDDoc(move3D->docView) != document_)

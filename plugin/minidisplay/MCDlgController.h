@@ -85,7 +85,7 @@ public:
 
 private:
     // Updates every readout from the location and refreshes its window;
-    // true when a window was made anew.
+    // true when a window was made anew or widened.
     bool refreshEntries(const libacro::CursorLocation& location);
     void preferencesSaved();
     void destroyBearingDisplay();

@@ -41,6 +41,8 @@ int scaledHeight(int pixels) { return static_cast<int>(pixels * libacro::screenS
 constexpr long kLabelStyle = wxALIGN_LEFT | wxST_NO_AUTORESIZE;
 constexpr long kValueStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
 const char* const kNoValue = "-- --";
+// Room beside a text's own width, so that a text that just fits is not cut.
+constexpr int kTextPadding = 2;
 
 } // namespace
 
@@ -109,7 +111,27 @@ void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1,
             labels_[row]->SetLabel(pair[0]);
         if (values_[row])
             values_[row]->SetLabel(pair[1]);
+        widenToFit(labels_[row]);
+        widenToFit(values_[row]);
     }
+}
+
+void miniDlg::widenToFit(wxStaticText* control) {
+    if (!control)
+        return;
+    const int needed = control->GetTextExtent(control->GetLabel()).x + kTextPadding;
+    const wxSize size = control->GetMinSize();
+    if (needed <= size.x)
+        return;
+    control->SetMinSize(wxSize(needed, size.y));
+    GetSizer()->SetSizeHints(this);
+    grown_ = true;
+}
+
+bool miniDlg::takeGrown() {
+    const bool grown = grown_;
+    grown_ = false;
+    return grown;
 }
 
 void miniDlg::updateReadout(bool longitudeFirst) {

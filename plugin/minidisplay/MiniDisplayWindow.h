@@ -60,6 +60,10 @@ public:
                             const wxString& value2, const wxString& label3, const wxString& value3);
     // Layouts 0 and 1 only: when the order changes, swaps rows 1 and 2.
     void updateReadout(bool longitudeFirst);
+    // Whether a text set since the last call was wider than its control, so
+    // that the control and the window grew (and the window must be placed
+    // again); clears the flag.
+    bool takeGrown();
     // Button face and text; frozen: highlight and highlight text; else
     // outside: red with the highlight text.
     void refreshColours();
@@ -80,6 +84,10 @@ public:
     void onClick(wxMouseEvent& event);
 
 private:
+    // The widths the layouts give suit a narrower font than GTK's: a text
+    // that does not fit widens its control (never narrows it), so that no
+    // reference or coordinate is cut off.
+    void widenToFit(wxStaticText* control);
     void keepAboveHost(wxWindow* parent);
     ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);
 
@@ -88,6 +96,7 @@ private:
     int layoutType_;
     bool frozen_ = false;
     bool outside_ = false;
+    bool grown_ = false;
     // value 1..3, label 1..3
     ClickableStaticText* values_[3] = {nullptr, nullptr, nullptr};
     ClickableStaticText* labels_[3] = {nullptr, nullptr, nullptr};

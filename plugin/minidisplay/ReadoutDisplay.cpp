@@ -50,7 +50,7 @@ bool CoordinateReadout::refreshDisplay(MiniDisplayHolder& holder) const {
                               toWx(labels_[2]), toWx(values_[2]));
     if (display_.isGeographic() && coordSysLabel().find("LOCAL_CS") < 0)
         window.updateReadout(UserPreferences::geographicDisplayOrderXY().value());
-    return recreated;
+    return window.takeGrown() || recreated;
 }
 
 } // namespace vantorel::plugin

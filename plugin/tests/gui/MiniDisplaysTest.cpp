@@ -147,10 +147,17 @@ protected:
         EXPECT_EQ(inboxRect.y, page.y + page.height - inboxRect.height - 4);
     }
 
+    // Each display shows its readout's lines, every text whole in its control.
     static void expectTextsOfReadouts(host::AVDoc view) {
         for (auto& entry : controllerOf(view).entries()) {
             const miniDlg& window = *entry.holder->window;
             EXPECT_EQ(shownRows(window), readoutRows(*entry.readout, window.gridLayout(), window.elevationRow()));
+            for (int row = 1; row <= 3; ++row)
+                for (const wxStaticText* text : {window.labelControl(row), window.valueControl(row)}) {
+                    if (text) {
+                        EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << utf8(text->GetLabel());
+                    }
+                }
         }
     }
 
