@@ -10,6 +10,7 @@
 #include "plugin/tests/gui/ChildScenario.h"
 
 #include "host/AVApp.h"
+#include "host/PlugInLoader.h"
 #include "platform/Registry.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/TempFolder.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,27 @@ struct Session {
     void addModule(const char* module, const std::string& name, Problems& problems) const {
         problems.check(name + " linked into the plug-in folder",
                        symlink(module, folder.pathOf("plug-ins/plotwise/" + name).c_str()) == 0);
+    }
+};
+
+// geo.api loaded by the host's loader from the session's "plotwise" folder,
+// the boxes it shows recorded and what the loader prints kept. beforeLoad
+// runs between the session's set-up and the load (another module linked
+// into the folder, a file geo reads at start-up). The loader's destruction,
+// first of the members, unloads what is still loaded.
+struct LoadedGeo {
+    Session session;
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped{answerer};
+    std::ostringstream printed;
+    host::PlugInLoader loader{printed};
+
+    explicit LoadedGeo(Problems& problems, const World& world = World(),
+                       const std::function<void(Session&)>& beforeLoad = nullptr)
+        : session(world, problems) {
+        if (beforeLoad)
+            beforeLoad(session);
+        loader.load(session.pluginsFolder + "/plotwise");
     }
 };
 

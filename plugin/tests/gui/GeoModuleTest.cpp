@@ -45,6 +45,7 @@ namespace vt = vantorel::testing;
 using geo_module_test::boxesWith;
 using geo_module_test::environment;
 using geo_module_test::inChild;
+using geo_module_test::LoadedGeo;
 using geo_module_test::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
@@ -92,41 +93,34 @@ bool productMenuExists() {
 
 TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
     inChild([](Problems& problems) {
-        World world;
-        Session session(world, problems);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        {
-            host::PlugInLoader loader(printed);
-            loader.load(session.pluginsFolder + "/plotwise");
-            const std::vector<host::Atom> loaded = loader.loaded();
-            problems.check("geo loaded", loaded.size() == 1 && host::atomToString(loaded[0]) == "PXRW:GeoRegister");
-            // Export, import and initialisation each left their mark.
-            problems.check("the table is served",
-                           bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
-            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "1");
-            problems.check("product menu", productMenuExists());
-            problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
-            problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
-            problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
-            problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "0");
-            // GDAL's and PROJ's own data folders.
-            const char* gdalData = CPLGetConfigOption("GDAL_DATA", nullptr);
-            problems.check("GDAL_DATA holds gdalvrt.xsd",
-                           gdalData && access((std::string(gdalData) + "/gdalvrt.xsd").c_str(), R_OK) == 0);
-            problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
-            problems.check("log has Initialized Plugin", session.log().find("Initialized Plugin") != std::string::npos);
-            const size_t preferencesBefore = preferenceCount();
-            problems.check("wx runs", wxApp::GetInstance() != nullptr);
-            loader.unloadAll();
-            problems.check("nothing loaded after unload", loader.loaded().empty());
-            // geo was the only wx user: it cleaned wx up.
-            problems.check("wx cleaned up", wxApp::GetInstance() == nullptr);
-            problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
-        }
-        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
-        problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
+        LoadedGeo geo(problems);
+        const std::vector<host::Atom> loaded = geo.loader.loaded();
+        problems.check("geo loaded", loaded.size() == 1 && host::atomToString(loaded[0]) == "PXRW:GeoRegister");
+        // Export, import and initialisation each left their mark.
+        problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
+        problems.equal("pinlore boxes", std::to_string(boxesWith(geo.answerer, kPinloreMessage)), "1");
+        problems.check("product menu", productMenuExists());
+        problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
+        problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
+        problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
+        problems.equal("support-file boxes", std::to_string(boxesWith(geo.answerer, kSupportMessage)), "0");
+        // GDAL's and PROJ's own data folders.
+        const char* gdalData = CPLGetConfigOption("GDAL_DATA", nullptr);
+        problems.check("GDAL_DATA holds gdalvrt.xsd",
+                       gdalData && access((std::string(gdalData) + "/gdalvrt.xsd").c_str(), R_OK) == 0);
+        problems.check("PROJ_LIB holds proj.db", access((environment("PROJ_LIB") + "/proj.db").c_str(), R_OK) == 0);
+        problems.check("log has Initialized Plugin",
+                       geo.session.log().find("Initialized Plugin") != std::string::npos);
+        const size_t preferencesBefore = preferenceCount();
+        problems.check("wx runs", wxApp::GetInstance() != nullptr);
+        geo.loader.unloadAll();
+        problems.check("nothing loaded after unload", geo.loader.loaded().empty());
+        // geo was the only wx user: it cleaned wx up.
+        problems.check("wx cleaned up", wxApp::GetInstance() == nullptr);
+        problems.check("preferences saved at unload", preferenceCount() > preferencesBefore);
+        problems.check("log has Unloaded Plugin", geo.session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("loader printed no failure: " + geo.printed.str(),
+                       geo.printed.str().find("geo.api") == std::string::npos);
     });
 }
 
@@ -135,13 +129,7 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
 // closes, and none left behind by unload.
 TEST(GeoModule, PropertiesMenuItemShowsOneDialogPerDocument) {
     inChild([](Problems& problems) {
-        World world;
-        Session session(world, problems);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        host::PlugInLoader loader(printed);
-        loader.load(session.pluginsFolder + "/plotwise");
+        LoadedGeo geo(problems);
         const std::string sample = std::string(VANTOREL_TEST_PREFIX_DIR) + "/share/vantorel/samples/sample-utm33.pdf";
         const host::AVMenuItem item = host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), "PXRW:GeoProperties");
         problems.check("menu item", bool(item));
@@ -164,11 +152,12 @@ TEST(GeoModule, PropertiesMenuItemShowsOneDialogPerDocument) {
         problems.equal("a new dialog for the reopened document", std::to_string(host::avWinModelessWindows().size()),
                        std::to_string(withDialog));
         host::avMenuItemRelease(item);
-        loader.unloadAll();
+        geo.loader.unloadAll();
         problems.equal("unload takes the open dialog and the hidden parent out",
                        std::to_string(host::avWinModelessWindows().size()), std::to_string(before));
         host::driver::close(view);
-        problems.check("loader printed no failure: " + printed.str(), printed.str().find("geo.api") == std::string::npos);
+        problems.check("loader printed no failure: " + geo.printed.str(),
+                       geo.printed.str().find("geo.api") == std::string::npos);
     });
 }
 
@@ -176,14 +165,9 @@ TEST(GeoModule, MissingMagneticModelIsReportedOnce) {
     inChild([](Problems& problems) {
         World world;
         world.withMagneticModel = false;
-        Session session(world, problems);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        host::PlugInLoader loader(printed);
-        loader.load(session.pluginsFolder + "/plotwise");
-        problems.equal("support-file boxes", std::to_string(boxesWith(answerer, kSupportMessage)), "1");
-        loader.unloadAll();
+        LoadedGeo geo(problems, world);
+        problems.equal("support-file boxes", std::to_string(boxesWith(geo.answerer, kSupportMessage)), "1");
+        geo.loader.unloadAll();
     });
 }
 
@@ -192,21 +176,16 @@ TEST(GeoModule, BrowserHostWithoutWebPluginStaysPassive) {
         World world;
         world.inBrowser = true;
         world.enableWebPlugin = false;
-        Session session(world, problems);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        host::PlugInLoader loader(printed);
-        loader.load(session.pluginsFolder + "/plotwise");
-        problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
+        LoadedGeo geo(problems, world);
+        problems.equal("loaded", std::to_string(geo.loader.loaded().size()), "1");
         problems.check("no table", !host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0));
-        problems.equal("boxes", std::to_string(answerer.boxes().size()), "0");
+        problems.equal("boxes", std::to_string(geo.answerer.boxes().size()), "0");
         problems.check("no product menu", !productMenuExists());
         problems.check("no toolbar", !host::avAppGetToolBarByName("PXRW:GISBar"));
         problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), "<unset>");
         const size_t preferencesBefore = preferenceCount();
-        loader.unloadAll();
-        problems.check("no log written", vt::readFile(session.logFile).empty());
+        geo.loader.unloadAll();
+        problems.check("no log written", vt::readFile(geo.session.logFile).empty());
         problems.equal("preferences unchanged", std::to_string(preferenceCount()), std::to_string(preferencesBefore));
     });
 }
@@ -216,18 +195,13 @@ TEST(GeoModule, BrowserHostWithWebPluginLoads) {
         World world;
         world.inBrowser = true;
         world.enableWebPlugin = true;
-        Session session(world, problems);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        host::PlugInLoader loader(printed);
-        loader.load(session.pluginsFolder + "/plotwise");
+        LoadedGeo geo(problems, world);
         problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
         problems.check("product menu", productMenuExists());
         // Another wx user still has a window: geo leaves wx running.
         auto* otherWindow = new wxFrame(nullptr, wxID_ANY, "another plug-in's window");
-        loader.unloadAll();
-        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        geo.loader.unloadAll();
+        problems.check("log has Unloaded Plugin", geo.session.log().find("Unloaded Plugin") != std::string::npos);
         problems.check("wx still runs", wxApp::GetInstance() != nullptr);
         otherWindow->Destroy();
     });
@@ -235,41 +209,30 @@ TEST(GeoModule, BrowserHostWithWebPluginLoads) {
 
 TEST(GeoModule, DamagedCollaborationStoreIsKeptAndLoadingGoesOn) {
     inChild([](Problems& problems) {
-        World world;
-        Session session(world, problems);
-        servePinloreTable();
         const std::string damaged = "<TWX><Store><unclosed";
-        const std::string store =
-            session.folder.write("user-data/Vantorel Technologies/Vantorel Suite/VantorelCollaboration.twx", damaged);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        {
-            host::PlugInLoader loader(printed);
-            loader.load(session.pluginsFolder + "/plotwise");
-            problems.equal("loaded", std::to_string(loader.loaded().size()), "1");
-            problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
-            loader.unloadAll();
-        }
+        std::string store;
+        LoadedGeo geo(problems, World(), [&](Session& session) {
+            servePinloreTable();
+            store = session.folder.write("user-data/Vantorel Technologies/Vantorel Suite/VantorelCollaboration.twx",
+                                         damaged);
+        });
+        problems.equal("loaded", std::to_string(geo.loader.loaded().size()), "1");
+        problems.equal("pinlore boxes", std::to_string(boxesWith(geo.answerer, kPinloreMessage)), "0");
+        geo.loader.unloadAll();
         problems.equal("the damaged file is untouched", vt::readFile(store), damaged);
-        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("log has Unloaded Plugin", geo.session.log().find("Unloaded Plugin") != std::string::npos);
     });
 }
 
 TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
     inChild([](Problems& problems) {
-        World world;
-        Session session(world, problems);
-        problems.check("stand-in linked into the plug-in folder",
-                       symlink(VANTOREL_TEST_PINLORE_MODULE,
-                               session.folder.pathOf("plug-ins/plotwise/pinlore.api").c_str()) == 0);
-        platform::RecordingAnswerer answerer;
-        platform::ScopedAnswerer scoped(answerer);
-        std::ostringstream printed;
-        host::PlugInLoader loader(printed);
-        loader.load(session.pluginsFolder + "/plotwise");
-        problems.equal("loaded", std::to_string(loader.loaded().size()), "2");
-        problems.equal("pinlore boxes", std::to_string(boxesWith(answerer, kPinloreMessage)), "0");
+        LoadedGeo geo(problems, World(), [&problems](Session& session) {
+            problems.check("stand-in linked into the plug-in folder",
+                           symlink(VANTOREL_TEST_PINLORE_MODULE,
+                                   session.folder.pathOf("plug-ins/plotwise/pinlore.api").c_str()) == 0);
+        });
+        problems.equal("loaded", std::to_string(geo.loader.loaded().size()), "2");
+        problems.equal("pinlore boxes", std::to_string(boxesWith(geo.answerer, kPinloreMessage)), "0");
         const host::HFT recordTable = host::hftAcquire(host::atomFromString("TEST:PINLORE:RECORD"), 0);
         problems.check("record table", bool(recordTable));
         if (recordTable) {
@@ -291,13 +254,13 @@ TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
             const host::AVDoc view = host::avDocOpenFromPDDoc(document);
             host::avDocClose(view);
         }
-        loader.unloadAll();
+        geo.loader.unloadAll();
         if (document) {
             const host::AVDoc view = host::avDocOpenFromPDDoc(document);
             host::avDocClose(view);
             host::pdDocClose(document);
         }
-        problems.check("log has Unloaded Plugin", session.log().find("Unloaded Plugin") != std::string::npos);
+        problems.check("log has Unloaded Plugin", geo.session.log().find("Unloaded Plugin") != std::string::npos);
     });
 }
 

@@ -41,6 +41,7 @@
 namespace {
 
 using geo_module_test::inChild;
+using geo_module_test::LoadedGeo;
 using geo_module_test::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
@@ -57,20 +58,16 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // geo.api with both stand-ins, loaded; the stand-ins' tables acquired.
-struct LoadedModules {
-    Session session;
-    platform::RecordingAnswerer answerer;
-    platform::ScopedAnswerer scoped{answerer};
-    std::ostringstream printed;
-    host::PlugInLoader loader{printed};
+struct LoadedModules : LoadedGeo {
     host::HFT calls;
     host::HFT pinloreRecord;
     host::HFT threeDRecord;
 
-    LoadedModules(Problems& problems, const World& world = World()) : session(world, problems) {
-        session.addModule(VANTOREL_TEST_PINLORE_MODULE, "pinlore.api", problems);
-        session.addModule(VANTOREL_TEST_THREED_MODULE, "threed.api", problems);
-        loader.load(session.pluginsFolder + "/plotwise");
+    LoadedModules(Problems& problems, const World& world = World())
+        : LoadedGeo(problems, world, [&problems](Session& session) {
+              session.addModule(VANTOREL_TEST_PINLORE_MODULE, "pinlore.api", problems);
+              session.addModule(VANTOREL_TEST_THREED_MODULE, "threed.api", problems);
+          }) {
         problems.equal("loaded", std::to_string(loader.loaded().size()), "3");
         calls = host::hftAcquire(host::atomFromString(stand_in::kPinloreCallsTable), 0);
         pinloreRecord = host::hftAcquire(host::atomFromString(stand_in::kPinloreRecordTable), 0);
