@@ -3,7 +3,8 @@
 //
 // load takes every file ending in ".api" of the folder and of its subfolders
 // (one level down; deeper ones are not looked at), in the order of their
-// paths below the folder ("a.api" before "plotwise/geo.api"): each is opened with dlopen(RTLD_NOW | RTLD_LOCAL), its PlugInMain called with
+// paths below the folder ("a.api" before "plotwise/geo.api"): each is
+// opened with dlopen(RTLD_NOW | RTLD_LOCAL), its PlugInMain called with
 // handshake version 0x20000 and a fresh extension. A file that does not
 // open, has no PlugInMain, answers false or another version is not loaded.
 // Then every loaded plug-in exports its tables, then every one imports and
