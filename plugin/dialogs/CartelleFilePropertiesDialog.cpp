@@ -237,7 +237,18 @@ geokit::GeoPage* CartelleFilePropertiesDialog::pageOfItem(const wxTreeItemId& it
     geokit::GeoDoc* doc = geoDoc();
     if (!data || !doc || data->value() >= doc->pageCount())
         return nullptr;
-    return doc->page(data->value());
+    geokit::GeoPage* page = doc->page(data->value());
+    // Pages inserted, moved or deleted since the tree was filled shift the
+    // indexes: the page at the node's index is the node's page only while it
+    // still holds one of the node's map frames.
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree_->GetFirstChild(item, cookie); page && child.IsOk();
+         child = tree_->GetNextChild(item, cookie)) {
+        const auto* mapframe = dynamic_cast<const MapframeItemData*>(tree_->GetItemData(child));
+        if (mapframe && page->mapframeById(mapframe->value()))
+            return page;
+    }
+    return nullptr;
 }
 
 void CartelleFilePropertiesDialog::OnTreeSelChanged(wxTreeEvent& event) {

@@ -89,6 +89,8 @@ private:
     // when inList is set; the name is translated.
     void addRow(const char* name, const wxString& value, bool inList);
     geokit::GeoDoc* geoDoc() const;
+    // The page of a page node; null when the page at its index holds none of
+    // the node's map frames any more (pages moved since the tree was filled).
     geokit::GeoPage* pageOfItem(const wxTreeItemId& item) const;
     // Undoes registerWithHost; does nothing the second time.
     void endRegistration();

@@ -277,6 +277,36 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     EXPECT_TRUE(text->IsEmpty());
 }
 
+// The tree is not filled again while the dialog is open: once pages have
+// moved in the document, a page node no longer finds its page at its index
+// and shows nothing rather than the rows of the page now there.
+TEST_F(FilePropertiesDialog, APageNodeWhosePageMovedShowsNothing) {
+    host::AVDoc view;
+    plugin::CartelleFilePropertiesDialog* dialog = openAndShow(view);
+    ASSERT_NE(dialog, nullptr);
+    wxTreeCtrl* tree = dialog->tree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId page = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_EQ(tree->GetItemText(page), "Page 3");
+
+    // The third page becomes the first: the second, without map frames, is
+    // now at the node's index.
+    geokit::GeoDoc* doc = libacro::AVDocManager::instance().geoDocFor(host::avDocGetPDDoc(view));
+    ASSERT_EQ(doc->pageCount(), 3u);
+    doc->insertPage(doc->takePage(2), 0);
+    ASSERT_EQ(doc->page(2)->mapframeCount(), 0u);
+
+    tree->SelectItem(page);
+    EXPECT_EQ(dialog->propertyList()->GetItemCount(), 0);
+    EXPECT_TRUE(dialog->detailText()->IsEmpty());
+
+    // Moved back, the node finds its page again.
+    doc->insertPage(doc->takePage(0), 2);
+    tree->SelectItem(tree->GetRootItem());
+    tree->SelectItem(page);
+    EXPECT_EQ(listNames(dialog->propertyList()), (std::vector<std::string>{"Creator", "Producer", "Vendor"}));
+}
+
 TEST_F(FilePropertiesDialog, PointListsWithAndWithoutHeights) {
     yanal::Polygon points;
     points.add(yanal::Point(1.5, -2.25, 3.125));
