@@ -398,13 +398,16 @@ bool pluginUnload() {
         UserPreferences::instance().save();
         plotwise::notification::unregisterPluginNotifications();
         endFilePropertiesDialogs();
-        libacro::AVDocManager::instance().properties().remove("SERVER");
-        libacro::AVDocManager::destroyInstance();
-        host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        // The displays of documents still open go while the document
+        // manager still knows them: a locate-coordinate dialog showing one
+        // of their readouts gets its own back.
         if (auto* miniDisplays = orvanta::MiniDisplays::MCDlgControllerFactory::existing()) {
             miniDisplays->dropAllControllers();
             miniDisplays->removeWindowNotices();
         }
+        libacro::AVDocManager::instance().properties().remove("SERVER");
+        libacro::AVDocManager::destroyInstance();
+        host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
         libacro::destroyHiddenParentFrame();
         cleanUpWx();
         OGRCleanupAll();

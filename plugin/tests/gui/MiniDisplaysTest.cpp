@@ -20,10 +20,12 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
+#include "plugin/lifecycle/PluginLifecycle.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/gui/ChildScenario.h"
 #include "plugin/tests/gui/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
@@ -479,6 +481,32 @@ TEST_F(MiniDisplays, AThreeDFrameGivesElevationRowsAndTheBearingDisplay) {
     host::driver::moveCursor(view, 200, 200);  // over the page again: the bearing display goes
     EXPECT_EQ(controllerOf(view).bearingDisplay(), nullptr);
     host::windowsServeEvents();
+}
+
+// Unloading with a document still open: its controller goes while the
+// document is still known, so that a locate-coordinate dialog showing one of
+// its readouts gets its own back instead of keeping a freed one. Unloading
+// cleans wx up, so it runs in a child process.
+TEST_F(MiniDisplays, UnloadWithADocumentOpenGivesTheLocatorItsOwnReadoutBack) {
+    child_scenario::inChild([](child_scenario::Problems& problems) {
+        const host::AVDoc view = openMap();
+        acrokit::PdflGeoDoc* document = libacro::AVDocManager::instance().geoDocForAVDoc(view);
+        problems.check("map cached", document != nullptr);
+        if (!document)
+            return;
+        auto* locator = new wxFrame(nullptr, wxID_ANY, "locator");
+        document->properties().put(toolkit::String(libacro::kGeoLocatorDialogKey), locator);
+        plugin::CoordinateReadout* shown = controllerOf(view).entries()[1].readout.get();
+        auto& services = plugin::ShellServices::instance();
+        services.geoLocatorReadout = [&](void*) { return shown; };
+        services.geoLocatorUseReadout = [&](void*, plugin::CoordinateReadout* readout) { shown = readout; };
+
+        plugin::pluginActive = true;
+        plugin::pluginUnload();
+        problems.check("the locator shows its own readout again", shown == nullptr);
+        problems.equal("controllers left", factory().controllerCount(), std::size_t(0));
+        locator->Destroy();
+    });
 }
 
 } // namespace
