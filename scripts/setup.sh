@@ -1,29 +1,47 @@
 #!/usr/bin/env bash
 # Installs every Debian package listed in scripts/packages.txt that is missing.
-# Idempotent: apt-get runs (with one update first) only when something is missing.
+# Idempotent: apt-get runs (with one update first) only when something is
+# missing. Its log goes to build/setup-apt.log; only a failure prints it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
 
-missing=()
+wanted=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+  wanted+=("$pkg")
 done < "$here/packages.txt"
 
+# One dpkg-query for the whole list: it prints the packages it knows and
+# complains (exit status 1) about the others, which are missing too.
+declare -A installed=()
+while read -r pkg status; do
+  [[ "$status" == "install ok installed" ]] && installed[$pkg]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+missing=()
+for pkg in "${wanted[@]}"; do
+  [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
+done
+
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+
 if ((${#missing[@]})); then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
+  mkdir -p "$root/build"
+  log=$root/build/setup-apt.log
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if ! { "${sudo_cmd[@]}" apt-get update -q &&
+         "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } > "$log" 2>&1; then
+    echo "error: package installation failed; the end of $log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+  echo "Installed (log: build/setup-apt.log)"
 fi
 
 # A decimal-comma locale, so that the tests proving number texts never depend
 # on the process locale have one to switch to.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8" >&2
 fi
