@@ -360,13 +360,34 @@ def copy_aliases(proj, out):
 GT_COLUMNS = ("CODE", "NAME", "ELLIPSOID", "DELTAX", "SIGMAX", "DELTAY", "SIGMAY", "DELTAZ")
 
 
-def read_gt_datums(path):
+# Rows of gt_datum.csv whose fields were run together (decimal commas and
+# quotes out of place), so that their shift cannot be read from the row: the
+# code's description and ellipsoid, and the EPSG transformation that holds the
+# same three-parameter shift to WGS 84.
+RUN_TOGETHER_ROWS = {
+    "SGM": ("SELVAGEM GRANDE 1938, Salvage Is", "IN", 1965),  # Selvagem Grande to WGS 84 (1)
+}
+
+
+def epsg_translation(proj, code):
+    """The shift (dx, dy, dz) of EPSG's geocentric translation `code`, in metres."""
+    found = proj.execute(
+        "SELECT tx, ty, tz FROM helmert_transformation WHERE auth_name = 'EPSG' AND code = ? "
+        "AND method_code = '9603' AND translation_uom_code = '9001'", (str(code),)).fetchall()
+    if len(found) != 1:
+        raise GenerationError("no geocentric translation EPSG:%d in proj.db" % code)
+    return tuple(float(value) for value in found[0])
+
+
+def read_gt_datums(path, proj):
     """Rows of gt_datum.csv as (code, description, ellipsoid, dx, dy, dz, rx, ry, rz, ppm).
 
     Seven-parameter rows (codes ending in "-7") hold coordinate-frame rotations in
     arc-seconds and the scale as a ratio; they are stored as position-vector
     rotations and ppm. Their four last values are read from the row's end,
     because some of these rows lack one of the empty fields before them.
+    The rows of RUN_TOGETHER_ROWS take their shift from EPSG instead; any other
+    row whose shift cannot be read stops the generation.
     """
     rows = []
     with open(path, newline="", encoding="latin-1") as source:
@@ -378,12 +399,15 @@ def read_gt_datums(path):
             if not fields or not fields[0].strip():
                 continue
             code, name, ellipsoid = fields[0].strip(), fields[1].strip(), fields[2].strip()
+            if code in RUN_TOGETHER_ROWS:
+                name, ellipsoid, operation = RUN_TOGETHER_ROWS[code]
+                rows.append((code, name, ellipsoid) + epsg_translation(proj, operation) + (0.0,) * 4)
+                continue
             try:
                 dx, dy, dz = (float(fields[i]) for i in (3, 5, 7))
             except (ValueError, IndexError):
-                # A row whose fields were run together cannot be read reliably.
-                print("generate_geodb: skipped malformed datum row %s" % code)
-                continue
+                raise GenerationError("%s: datum row %s has no readable shift: %s"
+                                      % (path, code, ",".join(fields)))
             rotations, ppm = (0.0, 0.0, 0.0), 0.0
             if code.endswith("-7"):
                 tail = [float(value) for value in fields[8:] if value.strip()]
@@ -505,7 +529,7 @@ def build(args):
     done = False
     try:
         out.executescript(SCHEMA)
-        gt_rows = read_gt_datums(args.gt_datum)
+        gt_rows = read_gt_datums(args.gt_datum, proj)
         units = Units(proj)
         areas = areas_of_use(proj)
         with out:

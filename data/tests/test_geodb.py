@@ -239,6 +239,11 @@ class DatumShifts(Catalogue):
             expected = [float(rows[code][key]) for key in ("DELTAX", "DELTAY", "DELTAZ")] + [0.0] * 4
             self.assertEqual(list(shift[0]), expected, code)
         self.assertEqual(self.rows(DATUM_SHIFT_BY_CODE, "WGE"), [(0.0,) * 7])
+        # GDAL's row for SGM has its fields run together: its shift is EPSG's.
+        epsg = proj_db("SELECT tx, ty, tz FROM helmert_transformation WHERE auth_name = 'EPSG' "
+                       "AND name = 'Selvagem Grande to WGS 84 (1)'")
+        self.assertEqual(len(epsg), 1)
+        self.assertEqual(list(self.rows(DATUM_SHIFT_BY_CODE, "SGM")[0]), [float(v) for v in epsg[0]] + [0.0] * 4)
         self.assertEqual(self.rows(DATUM_SHIFT_BY_CODE, "NOPE"), [])
         self.assertEqual(self.rows(DATUM_SHIFT_BY_CODE, "gt_code"), [])
         listed = [code for code, _ in self.rows(FIND_DATUM_SHIFTS, "EUROPEAN 1950")]
