@@ -42,7 +42,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     hostrun+=(--interactive)
   fi
 else
-  hostrun=(xvfb-run -a "${hostrun[@]}")
+  hostrun=(scripts/virtual-display.sh "${hostrun[@]}")
 fi
 echo "Running: ${hostrun[*]} $tour"
 "${hostrun[@]}" "$tour"

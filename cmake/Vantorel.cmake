@@ -14,6 +14,27 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
+# Precompiled headers: heavy standard and third-party headers that most
+# sources of a target include anyway are parsed once per target instead of
+# once per source. Each target gets the standard set; folders add the sets
+# of the libraries their sources use (vantorel_precompile). VANTOREL_PCH=OFF
+# builds without them, which shows a source that leans on the precompiled
+# set instead of including what it uses.
+option(VANTOREL_PCH "Precompile the heavy common headers of each target" ON)
+set(VANTOREL_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <mutex> <set> <sstream> <string> <vector>)
+set(VANTOREL_PCH_GTEST <gtest/gtest.h>)
+set(VANTOREL_PCH_WX <wx/app.h> <wx/intl.h> <wx/string.h> <wx/frame.h> <wx/dialog.h> <wx/sizer.h>)
+set(VANTOREL_PCH_GDAL <cpl_conv.h> <ogr_spatialref.h>)
+set(VANTOREL_PCH_QPDF <qpdf/QPDF.hh> <qpdf/QPDFObjectHandle.hh>)
+
+# vantorel_precompile(<target> <headers...>): adds headers to the target's
+# precompiled set.
+function(vantorel_precompile target)
+  if(VANTOREL_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # vantorel_library(<name> [SHARED] [SOURCES <files...>] [EXCLUDE <folders...>]
 #                   [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
 # The static library <name> from SOURCES, or else from every .cpp of the
@@ -46,7 +67,12 @@ function(vantorel_library name)
   target_include_directories(${name} PUBLIC ${VANTOREL_ROOT})
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  vantorel_precompile(${name} ${VANTOREL_PCH_STD})
 endfunction()
+
+# The launcher of tests that need a display: a virtual display of their own,
+# whose number the X server picks itself, so that they run in parallel.
+set(VANTOREL_VIRTUAL_DISPLAY ${VANTOREL_ROOT}/scripts/virtual-display.sh)
 
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
 # anything themselves, ctest stops them after this many seconds.
@@ -62,7 +88,15 @@ function(vantorel_gtest_executable target)
   add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
+  # Test sources are mostly assertion macros, which take far longer to
+  # optimise under the sanitizers than they take to run unoptimised: the
+  # sanitizer builds compile them without optimisation (the code under test
+  # keeps its own level).
+  if(VANTOREL_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  vantorel_precompile(${target} ${VANTOREL_PCH_STD} ${VANTOREL_PCH_GTEST})
   target_compile_definitions(${target} PRIVATE
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VANTOREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
@@ -113,7 +147,7 @@ endfunction()
 # ThreadSanitizer build compiles only those, under the label "concurrency".
 # GUI names the test files (in tests/) that need a display: they make a
 # separate executable, <folder>_gui_tests, labelled "gui", whose suites each
-# run on a virtual display of their own (xvfb-run -a); the ThreadSanitizer
+# run on a virtual display of their own (VANTOREL_VIRTUAL_DISPLAY); the ThreadSanitizer
 # build leaves them out.
 # COMMON_DATA points the program at the generated common data folder before
 # main (testsupport/programs/CommonDataEnvironment.cpp), for tests that build
@@ -143,7 +177,7 @@ function(vantorel_tests label)
   vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${test_label})
   if(gui_sources AND NOT VANTOREL_SANITIZE STREQUAL "thread")
     vantorel_gtest_executable(${label}_gui_tests SOURCES ${gui_sources} LIBS ${ARG_LIBS}
-      LABEL gui TIMEOUT 120 LAUNCHER xvfb-run -a)
+      LABEL gui TIMEOUT 120 LAUNCHER ${VANTOREL_VIRTUAL_DISPLAY})
   endif()
 endfunction()
 

@@ -54,7 +54,7 @@ endif()
 # short script without one.
 if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   add_test(NAME sample_tour
-    COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
             --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
             --pinlore $<TARGET_FILE:plugin_test_pinlore>
             --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
@@ -63,7 +63,7 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   # The main job end to end: the coordinate displays over the map follow
   # scripted cursor moves and a real pointer.
   add_test(NAME main_job_displays
-    COMMAND xvfb-run -a $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
             --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
             --pinlore $<TARGET_FILE:plugin_test_pinlore>
             --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the build tree's hostrun with the geo plug-in on the sample map, as
 ./run.sh runs the staged one: the tour itself on the display this test runs
-on (xvfb-run), and short scripts without a display, where the plug-in shows
+on (a virtual display), and short scripts without a display, where the plug-in shows
 no windows, and without pinlore, whose box is answered on the error stream.
 
 MiniDisplays is the main job end to end: the two coordinate displays over
@@ -96,7 +96,7 @@ class SampleTour(unittest.TestCase):
         self.addCleanup(self.hostrun.close)
 
     def test_the_tour_passes_on_a_display(self):
-        self.assertTrue(os.environ.get("DISPLAY"), "the tour needs a display: run under xvfb-run")
+        self.assertTrue(os.environ.get("DISPLAY"), "the tour needs a display: run under scripts/virtual-display.sh")
         run = self.hostrun.run(ARGS.tour)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
