@@ -24,11 +24,22 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 
-# Compiler results are shared between clones of the repository.
+# Compiler results are shared between clones of the repository. ccache
+# caches sources compiled with a precompiled header only when told that
+# the header's macros and time stamps may be taken as they are.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 dir=build/$kind
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja "${options[@]}"
+  # CMake's findings go to a log; only a failed configuration prints them.
+  mkdir -p "$dir"
+  if ! cmake -S . -B "$dir" -G Ninja "${options[@]}" > "$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
+    rm -f "$dir/build.ninja"
+    exit 1
+  fi
 fi
+# Ninja's progress line with the time spent so far.
+export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %es] "}
 cmake --build "$dir" -j "${VANTOREL_JOBS:-$(nproc)}" ${1:+--target "$@"}
