@@ -406,9 +406,9 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
     EXPECT_TRUE(copy->modified());
     EXPECT_NE(Mapframe(nullptr).uuid(), frame.uuid());
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_THROW(frame.page(), vantorel::geokit::exception::InvalidPageException);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "geokit::Mapframe::page(): invalid page exception\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "geokit::Mapframe::page(): invalid page exception\n");
 
     Mapframe& null = Mapframe::nullMapframe();
     EXPECT_STREQ(null.errorText(), "This is a NULL Mapframe");
@@ -416,7 +416,7 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
     null.setErrorText(nullptr);
     EXPECT_EQ(&Mapframe::nullMapframe(), &null);
     EXPECT_STREQ(Mapframe::nullMapframe().errorText(), "This is a NULL Mapframe");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         null.page();
         ADD_FAILURE() << "page() of the NULL map frame returned";
@@ -424,7 +424,7 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
         EXPECT_EQ(e.code(), -1);
         EXPECT_STREQ(e.what(), "The document page is invalid");
     }
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST(Mapframe, Setters) {
