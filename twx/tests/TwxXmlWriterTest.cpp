@@ -46,7 +46,7 @@ std::string xmllintErrors(const std::string& path) {
     return result.ok() ? std::string() : "xmllint: " + result.output;
 }
 
-std::string fixturePath(const char* name) { return std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + name; }
+std::string xmlFixturePath(const char* name) { return std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + name; }
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -294,7 +294,7 @@ TEST_F(TwxXmlWriterTest, fixturesReadBackEqualAfterWriting) {
         // locations, default systems) is settled by the first reading of a
         // written document: from then on writing and reading agree.
         TwxStore fixture;
-        ASSERT_TRUE(importFile(fixturePath(name), fixture));
+        ASSERT_TRUE(importFile(xmlFixturePath(name), fixture));
         TwxStore firstGeneration;
         writeAndRead(fixture, firstGeneration, folder_.pathOf("first/written.twx"), false);
         roundTrip(firstGeneration);
