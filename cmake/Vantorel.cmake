@@ -35,6 +35,26 @@ function(vantorel_precompile target)
   endif()
 endfunction()
 
+# Unity builds: each library and test program compiles its sources in
+# batches of VANTOREL_UNITY_BATCH, so that the headers and the inline and
+# template code they share are compiled once a batch instead of once a
+# source. Names at file scope (anonymous namespaces, statics) must therefore
+# differ between the sources of one target. VANTOREL_UNITY=OFF compiles
+# every source alone, which shows a source that leans on an earlier one of
+# its batch instead of including what it uses.
+option(VANTOREL_UNITY "Compile each target's sources in batches" ON)
+set(VANTOREL_UNITY_BATCH 8)
+
+# vantorel_unity(<target>): compiles the target's sources in batches.
+function(vantorel_unity target)
+  if(VANTOREL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOREL_UNITY_BATCH})
+    # A test fixture in an anonymous namespace serves the tests of its own
+    # source; GCC takes the batched source for a header and warns.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # vantorel_library(<name> [SHARED] [SOURCES <files...>] [EXCLUDE <folders...>]
 #                   [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
 # The static library <name> from SOURCES, or else from every .cpp of the
@@ -68,6 +88,7 @@ function(vantorel_library name)
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   vantorel_precompile(${name} ${VANTOREL_PCH_STD})
+  vantorel_unity(${name})
 endfunction()
 
 # The launcher of tests that need a display: a virtual display of their own,
@@ -97,6 +118,7 @@ function(vantorel_gtest_executable target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   vantorel_precompile(${target} ${VANTOREL_PCH_STD} ${VANTOREL_PCH_GTEST})
+  vantorel_unity(${target})
   target_compile_definitions(${target} PRIVATE
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VANTOREL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"

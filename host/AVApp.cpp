@@ -67,7 +67,7 @@ AppConfig resolved(AppConfig config) {
     return config;
 }
 
-AppState& state() {
+AppState& appState() {
     static AppState* s = [] {
         auto* fresh = new AppState;  // never destroyed: plug-ins may call in at exit
         fresh->config = resolved(AppConfig{});
@@ -83,7 +83,7 @@ void avAppInitialize(const AppConfig& config) {
         raiseError(errors::BadParameter, "view size");
     if (config.majorVersion < 1)
         raiseError(errors::BadParameter, "major version");
-    AppState& s = state();
+    AppState& s = appState();
     s.config = resolved(config);
     s.clock = 0;
     s.idle.clear();
@@ -99,12 +99,12 @@ void avAppInitialize(const AppConfig& config) {
         uninstallGtkViewWindows();
 }
 
-int avAppMajorVersion() { return state().config.majorVersion; }
-bool avAppInBrowser() { return state().config.inBrowser; }
-const std::string& avAppLanguage() { return state().config.language; }
+int avAppMajorVersion() { return appState().config.majorVersion; }
+bool avAppInBrowser() { return appState().config.inBrowser; }
+const std::string& avAppLanguage() { return appState().config.language; }
 
 const std::string& avAppIdentity(int item) {
-    const AppConfig& c = state().config;
+    const AppConfig& c = appState().config;
     switch (item) {
     case IdentityName: return c.userName;
     case IdentityCorporation: return c.corporation;
@@ -115,29 +115,29 @@ const std::string& avAppIdentity(int item) {
     }
 }
 
-const std::string& avAppPluginsFolder() { return state().config.pluginsFolder; }
-int avAppViewWidth() { return state().config.viewWidth; }
-int avAppViewHeight() { return state().config.viewHeight; }
-bool avAppWindowsOn() { return state().config.windows; }
+const std::string& avAppPluginsFolder() { return appState().config.pluginsFolder; }
+int avAppViewWidth() { return appState().config.viewWidth; }
+int avAppViewHeight() { return appState().config.viewHeight; }
+bool avAppWindowsOn() { return appState().config.windows; }
 
 void avAppRegisterIdleProc(AVIdleProc proc, void* clientData, std::int32_t period) {
     if (!proc)
         raiseError(errors::BadParameter, "idle procedure");
     if (period < 0)
         raiseError(errors::BadParameter, "idle period");
-    AppState& s = state();
+    AppState& s = appState();
     const std::int64_t every = period < 1 ? 1 : period;
     s.idle.add(IdleEntry{proc, clientData, every, s.clock + every});
 }
 
 void avAppUnregisterIdleProc(AVIdleProc proc, void* clientData) {
-    state().idle.removeFirst([&](const IdleEntry& e) { return e.proc == proc && e.clientData == clientData; });
+    appState().idle.removeFirst([&](const IdleEntry& e) { return e.proc == proc && e.clientData == clientData; });
 }
 
 void avAppRunIdle(std::int64_t ticks) {
     if (ticks < 0)
         raiseError(errors::BadParameter, "idle ticks");
-    AppState& s = state();
+    AppState& s = appState();
     for (std::int64_t i = 0; i < ticks; ++i) {
         const std::int64_t now = ++s.clock;
         // Pending window events (and with them the timers and events of
@@ -154,10 +154,10 @@ void avAppRunIdle(std::int64_t ticks) {
     }
 }
 
-std::int64_t avAppIdleClock() { return state().clock; }
+std::int64_t avAppIdleClock() { return appState().clock; }
 
 void detail::dropIdleProcsOfModule(const void* moduleBase) {
-    state().idle.removeIf([&](const IdleEntry& e) { return procInModule(e.proc, moduleBase); });
+    appState().idle.removeIf([&](const IdleEntry& e) { return procInModule(e.proc, moduleBase); });
 }
 
 } // namespace host

@@ -59,7 +59,7 @@ struct MenuState {
     std::deque<std::optional<std::string>> popupAnswers;
 };
 
-MenuState& state() {
+MenuState& menuState() {
     static MenuState s;
     return s;
 }
@@ -74,21 +74,21 @@ void checkBar(AVMenubar bar) {
 
 MenuImpl& impl(AVMenu menu) {
     auto* m = static_cast<MenuImpl*>(menu.impl);
-    if (!m || !state().known.count(m) || !m->live)
+    if (!m || !menuState().known.count(m) || !m->live)
         raiseError(errors::BadParameter, "menu");
     return *m;
 }
 
 ItemImpl& impl(AVMenuItem item) {
     auto* i = static_cast<ItemImpl*>(item.impl);
-    if (!i || !state().known.count(i) || !i->live)
+    if (!i || !menuState().known.count(i) || !i->live)
         raiseError(errors::BadParameter, "menu item");
     return *i;
 }
 
 IconImpl& impl(AVIcon icon) {
     auto* i = static_cast<IconImpl*>(icon.impl);
-    if (!i || !state().known.count(i))
+    if (!i || !menuState().known.count(i))
         raiseError(errors::BadParameter, "icon");
     return *i;
 }
@@ -143,8 +143,8 @@ MenuImpl* newMenu(const std::string& title, const std::string& name) {
     menu->title = title;
     menu->name = name;
     MenuImpl* m = menu.get();
-    state().known.insert(m);
-    state().menus.push_back(std::move(menu));
+    menuState().known.insert(m);
+    menuState().menus.push_back(std::move(menu));
     return m;
 }
 
@@ -171,8 +171,8 @@ ItemImpl* newItem(const std::string& title, const std::string& name, AVMenu subm
         sub->parentItem = item.get();
     }
     ItemImpl* i = item.get();
-    state().known.insert(i);
-    state().items.push_back(std::move(item));
+    menuState().known.insert(i);
+    menuState().items.push_back(std::move(item));
     return i;
 }
 
@@ -232,7 +232,7 @@ std::string shownTitle(const std::string& title) {
 bool isEnabled(const ItemImpl& item) { return item.procs.isEnabled(item.separator); }
 
 MenuImpl* placeInBar(MenuImpl* menu, int index) {
-    insertAt(state().bar, menu, index);
+    insertAt(menuState().bar, menu, index);
     menu->place = MenuPlace::Menubar;
     return menu;
 }
@@ -244,7 +244,7 @@ void addItem(MenuImpl* menu, ItemImpl* item, int position) {
 
 // A standard menu of the menubar, held by its place alone.
 MenuImpl* standardMenu(const std::string& title, const std::string& name) {
-    MenuImpl* menu = placeInBar(newMenu(title, name), static_cast<int>(state().bar.size()));
+    MenuImpl* menu = placeInBar(newMenu(title, name), static_cast<int>(menuState().bar.size()));
     menu->refs = 0;
     return menu;
 }
@@ -266,7 +266,7 @@ MenuImpl* standardSubmenu(const std::string& title, const std::string& name) {
 namespace detail {
 
 void resetMenus() {
-    MenuState& s = state();
+    MenuState& s = menuState();
     s = MenuState{};
     MenuImpl* file = standardMenu("&File", "File");
     standardItem(file, "&Open...", "Open");
@@ -290,7 +290,7 @@ bool runCommand(const CommandProcs& procs, bool separator, const char* kind, con
     return enabled && copy.runAsked();
 }
 
-void queuePopupAnswer(std::optional<std::string> title) { state().popupAnswers.push_back(std::move(title)); }
+void queuePopupAnswer(std::optional<std::string> title) { menuState().popupAnswers.push_back(std::move(title)); }
 
 void placeMenuOnButton(AVMenu menu, const void* button) {
     MenuImpl& m = impl(menu);
@@ -306,7 +306,7 @@ bool commandInModule(const CommandProcs& procs, const void* moduleBase) {
 
 void dropMenuProcsOfModule(const void* moduleBase) {
     // Items that go stay allocated (see MenuState), so the records stay put.
-    for (const auto& record : state().items) {
+    for (const auto& record : menuState().items) {
         ItemImpl* item = record.get();
         if (!item->live || !commandInModule(item->procs, moduleBase))
             continue;
@@ -322,7 +322,7 @@ void dropMenuProcsOfModule(const void* moduleBase) {
 
 bool menuIsOnButton(AVMenu menu, const void* button) {
     const auto* m = static_cast<const MenuImpl*>(menu.impl);
-    return m && state().known.count(m) && m->live && m->place == MenuPlace::Button && m->button == button;
+    return m && menuState().known.count(m) && m->live && m->place == MenuPlace::Button && m->button == button;
 }
 
 } // namespace detail
@@ -342,8 +342,8 @@ AVIcon avIconFromBytes(const void* bytes, std::size_t size) {
         raiseError(errors::BadParameter, "icon bytes are neither BMP nor PNG");
     auto icon = std::make_unique<IconImpl>(IconImpl{kind, std::vector<std::uint8_t>(b, b + size)});
     IconImpl* i = icon.get();
-    state().known.insert(i);
-    state().icons.push_back(std::move(icon));
+    menuState().known.insert(i);
+    menuState().icons.push_back(std::move(icon));
     return AVIcon{i};
 }
 
@@ -356,12 +356,12 @@ AVMenubar avAppGetMenubar() { return AVMenubar{&menubarMarker}; }
 
 int avMenubarGetNumMenus(AVMenubar bar) {
     checkBar(bar);
-    return static_cast<int>(state().bar.size());
+    return static_cast<int>(menuState().bar.size());
 }
 
 AVMenu avMenubarAcquireMenuByIndex(AVMenubar bar, int index) {
     checkBar(bar);
-    const auto& menus = state().bar;
+    const auto& menus = menuState().bar;
     if (index < 0 || static_cast<std::size_t>(index) >= menus.size())
         return AVMenu{};
     return acquired(menus[static_cast<std::size_t>(index)]);
@@ -369,12 +369,12 @@ AVMenu avMenubarAcquireMenuByIndex(AVMenubar bar, int index) {
 
 int avMenubarGetMenuIndex(AVMenubar bar, AVMenu menu) {
     checkBar(bar);
-    return indexIn(state().bar, &impl(menu));
+    return indexIn(menuState().bar, &impl(menu));
 }
 
 AVMenu avMenubarAcquireMenuByName(AVMenubar bar, const std::string& name) {
     checkBar(bar);
-    for (MenuImpl* menu : state().bar) {
+    for (MenuImpl* menu : menuState().bar) {
         if (MenuImpl* found = findMenu(menu, name))
             return acquired(found);
     }
@@ -383,7 +383,7 @@ AVMenu avMenubarAcquireMenuByName(AVMenubar bar, const std::string& name) {
 
 AVMenuItem avMenubarAcquireMenuItemByName(AVMenubar bar, const std::string& name) {
     checkBar(bar);
-    for (MenuImpl* menu : state().bar) {
+    for (MenuImpl* menu : menuState().bar) {
         if (ItemImpl* found = findItem(menu, [&](const ItemImpl& item) { return item.name == name; }))
             return acquired(found);
     }
@@ -420,7 +420,7 @@ void avMenuRemove(AVMenu menu) {
     MenuImpl& m = impl(menu);
     switch (m.place) {
     case MenuPlace::None: return;
-    case MenuPlace::Menubar: state().bar.erase(std::find(state().bar.begin(), state().bar.end(), &m)); break;
+    case MenuPlace::Menubar: menuState().bar.erase(std::find(menuState().bar.begin(), menuState().bar.end(), &m)); break;
     case MenuPlace::Item: m.parentItem->submenu = nullptr; break;
     case MenuPlace::Button: break;
     }
@@ -466,7 +466,7 @@ AVMenubar avMenuGetParentMenubar(AVMenu menu) {
 namespace {
 
 ItemImpl* popupAnswer(MenuImpl& m) {
-    auto& answers = state().popupAnswers;
+    auto& answers = menuState().popupAnswers;
     if (answers.empty())
         return nullptr;
     const std::optional<std::string> answer = std::move(answers.front());

@@ -45,21 +45,21 @@ struct ToolBarState {
     std::map<std::pair<std::string, bool>, AVToolBarPosition> positions;
 };
 
-ToolBarState& state() {
+ToolBarState& toolBarState() {
     static ToolBarState s;
     return s;
 }
 
 ToolBarImpl& impl(AVToolBar bar) {
     auto* b = static_cast<ToolBarImpl*>(bar.impl);
-    if (!b || !state().known.count(b))
+    if (!b || !toolBarState().known.count(b))
         raiseError(errors::BadParameter, "toolbar");
     return *b;
 }
 
 ButtonImpl& impl(AVToolButton button) {
     auto* b = static_cast<ButtonImpl*>(button.impl);
-    if (!b || !state().known.count(b))
+    if (!b || !toolBarState().known.count(b))
         raiseError(errors::BadParameter, "tool button");
     return *b;
 }
@@ -72,10 +72,10 @@ bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
 
 namespace detail {
 
-void resetToolBars() { state() = ToolBarState{}; }
+void resetToolBars() { toolBarState() = ToolBarState{}; }
 
 void dropToolBarProcsOfModule(const void* moduleBase) {
-    for (const auto& button : state().buttons) {
+    for (const auto& button : toolBarState().buttons) {
         ButtonImpl& b = *button;
         if (!commandInModule(b.procs, moduleBase))
             continue;
@@ -104,13 +104,13 @@ AVToolBar avToolBarNew(const std::string& name, const std::string& title) {
     bar->name = name;
     bar->title = title;
     ToolBarImpl* b = bar.get();
-    state().known.insert(b);
-    state().bars.push_back(std::move(bar));
+    toolBarState().known.insert(b);
+    toolBarState().bars.push_back(std::move(bar));
     return AVToolBar{b};
 }
 
 AVToolBar avAppGetToolBarByName(const std::string& name) {
-    for (const auto& bar : state().bars) {
+    for (const auto& bar : toolBarState().bars) {
         if (bar->name == name)
             return AVToolBar{bar.get()};
     }
@@ -119,7 +119,7 @@ AVToolBar avAppGetToolBarByName(const std::string& name) {
 
 std::vector<AVToolBar> avAppGetToolBars() {
     std::vector<AVToolBar> bars;
-    for (const auto& bar : state().bars)
+    for (const auto& bar : toolBarState().bars)
         bars.push_back(AVToolBar{bar.get()});
     return bars;
 }
@@ -128,11 +128,11 @@ std::string avToolBarGetName(AVToolBar bar) { return impl(bar).name; }
 std::string avToolBarGetTitle(AVToolBar bar) { return impl(bar).title; }
 
 void avAppRegisterToolBarPosition(const std::string& toolBarName, bool external, const AVToolBarPosition& position) {
-    state().positions[{toolBarName, external}] = position;
+    toolBarState().positions[{toolBarName, external}] = position;
 }
 
 bool avAppGetToolBarPosition(const std::string& toolBarName, bool external, AVToolBarPosition* position) {
-    const auto& positions = state().positions;
+    const auto& positions = toolBarState().positions;
     const auto it = positions.find({toolBarName, external});
     if (it == positions.end())
         return false;
@@ -194,8 +194,8 @@ AVToolButton avToolButtonNew(Atom name, AVIcon icon, bool longOnly, bool separat
     button->longOnly = longOnly;
     button->separator = separator;
     ButtonImpl* b = button.get();
-    state().known.insert(b);
-    state().buttons.push_back(std::move(button));
+    toolBarState().known.insert(b);
+    toolBarState().buttons.push_back(std::move(button));
     return AVToolButton{b};
 }
 

@@ -81,7 +81,7 @@ struct ToolsState {
 
 void resetState(ToolsState& s);
 
-ToolsState& state() {
+ToolsState& toolsState() {
     static ToolsState* s = [] {
         auto* fresh = new ToolsState;  // never destroyed: plug-ins may call in at exit
         resetState(*fresh);
@@ -95,7 +95,7 @@ ToolImpl* toolImpl(AVTool tool) { return static_cast<ToolImpl*>(tool.impl); }
 bool isRegistered(AVTool tool) {
     if (!tool)
         return false;
-    for (const auto& entry : state().toolsByType)
+    for (const auto& entry : toolsState().toolsByType)
         if (entry.second == tool)
             return true;
     return false;
@@ -154,7 +154,7 @@ void resetState(ToolsState& s) {
 
 // The active tool, or nullptr when it has gone (only between resets).
 ToolImpl* activeImpl() {
-    const AVTool active = state().activeTool;
+    const AVTool active = toolsState().activeTool;
     return isRegistered(active) ? toolImpl(active) : nullptr;
 }
 
@@ -176,39 +176,39 @@ std::string cursorText(ToolsState& s, AVCursor cursor) {
 
 namespace detail {
 
-void resetTools() { resetState(state()); }
+void resetTools() { resetState(toolsState()); }
 
 } // namespace detail
 
 // ---- Page-view procedures ---------------------------------------------------
 
 void avAppRegisterForPageViewAdjustCursor(AVCursorProc proc, void* clientData) {
-    addProc(state().cursorProcs, proc, clientData, "cursor procedure");
+    addProc(toolsState().cursorProcs, proc, clientData, "cursor procedure");
 }
 void avAppUnregisterForPageViewAdjustCursor(AVCursorProc proc, void* clientData) {
-    removeProc(state().cursorProcs, proc, clientData);
+    removeProc(toolsState().cursorProcs, proc, clientData);
 }
 void avAppRegisterForPageViewClicks(AVClickProc proc, void* clientData) {
-    addProc(state().clickProcs, proc, clientData, "click procedure");
+    addProc(toolsState().clickProcs, proc, clientData, "click procedure");
 }
 void avAppUnregisterForPageViewClicks(AVClickProc proc, void* clientData) {
-    removeProc(state().clickProcs, proc, clientData);
+    removeProc(toolsState().clickProcs, proc, clientData);
 }
 void avAppRegisterForPageViewRightClicks(AVClickProc proc, void* clientData) {
-    addProc(state().rightClickProcs, proc, clientData, "right-click procedure");
+    addProc(toolsState().rightClickProcs, proc, clientData, "right-click procedure");
 }
 void avAppUnregisterForPageViewRightClicks(AVClickProc proc, void* clientData) {
-    removeProc(state().rightClickProcs, proc, clientData);
+    removeProc(toolsState().rightClickProcs, proc, clientData);
 }
 void avAppRegisterForPageViewKeyDown(AVKeyDownProc proc, void* clientData) {
-    addProc(state().keyDownProcs, proc, clientData, "key-down procedure");
+    addProc(toolsState().keyDownProcs, proc, clientData, "key-down procedure");
 }
 void avAppUnregisterForPageViewKeyDown(AVKeyDownProc proc, void* clientData) {
-    removeProc(state().keyDownProcs, proc, clientData);
+    removeProc(toolsState().keyDownProcs, proc, clientData);
 }
 
 bool avDispatchAdjustCursor(AVPageView view, int x, int y) {
-    if (state().cursorProcs.runUntil([&](auto& e) { return e.proc(view, x, y, e.clientData); }))
+    if (toolsState().cursorProcs.runUntil([&](auto& e) { return e.proc(view, x, y, e.clientData); }))
         return true;
     ToolImpl* tool = activeImpl();
     return tool && tool->procs.adjustCursor &&
@@ -216,7 +216,7 @@ bool avDispatchAdjustCursor(AVPageView view, int x, int y) {
 }
 
 bool avDispatchClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks) {
-    if (state().clickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
+    if (toolsState().clickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
         return true;
     ToolImpl* tool = activeImpl();
     return tool && tool->procs.click &&
@@ -224,7 +224,7 @@ bool avDispatchClick(AVPageView view, int x, int y, std::uint32_t flags, int cli
 }
 
 bool avDispatchRightClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks) {
-    if (state().rightClickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
+    if (toolsState().rightClickProcs.runUntil([&](auto& e) { return e.proc(view, x, y, flags, clicks, e.clientData); }))
         return true;
     ToolImpl* tool = activeImpl();
     return tool && tool->procs.rightClick &&
@@ -232,7 +232,7 @@ bool avDispatchRightClick(AVPageView view, int x, int y, std::uint32_t flags, in
 }
 
 bool avDispatchKeyDown(AVPageView view, std::uint16_t key, std::uint32_t flags) {
-    if (state().keyDownProcs.runUntil([&](auto& e) { return e.proc(view, key, flags, e.clientData); }))
+    if (toolsState().keyDownProcs.runUntil([&](auto& e) { return e.proc(view, key, flags, e.clientData); }))
         return true;
     ToolImpl* tool = activeImpl();
     return tool && tool->procs.keyDown && tool->procs.keyDown(AVTool{tool}, view, key, flags, tool->procs.clientData);
@@ -247,13 +247,13 @@ void avDispatchLeave(AVPageView view) {
 // ---- Drawing procedures -----------------------------------------------------
 
 void avAppRegisterForPageViewDrawing(AVDrawProc proc, void* clientData) {
-    addProc(state().drawProcs, proc, clientData, "drawing procedure");
+    addProc(toolsState().drawProcs, proc, clientData, "drawing procedure");
 }
 void avAppUnregisterForPageViewDrawing(AVDrawProc proc, void* clientData) {
-    removeProc(state().drawProcs, proc, clientData);
+    removeProc(toolsState().drawProcs, proc, clientData);
 }
 void avRunPageViewDrawing(AVPageView view, const AVDevRect& update) {
-    state().drawProcs.runUntil([&](auto& e) {
+    toolsState().drawProcs.runUntil([&](auto& e) {
         e.proc(view, update, e.clientData);
         return false;
     });
@@ -261,10 +261,10 @@ void avRunPageViewDrawing(AVPageView view, const AVDevRect& update) {
 
 // ---- Tools --------------------------------------------------------------------
 
-AVTool avAppRegisterTool(const AVToolProcs& procs) { return addTool(state(), procs); }
+AVTool avAppRegisterTool(const AVToolProcs& procs) { return addTool(toolsState(), procs); }
 
 AVTool avAppGetToolByType(Atom type) {
-    const auto& tools = state().toolsByType;
+    const auto& tools = toolsState().toolsByType;
     auto found = tools.find(type);
     return found == tools.end() ? AVTool{} : found->second;
 }
@@ -276,20 +276,20 @@ bool avToolIsEnabled(AVTool tool) {
     return !impl.procs.computeEnabled || impl.procs.computeEnabled(tool, impl.procs.clientData);
 }
 
-AVTool avAppGetDefaultTool() { return state().defaultTool; }
-AVTool avAppGetActiveTool() { return state().activeTool; }
-AVTool avAppGetLastActiveTool() { return state().lastActiveTool; }
+AVTool avAppGetDefaultTool() { return toolsState().defaultTool; }
+AVTool avAppGetActiveTool() { return toolsState().activeTool; }
+AVTool avAppGetLastActiveTool() { return toolsState().lastActiveTool; }
 
 bool avAppActiveToolIsPersistent() {
     ToolImpl* tool = activeImpl();
     if (tool && tool->procs.persistent)
         return tool->procs.persistent(AVTool{tool}, tool->procs.clientData);
-    return state().activePersistent;
+    return toolsState().activePersistent;
 }
 
 void avAppSetActiveTool(AVTool tool, bool persistent) {
     ToolImpl& next = registeredTool(tool);
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     if (tool == s.activeTool)
         return;
     const AVTool previous = s.activeTool;
@@ -318,34 +318,34 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 
 void avSysSetCursor(AVCursor cursor) {
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     if (cursor == s.cursor)
         return;
     s.cursor = cursor;
     if (activityListened())
         activityReport("cursor " + cursorText(s, cursor));
 }
-AVCursor avSysGetCursor() { return state().cursor; }
+AVCursor avSysGetCursor() { return toolsState().cursor; }
 
 void avSysSetWaitCursor(bool on, std::uint32_t timeLimit) {
-    const bool changed = state().waitCursor != on;
-    state().waitCursor = on;
-    state().waitTimeLimit = on ? timeLimit : 0;
+    const bool changed = toolsState().waitCursor != on;
+    toolsState().waitCursor = on;
+    toolsState().waitTimeLimit = on ? timeLimit : 0;
     if (changed)
         report(on ? "wait cursor on" : "wait cursor off");
 }
-bool avSysWaitCursorOn() { return state().waitCursor; }
-std::uint32_t avSysWaitCursorTimeLimit() { return state().waitTimeLimit; }
+bool avSysWaitCursorOn() { return toolsState().waitCursor; }
+std::uint32_t avSysWaitCursorTimeLimit() { return toolsState().waitTimeLimit; }
 
 void avAppBeginModal(void* window) {
-    auto& windows = state().modalWindows;
+    auto& windows = toolsState().modalWindows;
     windows.push_back(window);
     if (activityListened())
         activityReport("modal begin " + std::to_string(windows.size()));
 }
 
 void avAppEndModal() {
-    auto& windows = state().modalWindows;
+    auto& windows = toolsState().modalWindows;
     if (windows.empty())
         raiseError(errors::BadParameter, "no modal operation runs");
     const std::size_t depth = windows.size();
@@ -354,10 +354,10 @@ void avAppEndModal() {
         activityReport("modal end " + std::to_string(depth));
 }
 
-int avAppModalDepth() { return static_cast<int>(state().modalWindows.size()); }
+int avAppModalDepth() { return static_cast<int>(toolsState().modalWindows.size()); }
 
 void* avAppModalWindow() {
-    const auto& windows = state().modalWindows;
+    const auto& windows = toolsState().modalWindows;
     return windows.empty() ? nullptr : windows.back();
 }
 
@@ -366,7 +366,7 @@ void* avAppModalWindow() {
 void avWinRegisterModeless(void* window) {
     if (!window)
         raiseError(errors::BadParameter, "window");
-    auto& windows = state().modeless;
+    auto& windows = toolsState().modeless;
     if (std::find(windows.begin(), windows.end(), window) != windows.end())
         return;
     windows.push_back(window);
@@ -375,7 +375,7 @@ void avWinRegisterModeless(void* window) {
 }
 
 void avWinUnregisterModeless(void* window) {
-    auto& windows = state().modeless;
+    auto& windows = toolsState().modeless;
     const auto gone = std::remove(windows.begin(), windows.end(), window);
     if (gone == windows.end())
         return;
@@ -384,10 +384,10 @@ void avWinUnregisterModeless(void* window) {
         activityReport("window unregistered (" + std::to_string(windows.size()) + " modeless)");
 }
 
-std::vector<void*> avWinModelessWindows() { return state().modeless; }
+std::vector<void*> avWinModelessWindows() { return toolsState().modeless; }
 
 void avWinLockViewer(bool lock) {
-    int& locks = state().viewerLocks;
+    int& locks = toolsState().viewerLocks;
     if (!lock && locks == 0)
         raiseError(errors::BadParameter, "the viewer is not locked");
     locks += lock ? 1 : -1;
@@ -395,18 +395,18 @@ void avWinLockViewer(bool lock) {
         activityReport((lock ? "viewer locked (" : "viewer unlocked (") + std::to_string(locks) + ")");
 }
 
-bool avWinViewerLocked() { return state().viewerLocks > 0; }
+bool avWinViewerLocked() { return toolsState().viewerLocks > 0; }
 
 // ---- Window hook --------------------------------------------------------------
 
 void avAppRegisterWindowHook(AVWindowHookProc proc, void* clientData) {
-    addProc(state().windowHooks, proc, clientData, "window hook");
+    addProc(toolsState().windowHooks, proc, clientData, "window hook");
 }
 void avAppUnregisterWindowHook(AVWindowHookProc proc, void* clientData) {
-    removeProc(state().windowHooks, proc, clientData);
+    removeProc(toolsState().windowHooks, proc, clientData);
 }
 void avRaiseWindowChange(void* window, WindowChange change, const AVDevRect& rect) {
-    state().windowHooks.runUntil([&](auto& e) {
+    toolsState().windowHooks.runUntil([&](auto& e) {
         e.proc(window, change, rect, e.clientData);
         return false;
     });
@@ -415,25 +415,25 @@ void avRaiseWindowChange(void* window, WindowChange change, const AVDevRect& rec
 // ---- Progress monitor -----------------------------------------------------------
 
 void avProgressBegin() {
-    ProgressRecord& p = state().progress;
+    ProgressRecord& p = toolsState().progress;
     p.running = true;
     ++p.begun;
     report("progress begin");
 }
 void avProgressEnd() {
-    ProgressRecord& p = state().progress;
+    ProgressRecord& p = toolsState().progress;
     p.running = false;
     ++p.ended;
     report("progress end");
 }
-void avProgressSetDuration(std::int32_t duration) { state().progress.duration = duration; }
-void avProgressSetValue(std::int32_t value) { state().progress.value = value; }
+void avProgressSetDuration(std::int32_t duration) { toolsState().progress.duration = duration; }
+void avProgressSetValue(std::int32_t value) { toolsState().progress.value = value; }
 void avProgressSetText(const std::string& text) {
-    state().progress.text = text;
+    toolsState().progress.text = text;
     if (activityListened())
         activityReport("progress text " + activityText(text));
 }
-const ProgressRecord& avProgressRecord() { return state().progress; }
+const ProgressRecord& avProgressRecord() { return toolsState().progress; }
 
 // ---- Selection servers ------------------------------------------------------
 
@@ -443,13 +443,13 @@ void avAppRegisterSelectionServer(const AVSelectionServer& server) {
     const Atom type = server.type(server.clientData);
     if (!type)
         raiseError(errors::BadParameter, "selection type");
-    state().servers[type] = server;
+    toolsState().servers[type] = server;
 }
 
-bool avAppHasSelectionServer(Atom type) { return state().servers.count(type) != 0; }
+bool avAppHasSelectionServer(Atom type) { return toolsState().servers.count(type) != 0; }
 
 void avViewClearSelection(AVPageView view, bool highlight) {
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     auto found = s.selections.find(view);
     if (found == s.selections.end())
         return;
@@ -467,7 +467,7 @@ void avViewClearSelection(AVPageView view, bool highlight) {
 void avViewSetSelection(AVPageView view, Atom type, void* data, bool highlight) {
     if (!view)
         raiseError(errors::BadParameter, "page view");
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     if (!s.servers.count(type))
         raiseError(errors::BadParameter, "no selection server for " + atomToString(type));
     avViewClearSelection(view, highlight);
@@ -480,19 +480,19 @@ void avViewSetSelection(AVPageView view, Atom type, void* data, bool highlight) 
 }
 
 Atom avViewSelectionType(AVPageView view) {
-    const auto& selections = state().selections;
+    const auto& selections = toolsState().selections;
     auto found = selections.find(view);
     return found == selections.end() ? Atom{} : found->second.type;
 }
 
 void* avViewSelectionData(AVPageView view) {
-    const auto& selections = state().selections;
+    const auto& selections = toolsState().selections;
     auto found = selections.find(view);
     return found == selections.end() ? nullptr : found->second.data;
 }
 
 void avViewShowSelection(AVPageView view) {
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     auto found = s.selections.find(view);
     if (found == s.selections.end())
         return;
@@ -572,7 +572,7 @@ void dropSelectionServers(ToolsState& s, const void* base) {
 } // namespace
 
 void detail::dropToolsProcsOfModule(const void* moduleBase) {
-    ToolsState& s = state();
+    ToolsState& s = toolsState();
     dropProcs(s.cursorProcs, moduleBase);
     dropProcs(s.clickProcs, moduleBase);
     dropProcs(s.rightClickProcs, moduleBase);

@@ -14,13 +14,13 @@ struct DocRegistry {
     std::uint32_t lastSerial = 0;
 };
 
-DocRegistry& registry() {
+DocRegistry& docRegistry() {
     static DocRegistry* r = new DocRegistry;  // never destroyed: documents may close during exit
     return *r;
 }
 
 std::uint32_t registerDocument(DocImpl& doc) {
-    DocRegistry& r = registry();
+    DocRegistry& r = docRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.lastSerial == UINT32_MAX)  // a serial is never given twice
         raiseError(errors::OutOfMemory, "(document serial numbers)");
@@ -29,7 +29,7 @@ std::uint32_t registerDocument(DocImpl& doc) {
 }
 
 void unregisterDocument(std::uint32_t serial) {
-    DocRegistry& r = registry();
+    DocRegistry& r = docRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.open.erase(serial);
 }
@@ -49,7 +49,7 @@ DocImpl& resolve(const void* value, HandleKind kind, std::uint32_t& slot) {
     if (static_cast<HandleKind>((bits >> 28) & 0xF) != kind || serial == 0)
         raiseError(errors::BadParameter, "(handle of another kind)");
     slot = static_cast<std::uint32_t>(bits & (MaxSlots - 1));
-    DocRegistry& r = registry();
+    DocRegistry& r = docRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto found = r.open.find(serial);
     if (found == r.open.end())

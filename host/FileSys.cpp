@@ -197,13 +197,13 @@ public:
     void flushVolume(Path) override { ::sync(); }
 };
 
-struct Registry {
+struct FileSysRegistry {
     std::mutex lock;
     std::map<Atom, IFileSys*> byName;
 };
 
-Registry& registry() {
-    static Registry* r = new Registry;
+FileSysRegistry& fileSysRegistry() {
+    static FileSysRegistry* r = new FileSysRegistry;
     return *r;
 }
 
@@ -237,7 +237,7 @@ IFileSys& defaultFileSys() {
 
 void registerFileSys(IFileSys& fileSys) {
     const Atom name = fileSys.name();
-    Registry& r = registry();
+    FileSysRegistry& r = fileSysRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!name || name == defaultFileSys().name() || r.byName.count(name))
         raiseError(errors::BadParameter, "(file system name " + atomToString(name) + ")");
@@ -245,7 +245,7 @@ void registerFileSys(IFileSys& fileSys) {
 }
 
 void unregisterFileSys(IFileSys& fileSys) {
-    Registry& r = registry();
+    FileSysRegistry& r = fileSysRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto it = r.byName.begin(); it != r.byName.end(); ++it) {
         if (it->second == &fileSys) {
@@ -258,7 +258,7 @@ void unregisterFileSys(IFileSys& fileSys) {
 void detail::dropFileSysOfModule(const void* moduleBase) {
     // A class's type information lies with its code, in the module that
     // defines the class.
-    Registry& r = registry();
+    FileSysRegistry& r = fileSysRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto it = r.byName.begin(); it != r.byName.end();) {
         const std::type_info& type = typeid(*it->second);
@@ -269,7 +269,7 @@ void detail::dropFileSysOfModule(const void* moduleBase) {
 IFileSys* findFileSys(Atom name) {
     if (name == defaultFileSys().name())
         return &defaultFileSys();
-    Registry& r = registry();
+    FileSysRegistry& r = fileSysRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto found = r.byName.find(name);
     return found == r.byName.end() ? nullptr : found->second;

@@ -22,14 +22,14 @@ struct Registration {
     bool removed;          // unregistered while a broadcast ran; erased once none runs
 };
 
-struct Registry {
+struct NotifyRegistry {
     std::vector<Registration> entries;  // in registration order
     std::uint64_t lastSerial = 0;
     int broadcasting = 0;  // broadcasts running, nested ones included
 };
 
-Registry& registry() {
-    static Registry* r = new Registry;  // never destroyed: plug-ins may unregister during exit
+NotifyRegistry& notifyRegistry() {
+    static NotifyRegistry* r = new NotifyRegistry;  // never destroyed: plug-ins may unregister during exit
     return *r;
 }
 
@@ -66,7 +66,7 @@ void reportBroadcast(NotifySelector selector) {
     activityReport("notification " + (known ? std::string(known->name) : std::to_string(selector)));
 }
 
-void eraseRemoved(Registry& r) {
+void eraseRemoved(NotifyRegistry& r) {
     r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(),
                                    [](const Registration& e) { return e.removed; }),
                     r.entries.end());
@@ -76,7 +76,7 @@ void eraseRemoved(Registry& r) {
 // unregistered meanwhile, so that indices stay put while any runs.
 class BroadcastScope {
 public:
-    explicit BroadcastScope(Registry& r) : r_(r) { ++r_.broadcasting; }
+    explicit BroadcastScope(NotifyRegistry& r) : r_(r) { ++r_.broadcasting; }
     ~BroadcastScope() {
         if (--r_.broadcasting == 0)
             eraseRemoved(r_);
@@ -85,7 +85,7 @@ public:
     BroadcastScope& operator=(const BroadcastScope&) = delete;
 
 private:
-    Registry& r_;
+    NotifyRegistry& r_;
 };
 
 } // namespace
@@ -95,12 +95,12 @@ void notifyRegister(NotifySelector selector, ExtensionId owner, NotifyProc proc,
         raiseError(errors::BadParameter, "(notification selector " + std::to_string(selector) + ")");
     if (!proc)
         raiseError(errors::BadParameter, "(null notification procedure)");
-    Registry& r = registry();
+    NotifyRegistry& r = notifyRegistry();
     r.entries.push_back(Registration{selector, owner, proc, clientData, ++r.lastSerial, false});
 }
 
 void notifyUnregister(NotifySelector selector, ExtensionId owner, NotifyProc proc, void* clientData) {
-    Registry& r = registry();
+    NotifyRegistry& r = notifyRegistry();
     auto found = std::find_if(r.entries.begin(), r.entries.end(), [&](const Registration& e) {
         return !e.removed && e.selector == selector && e.owner == owner && e.proc == proc &&
                e.clientData == clientData;
@@ -117,7 +117,7 @@ namespace {
 
 template <typename Match>
 void unregisterAll(Match&& owned) {
-    Registry& r = registry();
+    NotifyRegistry& r = notifyRegistry();
     if (r.broadcasting > 0) {
         for (Registration& e : r.entries)
             e.removed = e.removed || owned(e);
@@ -137,7 +137,7 @@ void detail::dropNotifyProcsOfModule(const void* moduleBase) {
 }
 
 void notifyBroadcast(const Notification& notification) {
-    Registry& r = registry();
+    NotifyRegistry& r = notifyRegistry();
     BroadcastScope scope(r);
     const std::uint64_t lastAtStart = r.lastSerial;
     // Reported only when someone hears it, before the first procedure runs,

@@ -243,7 +243,7 @@ GtkButton* findButton(GtkWidget* widget, const std::string& label) {
 
 std::string titleOf(GtkWindow* window) { return quoted(textOf(gtk_window_get_title(window))); }
 
-bool fail(std::string* error, const std::string& text) {
+bool failInspection(std::string* error, const std::string& text) {
     *error = text;
     return false;
 }
@@ -299,36 +299,36 @@ std::string renderWindows(const std::vector<WindowInfo>& windows) {
 
 bool answerModalWindow(const std::string& label, std::string* error) {
     if (!windowsAvailable())
-        return fail(error, NoWindowsText);
+        return failInspection(error, NoWindowsText);
     GtkWindow* window = topModalWindow();
     if (!window)
-        return fail(error, "no modal window is open");
+        return failInspection(error, "no modal window is open");
     GtkButton* button = findButton(GTK_WIDGET(window), label);
     if (!button)
-        return fail(error, "no button " + quoted(label) + " in window " + titleOf(window));
+        return failInspection(error, "no button " + quoted(label) + " in window " + titleOf(window));
     if (!gtk_widget_is_sensitive(GTK_WIDGET(button)))
-        return fail(error, "button " + quoted(label) + " in window " + titleOf(window) + " is insensitive");
+        return failInspection(error, "button " + quoted(label) + " in window " + titleOf(window) + " is insensitive");
     gtk_button_clicked(button);
     return true;
 }
 
 bool typeIntoFocusedField(const std::string& text, std::string* error) {
     if (!windowsAvailable())
-        return fail(error, NoWindowsText);
+        return failInspection(error, NoWindowsText);
     GtkWindow* window = topModalWindow();
     if (!window) {
         const std::vector<GtkWindow*> windows = foreignToplevels();
         if (windows.empty())
-            return fail(error, "no window to type into");
+            return failInspection(error, "no window to type into");
         window = windows.back();
     }
     GtkWidget* focus = gtk_window_get_focus(window);
     if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
-        return fail(error, "no field has the focus in window " + titleOf(window));
+        return failInspection(error, "no field has the focus in window " + titleOf(window));
     if (!gtk_widget_is_sensitive(focus) ||
         (GTK_IS_ENTRY(focus) ? !gtk_editable_get_editable(GTK_EDITABLE(focus))
                              : !gtk_text_view_get_editable(GTK_TEXT_VIEW(focus))))
-        return fail(error, "the focused field in window " + titleOf(window) + " takes no text");
+        return failInspection(error, "the focused field in window " + titleOf(window) + " takes no text");
     typeInto(focus, text);
     return true;
 }

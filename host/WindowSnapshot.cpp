@@ -54,7 +54,7 @@ void waitForPaints() {
     }
 }
 
-bool fail(std::string* error, const std::string& text) {
+bool failSnapshot(std::string* error, const std::string& text) {
     *error = text;
     return false;
 }
@@ -63,10 +63,10 @@ bool fail(std::string* error, const std::string& text) {
 
 bool snapshotApplicationWindow(const std::string& file, std::string* error) {
     if (!windowsAvailable())
-        return fail(error, "no display: no picture can be taken");
+        return failSnapshot(error, "no display: no picture can be taken");
     auto* appWindow = static_cast<GdkWindow*>(avAppGetGdkWindow());
     if (!appWindow || !gdk_window_is_viewable(appWindow))
-        return fail(error, "the application window is not on screen");
+        return failSnapshot(error, "the application window is not on screen");
     windowsServeEvents();
     waitForPaints();
     gdk_display_sync(gdk_display_get_default());
@@ -79,17 +79,17 @@ bool snapshotApplicationWindow(const std::string& file, std::string* error) {
     const int right = std::min(x + gdk_window_get_width(appWindow), gdk_window_get_width(root));
     const int bottom = std::min(y + gdk_window_get_height(appWindow), gdk_window_get_height(root));
     if (right <= left || bottom <= top)
-        return fail(error, "the application window is off the screen");
+        return failSnapshot(error, "the application window is off the screen");
     GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, left, top, right - left, bottom - top);
     if (!picture)
-        return fail(error, "the screen could not be read");
+        return failSnapshot(error, "the screen could not be read");
     GError* saveError = nullptr;
     const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", &saveError, nullptr);
     g_object_unref(picture);
     if (!saved) {
         const std::string text = saveError ? saveError->message : "unknown error";
         g_clear_error(&saveError);
-        return fail(error, "cannot write " + file + ": " + text);
+        return failSnapshot(error, "cannot write " + file + ": " + text);
     }
     return true;
 }

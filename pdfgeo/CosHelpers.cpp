@@ -80,10 +80,8 @@ bool isContainer(host::CosObj obj) {
     return type == host::CosType::Dict || type == host::CosType::Array;
 }
 
-bool isDict(host::CosObj obj) { return host::cosType(obj) == host::CosType::Dict; }
-
 host::CosObj childOf(host::CosObj container, const std::string& segment) {
-    if (isDict(container))
+    if (isCosDict(container))
         return host::cosDictGet(container, segment);
     const long index = std::strtol(segment.c_str(), nullptr, 10);
     if (index < 0)
@@ -172,15 +170,15 @@ host::CosObj newCosName(const String& text, host::CosDoc doc) {
     return host::cosNewName(doc, false, host::atomFromString(bytes));
 }
 
-bool hasInfoDict(host::CosObj obj) { return isDict(obj) && host::cosDictKnown(obj, kInfoKey); }
+bool hasInfoDict(host::CosObj obj) { return isCosDict(obj) && host::cosDictKnown(obj, kInfoKey); }
 
 host::CosObj getInfoDict(host::CosDoc doc, host::CosObj obj, bool create) {
     // A stream's dictionary holds the record as well: form XObjects keep
     // their map frame's identifier there.
-    if (!isDict(obj) && host::cosType(obj) != host::CosType::Stream)
+    if (!isCosDict(obj) && host::cosType(obj) != host::CosType::Stream)
         return host::CosObj{};
     const host::CosObj found = host::cosDictGet(obj, kInfoKey);
-    if (!create || host::cosIsNull(host::cosDocRoot(doc)) || isDict(found))
+    if (!create || host::cosIsNull(host::cosDocRoot(doc)) || isCosDict(found))
         return found;
     if (!host::cosIsNull(found))
         host::cosDictRemove(obj, kInfoKey);
@@ -194,13 +192,13 @@ host::CosObj getDocInfoDict(host::PDDoc doc, host::CosObj obj, bool create) {
 }
 
 bool isMarkupAnnot(host::CosObj annot) {
-    if (!isDict(annot))
+    if (!isCosDict(annot))
         return false;
     for (const char* key : {"PXRW:RovUder", "RovUder", "PXRW"})
         if (host::cosDictKnown(annot, key))
             return true;
     const host::CosObj record = host::cosDictGet(annot, kInfoKey);
-    return isDict(record) && host::cosDictKnown(record, "TWX");
+    return isCosDict(record) && host::cosDictKnown(record, "TWX");
 }
 
 host::CosObj findCosPath(const String& path, host::CosObj start) {

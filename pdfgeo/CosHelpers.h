@@ -25,6 +25,9 @@ using toolkit::String;
 // The key of the own info record inside an object's dictionary.
 inline constexpr const char* kInfoKey = "PXRW:Info";
 
+// True when the object is a dictionary; false for null and every other kind.
+inline bool isCosDict(host::CosObj obj) { return host::cosType(obj) == host::CosType::Dict; }
+
 // Text of an integer, real ("%g", "." as decimal point), boolean, name or
 // string; true for those kinds. Any other kind empties out and answers false.
 bool readCosValue(String& out, host::CosObj obj);

@@ -28,8 +28,6 @@ using host::CosType;
 
 constexpr double kCropTolerance = 0.0001;
 
-bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
-
 // Page x, y, world x, y of one registration item; a value that is absent
 // or not numeric reads as 0.
 std::vector<double> registrationItem(CosObj item) {
@@ -118,8 +116,8 @@ bool HyxMapframe::georegister(const String& coordSysText, const geokit::Mapframe
 
 void HyxMapframe::readDictionary(CosObj dictionary, host::PDPage page) {
     setDictionary(dictionary);
-    const CosObj projection = isDict(dictionary) ? host::cosDictGet(dictionary, "Projection") : CosObj();
-    if (!isDict(projection)) {
+    const CosObj projection = pdflkit::isCosDict(dictionary) ? host::cosDictGet(dictionary, "Projection") : CosObj();
+    if (!pdflkit::isCosDict(projection)) {
         setErrorText(toolkit::translate("The Projection Dictionary is invalid."));
         return;
     }
@@ -226,7 +224,7 @@ void HyxMapframe::readDisplay(CosObj dictionary) {
         modified_ = false;
     }
     const CosObj info = pdflkit::getInfoDict(host::CosDoc(), dictionary, false);
-    const CosObj units = isDict(info) ? host::cosDictGet(info, "PDU") : CosObj();
+    const CosObj units = pdflkit::isCosDict(info) ? host::cosDictGet(info, "PDU") : CosObj();
     if (host::cosType(units) == CosType::Array)
         setDisplayUnit(unitOfCode(pdflkit::arrayItemToString(units, 0)));
 }

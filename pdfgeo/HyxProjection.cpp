@@ -26,16 +26,14 @@ constexpr double kUsSurveyFoot = 0.3048006096012192;
 constexpr double kFoot = 0.3048;
 constexpr double kDegree = 0.0174532925199433;
 
-bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
-
 String textOf(CosObj dictionary, const char* key) {
-    return isDict(dictionary) ? pdflkit::cosValueToString(host::cosDictGet(dictionary, key)) : String();
+    return pdflkit::isCosDict(dictionary) ? pdflkit::cosValueToString(host::cosDictGet(dictionary, key)) : String();
 }
 
 // A number or numeric string; 0 when absent, not numeric or not finite.
 double numberOf(CosObj dictionary, const char* key) {
     double value = 0;
-    if (!isDict(dictionary) || !pdflkit::readCosNumber(value, host::cosDictGet(dictionary, key)))
+    if (!pdflkit::isCosDict(dictionary) || !pdflkit::readCosNumber(value, host::cosDictGet(dictionary, key)))
         return 0;
     return std::isfinite(value) ? value : 0;
 }
@@ -44,7 +42,7 @@ double numberOf(CosObj dictionary, const char* key) {
 // hemisphere letter; 0 when absent or unreadable. Numbers are taken as they
 // are: their text form would lose digits.
 double angleOf(CosObj dictionary, const char* key) {
-    const CosObj value = isDict(dictionary) ? host::cosDictGet(dictionary, key) : CosObj();
+    const CosObj value = pdflkit::isCosDict(dictionary) ? host::cosDictGet(dictionary, key) : CosObj();
     const CosType type = host::cosType(value);
     if (type == CosType::Integer || type == CosType::Real)
         return numberOf(dictionary, key);
@@ -84,12 +82,12 @@ String exportWkt(const OGRSpatialReference& srs) {
 // "Datum" / "ToWGS84" (or "TOWGS84") of a datum dictionary; null when none.
 CosObj shiftDictionary(CosObj projection) {
     const CosObj datum = host::cosDictGet(projection, "Datum");
-    if (!isDict(datum))
+    if (!pdflkit::isCosDict(datum))
         return CosObj();
     CosObj shift = host::cosDictGet(datum, "ToWGS84");
     if (host::cosIsNull(shift))
         shift = host::cosDictGet(datum, "TOWGS84");
-    return isDict(shift) ? shift : CosObj();
+    return pdflkit::isCosDict(shift) ? shift : CosObj();
 }
 
 void applyThreeParameterShift(OGRSpatialReference& srs, CosObj shift) {
@@ -122,7 +120,7 @@ int epsgForDatumCode(const std::string& code) {
 
 String geographicFromDictionary(CosObj projection) {
     const CosObj datum = host::cosDictGet(projection, "Datum");
-    if (!isDict(datum))
+    if (!pdflkit::isCosDict(datum))
         return kInvalidDatum;
     const CosObj ellipsoid = host::cosDictGet(datum, "Ellipsoid");
     const String name = textOf(datum, "Description");
@@ -166,7 +164,7 @@ UnitChoice linearUnitFor(const String& units) {
 String localSystem(CosObj projection) {
     OGRSpatialReference srs;
     srs.SetLocalCS("Local Coordinate System");
-    if (isDict(projection) && host::cosDictKnown(projection, "Units")) {
+    if (pdflkit::isCosDict(projection) && host::cosDictKnown(projection, "Units")) {
         const UnitChoice unit = linearUnitFor(textOf(projection, "Units"));
         if (unit.name)
             srs.SetLinearUnits(unit.name, unit.factor);
@@ -359,7 +357,7 @@ String hyxProjectionName(const String& projectionType) {
 }
 
 String datumToWkt(CosObj projection) {
-    if (!isDict(projection))
+    if (!pdflkit::isCosDict(projection))
         return kInvalidDatum;
     const std::string code = textOf(projection, "Datum").c_str();
     const int epsg = epsgForDatumCode(lookupCode(code));
@@ -378,7 +376,7 @@ String datumToWkt(CosObj projection) {
 HyxProjection projectionToWkt(CosObj projection) {
     HyxProjection result;
     result.text = kInvalidProjection;
-    if (!isDict(projection))
+    if (!pdflkit::isCosDict(projection))
         return result;
     const String type = textOf(projection, "ProjectionType");
     if (type.toUpper() == "NONE") {

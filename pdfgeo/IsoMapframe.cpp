@@ -19,8 +19,6 @@ namespace {
 using host::CosObj;
 using host::CosType;
 
-bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
-
 // "pxrw:<key>" when the measure holds it, else the standard key.
 CosObj ownOrStandard(CosObj measure, const char* key) {
     const std::string own = std::string("pxrw:") + key;
@@ -89,10 +87,10 @@ void georegisterFromOpts(PdflMapframe& mapframe, const geokit::MapframeOpts& opt
 
 bool hasGeoMeasure(CosObj dictionary) {
     // Form XObjects are streams; their entries sit in the stream dictionary.
-    if (!isDict(dictionary) && host::cosType(dictionary) != CosType::Stream)
+    if (!pdflkit::isCosDict(dictionary) && host::cosType(dictionary) != CosType::Stream)
         return false;
     const CosObj measure = host::cosDictGet(dictionary, "Measure");
-    if (!isDict(measure))
+    if (!pdflkit::isCosDict(measure))
         return false;
     const CosObj subtype = host::cosDictGet(measure, "Subtype");
     return host::cosType(subtype) == CosType::Name && host::atomToString(host::cosNameValue(subtype)) == "GEO";
@@ -227,9 +225,9 @@ yanal::Transform IsoMapframe::formMatrix(const String& formName, host::PDPage pa
 }
 
 void IsoMapframe::readGcs(CosObj measure) {
-    const CosObj gcs = isDict(measure) ? host::cosDictGet(measure, "GCS") : CosObj();
-    const CosObj wkt = isDict(gcs) ? host::cosDictGet(gcs, "WKT") : CosObj();
-    const CosObj epsg = isDict(gcs) ? host::cosDictGet(gcs, "EPSG") : CosObj();
+    const CosObj gcs = pdflkit::isCosDict(measure) ? host::cosDictGet(measure, "GCS") : CosObj();
+    const CosObj wkt = pdflkit::isCosDict(gcs) ? host::cosDictGet(gcs, "WKT") : CosObj();
+    const CosObj epsg = pdflkit::isCosDict(gcs) ? host::cosDictGet(gcs, "EPSG") : CosObj();
     String text;
     if (!host::cosIsNull(wkt))
         text = "ESRI::" + pdflkit::cosValueToString(wkt);
@@ -307,8 +305,8 @@ void IsoMapframe::readGeoPoints(CosObj measure, const yanal::Transform& matrix) 
 void IsoMapframe::readDisplaySystem(CosObj frameDictionary, CosObj measure) {
     String text;
     const CosObj info = pdflkit::getInfoDict(host::CosDoc(), frameDictionary, false);
-    const CosObj dcsInfo = isDict(info) ? host::cosDictGet(info, "DCS") : CosObj();
-    if (isDict(dcsInfo) && !host::cosIsNull(host::cosDictGet(dcsInfo, "DS")))
+    const CosObj dcsInfo = pdflkit::isCosDict(info) ? host::cosDictGet(info, "DCS") : CosObj();
+    if (pdflkit::isCosDict(dcsInfo) && !host::cosIsNull(host::cosDictGet(dcsInfo, "DS")))
         text = pdflkit::cosValueToString(host::cosDictGet(dcsInfo, "DS"));
     if (text == "PDF") {
         setDisplayCoordSys(text);
@@ -317,7 +315,7 @@ void IsoMapframe::readDisplaySystem(CosObj frameDictionary, CosObj measure) {
     if (!text.isEmpty())
         text += ":";
     const CosObj dcs = host::cosDictGet(measure, "DCS");
-    if (!host::cosIsNull(dcs) && isDict(dcs))
+    if (!host::cosIsNull(dcs) && pdflkit::isCosDict(dcs))
         text += pdflkit::cosValueToString(host::cosDictGet(dcs, "WKT"));
     if (!text.isEmpty())
         setDisplayCoordSys(text);

@@ -16,12 +16,12 @@ namespace vantorel::acrokit {
 
 namespace {
 
-constexpr std::size_t kHostMessageSize = 4096;
+constexpr std::size_t kLoggedHostMessageSize = 4096;
 
 void logHostError(const host::CallFailure& failure, const char* function, int line) {
     std::string message = failure.text;
-    if (message.size() >= kHostMessageSize)
-        message.resize(kHostMessageSize - 1);
+    if (message.size() >= kLoggedHostMessageSize)
+        message.resize(kLoggedHostMessageSize - 1);
     toolkit::Logger::root()->error(String(message), function, line);
 }
 

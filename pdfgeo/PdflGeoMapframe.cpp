@@ -25,12 +25,10 @@ using toolkit::translate;
 
 constexpr const char* kEncodingName = "3D GEO";
 
-bool isDict(CosObj obj) { return host::cosType(obj) == CosType::Dict; }
-
 // The value under key; null when the object is no dictionary, so that a
 // hostile entry reads as one with every key missing.
 CosObj entryGet(CosObj dictionary, const char* key) {
-    return isDict(dictionary) ? host::cosDictGet(dictionary, key) : CosObj();
+    return pdflkit::isCosDict(dictionary) ? host::cosDictGet(dictionary, key) : CosObj();
 }
 
 String entryText(CosObj dictionary, const char* key) {
@@ -91,7 +89,7 @@ bool documentIsClean(host::PDDoc doc) { return doc && !(host::pdDocFlags(doc) & 
 void markAnnotation(const PdflGeoMapframe& mapframe, host::PDDoc doc, CosObj annotation) {
     const host::CosDoc cosDoc = host::pdDocCosDoc(doc);
     CosObj info = host::cosDictGet(annotation, pdflkit::kInfoKey);
-    if (!isDict(info)) {
+    if (!pdflkit::isCosDict(info)) {
         info = host::cosNewDict(cosDoc, false, 1);
         host::cosDictPut(annotation, pdflkit::kInfoKey, info);
     }
@@ -166,13 +164,13 @@ void PdflGeoMapframe::readGeoDict(CosObj entry, host::PDPage page) {
     setModified();
 
     const host::PDDoc doc = page ? host::pdPageDoc(page) : host::PDDoc();
-    const bool lackedIdentifier = isDict(entry) && settleMapframeUuid(*this, doc).missing;
+    const bool lackedIdentifier = pdflkit::isCosDict(entry) && settleMapframeUuid(*this, doc).missing;
 
     const CosObj info = entryGet(entry, pdflkit::kInfoKey);
     const CosObj annotation = entryGet(info, "Annot");
-    if (!isDict(info)) {
+    if (!pdflkit::isCosDict(info)) {
         messages += translate("There is a missing or invalid Information Dictionary. ");
-    } else if (!isDict(annotation)) {
+    } else if (!pdflkit::isCosDict(annotation)) {
         messages += translate("There is a missing or invalid annotation. ");
     } else {
         if (lackedIdentifier && documentIsClean(doc))
@@ -198,7 +196,7 @@ void PdflGeoMapframe::readGeoDict(CosObj entry, host::PDPage page) {
     if (!messages.isEmpty())
         setErrorText(messages.c_str());
     type_.encoding = kEncodingName;
-    if (isDict(entry))
+    if (pdflkit::isCosDict(entry))
         readTypeData(entry, *this);
 }
 
@@ -298,7 +296,7 @@ void PdflGeoMapframe::loadExtents() const {
     extentsMin_ = emptyMinimum();
     extentsMax_ = emptyMaximum();
     const CosObj dictionary = this->dictionary();
-    if (!isDict(dictionary) || !host::cosDictKnown(dictionary, "Extents")) {
+    if (!pdflkit::isCosDict(dictionary) || !host::cosDictKnown(dictionary, "Extents")) {
         extentsCached_ = true;
         return;
     }
@@ -330,7 +328,7 @@ bool linkAnnotToMapframe(const toolkit::Uuid& mapframeId, host::PDDoc doc, CosOb
     const host::CosDoc cosDoc = host::pdDocCosDoc(doc);
     const String dashless = mapframeId.text(1);
     const CosObj info = pdflkit::getDocInfoDict(doc, annotation, true);
-    if (isDict(info))
+    if (pdflkit::isCosDict(info))
         host::cosDictPut(info, "MF", pdflkit::newCosString(dashless, cosDoc));
     host::cosDictPut(annotation, "NM", pdflkit::newCosString(dashless, cosDoc));
     return true;

@@ -64,7 +64,7 @@ host::CosObj dictGet(host::CosObj dict, const char* key) {
 bool isKind(host::CosObj obj, host::CosType kind) { return host::cosType(obj) == kind; }
 
 // The text of a string or name entry; empty when absent.
-String entryText(host::CosObj dict, const char* key) {
+String dictEntryText(host::CosObj dict, const char* key) {
     const host::CosObj value = dictGet(dict, key);
     return host::cosIsNull(value) ? String() : pdflkit::cosValueToString(value);
 }
@@ -79,7 +79,7 @@ String infoIdentifier(host::CosObj annot) {
     if (!pdflkit::hasInfoDict(annot))
         return String();
     const host::CosObj info = pdflkit::getInfoDict(host::cosDocOf(annot), annot, false);
-    return entryText(info, "TWX");
+    return dictEntryText(info, "TWX");
 }
 
 String isoTimestampOfPdfDate(const String& pdfDate) {
@@ -173,10 +173,10 @@ std::unique_ptr<twx::TwxStyle> iconStyle(host::CosObj annot, TwxStore* resources
     if (!host::cosDictKnown(annot, "Name"))
         return nullptr;
     auto style =
-        std::make_unique<twx::TwxIconStyle>(String(twx::TwxArchive::kDefaultIconName), entryText(annot, "Name"));
+        std::make_unique<twx::TwxIconStyle>(String(twx::TwxArchive::kDefaultIconName), dictEntryText(annot, "Name"));
     if (!resources)
         return style;
-    const String snippet = entryText(annot, "Subj");
+    const String snippet = dictEntryText(annot, "Subj");
     String stampPath;
     int32_t page = 0;
     const String reference = PdflTwxConverter::findStampForAnnot(annot, stampPath, page);
@@ -193,7 +193,7 @@ std::unique_ptr<twx::TwxStyle> iconStyle(host::CosObj annot, TwxStore* resources
 // neither geometry nor style.
 bool readShape(host::CosObj annot, const PagePointReader& reader, TwxStore* resources,
                std::unique_ptr<twx::TwxGeometry>& geometry, std::unique_ptr<twx::TwxStyle>& style) {
-    const String subtype = entryText(annot, "Subtype");
+    const String subtype = dictEntryText(annot, "Subtype");
     twx::TwxCoord first;
     twx::TwxCoord second;
     if (subtype == "Polygon" || subtype == "PolyLine") {
@@ -330,7 +330,7 @@ void keepEmbeddedResources(TwxStore& store, const String& storePath, const std::
 void importAnnot(TwxStore& store, twx::TwixieCollection& collection, const geokit::Mapframe* mapframe,
                  TwxStore* referenceStore, bool allAnnotations, host::PDAnnot annot) {
     const host::CosObj dict = host::pdAnnotCosObj(annot);
-    if (entryText(dict, "Subtype") == "Popup")
+    if (dictEntryText(dict, "Subtype") == "Popup")
         return;
     if (!allAnnotations && !pdflkit::isMarkupAnnot(dict))
         return;
@@ -527,11 +527,11 @@ bool PdflTwxConverter::readAnnotProperties(Twixie& markup, const geokit::Mapfram
     const String id = infoIdentifier(annot);
     if (!id.isEmpty())
         markup.setIdText(id);
-    const String user = entryText(annot, "T");
+    const String user = dictEntryText(annot, "T");
     if (!user.isEmpty())
         markup.setUser(user);
     markup.tags().clear();
-    const String category = entryText(annot, "Category");
+    const String category = dictEntryText(annot, "Category");
     if (!category.isEmpty()) {
         toolkit::StringVec pieces;
         toolkit::Splitter(',', true, category).toVec(pieces);
@@ -539,9 +539,9 @@ bool PdflTwxConverter::readAnnotProperties(Twixie& markup, const geokit::Mapfram
             markup.tags().append(new String(*pieces.at(i)));
     }
     if (host::cosDictKnown(annot, "CreationDate"))
-        markup.setTimestamp(isoTimestampOfPdfDate(entryText(annot, "CreationDate")));
+        markup.setTimestamp(isoTimestampOfPdfDate(dictEntryText(annot, "CreationDate")));
     if (host::cosDictKnown(annot, "M"))
-        markup.addRevision(twx::TwxRevision(twx::TwxUuid(), isoTimestampOfPdfDate(entryText(annot, "M")), user));
+        markup.addRevision(twx::TwxRevision(twx::TwxUuid(), isoTimestampOfPdfDate(dictEntryText(annot, "M")), user));
     if (existing) {
         // Weighed against the annotation's own times: once the markup has
         // taken over the existing markup's revisions the two are equal.
@@ -552,8 +552,8 @@ bool PdflTwxConverter::readAnnotProperties(Twixie& markup, const geokit::Mapfram
     }
     if (!annotToTwixie(mapframe, markup, resources, annotation))
         return false;
-    markup.setDescription(entryText(annot, "Contents"));
-    markup.setSnippet(entryText(annot, "Subj"));
+    markup.setDescription(dictEntryText(annot, "Contents"));
+    markup.setSnippet(dictEntryText(annot, "Subj"));
     return true;
 }
 
@@ -587,9 +587,9 @@ bool PdflTwxConverter::annotToTwixie(const geokit::Mapframe* mapframe, Twixie& m
 }
 
 String PdflTwxConverter::findStampForAnnot(host::CosObj annotation, String& stampPath, int32_t& pageIndex) {
-    const std::string category = entryText(annotation, "Category").toStdString();
-    const String label = entryText(annotation, "Subj");
-    const String name = entryText(annotation, "Name");
+    const std::string category = dictEntryText(annotation, "Category").toStdString();
+    const String label = dictEntryText(annotation, "Subj");
+    const String name = dictEntryText(annotation, "Name");
     for (const StampCatalogEntry& entry : getStampCatalog()) {
         if (entry.title != category || !(entry.label == label) || !(entry.name == name))
             continue;

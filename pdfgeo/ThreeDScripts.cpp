@@ -42,11 +42,10 @@ const LabelVariable kLabelVariables[] = {
 
 const char* const kMarkerModels[] = {"MeasureCylinder.u3d", "KVX_GPSTrackFlag.u3d", "KVX_LocationFlag.u3d"};
 
-bool isDict(host::CosObj obj) { return host::cosType(obj) == host::CosType::Dict; }
 bool isArray(host::CosObj obj) { return host::cosType(obj) == host::CosType::Array; }
 
 bool is3dAnnot(host::CosObj annot) {
-    return isDict(annot) && pdflkit::cosValueToString(host::cosDictGet(annot, "Subtype")).toUpper() == "3D";
+    return pdflkit::isCosDict(annot) && pdflkit::cosValueToString(host::cosDictGet(annot, "Subtype")).toUpper() == "3D";
 }
 
 // A page acquired for the length of a scope; released however the scope ends.
@@ -204,10 +203,10 @@ void addMarkerModels(host::CosDoc doc, host::CosObj threeD, const String& models
     const bool made = host::cosIsNull(resources);
     if (made)
         resources = host::cosNewDict(doc, true, 2);
-    else if (!isDict(resources))
+    else if (!pdflkit::isCosDict(resources))
         return;  // not a name tree: nothing of ours can join it
     host::CosObj record = host::cosDictGet(resources, pdflkit::kInfoKey);
-    if (isDict(record) && host::cosDictKnown(record, kModelsKey))
+    if (pdflkit::isCosDict(record) && host::cosDictKnown(record, kModelsKey))
         return;  // added before (another annotation shares the stream, or a saved copy)
     host::CosObj names = host::cosDictGet(resources, "Names");
     if (host::cosIsNull(names)) {
@@ -255,10 +254,10 @@ void removeNameEntry(host::CosObj names, host::CosObj value) {
 void removeMarkerModels(host::CosObj threeD) {
     const host::CosObj streamDict = host::cosStreamDict(threeD);
     const host::CosObj resources = host::cosDictGet(streamDict, "Resources");
-    if (!isDict(resources))
+    if (!pdflkit::isCosDict(resources))
         return;
     const host::CosObj record = host::cosDictGet(resources, pdflkit::kInfoKey);
-    if (!isDict(record))
+    if (!pdflkit::isCosDict(record))
         return;
     const host::CosObj added = host::cosDictGet(record, kModelsKey);
     if (!isArray(added))

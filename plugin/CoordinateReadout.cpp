@@ -34,7 +34,7 @@ const char* const kDynamicZoneUtm = "Dynamic Zone UTM";
 // 2 pi times 6,500,000: no projected coordinate on the earth lies further out.
 const double kProjectedLimit = 40840704.49666731;
 
-String translated(const char* label) {
+String translatedLabel(const char* label) {
     if (!*label)
         return String();
     return String(wxGetTranslation(wxString::FromUTF8(label)).utf8_string());
@@ -464,7 +464,7 @@ void CoordinateReadout::setLabels(const char* label1, const char* label2, const 
 void CoordinateReadout::setLabel(int index, const char* label) {
     if (labelKeys_[index] == label)
         return;
-    labels_[index] = translated(label);
+    labels_[index] = translatedLabel(label);
     labelKeys_[index] = label;
 }
 

@@ -35,7 +35,7 @@ const String kGpxFormatName("GPX");
 
 namespace {
 
-const char* const kLoggerName = "Twx.Converter.Gpx";
+const char* const kGpxLoggerName = "Twx.Converter.Gpx";
 const char* const kGeographicSystem = "EPSG:4326";
 
 enum ElementKind { kOther = 0, kTrack = 1, kWaypoint = 2, kRoute = 3 };
@@ -283,7 +283,7 @@ bool GpxTwxConverter::importStore(Opts& options, TwxStore& store) {
         options.message = document.Error() ? refusal(document, path)
                                                    : String::format(translate("The GPX file %s holds no element."),
                                                                     path.c_str());
-        toolkit::Logger::get(kLoggerName)->warning(options.message, __func__, __LINE__);
+        toolkit::Logger::get(kGpxLoggerName)->warning(options.message, __func__, __LINE__);
         return false;
     }
     GpxImportRun(store, *root).run();

@@ -756,7 +756,7 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
 
 namespace {
 
-enum ResourceField { kRuid = 0, kName, kType, kDisp, kPath, kTuid };
+enum ResourceField { kResourceRuid = 0, kResourceName, kResourceType, kResourceDisp, kResourcePath, kResourceTuid };
 
 // A resource id for the 36-character "RUID" field: the dashed form without
 // the "TWXUUID-" prefix, which TwxUuid::fromText reads back as the same id;
@@ -772,29 +772,29 @@ String resourceIdText(const twx::TwxResource& resource) {
 void writeResourceRecord(ShpConverter& converter, const twx::TwxResource& resource, DBFHandle table, int record,
                          const String& markupId, const String& name, const String& folder) {
     const int32_t codec = converter.config->encoding;
-    writeText(table, resourceIdText(resource), record, kRuid, codec);
-    writeText(table, name, record, kName, codec);
-    writeText(table, resource.contentType(), record, kType, codec);
+    writeText(table, resourceIdText(resource), record, kResourceRuid, codec);
+    writeText(table, name, record, kResourceName, codec);
+    writeText(table, resource.contentType(), record, kResourceType, codec);
     const bool note = twx::isNoteContentType(resource.contentType());
     const std::string bytes =
         resource.data() ? std::string(reinterpret_cast<const char*>(resource.data()), resource.size()) : std::string();
     if (note && resource.size() < kInlineNoteLimit) {
-        writeText(table, String("inline"), record, kDisp, codec);
-        writeText(table, String(bytes), record, kPath, codec);
+        writeText(table, String("inline"), record, kResourceDisp, codec);
+        writeText(table, String(bytes), record, kResourcePath, codec);
     } else {
-        writeText(table, String("attach"), record, kDisp, codec);
+        writeText(table, String("attach"), record, kResourceDisp, codec);
         if (note) {
             const String fileName = resource.id().toText() + ".txt";
             if (std::FILE* file = std::fopen(joinPath(folder, fileName).c_str(), "wb")) {
                 std::fwrite(bytes.data(), 1, bytes.size(), file);
                 std::fclose(file);
             }
-            writeText(table, fileName, record, kPath, codec);
+            writeText(table, fileName, record, kResourcePath, codec);
         } else {
-            writeText(table, resource.getName(), record, kPath, codec);
+            writeText(table, resource.getName(), record, kResourcePath, codec);
         }
     }
-    writeText(table, markupId, record, kTuid, codec);
+    writeText(table, markupId, record, kResourceTuid, codec);
 }
 
 twx::TwxResource* findResource(const twx::TwxStore& store, const String& name) {
@@ -826,12 +826,12 @@ bool ShpConverter::writeResourceFile(const String& basePath, const TwixieCollect
         for (Twixie* markup : markups) {
             const String markupId = markup->getId().toText();
             for (const String* link : markup->links()) {
-                writeText(table, String(), record, kRuid, codec);
-                writeText(table, String(), record, kName, codec);
-                writeText(table, String("text/text"), record, kType, codec);
-                writeText(table, String("link"), record, kDisp, codec);
-                writeText(table, *link, record, kPath, codec);
-                writeText(table, markupId, record, kTuid, codec);
+                writeText(table, String(), record, kResourceRuid, codec);
+                writeText(table, String(), record, kResourceName, codec);
+                writeText(table, String("text/text"), record, kResourceType, codec);
+                writeText(table, String("link"), record, kResourceDisp, codec);
+                writeText(table, *link, record, kResourcePath, codec);
+                writeText(table, markupId, record, kResourceTuid, codec);
                 ++record;
             }
             for (twx::TwxAttachment* attachment : markup->attachments()) {
@@ -859,11 +859,11 @@ bool ShpConverter::writeResourceFile(const String& basePath, const TwixieCollect
             if (written.find(*id) >= 0)
                 continue;
             twx::TwxResource* resource = findResource(*sourceStore, *id);
-            writeText(table, resource ? resourceIdText(*resource) : *id, record, kRuid, codec);
-            writeText(table, String(), record, kName, codec);
-            writeText(table, resource ? resource->contentType() : String(), record, kType, codec);
-            writeText(table, String("attach"), record, kDisp, codec);
-            writeText(table, resource ? resource->getName() : *id, record, kPath, codec);
+            writeText(table, resource ? resourceIdText(*resource) : *id, record, kResourceRuid, codec);
+            writeText(table, String(), record, kResourceName, codec);
+            writeText(table, resource ? resource->contentType() : String(), record, kResourceType, codec);
+            writeText(table, String("attach"), record, kResourceDisp, codec);
+            writeText(table, resource ? resource->getName() : *id, record, kResourcePath, codec);
             ++record;
         }
     } catch (...) {

@@ -41,7 +41,7 @@ const char* const kNoteIconName = "RovUder";
 const char* const kVersionOneSchemaId = "twx/twixie/1.0";
 // Records of the markup's own built-in schema are not shown in balloons.
 const char* const kOwnRecordSchemaId = "twx/twixie/1.2";
-const char* const kLoggerName = "Twx.Converter.Kml";
+const char* const kKmlLoggerName = "Twx.Converter.Kml";
 
 // An element holding one text child.
 std::unique_ptr<TiXmlElement> textElement(const char* name, const String& text) {
@@ -241,7 +241,7 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
         // Only the geometry is re-expressed, in a copy.
         const std::unique_ptr<TwxGeometry> geometry = twixie->geometry() ? twixie->geometry()->clone() : nullptr;
         if (reprojector.reprojectGeometry(*twixie, geometry.get()) == TwxReprojector::Outcome::kFailed) {
-            toolkit::Logger::get(kLoggerName)
+            toolkit::Logger::get(kKmlLoggerName)
                 ->warning("The markup " + twixie->getId().toText() + " is not written: it does not convert to WGS 84.",
                           __func__, __LINE__);
             continue;

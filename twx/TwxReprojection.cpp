@@ -23,10 +23,10 @@ using toolkit::String;
 
 namespace {
 
-const char* const kLoggerName = "Twx.Conversion";
+const char* const kReprojectionLoggerName = "Twx.Conversion";
 
 void logFailure(const Twixie& twixie, const String& why) {
-    toolkit::Logger::get(kLoggerName)
+    toolkit::Logger::get(kReprojectionLoggerName)
         ->error("The markup " + twixie.getId().toText() + " was not re-projected: " + why, __func__, __LINE__);
 }
 
@@ -106,7 +106,7 @@ TwxReprojectionResult reprojectTwixies(TwxStore& store, const TwixieComparer* se
     const CoordSys target(targetSrs);
     const String targetWkt = target.error() ? String() : target.toWkt();
     if (!isValidSrsText(targetWkt)) {
-        toolkit::Logger::get(kLoggerName)
+        toolkit::Logger::get(kReprojectionLoggerName)
             ->error("The target coordinate system is not valid: " + targetSrs, __func__, __LINE__);
         return result;
     }

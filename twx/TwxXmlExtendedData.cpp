@@ -40,16 +40,16 @@ void warn(const String& message, const char* source) {
     toolkit::Logger::root()->warning(message, source, __LINE__);
 }
 
-bool isNamed(const TiXmlElement& element, const char* name) {
+bool isNamedDataElement(const TiXmlElement& element, const char* name) {
     return std::string_view(element.Value()) == name;
 }
 
 bool isContentElement(const TiXmlElement& element) {
-    return isNamed(element, "content") || isNamed(element, "twx:content");
+    return isNamedDataElement(element, "content") || isNamedDataElement(element, "twx:content");
 }
 
 bool isLinkElement(const TiXmlElement& element) {
-    return isNamed(element, "link") || isNamed(element, "twx:link");
+    return isNamedDataElement(element, "link") || isNamedDataElement(element, "twx:link");
 }
 
 // The element naming a form in a form-data document: the first child
@@ -57,7 +57,7 @@ bool isLinkElement(const TiXmlElement& element) {
 // `editable` marker; null when there is none.
 const TiXmlElement* formDataElement(const TiXmlElement& root) {
     const TiXmlElement* first = root.FirstChildElement();
-    if (first && isNamed(*first, "editable"))
+    if (first && isNamedDataElement(*first, "editable"))
         first = first->NextSiblingElement();
     return first;
 }
@@ -189,17 +189,17 @@ bool isFormDataLink(TwxAttachment& attachment, TwxStore& store) {
 
 void TwxXmlConverter::readExtendedData(const TiXmlElement& element, TwxStore& store, TwxDataContainer& container) {
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (isNamed(*child, "Data")) {
+        if (isNamedDataElement(*child, "Data")) {
             readProperty(*child, container);
-        } else if (isNamed(*child, "revisions")) {
+        } else if (isNamedDataElement(*child, "revisions")) {
             readRevisions(*child, container);
-        } else if (isNamed(*child, "SchemaData")) {
+        } else if (isNamedDataElement(*child, "SchemaData")) {
             initSchemaData(*child, container);
         } else if (isLinkElement(*child) || isContentElement(*child)) {
             TwxAttachment* attachment = readLink(*child, store, container.attachments(), &container);
             if (attachment && isFormDataLink(*attachment, store))
                 loadFormData(*attachment, store, container);
-        } else if (isNamed(*child, "href") || isNamed(*child, "twx:href")) {
+        } else if (isNamedDataElement(*child, "href") || isNamedDataElement(*child, "twx:href")) {
             appendText(container.links(), attributeText(*child, "url"));
         }
     }
@@ -207,9 +207,9 @@ void TwxXmlConverter::readExtendedData(const TiXmlElement& element, TwxStore& st
 }
 
 TwxSchemaData* TwxXmlConverter::initSchemaData(const TiXmlElement& element, TwxDataContainer& container) {
-    if (isNamed(element, "SchemaData"))
+    if (isNamedDataElement(element, "SchemaData"))
         return readSchemaDataElement(element, container);
-    if (isNamed(element, "xfa:data"))
+    if (isNamedDataElement(element, "xfa:data"))
         return readFormDataElement(element, container);
     return nullptr;
 }

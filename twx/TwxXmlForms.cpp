@@ -26,7 +26,7 @@ namespace {
 // this (or one that loops back) is not followed.
 constexpr int kMaxFormReferences = 8;
 
-bool isNamed(const TiXmlElement& element, const char* name) {
+bool isNamedFormElement(const TiXmlElement& element, const char* name) {
     return std::string_view(element.Value()) == name;
 }
 
@@ -40,7 +40,7 @@ void addField(TwxSchema& schema, std::unique_ptr<TwxSchemaField> field) {
 // field of it.
 TwxSchema* readFormData(TwxStore& store, const TiXmlElement& root) {
     const TiXmlElement* form = root.FirstChildElement();
-    if (form && isNamed(*form, "editable"))
+    if (form && isNamedFormElement(*form, "editable"))
         form = form->NextSiblingElement();
     if (!form)
         return nullptr;
@@ -113,10 +113,10 @@ TwxSchema* readReferencedForm(TwxStore& store, const String& url, int references
 TwxSchema* readFormElement(TwxStore& store, const TiXmlElement& element, int references) {
     if (const char* url = element.Attribute("url"))
         return readReferencedForm(store, String(url), references);
-    if (isNamed(element, "xfa:data"))
+    if (isNamedFormElement(element, "xfa:data"))
         return readFormData(store, element);
     // A `Form` element that names no resource carries no form.
-    if (isNamed(element, "Form"))
+    if (isNamedFormElement(element, "Form"))
         return nullptr;
     // Selection takes a mutable node but changes nothing.
     return readXdpForm(store, const_cast<TiXmlElement&>(element));

@@ -31,7 +31,7 @@ using toolkit::String;
 
 namespace {
 
-constexpr const char* kLoggerName = "Twx.Converter.Xml";
+constexpr const char* kPlacemarksLoggerName = "Twx.Converter.Xml";
 // Geometry kinds a placemark may hold that this reader does not read.
 constexpr const char* kUnreadGeometries[] = {"MultiGeometry", "LinearRing", "gx:MultiTrack", "gx:Track", "Model"};
 
@@ -370,7 +370,7 @@ std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& p
             break;
         }
     }
-    toolkit::Logger::get(kLoggerName)
+    toolkit::Logger::get(kPlacemarksLoggerName)
         ->warning(String(toolkit::translate("Unsupported geometry: ")) + unread, "TwxXmlConverter::readGeometry",
                   __LINE__);
     return nullptr;

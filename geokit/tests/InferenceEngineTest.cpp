@@ -60,8 +60,8 @@ yanal::Polygon extent(double west, double north, double east, double south) {
 }
 
 std::string gdalWkt(const char* format, int code) {
-    const testing::CommandResult run =
-        testing::runCommand("gdalsrsinfo -o " + std::string(format) + " EPSG:" + std::to_string(code));
+    const vantorel::testing::CommandResult run =
+        vantorel::testing::runCommand("gdalsrsinfo -o " + std::string(format) + " EPSG:" + std::to_string(code));
     EXPECT_TRUE(run.ok()) << code;
     const std::string& text = run.output;
     const size_t start = text.find_first_not_of(" \r\n");
@@ -71,7 +71,7 @@ std::string gdalWkt(const char* format, int code) {
 class InferenceEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testing::toolAvailable("gdalsrsinfo")) << testing::missingTool("gdalsrsinfo");
+        ASSERT_TRUE(vantorel::testing::toolAvailable("gdalsrsinfo")) << vantorel::testing::missingTool("gdalsrsinfo");
     }
 };
 

@@ -36,7 +36,7 @@ using yanal::Point;
 
 namespace {
 
-const char* const kWgs84Proj = "+proj=longlat +datum=WGS84";
+const char* const kMapframeWgs84Proj = "+proj=longlat +datum=WGS84";
 
 yanal::Polygon polygonOf(std::initializer_list<Point> points) {
     yanal::Polygon polygon;
@@ -125,7 +125,7 @@ protected:
             pixels.emplace_back(p.x, kHeight - p.y);
         using vantorel::testing::shellQuoted;
         const std::string output =
-            vantorel::testing::runCommand("gdaltransform -output_xy -t_srs " + shellQuoted(kWgs84Proj) + " " +
+            vantorel::testing::runCommand("gdaltransform -output_xy -t_srs " + shellQuoted(kMapframeWgs84Proj) + " " +
                                               shellQuoted(*pdf_),
                                           pointLines(pixels))
                 .output;
@@ -169,7 +169,7 @@ TEST_F(UtmMapframe, PageToWorldToWgs84AndBackAgreeWithGdalAndProj) {
     }
 
     // World to geographic and back, against cs2cs.
-    const std::vector<Point> projGeographic = cs2cs("EPSG:32633", kWgs84Proj, worldPoints);
+    const std::vector<Point> projGeographic = cs2cs("EPSG:32633", kMapframeWgs84Proj, worldPoints);
     ASSERT_EQ(projGeographic.size(), worldPoints.size());
     std::vector<Point> ours = worldPoints;
     ASSERT_TRUE(frame_->worldToGeographic(ours.data(), int(ours.size())));
@@ -406,9 +406,9 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
     EXPECT_TRUE(copy->modified());
     EXPECT_NE(Mapframe(nullptr).uuid(), frame.uuid());
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_THROW(frame.page(), vantorel::geokit::exception::InvalidPageException);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "geokit::Mapframe::page(): invalid page exception\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "geokit::Mapframe::page(): invalid page exception\n");
 
     Mapframe& null = Mapframe::nullMapframe();
     EXPECT_STREQ(null.errorText(), "This is a NULL Mapframe");
@@ -416,7 +416,7 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
     null.setErrorText(nullptr);
     EXPECT_EQ(&Mapframe::nullMapframe(), &null);
     EXPECT_STREQ(Mapframe::nullMapframe().errorText(), "This is a NULL Mapframe");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         null.page();
         ADD_FAILURE() << "page() of the NULL map frame returned";
@@ -424,7 +424,7 @@ TEST(Mapframe, NewCopiedAndNullMapframes) {
         EXPECT_EQ(e.code(), -1);
         EXPECT_STREQ(e.what(), "The document page is invalid");
     }
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST(Mapframe, Setters) {
@@ -529,7 +529,7 @@ std::string testProjected(const std::string& towgs84, const std::string& unit = 
            unit + "]";
 }
 
-const std::string kWgs84Wkt = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+const std::string kMapframeWgs84Wkt = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
                               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
 std::string testGeographic(const std::string& towgs84, const std::string& unit = "UNIT[\"degree\",0.0174532925199433]") {
@@ -577,7 +577,7 @@ TEST(Mapframe, CompatibilityOfSystemTexts) {
         // Datums with a HYX code of their own.
         {"EPSG:4326", Mapframe::HyxAsIs},
         {"EPSG:32633", Mapframe::HyxAsIs},
-        {"MGRS:" + kWgs84Wkt, Mapframe::HyxAsIs},
+        {"MGRS:" + kMapframeWgs84Wkt, Mapframe::HyxAsIs},
         {"GEOGCS[\"WGS 84 in grads\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
          "PRIMEM[\"Greenwich\",0],UNIT[\"grad\",0.015707963267949]]",
          Mapframe::IsoOnly},
@@ -775,7 +775,7 @@ Conversions cs2csOf(const char* code, double west, double south, const Point& pa
     const std::string geographicProj = world.geographic().def()->proj4.toStdString();
     const Point worldPoint = groundFrame(code, west, south)->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
     const std::vector<Point> geographic = cs2cs(worldProj, geographicProj, {worldPoint});
-    const std::vector<Point> wgs84 = cs2cs(worldProj, kWgs84Proj, {worldPoint});
+    const std::vector<Point> wgs84 = cs2cs(worldProj, kMapframeWgs84Proj, {worldPoint});
     Conversions c;
     c.allConverted = geographic.size() == 1 && wgs84.size() == 1;
     if (c.allConverted) {

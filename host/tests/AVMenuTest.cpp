@@ -5,6 +5,7 @@
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/tests/CommandProbe.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@ using namespace host;
 
 namespace {
 
-class AVMenuTest : public testing::Test {
+using hosttest::expectBadParameter;
+
+class AVMenuTest : public ::testing::Test {
 protected:
     void SetUp() override { avAppInitialize(AppConfig{}); }
     AVMenubar bar = avAppGetMenubar();
@@ -48,15 +51,6 @@ using Probe = hosttest::CommandProbe;
 using hosttest::enabledProbe;
 using hosttest::markedProbe;
 using hosttest::runProbe;
-
-void expectBadParameter(const std::function<void()>& call) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.code(), errors::BadParameter) << e.what();
-    }
-}
 
 TEST_F(AVMenuTest, StandardMenubarHasTheNamesPlugInsLookFor) {
     EXPECT_EQ(menuNames(bar), (std::vector<std::string>{"File", "Edit", "View", "Tools", "Help"}));

@@ -9,6 +9,7 @@
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/Notify.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,6 @@ void startApp() {
     config.viewWidth = ViewWidth;
     config.viewHeight = ViewHeight;
     avAppInitialize(config);
-}
-
-template <typename Call>
-std::int32_t raisedCode(Call&& call) {
-    CallFailure failure;
-    guardedRun(std::forward<Call>(call), &failure);
-    return failure.code;
 }
 
 // A page of 200 x 100 points with a black square of 6 points centred on

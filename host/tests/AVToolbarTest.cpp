@@ -5,6 +5,7 @@
 #include "host/AVToolbar.h"
 #include "host/Error.h"
 #include "host/tests/CommandProbe.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,12 @@ using namespace host;
 
 namespace {
 
-class AVToolbarTest : public testing::Test {
+using hosttest::expectBadParameter;
+
+class AVToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override { avAppInitialize(AppConfig{}); }
 };
-
-void expectBadParameter(const std::function<void()>& call) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.code(), errors::BadParameter) << e.what();
-    }
-}
 
 std::vector<std::string> buttonNames(AVToolBar bar) {
     std::vector<std::string> names;

@@ -65,7 +65,7 @@ AVToolProcs toolProcs(TestTool& tool) {
 int viewObject;
 const AVPageView view{&viewObject};
 
-class AVToolsTest : public testing::Test {
+class AVToolsTest : public ::testing::Test {
 protected:
     void SetUp() override { avAppInitialize(AppConfig{}); }
     Trace trace;

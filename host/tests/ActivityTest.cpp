@@ -51,8 +51,8 @@ void runScript(const char* script) {
     pdDocClose(doc);
 }
 
-int viewObject;
-const AVPageView view{&viewObject};
+int activityViewObject;
+const AVPageView activityView{&activityViewObject};
 
 struct Case {
     const char* name;
@@ -183,10 +183,10 @@ const std::vector<Case>& cases() {
              server.type = &selectionType;
              avAppRegisterSelectionServer(server);
              static int road;
-             avViewSetSelection(view, atomFromString("Feature"), &road, true);
-             avViewSetSelection(view, atomFromString("Feature"), &road, true);
-             avViewClearSelection(view, true);
-             avViewClearSelection(view, true);  // none left: nothing
+             avViewSetSelection(activityView, atomFromString("Feature"), &road, true);
+             avViewSetSelection(activityView, atomFromString("Feature"), &road, true);
+             avViewClearSelection(activityView, true);
+             avViewClearSelection(activityView, true);  // none left: nothing
          },
          {"selection Feature", "selection cleared Feature", "selection Feature", "selection cleared Feature"}},
         {"function-table servers and tables",

@@ -13,6 +13,7 @@
 #include "host/Notify.h"
 #include "host/ViewWindows.h"
 #include "host/tests/NotificationLog.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,8 @@ using namespace hosttest;
 
 namespace {
 
-constexpr int ViewWidth = 400;
-constexpr int ViewHeight = 300;
-
-template <typename Call>
-std::int32_t raisedCode(Call&& call) {
-    CallFailure failure;
-    guardedRun(std::forward<Call>(call), &failure);
-    return failure.code;
-}
+constexpr int DriverViewWidth = 400;
+constexpr int DriverViewHeight = 300;
 
 // Every notification of the selectors the views and documents raise, in order.
 class ViewNotificationLog : public hosttest::NotificationLog {
@@ -50,8 +44,8 @@ class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AppConfig config;
-        config.viewWidth = ViewWidth;
-        config.viewHeight = ViewHeight;
+        config.viewWidth = DriverViewWidth;
+        config.viewHeight = DriverViewHeight;
         avAppInitialize(config);
     }
     void TearDown() override { avAppInitialize(AppConfig{}); }
@@ -284,7 +278,7 @@ TEST_F(DriverTest, WindowsAreRecordedAndMovesAndResizesReachTheHook) {
     EXPECT_EQ(avWindowGetTitle(window), "driver-window.pdf");
     EXPECT_TRUE(avWindowIsEnabled(window));
     EXPECT_EQ(avWindowGetNativeHandle(window), nullptr);
-    EXPECT_EQ(avWindowGetFrame(window), (AVDevRect{0, 0, ViewWidth, ViewHeight}));
+    EXPECT_EQ(avWindowGetFrame(window), (AVDevRect{0, 0, DriverViewWidth, DriverViewHeight}));
     avWindowSetEnabled(window, false);
     avWindowSetTitle(window, "Karte");
     EXPECT_FALSE(avWindowIsEnabled(window));
@@ -299,7 +293,7 @@ TEST_F(DriverTest, WindowsAreRecordedAndMovesAndResizesReachTheHook) {
     driver::moveWindow(view, 30, 40);  // no move: the hook hears nothing
     ASSERT_EQ(hook.changes.size(), 2u);
     EXPECT_EQ(hook.changes[0].first, WindowChange::Move);
-    EXPECT_EQ(hook.changes[0].second, (AVDevRect{30, 40, 30 + ViewWidth, 40 + ViewHeight}));
+    EXPECT_EQ(hook.changes[0].second, (AVDevRect{30, 40, 30 + DriverViewWidth, 40 + DriverViewHeight}));
     EXPECT_EQ(hook.changes[1].first, WindowChange::Resize);
     EXPECT_EQ(hook.changes[1].second, (AVDevRect{30, 40, 230, 140}));
     EXPECT_EQ(avPageViewGetAperture(avDocGetPageView(view)), (AVDevRect{0, 0, 200, 100}));
@@ -345,7 +339,7 @@ TEST_F(DriverTest, AWindowModuleGetsNativeWindowsAndReportsMovesBack) {
     EXPECT_EQ(avWindowGetFrame(window).left, 0);
     EXPECT_TRUE(hook.changes.empty());
     windowMoved(native, AVDevRect{50, 60, 51, 61});
-    EXPECT_EQ(avWindowGetFrame(window), (AVDevRect{50, 60, 50 + ViewWidth, 60 + ViewHeight}));
+    EXPECT_EQ(avWindowGetFrame(window), (AVDevRect{50, 60, 50 + DriverViewWidth, 60 + DriverViewHeight}));
     windowResized(native, AVDevRect{50, 60, 150, 160});
     EXPECT_EQ(avPageViewGetAperture(avDocGetPageView(view)), (AVDevRect{0, 0, 100, 100}));
     windowMoved(reinterpret_cast<void*>(0x77), AVDevRect{});  // unknown: ignored

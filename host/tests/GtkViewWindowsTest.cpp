@@ -11,6 +11,7 @@
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 #include "host/tests/PdfFixtures.h"
+#include "host/tests/ServeWindowEvents.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -22,19 +23,15 @@ using namespace host;
 
 namespace {
 
-void waitUntil(const std::function<bool()>& done) {
-    windowsServeEvents();
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
+using hosttest::waitUntil;
 
-struct HookCall {
+struct ViewHookCall {
     WindowChange change;
     AVDevRect rect;
 };
 
-void recordHook(void*, WindowChange change, const AVDevRect& rect, void* calls) {
-    static_cast<std::vector<HookCall>*>(calls)->push_back(HookCall{change, rect});
+void recordViewHook(void*, WindowChange change, const AVDevRect& rect, void* calls) {
+    static_cast<std::vector<ViewHookCall>*>(calls)->push_back(ViewHookCall{change, rect});
 }
 
 class GtkViewWindows : public ::testing::Test {
@@ -101,20 +98,20 @@ TEST_F(GtkViewWindows, ViewsGetWindowsWhoseStateFollowsTheirs) {
     avWindowSetTitle(window, "Renamed");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(toplevel)), "Renamed");
 
-    std::vector<HookCall> calls;
-    avAppRegisterWindowHook(&recordHook, &calls);
+    std::vector<ViewHookCall> calls;
+    avAppRegisterWindowHook(&recordViewHook, &calls);
     const AVDevRect before = avWindowGetFrame(window);
     const AVDevRect moved{before.left + 40, before.top + 30, before.right + 40, before.bottom + 30};
     avWindowSetFrame(window, moved);
     waitUntil([&] {
-        for (const HookCall& call : calls)
+        for (const ViewHookCall& call : calls)
             if (call.change == WindowChange::Move && call.rect.left == moved.left && call.rect.top == moved.top)
                 return true;
         return false;
     });
     EXPECT_EQ(avWindowGetFrame(window).left, moved.left);
     EXPECT_EQ(avWindowGetFrame(window).top, moved.top);
-    avAppUnregisterWindowHook(&recordHook, &calls);
+    avAppUnregisterWindowHook(&recordViewHook, &calls);
 
     driver::close(view);
     windowsServeEvents();

@@ -5,6 +5,7 @@
 #include "host/AVApp.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
+#include "host/tests/ServeWindowEvents.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -30,11 +31,7 @@ bool startWindows() {
     return started;
 }
 
-void waitUntil(const std::function<bool()>& done) {
-    windowsServeEvents();
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
+using hosttest::waitUntil;
 
 GtkWidget* widget(void* handle) { return static_cast<GtkWidget*>(handle); }
 GdkWindow* gdkWindow(void* handle) { return static_cast<GdkWindow*>(handle); }

@@ -8,6 +8,7 @@
 #include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "host/tests/NotificationLog.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/JSON.hh>
@@ -106,12 +107,6 @@ std::vector<int> qpdfMarks(const std::string& path) {
         marks.push_back(mark.empty() ? -1 : std::stoi(mark));
     });
     return marks;
-}
-
-std::int32_t raisedCode(const std::function<void()>& call) {
-    CallFailure failure;
-    guardedRun(call, &failure);
-    return failure.code;
 }
 
 } // namespace

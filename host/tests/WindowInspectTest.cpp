@@ -13,6 +13,7 @@
 #include "host/WindowInspect.h"
 #include "host/WindowSnapshot.h"
 #include "host/tests/PdfFixtures.h"
+#include "host/tests/ServeWindowEvents.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 
@@ -31,11 +32,7 @@ using vantorel::testing::runCommand;
 
 namespace {
 
-void waitUntil(const std::function<bool()>& done) {
-    windowsServeEvents();
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
+using hosttest::waitUntil;
 
 // Runs the step from an idle callback (once, inside whatever loop runs
 // next), as a script command runs inside a plug-in's modal loop.

@@ -337,7 +337,7 @@ TEST_F(FeatureIndexTest, RegionQueriesAgreeWithOgrinfo) {
                           {65, 15, 5},      {50, 40, 0.5}, {90, 78, 0.5}, {50, 40, 100},
                           {27.5, 27.5, 0.5}};  // inside the field's hole, within its bounds
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " +- " << c.halfSize);
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " +- " << c.halfSize);
         TableFids expected;
         const std::vector<IdentifyResultGroup> groups = region(c.x, c.y, c.halfSize, mapframe_, &expected);
         EXPECT_EQ(groupFids(groups), expected);

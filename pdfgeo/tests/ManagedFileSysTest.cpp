@@ -35,7 +35,7 @@ public:
     void remove(host::Path) override { host::raiseError(host::errors::FileRemove); }
 };
 
-bool exists(const std::string& path) {
+bool pathExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
@@ -83,7 +83,7 @@ TEST(ManagedFileSys, RemoveLeavesNoFileEvenWhenTheWrappedRemoveLeftIt) {
     host::Path path = host::pathFromText(managed, kept);
     managed.remove(path);
     EXPECT_EQ(keeping.removes, 1);
-    EXPECT_FALSE(exists(kept));
+    EXPECT_FALSE(pathExists(kept));
     managed.releasePath(path);
 
     FailingFileSys failing;
@@ -93,7 +93,7 @@ TEST(ManagedFileSys, RemoveLeavesNoFileEvenWhenTheWrappedRemoveLeftIt) {
     host::CallFailure failure;
     EXPECT_FALSE(host::guardedRun([&] { managedOverFailing.remove(path); }, &failure));
     EXPECT_EQ(failure.code, host::errors::FileRemove);  // the wrapped error still reaches the caller
-    EXPECT_FALSE(exists(raised));
+    EXPECT_FALSE(pathExists(raised));
     managedOverFailing.releasePath(path);
 }
 
@@ -118,5 +118,5 @@ TEST(ManagedFileSys, TemporaryNamesShareOneFolderRemovedAtExit) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i], folder + "aaa_" + std::to_string(i));
     EXPECT_EQ(lines[3], "private");
-    EXPECT_FALSE(exists(folder)) << folder;
+    EXPECT_FALSE(pathExists(folder)) << folder;
 }

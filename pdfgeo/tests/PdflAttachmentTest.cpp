@@ -35,7 +35,7 @@ const std::vector<std::string> kPageObjects = {
     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
 };
 
-bool exists(const std::string& path) {
+bool entryExists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
@@ -140,9 +140,9 @@ TEST_F(QpdfAttachments, NamesStayInsideTheFolderAndTakenNamesAreNumbered) {
         ASSERT_TRUE(attachment->extract(folder.c_str(), ""));
         EXPECT_EQ(readFile(folder + c.file), shownByQpdf(c.key));
     }
-    EXPECT_FALSE(exists(folder_.pathOf("deep/x")));
-    EXPECT_FALSE(exists("/abs/x"));
-    EXPECT_FALSE(exists(folder_.pathOf("deep/er/out/a\\b")));
+    EXPECT_FALSE(entryExists(folder_.pathOf("deep/x")));
+    EXPECT_FALSE(entryExists("/abs/x"));
+    EXPECT_FALSE(entryExists(folder_.pathOf("deep/er/out/a\\b")));
     // The prefix goes before the reduced name.
     ASSERT_TRUE(doc->attachmentByName("../../x")->extract(folder.c_str(), "p_"));
     EXPECT_EQ(readFile(folder + "p_x"), "bytes of ../../x");

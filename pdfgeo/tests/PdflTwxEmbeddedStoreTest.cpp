@@ -38,7 +38,7 @@ using vantorel::twx::Twixie;
 using vantorel::twx::TwxStore;
 using vantorel::twx::TwxUuid;
 
-std::string str(const String& text) { return text.c_str(); }
+std::string embeddedStr(const String& text) { return text.c_str(); }
 
 host::CosObj streamOf(host::CosDoc cos, const std::string& bytes) {
     host::ReadStream source = host::streamOpenMemory(bytes);
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(PdflTwxEmbeddedStoreTest, theEmbeddedStoreIsReadFirstAndWins) {
-    const std::string id = str(TwxUuid().toText());
+    const std::string id = embeddedStr(TwxUuid().toText());
     MarkupPdf pdf;
     const CosBuilder b = pdf.build();
     embed(pdf, writeStoreFile(folder_, id), {{"photo.jpg", "JPEG bytes"}});
@@ -134,7 +134,7 @@ TEST_F(PdflTwxEmbeddedStoreTest, theEmbeddedStoreIsReadFirstAndWins) {
     ASSERT_EQ(allMarkups(store).size(), 2u);
     const Twixie* embedded = store.provider().findTwixie(TwxUuid::fromText(String(id)));
     ASSERT_NE(embedded, nullptr);
-    EXPECT_EQ(str(embedded->getSnippet()), "embedded");
+    EXPECT_EQ(embeddedStr(embedded->getSnippet()), "embedded");
     ASSERT_NE(embedded->geometry(), nullptr);
     EXPECT_EQ(embedded->geometry()->kind(), vantorel::twx::TwxGeometry::kPoint);
     ASSERT_EQ(embedded->attachments().count(), 1u);
@@ -146,12 +146,12 @@ TEST_F(PdflTwxEmbeddedStoreTest, theEmbeddedStoreIsReadFirstAndWins) {
 }
 
 TEST_F(PdflTwxEmbeddedStoreTest, attachmentNamesStayInsideTheReadingFolder) {
-    const std::string id = str(TwxUuid().toText());
+    const std::string id = embeddedStr(TwxUuid().toText());
     MarkupPdf pdf;
-    const std::string marker = "escaped-" + str(TwxUuid().toText());
+    const std::string marker = "escaped-" + embeddedStr(TwxUuid().toText());
     // The reading folder lies directly below the temporary folder: "../x"
     // would land in the temporary folder, "../../x" one above it.
-    const std::string tempBase = str(vantorel::toolkit::tempDirectory());
+    const std::string tempBase = embeddedStr(vantorel::toolkit::tempDirectory());
     const std::string escapes[] = {tempBase + marker, tempBase + "../" + marker, "/" + marker};
     embed(pdf, writeStoreFile(folder_, id),
           {{"../" + marker, "outside"}, {"../../" + marker, "outside"}, {"/" + marker, "outside"},
@@ -180,7 +180,7 @@ TEST_F(PdflTwxEmbeddedStoreTest, aStoreThatCannotBeReadEndsTheImport) {
 
     vantorel::twx::clearImporterRegistry();
     MarkupPdf second;
-    embed(second, writeStoreFile(folder_, str(TwxUuid().toText())), {});
+    embed(second, writeStoreFile(folder_, embeddedStr(TwxUuid().toText())), {});
     PdflTwxConverter::ImporterOpts secondOpts(&second.saveAndOpenGeo());
     EXPECT_FALSE(converter.import(secondOpts, store)) << "no importer for the store's format";
 }

@@ -36,7 +36,7 @@ using vantorel::twx::TwxUuid;
 
 constexpr int kHeight = 80;
 
-std::string str(const String& text) { return text.c_str(); }
+std::string geoPageStr(const String& text) { return text.c_str(); }
 
 // gdalinfo -json's geotransform of the file.
 std::vector<double> geoTransformOf(const std::string& file) {
@@ -76,8 +76,8 @@ TEST(PdflTwxGeoPageTest, pagePointsBecomeTheMapCoordinatesGdalAndCs2csGive) {
 
     MarkupPdf pdf(file);
     const CosBuilder b = pdf.build();
-    const std::string squareId = str(TwxUuid().toText());
-    const std::string pointId = str(TwxUuid().toText());
+    const std::string squareId = geoPageStr(TwxUuid().toText());
+    const std::string pointId = geoPageStr(TwxUuid().toText());
     pdf.addAnnot({{"Subtype", b.name("Square")}, {"Rect", b.numbers({10, 20, 30, 40})}, pdf.infoWithId(squareId)});
     pdf.addAnnot({{"Subtype", b.name("Text")}, {"Rect", b.numbers({75.5, 5, 95.5, 60.25})}, pdf.infoWithId(pointId)});
     vantorel::acrokit::PdflGeoDoc& geo = pdf.saveAndOpenGeo();

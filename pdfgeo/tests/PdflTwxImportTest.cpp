@@ -43,7 +43,7 @@ using vantorel::twx::TwxStore;
 using vantorel::twx::TwxStyle;
 using vantorel::twx::TwxUuid;
 
-std::string str(const String& text) { return text.c_str(); }
+std::string importStr(const String& text) { return text.c_str(); }
 
 Twixie* markupWithId(const TwxStore& store, const std::string& id) {
     return store.provider().findTwixie(TwxUuid::fromText(String(id)));
@@ -91,7 +91,7 @@ TEST(PdflTwxImportTest, subtypesGiveTheirGeometryAndStyleInPageCoordinates) {
     const CosBuilder b = pdf.build();
     std::vector<std::string> ids;
     for (const ShapeCase& c : kShapes) {
-        ids.push_back(str(TwxUuid().toText()));
+        ids.push_back(importStr(TwxUuid().toText()));
         CosEntries entries = {
             {"Subtype", b.name(c.subtype)}, {c.key, b.numbers(c.numbers)}, pdf.infoWithId(ids.back())};
         if (std::string(c.subtype) == "Text")
@@ -116,8 +116,8 @@ TEST(PdflTwxImportTest, subtypesGiveTheirGeometryAndStyleInPageCoordinates) {
         }
         EXPECT_EQ(style->getKind(), c.styleKind);
         if (c.styleKind == TwxIconStyle::kKind) {
-            EXPECT_EQ(str(style->getId()), "Comment");
-            EXPECT_EQ(str(static_cast<const TwxIconStyle*>(style)->getHref()), "__defaulticon.png");
+            EXPECT_EQ(importStr(style->getId()), "Comment");
+            EXPECT_EQ(importStr(static_cast<const TwxIconStyle*>(style)->getHref()), "__defaulticon.png");
         }
         if (c.styleKind == TwxPolygonStyle::kKind) {
             EXPECT_FALSE(static_cast<const TwxPolygonStyle*>(style)->fill) << "no IC: no fill";
@@ -129,7 +129,7 @@ TEST(PdflTwxImportTest, subtypesGiveTheirGeometryAndStyleInPageCoordinates) {
 TEST(PdflTwxImportTest, colorsWidthTextsAndTimesAreRead) {
     MarkupPdf pdf;
     const CosBuilder b = pdf.build();
-    const std::string id = str(TwxUuid().toText());
+    const std::string id = importStr(TwxUuid().toText());
     const host::CosObj border = host::cosNewDict(pdf.cos(), false);
     host::cosDictPut(border, "W", b.integer(3));
     pdf.addAnnot({{"Subtype", b.name("Polygon")},
@@ -154,14 +154,14 @@ TEST(PdflTwxImportTest, colorsWidthTextsAndTimesAreRead) {
     EXPECT_EQ(style->fillColor, TwxColor(255, 255, 0, 127));
     EXPECT_EQ(style->color, TwxColor(255, 0, 255, 63));
     EXPECT_EQ(style->width, 3);
-    EXPECT_EQ(str(markup->getUser()), "Ann");
+    EXPECT_EQ(importStr(markup->getUser()), "Ann");
     ASSERT_EQ(markup->tags().count(), 2u);
-    EXPECT_EQ(str(*markup->tags().itemAt(0)), "water");
-    EXPECT_EQ(str(*markup->tags().itemAt(1)), "urgent");
-    EXPECT_EQ(str(markup->getTimestamp()), "2023-02-15T10:30:00Z");
-    EXPECT_EQ(str(markup->getModifiedTimestamp()), "2024-01-01T11:00:00Z");
-    EXPECT_EQ(str(markup->getDescription()), "The description");
-    EXPECT_EQ(str(markup->getSnippet()), "The snippet");
+    EXPECT_EQ(importStr(*markup->tags().itemAt(0)), "water");
+    EXPECT_EQ(importStr(*markup->tags().itemAt(1)), "urgent");
+    EXPECT_EQ(importStr(markup->getTimestamp()), "2023-02-15T10:30:00Z");
+    EXPECT_EQ(importStr(markup->getModifiedTimestamp()), "2024-01-01T11:00:00Z");
+    EXPECT_EQ(importStr(markup->getDescription()), "The description");
+    EXPECT_EQ(importStr(markup->getSnippet()), "The snippet");
 }
 
 // Which annotations become markups: pop-ups never, 3-D markups never,
@@ -190,8 +190,8 @@ TEST(PdflTwxImportTest, popupsThreeDMarkupsAndForeignAnnotationsAreSelected) {
         // The identifier goes into the annotation, silently.
         const String ownId = vantorel::pdflkit::cosValueToString(
             host::cosDictGet(host::cosDictGet(own, "PXRW:Info"), "TWX"));
-        ASSERT_NE(markupWithId(store, str(ownId)), nullptr);
-        EXPECT_EQ(coordsOf(*markupWithId(store, str(ownId))).size(), 5u);
+        ASSERT_NE(markupWithId(store, importStr(ownId)), nullptr);
+        EXPECT_EQ(coordsOf(*markupWithId(store, importStr(ownId))).size(), 5u);
         EXPECT_EQ(host::cosDictKnown(foreign, "PXRW:Info"), all);
         EXPECT_FALSE(pdf.needsSave());
 
@@ -220,8 +220,8 @@ TEST(PdflTwxImportTest, aDocumentWithUnsavedChangesKeepsThem) {
 TEST(PdflTwxImportTest, theReferenceStoresNewerMarkupKeepsItsGeometry) {
     MarkupPdf pdf;
     const CosBuilder b = pdf.build();
-    const std::string newerId = str(TwxUuid().toText());
-    const std::string olderId = str(TwxUuid().toText());
+    const std::string newerId = importStr(TwxUuid().toText());
+    const std::string olderId = importStr(TwxUuid().toText());
     for (const std::string& id : {newerId, olderId})
         pdf.addAnnot({{"Subtype", b.name("Square")},
                       {"Rect", b.numbers({10, 20, 30, 40})},
@@ -244,7 +244,7 @@ TEST(PdflTwxImportTest, theReferenceStoresNewerMarkupKeepsItsGeometry) {
     ASSERT_NE(newer, nullptr);
     ASSERT_NE(older, nullptr);
     EXPECT_EQ(coordsOf(*newer), (std::vector<std::pair<double, double>>{{7, 8}}));
-    EXPECT_EQ(str(newer->getSnippet()), "from the reference");
+    EXPECT_EQ(importStr(newer->getSnippet()), "from the reference");
     EXPECT_EQ(coordsOf(*older).size(), 5u) << "an older reference markup takes the annotation's geometry";
 }
 
@@ -267,7 +267,7 @@ TEST(PdflTwxImportTest, hostileAnnotationsAreSkipped) {
                   {"Rect", b.array({b.text("a"), b.integer(1), b.integer(2), b.integer(3)})},
                   {"PXRW", b.integer(1)}});
     pdf.addAnnot({{"Subtype", b.name("Square")}, {"Rect", b.text("not an array")}, {"PXRW", b.integer(1)}});
-    const std::string goodId = str(TwxUuid().toText());
+    const std::string goodId = importStr(TwxUuid().toText());
     pdf.addAnnot({{"Subtype", b.name("Text")}, {"Rect", b.numbers({1, 2, 3, 4})}, pdf.infoWithId(goodId)});
     TwxStore store;
     ASSERT_TRUE(importDoc(pdf.saveAndOpenGeo(), store, true));
@@ -279,17 +279,17 @@ TEST(PdflTwxImportTest, optionsFromGeneralOptions) {
     MarkupPdf pdf;
     vantorel::acrokit::PdflGeoDoc& geo = pdf.saveAndOpenGeo();
     PdflTwxConverter converter;
-    EXPECT_EQ(str(converter.getFormatName()), "PDF");
-    EXPECT_EQ(str(converter.getDescription()), "PDFL-based PDF Importer/Exporter");
+    EXPECT_EQ(importStr(converter.getFormatName()), "PDF");
+    EXPECT_EQ(importStr(converter.getDescription()), "PDFL-based PDF Importer/Exporter");
     const vantorel::twx::TwxImporter& importer = converter;
     const vantorel::twx::TwxExporter& exporter = converter;
-    EXPECT_EQ(str(importer.getOptionsHelp()),
+    EXPECT_EQ(importStr(importer.getOptionsHelp()),
               " options: [-pg=<num>] [-mf=<num or code>]\r\n\t-pg defaults to 0 (first page)\r\n\t-mf defaults to -1 "
               "(largest)\r\n");
-    EXPECT_EQ(str(exporter.getOptionsHelp()), "");
-    EXPECT_EQ(str(exporter.getFormatName()), "PDF");
+    EXPECT_EQ(importStr(exporter.getOptionsHelp()), "");
+    EXPECT_EQ(importStr(exporter.getFormatName()), "PDF");
     ASSERT_EQ(converter.fileTypes().count(), 1u);
-    EXPECT_EQ(str(*converter.fileTypes().itemAt(0)), "pdf");
+    EXPECT_EQ(importStr(*converter.fileTypes().itemAt(0)), "pdf");
 
     PdflTwxConverter::ImporterOpts own(&geo);
     own.allAnnotations = true;
@@ -312,7 +312,7 @@ TEST(PdflTwxImportTest, optionsFromGeneralOptions) {
         EXPECT_EQ(opts.allAnnotations, c.all);
         EXPECT_EQ(opts.document, nullptr);
         EXPECT_EQ(opts.mapframe, nullptr);
-        EXPECT_EQ(str(opts.source.text()), "x.pdf");
+        EXPECT_EQ(importStr(opts.source.text()), "x.pdf");
         EXPECT_FALSE(converter.canImport(general)) << "general options carry no document";
         TwxStore store;
         EXPECT_FALSE(converter.importStore(general, store));
@@ -344,10 +344,10 @@ TEST(PdflTwxImportTest, catalogueStampsBecomeIconResources) {
     const std::string reference = "GeoStamps/SurveyMarks.pdf/Bench Mark";
     String stampPath;
     int32_t page = -1;
-    EXPECT_EQ(str(PdflTwxConverter::findStampForAnnot(stamp, stampPath, page)), reference);
+    EXPECT_EQ(importStr(PdflTwxConverter::findStampForAnnot(stamp, stampPath, page)), reference);
     EXPECT_TRUE(stampPath.endsWith("/GeoStamps/SurveyMarks.pdf")) << stampPath.c_str();
     EXPECT_EQ(page, 0);
-    EXPECT_EQ(str(PdflTwxConverter::findStampForAnnot(unknown, stampPath, page)), "");
+    EXPECT_EQ(importStr(PdflTwxConverter::findStampForAnnot(unknown, stampPath, page)), "");
 
     TwxStore store;
     for (int round = 0; round < 2; ++round) {
@@ -356,21 +356,21 @@ TEST(PdflTwxImportTest, catalogueStampsBecomeIconResources) {
                                                           host::pdAnnotFromCosObj(stamp)));
         const auto* icon = dynamic_cast<const TwxIconStyle*>(markup.getStyle());
         ASSERT_NE(icon, nullptr);
-        EXPECT_EQ(str(icon->getHref()), reference);
-        EXPECT_EQ(str(icon->getId()), reference);
+        EXPECT_EQ(importStr(icon->getHref()), reference);
+        EXPECT_EQ(importStr(icon->getId()), reference);
     }
     const vantorel::twx::TwxRef ref{String(reference)};
     ASSERT_TRUE(store.hasResource(ref));
     const vantorel::twx::TwxResource* image = store.getResource(ref);
     ASSERT_GT(image->size(), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->data()), 3), "\xFF\xD8\xFF");
-    EXPECT_EQ(str(image->contentType()), vantorel::twx::resource_kinds::kIcon);
+    EXPECT_EQ(importStr(image->contentType()), vantorel::twx::resource_kinds::kIcon);
 
     Twixie plain(&store, true);
     ASSERT_TRUE(PdflTwxConverter::readAnnotProperties(plain, nullptr, nullptr, &store,
                                                       host::pdAnnotFromCosObj(unknown)));
     ASSERT_NE(dynamic_cast<const TwxIconStyle*>(plain.getStyle()), nullptr);
-    EXPECT_EQ(str(static_cast<const TwxIconStyle*>(plain.getStyle())->getHref()), "__defaulticon.png");
+    EXPECT_EQ(importStr(static_cast<const TwxIconStyle*>(plain.getStyle())->getHref()), "__defaulticon.png");
 }
 
 } // namespace

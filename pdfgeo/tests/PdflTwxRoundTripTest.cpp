@@ -43,7 +43,7 @@ using vantorel::twx::TwxStore;
 constexpr double kEast = 500000;
 constexpr double kNorth = 5000000;
 
-std::string str(const String& text) { return text.c_str(); }
+std::string roundTripStr(const String& text) { return text.c_str(); }
 
 struct AnnotChanges {
     static void count(const host::Notification& note, void* data) {
@@ -108,7 +108,7 @@ TEST(PdflTwxRoundTripTest, writtenMarkupsReadBackWithTheirIdentifiersAndGeometry
         ASSERT_NE(back, nullptr) << original->getId().toText().c_str();
         ASSERT_NE(back->geometry(), nullptr);
         EXPECT_EQ(back->geometry()->kind(), original->geometry()->kind());
-        EXPECT_EQ(str(back->getSnippet()), "round trip");
+        EXPECT_EQ(roundTripStr(back->getSnippet()), "round trip");
         const auto& want = original->geometry()->coordinates();
         const auto& got = back->geometry()->coordinates();
         ASSERT_EQ(got.count(), want.count());

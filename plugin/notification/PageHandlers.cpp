@@ -37,12 +37,11 @@ using vantorel::twx::TwxUuid;
 
 namespace {
 
-constexpr const char* kInfoKey = "PXRW:Info";
 constexpr const char* kTwxKey = "TWX";
 
 // The markup id an annotation's "PXRW:Info" record names, if any.
 std::optional<TwxUuid> markupIdOf(host::CosObj annot) {
-    const host::CosObj info = host::cosDictGet(annot, kInfoKey);
+    const host::CosObj info = host::cosDictGet(annot, vantorel::pdflkit::kInfoKey);
     if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, kTwxKey))
         return std::nullopt;
     return TwxUuid::fromText(vantorel::pdflkit::cosValueToString(host::cosDictGet(info, kTwxKey)));

@@ -9,6 +9,7 @@
 #include "host/FileSys.h"
 #include "host/PDNameTree.h"
 #include "host/Stream.h"
+#include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/HostCalls.h"
 #include "pdfgeo/PdflGeoDocAttachment.h"
@@ -39,8 +40,6 @@ using vantorel::libacro::AVDocManager;
 using vantorel::toolkit::String;
 
 namespace {
-
-constexpr const char* kInfoKey = "PXRW:Info";
 
 // The document's markups join the user's collaboration store; the file is
 // written only when that changed the store.
@@ -103,10 +102,10 @@ void stripHyxMapframe(const acrokit::HyxMapframe& frame) {
     if (!frame.identifierMissing() || host::cosType(dictionary) != host::CosType::Dict)
         return;
     if (frame.createdInfoRecord()) {
-        host::cosDictRemove(dictionary, kInfoKey);
+        host::cosDictRemove(dictionary, vantorel::pdflkit::kInfoKey);
         return;
     }
-    const host::CosObj info = host::cosDictGet(dictionary, kInfoKey);
+    const host::CosObj info = host::cosDictGet(dictionary, vantorel::pdflkit::kInfoKey);
     if (host::cosType(info) == host::CosType::Dict)
         host::cosDictRemove(info, "UUID");
 }

@@ -82,7 +82,7 @@ TEST_F(CursorLocateTest, PointsOfTheMapAgainstGdalAndProj) {
     ASSERT_EQ(geographic.size(), cases.size());
 
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "device " << cases[i].x << ", " << cases[i].y);
+        SCOPED_TRACE(::testing::Message() << "device " << cases[i].x << ", " << cases[i].y);
         CursorLocation record;
         ASSERT_TRUE(libacro::locateCursor(record, pageView, cases[i].x, cases[i].y));
         EXPECT_TRUE(record.inMapframe);

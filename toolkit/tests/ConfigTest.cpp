@@ -18,7 +18,7 @@ namespace {
 
 const char* const kProduct = "Vantorel Toolbar";
 
-std::string str(const String& s) { return s.toStdString(); }
+std::string configStr(const String& s) { return s.toStdString(); }
 
 // Every source folder lives below one scratch folder: the installation
 // prefix (common files, all-users data), the user's data folder, the
@@ -100,7 +100,7 @@ TEST_F(ConfigTest, LaterSourcesOverrideEarlierOnes) {
 TEST_F(ConfigTest, OnlyTheFirstSameNamedChildMerges) {
     write(explicitFolder(), "<r x='new' y='added'><a>3</a><b><c k='v'/></b>tail</r>");
     Config config(kProduct, "", "Toolbar", explicitFolder(), "<r x='old'>head<a>1</a><a>2</a><b/></r>");
-    EXPECT_EQ(str(config.document().root()->toString(0)),
+    EXPECT_EQ(configStr(config.document().root()->toString(0)),
               "<r x=\"new\" y=\"added\">\n"
               "  tail\n"
               "  <a>3</a>\n"

@@ -16,26 +16,26 @@ std::unique_ptr<XmlDoc> parsed(const std::string& text) {
     return std::unique_ptr<XmlDoc>(XmlDoc::parse(text.data(), text.size()));
 }
 
-std::string str(const String& s) { return s.toStdString(); }
+std::string xmlDocStr(const String& s) { return s.toStdString(); }
 
 // A compact picture of a tree: name[attr=value,...](children) for elements,
 // E:name for empty elements, "text" for content, C: comments, D: CDATA,
 // U: unknown markup.
 std::string shape(const XmlElement* node) {
     if (auto* content = dynamic_cast<const XmlDoc::Content*>(node))
-        return "\"" + str(content->value()) + "\"";
+        return "\"" + xmlDocStr(content->value()) + "\"";
     if (auto* comment = dynamic_cast<const XmlDoc::Comment*>(node))
-        return "C:" + str(comment->value());
+        return "C:" + xmlDocStr(comment->value());
     if (auto* cdata = dynamic_cast<const XmlDoc::Cdata*>(node))
-        return "D:" + str(cdata->value());
+        return "D:" + xmlDocStr(cdata->value());
     if (auto* unknown = dynamic_cast<const XmlDoc::UnknownElement*>(node))
-        return "U:" + str(unknown->value());
+        return "U:" + xmlDocStr(unknown->value());
     std::string out = dynamic_cast<const XmlDoc::EmptyElement*>(node) ? "E:" : "";
-    out += str(node->name());
+    out += xmlDocStr(node->name());
     if (!node->attributes().empty()) {
         out += "[";
         for (const auto& attribute : node->attributes())
-            out += str(attribute.first) + "=" + str(attribute.second) + ",";
+            out += xmlDocStr(attribute.first) + "=" + xmlDocStr(attribute.second) + ",";
         out.back() = ']';
     }
     if (node->childCount()) {
@@ -106,18 +106,18 @@ TEST(XmlDocParse, NulByteEndsTheInput) {
         auto doc = parsed(text);
         const String printed = doc->toString();
         EXPECT_EQ(std::string(printed.c_str()).size(), printed.byteLength() - 1u) << "no NUL in the text";
-        auto again = parsed(str(printed));
-        EXPECT_EQ(str(again->toString()), str(printed));
+        auto again = parsed(xmlDocStr(printed));
+        EXPECT_EQ(xmlDocStr(again->toString()), xmlDocStr(printed));
     }
     EXPECT_EQ(shape(parsed(std::string("<a>ok\0more</a>", 14))->root()), "a(\"ok\")");
 }
 
 TEST(XmlDocParse, Declaration) {
     auto doc = parsed("<?xml version='1.0' encoding=\"UTF-8\" standalone='yes'?>\n<r/>");
-    EXPECT_EQ(str(doc->prolog().version), "1.0");
-    EXPECT_EQ(str(doc->prolog().encoding), "UTF-8");
-    EXPECT_EQ(str(doc->prolog().standalone), "yes");
-    EXPECT_EQ(str(doc->toString()), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n");
+    EXPECT_EQ(xmlDocStr(doc->prolog().version), "1.0");
+    EXPECT_EQ(xmlDocStr(doc->prolog().encoding), "UTF-8");
+    EXPECT_EQ(xmlDocStr(doc->prolog().standalone), "yes");
+    EXPECT_EQ(xmlDocStr(doc->toString()), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n");
     // A declaration alone is no error.
     EXPECT_EQ(parsed("<?xml version='1.0'?>")->error(), nullptr);
 }
@@ -131,7 +131,7 @@ TEST(XmlDocParse, RepeatedNamesStayIndependent) {
     root->child(1)->attributes()[0].first = "m";
     root->child(2)->attributes()[0].second = "9";
     EXPECT_EQ(shape(root), "a[k=1](b[k=2](\"t\"),E:a[m=3],E:a[k=9])");
-    EXPECT_EQ(str(root->name()), "a");
+    EXPECT_EQ(xmlDocStr(root->name()), "a");
 }
 
 // Texts are cut to exactly their bytes whatever their length: around the
@@ -152,10 +152,10 @@ TEST(XmlDocParse, ParentsAndIndices) {
     XmlElement* c = doc->root()->child(1);
     EXPECT_EQ(c->parent(), doc->root());
     EXPECT_EQ(c->index(), 1u);
-    EXPECT_EQ(str(c->text()), "t");
-    EXPECT_EQ(str(doc->root()->text()), "");  // first child is the empty element b
+    EXPECT_EQ(xmlDocStr(c->text()), "t");
+    EXPECT_EQ(xmlDocStr(doc->root()->text()), "");  // first child is the empty element b
     c->setText("u");
-    EXPECT_EQ(str(c->text()), "u");
+    EXPECT_EQ(xmlDocStr(c->text()), "u");
 
     std::unique_ptr<XmlElement> copy(doc->root()->clone());
     EXPECT_EQ(shape(copy.get()), "a(E:b,c(\"u\"))");
@@ -191,7 +191,7 @@ TEST(XmlDocParse, HostileInputIsBounded) {
 
 TEST(XmlDocSerialise, Shape) {
     auto doc = parsed("<a k='&quot;1&apos;'><b>text</b><c></c><d/><e>x<f/></e></a>");
-    EXPECT_EQ(str(doc->toString()),
+    EXPECT_EQ(xmlDocStr(doc->toString()),
               "<a k=\"&quot;1&apos;\">\n"
               "  <b>text</b>\n"
               "  <c>\n"
@@ -202,7 +202,7 @@ TEST(XmlDocSerialise, Shape) {
               "    <f/>\n"
               "  </e>\n"
               "</a>\n");
-    EXPECT_EQ(str(XmlDoc().toString()), "");
+    EXPECT_EQ(xmlDocStr(XmlDoc().toString()), "");
 }
 
 TEST(XmlDocLoad, Utf16WithoutByteOrderMark) {
@@ -236,8 +236,8 @@ TEST(XmlDocParse, FromByteServer) {
 }
 
 TEST(XmlEscape, EscapeAndUnescape) {
-    EXPECT_EQ(str(escapeXml("a\t\n\r\x01\"&'<>\xC3\xA9")), "a&#9;&#10;&#13;&#1;&quot;&amp;&apos;&lt;&gt;\xC3\xA9");
-    EXPECT_EQ(str(escapeXml("")), "");
+    EXPECT_EQ(xmlDocStr(escapeXml("a\t\n\r\x01\"&'<>\xC3\xA9")), "a&#9;&#10;&#13;&#1;&quot;&amp;&apos;&lt;&gt;\xC3\xA9");
+    EXPECT_EQ(xmlDocStr(escapeXml("")), "");
     const std::pair<const char*, const char*> cases[] = {
         {"&amp;&apos;&gt;&lt;&quot;", "&'><\""},
         {"&#65;&#x41;&#X41;", "AAA"},
@@ -255,7 +255,7 @@ TEST(XmlEscape, EscapeAndUnescape) {
         {"\xC3\xA9&lt;", "\xC3\xA9<"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(str(unescapeXml(c.first)), c.second) << c.first;
+        EXPECT_EQ(xmlDocStr(unescapeXml(c.first)), c.second) << c.first;
 }
 
 // xmllint accepts what the serialiser writes, and Python's ElementTree reads
@@ -273,7 +273,7 @@ TEST_F(XmlDocOracle, SerialisedTextIsWellFormedAndAgrees) {
         "  <data><![CDATA[1 < 2]]></data>\n"
         "</cfg>\n";
     auto doc = parsed(input);
-    const std::string out = str(doc->toString());
+    const std::string out = xmlDocStr(doc->toString());
     const std::string path = writeFile("out.xml", out);
     const std::string original = writeFile("in.xml", input);
     using vantorel::testing::runCommand;
@@ -294,7 +294,7 @@ TEST_F(XmlDocOracle, SerialisedTextIsWellFormedAndAgrees) {
 
     XmlDoc reread;
     ASSERT_TRUE(reread.loadFile(path.c_str()));
-    EXPECT_EQ(str(reread.toString()), out);
+    EXPECT_EQ(xmlDocStr(reread.toString()), out);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ std::string fitMessage(const Polygon& source, const Polygon& target) {
     return "";
 }
 
-Polygon polygonOf(std::initializer_list<Point> points) {
+Polygon polygonFrom(std::initializer_list<Point> points) {
     Polygon polygon;
     for (const Point& p : points)
         polygon.add(p);
@@ -185,8 +185,8 @@ TEST(YanalFit, MatchesFirstOrderGcpFitForThreeToTenPoints) {
 
 TEST(YanalFit, TwoPointsGiveTheExactSimilarity) {
     // A quarter turn, scale 2, then a shift.
-    const Polygon source = polygonOf({{1, 1}, {3, 1}});
-    const Polygon target = polygonOf({{10, 20}, {10, 24}});
+    const Polygon source = polygonFrom({{1, 1}, {3, 1}});
+    const Polygon target = polygonFrom({{10, 20}, {10, 24}});
     Transform fit;
     yanal::fitTransform(source, target, fit);
     expectPointNear(fit.apply(Point(1, 1)), Point(10, 20, HUGE_VAL), 1e-12);
@@ -214,8 +214,8 @@ TEST(YanalFit, RecoversAThreeDimensionalAffineMap) {
 TEST(YanalFit, FlatDataStaysFlat) {
     // Without heights on either side the fit keeps z out of x and y and
     // passes heights through unchanged.
-    const Polygon source = polygonOf({{0, 0}, {10, 0}, {0, 10}, {10, 10}});
-    const Polygon target = polygonOf({{5, 5}, {25, 5}, {5, 35}, {25, 35}});
+    const Polygon source = polygonFrom({{0, 0}, {10, 0}, {0, 10}, {10, 10}});
+    const Polygon target = polygonFrom({{5, 5}, {25, 5}, {5, 35}, {25, 35}});
     Transform fit;
     yanal::fitTransform(source, target, fit);
     EXPECT_NEAR(fit.a, 2, 1e-12);
@@ -233,19 +233,19 @@ TEST(YanalFit, FailuresCarryTheirMessagesAndLeaveTheResultAlone) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {polygonOf({{0, 0}, {1, 1}}), polygonOf({{0, 0}, {1, 1}, {2, 2}}), "The polygon sizes are not the same."},
-        {polygonOf({{0, 0}}), polygonOf({{5, 5}}), "The polygon size is less than 2."},
+        {polygonFrom({{0, 0}, {1, 1}}), polygonFrom({{0, 0}, {1, 1}, {2, 2}}), "The polygon sizes are not the same."},
+        {polygonFrom({{0, 0}}), polygonFrom({{5, 5}}), "The polygon size is less than 2."},
         {Polygon(), Polygon(), "The polygon size is less than 2."},
-        {polygonOf({{3, 3}, {3, 3}}), polygonOf({{0, 0}, {5, 5}}), "The application cannot find a solution for the input."},
-        {polygonOf({{0, 0}, {5, 5}}), polygonOf({{3, 3}, {3.00005, 3}}), "The application cannot find a solution for the input."},
-        {polygonOf({{3, 3}, {3, 3}}), polygonOf({{7, 7}, {7, 7}}), "There was a divide by zero error."},
+        {polygonFrom({{3, 3}, {3, 3}}), polygonFrom({{0, 0}, {5, 5}}), "The application cannot find a solution for the input."},
+        {polygonFrom({{0, 0}, {5, 5}}), polygonFrom({{3, 3}, {3.00005, 3}}), "The application cannot find a solution for the input."},
+        {polygonFrom({{3, 3}, {3, 3}}), polygonFrom({{7, 7}, {7, 7}}), "There was a divide by zero error."},
         // The targets differ only in height: no plane rotation maps onto them.
-        {polygonOf({{0, 0, 0}, {1, 0, 0}}), polygonOf({{5, 5, 0}, {5, 5, 3}}), "The solution matrix is not invertable."},
+        {polygonFrom({{0, 0, 0}, {1, 0, 0}}), polygonFrom({{5, 5, 0}, {5, 5, 3}}), "The solution matrix is not invertable."},
         // Every source point the same: the normal equations have no solution.
-        {polygonOf({{2, 2}, {2, 2}, {2, 2}}), polygonOf({{0, 0}, {1, 0}, {0, 1}}),
+        {polygonFrom({{2, 2}, {2, 2}, {2, 2}}), polygonFrom({{0, 0}, {1, 0}, {0, 1}}),
          "The application cannot find a solution for the input."},
         // Collinear source points span no plane.
-        {polygonOf({{0, 0}, {1, 1}, {2, 2}}), polygonOf({{0, 0}, {1, 0}, {0, 1}}),
+        {polygonFrom({{0, 0}, {1, 1}, {2, 2}}), polygonFrom({{0, 0}, {1, 0}, {0, 1}}),
          "The application cannot find a solution for the input."},
     };
     for (const Case& c : cases) {

@@ -52,7 +52,7 @@ TwxGeometry* lineOf(std::initializer_list<TwxCoord> coords, bool polygon = false
     return geometry;
 }
 
-Twixie* addMarkup(TwxStore& store, const char* name, TwxGeometry* geometry) {
+Twixie* addShapeMarkup(TwxStore& store, const char* name, TwxGeometry* geometry) {
     Twixie* twixie = Twixie::create(&store, true);
     twixie->setName(name);
     twixie->setGeometry(geometry);
@@ -138,11 +138,11 @@ TEST_F(ShapeExportTest, CanExportTakesOnlyItsKeys) {
 
 TEST_F(ShapeExportTest, NormalExportWritesSetsThatGdalReads) {
     TwxStore store;
-    addMarkup(store, "Straße", pointAt(7.5, 47.5));
+    addShapeMarkup(store, "Straße", pointAt(7.5, 47.5));
     // Counter-clockwise with x to the right and y up.
-    Twixie* polygon = addMarkup(store, "area", lineOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true));
-    addMarkup(store, "two", lineOf({{1, 1, 2}, {3, 3, 4}}));
-    addMarkup(store, "three", lineOf({{1, 1}, {2, 2}, {3, 1}}));
+    Twixie* polygon = addShapeMarkup(store, "area", lineOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true));
+    addShapeMarkup(store, "two", lineOf({{1, 1, 2}, {3, 3, 4}}));
+    addShapeMarkup(store, "three", lineOf({{1, 1}, {2, 2}, {3, 1}}));
 
     ASSERT_TRUE(exportStore(store));
 
@@ -192,7 +192,7 @@ TEST_F(ShapeExportTest, NormalExportWritesSetsThatGdalReads) {
 // closed in the file, and the markup is left as it was.
 TEST_F(ShapeExportTest, OpenRingsAreClosedInTheFile) {
     TwxStore store;
-    Twixie* polygon = addMarkup(store, "open", lineOf({{0, 0}, {0, 10}, {10, 10}}, true));
+    Twixie* polygon = addShapeMarkup(store, "open", lineOf({{0, 0}, {0, 10}, {10, 10}}, true));
     ASSERT_TRUE(exportStore(store));
     const std::string info = ogrinfo(base() + "-polygon.shp", "-geom=ISO_WKT");
     EXPECT_NE(info.find("POLYGON Z ((0 0 0,0 10 0,10 10 0,0 0 0))"), std::string::npos) << info;
@@ -202,7 +202,7 @@ TEST_F(ShapeExportTest, OpenRingsAreClosedInTheFile) {
 
 TEST_F(ShapeExportTest, ExportInACodePageNamesItAndRefusesTextsItCannotHold) {
     TwxStore store;
-    Twixie* markup = addMarkup(store, "Straße", pointAt(1, 2));
+    Twixie* markup = addShapeMarkup(store, "Straße", pointAt(1, 2));
     ASSERT_TRUE(exportStore(store, kCp1252));
     EXPECT_EQ(readFile(base() + ".cpg"), "1252");
     EXPECT_EQ(dbfValue(base() + ".dbf", 0, "name"), "Stra\xdf" "e");
@@ -232,7 +232,7 @@ TEST_F(ShapeExportTest, LongValuesAreCutAtCharacterBoundaries) {
     };
     for (const auto& c : cases) {
         TwxStore store;
-        Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+        Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
         markup->setDescription(String(c.text.c_str()));
         ASSERT_TRUE(exportStore(store, c.encoding));
         EXPECT_EQ(dbfValue(base() + ".dbf", 0, "comment"), c.stored) << c.text;
@@ -252,7 +252,7 @@ protected:
         auto* count = new TwxSchemaField(TwxSchemaField::kInt, "Count");
         count->readonly = true;
         form->addField(count);
-        Twixie* markup = addMarkup(store_, "m", pointAt(1, 2));
+        Twixie* markup = addShapeMarkup(store_, "m", pointAt(1, 2));
         EXPECT_TRUE(markup->setValue("#inspection", "Note", "Grün"));
         EXPECT_TRUE(markup->setValue("#inspection", "Straßenname", std::string(254, 'y').append("ü").c_str()));
         EXPECT_TRUE(markup->setValue("#inspection", "Count", "42"));
@@ -309,7 +309,7 @@ TEST_F(ShapeExportFormTest, FormValuesUseTheExportEncodingWithoutACodePageRow) {
 
 TEST_F(ShapeExportTest, AFailedExportLeavesTheEarlierSetWhole) {
     TwxStore store;
-    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
     markup->setDescription("first");
     ASSERT_TRUE(exportStore(store, kCp1252, "-flat"));
 
@@ -329,7 +329,7 @@ TEST_F(ShapeExportTest, FlatExportCarriesTheTextsInTheSets) {
     EXPECT_TRUE(folderEntries(folder_.path()).empty());
 
     TwxStore store;
-    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
     markup->setDescription("note");
     ASSERT_TRUE(exportStore(store, kUtf8, "-flat"));
     EXPECT_EQ(readFile(base() + ".shm"), "doc.shm\r\ndoc-point.prj\r\ndoc-point.shp\r\ndoc-point.dbf\r\ndoc-point.shx\r\n");
@@ -341,7 +341,7 @@ TEST_F(ShapeExportTest, FlatExportCarriesTheTextsInTheSets) {
 
 TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
     TwxStore store;
-    Twixie* markup = addMarkup(store, "m", pointAt(1, 2));
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
     const struct {
         const char* name;
         uint32_t size;
@@ -355,7 +355,7 @@ TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
     }
     appendText(markup->links(), String("https://example.org/a"));
     // A stamp whose icon the store holds, and a resource no markup uses.
-    Twixie* stamp = addMarkup(store, "stamp", pointAt(3, 4));
+    Twixie* stamp = addShapeMarkup(store, "stamp", pointAt(3, 4));
     stamp->setStyle(TwxIconStyle("pin.png", "pinStyle"));
     auto* icon = new TwxResource("pin.png", "image/png", new unsigned char[4]{1, 2, 3, 4}, 4);
     ASSERT_TRUE(store.addResource(icon));

@@ -27,7 +27,7 @@ using vantorel::toolkit::String;
 
 namespace {
 
-Twixie* addMarkup(TwxStore& store, const char* name, TwxGeometry* geometry) {
+Twixie* addDescribedMarkup(TwxStore& store, const char* name, TwxGeometry* geometry) {
     Twixie* twixie = Twixie::create(&store, true);
     twixie->setName(name);
     twixie->setDescription(String(name) + " — described");
@@ -62,12 +62,12 @@ TEST_F(ShapeRoundTripTest, MarkupsComeBackWithTheirTextsGeometryAndFormValues) {
     TwxSchema* form = store.createSchema("survey", "", true);
     form->addField(new TwxSchemaField(TwxSchemaField::kString, "Condition"));
     form->addField(new TwxSchemaField(TwxSchemaField::kString, "Straßenname"));
-    Twixie* point = addMarkup(store, "gate", shape(new TwxPoint(7.5, 47.25, 3), {}));
+    Twixie* point = addDescribedMarkup(store, "gate", shape(new TwxPoint(7.5, 47.25, 3), {}));
     ASSERT_TRUE(point->setValue("#survey", "Condition", "good"));
     ASSERT_TRUE(point->setValue("#survey", "Straßenname", "Hauptstraße"));
     // Clockwise already, and closed: written as it is.
-    Twixie* area = addMarkup(store, "field", shape(new TwxPolygon, {{0, 0, 1}, {0, 10, 1}, {10, 10, 1}, {0, 0, 1}}));
-    Twixie* path = addMarkup(store, "path", shape(new TwxPolyLine, {{1, 1, 2}, {3, 3, 4}, {5, 1, 6}}));
+    Twixie* area = addDescribedMarkup(store, "field", shape(new TwxPolygon, {{0, 0, 1}, {0, 10, 1}, {10, 10, 1}, {0, 0, 1}}));
+    Twixie* path = addDescribedMarkup(store, "path", shape(new TwxPolyLine, {{1, 1, 2}, {3, 3, 4}, {5, 1, 6}}));
 
     TwxExporter::Opts out;
     out.folder = Path(String(folder_.path().c_str()));

@@ -19,7 +19,7 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string twixieStr(const String& text) {
     return text.toStdString();
 }
 
@@ -29,7 +29,7 @@ TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
     const std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
     const int64_t after = timestampToTime(nowTimestamp());
     ASSERT_FALSE(platform::userName().empty());
-    EXPECT_EQ(platform::userName(), str(twixie->getUser()));
+    EXPECT_EQ(platform::userName(), twixieStr(twixie->getUser()));
     const int64_t stamped = timestampToTime(twixie->getTimestamp());
     EXPECT_GE(stamped, before);
     EXPECT_LE(stamped, after);
@@ -37,7 +37,7 @@ TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
     // creation's own revision fell in the same second unless the clock moved
     // on between them.
     ASSERT_GE(twixie->revisions().count(), 1u);
-    EXPECT_EQ("", str(twixie->revisions().at(0)->getUser()));
+    EXPECT_EQ("", twixieStr(twixie->revisions().at(0)->getUser()));
     EXPECT_EQ(twixie->getTimestamp(), twixie->revisions().at(0)->getTimestamp());
     String idValue;
     twixie->getValue(idValue, schema_ids::kTwixie, "id", String());
@@ -45,7 +45,7 @@ TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
 
     const std::unique_ptr<Twixie> read(Twixie::create(&store, false));
     EXPECT_EQ(0u, read->revisions().count());
-    EXPECT_EQ("", str(read->getUser()));
+    EXPECT_EQ("", twixieStr(read->getUser()));
 }
 
 TEST(Twixie, UserAndTimestampRevisions) {
@@ -57,12 +57,12 @@ TEST(Twixie, UserAndTimestampRevisions) {
     twixie.addRevision(TwxRevision(TwxUuid(), "2020-01-02T00:00:00Z", "x"));
     twixie.setTimestamp("2021-06-01T12:00:00Z");
     ASSERT_EQ(1u, twixie.revisions().count());
-    EXPECT_EQ("first", str(twixie.revisions().at(0)->getUser()));
-    EXPECT_EQ("2021-06-01T12:00:00Z", str(twixie.getModifiedTimestamp()));
+    EXPECT_EQ("first", twixieStr(twixie.revisions().at(0)->getUser()));
+    EXPECT_EQ("2021-06-01T12:00:00Z", twixieStr(twixie.getModifiedTimestamp()));
     twixie.setUser("second");
     ASSERT_EQ(2u, twixie.revisions().count());
-    EXPECT_EQ("second", str(twixie.revisions().at(1)->getUser()));
-    EXPECT_EQ("second", str(twixie.getUser()));
+    EXPECT_EQ("second", twixieStr(twixie.revisions().at(1)->getUser()));
+    EXPECT_EQ("second", twixieStr(twixie.getUser()));
 }
 
 TEST(Twixie, NewerAndOlderByTheLastRevision) {
@@ -104,7 +104,7 @@ TEST(Twixie, IdsFromTexts) {
     EXPECT_TRUE(twixie.getId() == prefixed);
     String idValue;
     twixie.getValue(idValue, schema_ids::kTwixie, "id", String());
-    EXPECT_EQ("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", str(idValue));
+    EXPECT_EQ("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", twixieStr(idValue));
 }
 
 TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {
@@ -120,7 +120,7 @@ TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {
     TwxLineStyle line;
     line.width = 3;
     twixie.setStyle(line);
-    EXPECT_EQ("#" + str(line.getId()), str(twixie.styleRef()));
+    EXPECT_EQ("#" + twixieStr(line.getId()), twixieStr(twixie.styleRef()));
     EXPECT_NE(static_cast<const TwxStyle*>(&line), twixie.getStyle());
     EXPECT_TRUE(twixie.getStyle()->equals(line));
 
@@ -133,14 +133,14 @@ TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {
     const TwxCoordSys utm(TwxCoordSys::kEpsg, "32633");
     twixie.setCoordSys(utm);
     EXPECT_EQ(2u, store.coordSystems().count());
-    EXPECT_EQ("EPSG:32633", str(twixie.getCoordSys().toSrsText()));
+    EXPECT_EQ("EPSG:32633", twixieStr(twixie.getCoordSys().toSrsText()));
 
     // Ids read from files need not be UUIDs.
     TwxCoordSys named(TwxCoordSys::kEpsg, "25832");
     named.id = TwxUuid::fromText("utm32");
     store.addCoordSys(named);
     twixie.setCoordSysRef("#utm32");
-    EXPECT_EQ("EPSG:25832", str(twixie.getCoordSys().toSrsText()));
+    EXPECT_EQ("EPSG:25832", twixieStr(twixie.getCoordSys().toSrsText()));
 }
 
 TEST(Twixie, CopiesAreEqualWhateverTheirStyle) {
@@ -202,7 +202,7 @@ TEST(TwixieCollection, SubsetsCopiesAndViews) {
     EXPECT_EQ(a, twice->itemAt(1));
     EXPECT_TRUE(twice->isSealed());
     EXPECT_THROW(twice->append(b), TwxException);
-    EXPECT_EQ("site", str(std::unique_ptr<TwixieCollection>(folder.copy())->name));
+    EXPECT_EQ("site", twixieStr(std::unique_ptr<TwixieCollection>(folder.copy())->name));
     EXPECT_TRUE(containsTwixieWithId(folder, *b));
 
     Twixie* copied = folder.addCopy(*a, nullptr);

@@ -115,7 +115,7 @@ TEST(FileTwxArchive, LoadsNamesFromTheDocumentsFolderOnly) {
 TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt) {
     const TempFolder folder("twx-archive");
     const std::string package = folder.pathOf("site.twz");
-    testing::makeZip(package,
+    vantorel::twx::testing::makeZip(package,
                      "    z.writestr('first.twx', b'<Other/>')\n"
                      "    z.writestr('review/', b'')\n"
                      "    z.writestr('review/site.twx', b'<TWX version=\"6\"/>')\n"
@@ -156,7 +156,7 @@ TEST(ZipTwxArchive, ReadsNothingFromDisk) {
     fs::create_directories(folder.pathOf("review"));
     folder.write("review/loose.txt", "below the current folder");
     const std::string package = folder.pathOf("site.twz");
-    testing::makeZip(package, "    z.writestr('review/site.twx', b'<TWX/>')\n");
+    vantorel::twx::testing::makeZip(package, "    z.writestr('review/site.twx', b'<TWX/>')\n");
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
     ZipTwxArchive opened{String(package)};
@@ -173,13 +173,13 @@ TEST(ZipTwxArchive, ReadsNothingFromDisk) {
 TEST(ZipTwxArchive, FirstTwxThenFirstKmlWhenNoneIsNamedLikeThePackage) {
     const TempFolder folder("twx-archive");
     const std::string twx = folder.pathOf("a.twz");
-    testing::makeZip(twx,
+    vantorel::twx::testing::makeZip(twx,
                      "    z.writestr('doc.kml', b'<kml/>')\n"
                      "    z.writestr('one.twx', b'<One/>')\n"
                      "    z.writestr('two.twx', b'<Two/>')\n");
     EXPECT_EQ(String("one.twx"), ZipTwxArchive(String(twx)).path());
     const std::string kml = folder.pathOf("b.twz");
-    testing::makeZip(kml,
+    vantorel::twx::testing::makeZip(kml,
                      "    z.writestr('doc.TWX', b'<Upper/>')\n"
                      "    z.writestr('doc.kml', b'<kml/>')\n");
     ZipTwxArchive archive{String(kml)};

@@ -18,21 +18,21 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string builtinStr(const String& text) {
     return text.c_str();
 }
 
 std::vector<std::string> fieldNames(const TwxSchema& schema) {
     std::vector<std::string> names;
     for (const TwxSchemaField* field : schema.fields())
-        names.push_back(str(field->name));
+        names.push_back(builtinStr(field->name));
     return names;
 }
 
 std::vector<std::string> groupIds(const TwxSchema& schema) {
     std::vector<std::string> ids;
     for (const TwxSchema* group : schema.groups())
-        ids.push_back(str(group->id));
+        ids.push_back(builtinStr(group->id));
     return ids;
 }
 
@@ -69,7 +69,7 @@ const std::vector<BuiltinCase>& builtinTable() {
 std::vector<std::string> attachedSchemaIds(const TwxStore& store) {
     std::vector<std::string> ids;
     for (const TwxSchemaData* record : store.schemaData())
-        ids.push_back(str(record->schemaId));
+        ids.push_back(builtinStr(record->schemaId));
     return ids;
 }
 
@@ -79,19 +79,19 @@ void expectOnlyBuiltins(const TwxStore& store) {
         SCOPED_TRACE(expected.id);
         ASSERT_TRUE(store.hasSchema(expected.id));
         const TwxSchema& schema = *store.getSchema(expected.id);
-        EXPECT_EQ(expected.name, str(schema.name));
-        EXPECT_EQ(expected.base, str(schema.base));
+        EXPECT_EQ(expected.name, builtinStr(schema.name));
+        EXPECT_EQ(expected.base, builtinStr(schema.base));
         EXPECT_EQ(expected.fields, fieldNames(schema));
         EXPECT_TRUE(schema.groups().isEmpty());
         for (const TwxSchemaField* field : schema.fields()) {
-            SCOPED_TRACE(str(field->name));
+            SCOPED_TRACE(builtinStr(field->name));
             EXPECT_EQ(TwxSchemaField::kString, field->type);
             EXPECT_TRUE(field->readonly);
             EXPECT_FALSE(field->multiple);
             EXPECT_FALSE(field->mandatory);
             EXPECT_EQ(TwxSchemaField::kEntry, field->control);
-            EXPECT_EQ(str(field->name), str(field->displayName));
-            EXPECT_EQ(expected.id, str(field->group));
+            EXPECT_EQ(builtinStr(field->name), builtinStr(field->displayName));
+            EXPECT_EQ(expected.id, builtinStr(field->group));
         }
     }
     EXPECT_EQ((std::vector<std::string>{"twx/twixie/1.2", "twx/author/1.0", "twx/store/1.2"}),
@@ -124,20 +124,20 @@ TEST(TwxBuiltinSchemas, TheTemplatesAreKmlDocumentsAndOnlyTheMarkupOnesDeclareTh
 TEST(TwxBuiltinSchemas, ValuesAreFoundThroughTheBaseChain) {
     TwxStore store;
     const TwxSchema& twixie = *store.getSchema("twx/twixie/1.2");
-    EXPECT_EQ("twx/twixie/1.0", str(twixie.findField("id").group));
+    EXPECT_EQ("twx/twixie/1.0", builtinStr(twixie.findField("id").group));
     std::unique_ptr<TwxCollection<TwxSchemaField>> all(twixie.getAllFields(false));
     EXPECT_EQ(8u, all->count());
 
-    EXPECT_EQ("twx/store/1.1", str(store.getSchema("twx/store/1.2")->findField("timestamp").group));
+    EXPECT_EQ("twx/store/1.1", builtinStr(store.getSchema("twx/store/1.2")->findField("timestamp").group));
     ASSERT_TRUE(store.setValue("twx/store/1.2", "timestamp", "2021-03-04T05:06:07Z"));
     ASSERT_TRUE(store.setValue("twx/twixie/1.2", "id", "markup-7"));
     String out;
     store.getValue(out, "twx/store/1.2", "timestamp", "(none)");
-    EXPECT_EQ("2021-03-04T05:06:07Z", str(out));
+    EXPECT_EQ("2021-03-04T05:06:07Z", builtinStr(out));
     store.getValue(out, "twx/twixie/1.2", "id", "(none)");
-    EXPECT_EQ("markup-7", str(out));
+    EXPECT_EQ("markup-7", builtinStr(out));
     store.getValue(out, "twx/store/1.2", "url", "(none)");
-    EXPECT_EQ("(none)", str(out));
+    EXPECT_EQ("(none)", builtinStr(out));
     // The values went into the store's own records, not new ones.
     EXPECT_EQ((std::vector<std::string>{"twx/twixie/1.2", "twx/author/1.0", "twx/store/1.2"}),
               attachedSchemaIds(store));
@@ -153,7 +153,7 @@ TEST(TwxBuiltinSchemas, ClearingTwiceLeavesOneOfEachAndNothingElse) {
     expectOnlyBuiltins(store);
     String out;
     store.getValue(out, "twx/store/1.2", "description", "(none)");
-    EXPECT_EQ("(none)", str(out));
+    EXPECT_EQ("(none)", builtinStr(out));
 }
 
 TEST(TwxBuiltinSchemas, InstallingAgainAddsNothingAndKeepsAReplacedBuiltin) {
@@ -190,27 +190,27 @@ TEST(TwxBuiltinSchemas, ReadingGroupsAtAnyDepthAssignsEveryFieldByItsGroup) {
         store);
     ASSERT_NE(nullptr, schema);
     EXPECT_EQ(schema, store.getSchema("form"));
-    EXPECT_EQ("Form", str(schema->name));
+    EXPECT_EQ("Form", builtinStr(schema->name));
     EXPECT_EQ(12, schema->displayOrder);
-    EXPECT_EQ("#twx/twixie/1.0", str(schema->base));
+    EXPECT_EQ("#twx/twixie/1.0", builtinStr(schema->base));
     EXPECT_EQ((std::vector<std::string>{"top", "own", "fromDeep"}), fieldNames(*schema));
-    EXPECT_EQ("top", str(schema->fields().itemAt(0)->displayName)) << "the first of a name stays";
+    EXPECT_EQ("top", builtinStr(schema->fields().itemAt(0)->displayName)) << "the first of a name stays";
     EXPECT_EQ((std::vector<std::string>{"a", "c"}), groupIds(*schema));
 
     const TwxSchema& a = *schema->findGroup("a");
-    EXPECT_EQ("Group A", str(a.name));
+    EXPECT_EQ("Group A", builtinStr(a.name));
     EXPECT_EQ(3, a.displayOrder);
-    EXPECT_EQ("#twx/twixie/1.0", str(a.base)) << "a group keeps its base, as written";
+    EXPECT_EQ("#twx/twixie/1.0", builtinStr(a.base)) << "a group keeps its base, as written";
     EXPECT_EQ((std::vector<std::string>{"a1", "a2"}), fieldNames(a));
     EXPECT_EQ((std::vector<std::string>{"b"}), groupIds(a));
     const TwxSchema& b = *a.findGroup("b");
-    EXPECT_EQ("b", str(b.name)) << "a group without name is named by its id";
+    EXPECT_EQ("b", builtinStr(b.name)) << "a group without name is named by its id";
     EXPECT_EQ(0, b.displayOrder);
     EXPECT_EQ((std::vector<std::string>{"b1", "b2"}), fieldNames(b));
     EXPECT_EQ(&b, store.getSchema("b")) << "groups are found through the store";
 
     const TwxSchema& c = *schema->findGroup("c");
-    EXPECT_EQ("second c", str(c.name)) << "the later group of an id replaces the earlier";
+    EXPECT_EQ("second c", builtinStr(c.name)) << "the later group of an id replaces the earlier";
     EXPECT_EQ((std::vector<std::string>{"c1"}), fieldNames(c)) << "fields go to every group of their id";
     EXPECT_FALSE(schema->hasField("lost"));
 }
@@ -219,8 +219,8 @@ TEST(TwxBuiltinSchemas, ASchemaElementReadsItsDefaults) {
     TwxStore store;
     const TwxSchema* schema = readSchemaText("<Schema id='bare'/>", store);
     ASSERT_NE(nullptr, schema);
-    EXPECT_EQ("bare", str(schema->name));
-    EXPECT_EQ("", str(schema->base));
+    EXPECT_EQ("bare", builtinStr(schema->name));
+    EXPECT_EQ("", builtinStr(schema->base));
     EXPECT_TRUE(schema->fields().isEmpty());
     EXPECT_TRUE(schema->groups().isEmpty());
 
@@ -244,7 +244,7 @@ TEST(TwxBuiltinSchemas, ASchemaWhoseIdTheStoreHoldsIsIgnoredWhole) {
     }
     ASSERT_NE(nullptr, readSchemaText("<Schema id='form'><SimpleField name='f'/></Schema>", store));
     EXPECT_EQ(nullptr, readSchemaText("<Schema id='form' name='again'><SimpleField name='g'/></Schema>", store));
-    EXPECT_EQ("form", str(store.getSchema("form")->name));
+    EXPECT_EQ("form", builtinStr(store.getSchema("form")->name));
     EXPECT_EQ((std::vector<std::string>{"f"}), fieldNames(*store.getSchema("form")));
     store.schemas().forEach([&](const String&, const TwxSchema* schema) { EXPECT_FALSE(schema->hasField("extra")); });
     // An id with a location names the schema after its "#".
@@ -258,7 +258,7 @@ TEST(TwxBuiltinSchemas, ASchemaWhoseIdTheStoreHoldsIsIgnoredWhole) {
     const char* const kLatin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
     ASSERT_NE(nullptr, readSchemaText((std::string(kLatin1) + "<Schema id='\xc5\xc5#\xc5x'/>").c_str(), store));
     EXPECT_EQ(nullptr, readSchemaText((std::string(kLatin1) + "<Schema id='\xc5x'/>").c_str(), store));
-    EXPECT_EQ("\xc5x", str(store.getSchema("\xc5x")->id));
+    EXPECT_EQ("\xc5x", builtinStr(store.getSchema("\xc5x")->id));
 }
 
 struct FieldCase {
@@ -356,15 +356,15 @@ TEST(TwxBuiltinSchemas, SimpleFieldAttributesMapToTheField) {
         ASSERT_NE(nullptr, schema);
         ASSERT_EQ(1u, schema->fields().count());
         const TwxSchemaField& field = *schema->fields().itemAt(0);
-        EXPECT_EQ("f", str(field.name));
-        EXPECT_EQ("s", str(field.group));
+        EXPECT_EQ("f", builtinStr(field.name));
+        EXPECT_EQ("s", builtinStr(field.group));
         EXPECT_EQ(c.type, field.type);
         EXPECT_EQ(c.control, field.control);
         EXPECT_EQ(c.readonly, field.readonly);
         EXPECT_EQ(c.multiple, field.multiple);
         EXPECT_EQ(c.mandatory, field.mandatory);
-        EXPECT_EQ(c.displayName, str(field.displayName));
-        EXPECT_EQ(c.values, str(field.values));
+        EXPECT_EQ(c.displayName, builtinStr(field.displayName));
+        EXPECT_EQ(c.values, builtinStr(field.values));
         EXPECT_EQ(c.displayOrder, field.displayOrder);
     }
 }

@@ -24,14 +24,14 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string consolidatedStr(const String& text) {
     return text.toStdString();
 }
 
 // What GDAL writes for EPSG:4326: the store's WGS 84 worded differently.
 std::string gdalWgs84() {
-    EXPECT_TRUE(testing::toolAvailable("gdalsrsinfo")) << testing::missingTool("gdalsrsinfo");
-    const testing::CommandResult result = testing::runCommand("gdalsrsinfo -o wkt1 EPSG:4326");
+    EXPECT_TRUE(vantorel::testing::toolAvailable("gdalsrsinfo")) << vantorel::testing::missingTool("gdalsrsinfo");
+    const vantorel::testing::CommandResult result = vantorel::testing::runCommand("gdalsrsinfo -o wkt1 EPSG:4326");
     EXPECT_TRUE(result.ok()) << result.output;
     std::string text = result.output;
     const size_t first = text.find_first_not_of(" \n");
@@ -50,7 +50,7 @@ const char* const kUtm32 =
 // The ids of the table in the order its walk visits them.
 std::vector<std::string> coordSysOrder(const TwxStore& store) {
     std::vector<std::string> ids;
-    store.coordSystems().forEach([&ids](const String& id, const TwxCoordSys*) { ids.push_back(str(id)); });
+    store.coordSystems().forEach([&ids](const String& id, const TwxCoordSys*) { ids.push_back(consolidatedStr(id)); });
     return ids;
 }
 
@@ -65,7 +65,7 @@ const TwxCoordSys* firstEqualByWalk(const TwxStore& store, const TwxCoordSys& co
     return first;
 }
 
-Twixie* addMarkup(TwxStore& store, const char* folder) {
+Twixie* addEmptyMarkup(TwxStore& store, const char* folder) {
     auto* twixie = new Twixie(&store, true);
     store.provider().getOrCreateCollection(folder)->append(twixie);
     return twixie;
@@ -78,12 +78,12 @@ TEST(TwxStyleConsolidation, NoneOrOneStyleIsLeftAlone) {
     store.consolidateStyles();
     EXPECT_EQ(0u, store.styles().count());
 
-    Twixie* twixie = addMarkup(store, "site");
+    Twixie* twixie = addEmptyMarkup(store, "site");
     TwxLineStyle line;
     twixie->setStyle(line);
     store.consolidateStyles();
     ASSERT_EQ(1u, store.styles().count());
-    EXPECT_EQ(str(line.getId()), str(twixie->getStyle()->getId()));
+    EXPECT_EQ(consolidatedStr(line.getId()), consolidatedStr(twixie->getStyle()->getId()));
 }
 
 TEST(TwxStyleConsolidation, EqualStylesBecomeTheFirstAndMarkupsFollow) {
@@ -99,7 +99,7 @@ TEST(TwxStyleConsolidation, EqualStylesBecomeTheFirstAndMarkupsFollow) {
     std::vector<std::pair<const TwxStyle*, Twixie*>> uses;
     for (const TwxStyle* style : std::vector<const TwxStyle*>{&thin, &thinAgain, &thick, &small, &large}) {
         for (const char* folder : {"a", "b"}) {
-            Twixie* twixie = addMarkup(store, folder);
+            Twixie* twixie = addEmptyMarkup(store, folder);
             twixie->setStyle(*style);
             uses.emplace_back(style, twixie);
         }
@@ -108,7 +108,7 @@ TEST(TwxStyleConsolidation, EqualStylesBecomeTheFirstAndMarkupsFollow) {
     std::string removed;
     store.styles().forEach([&](const String& id, const TwxStyle*) {
         if (id == thin.getId() || id == thinAgain.getId())
-            (kept.empty() ? kept : removed) = str(id);
+            (kept.empty() ? kept : removed) = consolidatedStr(id);
     });
 
     store.consolidateStyles();
@@ -117,11 +117,11 @@ TEST(TwxStyleConsolidation, EqualStylesBecomeTheFirstAndMarkupsFollow) {
     EXPECT_EQ(nullptr, store.styles().find(String(removed)));
     ASSERT_NE(nullptr, store.styles().find(String(kept)));
     for (const auto& use : uses) {
-        const std::string now = str(use.second->getStyle()->getId());
+        const std::string now = consolidatedStr(use.second->getStyle()->getId());
         if (use.first == &thin || use.first == &thinAgain)
             EXPECT_EQ(kept, now);
         else
-            EXPECT_EQ(str(use.first->getId()), now);
+            EXPECT_EQ(consolidatedStr(use.first->getId()), now);
     }
 }
 
@@ -139,14 +139,14 @@ TEST(TwxConsolidator, EqualSystemsOfAnImportBecomeOneThatEveryMarkupUses) {
     ASSERT_EQ(4u, store.coordSystems().count());
     std::vector<std::pair<String, Twixie*>> uses;
     for (const String& id : {wgs84Id, gdalId, codeId, utmId}) {
-        Twixie* twixie = addMarkup(store, "imported");
+        Twixie* twixie = addEmptyMarkup(store, "imported");
         twixie->setCoordSysRef("#" + id);
         uses.emplace_back(id, twixie);
     }
     // The first of the two equal definitions in walk order stays.
     std::string kept;
     for (const std::string& id : coordSysOrder(store)) {
-        if (kept.empty() && (id == str(wgs84Id) || id == str(gdalId)))
+        if (kept.empty() && (id == consolidatedStr(wgs84Id) || id == consolidatedStr(gdalId)))
             kept = id;
     }
 
@@ -157,11 +157,11 @@ TEST(TwxConsolidator, EqualSystemsOfAnImportBecomeOneThatEveryMarkupUses) {
     EXPECT_NE(nullptr, store.findCoordSysById(codeId));  // a code is not a definition
     EXPECT_NE(nullptr, store.findCoordSysById(utmId));
     for (const auto& use : uses) {
-        const std::string now = str(use.second->getCoordSys().getIdText());
+        const std::string now = consolidatedStr(use.second->getCoordSys().getIdText());
         if (use.first == wgs84Id || use.first == gdalId)
             EXPECT_EQ(kept, now);
         else
-            EXPECT_EQ(str(use.first), now);
+            EXPECT_EQ(consolidatedStr(use.first), now);
     }
     TwxConsolidator::instance().consolidate(store);
     EXPECT_EQ(3u, store.coordSystems().count());
@@ -171,7 +171,7 @@ TEST(TwxCoordSysMatching, GdalWordingMatchesTheStoredWgs84) {
     TwxStore store;
     const TwxCoordSys* match = store.findMatchingCoordSys(TwxCoordSys(String(gdalWgs84())));
     ASSERT_NE(nullptr, match);
-    EXPECT_EQ(str(store.defaultCoordSys().getIdText()), str(match->getIdText()));
+    EXPECT_EQ(consolidatedStr(store.defaultCoordSys().getIdText()), consolidatedStr(match->getIdText()));
     EXPECT_EQ(nullptr, store.findMatchingCoordSys(TwxCoordSys(String(kUtm32))));
 }
 
@@ -186,7 +186,7 @@ TEST(TwxCoordSysMatching, FirstEqualInWalkOrderAfterAddsAndRemoves) {
     auto checkAll = [&](const char* when) {
         for (const String& text : texts) {
             const TwxCoordSys probe(text);
-            EXPECT_EQ(firstEqualByWalk(store, probe), store.findMatchingCoordSys(probe)) << when << " " << str(text);
+            EXPECT_EQ(firstEqualByWalk(store, probe), store.findMatchingCoordSys(probe)) << when << " " << consolidatedStr(text);
         }
     };
     checkAll("empty index");  // also builds the index
@@ -232,8 +232,8 @@ TEST(TwxSchemaMappings, RecognisesARenamedFormAndSkipsItself) {
     incoming.schemas().forEach([&](const String& key, const TwxSchema* schema) { mappings.collect(key, schema); });
 
     ASSERT_EQ(1u, mappings.pairs().size());
-    EXPECT_EQ("form", str(mappings.pairs()[0].incomingId));
-    EXPECT_EQ("form~2", str(mappings.pairs()[0].targetId));
+    EXPECT_EQ("form", consolidatedStr(mappings.pairs()[0].incomingId));
+    EXPECT_EQ("form~2", consolidatedStr(mappings.pairs()[0].targetId));
     mappings.clear();
     EXPECT_TRUE(mappings.pairs().empty());
 

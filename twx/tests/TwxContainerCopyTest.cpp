@@ -17,7 +17,7 @@ namespace {
 using toolkit::String;
 using vantorel::testing::TempFolder;
 
-std::string str(const String& text) {
+std::string copyStr(const String& text) {
     return text.toStdString();
 }
 
@@ -32,7 +32,7 @@ void addSurvey(TwxStore& store, bool withDepth) {
 std::string valueOf(const TwxDataContainer& container, const char* schema, const char* field) {
     String out;
     container.getValue(out, schema, field, "(default)");
-    return str(out);
+    return copyStr(out);
 }
 
 TEST(TwxContainerCopy, FormConflictsKeepTheStoredFormUnlessTheFilterSaysReplace) {
@@ -81,12 +81,12 @@ TEST(TwxContainerCopy, AttachmentsBringTheirResourcesIntoTheOtherStore) {
         EXPECT_EQ(source.getResource(TwxRef(name))->size(), resource->size()) << name;
     }
     EXPECT_EQ(target.getResource(TwxRef("note.txt")), copy.attachments().itemAt(0)->heldResource());
-    EXPECT_EQ("named.txt#TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", str(copy.attachments().itemAt(1)->refText()));
+    EXPECT_EQ("named.txt#TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", copyStr(copy.attachments().itemAt(1)->refText()));
     // A resource nowhere to be had leaves the reference unresolved.
     EXPECT_EQ(nullptr, copy.attachments().itemAt(2)->heldResource());
-    EXPECT_EQ("gone.png", str(copy.attachments().itemAt(2)->refText()));
+    EXPECT_EQ("gone.png", copyStr(copy.attachments().itemAt(2)->refText()));
     ASSERT_EQ(1u, copy.links().count());
-    EXPECT_EQ("https://example.org/site", str(*copy.links().itemAt(0)));
+    EXPECT_EQ("https://example.org/site", copyStr(*copy.links().itemAt(0)));
 
     // Equal references make one attachment.
     EXPECT_EQ(copy.addAttachment(TwxRef("gone.png")), copy.attachments().itemAt(2));
@@ -110,7 +110,7 @@ TEST(TwxContainerCopy, SavedResourcesAreAttachedOnceAndTheStoresDocumentIsLeftOu
     EXPECT_FALSE(std::filesystem::exists(out + "site.twx"));
     std::unique_ptr<TwxCollection<String>> ids(store.listResourceIds());
     ASSERT_EQ(2u, ids->count());
-    EXPECT_EQ("gate.txt", str(*ids->itemAt(0)));
+    EXPECT_EQ("gate.txt", copyStr(*ids->itemAt(0)));
 }
 
 } // namespace

@@ -15,16 +15,16 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& s) {
+std::string coordSysStr(const String& s) {
     return s.toStdString();
 }
 
 // The WKT 1 text GDAL writes for an EPSG code.
 std::string gdalWkt(const std::string& epsg, bool singleLine = false) {
     const std::string command =
-        "gdalsrsinfo -o wkt1 " + std::string(singleLine ? "--single-line " : "") + testing::shellQuoted(epsg);
-    const auto run = testing::runCommand(command);
-    EXPECT_TRUE(run.ok()) << command << ": " << testing::missingTool("gdalsrsinfo");
+        "gdalsrsinfo -o wkt1 " + std::string(singleLine ? "--single-line " : "") + vantorel::testing::shellQuoted(epsg);
+    const auto run = vantorel::testing::runCommand(command);
+    EXPECT_TRUE(run.ok()) << command << ": " << vantorel::testing::missingTool("gdalsrsinfo");
     // The text is framed by empty lines.
     std::string text = run.output;
     while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
@@ -67,7 +67,7 @@ TEST(TwxCoordSys, TypeAndCodeFromText) {
     for (const Case& c : cases) {
         const TwxCoordSys system{String(c.text)};
         EXPECT_EQ(system.type, c.type) << c.text;
-        EXPECT_EQ(str(system.code), c.code) << c.text;
+        EXPECT_EQ(coordSysStr(system.code), c.code) << c.text;
     }
 }
 
@@ -77,18 +77,18 @@ TEST(TwxCoordSys, ConstructionCopiesAndIds) {
     EXPECT_TRUE(none.code.isEmpty());
     const TwxCoordSys made(TwxCoordSys::kEpsg, "4326");
     EXPECT_EQ(made.type, TwxCoordSys::kEpsg);
-    EXPECT_EQ(str(made.code), "4326");
+    EXPECT_EQ(coordSysStr(made.code), "4326");
     // Every new entry has an id of its own.
     EXPECT_FALSE(none.id.equals(made.id));
-    EXPECT_EQ(str(made.getIdText()).rfind("TWXUUID-", 0), 0u);
+    EXPECT_EQ(coordSysStr(made.getIdText()).rfind("TWXUUID-", 0), 0u);
 
     const TwxCoordSys copy(made);
     const auto clone = made.clone();
     TwxCoordSys assigned;
     assigned.assign(made);
     for (const TwxCoordSys* same : {&copy, static_cast<const TwxCoordSys*>(clone.get()), &static_cast<const TwxCoordSys&>(assigned)}) {
-        EXPECT_EQ(str(same->getIdText()), str(made.getIdText()));
-        EXPECT_EQ(str(same->code), "4326");
+        EXPECT_EQ(coordSysStr(same->getIdText()), coordSysStr(made.getIdText()));
+        EXPECT_EQ(coordSysStr(same->code), "4326");
         EXPECT_EQ(same->type, TwxCoordSys::kEpsg);
     }
 }
@@ -108,7 +108,7 @@ TEST(TwxCoordSys, SrsText) {
         {TwxCoordSys::kNone, "x y", "x y"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(str(TwxCoordSys(c.type, c.code).toSrsText()), c.srs) << c.srs;
+        EXPECT_EQ(coordSysStr(TwxCoordSys(c.type, c.code).toSrsText()), c.srs) << c.srs;
 }
 
 TEST(TwxCoordSys, EqualDefinitionsWhateverTheirWording) {

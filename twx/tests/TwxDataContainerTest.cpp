@@ -15,7 +15,7 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string containerStr(const String& text) {
     return text.toStdString();
 }
 
@@ -42,7 +42,7 @@ protected:
                         const char* fallback = "(default)") {
         String out;
         container.getValue(out, schema, field, fallback);
-        return str(out);
+        return containerStr(out);
     }
 
     TwxStore store;
@@ -68,7 +68,7 @@ TEST_F(ContainerTest, ValuesFallBackFromRecordToBaseToStoreToDefault) {
 
     String out;
     markup.getOrAddSchemaData("survey")->getValue("site", out);
-    EXPECT_EQ("", str(out));  // the record itself has none, nor the store
+    EXPECT_EQ("", containerStr(out));  // the record itself has none, nor the store
 }
 
 TEST_F(ContainerTest, WritesCheckSchemaFieldAndAllowedValues) {
@@ -96,9 +96,9 @@ TEST_F(ContainerTest, GroupValuesAndTheSchemasOwnIdAsGroup) {
     ASSERT_TRUE(record->setGroupValue("survey", "note", TwxDataValue{0, "plain"}));
     String out;
     record->getValueOr("survey/crew", "lead", out);
-    EXPECT_EQ("Ana", str(out));
+    EXPECT_EQ("Ana", containerStr(out));
     record->getValue("note", out);
-    EXPECT_EQ("plain", str(out));
+    EXPECT_EQ("plain", containerStr(out));
     EXPECT_THROW(record->setGroupValue("survey/none", "lead", TwxDataValue{0, "x"}), TwxException);
     EXPECT_THROW(record->setGroupValue("survey/crew", "none", TwxDataValue{0, "x"}), TwxException);
 }
@@ -129,15 +129,15 @@ TEST_F(ContainerTest, RevisionsStaySortedOnePerSecond) {
     markup.addRevision(TwxRevision(TwxUuid(), "2023-05-03T10:00:00Z", "c"));
     markup.addRevision(TwxRevision(TwxUuid(), "2023-05-02T10:00:00", "someone else, same second"));
     ASSERT_EQ(3u, markup.revisions().count());
-    EXPECT_EQ("a", str(markup.revisions().at(0)->getUser()));
-    EXPECT_EQ("b", str(markup.revisions().at(1)->getUser()));
-    EXPECT_EQ("c", str(markup.revisions().at(2)->getUser()));
+    EXPECT_EQ("a", containerStr(markup.revisions().at(0)->getUser()));
+    EXPECT_EQ("b", containerStr(markup.revisions().at(1)->getUser()));
+    EXPECT_EQ("c", containerStr(markup.revisions().at(2)->getUser()));
 
     const int64_t before = timestampToTime(nowTimestamp());
     markup.addRevisionForUser("now");
     const TwxRevision* last = markup.revisions().at(3);
     ASSERT_NE(nullptr, last);
-    EXPECT_EQ("now", str(last->getUser()));
+    EXPECT_EQ("now", containerStr(last->getUser()));
     EXPECT_GE(timestampToTime(last->getTimestamp()), before);
     // Clearing keeps the history.
     markup.clear();
@@ -154,13 +154,13 @@ TEST_F(ContainerTest, RepointingFollowsOnlyAnAttachedForm) {
     // Records of the id are there, but this schema object is not attached.
     const TwxSchema lookalike(*survey);
     markup.repointSchemaData(lookalike, renamed);
-    EXPECT_EQ("survey", str(markup.schemaData().itemAt(0)->schemaId));
+    EXPECT_EQ("survey", containerStr(markup.schemaData().itemAt(0)->schemaId));
 
     markup.repointSchemaData(*survey, renamed);
     EXPECT_LT(markup.formSchemas().indexOf(survey), 0);
     EXPECT_GE(markup.formSchemas().indexOf(&renamed), 0);
-    EXPECT_EQ("#survey~1", str(markup.schemaData().itemAt(0)->schemaUrl));
-    EXPECT_EQ("survey~1", str(markup.schemaData().itemAt(0)->schemaId));
+    EXPECT_EQ("#survey~1", containerStr(markup.schemaData().itemAt(0)->schemaUrl));
+    EXPECT_EQ("survey~1", containerStr(markup.schemaData().itemAt(0)->schemaId));
 }
 
 TEST_F(ContainerTest, FreePropertiesAndTheirFields) {
@@ -169,14 +169,14 @@ TEST_F(ContainerTest, FreePropertiesAndTheirFields) {
     markup.addProperty(TwxSchemaField(TwxSchemaField::kString, "colour"), "plum");
     markup.setProperty("loose", "no field");
     EXPECT_EQ(1u, markup.ownSchema().fields().count());
-    EXPECT_EQ("plum", str(markup.findValue("colour")));
-    EXPECT_EQ("", str(markup.findValue("missing")));
+    EXPECT_EQ("plum", containerStr(markup.findValue("colour")));
+    EXPECT_EQ("", containerStr(markup.findValue("missing")));
     EXPECT_EQ(2u, markup.values().count());
 
     // A copy keeps every property, also one without a describing field.
     TwxDataContainer copy(markup);
-    EXPECT_EQ("plum", str(copy.findValue("colour")));
-    EXPECT_EQ("no field", str(copy.findValue("loose")));
+    EXPECT_EQ("plum", containerStr(copy.findValue("colour")));
+    EXPECT_EQ("no field", containerStr(copy.findValue("loose")));
     EXPECT_EQ(1u, copy.ownSchema().fields().count());
 }
 
@@ -199,7 +199,7 @@ TEST(TwxDataValue, NumbersCompareByValueTextsByText) {
         {{0, "1"}, {1, "1"}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.differ, TwxDataValue::differs(c.a, c.b)) << str(c.a.text) << " / " << str(c.b.text);
+        EXPECT_EQ(c.differ, TwxDataValue::differs(c.a, c.b)) << containerStr(c.a.text) << " / " << containerStr(c.b.text);
     const TwxDataValue odd{1, "abc"};
     EXPECT_FALSE(TwxDataValue::differs(odd, odd));
 }

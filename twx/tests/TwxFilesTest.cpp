@@ -127,7 +127,7 @@ TEST(TwxFiles, ExtractWritesGoodEntriesAndNothingOutsideTheFolder) {
     const std::string target = root.pathOf("one/two/target");
     fs::create_directories(target);
     const std::string package = root.pathOf("hostile.zip");
-    testing::makeZip(package,
+    vantorel::twx::testing::makeZip(package,
                      "    z.writestr('../../x', b'evil')\n"
                      "    z.writestr('/abs-twx-extract-test', b'evil')\n"
                      "    z.writestr('C:\\\\x', b'evil')\n"
@@ -161,7 +161,7 @@ TEST(TwxFiles, ExtractDoesNotWriteThroughALinkAlreadyInTheFolder) {
     const TempFolder scratch("twx-files-zip");
     fs::create_symlink(outside.path(), folder.pathOf("out"));
     const std::string package = scratch.pathOf("p.zip");
-    testing::makeZip(package,
+    vantorel::twx::testing::makeZip(package,
                      "    z.writestr('out/planted.txt', b'evil')\n"
                      "    z.writestr('ok.txt', b'fine')\n");
     toolkit::ZipReader reader{String(package)};
@@ -173,7 +173,7 @@ TEST(TwxFiles, ExtractDoesNotWriteThroughALinkAlreadyInTheFolder) {
 TEST(TwxFiles, ExtractNeedsAnExistingFolderEndingWithSlash) {
     const TempFolder folder("twx-files");
     const std::string package = folder.pathOf("p.zip");
-    testing::makeZip(package, "    pass\n");
+    vantorel::twx::testing::makeZip(package, "    pass\n");
     toolkit::ZipReader reader{String(package)};
     EXPECT_FALSE(extractZipEntries(String(folder.path()), reader));
     EXPECT_FALSE(extractZipEntries(String(folder.pathOf("missing/")), reader));

@@ -24,7 +24,7 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& s) {
+std::string geometryStr(const String& s) {
     return s.toStdString();
 }
 
@@ -73,13 +73,13 @@ TEST(TwxCoordText, FormatsXFirstAndZOnlyWhenNotZero) {
         {TwxCoord(0.0000004, -0.0000006, 1e-7), "0.000000,-0.000001,0.000000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(str(formatCoordText(c.coord)), c.text);
+        EXPECT_EQ(geometryStr(formatCoordText(c.coord)), c.text);
 
     // Stored northing first, written easting first.
     TwxCoord fields;
     fields.y = 2;
     fields.x = 1;
-    EXPECT_EQ(str(formatCoordText(fields)), "1.000000,2.000000");
+    EXPECT_EQ(geometryStr(formatCoordText(fields)), "1.000000,2.000000");
 }
 
 // printf's "%f" is the oracle: the same digits, rounding included, for
@@ -95,7 +95,7 @@ TEST(TwxCoordText, NumbersAreWrittenAsPrintfWritesThem) {
     for (double value : values) {
         char expected[400];
         std::snprintf(expected, sizeof expected, "%f,%f,%f", value, -value / 3, value * 7);
-        EXPECT_EQ(str(formatCoordText(TwxCoord(value, -value / 3, value * 7))),
+        EXPECT_EQ(geometryStr(formatCoordText(TwxCoord(value, -value / 3, value * 7))),
                   value == 0 ? std::string(expected).substr(0, std::string(expected).rfind(',')) : expected)
             << value;
     }
@@ -103,7 +103,7 @@ TEST(TwxCoordText, NumbersAreWrittenAsPrintfWritesThem) {
 
 TEST(TwxCoordText, HugeValuesAreWrittenWhole) {
     const TwxCoord huge(-DBL_MAX, 1e300, DBL_MAX);
-    const std::string text = str(formatCoordText(huge));
+    const std::string text = geometryStr(formatCoordText(huge));
     EXPECT_EQ(text.size(), 317 + 308 + 316 + 2u);
     const TwxCoord back = parseCoordText(String(text));
     EXPECT_EQ(back.x, -DBL_MAX);
@@ -136,7 +136,7 @@ TEST(TwxCoordText, ParsesXYAndTheRestAsZ) {
 TEST(TwxCoordText, TextsIgnoreTheThreadLocale) {
     vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
-    EXPECT_EQ(str(formatCoordText(TwxCoord(1.5, -2.25, 0.5))), "1.500000,-2.250000,0.500000");
+    EXPECT_EQ(geometryStr(formatCoordText(TwxCoord(1.5, -2.25, 0.5))), "1.500000,-2.250000,0.500000");
     expectCoord(parseCoordText("1.5,-2.25,0.5"), 1.5, -2.25, 0.5);
 }
 
@@ -196,7 +196,7 @@ TEST(TwxGeometry, Equality) {
             (void)left->equals(*right);
             ADD_FAILURE() << "no exception";
         } catch (const TwxException& e) {
-            EXPECT_EQ(str(e.message()), "OutOfRange");
+            EXPECT_EQ(geometryStr(e.message()), "OutOfRange");
             EXPECT_EQ(e.code(), -1);
         }
     }
@@ -278,15 +278,16 @@ std::vector<TwxCoord> reversed(std::vector<TwxCoord> coords) {
 // GDAL's verdict: the ring written as the outer ring of a GeoJSON polygon
 // comes back reversed from an RFC 7946 export when it was clockwise.
 bool gdalSaysClockwise(const std::vector<TwxCoord>& ring) {
-    using testing::shellQuoted;
+    using vantorel::testing::shellQuoted;
     std::string json = R"({"type":"Polygon","coordinates":[[)";
     for (size_t i = 0; i <= ring.size(); ++i) {
         const TwxCoord& c = ring[i % ring.size()];
-        json += (i ? "," : "") + ("[" + str(String::fromDouble(c.x)) + "," + str(String::fromDouble(c.y)) + "]");
+        json += (i ? "," : "") + ("[" + geometryStr(String::fromDouble(c.x)) + "," + geometryStr(String::fromDouble(c.y)) + "]");
     }
     json += "]]}";
-    const auto run = testing::runCommand("ogr2ogr -f GeoJSON -lco RFC7946=YES /vsistdout/ " + shellQuoted(json));
-    EXPECT_TRUE(run.ok()) << testing::missingTool("ogr2ogr");
+    const auto run =
+        vantorel::testing::runCommand("ogr2ogr -f GeoJSON -lco RFC7946=YES /vsistdout/ " + shellQuoted(json));
+    EXPECT_TRUE(run.ok()) << vantorel::testing::missingTool("ogr2ogr");
     // The second vertex written is the ring's second one, or its last when
     // the ring was turned round.
     const size_t at = run.output.find("\"coordinates\"");

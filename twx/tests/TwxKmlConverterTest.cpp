@@ -61,7 +61,7 @@ std::vector<TwxCoord> coordsOf(const Twixie& twixie) {
     return coords;
 }
 
-Twixie* addMarkup(TwxStore& store, const char* folder, const char* name, TwxGeometry* geometry,
+Twixie* addKmlMarkup(TwxStore& store, const char* folder, const char* name, TwxGeometry* geometry,
                   const String& srs = String()) {
     Twixie* twixie = Twixie::create(&store, true);
     twixie->setName(name);
@@ -244,7 +244,7 @@ TEST_F(TwxKmlConverterTest, IconStylesFollowTheKmlHotSpotRule) {
 
 TEST_F(TwxKmlConverterTest, BalloonRowsShowTitleTextsAndAttachments) {
     TwxStore store;
-    Twixie* unnamed = addMarkup(store, "f", "", nullptr);
+    Twixie* unnamed = addKmlMarkup(store, "f", "", nullptr);
     unnamed->setSnippet("Gate");
     unnamed->setDescription("Broken <i>hinge</i>");
     unnamed->addProperty(TwxSchemaField(TwxSchemaField::kString, "Owner"), "Farm");
@@ -252,7 +252,7 @@ TEST_F(TwxKmlConverterTest, BalloonRowsShowTitleTextsAndAttachments) {
     unnamed->addAttachmentForResource(note);
     TwxResource* photo = new TwxResource(String("Photo/gate.front.jpg"), String("Quillon"), TwxUuid());
     unnamed->addAttachmentForResource(photo);
-    Twixie* named = addMarkup(store, "f", "Well", nullptr);
+    Twixie* named = addKmlMarkup(store, "f", "Well", nullptr);
 
     const std::string html = converter_.balloonHtml(*unnamed).toStdString();
     const std::string id = unnamed->getId().toText().toStdString();
@@ -289,7 +289,7 @@ TEST_F(TwxKmlConverterTest, BalloonRowsShowTitleTextsAndAttachments) {
 TEST_F(TwxKmlConverterTest, BalloonTextWithCdataEndReadsBackWhole) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
     TwxStore store;
-    Twixie* twixie = addMarkup(store, "f", "Tricky", nullptr);
+    Twixie* twixie = addKmlMarkup(store, "f", "Tricky", nullptr);
     twixie->setDescription("a]]>b ]]>]]> c");
     twixie->addAttachmentForResource(new TwxResource(String("note"), String("n.txt")));
 
@@ -308,8 +308,8 @@ TEST_F(TwxKmlConverterTest, ReprojectToWgs84MatchesCs2csAndSkipsLocalSystems) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
     TwxStore store;
     const String utm = CoordSys("EPSG:32633").toWkt();
-    Twixie* projected = addMarkup(store, "f", "utm", new TwxPoint(500000, 5000000, 12), utm);
-    Twixie* local = addMarkup(store, "f", "page", new TwxPoint(100, 200, 0), kLocalWkt);
+    Twixie* projected = addKmlMarkup(store, "f", "utm", new TwxPoint(500000, 5000000, 12), utm);
+    Twixie* local = addKmlMarkup(store, "f", "page", new TwxPoint(100, 200, 0), kLocalWkt);
     LogCapture log({"Twx.Conversion"});
     converter_.reprojectToWgs84(nullptr, store);
 
@@ -334,13 +334,13 @@ TEST_F(TwxKmlConverterTest, ExportIsReadByGdalInLonLatAndLeavesTheStoreAlone) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
     TwxStore store;
     const String utm = CoordSys("EPSG:32633").toWkt();
-    Twixie* projected = addMarkup(store, "one", "Projected", new TwxPoint(500000, 5000000, 0), utm);
-    addMarkup(store, "two", "Geographic", new TwxPoint(15.25, 45.5, 0));
-    Twixie* local = addMarkup(store, "two", "Page", new TwxPoint(100, 200, 0), kLocalWkt);
+    Twixie* projected = addKmlMarkup(store, "one", "Projected", new TwxPoint(500000, 5000000, 0), utm);
+    addKmlMarkup(store, "two", "Geographic", new TwxPoint(15.25, 45.5, 0));
+    Twixie* local = addKmlMarkup(store, "two", "Page", new TwxPoint(100, 200, 0), kLocalWkt);
     auto* broken = new TwxPolyLine();
     appendCoord(broken->coordinates(), TwxCoord{500000, 5000000, 0});
     appendCoord(broken->coordinates(), TwxCoord{1e300, 5000000, 0});
-    Twixie* unconvertible = addMarkup(store, "two", "Broken", broken, utm);
+    Twixie* unconvertible = addKmlMarkup(store, "two", "Broken", broken, utm);
     const std::vector<TwxCoord> before = coordsOf(*projected);
 
     LogCapture log({"Twx.Converter.Kml", "Twx.Conversion"});
@@ -377,7 +377,7 @@ TEST_F(TwxKmlConverterTest, ExportIsReadByGdalInLonLatAndLeavesTheStoreAlone) {
 // Needs the writer's element builders.
 TEST_F(TwxKmlConverterTest, OwnOutputImportsWithNewIdsAndItsSnippet) {
     TwxStore store;
-    Twixie* original = addMarkup(store, "f", "Well", new TwxPoint(1.5, 2.5, 0));
+    Twixie* original = addKmlMarkup(store, "f", "Well", new TwxPoint(1.5, 2.5, 0));
     const std::string path = exportToFile(store);
     TwxStore back;
     ASSERT_TRUE(importFile(path, back)) << message();

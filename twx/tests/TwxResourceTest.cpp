@@ -140,7 +140,7 @@ TEST(MemFileTwxResource, MapsOnFirstUseAndReportsAMissingFileAsNotLoaded) {
 TEST(ZipTwxResource, TakesIdAndContentTypeFromTheEntryComment) {
     const TempFolder folder("twx-resource");
     const std::string package = folder.pathOf("package.twz");
-    testing::makeZip(package,
+    vantorel::twx::testing::makeZip(package,
                      "    z.writestr('photos/gate.jpg', b'gate photo')\n"
                      "    z.getinfo('photos/gate.jpg').comment = "
                      "b'TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF@image/png'\n"

@@ -16,21 +16,21 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string schemaStr(const String& text) {
     return text.c_str();
 }
 
 std::vector<std::string> namesOf(const TwxCollection<TwxSchemaField>& fields) {
     std::vector<std::string> names;
     for (const TwxSchemaField* field : fields)
-        names.push_back(str(field->name));
+        names.push_back(schemaStr(field->name));
     return names;
 }
 
 std::vector<std::string> idsOf(const TwxCollection<TwxSchema>& schemas) {
     std::vector<std::string> ids;
     for (const TwxSchema* schema : schemas)
-        ids.push_back(str(schema->id));
+        ids.push_back(schemaStr(schema->id));
     return ids;
 }
 
@@ -64,26 +64,26 @@ TEST(TwxSchema, SchemaIdOfTakesThePartAfterTheFirstHash) {
         {"#\x9c\x8d\x9a", "\x9c\x8d\x9a"}, {"\xff\xfe#\x88x", "\x88x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.id, str(schemaIdOf(c.reference))) << c.reference;
+        EXPECT_EQ(c.id, schemaStr(schemaIdOf(c.reference))) << c.reference;
 }
 
 TEST(TwxSchema, ConstructorsTakeTheIdAndDefinitionFromTheReference) {
     const TwxSchema bare("form");
-    EXPECT_EQ("form", str(bare.id));
-    EXPECT_EQ("", str(bare.definition.location()));
-    EXPECT_EQ("form", str(bare.definition.id()));
-    EXPECT_EQ("", str(bare.name));
+    EXPECT_EQ("form", schemaStr(bare.id));
+    EXPECT_EQ("", schemaStr(bare.definition.location()));
+    EXPECT_EQ("form", schemaStr(bare.definition.id()));
+    EXPECT_EQ("", schemaStr(bare.name));
     EXPECT_EQ(nullptr, bare.store);
 
     const TwxSchema located("forms.twx#form");
-    EXPECT_EQ("form", str(located.id));
-    EXPECT_EQ("forms.twx", str(located.definition.location()));
+    EXPECT_EQ("form", schemaStr(located.id));
+    EXPECT_EQ("forms.twx", schemaStr(located.definition.location()));
 
     TwxStore store;
     const TwxSchema made("#form", &store, "#base");
-    EXPECT_EQ("form", str(made.id));
-    EXPECT_EQ("form", str(made.name));
-    EXPECT_EQ("#base", str(made.base));
+    EXPECT_EQ("form", schemaStr(made.id));
+    EXPECT_EQ("form", schemaStr(made.name));
+    EXPECT_EQ("#base", schemaStr(made.base));
     EXPECT_EQ(&store, made.store);
     EXPECT_TRUE(made.fields().isEmpty());
 }
@@ -92,20 +92,20 @@ TEST(TwxSchema, ConstructorsTakeTheIdAndDefinitionFromTheReference) {
 
 TEST(TwxSchemaField, ConstructorsFillTheDefaults) {
     const TwxSchemaField plain(TwxSchemaField::kInt, "count");
-    EXPECT_EQ("count", str(plain.displayName));
+    EXPECT_EQ("count", schemaStr(plain.displayName));
     EXPECT_EQ(TwxSchemaField::kEntry, plain.control);
     EXPECT_FALSE(plain.readonly || plain.multiple || plain.mandatory);
     EXPECT_EQ(0, plain.displayOrder);
-    EXPECT_EQ("", str(plain.values));
+    EXPECT_EQ("", schemaStr(plain.values));
 
     const TwxSchemaField labelled("count", TwxSchemaField::kInt, "Count");
-    EXPECT_EQ("Count", str(labelled.getDisplayName()));
+    EXPECT_EQ("Count", schemaStr(labelled.getDisplayName()));
     EXPECT_EQ(TwxSchemaField::kInt, labelled.type);
 }
 
 TEST(TwxSchemaField, NameUtf8IsXmlEscaped) {
     const TwxSchemaField named(TwxSchemaField::kString, "a<b & \"c\"");
-    EXPECT_EQ("a&lt;b &amp; &quot;c&quot;", str(named.getNameUtf8()));
+    EXPECT_EQ("a&lt;b &amp; &quot;c&quot;", schemaStr(named.getNameUtf8()));
 }
 
 TEST(TwxSchemaField, EqualityComparesEveryMemberButTheGroup) {
@@ -199,10 +199,10 @@ TEST(TwxSchema, AddFieldRefusesASecondFieldOfTheSameName) {
     TwxSchema schema("form");
     TwxSchemaField* first = field("a");
     ASSERT_TRUE(schema.addField(first));
-    EXPECT_EQ("form", str(first->group));
+    EXPECT_EQ("form", schemaStr(first->group));
     std::unique_ptr<TwxSchemaField> second(field("a", 7));
     EXPECT_FALSE(schema.addField(second.get()));
-    EXPECT_EQ("", str(second->group));
+    EXPECT_EQ("", schemaStr(second->group));
     ASSERT_EQ(1u, schema.fields().count());
     EXPECT_EQ(first, schema.fields().itemAt(0));
 }
@@ -221,17 +221,17 @@ TEST(TwxSchema, AllFieldsFollowTheBaseChainAndSortStably) {
 
     std::unique_ptr<TwxCollection<String>> ancestors(form.getAncestorIds());
     ASSERT_EQ(2u, ancestors->count());
-    EXPECT_EQ("form", str(*ancestors->itemAt(0)));
-    EXPECT_EQ("base", str(*ancestors->itemAt(1)));
+    EXPECT_EQ("form", schemaStr(*ancestors->itemAt(0)));
+    EXPECT_EQ("base", schemaStr(*ancestors->itemAt(1)));
 
     EXPECT_TRUE(form.hasField("b0"));
-    EXPECT_EQ("base", str(form.findField("b0").group));
+    EXPECT_EQ("base", schemaStr(form.findField("b0").group));
     EXPECT_FALSE(form.hasField("missing"));
     try {
         form.findField("missing");
         ADD_FAILURE() << "no exception";
     } catch (const TwxException& e) {
-        EXPECT_EQ("unknown field: missing", str(e.message()));
+        EXPECT_EQ("unknown field: missing", schemaStr(e.message()));
     }
     EXPECT_TRUE(form.matches("forms.twx#base", true));
     EXPECT_FALSE(form.matches("#base", false));
@@ -249,7 +249,7 @@ TEST(TwxSchema, GetBaseNeedsABaseAndAStoreAndThrowsForAMissingOne) {
         orphan.getBase();
         ADD_FAILURE() << "no exception";
     } catch (const TwxException& e) {
-        EXPECT_EQ("The schema was not found: #missing", str(e.message()));
+        EXPECT_EQ("The schema was not found: #missing", schemaStr(e.message()));
     }
 }
 
@@ -324,22 +324,22 @@ TEST(TwxSchema, CopiesAreDeepAndAssignmentKeepsTheDefinition) {
 
     TwxSchema copy(original);
     EXPECT_TRUE(copy.equals(original));
-    EXPECT_EQ("forms.twx", str(copy.definition.location()));
+    EXPECT_EQ("forms.twx", schemaStr(copy.definition.location()));
     EXPECT_NE(original.fields().itemAt(0), copy.fields().itemAt(0));
     EXPECT_NE(original.groups().itemAt(0), copy.groups().itemAt(0));
     copy.groups().itemAt(0)->fields().itemAt(0)->name = "changed";
-    EXPECT_EQ("i", str(inner->fields().itemAt(0)->name));
+    EXPECT_EQ("i", schemaStr(inner->fields().itemAt(0)->name));
 
     TwxSchema assigned("#kept");
     assigned = original;
     EXPECT_TRUE(assigned.equals(original));
-    EXPECT_EQ("kept", str(assigned.definition.id()));
+    EXPECT_EQ("kept", schemaStr(assigned.definition.id()));
     EXPECT_NE(original.groups().itemAt(0), assigned.groups().itemAt(0));
 
     // Assigning one of the schema's own groups to it: the group is copied
     // before the schema lets go of its groups.
     assigned = *assigned.groups().itemAt(0);
-    EXPECT_EQ("inner", str(assigned.id));
+    EXPECT_EQ("inner", schemaStr(assigned.id));
     EXPECT_EQ((std::vector<std::string>{"i"}), namesOf(assigned.fields()));
     EXPECT_TRUE(assigned.groups().isEmpty());
 }
@@ -359,7 +359,7 @@ TEST(TwxSchema, SetGroupReplacesTheNamesakeAndMovesItToTheEnd) {
     TwxSchema* g2 = schema.findGroup("g2");
     schema.setGroup(g2);
     EXPECT_EQ((std::vector<std::string>{"g3", "g1", "g2"}), idsOf(schema.groups()));
-    EXPECT_EQ("g2", str(schema.groups().itemAt(2)->id));
+    EXPECT_EQ("g2", schemaStr(schema.groups().itemAt(2)->id));
 
     std::unique_ptr<TwxCollection<TwxSchema>> groups(schema.getGroups());
     EXPECT_FALSE(groups->owns());
@@ -374,11 +374,11 @@ TEST(TwxSchema, SetIdRenamesTheGroupThatCarriedTheOldId) {
     schema.setGroup(new TwxSchema("form"));
 
     schema.setId("form~1");
-    EXPECT_EQ("form~1", str(schema.id));
+    EXPECT_EQ("form~1", schemaStr(schema.id));
     // Depth first: the group inside "other" comes before the later direct
     // group, and only one namesake is renamed.
-    EXPECT_EQ("form~1", str(other->groups().itemAt(0)->id));
-    EXPECT_EQ("form", str(schema.groups().itemAt(1)->id));
+    EXPECT_EQ("form~1", schemaStr(other->groups().itemAt(0)->id));
+    EXPECT_EQ("form", schemaStr(schema.groups().itemAt(1)->id));
 }
 
 TEST(TwxSchema, FindSchemaSearchesNestedGroupsDepthFirst) {

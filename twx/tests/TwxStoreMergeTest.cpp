@@ -16,7 +16,7 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string mergeStr(const String& text) {
     return text.toStdString();
 }
 
@@ -68,13 +68,13 @@ TEST(TwxStoreMerge, NewerOlderEqualAndNew) {
         EXPECT_EQ(c.counted, store.addTwixies(incoming.folder, nullptr)) << c.incomingTime;
         ASSERT_EQ(1u, folder->count());
         EXPECT_EQ(stored, folder->itemAt(0));
-        EXPECT_EQ(c.nameAfter, str(stored->getName())) << c.incomingTime;
+        EXPECT_EQ(c.nameAfter, mergeStr(stored->getName())) << c.incomingTime;
         if (c.counted) {
             // The incoming revisions plus the merge's own (now: the store
             // has no time stamp).
             ASSERT_EQ(2u, stored->revisions().count());
-            EXPECT_EQ(kLater, str(stored->revisions().at(0)->getTimestamp()));
-            EXPECT_EQ("author", str(stored->revisions().at(1)->getUser()));
+            EXPECT_EQ(kLater, mergeStr(stored->revisions().at(0)->getTimestamp()));
+            EXPECT_EQ("author", mergeStr(stored->revisions().at(1)->getUser()));
         } else {
             EXPECT_EQ(1u, stored->revisions().count());
         }
@@ -91,15 +91,15 @@ TEST(TwxStoreMerge, NewMarkupsGoToTheCollectionOfTheIncomingName) {
     Twixie* copy = target->itemAt(0);
     EXPECT_NE(source, copy);
     EXPECT_TRUE(copy->getId() == source->getId());
-    EXPECT_EQ("gate", str(copy->getName()));
-    EXPECT_EQ(kNoon, str(copy->getModifiedTimestamp()));
+    EXPECT_EQ("gate", mergeStr(copy->getName()));
+    EXPECT_EQ(kNoon, mergeStr(copy->getModifiedTimestamp()));
 
     Incoming unnamed("");
     unnamed.add(kNoon, "other");
     EXPECT_EQ(1u, store.addTwixies(unnamed.folder, nullptr));
     ASSERT_EQ(2u, store.provider().collectionCount());
     const String generated = store.provider().collections().itemAt(1)->name;
-    EXPECT_EQ(36u, generated.length()) << str(generated);
+    EXPECT_EQ(36u, generated.length()) << mergeStr(generated);
 }
 
 TEST(TwxStoreMerge, SameIdTwiceInOneMergeCountsOnce) {
@@ -112,7 +112,7 @@ TEST(TwxStoreMerge, SameIdTwiceInOneMergeCountsOnce) {
     EXPECT_EQ(2u, store.addTwixies(incoming.folder, nullptr));
     std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
     ASSERT_EQ(1u, all->count());
-    EXPECT_EQ("later", str(all->itemAt(0)->getName()));
+    EXPECT_EQ("later", mergeStr(all->itemAt(0)->getName()));
 }
 
 TEST(TwxStoreMerge, FormConflictsOfNewMarkupsGoThroughTheFilter) {
@@ -137,10 +137,10 @@ TEST(TwxStoreMerge, FormConflictsOfNewMarkupsGoThroughTheFilter) {
         EXPECT_EQ(replace ? 2u : 1u, store.getSchema("survey")->fields().count()) << replace;
         EXPECT_EQ(replace, store.hasSchema("survey~1")) << replace;
         // The older markup's data follows its form, renamed or not.
-        EXPECT_EQ(replace ? "survey~1" : "survey", str(old->schemaData().itemAt(1)->schemaId)) << replace;
+        EXPECT_EQ(replace ? "survey~1" : "survey", mergeStr(old->schemaData().itemAt(1)->schemaId)) << replace;
         String note;
         old->getValue(note, replace ? "survey~1" : "survey", "note", String());
-        EXPECT_EQ("kept", str(note));
+        EXPECT_EQ("kept", mergeStr(note));
     }
 }
 
@@ -150,15 +150,15 @@ TEST(TwxStoreMerge, RenewedIdsAreNewAndDistinct) {
     std::vector<std::string> before;
     for (int i = 0; i < 20; ++i) {
         folder->append(markupAt(store, kNoon, "m"));
-        before.push_back(str(folder->itemAt(uint32_t(i))->getId().toText()));
+        before.push_back(mergeStr(folder->itemAt(uint32_t(i))->getId().toText()));
     }
     store.renewTwixieIds();
     std::vector<std::string> after;
     for (const Twixie* twixie : *folder) {
-        const std::string id = str(twixie->getId().toText());
+        const std::string id = mergeStr(twixie->getId().toText());
         String value;
         twixie->getValue(value, schema_ids::kTwixie, "id", String());
-        EXPECT_EQ(id, str(value));
+        EXPECT_EQ(id, mergeStr(value));
         EXPECT_EQ(std::find(before.begin(), before.end(), id), before.end());
         EXPECT_EQ(std::find(after.begin(), after.end(), id), after.end());
         after.push_back(id);
@@ -191,7 +191,7 @@ TEST(TwxStoreMerge, TwoMergesIntoOneStoreTakeTurns) {
     std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
     ASSERT_EQ(uint32_t(kPerRound), all->count());
     for (const Twixie* twixie : *all)
-        EXPECT_EQ("second", str(twixie->getName()));
+        EXPECT_EQ("second", mergeStr(twixie->getName()));
     // Each markup was added once and updated at most once by the later copy.
     EXPECT_GE(counted[0] + counted[1], uint32_t(kPerRound));
     EXPECT_LE(counted[0] + counted[1], uint32_t(2 * kPerRound));

@@ -14,7 +14,7 @@ namespace {
 
 using toolkit::String;
 
-std::string str(const String& text) {
+std::string storeSchemaStr(const String& text) {
     return text.c_str();
 }
 
@@ -22,9 +22,9 @@ std::string str(const String& text) {
 std::vector<std::string> sortedIds(const TwxStore& store) {
     std::vector<std::string> ids;
     store.schemas().forEach([&](const String& key, const TwxSchema* schema) {
-        EXPECT_EQ(str(key), str(schema->id));
+        EXPECT_EQ(storeSchemaStr(key), storeSchemaStr(schema->id));
         if (!key.startsWith("twx/"))
-            ids.push_back(str(key));
+            ids.push_back(storeSchemaStr(key));
     });
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -42,7 +42,7 @@ std::unique_ptr<TwxSchema> form(const char* id, std::initializer_list<const char
 std::string valueOf(const TwxStore& store, const char* schemaRef, const char* fieldName) {
     String out;
     store.getValue(out, schemaRef, fieldName, "(none)");
-    return str(out);
+    return storeSchemaStr(out);
 }
 
 TEST(TwxStoreSchemas, InsertSchemaNumbersTheSchemasAndRefusesATakenId) {
@@ -83,7 +83,7 @@ TEST(TwxStoreSchemas, GetSchemaFindsNestedGroupsAndNamesTheReferenceWhenMissing)
         store.getSchema("forms.twx#nowhere");
         ADD_FAILURE() << "no exception";
     } catch (const TwxException& e) {
-        EXPECT_EQ("The schema was not found: forms.twx#nowhere", str(e.message()));
+        EXPECT_EQ("The schema was not found: forms.twx#nowhere", storeSchemaStr(e.message()));
     }
 }
 
@@ -93,13 +93,13 @@ TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATak
     TwxSchema* base = store.createSchema("base", "", true);
     ASSERT_NE(nullptr, base);
     TwxSchema* derived = store.createSchema("derived", "base", true);
-    EXPECT_EQ("#base", str(derived->base));
-    EXPECT_EQ("derived", str(derived->name));
+    EXPECT_EQ("#base", storeSchemaStr(derived->base));
+    EXPECT_EQ("derived", storeSchemaStr(derived->name));
     EXPECT_EQ(&store, derived->store);
     EXPECT_EQ(base, derived->getBase());
 
     std::unique_ptr<TwxSchema> loose(store.createSchema("#loose", "#base", false));
-    EXPECT_EQ("loose", str(loose->id));
+    EXPECT_EQ("loose", storeSchemaStr(loose->id));
     EXPECT_FALSE(store.hasSchema("loose"));
 
     // A taken id gives the stored schema, whether the reference was written
@@ -111,7 +111,7 @@ TEST(TwxStoreSchemas, CreateSchemaPrefixesHashesAndAnswersTheStoredSchemaForATak
     // A reference with a location names the id after its "#", for the
     // schema and its base alike.
     TwxSchema* located = store.createSchema("forms.twx#located", "forms.twx#base", true);
-    EXPECT_EQ("located", str(located->id));
+    EXPECT_EQ("located", storeSchemaStr(located->id));
     EXPECT_EQ(located, store.getSchema("located"));
     EXPECT_EQ(base, located->getBase());
     EXPECT_EQ(located, store.createSchema("other.twx#located", "", true));
@@ -152,7 +152,7 @@ TEST(TwxStoreSchemas, AddSchemaWithReplaceRenamesTheConflictingFormAndItsData) {
     EXPECT_EQ(added, store.getSchema("form"));
     EXPECT_EQ((std::vector<std::string>{"form", "form~1"}), sortedIds(store));
     const TwxSchema* renamed = store.getSchema("form~1");
-    EXPECT_EQ("form~1", str(renamed->name));
+    EXPECT_EQ("form~1", storeSchemaStr(renamed->name));
     EXPECT_EQ(1u, renamed->fields().count());
 
     // The store's own data followed the old form.
@@ -160,7 +160,7 @@ TEST(TwxStoreSchemas, AddSchemaWithReplaceRenamesTheConflictingFormAndItsData) {
     EXPECT_EQ("(none)", valueOf(store, "#form", "a"));
     std::unique_ptr<TwxCollection<TwxSchemaData>> followed(store.getSchemaDataFor("form~1"));
     ASSERT_EQ(1u, followed->count());
-    EXPECT_EQ("#form~1", str(followed->itemAt(0)->schemaUrl));
+    EXPECT_EQ("#form~1", storeSchemaStr(followed->itemAt(0)->schemaUrl));
     std::unique_ptr<TwxCollection<TwxSchemaData>> left(store.getSchemaDataFor("form"));
     EXPECT_TRUE(left->isEmpty());
     EXPECT_TRUE(store.usesSchema("form~1", false));
@@ -169,7 +169,7 @@ TEST(TwxStoreSchemas, AddSchemaWithReplaceRenamesTheConflictingFormAndItsData) {
     // A further different form takes the next free number.
     store.addSchema(*form("form", {"c"}), true);
     EXPECT_EQ((std::vector<std::string>{"form", "form~1", "form~2"}), sortedIds(store));
-    EXPECT_EQ("c", str(store.getSchema("form")->fields().itemAt(0)->name));
+    EXPECT_EQ("c", storeSchemaStr(store.getSchema("form")->fields().itemAt(0)->name));
 }
 
 // The incoming form may live inside the stored form it replaces: it is
@@ -184,7 +184,7 @@ TEST(TwxStoreSchemas, AddSchemaWithReplaceTakesAFormFromInsideTheReplacedOne) {
     TwxSchema* added = store.addSchema(*inner, true);
     EXPECT_EQ((std::vector<std::string>{"form", "form~1"}), sortedIds(store));
     ASSERT_EQ(1u, added->fields().count());
-    EXPECT_EQ("inner", str(added->fields().itemAt(0)->name));
+    EXPECT_EQ("inner", storeSchemaStr(added->fields().itemAt(0)->name));
 }
 
 TEST(TwxStoreSchemas, AddSchemaBringsTheBasesAlongEvenWhenTheyLoop) {
@@ -199,7 +199,7 @@ TEST(TwxStoreSchemas, AddSchemaBringsTheBasesAlongEvenWhenTheyLoop) {
     TwxSchema* added = target.addSchema(*leaf, false);
     EXPECT_EQ((std::vector<std::string>{"leaf", "middle", "root"}), sortedIds(target));
     for (const TwxSchema* schema : {added, target.getSchema("middle"), target.getSchema("root")})
-        EXPECT_EQ(&target, schema->store) << str(schema->id);
+        EXPECT_EQ(&target, schema->store) << storeSchemaStr(schema->id);
     EXPECT_TRUE(added->hasField("r"));
 
     target.addSchema(*loopB, false);
@@ -212,13 +212,13 @@ TEST(TwxStoreSchemas, RenameSchemaRefusesATakenOrMissingIdAndChangesNothing) {
     store.addSchema(*form("taken", {"t"}), false);
     ASSERT_TRUE(store.setValue("form", "a", "value"));
 
-    EXPECT_EQ("", str(store.renameSchema("taken", "form")));
-    EXPECT_EQ("", str(store.renameSchema("fresh", "missing")));
+    EXPECT_EQ("", storeSchemaStr(store.renameSchema("taken", "form")));
+    EXPECT_EQ("", storeSchemaStr(store.renameSchema("fresh", "missing")));
     EXPECT_EQ((std::vector<std::string>{"form", "taken"}), sortedIds(store));
-    EXPECT_EQ("a", str(store.getSchema("form")->fields().itemAt(0)->name));
+    EXPECT_EQ("a", storeSchemaStr(store.getSchema("form")->fields().itemAt(0)->name));
     EXPECT_EQ("value", valueOf(store, "form", "a"));
 
-    EXPECT_EQ("fresh", str(store.renameSchema("fresh", "form")));
+    EXPECT_EQ("fresh", storeSchemaStr(store.renameSchema("fresh", "form")));
     EXPECT_EQ((std::vector<std::string>{"fresh", "taken"}), sortedIds(store));
     EXPECT_EQ("value", valueOf(store, "fresh", "a"));
 }
@@ -231,22 +231,22 @@ TEST(TwxStoreSchemas, RenameSchemaRenamesTheGroupOfTheOldIdAndKeepsThePosition) 
     form->setGroup(new TwxSchema("other"));
     const int32_t order = form->displayOrder;
 
-    ASSERT_EQ("form~1", str(store.renameSchema(String(), "form")));
+    ASSERT_EQ("form~1", storeSchemaStr(store.renameSchema(String(), "form")));
     const TwxSchema* renamed = store.getSchema("form~1");
     EXPECT_EQ(order, renamed->displayOrder);
-    EXPECT_EQ("form~1", str(renamed->groups().itemAt(0)->id));
-    EXPECT_EQ("other", str(renamed->groups().itemAt(1)->id));
+    EXPECT_EQ("form~1", storeSchemaStr(renamed->groups().itemAt(0)->id));
+    EXPECT_EQ("other", storeSchemaStr(renamed->groups().itemAt(1)->id));
     EXPECT_FALSE(store.hasSchema("form"));
     EXPECT_THROW(store.getSchema("form"), TwxException);
 }
 
 TEST(TwxStoreSchemas, UniqueSchemaIdCountsUpFromTheDepth) {
     TwxStore store;
-    EXPECT_EQ("form~1", str(store.uniqueSchemaId("form", 1)));
+    EXPECT_EQ("form~1", storeSchemaStr(store.uniqueSchemaId("form", 1)));
     store.createSchema("form~1", "", true);
     store.createSchema("form~2", "", true);
-    EXPECT_EQ("form~3", str(store.uniqueSchemaId("form", 1)));
-    EXPECT_EQ("form~5", str(store.uniqueSchemaId("form", 5)));
+    EXPECT_EQ("form~3", storeSchemaStr(store.uniqueSchemaId("form", 1)));
+    EXPECT_EQ("form~5", storeSchemaStr(store.uniqueSchemaId("form", 5)));
 }
 
 // Reading a value walks the schema's bases; a loop of bases ends the walk.

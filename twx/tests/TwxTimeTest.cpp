@@ -23,7 +23,7 @@ std::string isoOf(const std::tm& fields) {
 // days and the end of 32-bit seconds, against what the system's date tool
 // writes for them: ISO, PDF and back to the same seconds.
 void checkAgainstDateTool() {
-    ASSERT_TRUE(testing::toolAvailable("date")) << testing::missingTool("date");
+    ASSERT_TRUE(vantorel::testing::toolAvailable("date")) << vantorel::testing::missingTool("date");
     const int64_t times[] = {
         -2208988800,   // 1900-01-01T00:00:00Z
         -1,            // 1969-12-31T23:59:59Z
@@ -40,7 +40,7 @@ void checkAgainstDateTool() {
     for (int64_t seconds : times)
         command += " " + std::to_string(seconds);
     command += "; do date -u -d @$n '+%Y-%m-%dT%H:%M:%SZ D:%Y%m%d%H%M%SZ'; done";
-    const testing::CommandResult result = testing::runCommand(command);
+    const vantorel::testing::CommandResult result = vantorel::testing::runCommand(command);
     ASSERT_TRUE(result.ok()) << command;
 
     std::istringstream lines(result.output);
@@ -131,7 +131,7 @@ void checkInNewYork() {
 
 TEST(TwxTime, LocalZoneChangesNothing) {
     {
-        testing::ScopedEnv env;
+        vantorel::testing::ScopedEnv env;
         env.set("TZ", std::string("America/New_York"));
         tzset();
         checkInNewYork();

@@ -27,7 +27,7 @@ namespace {
 using toolkit::String;
 using vantorel::testing::TempFolder;
 
-std::string str(const String& text) {
+std::string extendedDataStr(const String& text) {
     return text.toStdString();
 }
 
@@ -75,7 +75,7 @@ protected:
     bool logged(const std::string& part) const {
         const toolkit::StringVec lines = log.lines();
         for (uint32_t i = 0; i < lines.count(); ++i) {
-            if (str(lines[i]).find(part) != std::string::npos)
+            if (extendedDataStr(lines[i]).find(part) != std::string::npos)
                 return true;
         }
         return false;
@@ -104,20 +104,20 @@ TEST_F(ExtendedDataTest, PropertiesRevisionsAndWebLinksAreReadChildByChild) {
                                store, *twixie);
 
     EXPECT_EQ(2u, twixie->ownSchema().fields().count());
-    EXPECT_EQ("Depth (m)", str(twixie->ownSchema().findField("depth").displayName));
-    EXPECT_EQ("12\n5", str(twixie->findValue("depth")));
-    EXPECT_EQ("", str(twixie->findValue("bare")));
+    EXPECT_EQ("Depth (m)", extendedDataStr(twixie->ownSchema().findField("depth").displayName));
+    EXPECT_EQ("12\n5", extendedDataStr(twixie->findValue("depth")));
+    EXPECT_EQ("", extendedDataStr(twixie->findValue("bare")));
 
     // From the first `revision` on every sibling counts; a list without one
     // gives nothing.
     ASSERT_EQ(2u, twixie->revisions().count());
-    EXPECT_EQ("ann", str(twixie->revisions().at(0)->user));
-    EXPECT_EQ("r1", str(twixie->revisions().at(0)->id.toText()));
-    EXPECT_EQ("bob", str(twixie->revisions().at(1)->user));
+    EXPECT_EQ("ann", extendedDataStr(twixie->revisions().at(0)->user));
+    EXPECT_EQ("r1", extendedDataStr(twixie->revisions().at(0)->id.toText()));
+    EXPECT_EQ("bob", extendedDataStr(twixie->revisions().at(1)->user));
 
     ASSERT_EQ(2u, twixie->links().count());
-    EXPECT_EQ("http://example.test/a", str(*twixie->links().itemAt(0)));
-    EXPECT_EQ("", str(*twixie->links().itemAt(1)));
+    EXPECT_EQ("http://example.test/a", extendedDataStr(*twixie->links().itemAt(0)));
+    EXPECT_EQ("", extendedDataStr(*twixie->links().itemAt(1)));
     // `xfa:data` inside extended data is not read.
     EXPECT_FALSE(store.hasSchema("form"));
 }
@@ -165,7 +165,7 @@ TEST_F(ExtendedDataTest, SchemaDataCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
         twixie.reset(Twixie::create(&store, false));
-        const std::string idBefore = str(twixie->getId().toText());
+        const std::string idBefore = extendedDataStr(twixie->getId().toText());
         log.clearLines();
         TwxSchemaData* record = TwxXmlConverter::initSchemaData(parse(c.xml), *twixie);
         if (!c.schema) {
@@ -173,11 +173,11 @@ TEST_F(ExtendedDataTest, SchemaDataCases) {
             continue;
         }
         ASSERT_NE(nullptr, record);
-        EXPECT_EQ(c.schema, str(record->schemaId));
+        EXPECT_EQ(c.schema, extendedDataStr(record->schemaId));
         String value;
         record->getValueOr(c.group, c.field, value);
-        EXPECT_EQ(c.value, str(value));
-        EXPECT_EQ(c.markupId ? c.markupId : idBefore, str(twixie->getId().toText()));
+        EXPECT_EQ(c.value, extendedDataStr(value));
+        EXPECT_EQ(c.markupId ? c.markupId : idBefore, extendedDataStr(twixie->getId().toText()));
         if (c.warning)
             EXPECT_TRUE(logged(c.warning));
         else
@@ -193,10 +193,10 @@ TEST_F(ExtendedDataTest, ContentElementsBecomeNotesOwnedByTheArchive) {
         parse("<content name='n.txt' id='note-1' content-type='RovUder'>line one\nline two</content>"), store,
         attachments, nullptr);
     ASSERT_NE(nullptr, note);
-    EXPECT_EQ("n.txt", str(note->name));
+    EXPECT_EQ("n.txt", extendedDataStr(note->name));
     ASSERT_NE(nullptr, note->getResource());
-    EXPECT_EQ("RovUder", str(note->getResource()->contentType())) << "a written note type is kept";
-    EXPECT_EQ("note-1", str(note->getResource()->id().toText()));
+    EXPECT_EQ("RovUder", extendedDataStr(note->getResource()->contentType())) << "a written note type is kept";
+    EXPECT_EQ("note-1", extendedDataStr(note->getResource()->id().toText()));
     EXPECT_EQ("line one\nline two", noteText(*note->getResource()));
     EXPECT_EQ(note->getResource(), store.archive().getResource("n.txt"));
 
@@ -211,12 +211,12 @@ TEST_F(ExtendedDataTest, ContentElementsBecomeNotesOwnedByTheArchive) {
     ASSERT_TRUE(unnamed && clash && again);
     EXPECT_EQ("first", noteText(*unnamed->getResource()));
     EXPECT_EQ("second", noteText(*clash->getResource()));
-    EXPECT_EQ("n.txt", str(clash->name));
+    EXPECT_EQ("n.txt", extendedDataStr(clash->name));
     EXPECT_EQ(note->getResource(), again->getResource());
     EXPECT_EQ("n.txt|u1|u2", [&] {
         std::string names;
         for (const String* name : store.archive().names())
-            names += (names.empty() ? "" : "|") + str(*name);
+            names += (names.empty() ? "" : "|") + extendedDataStr(*name);
         return names;
     }());
     EXPECT_EQ(4u, attachments.count());
@@ -234,29 +234,29 @@ TEST_F(ExtendedDataTest, LinksResolveStoredResourcesOrLeavePlaceholdersInTheArch
         parse("<twx:link id='photo-1' content-type='Quillon' url='Photo/gate.jpg'>Gate</twx:link>"), store,
         attachments, nullptr);
     ASSERT_NE(nullptr, stored);
-    EXPECT_EQ("Gate", str(stored->name));
-    EXPECT_EQ("Photo/gate.jpg", str(stored->refText()));
-    EXPECT_EQ("photo-1", str(stored->getResource()->id().toText()));
-    EXPECT_EQ("Quillon", str(stored->getResource()->contentType()));
+    EXPECT_EQ("Gate", extendedDataStr(stored->name));
+    EXPECT_EQ("Photo/gate.jpg", extendedDataStr(stored->refText()));
+    EXPECT_EQ("photo-1", extendedDataStr(stored->getResource()->id().toText()));
+    EXPECT_EQ("Quillon", extendedDataStr(stored->getResource()->contentType()));
 
     TwxAttachment* missing = converter.readLink(
         parse("<link name='lost' id='photo-2' content-type='Quillon' url='Photo/lost.jpg#x'/>"), store, attachments,
         nullptr);
     ASSERT_NE(nullptr, missing);
     EXPECT_TRUE(logged("Requested link not found in store: Photo/lost.jpg#x"));
-    EXPECT_EQ("Photo/lost.jpg#x", str(missing->refText()));
+    EXPECT_EQ("Photo/lost.jpg#x", extendedDataStr(missing->refText()));
     TwxResource* placeholder = missing->getResource();
     ASSERT_NE(nullptr, placeholder);
-    EXPECT_EQ("photo-2", str(placeholder->id().toText()));
-    EXPECT_EQ("Quillon", str(placeholder->contentType()));
+    EXPECT_EQ("photo-2", extendedDataStr(placeholder->id().toText()));
+    EXPECT_EQ("Quillon", extendedDataStr(placeholder->contentType()));
     EXPECT_EQ(placeholder, store.archive().getResource("Photo/lost.jpg"));
 
     // Without url: the store's own attachments are searched by resource id.
     store.addAttachment(TwxRef(String("Photo/gate.jpg"), String()));
     TwxAttachment* byId = converter.readLink(parse("<link id='photo-1'>By id</link>"), store, attachments, nullptr);
     ASSERT_NE(nullptr, byId);
-    EXPECT_EQ("Photo/gate.jpg", str(byId->refText()));
-    EXPECT_EQ("By id", str(byId->name));
+    EXPECT_EQ("Photo/gate.jpg", extendedDataStr(byId->refText()));
+    EXPECT_EQ("By id", extendedDataStr(byId->name));
     EXPECT_EQ(nullptr, converter.readLink(parse("<link id='nowhere'/>"), store, attachments, nullptr));
     EXPECT_TRUE(logged("Requested link not found in store: nowhere"));
     EXPECT_EQ(nullptr, converter.readLink(parse("<img id='x' url='Photo/gate.jpg'/>"), store, attachments, nullptr));
@@ -271,7 +271,7 @@ TEST_F(ExtendedDataTest, OldStoresPutTheKindsFolderBeforeLinkLocations) {
         converter.readLink(parse("<link id='n1' content-type='RovUder' url='RovUder_1.txt'/>"), store, attachments,
                            nullptr);
     ASSERT_NE(nullptr, note);
-    EXPECT_EQ("Note/RovUder_1.txt", str(note->refText()));
+    EXPECT_EQ("Note/RovUder_1.txt", extendedDataStr(note->refText()));
     EXPECT_EQ("hello", bytesOf(*note->getResource()));
     EXPECT_FALSE(logged("content-type is missing"));
 
@@ -298,12 +298,12 @@ TEST_F(ExtendedDataTest, FormLinksAreReadAsDataOnlyWhenTheImportAsksForIt) {
     EXPECT_EQ(2u, store.getSchema("survey")->fields().count());
     String site;
     twixie->getValue(site, "survey", "site", "");
-    EXPECT_EQ("North gate", str(site));
+    EXPECT_EQ("North gate", extendedDataStr(site));
 
     // Never for the store itself.
     converter.readExtendedData(parse(extendedData), store, store);
     for (const TwxSchemaData* record : store.schemaData())
-        EXPECT_NE("survey", str(record->schemaId));
+        EXPECT_NE("survey", extendedDataStr(record->schemaId));
 
     // Bytes that are no XML end the load; a link to a missing form does not.
     addResource("Forms/broken.xml", "Ordavel", "<xfa:data><survey>");
@@ -340,24 +340,24 @@ TEST_F(ExtendedDataTest, FormsFromResourcesDataAndXdp) {
 
     TwxSchema* survey = converter.readForm(store, parse("<Form url='Forms/survey.xml'/>"));
     ASSERT_NE(nullptr, survey);
-    EXPECT_EQ("survey", str(survey->id));
-    EXPECT_EQ("survey", str(survey->name));
+    EXPECT_EQ("survey", extendedDataStr(survey->id));
+    EXPECT_EQ("survey", extendedDataStr(survey->name));
     EXPECT_TRUE(survey->base.isEmpty());
     ASSERT_EQ(2u, survey->fields().count());
-    EXPECT_EQ("site", str(survey->fields().itemAt(0)->name));
+    EXPECT_EQ("site", extendedDataStr(survey->fields().itemAt(0)->name));
     EXPECT_EQ(TwxSchemaField::kString, survey->fields().itemAt(1)->type);
     EXPECT_EQ(survey, converter.readForm(store, parse("<Form url='Forms/survey.xml'/>")));
 
     TwxSchema* inspection = converter.readForm(store, parse("<Form url='Forms/inspection.xdp'/>"));
     ASSERT_NE(nullptr, inspection);
-    EXPECT_EQ("inspection", str(inspection->id));
+    EXPECT_EQ("inspection", extendedDataStr(inspection->id));
     ASSERT_EQ(3u, inspection->fields().count());
     const TwxSchemaField& done = *inspection->fields().itemAt(0);
-    EXPECT_EQ("done", str(done.name));
+    EXPECT_EQ("done", extendedDataStr(done.name));
     EXPECT_EQ(TwxSchemaField::kBool, done.type);
-    EXPECT_EQ("Done?", str(done.displayName));
+    EXPECT_EQ("Done?", extendedDataStr(done.displayName));
     EXPECT_EQ(TwxSchemaField::kString, inspection->fields().itemAt(1)->type);
-    EXPECT_EQ("grade", str(inspection->fields().itemAt(2)->name));
+    EXPECT_EQ("grade", extendedDataStr(inspection->fields().itemAt(2)->name));
 
     const size_t schemaCount = store.schemas().count();
     EXPECT_EQ(nullptr, converter.readForm(store, parse("<Form url='Forms/empty.xml'/>")));
@@ -386,12 +386,12 @@ TEST_F(ExtendedDataTest, OldDescriptionsYieldTheirLinks) {
     ASSERT_EQ(2u, twixie->attachments().count());
     TwxAttachment* note = twixie->attachments().itemAt(0);
     EXPECT_EQ("Check the gate", noteText(*note->getResource()));
-    EXPECT_EQ("note-7", str(note->getResource()->id().toText()));
+    EXPECT_EQ("note-7", extendedDataStr(note->getResource()->id().toText()));
     TwxAttachment* photo = twixie->attachments().itemAt(1);
-    EXPECT_EQ("Photo/Quillon_2.jpg", str(photo->refText()));
-    EXPECT_EQ("Gate photo", str(photo->name));
-    EXPECT_EQ("photo-8", str(photo->getResource()->id().toText()));
-    EXPECT_EQ("Quillon", str(photo->getResource()->contentType()));
+    EXPECT_EQ("Photo/Quillon_2.jpg", extendedDataStr(photo->refText()));
+    EXPECT_EQ("Gate photo", extendedDataStr(photo->name));
+    EXPECT_EQ("photo-8", extendedDataStr(photo->getResource()->id().toText()));
+    EXPECT_EQ("Quillon", extendedDataStr(photo->getResource()->contentType()));
 
     // A markup that has attachments already is left alone.
     converter.readDescriptionLinks(*twixie, store);

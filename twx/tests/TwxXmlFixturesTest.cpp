@@ -67,7 +67,7 @@ std::string idText(const char* text) {
     return TwxUuid::fromText(text).toText().c_str();
 }
 
-std::string str(const String& text) {
+std::string fixtureStr(const String& text) {
     return text.c_str();
 }
 
@@ -75,13 +75,13 @@ bool importFixture(const std::string& name, TwxStore& store, std::string& messag
     TwxXmlConverter converter;
     TwxImporter::Opts options{vantorel::toolkit::Path(fixturePath(name).c_str())};
     const bool read = converter.importStore(options, store);
-    message = str(options.message);
+    message = fixtureStr(options.message);
     return read;
 }
 
 Twixie* markupWithId(const TwixieCollection& folder, const char* id) {
     for (Twixie* twixie : folder) {
-        if (str(twixie->getId().toText()) == idText(id))
+        if (fixtureStr(twixie->getId().toText()) == idText(id))
             return twixie;
     }
     return nullptr;
@@ -90,13 +90,13 @@ Twixie* markupWithId(const TwixieCollection& folder, const char* id) {
 std::string valueOf(const TwxDataContainer& container, const char* schema, const char* field) {
     String out;
     container.getValue(out, schema, field, String());
-    return str(out);
+    return fixtureStr(out);
 }
 
 std::set<std::string> revisionTimes(const TwxDataContainer& container) {
     std::set<std::string> times;
     for (const TwxRevision* revision : container.revisions())
-        times.insert(str(revision->timestamp));
+        times.insert(fixtureStr(revision->timestamp));
     return times;
 }
 
@@ -151,53 +151,53 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     TwxStore store;
     std::string message;
     ASSERT_TRUE(importFixture("xml/full-1.2.twx", store, message)) << message;
-    EXPECT_EQ(str(vantorel::toolkit::formatVersion(store.version())), "1.2");
+    EXPECT_EQ(fixtureStr(vantorel::toolkit::formatVersion(store.version())), "1.2");
 
     // Schema: flat fields go to the schema or its group by their `group`;
     // a field without a name, or naming no schema, is dropped.
     const TwxSchema* schema = store.getSchema("inspection");
     ASSERT_NE(schema, nullptr);
-    EXPECT_EQ(str(schema->name), "Inspection");
+    EXPECT_EQ(fixtureStr(schema->name), "Inspection");
     EXPECT_EQ(schema->displayOrder, 3);
     EXPECT_EQ(schema->fields().count(), 2u);
     ASSERT_TRUE(schema->hasField("status"));
     const TwxSchemaField& status = schema->findField("status");
     EXPECT_EQ(status.type, TwxSchemaField::kString);
-    EXPECT_EQ(str(status.displayName), "Status");
+    EXPECT_EQ(fixtureStr(status.displayName), "Status");
     EXPECT_EQ(status.control, TwxSchemaField::kComboBox);
-    EXPECT_EQ(str(status.values), "open,closed");
+    EXPECT_EQ(fixtureStr(status.values), "open,closed");
     EXPECT_FALSE(status.readonly);
     EXPECT_TRUE(status.mandatory);
     EXPECT_EQ(status.displayOrder, 1);
     ASSERT_TRUE(schema->hasField("count"));
     const TwxSchemaField& count = schema->findField("count");
     EXPECT_EQ(count.type, TwxSchemaField::kInt);
-    EXPECT_EQ(str(count.displayName), "count");
+    EXPECT_EQ(fixtureStr(count.displayName), "count");
     EXPECT_EQ(count.control, TwxSchemaField::kEntry);
     EXPECT_TRUE(count.readonly);
     EXPECT_FALSE(count.mandatory);
     const TwxSchema* damage = schema->findGroup("inspection-damage");
     ASSERT_NE(damage, nullptr);
-    EXPECT_EQ(str(damage->name), "Damage");
+    EXPECT_EQ(fixtureStr(damage->name), "Damage");
     EXPECT_EQ(damage->displayOrder, 1);
-    EXPECT_EQ(str(damage->base), "#inspection") << "a group keeps its base, as written";
+    EXPECT_EQ(fixtureStr(damage->base), "#inspection") << "a group keeps its base, as written";
     ASSERT_EQ(damage->fields().count(), 1u);
     const TwxSchemaField& broken = *damage->fields().itemAt(0);
-    EXPECT_EQ(str(broken.name), "broken");
+    EXPECT_EQ(fixtureStr(broken.name), "broken");
     EXPECT_EQ(broken.type, TwxSchemaField::kBool);
     EXPECT_EQ(broken.control, TwxSchemaField::kCheckBox);
     EXPECT_FALSE(broken.multiple);
     EXPECT_FALSE(broken.readonly);
 
     // Store values, and its default system taken from its "coordsys" value.
-    EXPECT_EQ(str(store.getDescription()), "Site survey\n  second line");
-    EXPECT_EQ(str(store.getTimestamp()), "2023-05-01T12:00:00Z");
+    EXPECT_EQ(fixtureStr(store.getDescription()), "Site survey\n  second line");
+    EXPECT_EQ(fixtureStr(store.getTimestamp()), "2023-05-01T12:00:00Z");
     EXPECT_EQ(store.getCoordSys().type, 1);
-    EXPECT_EQ(str(store.getCoordSys().code).rfind("PROJCS[\"WGS 84 / UTM zone 32N\"", 0), 0u);
+    EXPECT_EQ(fixtureStr(store.getCoordSys().code).rfind("PROJCS[\"WGS 84 / UTM zone 32N\"", 0), 0u);
     const TwxCoordSys* epsg = store.findCoordSysById(idText("TWXUUID-c0000000-0000-4000-8000-000000000001").c_str());
     ASSERT_NE(epsg, nullptr);
     EXPECT_EQ(epsg->type, 2);
-    EXPECT_EQ(str(epsg->code), "4326");
+    EXPECT_EQ(fixtureStr(epsg->code), "4326");
 
     // Folders, views and frames.
     EXPECT_EQ(store.provider().collectionCount(), 2u);
@@ -205,27 +205,27 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     TwixieCollection* siteB = folderNamed(store, "Site B");
     ASSERT_NE(siteA, nullptr);
     ASSERT_NE(siteB, nullptr);
-    EXPECT_EQ(str(siteA->initialView), "Overview");
+    EXPECT_EQ(fixtureStr(siteA->initialView), "Overview");
     ASSERT_EQ(siteA->views().count(), 2u);
     const TwxView& overview = *siteA->views().itemAt(0);
-    EXPECT_EQ(str(overview.name), "Overview");
-    EXPECT_EQ(str(overview.filter), "status=open");
+    EXPECT_EQ(fixtureStr(overview.name), "Overview");
+    EXPECT_EQ(fixtureStr(overview.filter), "status=open");
     ASSERT_EQ(overview.frames().count(), 2u);
     const TwxViewFrame& onPage = *overview.frames().itemAt(0);
-    EXPECT_EQ(str(onPage.docId.toText()), idText("TWXUUID-d0000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(fixtureStr(onPage.docId.toText()), idText("TWXUUID-d0000000-0000-4000-8000-000000000001"));
     EXPECT_EQ(onPage.page, 2);
     EXPECT_EQ(onPage.mapframeIndex, 1);
-    EXPECT_EQ(str(overview.frames().itemAt(1)->frameId.toText()), idText("TWXUUID-f0000000-0000-4000-8000-000000000001"));
-    EXPECT_EQ(str(siteA->views().itemAt(1)->name), "view1");
+    EXPECT_EQ(fixtureStr(overview.frames().itemAt(1)->frameId.toText()), idText("TWXUUID-f0000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(fixtureStr(siteA->views().itemAt(1)->name), "view1");
     EXPECT_EQ(siteB->views().count(), 0u);
 
     // The point markup with all its texts and data.
     ASSERT_EQ(siteA->count(), 1u);
     const Twixie* well = markupWithId(*siteA, "TWXUUID-a0000000-0000-4000-8000-000000000001");
     ASSERT_NE(well, nullptr);
-    EXPECT_EQ(str(well->getName()), "Well");
-    EXPECT_EQ(str(well->getSnippet()), "short");
-    EXPECT_EQ(str(well->getDescription()), "first line\n  second line\twith a tab ");
+    EXPECT_EQ(fixtureStr(well->getName()), "Well");
+    EXPECT_EQ(fixtureStr(well->getSnippet()), "short");
+    EXPECT_EQ(fixtureStr(well->getDescription()), "first line\n  second line\twith a tab ");
     expectCoords(*well, TwxGeometry::kPoint, {TwxCoord(7.5, 47.25, 12.5)});
     ASSERT_NE(well->getStyle(), nullptr);
     ASSERT_EQ(well->getStyle()->getKind(), 3);
@@ -239,30 +239,30 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     EXPECT_EQ(*icon.maskColor(), TwxColor(255, 255, 0, 0));
     EXPECT_EQ(*icon.iconColor(), TwxColor(255, 0, 255, 0));
     EXPECT_EQ(well->getCoordSys().type, 2);
-    EXPECT_EQ(str(well->getCoordSys().code), "4326");
+    EXPECT_EQ(fixtureStr(well->getCoordSys().code), "4326");
     EXPECT_EQ(revisionTimes(*well), (std::set<std::string>{"2023-05-01T12:30:00Z", "2023-05-01T13:00:00Z"}));
     EXPECT_EQ(valueOf(*well, schema_ids::kTwixie, "user"), "anna");
     TwxSchemaData* inspection = well->findSchemaDataById(TwxUuid::fromText("TWXUUID-b0000000-0000-4000-8000-000000000001"));
     ASSERT_NE(inspection, nullptr);
     String text;
     inspection->getValue("status", text);
-    EXPECT_EQ(str(text), "open");
+    EXPECT_EQ(fixtureStr(text), "open");
     inspection->getValueOr("inspection-damage", "broken", text);
-    EXPECT_EQ(str(text), "true");
+    EXPECT_EQ(fixtureStr(text), "true");
     ASSERT_EQ(well->attachments().count(), 1u);
     const TwxAttachment& note = *well->attachments().itemAt(0);
-    EXPECT_EQ(str(note.name), "Note");
+    EXPECT_EQ(fixtureStr(note.name), "Note");
     ASSERT_NE(note.heldResource(), nullptr);
-    EXPECT_EQ(str(note.heldResource()->contentType()), "text/plain") << "the written note type is kept";
+    EXPECT_EQ(fixtureStr(note.heldResource()->contentType()), "text/plain") << "the written note type is kept";
     EXPECT_EQ(noteText(note), "Check the pump\ntwice");
     ASSERT_EQ(well->links().count(), 1u);
-    EXPECT_EQ(str(*well->links().itemAt(0)), "https://example.org/site-a");
-    EXPECT_EQ(str(well->findValue("depth")), "12");
+    EXPECT_EQ(fixtureStr(*well->links().itemAt(0)), "https://example.org/site-a");
+    EXPECT_EQ(fixtureStr(well->findValue("depth")), "12");
     ASSERT_TRUE(well->ownSchema().hasField("depth"));
-    EXPECT_EQ(str(well->ownSchema().findField("depth").displayName), "Depth (m)");
+    EXPECT_EQ(fixtureStr(well->ownSchema().findField("depth").displayName), "Depth (m)");
     ASSERT_EQ(well->tags().count(), 2u);
-    EXPECT_EQ(str(*well->tags().itemAt(0)), "water");
-    EXPECT_EQ(str(*well->tags().itemAt(1)), "urgent");
+    EXPECT_EQ(fixtureStr(*well->tags().itemAt(0)), "water");
+    EXPECT_EQ(fixtureStr(*well->tags().itemAt(1)), "urgent");
 
     // A line and an open polygon ring, which reads back closed.
     ASSERT_EQ(siteB->count(), 2u);
@@ -274,7 +274,7 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     const auto& line = static_cast<const TwxLineStyle&>(*fence->getStyle());
     EXPECT_EQ(line.width, 3);
     EXPECT_EQ(line.color, TwxColor(255, 255, 0, 0));
-    EXPECT_EQ(str(fence->getTimestamp()), "2023-05-01T12:00:00Z");
+    EXPECT_EQ(fixtureStr(fence->getTimestamp()), "2023-05-01T12:00:00Z");
     const Twixie* field = markupWithId(*siteB, "TWXUUID-a0000000-0000-4000-8000-000000000003");
     ASSERT_NE(field, nullptr);
     expectCoords(*field, TwxGeometry::kPolygon, {{7, 47}, {7.1, 47}, {7.1, 47.1}, {7, 47}});
@@ -288,8 +288,8 @@ TEST(TwxXmlFixtures, FullDocumentOfTheCurrentVersion) {
     // A link to a resource the store lacks still gives an attachment.
     ASSERT_EQ(field->attachments().count(), 1u);
     const TwxAttachment& photo = *field->attachments().itemAt(0);
-    EXPECT_EQ(str(photo.name), "Photo of the gate");
-    EXPECT_EQ(str(photo.ref.toText()).rfind("Photo/gate.jpg#", 0), 0u);
+    EXPECT_EQ(fixtureStr(photo.name), "Photo of the gate");
+    EXPECT_EQ(fixtureStr(photo.ref.toText()).rfind("Photo/gate.jpg#", 0), 0u);
 }
 
 // Version 1.1, named or by a missing attribute: the store's "coordsys"
@@ -303,17 +303,17 @@ TEST(TwxXmlFixtures, VersionOnePointOneWithAndWithoutItsAttribute) {
         const TwxCoordSys before(store.getCoordSys());
         std::string message;
         ASSERT_TRUE(importFixture(name, store, message)) << message;
-        EXPECT_EQ(str(vantorel::toolkit::formatVersion(store.version())), "1.1");
+        EXPECT_EQ(fixtureStr(vantorel::toolkit::formatVersion(store.version())), "1.1");
         EXPECT_EQ(store.getCoordSys().type, before.type);
-        EXPECT_EQ(str(store.getCoordSys().code), str(before.code));
-        EXPECT_NE(str(store.getCoordSys().code), "3857");
-        EXPECT_EQ(str(store.getTimestamp()), "2022-01-10T09:00:00Z");
+        EXPECT_EQ(fixtureStr(store.getCoordSys().code), fixtureStr(before.code));
+        EXPECT_NE(fixtureStr(store.getCoordSys().code), "3857");
+        EXPECT_EQ(fixtureStr(store.getTimestamp()), "2022-01-10T09:00:00Z");
         const TwixieCollection* route = folderNamed(store, "Route");
         ASSERT_NE(route, nullptr);
         ASSERT_EQ(route->count(), 1u);
         const Twixie& track = *route->itemAt(0);
-        EXPECT_EQ(str(track.getId().toText()), idText("TWXUUID-a0000000-0000-4000-8000-000000000011"));
-        EXPECT_EQ(str(track.getName()), "Track");
+        EXPECT_EQ(fixtureStr(track.getId().toText()), idText("TWXUUID-a0000000-0000-4000-8000-000000000011"));
+        EXPECT_EQ(fixtureStr(track.getName()), "Track");
         expectCoords(track, TwxGeometry::kPolyLine, {{8, 46}, {8.5, 46.5}, {9, 47}});
         EXPECT_EQ(revisionTimes(track), (std::set<std::string>{"2022-01-10T10:00:00Z", "2022-01-11T10:00:00Z"}));
     }
@@ -325,7 +325,7 @@ TEST(TwxXmlFixtures, LegacyDocumentRepairs) {
     TwxStore store;
     std::string message;
     ASSERT_TRUE(importFixture("xml/legacy-1.0.twx", store, message)) << message;
-    EXPECT_EQ(str(vantorel::toolkit::formatVersion(store.version())), "1.0");
+    EXPECT_EQ(fixtureStr(vantorel::toolkit::formatVersion(store.version())), "1.0");
     const TwixieCollection* folder = folderNamed(store, "Old survey");
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(folder->count(), 2u);
@@ -335,23 +335,23 @@ TEST(TwxXmlFixtures, LegacyDocumentRepairs) {
     expectCoords(*gate, TwxGeometry::kPoint, {{8, 46}});
     ASSERT_EQ(gate->attachments().count(), 2u);
     const TwxAttachment& photo = *gate->attachments().itemAt(0);
-    EXPECT_EQ(str(photo.name), "Gate photo");
-    EXPECT_EQ(str(photo.ref.toText()).rfind("Photo/gate.jpg", 0), 0u);
+    EXPECT_EQ(fixtureStr(photo.name), "Gate photo");
+    EXPECT_EQ(fixtureStr(photo.ref.toText()).rfind("Photo/gate.jpg", 0), 0u);
     const TwxAttachment& reminder = *gate->attachments().itemAt(1);
     ASSERT_NE(reminder.heldResource(), nullptr);
     EXPECT_EQ(noteText(reminder), "Remember the key");
-    EXPECT_EQ(str(reminder.heldResource()->id().toText()), idText("TWXUUID-90000000-0000-4000-8000-000000000022"));
+    EXPECT_EQ(fixtureStr(reminder.heldResource()->id().toText()), idText("TWXUUID-90000000-0000-4000-8000-000000000022"));
 
     const Twixie* clips = markupWithId(*folder, "TWXUUID-a0000000-0000-4000-8000-000000000022");
     ASSERT_NE(clips, nullptr);
     ASSERT_EQ(clips->attachments().count(), 2u);
     const TwxAttachment& clip = *clips->attachments().itemAt(0);
-    EXPECT_EQ(str(clip.name), "Clip");
-    EXPECT_EQ(str(clip.ref.toText()).rfind("Video/clip.mp4#", 0), 0u);
+    EXPECT_EQ(fixtureStr(clip.name), "Clip");
+    EXPECT_EQ(fixtureStr(clip.ref.toText()).rfind("Video/clip.mp4#", 0), 0u);
     // Without a content type the location stays as written.
     const TwxAttachment& untyped = *clips->attachments().itemAt(1);
-    EXPECT_EQ(str(untyped.name), "Untyped");
-    EXPECT_EQ(str(untyped.ref.toText()).rfind("notes.txt#", 0), 0u);
+    EXPECT_EQ(fixtureStr(untyped.name), "Untyped");
+    EXPECT_EQ(fixtureStr(untyped.ref.toText()).rfind("notes.txt#", 0), 0u);
 }
 
 // A refused document answers false with the failure text and leaves a store
@@ -366,9 +366,9 @@ TEST(TwxXmlFixtures, RefusedDocumentsLeaveTheStoreAsItWas) {
         keeper->setDescription("as it was");
         keeper->setGeometry(new TwxPoint(1, 2));
         kept->append(keeper);
-        const std::string keeperId = str(keeper->getId().toText());
-        const std::string versionBefore = str(vantorel::toolkit::formatVersion(store.version()));
-        const std::string timestampBefore = str(store.getTimestamp());
+        const std::string keeperId = fixtureStr(keeper->getId().toText());
+        const std::string versionBefore = fixtureStr(vantorel::toolkit::formatVersion(store.version()));
+        const std::string timestampBefore = fixtureStr(store.getTimestamp());
         const uint32_t schemasBefore = store.getSchema(schema_ids::kTwixie) ? 1u : 0u;
 
         std::string message;
@@ -378,16 +378,16 @@ TEST(TwxXmlFixtures, RefusedDocumentsLeaveTheStoreAsItWas) {
 
         ASSERT_EQ(store.provider().collectionCount(), 1u);
         const TwixieCollection* folder = store.provider().collections().itemAt(0);
-        EXPECT_EQ(str(folder->name), "Kept");
+        EXPECT_EQ(fixtureStr(folder->name), "Kept");
         ASSERT_EQ(folder->count(), 1u);
         const Twixie& markup = *folder->itemAt(0);
-        EXPECT_EQ(str(markup.getId().toText()), keeperId);
-        EXPECT_EQ(str(markup.getName()), "Keeper");
-        EXPECT_EQ(str(markup.getDescription()), "as it was");
+        EXPECT_EQ(fixtureStr(markup.getId().toText()), keeperId);
+        EXPECT_EQ(fixtureStr(markup.getName()), "Keeper");
+        EXPECT_EQ(fixtureStr(markup.getDescription()), "as it was");
         expectCoords(markup, TwxGeometry::kPoint, {{1, 2}});
         EXPECT_TRUE(folder->views().isEmpty());
-        EXPECT_EQ(str(vantorel::toolkit::formatVersion(store.version())), versionBefore);
-        EXPECT_EQ(str(store.getTimestamp()), timestampBefore);
+        EXPECT_EQ(fixtureStr(vantorel::toolkit::formatVersion(store.version())), versionBefore);
+        EXPECT_EQ(fixtureStr(store.getTimestamp()), timestampBefore);
         EXPECT_EQ(store.getSchema(schema_ids::kTwixie) ? 1u : 0u, schemasBefore);
     }
 }

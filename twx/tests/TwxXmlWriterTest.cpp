@@ -35,7 +35,7 @@ using vantorel::toolkit::String;
 
 namespace {
 
-std::string str(const String& text) { return text.c_str(); }
+std::string writtenStr(const String& text) { return text.c_str(); }
 
 // xmllint's verdict on the file: empty when it is well-formed XML.
 std::string xmllintErrors(const std::string& path) {
@@ -46,7 +46,7 @@ std::string xmllintErrors(const std::string& path) {
     return result.ok() ? std::string() : "xmllint: " + result.output;
 }
 
-std::string fixturePath(const char* name) { return std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + name; }
+std::string xmlFixturePath(const char* name) { return std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + name; }
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -69,13 +69,13 @@ std::string folderListing(const std::string& folder) {
 }
 
 void expectSameViews(const TwixieCollection& a, const TwixieCollection& b) {
-    EXPECT_EQ(str(a.initialView), str(b.initialView));
+    EXPECT_EQ(writtenStr(a.initialView), writtenStr(b.initialView));
     ASSERT_EQ(a.views().count(), b.views().count());
     for (uint32_t v = 0; v < a.views().count(); ++v) {
         const TwxView& va = *a.views().itemAt(v);
         const TwxView& vb = *b.views().itemAt(v);
-        EXPECT_EQ(str(va.name), str(vb.name));
-        EXPECT_EQ(str(va.filter), str(vb.filter));
+        EXPECT_EQ(writtenStr(va.name), writtenStr(vb.name));
+        EXPECT_EQ(writtenStr(va.filter), writtenStr(vb.filter));
         ASSERT_EQ(va.frames().count(), vb.frames().count());
         for (uint32_t f = 0; f < va.frames().count(); ++f) {
             const TwxViewFrame& fa = *va.frames().itemAt(f);
@@ -91,14 +91,14 @@ void expectSameViews(const TwixieCollection& a, const TwixieCollection& b) {
 // The written and read-back stores hold the same things.
 void expectSameStores(const TwxStore& a, const TwxStore& b) {
     a.schemas().forEach([&](const String& id, const TwxSchema* schema) {
-        SCOPED_TRACE("schema " + str(id));
+        SCOPED_TRACE("schema " + writtenStr(id));
         const TwxSchema* read = b.schemas().find(id);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(schema->equals(*read));
     });
     EXPECT_EQ(a.schemas().count(), b.schemas().count());
     a.styles().forEach([&](const String& id, const TwxStyle* style) {
-        SCOPED_TRACE("style " + str(id));
+        SCOPED_TRACE("style " + writtenStr(id));
         const TwxStyle* read = b.styles().find(id);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(stylesEqual(style, read));
@@ -106,14 +106,14 @@ void expectSameStores(const TwxStore& a, const TwxStore& b) {
     a.coordSystems().forEach([&](const String& id, const TwxCoordSys* coordSys) {
         if (coordSys->code.isEmpty())
             return;
-        SCOPED_TRACE("coordinate system " + str(id));
+        SCOPED_TRACE("coordinate system " + writtenStr(id));
         const TwxCoordSys* read = b.findCoordSysById(id);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(coordSys->equals(*read));
         EXPECT_EQ(coordSys->type, read->type);
     });
-    EXPECT_EQ(str(a.getDescription()), str(b.getDescription()));
-    EXPECT_EQ(str(a.getTimestamp()), str(b.getTimestamp()));
+    EXPECT_EQ(writtenStr(a.getDescription()), writtenStr(b.getDescription()));
+    EXPECT_EQ(writtenStr(a.getTimestamp()), writtenStr(b.getTimestamp()));
     EXPECT_EQ(a.attachments().count(), b.attachments().count());
     EXPECT_EQ(a.links().count(), b.links().count());
     EXPECT_TRUE(a.getCoordSys().equals(b.getCoordSys()));
@@ -123,7 +123,7 @@ void expectSameStores(const TwxStore& a, const TwxStore& b) {
         if (folder->count() == 0 && folder->views().count() == 0 && folder->attachments().count() == 0)
             continue;
         ++written;
-        SCOPED_TRACE("folder " + str(folder->name));
+        SCOPED_TRACE("folder " + writtenStr(folder->name));
         const TwixieCollection* read = vantorel::twx::testing::folderNamed(b, folder->name.c_str());
         ASSERT_NE(read, nullptr);
         expectSameViews(*folder, *read);
@@ -132,11 +132,11 @@ void expectSameStores(const TwxStore& a, const TwxStore& b) {
         for (uint32_t i = 0; i < folder->count(); ++i) {
             const Twixie& ta = *folder->itemAt(i);
             const Twixie& tb = *read->itemAt(i);
-            SCOPED_TRACE("markup " + str(ta.getName()));
+            SCOPED_TRACE("markup " + writtenStr(ta.getName()));
             EXPECT_TRUE(ta.equals(tb));
             // The default style is no entry of the table: each store makes its own.
             if (a.styles().find(ta.getStyle()->getId())) {
-                EXPECT_EQ(str(ta.getStyle()->getId()), str(tb.getStyle()->getId()));
+                EXPECT_EQ(writtenStr(ta.getStyle()->getId()), writtenStr(tb.getStyle()->getId()));
             }
             EXPECT_EQ(ta.revisions().count(), tb.revisions().count());
             EXPECT_EQ(ta.attachments().count(), tb.attachments().count());
@@ -294,7 +294,7 @@ TEST_F(TwxXmlWriterTest, fixturesReadBackEqualAfterWriting) {
         // locations, default systems) is settled by the first reading of a
         // written document: from then on writing and reading agree.
         TwxStore fixture;
-        ASSERT_TRUE(importFile(fixturePath(name), fixture));
+        ASSERT_TRUE(importFile(xmlFixturePath(name), fixture));
         TwxStore firstGeneration;
         writeAndRead(fixture, firstGeneration, folder_.pathOf("first/written.twx"), false);
         roundTrip(firstGeneration);
@@ -331,8 +331,8 @@ TEST_F(TwxXmlWriterTest, writtenDocumentHasTheShapeReadersExpect) {
 
     std::unique_ptr<TwxResource> resource(converter_.exportToResource(store));
     ASSERT_NE(resource, nullptr);
-    EXPECT_EQ(str(resource->getName()), "");
-    EXPECT_EQ(str(resource->contentType()), "");
+    EXPECT_EQ(writtenStr(resource->getName()), "");
+    EXPECT_EQ(writtenStr(resource->contentType()), "");
     const std::string text(reinterpret_cast<const char*>(resource->data()), resource->size());
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<twx version=\"1.2\"><Document><Schema ", 0), 0u)
         << text.substr(0, 200);
@@ -407,10 +407,10 @@ TEST_F(TwxXmlWriterTest, charactersXmlForbidsAreNeverWritten) {
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->count(), 1u);
     const Twixie& back = *read->itemAt(0);
-    EXPECT_EQ(str(back.getName()), "abc");
-    EXPECT_EQ(str(back.getDescription()), "tab\tline\nend\xEF\xBF\xBD");
-    EXPECT_EQ(str(*back.tags().itemAt(0)), "t\x7f");
-    EXPECT_EQ(str(back.findValue("p")), "v");
+    EXPECT_EQ(writtenStr(back.getName()), "abc");
+    EXPECT_EQ(writtenStr(back.getDescription()), "tab\tline\nend\xEF\xBF\xBD");
+    EXPECT_EQ(writtenStr(*back.tags().itemAt(0)), "t\x7f");
+    EXPECT_EQ(writtenStr(back.findValue("p")), "v");
     ASSERT_EQ(back.attachments().count(), 1u);
     const TwxResource* note = back.attachments().itemAt(0)->heldResource();
     ASSERT_NE(note, nullptr);

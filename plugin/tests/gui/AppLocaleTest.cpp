@@ -132,7 +132,7 @@ WarningSeen startPlugin(const Start& start, const TempFolder& folder, Problems& 
     return seen;
 }
 
-std::string environment(const char* name) {
+std::string environmentOrUnset(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "<unset>";
 }
@@ -170,8 +170,8 @@ TEST(AppLanguages, EnUsSetsUpNothingAndGroupsWithComma) {
         const WarningSeen seen = startPlugin(preferring("en-US"), folder, problems);
         problems.check("no warning", !seen.shown);
         problems.equal("row", plugin::PluginApp::current()->languageIndex, 9);
-        problems.equal("CARTELLE_LOCALE", environment("CARTELLE_LOCALE"), "en-US");
-        problems.equal("LC_MESSAGES untouched", environment("LC_MESSAGES"), "<unset>");
+        problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "en-US");
+        problems.equal("LC_MESSAGES untouched", environmentOrUnset("LC_MESSAGES"), "<unset>");
         problems.equal("thousands", geokit::thousandsSeparator(), uint32_t(','));
         problems.equal("decimal", geokit::decimalSeparator(), uint32_t('.'));
         problems.equal("untranslated", wxGetTranslation("Cancel").utf8_string(), "Cancel");
@@ -185,9 +185,9 @@ TEST(AppLanguages, GermanWithUnderscoreFindsItsRowAndTranslates) {
         const WarningSeen seen = startPlugin(preferring("de_DE"), folder, problems);
         problems.check("no warning", !seen.shown);
         problems.equal("row", plugin::PluginApp::current()->languageIndex, 5);
-        problems.equal("CARTELLE_LOCALE as written", environment("CARTELLE_LOCALE"), "de_DE");
-        problems.equal("LC_MESSAGES", environment("LC_MESSAGES"), "de_DE");
-        problems.equal("LC_TIME", environment("LC_TIME"), "de_DE");
+        problems.equal("CARTELLE_LOCALE as written", environmentOrUnset("CARTELLE_LOCALE"), "de_DE");
+        problems.equal("LC_MESSAGES", environmentOrUnset("LC_MESSAGES"), "de_DE");
+        problems.equal("LC_TIME", environmentOrUnset("LC_TIME"), "de_DE");
         problems.equal("wx catalogue", wxGetTranslation("Cancel").utf8_string(), "Abbrechen");
         problems.equal("gettext domain in UTF-8", std::string(vantorel::toolkit::translate(
                                                       "The unit types are incompatible.")),
@@ -199,8 +199,8 @@ TEST(AppLanguages, GermanWithUnderscoreFindsItsRowAndTranslates) {
         problems.equal("meters", plugin::UserPreferences::defaultMeasureUnits(), 3);
         // Destroying the application gives the environment back.
         wxEntryCleanup();
-        problems.equal("LC_MESSAGES restored", environment("LC_MESSAGES"), "<unset>");
-        problems.equal("LC_TIME restored", environment("LC_TIME"), "C");
+        problems.equal("LC_MESSAGES restored", environmentOrUnset("LC_MESSAGES"), "<unset>");
+        problems.equal("LC_TIME restored", environmentOrUnset("LC_TIME"), "C");
     });
 }
 
@@ -210,7 +210,7 @@ TEST(AppLanguages, HostLanguageIsAskedWhenNoPreferenceAndGetsItsRegionUpperCased
         const WarningSeen seen = startPlugin(preferring("", "de-de"), folder, problems);
         problems.check("no warning", !seen.shown);
         problems.equal("row", plugin::PluginApp::current()->languageIndex, 5);
-        problems.equal("CARTELLE_LOCALE", environment("CARTELLE_LOCALE"), "de-DE");
+        problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "de-DE");
     });
 }
 
@@ -235,7 +235,7 @@ TEST(AppLanguages, UnsupportedLanguagesWarnAndFallBackToEnglish) {
                            seen.message.find("Vantorel Toolbar will use English.") != std::string::npos);
             problems.equal("modal over the host", seen.modalDepth, 1);
             problems.equal("modal ended", host::avAppModalDepth(), 0);
-            problems.equal("CARTELLE_LOCALE", environment("CARTELLE_LOCALE"), "en-US");
+            problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "en-US");
             problems.equal("thousands", geokit::thousandsSeparator(), c.thousands);
             problems.check("still shown next time", displayLocaleWarning());
         });
@@ -260,7 +260,7 @@ TEST(AppLanguages, DoNotShowAgainIsStoredAndSilencesTheWarning) {
         start.displayWarning = false;
         const WarningSeen seen = startPlugin(start, folder, problems);
         problems.check("silent", !seen.shown);
-        problems.equal("CARTELLE_LOCALE", environment("CARTELLE_LOCALE"), "en-US");
+        problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "en-US");
     });
 }
 
