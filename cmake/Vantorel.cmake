@@ -96,8 +96,12 @@ endfunction()
 set(VANTOREL_VIRTUAL_DISPLAY ${VANTOREL_ROOT}/scripts/virtual-display.sh)
 
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
-# anything themselves, ctest stops them after this many seconds.
-set(VANTOREL_STRESS_TIMEOUT 300)
+# anything themselves, ctest stops them after this many seconds. Each suite
+# runs in well under a minute on two cores under the sanitizers, so a suite
+# still running after two minutes has hung, and it fails then rather than
+# holding CI for five. Longer soaks (VANTOREL_STRESS_SCALE) run through
+# scripts/stress.sh, which scales this limit with the rounds.
+set(VANTOREL_STRESS_TIMEOUT 120)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
 #                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>])

@@ -1,10 +1,14 @@
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/StressRounds.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@ using vantorel::testing::linesOf;
 using vantorel::testing::numbersOf;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::stressRounds;
 using vantorel::testing::TempFolder;
 
 TEST(RunCommand, ReportsTheExitStatusAndTheOutput) {
@@ -91,4 +96,32 @@ TEST(TempFolder, IsRemovedWithItsContents) {
         EXPECT_NE(other.path(), path);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A soak must run the rounds it asked for or stop: a scale that is not a
+// whole number of at least 1, or that overflows, is an error naming it.
+TEST(StressRounds, ScalesTheCiRoundsByTheEnvironment) {
+    const struct {
+        std::optional<std::string> scale;
+        int rounds;  // 0: the value is refused
+    } cases[] = {
+        {std::nullopt, 300}, {"", 300}, {"1", 300}, {"4", 1200}, {"007", 2100}, {"7158278", 2147483400},
+        {"7158279", 0},      {"0", 0},  {"-2", 0},  {"+2", 0},   {"2x", 0},     {" 2", 0},
+        {"1.5", 0},          {"99999999999999999999", 0},
+    };
+    vantorel::testing::ScopedEnv env;
+    for (const auto& c : cases) {
+        env.set(vantorel::testing::kStressScaleVariable, c.scale);
+        const std::string label = c.scale ? "\"" + *c.scale + "\"" : "unset";
+        if (c.rounds) {
+            EXPECT_EQ(stressRounds(300), c.rounds) << label;
+            continue;
+        }
+        try {
+            stressRounds(300);
+            ADD_FAILURE() << label << " was accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find("VANTOREL_STRESS_SCALE"), std::string::npos) << error.what();
+        }
+    }
 }

@@ -4,10 +4,11 @@
 // or a transformation copy lent to two threads at once, shows as wrong
 // results or as the AddressSanitizer's report.
 #include "geokit/tests/EngineTraffic.h"
+#include "testsupport/StressRounds.h"
 
 #include <gtest/gtest.h>
 
 
 TEST(CtEngineStress, PoolTrafficInWavesOfThreads) {
-    vantorel::testing::runEngineTraffic({20, 16, 400});
+    vantorel::testing::runEngineTraffic({vantorel::testing::stressRounds(20), 16, 400});
 }

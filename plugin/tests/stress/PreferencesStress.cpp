@@ -1,5 +1,6 @@
 #include "plugin/tests/PreferencesFixture.h"
 #include "plugin/tests/RecordReaders.h"
+#include "testsupport/StressRounds.h"
 
 using namespace vantorel;
 
@@ -8,7 +9,8 @@ namespace {
 using PreferencesStress = plugin::testing::PreferencesTest;
 
 TEST_F(PreferencesStress, InboxFolderReadWhileItIsReplacedManyTimes) {
-    const plugin::testing::RecordReadRun run = plugin::testing::readInboxWhileReplacing(6, 1500);
+    const int rounds = vantorel::testing::stressRounds(1500);
+    const plugin::testing::RecordReadRun run = plugin::testing::readInboxWhileReplacing(6, rounds);
     EXPECT_EQ(run.torn, 0u);
     EXPECT_GT(run.reads, 0u);
 }

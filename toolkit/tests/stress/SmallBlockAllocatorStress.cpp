@@ -1,16 +1,30 @@
-// The allocator lock under contention, for thousands of rounds: a lock that
-// loses a wake-up leaves a thread asleep on a free lock and the test hangs
-// (ctest's time-out ends it); a lock that lets two threads in at once shows as
-// overwritten blocks or arena counts that do not come back. And fork() while
-// other threads allocate.
+// The allocator lock under contention: a lock that loses a wake-up leaves a
+// thread asleep on a free lock and the test hangs (ctest's time-out ends it);
+// a lock that lets two threads in at once shows as overwritten blocks or
+// arena counts that do not come back. And fork() while other threads
+// allocate.
+//
+// The threads work in short phases separated by a barrier: each takes the
+// lock a few dozen times, then waits for the others. A waiter whose wake-up
+// is lost is then not rescued by a later release (the others soon stop
+// taking the lock and wait at the barrier for it), so that every lost
+// wake-up hangs the test. More threads than CI's two cores keep holders being
+// preempted and waiters going to sleep, which is when a wake-up can be lost:
+// the spin-then-wait lock this allocator once had hung within about a
+// thousand phases.
+#include "testsupport/StressRounds.h"
 #include "toolkit/SmallBlockAllocator.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -20,31 +34,36 @@
 #include <vector>
 
 using namespace vantorel::toolkit;
+using vantorel::testing::stressRounds;
 
 namespace {
 
-constexpr int kRounds = 3000;
-constexpr int kThreads = 4;
-constexpr int kOperationsPerThread = 400;
-// Without the lock held across fork() about one child in fifty found an arena
-// half-changed.
-constexpr int kForks = 1000;
+constexpr int kPhases = 15000;
+constexpr int kThreads = 8;
+// Blocks each thread takes and gives back per phase, each under the lock.
+constexpr int kBlocksPerPhase = 32;
+constexpr int kForks = 200;
+// Blocks taken and given back per hold of the lock while the test forks.
+constexpr size_t kBlocksPerHold = 32;
 
 using AllocFn = void* (*)(size_t);
 using FreeFn = void (*)(size_t, void*);
 
-// Arena blocks under the lock, taken directly so that the lock is exercised
-// whatever the build routes the public entry points to.
+// Arena blocks taken directly, so that the lock is exercised whatever the
+// build routes the public entry points to. The caller holds the lock.
+void* arenaAlloc(size_t size) { return Foundation::instance().table()[size]->alloc(); }
+
+void arenaFree(size_t size, void* block) { Foundation::instance().table()[size]->free(block); }
+
+// Arena blocks, each under the lock.
 void* lockedAlloc(size_t size) {
-    Foundation& foundation = Foundation::instance();
-    SemaphoreGuard guard(foundation.header());
-    return foundation.table()[size]->alloc();
+    SemaphoreGuard guard(Foundation::instance().header());
+    return arenaAlloc(size);
 }
 
 void lockedFree(size_t size, void* block) {
-    Foundation& foundation = Foundation::instance();
-    SemaphoreGuard guard(foundation.header());
-    foundation.table()[size]->free(block);
+    SemaphoreGuard guard(Foundation::instance().header());
+    arenaFree(size, block);
 }
 
 // Where a thread takes its blocks and where it gives them back.
@@ -91,79 +110,162 @@ bool arenasConsistent() {
     return true;
 }
 
-// One thread's share of a round: holds up to a few dozen blocks of varied
-// sizes filled with its tag, and checks the tag of each before giving it
-// back. Returns the number of blocks another thread overwrote, -1 when the
-// route gave no block.
-int churn(Route route, unsigned char tag, uint32_t seed) {
-    std::mt19937 random(seed);
-    unsigned char filled[128];
-    std::memset(filled, tag, sizeof filled);
-    std::deque<std::pair<size_t, unsigned char*>> held;
-    int overwritten = 0;
-    auto giveBackOldest = [&] {
-        auto [size, block] = held.front();
-        held.pop_front();
-        overwritten += std::memcmp(block, filled, size) != 0;
-        route.free(size, block);
-    };
-    for (int i = 0; i < kOperationsPerThread; ++i) {
-        const size_t size = 1 + random() % 128;
-        auto* block = static_cast<unsigned char*>(route.alloc(size));
-        if (!block)
-            return -1;
-        std::memset(block, tag, size);
-        held.emplace_back(size, block);
-        if (held.size() > 24 || random() % 2 == 0)
+// One thread's blocks: takes blocks of varied sizes through its route, fills
+// each with its tag, and checks the tag of each before giving it back. Holds
+// up to a few dozen at a time.
+class Churner {
+public:
+    Churner(Route route, unsigned char tag, uint32_t seed) : route_(route), random_(seed) {
+        std::memset(filled_, tag, sizeof filled_);
+    }
+    ~Churner() { giveBackAll(); }
+    Churner(const Churner&) = delete;
+    Churner& operator=(const Churner&) = delete;
+
+    // Takes `blocks` blocks, giving back the oldest held ones at random.
+    // False when the route gave no block.
+    bool churn(int blocks) {
+        for (int i = 0; i < blocks; ++i) {
+            const size_t size = 1 + random_() % 128;
+            auto* block = static_cast<unsigned char*>(route_.alloc(size));
+            if (!block)
+                return false;
+            std::memcpy(block, filled_, size);
+            held_.emplace_back(size, block);
+            if (held_.size() > 24 || random_() % 2 == 0)
+                giveBackOldest();
+        }
+        return true;
+    }
+
+    void giveBackAll() {
+        while (!held_.empty())
             giveBackOldest();
     }
-    while (!held.empty())
-        giveBackOldest();
-    return overwritten;
-}
 
-// Runs the rounds, thread t of each round on routes[t % routes.size()].
-void runRounds(const std::vector<Route>& routes) {
-    const uint32_t inUseBefore = blocksInUse();
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<int> overwritten(kThreads, 0);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                overwritten[t] = churn(routes[t % routes.size()], static_cast<unsigned char>(t + 1),
-                                       uint32_t(round * kThreads + t));
-            });
-        for (auto& thread : threads)
-            thread.join();
-        for (int t = 0; t < kThreads; ++t)
-            ASSERT_EQ(overwritten[t], 0) << "round " << round << ", thread " << t;
-        ASSERT_EQ(blocksInUse(), inUseBefore) << "round " << round;
+    // Blocks another thread wrote into while this one held them.
+    int overwritten() const { return overwritten_; }
+
+private:
+    void giveBackOldest() {
+        auto [size, block] = held_.front();
+        held_.pop_front();
+        overwritten_ += std::memcmp(block, filled_, size) != 0;
+        route_.free(size, block);
     }
+
+    Route route_;
+    std::mt19937 random_;
+    unsigned char filled_[128];
+    std::deque<std::pair<size_t, unsigned char*>> held_;
+    int overwritten_ = 0;
+};
+
+// Lets a fixed number of threads go on only once all of them have arrived;
+// the last to arrive first runs the phase's check. It sleeps on a lock of its
+// own, never the allocator lock, so waiting here wakes no allocator waiter.
+class PhaseBarrier {
+public:
+    PhaseBarrier(int parties, std::function<void()> onPhaseEnd)
+        : parties_(parties), onPhaseEnd_(std::move(onPhaseEnd)) {}
+
+    void arriveAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t phase = phase_;
+        if (++arrived_ < parties_) {
+            allArrived_.wait(lock, [&] { return phase_ != phase; });
+            return;
+        }
+        onPhaseEnd_();
+        arrived_ = 0;
+        ++phase_;
+        allArrived_.notify_all();
+    }
+
+private:
+    const int parties_;
+    const std::function<void()> onPhaseEnd_;
+    std::mutex mutex_;
+    std::condition_variable allArrived_;
+    int arrived_ = 0;
+    uint64_t phase_ = 0;
+};
+
+// Runs the phases, thread t on routes[t % routes.size()]. At the end of every
+// phase each thread has given its blocks back, so the arenas must count as
+// many blocks in use as before.
+void runPhases(const std::vector<Route>& routes) {
+    const int phases = stressRounds(kPhases);
+    const uint32_t inUseBefore = blocksInUse();
+    int phase = 0;
+    int firstLeakingPhase = -1;
+    PhaseBarrier barrier(kThreads, [&] {
+        if (firstLeakingPhase < 0 && blocksInUse() != inUseBefore)
+            firstLeakingPhase = phase;
+        ++phase;
+    });
+    std::vector<int> overwritten(kThreads, 0);
+    std::vector<char> starved(kThreads, false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Churner churner(routes[t % routes.size()], static_cast<unsigned char>(t + 1), uint32_t(t));
+            for (int p = 0; p < phases; ++p) {
+                if (!churner.churn(kBlocksPerPhase))
+                    starved[t] = true;
+                churner.giveBackAll();
+                barrier.arriveAndWait();
+            }
+            overwritten[t] = churner.overwritten();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(overwritten[t], 0) << "thread " << t;
+        EXPECT_FALSE(starved[t]) << "thread " << t << " got no block";
+    }
+    EXPECT_EQ(firstLeakingPhase, -1) << "blocks in use did not come back to " << inUseBefore;
 }
 
-// Threads that churn blocks through the lock until the object goes.
-class Churners {
+// Takes blocks of random sizes and gives them back, all under one hold of
+// the lock: nearly all the time an arena is half-changed.
+void changeArenasInOneHold(std::mt19937& random) {
+    std::array<std::pair<size_t, void*>, kBlocksPerHold> blocks;
+    SemaphoreGuard guard(Foundation::instance().header());
+    for (auto& [size, block] : blocks) {
+        size = 1 + random() % 128;
+        block = arenaAlloc(size);
+    }
+    for (auto& [size, block] : blocks)
+        if (block)
+            arenaFree(size, block);
+}
+
+// Threads that change the arenas until the object goes: a fork() that did not
+// hold the lock would copy a half-changed arena into several children in
+// every hundred on two cores. They use the heap only under the lock (an
+// arena's growth), so that a child never inherits a heap lock that one of
+// them held.
+class ArenaChangers {
 public:
-    explicit Churners(int count) {
+    explicit ArenaChangers(int count) {
         for (int t = 0; t < count; ++t)
             threads_.emplace_back([this, t] {
-                for (uint32_t seed = t; !stop_; seed += kThreads)
-                    overwritten_ += churn({lockedAlloc, lockedFree}, static_cast<unsigned char>(t + 1), seed);
+                std::mt19937 random(t);
+                while (!stop_)
+                    changeArenasInOneHold(random);
             });
     }
-    ~Churners() {
+    ~ArenaChangers() {
         stop_ = true;
         for (auto& thread : threads_)
             thread.join();
     }
-    Churners(const Churners&) = delete;
-    Churners& operator=(const Churners&) = delete;
-
-    int overwritten() const { return overwritten_; }
+    ArenaChangers(const ArenaChangers&) = delete;
+    ArenaChangers& operator=(const ArenaChangers&) = delete;
 
 private:
     std::atomic<bool> stop_{false};
-    std::atomic<int> overwritten_{0};
     std::vector<std::thread> threads_;
 };
 
@@ -192,7 +294,7 @@ private:
 } // namespace
 
 TEST(SmallBlockAllocatorStress, ThreadsContendingForTheLockAllGetThrough) {
-    runRounds({{lockedAlloc, lockedFree}});
+    runPhases({{lockedAlloc, lockedFree}});
 }
 
 // Each module has its own copy of the lock code: the lock must hand over
@@ -205,26 +307,24 @@ TEST(SmallBlockAllocatorStress, ThreadsOfSeveralModulesShareTheLock) {
     const Route b = moduleB.route();
     ASSERT_TRUE(a.alloc && a.free && b.alloc && b.free);
     // Blocks cross modules: each is given back through another module.
-    runRounds({{a.alloc, b.free}, {b.alloc, lockedFree}, {lockedAlloc, a.free}});
+    runPhases({{a.alloc, b.free}, {b.alloc, lockedFree}, {lockedAlloc, a.free}});
 }
 
 // The forking thread holds the lock across fork(), so a child never starts
 // with an arena that another thread was changing.
 TEST(SmallBlockAllocatorStress, ChildrenForkedWhileThreadsAllocateGetConsistentArenas) {
+    const int forks = stressRounds(kForks);
     int inconsistentChildren = 0;
-    {
-        Churners churners(2);
-        for (int round = 0; round < kForks; ++round) {
-            const pid_t child = fork();
-            if (child == 0)
-                _exit(arenasConsistent() ? 0 : 1);
-            ASSERT_GT(child, 0);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the child crashed";
-            inconsistentChildren += WEXITSTATUS(status) != 0;
-        }
-        EXPECT_EQ(churners.overwritten(), 0);
+    ArenaChangers changers(2);
+    for (int round = 0; round < forks; ++round) {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(arenasConsistent() ? 0 : 1);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the child crashed";
+        inconsistentChildren += WEXITSTATUS(status) != 0;
     }
     EXPECT_EQ(inconsistentChildren, 0);
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Soaks the stress tests (ctest label "stress") for longer than CI runs them:
+#   scripts/stress.sh [SCALE]      SCALE: a whole number, default 10
+# Builds the stress programs in the test kind (AddressSanitizer and UBSan, as
+# ./test.sh does) and runs each stress suite as ctest would, with
+# VANTOREL_STRESS_SCALE=SCALE: every stress test reads that variable and runs
+# SCALE times the rounds it runs in CI (unset, it runs the CI rounds; see
+# testsupport/StressRounds.h). Each suite's ctest time-out
+# (VANTOREL_STRESS_TIMEOUT) is multiplied by SCALE as well, so that a hang
+# still ends the run and a long soak does not. Each suite's output goes to
+# build/test/stress-logs/<suite>.log and is printed when the suite fails.
+# VANTOREL_JOBS sets the build's parallel jobs; to soak on two cores as CI
+# does, pin the whole run: taskset -c 4,5 scripts/stress.sh 50
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+scale=${1:-10}
+if ! [[ "$scale" =~ ^[0-9]+$ ]] || ((10#$scale < 1)); then
+  echo "usage: scripts/stress.sh [SCALE], SCALE a whole number of at least 1, not '$scale'" >&2
+  exit 2
+fi
+scale=$((10#$scale))
+
+# Every folder with tests/stress/ has a stress program <folder>_stress_tests
+# (vantorel_stress_tests in cmake/Vantorel.cmake).
+targets=()
+for folder in */tests/stress; do
+  targets+=("${folder%%/*}_stress_tests")
+done
+
+scripts/setup.sh
+scripts/build.sh test "${targets[@]}"
+
+# One line per stress suite: its name, ctest time-out (0: none), working
+# folder and command line, read from ctest's own listing.
+list_suites() {
+  (cd build/test && ctest -L stress --show-only=json-v1) | python3 -c '
+import json, shlex, sys
+for test in json.load(sys.stdin)["tests"]:
+    properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+    print(test["name"], int(float(properties.get("TIMEOUT", 0))),
+          properties.get("WORKING_DIRECTORY", "."), shlex.join(test["command"]), sep="\t")
+'
+}
+
+logs=build/test/stress-logs
+mkdir -p "$logs"
+export VANTOREL_STRESS_SCALE=$scale
+failed=0
+while IFS=$'\t' read -r name limit folder command; do
+  log=$logs/$name.log
+  start=$SECONDS
+  status=0
+  if ((limit > 0)); then
+    (cd "$folder" && timeout $((limit * scale)) bash -c "exec $command") >"$log" 2>&1 || status=$?
+  else
+    (cd "$folder" && bash -c "exec $command") >"$log" 2>&1 || status=$?
+  fi
+  seconds=$((SECONDS - start))
+  if ((status == 0)); then
+    echo "passed  $name (${seconds} s)"
+    continue
+  fi
+  failed=1
+  if ((status == 124)); then
+    echo "HUNG    $name: still running after $((limit * scale)) s"
+  else
+    echo "FAILED  $name (exit status $status, ${seconds} s)"
+  fi
+  cat "$log"
+done < <(list_suites)
+exit "$failed"
