@@ -104,12 +104,14 @@ set(VANTOREL_VIRTUAL_DISPLAY ${VANTOREL_ROOT}/scripts/virtual-display.sh)
 set(VANTOREL_STRESS_TIMEOUT 120)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
-#                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>])
+#                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>]
+#                           [OPTIMISED])
 # One GoogleTest executable whose suites ctest runs under <label>, linked
 # with the test support library (testsupport/). LAUNCHER is a command each
-# suite's run is wrapped in.
+# suite's run is wrapped in. OPTIMISED compiles its sources at the build's
+# own level in the sanitizer builds too (see below).
 function(vantorel_gtest_executable target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMISED" "LABEL;TIMEOUT" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
@@ -117,7 +119,7 @@ function(vantorel_gtest_executable target)
   # optimise under the sanitizers than they take to run unoptimised: the
   # sanitizer builds compile them without optimisation (the code under test
   # keeps its own level).
-  if(VANTOREL_SANITIZE)
+  if(VANTOREL_SANITIZE AND NOT ARG_OPTIMISED)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
@@ -213,6 +215,11 @@ endfunction()
 # each suite bounded by VANTOREL_STRESS_TIMEOUT. The ThreadSanitizer build
 # leaves them out: its concurrency tests drive the same code in fewer rounds,
 # which is what it needs to see a race, at a fraction of the time.
+# They are compiled at the build's own optimisation (OPTIMISED): a stress
+# test's threads find a race only as often as their own loops bring them to
+# it, and unoptimised loops came there about ten times less often (the
+# allocator stress took seconds instead of a fraction of one to hang on a
+# lock that loses wake-ups).
 function(vantorel_stress_tests folder)
   if(NOT VANTOREL_BUILD_TESTS OR VANTOREL_SANITIZE STREQUAL "thread")
     return()
@@ -223,7 +230,7 @@ function(vantorel_stress_tests folder)
     list(APPEND sources ${VANTOREL_ROOT}/testsupport/programs/CommonDataEnvironment.cpp)
   endif()
   vantorel_gtest_executable(${folder}_stress_tests SOURCES ${sources} LIBS ${ARG_LIBS}
-    LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT})
+    LABEL stress TIMEOUT ${VANTOREL_STRESS_TIMEOUT} OPTIMISED)
 endfunction()
 
 # vantorel_module(<name> SOURCES <files...> LIBS <targets...> [SUFFIX <suffix>] [INSTALL])
