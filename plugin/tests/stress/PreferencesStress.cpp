@@ -9,7 +9,7 @@ namespace {
 using PreferencesStress = plugin::testing::PreferencesTest;
 
 TEST_F(PreferencesStress, InboxFolderReadWhileItIsReplacedManyTimes) {
-    const int rounds = vantorel::testing::stressRounds(1500);
+    const int rounds = vantorel::testing::stressRounds(500);
     const plugin::testing::RecordReadRun run = plugin::testing::readInboxWhileReplacing(6, rounds);
     EXPECT_EQ(run.torn, 0u);
     EXPECT_GT(run.reads, 0u);

@@ -20,12 +20,11 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <deque>
 #include <dlfcn.h>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +41,7 @@ constexpr int kPhases = 15000;
 constexpr int kThreads = 8;
 // Blocks each thread takes and gives back per phase, each under the lock.
 constexpr int kBlocksPerPhase = 32;
-constexpr int kForks = 200;
+constexpr int kForks = 300;
 // Blocks taken and given back per hold of the lock while the test forks.
 constexpr size_t kBlocksPerHold = 32;
 
@@ -110,12 +109,34 @@ bool arenasConsistent() {
     return true;
 }
 
+// A small, fast generator of block sizes: the threads' own work between
+// takes of the lock stays short even in a build without optimisation, so
+// that they press on the lock as hard as they can.
+class SizeSource {
+public:
+    explicit SizeSource(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+
+    // 1 to 128 bytes.
+    size_t next() { return 1 + nextWord() % 128; }
+    bool coinFlip() { return nextWord() & 0x100; }
+
+private:
+    uint32_t nextWord() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+
+    uint32_t state_;
+};
+
 // One thread's blocks: takes blocks of varied sizes through its route, fills
 // each with its tag, and checks the tag of each before giving it back. Holds
-// up to a few dozen at a time.
+// up to kMostHeld at a time, given back oldest first.
 class Churner {
 public:
-    Churner(Route route, unsigned char tag, uint32_t seed) : route_(route), random_(seed) {
+    Churner(Route route, unsigned char tag, uint32_t seed) : route_(route), sizes_(seed) {
         std::memset(filled_, tag, sizeof filled_);
     }
     ~Churner() { giveBackAll(); }
@@ -126,20 +147,20 @@ public:
     // False when the route gave no block.
     bool churn(int blocks) {
         for (int i = 0; i < blocks; ++i) {
-            const size_t size = 1 + random_() % 128;
+            const size_t size = sizes_.next();
             auto* block = static_cast<unsigned char*>(route_.alloc(size));
             if (!block)
                 return false;
             std::memcpy(block, filled_, size);
-            held_.emplace_back(size, block);
-            if (held_.size() > 24 || random_() % 2 == 0)
+            held_[(first_ + count_++) % kMostHeld] = {size, block};
+            if (count_ == kMostHeld || sizes_.coinFlip())
                 giveBackOldest();
         }
         return true;
     }
 
     void giveBackAll() {
-        while (!held_.empty())
+        while (count_ > 0)
             giveBackOldest();
     }
 
@@ -147,17 +168,22 @@ public:
     int overwritten() const { return overwritten_; }
 
 private:
+    static constexpr int kMostHeld = 25;
+
     void giveBackOldest() {
-        auto [size, block] = held_.front();
-        held_.pop_front();
+        auto [size, block] = held_[first_];
+        first_ = (first_ + 1) % kMostHeld;
+        --count_;
         overwritten_ += std::memcmp(block, filled_, size) != 0;
         route_.free(size, block);
     }
 
     Route route_;
-    std::mt19937 random_;
+    SizeSource sizes_;
     unsigned char filled_[128];
-    std::deque<std::pair<size_t, unsigned char*>> held_;
+    std::array<std::pair<size_t, unsigned char*>, kMostHeld> held_{};
+    int first_ = 0;
+    int count_ = 0;
     int overwritten_ = 0;
 };
 
@@ -229,11 +255,11 @@ void runPhases(const std::vector<Route>& routes) {
 
 // Takes blocks of random sizes and gives them back, all under one hold of
 // the lock: nearly all the time an arena is half-changed.
-void changeArenasInOneHold(std::mt19937& random) {
+void changeArenasInOneHold(SizeSource& sizes) {
     std::array<std::pair<size_t, void*>, kBlocksPerHold> blocks;
     SemaphoreGuard guard(Foundation::instance().header());
     for (auto& [size, block] : blocks) {
-        size = 1 + random() % 128;
+        size = sizes.next();
         block = arenaAlloc(size);
     }
     for (auto& [size, block] : blocks)
@@ -251,9 +277,9 @@ public:
     explicit ArenaChangers(int count) {
         for (int t = 0; t < count; ++t)
             threads_.emplace_back([this, t] {
-                std::mt19937 random(t);
+                SizeSource sizes(t);
                 while (!stop_)
-                    changeArenasInOneHold(random);
+                    changeArenasInOneHold(sizes);
             });
     }
     ~ArenaChangers() {
