@@ -55,7 +55,9 @@ DocViewRecord& docViewRecord(AVPageView view) { return recordOf(view.impl, PageV
 
 void resetViews() {
     ViewsState& s = views();
-    for (auto& [serial, record] : s.open) {
+    // Not a structured binding: clang 14 lets no lambda capture one.
+    for (auto& entry : s.open) {
+        auto& record = entry.second;
         if (s.module && record->window.native.window)
             s.module->destroyWindow(record->window.native, s.module->clientData);
         guardedRun([&] { pdPageRelease(record->pageView.page); });
