@@ -14,8 +14,11 @@
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vantorel::geokit::CoordSys;
@@ -38,8 +41,8 @@ struct QuietGdal {
 const char* const kValidProjStrings[] = {
     "+proj=longlat +datum=WGS84 +no_defs",
     "+proj=utm +zone=32 +ellps=intl +towgs84=-87,-98,-121 +units=m",
-    "+proj=somerc +lat_0=46d57'8.660\"N +lon_0=7d26'22.500\"E +ellps=bessel +x_0=2600000 "
-    "+y_0=1200000 +k_0=1. +no_defs",
+    ("+proj=somerc +lat_0=46d57'8.660\"N +lon_0=7d26'22.500\"E +ellps=bessel +x_0=2600000 "
+     "+y_0=1200000 +k_0=1. +no_defs"),
     "+proj=ups +south",
     "+proj=longlat +ellps=WGS84 +nadgrids=@null +no_defs",
     "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy\n\t+units=m +no_defs",
@@ -160,4 +163,31 @@ TEST(RefusedTextCache, KeepsTheNewestWithinItsBounds) {
     EXPECT_TRUE(byBytes.find("second"));
     EXPECT_TRUE(byBytes.find("third"));
     EXPECT_EQ(byBytes.size(), 2u);
+}
+
+// Threads reading "+" texts at once share the remembered refusals: each
+// answer belongs to its own text, and the cache stays within its bounds.
+TEST(RefusedTextCache, ThreadsShareTheRefusals) {
+    RefusedTextCache cache(16, 1 << 20);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrongAnswers{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&cache, &wrongAnswers, t] {
+            const QuietGdal quiet;
+            for (int i = 0; i < 200; ++i) {
+                const std::string text = "+init" + std::to_string((i * 7 + t) % 40);
+                cache.remember(text, "refused " + text);
+                const std::optional<std::string> found = cache.find(text);
+                if (found && *found != "refused " + text)
+                    ++wrongAnswers;
+                OGRSpatialReference srs;
+                if (setFromText(srs, text.c_str()) != OGRERR_CORRUPT_DATA)
+                    ++wrongAnswers;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    EXPECT_LE(cache.size(), 16u);
 }
