@@ -6,6 +6,7 @@
 #include "toolkit/Exception.h"
 #include "toolkit/OptionSet.h"
 #include "toolkit/Translate.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
@@ -96,26 +97,9 @@ String fileNameOf(const String& path) {
 
 // ---- Texts cut to a field ---------------------------------------------------
 
-bool isContinuationByte(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The start of the UTF-8 character before end.
-size_t previousCharStart(const std::string& text, size_t end) {
-    size_t start = end - 1;
-    while (start > 0 && isContinuationByte(static_cast<unsigned char>(text[start])))
-        --start;
-    return start;
-}
-
 // The longest run of whole leading characters within maxBytes.
 std::string cutUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
-    size_t end = maxBytes;
-    while (end > 0 && isContinuationByte(static_cast<unsigned char>(text[end])))
-        --end;
-    return text.substr(0, end);
+    return text.substr(0, toolkit::utf8::cutLength(text.data(), text.size(), maxBytes));
 }
 
 // The UTF-8 text in the codec; failures counts what could not be
@@ -143,7 +127,7 @@ std::string encodeForField(const std::string& utf8, int32_t codecId, int width) 
     std::string source = cutUtf8(utf8, limit * 4);
     std::string encoded = encodeText(source, codecId, nullptr);
     while (encoded.size() > limit && !source.empty()) {
-        source.resize(previousCharStart(source, source.size()));
+        source.resize(toolkit::utf8::cutLength(source.data(), source.size(), source.size() - 1));
         encoded = encodeText(source, codecId, nullptr);
     }
     return encoded;
@@ -298,11 +282,11 @@ std::string fieldNameCandidate(const std::string& name) {
 std::string fieldNamePrefix(const std::string& candidate) {
     if (isAsciiText(candidate))
         return candidate.substr(0, 7);
-    size_t end = 0;
-    while (end < candidate.size() && end < 6) {
-        ++end;
-        while (end < candidate.size() && isContinuationByte(static_cast<unsigned char>(candidate[end])))
-            ++end;
+    // Six bytes, and the rest of a character that the sixth byte splits.
+    size_t end = toolkit::utf8::cutLength(candidate.data(), candidate.size(), 6);
+    if (end < std::min<size_t>(6, candidate.size())) {
+        const auto* at = reinterpret_cast<const unsigned char*>(candidate.data()) + end;
+        end += size_t(toolkit::utf8::validLength(at, at + (candidate.size() - end)));
     }
     return candidate.substr(0, end);
 }

@@ -1,6 +1,7 @@
 #include "twx/TwxFiles.h"
 
 #include "platform/SpecialFolders.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/VersionNumber.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/logging/Logger.h"
@@ -141,22 +142,16 @@ bool staysInside(const std::string& folder, const std::vector<std::string>& comp
     return true;
 }
 
-unsigned characterCount(const std::string& text) {
-    unsigned n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// The byte offset where the last count characters of text begin.
+// Where the last count characters of text begin; npos when text has no
+// more than count characters.
 size_t offsetOfLastCharacters(const std::string& text, unsigned count) {
     size_t offset = text.size();
-    while (count > 0 && offset > 0) {
-        --offset;
-        if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80)
-            --count;
+    for (; count > 0; --count) {
+        if (offset == 0)
+            return std::string::npos;
+        offset = toolkit::utf8::cutLength(text.data(), offset, offset - 1);
     }
-    return offset;
+    return offset == 0 ? std::string::npos : offset;
 }
 
 } // namespace
@@ -338,9 +333,10 @@ String formFileName(const String& path) {
     if (String(extension).toLower() != "xml")
         return path;
     const std::string stem = text.substr(nameStart, dot - nameStart);
-    if (characterCount(stem) <= kFormNameTail)
+    const size_t tail = offsetOfLastCharacters(stem, kFormNameTail);
+    if (tail == std::string::npos)
         return path;
-    return String(text.substr(0, nameStart) + stem.substr(0, offsetOfLastCharacters(stem, kFormNameTail)) + ".xdp");
+    return String(text.substr(0, nameStart) + stem.substr(0, tail) + ".xdp");
 }
 
 String localDataFolder(const String& subfolder, const toolkit::VersionNumber& version) {
