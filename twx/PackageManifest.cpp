@@ -3,6 +3,7 @@
 #include "toolkit/UtfSeq.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/xml/XmlDoc.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
@@ -152,8 +153,8 @@ bool writePackageManifest(const String& folder, const String& archive, const Str
         return false;
     const String target = toolkit::resolvePath(manifestFileName(), folder);
     try {
-        replaceFileWhenWhole(target, [&text](const String& temporary) { writeAllBytes(temporary, text); });
-    } catch (const TwxException&) {
+        toolkit::replaceFileWhenWhole(target, [&text](const String& temporary) { writeAllBytes(temporary, text); });
+    } catch (const common::Exception&) {
         return false;
     } catch (const std::exception&) {
         return false;

@@ -14,6 +14,7 @@
 #include "toolkit/Translate.h"
 #include "toolkit/UtfSeq.h"
 #include "toolkit/VersionNumber.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "twx/Twixie.h"
@@ -331,11 +332,15 @@ bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
     if (!folder.isEmpty())
         ensureFolder(folder);
     const String target = documentPathFor(path, options);
-    replaceFileWhenWhole(target, [&](const String& temporaryPath) {
-        toolkit::XmlWriter writer(temporaryPath);
-        if (writeDocument(written, writer))
-            writer.flush();
-    });
+    try {
+        toolkit::replaceFileWhenWhole(target, [&](const String& temporaryPath) {
+            toolkit::XmlWriter writer(temporaryPath);
+            if (writeDocument(written, writer))
+                writer.flush();
+        });
+    } catch (const toolkit::FileReplaceError& failure) {
+        throw TwxException(String(failure.what()));
+    }
     return true;
 }
 
