@@ -191,8 +191,13 @@ SAOffset writeHooked(void* data, SAOffset size, SAOffset count, SAFile file) {
     return written;
 }
 
+// A seek first writes out what the stream holds back: its failure is most
+// often one to write.
 SAOffset seekHooked(SAFile file, SAOffset offset, int whence) {
-    return fseeko(hooked(file)->stream, off_t(offset), whence);
+    const int result = fseeko(hooked(file)->stream, off_t(offset), whence);
+    if (result != 0)
+        failOn("write", hooked(file)->target);
+    return SAOffset(result);
 }
 
 SAOffset tellHooked(SAFile file) { return SAOffset(ftello(hooked(file)->stream)); }
@@ -582,6 +587,12 @@ bool ShpConverter::createShapefiles(ExportConfig& exportConfig, twx::TwxStore& s
         reportFailure(basePath, failure.what());
         return false;
     }
+    // The store itself beside the sets, once they are in place; it is
+    // replaced whole by its own converter.
+    if (!config->flat) {
+        twx::TwxExporter::Opts storeOptions;
+        store.writeWith(config->folder.text(), String(), storeOptions);
+    }
     return true;
 }
 
@@ -609,11 +620,8 @@ bool ShpConverter::writeFiles(twx::TwxStore& store, const TwixieCollection& mark
     if (config->flat && !anyShapes)
         return false;
 
-    if (!config->flat) {
-        twx::TwxExporter::Opts storeOptions;
-        store.writeWith(config->folder.text(), String(), storeOptions);
+    if (!config->flat)
         writeResourceFile(basePath, markups);
-    }
     writeManifest(basePath);
     return true;
 }

@@ -27,12 +27,13 @@ std::string folderOf(const std::string& path) {
 
 // A unique empty file beside path, made exclusively; its name begins with a
 // dot, the file name and tag so that one left by a crash shows what it was.
-std::string makeUniqueFile(const std::string& path, const char* tag) {
+// A failure throws with the step's text.
+std::string makeUniqueFile(const std::string& path, const char* tag, const char* step) {
     const std::string folder = folderOf(path);
     std::string pattern = folder + "." + path.substr(folder.size()) + tag + "XXXXXX";
     const int fd = mkostemp(&pattern[0], O_CLOEXEC);
     if (fd < 0)
-        throwFailure("create a temporary file for", path, errno);
+        throwFailure(step, path, errno);
     close(fd);
     return pattern;
 }
@@ -106,7 +107,7 @@ void FileSetReplacement::State::keepOldFiles() {
         struct stat st;
         if (lstat(entry.target.c_str(), &st) != 0)
             continue;
-        std::string name = makeUniqueFile(entry.target, ".old");
+        std::string name = makeUniqueFile(entry.target, ".old", "keep the old file");
         unlink(name.c_str());
         if (link(entry.target.c_str(), name.c_str()) != 0)
             throwFailure("keep the old file", entry.target, errno);
@@ -147,7 +148,7 @@ String FileSetReplacement::temporaryFor(const String& target) {
     const std::string path = target.toStdString();
     if (const State::Entry* entry = state_->find(path))
         return String(entry->temporary);
-    state_->entries.push_back({path, makeUniqueFile(path, ".new"), std::string(), false});
+    state_->entries.push_back({path, makeUniqueFile(path, ".new", "create a temporary file for"), std::string(), false});
     state_->step(Step::kCreated, path);
     return String(state_->entries.back().temporary);
 }
