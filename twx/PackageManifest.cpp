@@ -111,18 +111,6 @@ bool namedFilesAreTrusted(const PackageManifest& record, const String& manifestP
            packagedFileIsTrusted(record.twx, realFolder);
 }
 
-// Writes every byte of text to path; throws when the file cannot be made
-// or does not take them all.
-void writeAllBytes(const String& path, const std::string& text) {
-    FILE* file = toolkit::openFile(path, "wb");
-    if (!file)
-        throw TwxException("Cannot create " + path);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw TwxException("Cannot write " + path);
-}
-
 } // namespace
 
 const String& manifestFileName() {
@@ -153,10 +141,8 @@ bool writePackageManifest(const String& folder, const String& archive, const Str
         return false;
     const String target = toolkit::resolvePath(manifestFileName(), folder);
     try {
-        toolkit::replaceFileWhenWhole(target, [&text](const String& temporary) { writeAllBytes(temporary, text); });
-    } catch (const common::Exception&) {
-        return false;
-    } catch (const std::exception&) {
+        toolkit::replaceFileContents(target, text.data(), text.size());
+    } catch (const toolkit::FileReplaceError&) {
         return false;
     }
     return true;

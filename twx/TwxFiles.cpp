@@ -75,12 +75,7 @@ bool writeNewFile(const std::string& path, const unsigned char* bytes, uint32_t 
 // replaces it with the old file's permissions.
 bool replaceFile(const std::string& path, const unsigned char* bytes, uint32_t size) {
     try {
-        toolkit::replaceFileWhenWhole(String(path), [&](const String& temporary) {
-            const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            const bool written = fd >= 0 && writeAll(fd, bytes, size);
-            if (fd < 0 || close(fd) != 0 || !written)
-                throw toolkit::FileReplaceError(("Cannot write " + path).c_str());
-        });
+        toolkit::replaceFileContents(String(path), bytes, size);
     } catch (const toolkit::FileReplaceError&) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,15 +39,53 @@ std::string makeUniqueFile(const std::string& path, const char* tag, const char*
     return pattern;
 }
 
+// The permission bits a newly created file gets under the process's umask,
+// read without changing it: setting it to read it back would let another
+// thread's new file through with no mask at all.
+mode_t newFileMode() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 // The permissions the new file gets: those of the file it replaces, made
 // writable by its owner, or the usual ones of a new file.
 mode_t replacementMode(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return (st.st_mode & 07777) | S_IWUSR;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return newFileMode();
+}
+
+// Writes n bytes to the file at path; errno tells a failure.
+bool writeBytes(const std::string& path, const void* bytes, size_t n) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto* data = static_cast<const char*>(bytes);
+    bool written = true;
+    for (size_t done = 0; written && done < n;) {
+        const ssize_t step = ::write(fd, data + done, n - done);
+        if (step < 0 && errno == EINTR)
+            continue;
+        written = step > 0;
+        done += written ? size_t(step) : 0;
+    }
+    const int error = errno;
+    if (close(fd) != 0)
+        return false;
+    errno = error;
+    return written;
 }
 
 // 0, or the errno of the failed open or sync.
@@ -235,6 +274,13 @@ void FileSetReplacement::discard() {
             unlink(entry.temporary.c_str());
     }
     s.entries.clear();
+}
+
+void replaceFileContents(const String& path, const void* bytes, size_t n) {
+    replaceFileWhenWhole(path, [&](const String& temporary) {
+        if (!writeBytes(temporary.toStdString(), bytes, n))
+            throwFailure("write", path.toStdString(), errno);
+    });
 }
 
 void replaceFileWhenWhole(const String& path, const std::function<void(const String&)>& write) {

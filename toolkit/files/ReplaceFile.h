@@ -14,12 +14,12 @@
 // Failures of these steps throw FileReplaceError, whose text names the file
 // and the system's reason.
 //
-// Threads: the umask is read (and put back) while the permissions of a new
-// file are worked out; nothing else is shared.
+// Threads: nothing is shared; the umask is read without being changed.
 
 #include "toolkit/Exception.h"
 #include "toolkit/String.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -38,6 +38,10 @@ public:
 // was: write's exception goes on to the caller, the helper's own failures
 // throw FileReplaceError. path's folder must exist.
 void replaceFileWhenWhole(const String& path, const std::function<void(const String&)>& write);
+
+// replaceFileWhenWhole with n bytes as the new contents; a failure to
+// write them throws FileReplaceError naming path.
+void replaceFileContents(const String& path, const void* bytes, size_t n);
 
 // Several files that replace their targets together: each is written under
 // a temporary name, and commit puts them all in place only when all are
