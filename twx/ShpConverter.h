@@ -5,8 +5,9 @@
 // lookup table, the resource table, the manifest. Reading (ShpImport.cpp):
 // such sets, found through their ".shm" manifest, and plain shapefiles.
 //
-// Tables and shapes go through shapelib with its default file hooks; code
-// pages are named in ".cpg" files (shapeCodePages).
+// Tables and shapes go through shapelib; an export's file hooks send its
+// writes to temporary files (see createShapefiles), an import reads with
+// the default hooks. Code pages are named in ".cpg" files (shapeCodePages).
 //
 // Threads: one converter per thread.
 

@@ -108,7 +108,10 @@ std::string cutUtf8(const std::string& text, size_t maxBytes) {
 // first failure of a write, flush or close, which shapelib does not report.
 struct ExportFiles {
     toolkit::FileSetReplacement& replacement;
+    // The first failure of a file, naming it; empty while all went well.
     std::string failure;
+    // The last error shapelib reported, which names no file.
+    std::string libraryError;
 
     void fail(const std::string& text) {
         if (failure.empty())
@@ -129,10 +132,20 @@ public:
 
 ExportFiles& exportFiles() { return *tlExportFiles; }
 
-// Throws the first failure the hooks kept.
+// Throws the first failure of a file that the hooks kept.
 void throwKeptFailure() {
     if (!exportFiles().failure.empty())
         throw twx::TwxException(String(exportFiles().failure));
+}
+
+// Throws what failed: the first failure of a file, else the step on path
+// with shapelib's own reason.
+[[noreturn]] void throwStepFailure(const std::string& step, const String& path) {
+    throwKeptFailure();
+    std::string text = "Cannot " + step + " " + path.toStdString();
+    if (!exportFiles().libraryError.empty())
+        text += ": " + exportFiles().libraryError;
+    throw twx::TwxException(String(text));
 }
 
 // A file that shapelib opened: the stream and the final path it stands for.
@@ -224,7 +237,7 @@ int removeHooked(const char* name) {
     return 0;
 }
 
-void errorHooked(const char* message) { exportFiles().fail(message); }
+void errorHooked(const char* message) { exportFiles().libraryError = message; }
 
 SAHooks exportHooks() {
     SAHooks hooks;
@@ -323,14 +336,10 @@ public:
 private:
     ExportTable(const String& path, DBFHandle handle) : path_(path), handle_(handle) {}
 
-    [[noreturn]] void fail(const char* step) {
-        throwKeptFailure();
-        throw twx::TwxException(String::format("Cannot %s the table %s", step, path_.c_str()));
-    }
+    [[noreturn]] void fail(const char* step) { throwStepFailure(std::string(step) + " the table", path_); }
     [[noreturn]] void failAt(int record, int field) {
-        throwKeptFailure();
-        throw twx::TwxException(
-            String::format("Cannot write field %d of record %d of the table %s", field, record, path_.c_str()));
+        throwStepFailure(String::format("write field %d of record %d of the table", field, record).toStdString(),
+                         path_);
     }
 
     String path_;
@@ -366,10 +375,8 @@ public:
     ExportShapes(const String& basePath, int shapeType) : basePath_(basePath) {
         SAHooks hooks = exportHooks();
         handle_ = SHPCreateLL(basePath.c_str(), shapeType, &hooks);
-        if (!handle_) {
-            throwKeptFailure();
-            throw twx::TwxException(String::format("Cannot create the shapefile %s.shp", basePath.c_str()));
-        }
+        if (!handle_)
+            throwStepFailure("create the shapefile", basePath + ".shp");
     }
     ~ExportShapes() {
         if (handle_)
@@ -381,10 +388,8 @@ public:
     void write(SHPObject* shape, int record) {
         const int written = shape ? SHPWriteObject(handle_, -1, shape) : -1;
         SHPDestroyObject(shape);
-        if (written < 0) {
-            throwKeptFailure();
-            throw twx::TwxException(String::format("Cannot write shape %d of %s.shp", record, basePath_.c_str()));
-        }
+        if (written < 0)
+            throwStepFailure(String::format("write shape %d of", record).toStdString(), basePath_ + ".shp");
     }
     void close() {
         SHPHandle handle = handle_;
@@ -574,7 +579,7 @@ bool ShpConverter::createShapefiles(ExportConfig& exportConfig, twx::TwxStore& s
 
     toolkit::FileSetReplacement replacement;
     replacement.setStepHook(fileStepHook);
-    ExportFiles exportIo{replacement, std::string()};
+    ExportFiles exportIo{replacement, std::string(), std::string()};
     const ExportFilesScope scope(exportIo);
     try {
         if (!writeFiles(store, *markups, *points, *polygons, *polylines))

@@ -309,9 +309,10 @@ std::string encodeFromUtf8(const std::string& utf8, int32_t targetId, unsigned* 
 std::string encodeFromUtf8Within(const std::string& utf8, int32_t targetId, size_t maxBytes) {
     if (targetId == kCodecUtf8)
         return utf8.substr(0, utf8::cutLength(utf8.data(), utf8.size(), maxBytes));
-    // No set takes fewer than a byte for a character of up to four bytes of
-    // UTF-8, and a set may take more: drop characters from the end until the
-    // encoding fits.
+    // Every character takes at least one byte in any set and at most four
+    // in UTF-8, so more than four times the limit never fits. A set may take
+    // more bytes than UTF-8 for a character: characters are dropped from the
+    // end until the encoding fits.
     std::string source = utf8.substr(0, utf8::cutLength(utf8.data(), utf8.size(), maxBytes * 4));
     std::string encoded = encodeFromUtf8(source, targetId);
     while (encoded.size() > maxBytes && !source.empty()) {

@@ -436,6 +436,23 @@ std::string namesOf(const std::map<std::string, std::string>& files) {
     return names;
 }
 
+// A field the table refuses (a record may hold 65535 bytes: 256 text fields
+// of 255) would shift every value after it into the wrong column.
+TEST_F(ShapeExportTest, AFieldTheTableRefusesFailsTheExport) {
+    TwxStore store;
+    TwxSchema* form = store.createSchema("wide", "", true);
+    for (int i = 0; i < 260; ++i)
+        form->addField(new TwxSchemaField(TwxSchemaField::kString, ("f" + std::to_string(i)).c_str()));
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
+    ASSERT_TRUE(markup->setValue("#wide", "f0", "x"));
+    vantorel::twx::testing::LogCapture log({""});
+    EXPECT_FALSE(exportStore(store));
+    EXPECT_NE(log.all().find("Cannot add the field \"f256\" to the table " + base() + "-tab-wide.dbf"),
+              std::string::npos)
+        << log.all();
+    EXPECT_EQ(namesOf(folderSnapshot(folder_.path())), "");
+}
+
 // An export into a folder that holds an earlier one, failing part-way: the
 // export says so, naming the file, and the folder is as it was: the old
 // set whole, nothing of the new one, no temporary file.
