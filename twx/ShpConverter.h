@@ -5,13 +5,15 @@
 // lookup table, the resource table, the manifest. Reading (ShpImport.cpp):
 // such sets, found through their ".shm" manifest, and plain shapefiles.
 //
-// Tables and shapes go through shapelib with its default file hooks; code
-// pages are named in ".cpg" files (shapeCodePages).
+// Tables and shapes go through shapelib; an export's file hooks send its
+// writes to temporary files (see createShapefiles), an import reads with
+// the default hooks. Code pages are named in ".cpg" files (shapeCodePages).
 //
 // Threads: one converter per thread.
 
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
 
 #include <shapefil.h>
@@ -72,31 +74,46 @@ public:
 
     // ---- Export steps (ShpExport.cpp) ------------------------------------------
     // Writes the whole export (the config is kept until the converter
-    // goes); false after a logged error. Throws common::AdHocException when
-    // a text cannot be expressed in the export encoding.
+    // goes). Every file of it (tables, shapefile sets, ".prj", ".cpg",
+    // notes, the field lookup table and the manifest) is written under a
+    // temporary name, and all are put in place together only when all are
+    // whole: a failed export leaves the files of an earlier one as they
+    // were, and no temporary file behind. False when there was nothing to
+    // write (a flat export without shapes) or after a failure, logged as an
+    // error naming the file. Throws common::AdHocException when a text
+    // cannot be expressed in the export encoding.
     bool createShapefiles(ExportConfig& config, twx::TwxStore& store);
-    // Each table and shapefile set is written under temporary names and
-    // renamed over the old files only when whole: a failed export leaves
-    // the files of an earlier export as they were.
-    // The base table basePath + ".dbf"; false when it cannot be created.
-    bool writeBaseDbf(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // Called at each step of putting the files in place (for tests, which
+    // change the folder between steps).
+    toolkit::FileSetReplacement::StepHook fileStepHook;
+
+    // The steps below run inside createShapefiles and throw
+    // twx::TwxException naming the file on a failure to write.
+    // Every table, set and file of the export; false when there is nothing
+    // to write.
+    bool writeFiles(twx::TwxStore& store, const twx::TwixieCollection& markups, const twx::TwixieCollection& points,
+                    const twx::TwixieCollection& polygons, const twx::TwixieCollection& polylines);
+    // The base table basePath + ".dbf".
+    void writeBaseDbf(const toolkit::String& basePath, const twx::TwixieCollection& markups);
     // The set basePath + "-point", "-polygon" or "-arc" for shape type 11,
-    // 15 or 13; false when it cannot be created.
-    bool writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
-    // The table of one form's values, when markups use the form.
+    // 15 or 13.
+    void writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
+    // The table of one form's values, when markups use the form: the
+    // form's fields, then those of its groups at every depth.
     void writeFormTable(const twx::TwxSchema& form);
     // The DBF name of a form field: at most 10 bytes, whole characters, and
     // none of takenNames (upper-cased names already in the table), which
     // gets it. Records it in the folder's "_FieldLookup.dbf".
     toolkit::String makeFieldName(const twx::TwxSchemaField& field, const toolkit::String& cleanedFormId,
                                   const toolkit::String& groupId, toolkit::StringVec& takenNames);
-    // basePath + "-resource.dbf"; false when it cannot be created.
-    bool writeResourceFile(const toolkit::String& basePath, const twx::TwixieCollection& markups);
-    // path + ".prj" in ESRI well-known text; skipped when it cannot be
-    // opened.
+    // basePath + "-resource.dbf", and the notes too long for it beside it.
+    void writeResourceFile(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // path + ".prj" in ESRI well-known text.
     void writePrj(const toolkit::String& path, const toolkit::String& srsText);
     // basePath + ".shm": its own name, then every file written.
-    bool writeManifest(const toolkit::String& basePath);
+    void writeManifest(const toolkit::String& basePath);
+    // Logs that the export failed, and why.
+    void reportFailure(const toolkit::String& basePath, const char* reason);
     // Characters that cannot be in file names become "_".
     static toolkit::String cleanName(const toolkit::String& text);
     // The store being written; null during an import.

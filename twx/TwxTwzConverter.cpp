@@ -3,6 +3,7 @@
 #include "toolkit/OptionSet.h"
 #include "toolkit/Translate.h"
 #include "toolkit/files/Path.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/files/TempDir.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
@@ -276,7 +277,7 @@ bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
 
     bool writing = false;
     try {
-        replaceFileWhenWhole(target, [&](const String& temporaryPath) {
+        toolkit::replaceFileWhenWhole(target, [&](const String& temporaryPath) {
             writing = true;
             std::unique_ptr<TemporaryAttachments> listed;
             if (options.includeResources)
@@ -296,9 +297,9 @@ bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
         });
     } catch (const PackageWriteFailure&) {
         return false;
-    } catch (const TwxException& failure) {
-        // The exporters' own failures go on to the caller; the file
-        // helper's (no temporary file, no rename) are this package's.
+    } catch (const toolkit::FileReplaceError& failure) {
+        // The file helper's failures (no temporary file, no rename) are
+        // this package's; the exporters' own go on to the caller.
         if (writing)
             throw;
         log()->error(String::format("Could not write the package %s: %s", target.c_str(), failure.what()), __func__,

@@ -6,6 +6,7 @@
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/menus/ToolbarNames.h"
+#include "toolkit/UtfSeq.h"
 
 #include <string>
 
@@ -148,12 +149,7 @@ MenuRef makeProductSubmenu(const HostMenuOptions& options) {
 
 // At most `limit` bytes of UTF-8, never cutting a character.
 std::string truncatedUtf8(std::string text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(toolkit::utf8::cutLength(text.data(), text.size(), limit));
     return text;
 }
 
