@@ -35,7 +35,6 @@
 #include "twx/TwxStyle.h"
 #include "twx/TwxTime.h"
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -452,17 +451,8 @@ String PdflTwxConverter::getDescription() const { return "PDFL-based PDF Importe
 String PdflTwxConverter::getFormatName() const { return "PDF"; }
 
 bool PdflTwxConverter::import(twx::TwxImporter::Opts& options, TwxStore& store) {
-    // The store's folders before the import: a failed import takes its own
-    // out again.
-    std::vector<const twx::TwixieCollection*> before;
-    const bool read = twx::answerFailureInstead(options.message, "The PDF markups could not be read: ", [&] {
-        for (const twx::TwixieCollection* collection : store.provider().collections())
-            before.push_back(collection);
-        return readDocument(options, store);
-    });
-    if (!read)
-        withdrawNewCollections(store, before);
-    return read;
+    return twx::answerFailureInstead(options.message, "The PDF markups could not be read: ",
+                                     [&] { return readDocument(options, store); });
 }
 
 bool PdflTwxConverter::readDocument(twx::TwxImporter::Opts& options, TwxStore& store) {
@@ -498,20 +488,6 @@ bool PdflTwxConverter::readDocument(twx::TwxImporter::Opts& options, TwxStore& s
     for (int index = 0; index < pages; ++index)
         importToPage(store, index, *opts.document, opts.referenceStore, opts.allAnnotations);
     return true;
-}
-
-void PdflTwxConverter::withdrawNewCollections(TwxStore& store,
-                                              const std::vector<const twx::TwixieCollection*>& before) noexcept {
-    try {
-        std::vector<String> added;
-        for (const twx::TwixieCollection* collection : store.provider().collections())
-            if (std::find(before.begin(), before.end(), collection) == before.end())
-                added.push_back(collection->name);
-        for (const String& name : added)
-            store.provider().removeCollection(name);
-    } catch (...) {
-        // Out of memory while tidying up: the failure is still answered.
-    }
 }
 
 bool PdflTwxConverter::importEmbeddedStore(host::CosObj info, host::CosObj catalog, TwxStore& store,

@@ -33,7 +33,6 @@
 #include "twx/TwxConverter.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace vantorel::geokit {
 class Mapframe;
@@ -41,7 +40,6 @@ class Mapframe;
 
 namespace vantorel::twx {
 class Twixie;
-class TwixieCollection;
 class TwxStore;
 } // namespace vantorel::twx
 
@@ -111,9 +109,9 @@ public:
     // then every page in order. Never throws: false, with the reason in the
     // options' message, when the options carry no open document, when the
     // catalog's info record cannot be had, when the embedded store cannot be
-    // read (no page is read then) or when the host raises an error; the
-    // folders the failed import added are taken out of the store again. The
-    // document keeps its saved state either way.
+    // read (no page is read then) or when the host raises an error; what was
+    // read before the failure stays in the store (the document's cache keeps
+    // a partly read store). The document keeps its saved state either way.
     bool import(twx::TwxImporter::Opts& options, twx::TwxStore& store);
     bool importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) override;
     // The options name a document that opened without an error.
@@ -166,9 +164,6 @@ private:
                                     toolkit::String& message);
     // import's work; host errors pass through.
     bool readDocument(twx::TwxImporter::Opts& options, twx::TwxStore& store);
-    // Removes the store's collections that are not among before.
-    static void withdrawNewCollections(twx::TwxStore& store,
-                                       const std::vector<const twx::TwixieCollection*>& before) noexcept;
 
     twx::TwxCollection<toolkit::String> fileTypes_;
 };

@@ -374,9 +374,9 @@ TEST(PdflTwxImportTest, catalogueStampsBecomeIconResources) {
 }
 
 // A host error met while reading (here: the pages of a document closed
-// under its geo document) is a failure with the host's text, and the import
-// leaves no folder of its own in the store.
-TEST(PdflTwxImportFailures, AHostErrorIsAFailureWithItsTextAndNoFolderIsLeft) {
+// under its geo document) is a failure with the host's text; the store keeps
+// what it held.
+TEST(PdflTwxImportFailures, AHostErrorIsAFailureWithItsText) {
     const vantorel::testing::TempFolder folder{"markup-closed"};
     const std::string path = pdfgeo_test::writePdf(folder, "closed.pdf",
                                                    {"<< /Type /Catalog /Pages 2 0 R >>",
