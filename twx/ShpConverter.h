@@ -55,6 +55,15 @@ toolkit::String codePageNameForCodec(int32_t codecId);
 // unknown name.
 int32_t codecIdForCodePage(const toolkit::String& cpgName);
 
+// A dBASE table that closes itself.
+struct DbfCloser {
+    void operator()(DBFInfo* table) const {
+        if (table)
+            DBFClose(table);
+    }
+};
+using DbfTable = std::unique_ptr<DBFInfo, DbfCloser>;
+
 class ShpConverter {
 public:
     // An export's options with the shapefile settings.
@@ -121,10 +130,12 @@ public:
 
     // ---- Import steps (ShpImport.cpp) ------------------------------------------
     // Failures: a missing input or an invalid ".prj" beside it answers false
-    // (logged as errors on the logger named after the step); a text no
-    // codec can decode throws common::AdHocException. Markups added before
-    // a failure stay in the store. Tables and shapefiles are opened and
-    // closed inside the step that reads them.
+    // (logged as errors on the logger named after the step, the reason in
+    // importFailure); a text no codec can decode throws
+    // common::AdHocException, and a markup the store refuses throws
+    // twx::TwxException, each with a text naming what failed. Markups added
+    // before a failure stay in the store. Tables and shapefiles are opened
+    // and closed inside the step that reads them.
 
     // One import: what is read and where.
     struct ShpImportRecord {
@@ -194,13 +205,20 @@ public:
     bool loadResources(const toolkit::String& resourceTablePath, twx::TwxStore& store);
     // A value decoded from encoding (UTF-8 as the fallback); empty for a
     // field or record outside the table. Throws common::AdHocException
-    // with the raw bytes when neither decodes.
+    // naming the field, the record (counted from 1) and the table's file,
+    // with the bytes escaped, when neither decodes.
     toolkit::String readText(DBFHandle table, int record, int field) const;
+    // The table at path, opened for reading (null when it does not open);
+    // its path is remembered for readText's failure text.
+    DbfTable openTable(const toolkit::String& path);
     // A column's name (decoded like a value), DBF type, width and decimals.
     DBFFieldType readFieldInfo(DBFHandle table, int field, toolkit::String& name, int& width, int& decimals) const;
     // The column has a name, a width above 0 and that name, ASCII case
     // ignored.
     bool fieldNameIs(DBFHandle table, int field, const char* name) const;
+
+    // Why the import step that last answered false failed, for the user.
+    toolkit::String importFailure;
 
     // The open field-name lookup table during addTwixiesToStore, or null.
     DBFHandle fieldLookup = nullptr;
@@ -221,8 +239,17 @@ private:
     // records find their markup without a search per record.
     void indexStoreTwixies(twx::TwxStore& store);
     twx::Twixie* findIndexedTwixie(const toolkit::String& idText) const;
+    // Appends the markup to the store's collection of that name (made when
+    // missing) and indexes it. Throws twx::TwxException naming the markup
+    // and the collection when the collection refuses it.
     void appendToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
                             twx::TwxStore& store);
+    // Logs message as an error of that logger, keeps it in importFailure
+    // and answers false.
+    bool refuse(const char* loggerName, const toolkit::String& message);
+    toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The paths of the tables openTable opened, by handle.
+    std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
     std::unordered_map<std::string, twx::Twixie*> twixiesById_;
     // (column name, form id) -> (field name, display name) of the lookup
     // table, first record kept.

@@ -319,6 +319,11 @@ String folderPart(const String& path) {
 // ------------------------------------------------------------ exporter side
 
 bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
+    return answerFailureInstead(options.message, "The application failed to save: ",
+                                [&] { return writeStoreFile(options, store); });
+}
+
+bool TwxXmlConverter::writeStoreFile(TwxExporter::Opts& options, TwxStore& store) {
     const String path = options.outputPath(toolkit::Path(store.getSourcePath()));
     options.targetPath = path;
     std::unique_ptr<TwxStore> selection(selectForExport(options, store));
@@ -335,8 +340,11 @@ bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
     try {
         toolkit::replaceFileWhenWhole(target, [&](const String& temporaryPath) {
             toolkit::XmlWriter writer(temporaryPath);
-            if (writeDocument(written, writer))
-                writer.flush();
+            // An unfinished document must not replace the file.
+            if (!writeDocument(written, writer))
+                throw TwxException(
+                    String::format(toolkit::translate("The document %s could not be written."), target.c_str()));
+            writer.flush();
         });
     } catch (const toolkit::FileReplaceError& failure) {
         throw TwxException(String(failure.what()));

@@ -112,8 +112,12 @@ protected:
         opts.formatKey = "shp";
         opts.encoding = encoding;
         opts.options = options;
-        return converter_.exportStore(opts, store);
+        const bool written = converter_.exportStore(opts, store);
+        lastMessage_ = opts.message.c_str();
+        return written;
     }
+    // The message of the last exportStore.
+    std::string lastMessage_;
 
     // The store's own file goes through the registered converters.
     void TearDown() override {
@@ -212,14 +216,11 @@ TEST_F(ShapeExportTest, ExportInACodePageNamesItAndRefusesTextsItCannotHold) {
     EXPECT_NE(ogrinfo(base() + ".dbf", "").find("name (String) = Straße"), std::string::npos);
 
     markup->setName("Жук");
-    try {
-        exportStore(store, kCp1252);
-        FAIL() << "no exception";
-    } catch (const vantorel::common::AdHocException& e) {
-        EXPECT_EQ(std::string(e.what()), "The application is not able to export the string \"Жук\".\n"
-                                         " It is not a valid CP1252 encoded string.\n"
-                                         " Please modify your Character Encoding preference and try again.");
-    }
+    EXPECT_FALSE(exportStore(store, kCp1252));
+    EXPECT_EQ(lastMessage_, "The shapefile set could not be written: "
+                            "The application is not able to export the string \"Жук\".\n"
+                            " It is not a valid CP1252 encoded string.\n"
+                            " Please modify your Character Encoding preference and try again.");
     EXPECT_TRUE(exportStore(store, kUtf8));
 }
 
@@ -317,7 +318,7 @@ TEST_F(ShapeExportTest, AFailedExportLeavesTheEarlierSetWhole) {
     ASSERT_TRUE(exportStore(store, kCp1252, "-flat"));
 
     markup->setDescription("Жук");
-    EXPECT_THROW(exportStore(store, kCp1252, "-flat"), vantorel::common::AdHocException);
+    EXPECT_FALSE(exportStore(store, kCp1252, "-flat"));
 
     const std::string info = ogrinfo(base() + "-point.shp", "");
     EXPECT_NE(info.find("Feature Count: 1"), std::string::npos) << info;
