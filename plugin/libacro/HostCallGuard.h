@@ -24,7 +24,6 @@
 // is dropped. Thread: whatever thread the host calls on.
 
 #include <cstddef>
-#include <cstdint>
 #include <type_traits>
 #include <utility>
 

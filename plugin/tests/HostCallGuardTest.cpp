@@ -272,41 +272,51 @@ protected:
     host::AVDoc document{};
 };
 
+// Asks the command's states: nothing escapes, a guarded procedure that ran
+// (and failed) answers "not enabled", and none answers "marked" (every
+// marked procedure fails here or answers false of its own).
+void expectFailedStates(const GuardedCommand& command) {
+    probeRecord().procedures.clear();
+    bool enabled = true;
+    EXPECT_NO_THROW(enabled = command.isEnabled()) << command.name;
+    if (!probeRecord().procedures.empty()) {
+        EXPECT_FALSE(enabled) << command.name;
+    }
+    bool marked = true;
+    EXPECT_NO_THROW(marked = command.isMarked()) << command.name;
+    EXPECT_FALSE(marked) << command.name;
+}
+
+// Chooses the command: nothing escapes, and what ran ran guarded. Answers
+// whether a procedure ran.
+bool expectGuardedRun(const GuardedCommand& command) {
+    probeRecord().procedures.clear();
+    bool executed = false;
+    EXPECT_NO_THROW(executed = command.execute()) << command.name;
+    if (executed) {
+        EXPECT_FALSE(probeRecord().procedures.empty()) << command.name << " ran unguarded";
+    }
+    return executed;
+}
+
 TEST_F(GuardWalkTest, EveryMenuItemAndButtonKeepsAThrowingToolFromTheHost) {
     const std::vector<GuardedCommand> commands = everyCommand();
     ASSERT_GT(commands.size(), 30u);
     plugin::ShellServices& services = plugin::ShellServices::instance();
     fillEverySlotWithAThrower(services);
-    // Their states: a guarded procedure whose tool threw answers "not
-    // enabled" and "not marked".
     for (const GuardedCommand& command : commands) {
-        probeRecord().procedures.clear();
-        bool enabled = true;
-        EXPECT_NO_THROW(enabled = command.isEnabled()) << command.name;
-        if (!probeRecord().procedures.empty()) {
-            EXPECT_FALSE(enabled) << command.name;
-        }
-        bool marked = true;
-        EXPECT_NO_THROW(marked = command.isMarked()) << command.name;
-        EXPECT_FALSE(marked) << command.name;
-        EXPECT_NO_THROW(command.execute()) << command.name;
+        expectFailedStates(command);
+        expectGuardedRun(command);
     }
-    // Choosing them, with the tools enabled and a document open: what ran
-    // ran guarded, and its tool's failure stayed there.
+    // Chosen with the tools enabled and a document open, every command runs
+    // and its tool's failure stays in the plug-in.
     services.geoToolEnabled = [] { return true; };
     services.identifyEnabled = [] { return true; };
     services.gpsEnabled = [] { return true; };
     openDocument();
     int ran = 0;
-    for (const GuardedCommand& command : commands) {
-        probeRecord().procedures.clear();
-        bool executed = false;
-        EXPECT_NO_THROW(executed = command.execute()) << command.name;
-        ran += executed ? 1 : 0;
-        if (executed) {
-            EXPECT_FALSE(probeRecord().procedures.empty()) << command.name << " ran unguarded";
-        }
-    }
+    for (const GuardedCommand& command : commands)
+        ran += expectGuardedRun(command) ? 1 : 0;
     EXPECT_GE(ran, 25);
     EXPECT_EQ(host::avAppModalDepth(), 0);
 }
@@ -316,22 +326,8 @@ TEST_F(GuardWalkTest, EveryMenuItemAndButtonAnswersItsFailureValueWhenItsBodyThr
     probeRecord().throws = true;
     int ran = 0;
     for (const GuardedCommand& command : everyCommand()) {
-        probeRecord().procedures.clear();
-        bool enabled = true;
-        EXPECT_NO_THROW(enabled = command.isEnabled()) << command.name;
-        if (!probeRecord().procedures.empty()) {
-            EXPECT_FALSE(enabled) << command.name;
-        }
-        bool marked = true;
-        EXPECT_NO_THROW(marked = command.isMarked()) << command.name;
-        EXPECT_FALSE(marked) << command.name;
-        probeRecord().procedures.clear();
-        bool executed = false;
-        EXPECT_NO_THROW(executed = command.execute()) << command.name;
-        ran += executed ? 1 : 0;
-        if (executed) {
-            EXPECT_FALSE(probeRecord().procedures.empty()) << command.name << " ran unguarded";
-        }
+        expectFailedStates(command);
+        ran += expectGuardedRun(command) ? 1 : 0;
     }
     // The items without a compute-enabled procedure ran their throwing bodies.
     EXPECT_GE(ran, 5);
