@@ -16,9 +16,10 @@ bool ShapeImpExp::exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& st
         ShpConverter converter;
         if (converter.createShapefiles(config, store))
             return true;
-        // The steps log their reasons; the user learns where it failed.
-        options.message = String::format(toolkit::translate("The shapefile set %s could not be written."),
-                                         config.outputPath(toolkit::Path(store.getSourcePath())).c_str());
+        // The steps log their reasons; the user learns where and why.
+        options.message = String::format(toolkit::translate("The shapefile set %s could not be written: %s"),
+                                         config.outputPath(toolkit::Path(store.getSourcePath())).c_str(),
+                                         converter.lastFailure().c_str());
         return false;
     });
 }

@@ -92,6 +92,9 @@ public:
     // error naming the file. Throws common::AdHocException when a text
     // cannot be expressed in the export encoding.
     bool createShapefiles(ExportConfig& config, twx::TwxStore& store);
+    // Why the last createShapefiles answered false, for the user; empty
+    // when it did not.
+    const toolkit::String& lastFailure() const { return failureReason; }
     // Called at each step of putting the files in place (for tests, which
     // change the folder between steps).
     toolkit::FileSetReplacement::StepHook fileStepHook;
@@ -121,12 +124,13 @@ public:
     void writePrj(const toolkit::String& path, const toolkit::String& srsText);
     // basePath + ".shm": its own name, then every file written.
     void writeManifest(const toolkit::String& basePath);
-    // Logs that the export failed, and why.
+    // Logs that the export failed, and why, and keeps the reason.
     void reportFailure(const toolkit::String& basePath, const char* reason);
     // Characters that cannot be in file names become "_".
     static toolkit::String cleanName(const toolkit::String& text);
     // The store being written; null during an import.
     twx::TwxStore* sourceStore = nullptr;
+    toolkit::String failureReason;
 
     // ---- Import steps (ShpImport.cpp) ------------------------------------------
     // Failures: a missing input or an invalid ".prj" beside it answers false

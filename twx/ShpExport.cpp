@@ -552,6 +552,7 @@ std::unique_ptr<TwixieCollection> emptyList(twx::TwxStore& store) {
 
 bool ShpConverter::createShapefiles(ExportConfig& exportConfig, twx::TwxStore& store) {
     config = &exportConfig;
+    failureReason.clear();
     sourceStore = &store;
     config->codePageName = codePageNameForCodec(config->encoding);
     const String basePath = basePathOf(*config);
@@ -622,8 +623,10 @@ bool ShpConverter::writeFiles(twx::TwxStore& store, const TwixieCollection& mark
             anyShapes = true;
         }
     }
-    if (config->flat && !anyShapes)
+    if (config->flat && !anyShapes) {
+        failureReason = toolkit::translate("there are no markups with a shape to write");
         return false;
+    }
 
     if (!config->flat)
         writeResourceFile(basePath, markups);
@@ -632,6 +635,7 @@ bool ShpConverter::writeFiles(twx::TwxStore& store, const TwixieCollection& mark
 }
 
 void ShpConverter::reportFailure(const String& basePath, const char* reason) {
+    failureReason = String(reason);
     const String message = String::format(toolkit::translate("The shapefile set %s could not be written: %s"),
                                           basePath.c_str(), reason);
     logger("createShapefiles")->error(message, __func__, __LINE__);

@@ -496,6 +496,7 @@ protected:
             converter.fileStepHook = hook;
             const bool exported = converter.createShapefiles(config, store_);
             std::ofstream(report_.pathOf("log")) << log.all();
+            std::ofstream(report_.pathOf("reason")) << converter.lastFailure().c_str();
             return exported ? 1 : 0;
         });
     }
@@ -511,6 +512,8 @@ protected:
         const size_t at = log.find(start);
         ASSERT_NE(at, std::string::npos) << label << "\n" << log;
         EXPECT_NE(log.find(folder_.path() + "/", at + start.size()), std::string::npos) << label << "\n" << log;
+        // The converter keeps the same reason for the message the user sees.
+        EXPECT_EQ(readFile(report_.pathOf("reason")).rfind(reason, 0), 0u) << label;
     }
 
     TwxStore store_;
