@@ -55,7 +55,8 @@ DocViewRecord& docViewRecord(AVPageView view) { return recordOf(view.impl, PageV
 
 void resetViews() {
     ViewsState& s = views();
-    for (auto& [serial, record] : s.open) {
+    for (auto& entry : s.open) {
+        auto& record = entry.second;
         if (s.module && record->window.native.window)
             s.module->destroyWindow(record->window.native, s.module->clientData);
         guardedRun([&] { pdPageRelease(record->pageView.page); });
