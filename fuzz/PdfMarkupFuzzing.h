@@ -9,6 +9,7 @@
 // had none, or a markup that its own identifier does not find.
 
 #include "fuzz/FuzzSupport.h"
+#include "geokit/GeoPage.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
