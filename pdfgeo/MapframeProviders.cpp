@@ -103,7 +103,9 @@ Mapframes IsoMapframeProvider::readMapframes(PdflGeoPage& page) const {
     const auto forms = geoFormXObjects(pageDict);
     const auto viewports = geoViewports(pageDict);
     Mapframes result;
-    for (const auto& [name, form] : forms) {
+    for (const auto& entry : forms) {
+        const auto& name = entry.first;
+        const auto& form = entry.second;
         readOne(result, std::make_unique<IsoMapframe>(&page, form), [&](PdflMapframe& mapframe) {
             static_cast<IsoMapframe&>(mapframe).readFormMeasure(name, form, hostPage);
         });
