@@ -7,7 +7,7 @@
 //
 // The process first moves into a network namespace of its own, with only a
 // loopback interface, so that a redirect to another host can reach nothing
-// whatever it names; a process that may not make one (it needs root) stops.
+// whatever it names; a process that may make none stops.
 //
 // A failed exchange throws AdHocException. A download saved must be a
 // plain file directly in the downloader's folder; the folder goes with the
@@ -51,8 +51,10 @@ constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 
 // A network namespace with only the loopback interface, up.
 void enterPrivateNetwork() {
-    if (::unshare(CLONE_NEWNET) != 0)
-        stop("cannot make a private network namespace (run as root)");
+    // Without root, a user namespace of its own gives the process the right
+    // to make the network namespace (the process is single-threaded here).
+    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        stop("cannot make a private network namespace");
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         stop("cannot make a socket");
