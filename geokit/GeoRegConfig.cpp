@@ -5,6 +5,7 @@
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
 #include "toolkit/Translate.h"
+#include "toolkit/files/ReplaceFile.h"
 
 #include <tinyxml.h>
 
@@ -85,47 +86,15 @@ void setNumber(TiXmlElement* element, const char* name, double value) {
 
 bool differsFromOne(double scale) { return std::fabs(scale - 1.0) > 1e-7; }
 
-// The permission bits a newly created file gets under the process's umask,
-// read without changing it.
-mode_t newFileMode() {
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-// Replaces the file with the bytes through a temporary file in the same
-// folder and a rename, so a failed write never leaves a truncated file.
+// Replaces the file with the bytes only once they are all written, so a
+// failed write never leaves a truncated file.
 bool writeReplacing(const String& target, const std::string& bytes) {
-    const std::string path = target.toStdString();
-    std::string temp = path.substr(0, path.rfind('/') + 1) + ".georegXXXXXX";
-    const int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0)
+    try {
+        toolkit::replaceFileContents(target, bytes.data(), bytes.size());
+    } catch (const toolkit::FileReplaceError&) {
         return false;
-    struct stat existing;
-    const mode_t mode = stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-    bool written = fchmod(fd, mode) == 0;
-    for (size_t done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? size_t(n) : 0;
     }
-    written = ::close(fd) == 0 && written;
-    if (written && std::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    return true;
 }
 
 } // namespace

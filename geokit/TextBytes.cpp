@@ -6,27 +6,14 @@
 
 namespace vantorel::geokit::textbytes {
 
-namespace {
-
-bool isValidUtf8(const unsigned char* p, const unsigned char* end) {
-    while (p < end) {
-        const int n = toolkit::utf8::validLength(p, end);
-        if (n == 0)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
-} // namespace
-
 std::string utf8OrLatin1(const char* text) {
     if (!text)
         return std::string();
-    const auto* begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = begin + std::strlen(text);
-    if (isValidUtf8(begin, end))
+    const size_t length = std::strlen(text);
+    if (toolkit::utf8::isValid(text, length))
         return std::string(text);
+    const auto* begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = begin + length;
     std::string out;
     for (const unsigned char* p = begin; p < end; ++p)
         appendUtf8(out, *p);

@@ -55,7 +55,6 @@ DocViewRecord& docViewRecord(AVPageView view) { return recordOf(view.impl, PageV
 
 void resetViews() {
     ViewsState& s = views();
-    // Not a structured binding: clang 14 lets no lambda capture one.
     for (auto& entry : s.open) {
         auto& record = entry.second;
         if (s.module && record->window.native.window)
@@ -119,8 +118,9 @@ void destroyNativeWindow(WindowRecord& window) {
     window.native = NativeWindow{};
 }
 
-int width(const AVDevRect& r) { return r.right - r.left; }
-int height(const AVDevRect& r) { return r.bottom - r.top; }
+// Wide enough for any frame a caller may ask for.
+std::int64_t width(const AVDevRect& r) { return std::int64_t(r.right) - r.left; }
+std::int64_t height(const AVDevRect& r) { return std::int64_t(r.bottom) - r.top; }
 
 // Records a new frame: a view's page view follows its size; the window
 // hook hears of the move and of the resize.
@@ -131,7 +131,7 @@ void frameChanged(WindowRecord& window, const AVDevRect& frame) {
     const bool resized = width(old) != width(frame) || height(old) != height(frame);
     if (resized)
         if (DocViewRecord* view = viewOfWindow(window))
-            resizePageView(*view, width(frame), height(frame));
+            resizePageView(*view, static_cast<int>(width(frame)), static_cast<int>(height(frame)));
     void* native = window.native.window;
     if (moved)
         avRaiseWindowChange(native, WindowChange::Move, frame);
@@ -247,7 +247,8 @@ void avWindowSetEnabled(AVWindow window, bool enabled) {
 bool avWindowIsEnabled(AVWindow window) { return windowRecord(window).state.enabled; }
 
 void avWindowSetFrame(AVWindow window, const AVDevRect& frame) {
-    if (width(frame) < 1 || height(frame) < 1)
+    // A page view's size is an int, as the window's frame is.
+    if (width(frame) < 1 || height(frame) < 1 || width(frame) > INT32_MAX || height(frame) > INT32_MAX)
         raiseError(errors::BadParameter, "(window frame)");
     WindowRecord& w = windowRecord(window);
     if (views().module && w.native.window) {
@@ -272,10 +273,15 @@ const std::string& avWindowGetTitle(AVWindow window) { return windowRecord(windo
 void* avWindowGetNativeHandle(AVWindow window) { return windowRecord(window).native.window; }
 
 void detail::resizeViewWindow(DocViewRecord& record, int width, int height) {
-    AVDevRect frame = record.window.state.frame;
-    frame.right = frame.left + width;
-    frame.bottom = frame.top + height;
-    avWindowSetFrame(windowHandle(record), frame);
+    const AVDevRect& frame = record.window.state.frame;
+    avWindowSetFrame(windowHandle(record), frameOfSize(frame.left, frame.top, width, height));
+}
+
+AVDevRect detail::frameOfSize(int left, int top, std::int64_t width, std::int64_t height) {
+    const std::int64_t right = left + width, bottom = top + height;
+    if (right < INT32_MIN || right > INT32_MAX || bottom < INT32_MIN || bottom > INT32_MAX)
+        raiseError(errors::BadParameter, "(window frame beyond the screen's range)");
+    return AVDevRect{left, top, static_cast<int>(right), static_cast<int>(bottom)};
 }
 
 // ---- The window module seam ---------------------------------------------------
@@ -315,8 +321,8 @@ WindowRecord* windowOfNative(void* native) {
 void windowMoved(void* window, const AVDevRect& frame) {
     if (WindowRecord* w = windowOfNative(window)) {
         AVDevRect moved = w->state.frame;
-        moved.right = frame.left + width(moved);
-        moved.bottom = frame.top + height(moved);
+        moved.right = frame.left + static_cast<int>(width(moved));
+        moved.bottom = frame.top + static_cast<int>(height(moved));
         moved.left = frame.left;
         moved.top = frame.top;
         frameChanged(*w, moved);

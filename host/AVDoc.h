@@ -73,7 +73,8 @@ void avWindowSetEnabled(AVWindow window, bool enabled);  // new windows are enab
 bool avWindowIsEnabled(AVWindow window);
 // The frame in screen pixels. A view's window frame is as large as its page
 // view's aperture: setting it resizes the page view, and resizing the page
-// view resizes it. Raises errors::BadParameter for a frame below 1 x 1.
+// view resizes it. Raises errors::BadParameter for a frame below 1 x 1, or
+// one wider or higher than the int range holds.
 void avWindowSetFrame(AVWindow window, const AVDevRect& frame);
 AVDevRect avWindowGetFrame(AVWindow window);
 void avWindowSetTitle(AVWindow window, const std::string& title);  // a view's window starts with the file's name

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace host {
 
@@ -26,7 +27,19 @@ Mapping mappingOf(DocViewRecord& r) {
                    z * fixedToDouble(m.v) - r.pageView.scrollY};
 }
 
-int roundToPixel(double value) { return static_cast<int>(std::floor(value + 0.5)); }
+// Device coordinates are ints: beyond their range they saturate, as fixed
+// numbers do, rather than overflow.
+int saturatedPixel(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int>(value);
+}
+
+int roundToPixel(double value) { return saturatedPixel(std::floor(value + 0.5)); }
 
 AVDevPoint toDevice(const Mapping& m, double x, double y) {
     return AVDevPoint{roundToPixel(m.a * x + m.c * y + m.h), roundToPixel(m.b * x + m.d * y + m.v)};
@@ -171,8 +184,8 @@ ZoomType avPageViewGetZoomType(AVPageView view) { return docViewRecord(view).pag
 
 void avPageViewScrollTo(AVPageView view, int x, int y) {
     DocViewRecord& r = docViewRecord(view);
-    r.pageView.scrollX += x;
-    r.pageView.scrollY += y;
+    r.pageView.scrollX = saturatedPixel(static_cast<double>(r.pageView.scrollX) + x);
+    r.pageView.scrollY = saturatedPixel(static_cast<double>(r.pageView.scrollY) + y);
     invalidateAll(r);
 }
 

@@ -66,7 +66,9 @@ ZoomType avPageViewGetZoomType(AVPageView view);
 
 // Makes device point (x, y) the aperture's top-left: the scroll position
 // grows by (x, y). So scrolling to "device point - half the aperture"
-// centres that point. Invalidates the whole aperture.
+// centres that point. Invalidates the whole aperture. The position stays
+// within the int range (it saturates), as do the device coordinates that
+// the conversions below answer.
 void avPageViewScrollTo(AVPageView view, int x, int y);
 AVDevPoint avPageViewGetScroll(AVPageView view);
 

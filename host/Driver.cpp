@@ -6,6 +6,7 @@
 #include "host/DocImpl.h"
 #include "host/Error.h"
 #include "host/FileSys.h"
+#include "host/ViewsImpl.h"
 
 #include <utility>
 
@@ -62,7 +63,8 @@ void resize(AVDoc view, int width, int height) { avPageViewResize(pageView(view)
 void moveWindow(AVDoc view, int left, int top) {
     const AVWindow window = avDocGetWindow(view);
     const AVDevRect frame = avWindowGetFrame(window);
-    avWindowSetFrame(window, AVDevRect{left, top, left + frame.right - frame.left, top + frame.bottom - frame.top});
+    avWindowSetFrame(window, detail::frameOfSize(left, top, std::int64_t(frame.right) - frame.left,
+                                                 std::int64_t(frame.bottom) - frame.top));
 }
 
 bool moveCursor(AVDoc view, int x, int y) {

@@ -25,6 +25,7 @@ const std::unordered_map<std::int32_t, const char*>& texts() {
         {errors::UnknownPathType, "The path type is not known to the file system."},
         {errors::FileRemove, "The file cannot be removed."},
         {errors::FileSystemUnknown, "The file system is not known."},
+        {errors::FileExists, "The file exists already."},
         {errors::ObjectKind, "The object is not of the expected kind."},
         {errors::ObjectRange, "The index is out of range."},
         {errors::ObjectDocument, "The object belongs to another document."},

@@ -101,7 +101,12 @@ public:
             flags |= O_CREAT;
         if (writing && (mode & OpenTruncate))
             flags |= O_TRUNC;
+        const bool exclusive = writing && (mode & OpenCreate) && (mode & OpenExclusive);
+        if (exclusive)
+            flags |= O_EXCL;
         const int fd = ::open(text.c_str(), flags, 0666);
+        if (fd < 0 && exclusive && errno == EEXIST)
+            raiseError(errors::FileExists, text);
         if (fd < 0)
             raiseError(errno == ENOENT ? errors::FileNotFound : errors::FileOpen, text);
         struct stat st;
@@ -295,6 +300,76 @@ Path pathFromText(IFileSys& fileSys, const std::string& utf8) {
     } catch (...) {
         textDestroy(text);
         throw;
+    }
+}
+
+namespace {
+
+// A new, empty temporary file beside target, made exclusively so that two
+// writers (or a file planted under the name) never share it; raises when
+// none can be made.
+Path createTemporaryBeside(IFileSys& fs, const std::string& target, File& out) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.hst-save-%ld-%u.tmp", static_cast<long>(::getpid()),
+                      counter.fetch_add(1));
+        Path candidate = pathFromText(fs, folder + name);
+        try {
+            out = fs.open(candidate, OpenWrite | OpenCreate | OpenExclusive);
+            return candidate;
+        } catch (const Error& e) {
+            fs.releasePath(candidate);
+            if (e.code() != errors::FileExists)
+                throw;
+        }
+    }
+    raiseError(errors::FileExists, folder + "/.hst-save-*.tmp");
+}
+
+// Flushes the folder's entries (the rename) to disk; file systems that
+// cannot flush a folder are taken as flushed.
+void flushFolderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        raiseError(errors::FileWrite, folder);
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    if (!flushed)
+        raiseError(errors::FileWrite, folder);
+}
+
+} // namespace
+
+void replaceFileWhole(Path path, const std::string& bytes) {
+    IFileSys& fs = pathFileSys(path);
+    const std::string target = fs.displayText(path);
+    Path temp;
+    try {
+        File out;
+        temp = createTemporaryBeside(fs, target, out);
+        try {
+            fs.write(out, bytes.data(), bytes.size());
+            fs.flush(out);
+        } catch (...) {
+            guardedRun([&] { fs.close(out); });
+            throw;
+        }
+        fs.close(out);
+        fs.rename(temp, path);
+        fs.releasePath(temp);
+        temp = Path{};
+        flushFolderOf(target);
+    } catch (const Error& e) {
+        if (temp) {
+            guardedRun([&] { fs.remove(temp); });
+            fs.releasePath(temp);
+        }
+        raiseError(errors::DocumentSave, e.what());
     }
 }
 

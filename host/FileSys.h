@@ -27,6 +27,8 @@ enum OpenMode : unsigned {
     OpenWrite = 2,
     OpenCreate = 4,    // with OpenWrite: make the file when it is missing
     OpenTruncate = 8,  // with OpenWrite: empty an existing file
+    OpenExclusive = 16,  // with OpenWrite and OpenCreate: raise errors::FileExists when the
+                         // path names anything already (a dangling link too)
 };
 
 // The path type whose path text is a text object holding the path.
@@ -115,5 +117,14 @@ IFileSys& pathFileSys(Path path);
 // that forward to it.
 std::string pathText(Path path);  // UTF-8 path text of a path
 Path pathFromText(IFileSys& fileSys, const std::string& utf8);
+
+// Replaces the file at path, through path's file system, with one holding
+// bytes, so that path names either the old file or the whole new one: a
+// temporary file beside it is created exclusively (never one another writer
+// made), written and flushed to disk, renamed over path, and then the folder
+// is flushed too. On any failure the temporary file is removed, an existing
+// file at path is left as it was, and errors::DocumentSave is raised with
+// the failure's text. Safe to call from several threads at once.
+void replaceFileWhole(Path path, const std::string& bytes);
 
 } // namespace host

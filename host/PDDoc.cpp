@@ -239,40 +239,7 @@ Notification docNotification(NotifySelector selector, DocImpl& doc) {
 void writeDocumentFile(DocImpl& d, Path path) {
     IFileSys& fs = pathFileSys(path);
     const std::string target = fs.displayText(path);
-    const std::string written = writeDocument(d);
-    // A temporary file beside the target, renamed over it once complete.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    Path temp;
-    for (unsigned attempt = 0; !temp; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.hst-save-%ld-%u.tmp", static_cast<long>(::getpid()), attempt);
-        Path candidate = pathFromText(fs, folder + name);
-        File probe = guardedCall<File>([&] { return fs.open(candidate, OpenRead); }, File{});
-        if (!probe) {
-            temp = candidate;
-        } else {
-            fs.close(probe);
-            fs.releasePath(candidate);
-        }
-    }
-    try {
-        File out = fs.open(temp, OpenWrite | OpenCreate | OpenTruncate);
-        try {
-            fs.write(out, written.data(), written.size());
-            fs.flush(out);
-        } catch (...) {
-            fs.close(out);
-            throw;
-        }
-        fs.close(out);
-        fs.rename(temp, path);
-    } catch (const Error& e) {
-        guardedRun([&] { fs.remove(temp); });
-        fs.releasePath(temp);
-        raiseError(errors::DocumentSave, e.what());
-    }
-    fs.releasePath(temp);
+    replaceFileWhole(path, writeDocument(d));
     d.path = target;
     d.fileRecord = fileRecord(fs, target);
     d.flags &= ~DocNeedsSave;
@@ -348,8 +315,13 @@ PDPage pdDocAcquirePage(PDDoc doc, int index) {
 }
 
 void pdPageRelease(PDPage page) {
-    if (page)
-        --pageImpl(page).references;  // the record stays until the document closes
+    if (!page)
+        return;
+    PageImpl& p = pageImpl(page);
+    // A release without its acquire would let a later holder's page go.
+    if (p.references <= 0)
+        raiseError(errors::BadParameter, "(page released more often than acquired)");
+    --p.references;  // the record stays until the document closes
 }
 
 int pdDocPageNumberOf(PDDoc doc, CosObj pageDict) {

@@ -76,7 +76,8 @@ void pdDocSave(PDDoc doc, Path path);
 // Pages. The count comes from walking the page tree, never from /Count.
 int pdDocPageCount(PDDoc doc);
 PDPage pdDocAcquirePage(PDDoc doc, int index);  // raises errors::PageRange
-void pdPageRelease(PDPage page);                // null is ignored
+void pdPageRelease(PDPage page);                // null is ignored; raises errors::BadParameter
+                                                // for a page not acquired
 // The 0-based number of a page dictionary in its document; -1 when the
 // object is not one of the document's pages.
 int pdDocPageNumberOf(PDDoc doc, CosObj pageDict);

@@ -74,6 +74,9 @@ void resizePageView(DocViewRecord& record, int width, int height);
 // Resizes the view's window (top-left kept) and so its page view, as
 // avWindowSetFrame does.
 void resizeViewWindow(DocViewRecord& record, int width, int height);
+// The frame of that size with that top-left corner; raises
+// errors::BadParameter when its other corner lies beyond the int range.
+AVDevRect frameOfSize(int left, int top, std::int64_t width, std::int64_t height);
 // Refits the zoom of the fit zoom types to the aperture and the page shown.
 void refitZoom(DocViewRecord& record);
 

@@ -103,7 +103,6 @@ Mapframes IsoMapframeProvider::readMapframes(PdflGeoPage& page) const {
     const auto forms = geoFormXObjects(pageDict);
     const auto viewports = geoViewports(pageDict);
     Mapframes result;
-    // Not a structured binding: clang 14 lets no lambda capture one.
     for (const auto& entry : forms) {
         const auto& name = entry.first;
         const auto& form = entry.second;

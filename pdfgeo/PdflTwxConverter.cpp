@@ -17,6 +17,7 @@
 #include "pdfgeo/StampCatalog.h"
 #include "toolkit/OptionSet.h"
 #include "toolkit/StringVec.h"
+#include "toolkit/Translate.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
 #include "toolkit/files/Splitter.h"
@@ -433,7 +434,10 @@ String PdflTwxConverter::optionsHelp() const {
            "(largest)\r\n";
 }
 
-bool PdflTwxConverter::exportStore(twx::TwxExporter::Opts&, TwxStore&) { return false; }
+bool PdflTwxConverter::exportStore(twx::TwxExporter::Opts& options, TwxStore&) {
+    options.message = toolkit::translate("Markups are written to a PDF document one by one, on a map frame's page.");
+    return false;
+}
 
 bool PdflTwxConverter::canExport(twx::TwxExporter::Opts&) { return false; }
 
@@ -447,27 +451,47 @@ String PdflTwxConverter::getDescription() const { return "PDFL-based PDF Importe
 String PdflTwxConverter::getFormatName() const { return "PDF"; }
 
 bool PdflTwxConverter::import(twx::TwxImporter::Opts& options, TwxStore& store) {
+    return twx::answerFailureInstead(options.message, "The PDF markups could not be read: ",
+                                     [&] { return readDocument(options, store); });
+}
+
+bool PdflTwxConverter::readDocument(twx::TwxImporter::Opts& options, TwxStore& store) {
     const ImporterOpts opts(options);
-    if (!opts.document || !opts.document->hostDocument())
+    if (!opts.document || !opts.document->hostDocument()) {
+        options.message = toolkit::translate("No open PDF document to read the markups from.");
         return false;
+    }
     const host::PDDoc doc = opts.document->hostDocument();
     const bool neededSave = (host::pdDocFlags(doc) & host::DocNeedsSave) != 0;
+    // Reading writes identifiers back; the document keeps its saved state
+    // however the read ends.
+    struct SavedState {
+        host::PDDoc doc;
+        bool neededSave;
+        ~SavedState() {
+            if (!neededSave)
+                host::guardedRun([&] { host::pdDocClearFlags(doc, host::DocNeedsSave); });
+        }
+    } savedState{doc, neededSave};
     const host::CosDoc cos = host::pdDocCosDoc(doc);
     const host::CosObj catalog = host::cosDocRoot(cos);
     if (pdflkit::hasInfoDict(catalog)) {
         const host::CosObj info = pdflkit::getInfoDict(cos, catalog, true);
-        if (host::cosIsNull(info) || !importEmbeddedStore(info, catalog, store))
+        if (host::cosIsNull(info)) {
+            options.message = toolkit::translate("The PDF document's information record cannot be read.");
+            return false;
+        }
+        if (!importEmbeddedStore(info, catalog, store, options.message))
             return false;
     }
     const int pages = host::pdDocPageCount(doc);
     for (int index = 0; index < pages; ++index)
         importToPage(store, index, *opts.document, opts.referenceStore, opts.allAnnotations);
-    if (!neededSave)
-        host::pdDocClearFlags(doc, host::DocNeedsSave);
     return true;
 }
 
-bool PdflTwxConverter::importEmbeddedStore(host::CosObj info, host::CosObj catalog, TwxStore& store) {
+bool PdflTwxConverter::importEmbeddedStore(host::CosObj info, host::CosObj catalog, TwxStore& store,
+                                           String& message) {
     const host::CosObj stored = dictGet(info, "TWX");
     if (host::cosIsNull(stored))
         return true;
@@ -478,17 +502,18 @@ bool PdflTwxConverter::importEmbeddedStore(host::CosObj info, host::CosObj catal
     const std::vector<String> files = extractEmbeddedFiles(catalog, folder.path());
     twx::TwxImporter::Opts twxOptions{toolkit::Path(storePath), String("twx")};
     twx::TwxImporter* importer = twx::findImporterByName("twx");
-    if (!importer)
-        return false;
-    try {
-        if (!importer->importStore(twxOptions, store))
-            return false;
-        keepEmbeddedResources(store, storePath, files);
-        return true;
-    } catch (const std::exception& e) {
-        toolkit::Logger::root()->warning(String(e.what()), "PdflTwxConverter::import", __LINE__);
+    if (!importer) {
+        message = toolkit::translate("No reader of the store embedded in the PDF document is registered.");
         return false;
     }
+    if (!importer->importStore(twxOptions, store)) {
+        message = String(toolkit::translate("The store embedded in the PDF document cannot be read: ")) +
+                  twxOptions.message;
+        toolkit::Logger::root()->warning(message, "PdflTwxConverter::import", __LINE__);
+        return false;
+    }
+    keepEmbeddedResources(store, storePath, files);
+    return true;
 }
 
 void PdflTwxConverter::importToPage(TwxStore& store, int pageIndex, PdflGeoDoc& document, TwxStore* referenceStore,

@@ -94,7 +94,8 @@ public:
 
     // --- Exporter ----------------------------------------------------------
     // The general export road is not served: markups reach a PDF one by one,
-    // on the page of a chosen map frame. Both answer false.
+    // on the page of a chosen map frame. Both answer false (exportStore with
+    // a message saying so).
     bool exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& store) override;
     bool canExport(twx::TwxExporter::Opts& options) override;
     // Writes one markup onto the map frame's page (PdflAnnotWriter does the
@@ -105,9 +106,12 @@ public:
     // --- Importer ----------------------------------------------------------
 
     // The embedded store first (through the registered "twx" importer),
-    // then every page in order. False when the options carry no open
-    // document, when the catalog's info record cannot be had, or when the
-    // embedded store cannot be read; no page is read then.
+    // then every page in order. Never throws: false, with the reason in the
+    // options' message, when the options carry no open document, when the
+    // catalog's info record cannot be had, when the embedded store cannot be
+    // read (no page is read then) or when the host raises an error; what was
+    // read before the failure stays in the store (the document's cache keeps
+    // a partly read store). The document keeps its saved state either way.
     bool import(twx::TwxImporter::Opts& options, twx::TwxStore& store);
     bool importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) override;
     // The options name a document that opened without an error.
@@ -155,7 +159,11 @@ public:
 private:
     // Reads the catalog record's "TWX" stream and the embedded files into
     // a temporary folder and imports that store.
-    static bool importEmbeddedStore(host::CosObj info, host::CosObj catalog, twx::TwxStore& store);
+    // False with the reason in message.
+    static bool importEmbeddedStore(host::CosObj info, host::CosObj catalog, twx::TwxStore& store,
+                                    toolkit::String& message);
+    // import's work; host errors pass through.
+    bool readDocument(twx::TwxImporter::Opts& options, twx::TwxStore& store);
 
     twx::TwxCollection<toolkit::String> fileTypes_;
 };

@@ -84,25 +84,26 @@ void collectLeafNames(host::CosObj node, std::vector<StampNameRecord>& records) 
     }
 }
 
-// path holds the nodes from the root down to node, node included.
-void collectNamesBelow(host::CosObj node, std::vector<host::CosObj>& path,
+// depth counts the nodes from the root down to node, node included; read
+// holds every node read so far, so that a kid listed in several places (or
+// above itself) is read once. A node too deep to read here stays unread, so
+// that a shallower place may read it.
+void collectNamesBelow(host::CosObj node, int depth, std::set<host::CosObj>& read,
                        std::vector<StampNameRecord>& records) {
     host::CosObj kids = host::cosDictGet(node, "Kids");
-    if (host::cosType(kids) != host::CosType::Array) {
+    const bool isLeaf = host::cosType(kids) != host::CosType::Array;
+    if (!isLeaf && depth > kMaxNameTreeDepth)
+        return;
+    read.insert(node);
+    if (isLeaf) {
         collectLeafNames(node, records);
         return;
     }
-    if (static_cast<int>(path.size()) > kMaxNameTreeDepth)
-        return;
     const std::size_t count = host::cosArrayLength(kids);
     for (std::size_t i = 0; i < count; ++i) {
         host::CosObj kid = host::cosArrayGet(kids, i);
-        if (host::cosType(kid) != host::CosType::Dict ||
-            std::find(path.begin(), path.end(), kid) != path.end())
-            continue;
-        path.push_back(kid);
-        collectNamesBelow(kid, path, records);
-        path.pop_back();
+        if (host::cosType(kid) == host::CosType::Dict && read.count(kid) == 0)
+            collectNamesBelow(kid, depth + 1, read, records);
     }
 }
 
@@ -198,8 +199,8 @@ void addStampFile(const String& path, StampCatalog& catalog) {
 }
 
 void collectStampNames(host::CosObj node, std::vector<StampNameRecord>& records) {
-    std::vector<host::CosObj> path{node};
-    collectNamesBelow(node, path, records);
+    std::set<host::CosObj> read;
+    collectNamesBelow(node, 1, read, records);
 }
 
 void addStampEntries(const StampCatalogEntry& entryTemplate, std::vector<StampNameRecord>& records,

@@ -64,10 +64,11 @@ void walkStampSubfolders(const toolkit::String& folder, StampCatalog& catalog);
 // Appends the stamps of one PDF; nothing when it cannot be read whole.
 void addStampFile(const toolkit::String& path, StampCatalog& catalog);
 // Appends the named pages of a name-tree node: through its "Kids" only when
-// it has them, else its own "Names" pairs whose key has a text. A kid that is
-// already on the path from the root, or one deeper than 64 levels, is not
-// read, so that a tree referring back to itself ends. Host errors pass
-// through.
+// it has them, else its own "Names" pairs whose key has a text. A kid that
+// was read already (it is on the path from the root, or listed elsewhere in
+// the tree too), or one deeper than 64 levels, is not read, so that a tree
+// referring back to itself ends and one sharing its kids is read once.
+// Host errors pass through.
 void collectStampNames(host::CosObj node, std::vector<StampNameRecord>& records);
 // Appends a copy of the template per record whose name holds a '=' (name
 // before it, label after it), by ascending page and, for equal pages, in

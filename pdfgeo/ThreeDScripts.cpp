@@ -10,6 +10,7 @@
 #include "toolkit/UtfSeq.h"
 #include "toolkit/Uuid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -334,6 +335,29 @@ host::CosObj install3dAnnotScripts(host::PDDoc doc, host::CosObj annot) {
     return previous;
 }
 
+namespace {
+
+// Puts the value under key into a name tree leaf's "Names" array, whose
+// keys readers binary-search: in key order (bytes compared), after the
+// entries of an equal key (each call adds an entry, and each removal takes
+// one out again).
+void putNameTreeEntry(host::CosObj entries, const std::string& key, host::CosObj value, host::CosDoc cosDoc) {
+    const std::size_t length = host::cosArrayLength(entries);
+    std::size_t at = 0;
+    for (; at + 1 < length; at += 2) {
+        const host::CosObj entryKey = host::cosArrayGet(entries, at);
+        if (host::cosType(entryKey) != host::CosType::String)
+            continue;
+        if (host::cosStringValue(entryKey) > key)
+            break;
+    }
+    at = std::min(at, length);
+    host::cosArrayInsert(entries, at, host::cosNewString(cosDoc, false, key));
+    host::cosArrayInsert(entries, at + 1, value);
+}
+
+} // namespace
+
 void addDoc3dScript(host::PDDoc doc) {
     host::guardedRun([&] {
         if (!hasThreeDAnnotation(doc))
@@ -350,8 +374,7 @@ void addDoc3dScript(host::PDDoc doc) {
         const host::CosObj action = host::cosNewDict(cosDoc, true, 2);
         host::cosDictPut(action, "JS", pdflkit::newCosString(script, cosDoc));
         host::cosDictPut(action, "S", host::cosNewName(cosDoc, false, host::atomFromString("JavaScript")));
-        host::cosArrayInsert(entries, 0, host::cosNewString(cosDoc, false, kDocScriptName));
-        host::cosArrayInsert(entries, 1, action);
+        putNameTreeEntry(entries, kDocScriptName, action, cosDoc);
     });
 }
 

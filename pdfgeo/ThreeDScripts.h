@@ -53,8 +53,9 @@ void appendLabelVariable(toolkit::String& script, const toolkit::String& label, 
 // OnInstantiate stream, or the null object when there was none.
 host::CosObj install3dAnnotScripts(host::PDDoc doc, host::CosObj annot);
 
-// Inserts the document-level script entry at the front of the JavaScript
-// name tree, once per call, in documents that hold a 3-D annotation.
+// Adds the document-level script entry to the JavaScript name tree of a
+// document that holds a 3-D annotation, once per call, in key order among
+// the tree's entries (after entries of the same name).
 void addDoc3dScript(host::PDDoc doc);
 // Removes the first document-level script entry again.
 void removeDoc3dScript(host::PDDoc doc);

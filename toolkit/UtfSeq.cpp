@@ -180,6 +180,28 @@ uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsi
     return count;
 }
 
+bool isValid(const char* text, size_t n) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* stop = nullptr;
+    countValid(begin, begin + n, stop);
+    return stop == begin + n;
+}
+
+size_t cutLength(const char* text, size_t n, size_t maxBytes) {
+    if (maxBytes >= n)
+        return n;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // A sequence split at maxBytes has a continuation byte there and its
+    // lead at most three bytes before.
+    size_t start = maxBytes;
+    while (start > 0 && maxBytes - start < 3 && isContinuation(bytes[start]))
+        --start;
+    if (start == maxBytes || isContinuation(bytes[start]))
+        return maxBytes;
+    const size_t length = size_t(validLength(bytes + start, bytes + n));
+    return start + length > maxBytes ? start : maxBytes;
+}
+
 } // namespace utf8
 
 namespace {

@@ -45,6 +45,14 @@ uint32_t decode(const unsigned char* p, const unsigned char* end, int& length);
 // Counts the valid sequences of [p, end) and stops at the first spot where
 // none starts; stop receives that spot (end when all is valid).
 uint32_t countValid(const unsigned char* p, const unsigned char* end, const unsigned char*& stop);
+// Whether all n bytes form valid sequences: no stray continuation byte,
+// truncated sequence, overlong form, surrogate or code point above 0x10FFFF.
+bool isValid(const char* text, size_t n);
+// Where to cut the n bytes of text so that at most maxBytes remain and no
+// valid sequence is split: maxBytes (n when maxBytes >= n), or the start of
+// the valid sequence that would be split there. Bytes that belong to no
+// valid sequence count one by one, so invalid text is cut at maxBytes.
+size_t cutLength(const char* text, size_t n, size_t maxBytes);
 // Bytes a forward walk steps over at a lead byte: its sequence length, and
 // 1 for a byte that starts no sequence.
 inline int stepLength(unsigned char lead) {

@@ -274,20 +274,24 @@ GpxTwxConverter::GpxTwxConverter() = default;
 GpxTwxConverter::~GpxTwxConverter() = default;
 
 bool GpxTwxConverter::importStore(Opts& options, TwxStore& store) {
-    const String path = options.source.text();
-    TiXmlDocument document;
-    const TiXmlElement* root = nullptr;
-    if (toolkit::TiXmlLoad::fromFile(document, path))
-        root = document.RootElement();
-    if (!root) {
-        options.message = document.Error() ? refusal(document, path)
-                                                   : String::format(translate("The GPX file %s holds no element."),
-                                                                    path.c_str());
+    const bool read = answerFailureInstead(options.message, "The GPX file could not be imported: ", [&] {
+        const String path = options.source.text();
+        TiXmlDocument document;
+        const TiXmlElement* root = nullptr;
+        if (toolkit::TiXmlLoad::fromFile(document, path))
+            root = document.RootElement();
+        if (!root) {
+            options.message = document.Error() ? refusal(document, path)
+                                               : String::format(translate("The GPX file %s holds no element."),
+                                                                path.c_str());
+            return false;
+        }
+        GpxImportRun(store, *root).run();
+        return true;
+    });
+    if (!read)
         toolkit::Logger::get(kGpxLoggerName)->warning(options.message, __func__, __LINE__);
-        return false;
-    }
-    GpxImportRun(store, *root).run();
-    return true;
+    return read;
 }
 
 bool GpxTwxConverter::canImport(Opts& options) {

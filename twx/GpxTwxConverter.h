@@ -18,12 +18,12 @@
 // base repairs them (ill-formed UTF-8 becomes U+FFFD, see TiXmlLoad.h);
 // no external entity or document type is ever fetched or expanded.
 //
-// Failures: a file that cannot be read or is not well-formed XML is
-// refused: importStore returns false with a translated text in the
-// options' message, logs it as a warning of "Twx.Converter.Gpx", and
-// leaves the store unchanged. Exceptions of the store operations pass
-// through importStore; the import's folder is then taken out of the store
-// again with every markup in it.
+// Failures: importStore never throws. A file that cannot be read or is not
+// well-formed XML is refused: importStore returns false with a translated
+// text in the options' message, logs it as a warning of
+// "Twx.Converter.Gpx", and leaves the store unchanged. When a store
+// operation throws, the import's folder is taken out of the store again
+// with every markup in it and importStore answers false in the same way.
 //
 // Threads: no state of its own; the store is changed on the caller's
 // thread without taking the store's lock.

@@ -1,7 +1,9 @@
 #include "twx/PackageManifest.h"
 
+#include "toolkit/UtfSeq.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/xml/XmlDoc.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
@@ -30,40 +32,18 @@ namespace {
 // U+E000-U+FFFD and U+10000-U+10FFFF. A control character written as a
 // reference ("&#1;") would still make the file malformed XML.
 bool isXmlText(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        unsigned length;
-        uint32_t code;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-        } else {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p < end) {
+        if (toolkit::utf8::validLength(p, end) == 0)
             return false;
-        }
-        if (bytes.size() - i < length)
-            return false;
-        for (unsigned k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        int length = 0;
+        const uint32_t code = toolkit::utf8::decodeValid(p, length);
         const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (overlong || !allowed)
+                             (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+        if (!allowed)
             return false;
-        i += length;
+        p += length;
     }
     return true;
 }
@@ -131,18 +111,6 @@ bool namedFilesAreTrusted(const PackageManifest& record, const String& manifestP
            packagedFileIsTrusted(record.twx, realFolder);
 }
 
-// Writes every byte of text to path; throws when the file cannot be made
-// or does not take them all.
-void writeAllBytes(const String& path, const std::string& text) {
-    FILE* file = toolkit::openFile(path, "wb");
-    if (!file)
-        throw TwxException("Cannot create " + path);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw TwxException("Cannot write " + path);
-}
-
 } // namespace
 
 const String& manifestFileName() {
@@ -173,10 +141,8 @@ bool writePackageManifest(const String& folder, const String& archive, const Str
         return false;
     const String target = toolkit::resolvePath(manifestFileName(), folder);
     try {
-        replaceFileWhenWhole(target, [&text](const String& temporary) { writeAllBytes(temporary, text); });
-    } catch (const TwxException&) {
-        return false;
-    } catch (const std::exception&) {
+        toolkit::replaceFileContents(target, text.data(), text.size());
+    } catch (const toolkit::FileReplaceError&) {
         return false;
     }
     return true;

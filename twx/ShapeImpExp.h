@@ -3,6 +3,12 @@
 // with their tables, and shapefile sets (ours, plain ones from other tools,
 // zipped ones) read back. The work is done by ShpConverter.
 //
+// Failures: importStore and exportStore never throw; they answer false with
+// the reason in the options' message (a text that cannot be decoded or
+// encoded, a markup the store refuses, a missing or unreadable file). An
+// export replaces the files of an earlier one only when whole; an import
+// keeps the markups it added before the failure.
+//
 // Threads: no state but the extension list; runs on the caller's thread.
 
 #include "toolkit/String.h"
@@ -19,8 +25,11 @@ public:
     // ---- Reading (ShapeImport.cpp) ---------------------------------------------
     bool importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) override;
     bool canImport(twx::TwxImporter::Opts& options) override;
+    // importStore's work; throws what the import steps throw.
+    bool readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store);
 
     // ---- Writing (ShapeExport.cpp) ---------------------------------------------
+    // Writes the store's shapefile sets into the options' folder.
     bool exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& store) override;
     // True when the format key is exactly "shm" or "shp"; it then becomes
     // "shp".

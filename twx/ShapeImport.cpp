@@ -5,6 +5,7 @@
 #include "twx/ShpConverter.h"
 #include "twx/TwxFiles.h"
 
+#include "toolkit/Translate.h"
 #include "toolkit/files/TempDir.h"
 #include "toolkit/zip/ZipReader.h"
 
@@ -41,23 +42,40 @@ String chooseSetFile(const String& folder) {
 } // namespace
 
 bool ShapeImpExp::importStore(twx::TwxImporter::Opts& options, twx::TwxStore& store) {
+    return twx::answerFailureInstead(options.message, "The shapefile set could not be imported: ",
+                                     [&] { return readSet(options, store); });
+}
+
+bool ShapeImpExp::readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store) {
     ShpConverter::ShpImportRecord record;
     record.encoding = options.encoding;
     toolkit::TempDir temporary;
     const String source = options.source.text();
     if (options.source.extension() == "zip") {
         toolkit::ZipReader reader(source);
-        if (!twx::extractZipEntries(temporary.path(), reader))
+        if (!twx::extractZipEntries(temporary.path(), reader)) {
+            options.message = String::format(toolkit::translate("The zip archive %s cannot be unpacked."),
+                                             source.c_str());
             return false;
+        }
         const String chosen = chooseSetFile(temporary.path());
-        if (chosen.isEmpty())
+        if (chosen.isEmpty()) {
+            options.message = String::format(toolkit::translate("The zip archive %s holds no shapefile set."),
+                                             source.c_str());
             return false;
+        }
         record.path = temporary.path() + chosen;
     } else {
         record.path = source;
     }
     ShpConverter converter;
-    return converter.readShapefiles(record, store);
+    if (converter.readShapefiles(record, store))
+        return true;
+    options.message = converter.importFailure.isEmpty()
+                          ? String::format(toolkit::translate("The shapefile set %s could not be read."),
+                                           source.c_str())
+                          : converter.importFailure;
+    return false;
 }
 
 // The format name alone decides, as for writing: "shm" or "shp".

@@ -5,13 +5,15 @@
 // lookup table, the resource table, the manifest. Reading (ShpImport.cpp):
 // such sets, found through their ".shm" manifest, and plain shapefiles.
 //
-// Tables and shapes go through shapelib with its default file hooks; code
-// pages are named in ".cpg" files (shapeCodePages).
+// Tables and shapes go through shapelib; an export's file hooks send its
+// writes to temporary files (see createShapefiles), an import reads with
+// the default hooks. Code pages are named in ".cpg" files (shapeCodePages).
 //
 // Threads: one converter per thread.
 
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
 
 #include <shapefil.h>
@@ -53,6 +55,15 @@ toolkit::String codePageNameForCodec(int32_t codecId);
 // unknown name.
 int32_t codecIdForCodePage(const toolkit::String& cpgName);
 
+// A dBASE table that closes itself.
+struct DbfCloser {
+    void operator()(DBFInfo* table) const {
+        if (table)
+            DBFClose(table);
+    }
+};
+using DbfTable = std::unique_ptr<DBFInfo, DbfCloser>;
+
 class ShpConverter {
 public:
     // An export's options with the shapefile settings.
@@ -72,42 +83,63 @@ public:
 
     // ---- Export steps (ShpExport.cpp) ------------------------------------------
     // Writes the whole export (the config is kept until the converter
-    // goes); false after a logged error. Throws common::AdHocException when
-    // a text cannot be expressed in the export encoding.
+    // goes). Every file of it (tables, shapefile sets, ".prj", ".cpg",
+    // notes, the field lookup table and the manifest) is written under a
+    // temporary name, and all are put in place together only when all are
+    // whole: a failed export leaves the files of an earlier one as they
+    // were, and no temporary file behind. False when there was nothing to
+    // write (a flat export without shapes) or after a failure, logged as an
+    // error naming the file. Throws common::AdHocException when a text
+    // cannot be expressed in the export encoding.
     bool createShapefiles(ExportConfig& config, twx::TwxStore& store);
-    // Each table and shapefile set is written under temporary names and
-    // renamed over the old files only when whole: a failed export leaves
-    // the files of an earlier export as they were.
-    // The base table basePath + ".dbf"; false when it cannot be created.
-    bool writeBaseDbf(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // Why the last createShapefiles answered false, for the user; empty
+    // when it did not.
+    const toolkit::String& lastFailure() const { return failureReason; }
+    // Called at each step of putting the files in place (for tests, which
+    // change the folder between steps).
+    toolkit::FileSetReplacement::StepHook fileStepHook;
+
+    // The steps below run inside createShapefiles and throw
+    // twx::TwxException naming the file on a failure to write.
+    // Every table, set and file of the export; false when there is nothing
+    // to write.
+    bool writeFiles(twx::TwxStore& store, const twx::TwixieCollection& markups, const twx::TwixieCollection& points,
+                    const twx::TwixieCollection& polygons, const twx::TwixieCollection& polylines);
+    // The base table basePath + ".dbf".
+    void writeBaseDbf(const toolkit::String& basePath, const twx::TwixieCollection& markups);
     // The set basePath + "-point", "-polygon" or "-arc" for shape type 11,
-    // 15 or 13; false when it cannot be created.
-    bool writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
-    // The table of one form's values, when markups use the form.
+    // 15 or 13.
+    void writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
+    // The table of one form's values, when markups use the form: the
+    // form's fields, then those of its groups at every depth.
     void writeFormTable(const twx::TwxSchema& form);
     // The DBF name of a form field: at most 10 bytes, whole characters, and
     // none of takenNames (upper-cased names already in the table), which
     // gets it. Records it in the folder's "_FieldLookup.dbf".
     toolkit::String makeFieldName(const twx::TwxSchemaField& field, const toolkit::String& cleanedFormId,
                                   const toolkit::String& groupId, toolkit::StringVec& takenNames);
-    // basePath + "-resource.dbf"; false when it cannot be created.
-    bool writeResourceFile(const toolkit::String& basePath, const twx::TwixieCollection& markups);
-    // path + ".prj" in ESRI well-known text; skipped when it cannot be
-    // opened.
+    // basePath + "-resource.dbf", and the notes too long for it beside it.
+    void writeResourceFile(const toolkit::String& basePath, const twx::TwixieCollection& markups);
+    // path + ".prj" in ESRI well-known text.
     void writePrj(const toolkit::String& path, const toolkit::String& srsText);
     // basePath + ".shm": its own name, then every file written.
-    bool writeManifest(const toolkit::String& basePath);
+    void writeManifest(const toolkit::String& basePath);
+    // Logs that the export failed, and why, and keeps the reason.
+    void reportFailure(const toolkit::String& basePath, const char* reason);
     // Characters that cannot be in file names become "_".
     static toolkit::String cleanName(const toolkit::String& text);
     // The store being written; null during an import.
     twx::TwxStore* sourceStore = nullptr;
+    toolkit::String failureReason;
 
     // ---- Import steps (ShpImport.cpp) ------------------------------------------
     // Failures: a missing input or an invalid ".prj" beside it answers false
-    // (logged as errors on the logger named after the step); a text no
-    // codec can decode throws common::AdHocException. Markups added before
-    // a failure stay in the store. Tables and shapefiles are opened and
-    // closed inside the step that reads them.
+    // (logged as errors on the logger named after the step, the reason in
+    // importFailure); a text no codec can decode throws
+    // common::AdHocException, and a markup the store refuses throws
+    // twx::TwxException, each with a text naming what failed. Markups added
+    // before a failure stay in the store. Tables and shapefiles are opened
+    // and closed inside the step that reads them.
 
     // One import: what is read and where.
     struct ShpImportRecord {
@@ -177,13 +209,20 @@ public:
     bool loadResources(const toolkit::String& resourceTablePath, twx::TwxStore& store);
     // A value decoded from encoding (UTF-8 as the fallback); empty for a
     // field or record outside the table. Throws common::AdHocException
-    // with the raw bytes when neither decodes.
+    // naming the field, the record (counted from 1) and the table's file,
+    // with the bytes escaped, when neither decodes.
     toolkit::String readText(DBFHandle table, int record, int field) const;
+    // The table at path, opened for reading (null when it does not open);
+    // its path is remembered for readText's failure text.
+    DbfTable openTable(const toolkit::String& path);
     // A column's name (decoded like a value), DBF type, width and decimals.
     DBFFieldType readFieldInfo(DBFHandle table, int field, toolkit::String& name, int& width, int& decimals) const;
     // The column has a name, a width above 0 and that name, ASCII case
     // ignored.
     bool fieldNameIs(DBFHandle table, int field, const char* name) const;
+
+    // Why the import step that last answered false failed, for the user.
+    toolkit::String importFailure;
 
     // The open field-name lookup table during addTwixiesToStore, or null.
     DBFHandle fieldLookup = nullptr;
@@ -204,8 +243,17 @@ private:
     // records find their markup without a search per record.
     void indexStoreTwixies(twx::TwxStore& store);
     twx::Twixie* findIndexedTwixie(const toolkit::String& idText) const;
+    // Appends the markup to the store's collection of that name (made when
+    // missing) and indexes it. Throws twx::TwxException naming the markup
+    // and the collection when the collection refuses it.
     void appendToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
                             twx::TwxStore& store);
+    // Logs message as an error of that logger, keeps it in importFailure
+    // and answers false.
+    bool refuse(const char* loggerName, const toolkit::String& message);
+    toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The paths of the tables openTable opened, by handle.
+    std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
     std::unordered_map<std::string, twx::Twixie*> twixiesById_;
     // (column name, form id) -> (field name, display name) of the lookup
     // table, first record kept.

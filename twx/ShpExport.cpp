@@ -6,7 +6,10 @@
 #include "toolkit/Exception.h"
 #include "toolkit/OptionSet.h"
 #include "toolkit/Translate.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/codecs/Codec.h"
+#include "toolkit/files/FileOps.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -22,6 +25,7 @@
 #include <shapefil.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +74,6 @@ constexpr uint32_t kInlineNoteLimit = 254;
 constexpr size_t kFieldNameBytes = 10;
 
 const char* const kLookupName = "_FieldLookup.dbf";
-const char* const kTempSuffix = "~writing";
-
-SAHooks utf8Hooks() {
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    return hooks;
-}
 
 toolkit::Logger* logger(const char* step) {
     return toolkit::Logger::get(String("vantorel::shpkit::ShpConverter::") + step);
@@ -94,64 +91,260 @@ String fileNameOf(const String& path) {
     return String(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
-// ---- Texts cut to a field ---------------------------------------------------
-
-bool isContinuationByte(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The start of the UTF-8 character before end.
-size_t previousCharStart(const std::string& text, size_t end) {
-    size_t start = end - 1;
-    while (start > 0 && isContinuationByte(static_cast<unsigned char>(text[start])))
-        --start;
-    return start;
-}
-
 // The longest run of whole leading characters within maxBytes.
 std::string cutUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
-    size_t end = maxBytes;
-    while (end > 0 && isContinuationByte(static_cast<unsigned char>(text[end])))
-        --end;
-    return text.substr(0, end);
+    return text.substr(0, toolkit::utf8::cutLength(text.data(), text.size(), maxBytes));
 }
 
-// The UTF-8 text in the codec; failures counts what could not be
-// converted (dropped).
-std::string encodeText(const std::string& utf8, int32_t codecId, unsigned* failures) {
-    if (failures)
-        *failures = 0;
-    if (codecId == toolkit::kCodecUtf8 || utf8.empty())
-        return utf8;
-    toolkit::EncodedText encoded(codecId, toolkit::kCodecUtf8, utf8.c_str());
-    if (failures)
-        *failures = encoded.failures();
-    if (!encoded.bytes() || encoded.length() < encoded.unitSize())
-        return std::string();
-    return std::string(reinterpret_cast<const char*>(encoded.bytes()), encoded.length() - encoded.unitSize());
+[[noreturn]] void throwWriteFailure(const char* step, const String& path) {
+    throw twx::TwxException(String::format("Cannot %s %s: %s", step, path.c_str(), std::strerror(errno)));
 }
 
-// The encoded form of the longest run of whole leading characters of utf8
-// whose encoding fits the field: the table writer would cut the bytes
-// anywhere, even inside a character, and such a record no longer reads.
-std::string encodeForField(const std::string& utf8, int32_t codecId, int width) {
-    const size_t limit = static_cast<size_t>(width);
-    if (codecId == toolkit::kCodecUtf8)
-        return cutUtf8(utf8, limit);
-    std::string source = cutUtf8(utf8, limit * 4);
-    std::string encoded = encodeText(source, codecId, nullptr);
-    while (encoded.size() > limit && !source.empty()) {
-        source.resize(previousCharStart(source, source.size()));
-        encoded = encodeText(source, codecId, nullptr);
+// ---- The export's files --------------------------------------------------------
+
+// Every file of an export is written under a temporary name, and all are
+// put in place together once all are whole. Shapelib names the final files
+// itself: its file hooks open their temporary files instead and keep the
+// first failure of a write, flush or close, which shapelib does not report.
+struct ExportFiles {
+    toolkit::FileSetReplacement& replacement;
+    // The first failure of a file, naming it; empty while all went well.
+    std::string failure;
+    // The last error shapelib reported, which names no file.
+    std::string libraryError;
+
+    void fail(const std::string& text) {
+        if (failure.empty())
+            failure = text;
     }
-    return encoded;
+};
+
+// The export under way on this thread (one converter per thread).
+thread_local ExportFiles* tlExportFiles = nullptr;
+
+class ExportFilesScope {
+public:
+    explicit ExportFilesScope(ExportFiles& files) { tlExportFiles = &files; }
+    ~ExportFilesScope() { tlExportFiles = nullptr; }
+    ExportFilesScope(const ExportFilesScope&) = delete;
+    ExportFilesScope& operator=(const ExportFilesScope&) = delete;
+};
+
+ExportFiles& exportFiles() { return *tlExportFiles; }
+
+// Throws the first failure of a file that the hooks kept.
+void throwKeptFailure() {
+    if (!exportFiles().failure.empty())
+        throw twx::TwxException(String(exportFiles().failure));
 }
 
-void writeField(DBFHandle table, int record, int field, const std::string& bytes) {
-    DBFWriteStringAttribute(table, record, field, bytes.c_str());
+// Throws what failed: the first failure of a file, else the step on path
+// with shapelib's own reason.
+[[noreturn]] void throwStepFailure(const std::string& step, const String& path) {
+    throwKeptFailure();
+    std::string text = "Cannot " + step + " " + path.toStdString();
+    if (!exportFiles().libraryError.empty())
+        text += ": " + exportFiles().libraryError;
+    throw twx::TwxException(String(text));
 }
+
+// A file that shapelib opened: the stream and the final path it stands for.
+struct HookedFile {
+    std::FILE* stream;
+    std::string target;
+};
+
+HookedFile* hooked(SAFile file) { return reinterpret_cast<HookedFile*>(file); }
+
+void failOn(const char* step, const std::string& target) {
+    exportFiles().fail(String::format("Cannot %s %s: %s", step, target.c_str(), std::strerror(errno)).c_str());
+}
+
+SAFile openHooked(const char* name, const char* access) {
+    ExportFiles& files = exportFiles();
+    const String target(name);
+    const bool creates = std::strchr(access, 'w') != nullptr;
+    const bool updates = std::strchr(access, '+') != nullptr;
+    String opened = files.replacement.findTemporary(target);
+    if (creates) {
+        try {
+            opened = files.replacement.temporaryFor(target);
+        } catch (const toolkit::FileReplaceError& failure) {
+            files.fail(failure.what());
+            return nullptr;
+        }
+    } else if (opened.isEmpty()) {
+        // The export replaces files whole, never in place.
+        if (updates) {
+            files.fail(std::string("Cannot change ") + name + " in place");
+            return nullptr;
+        }
+        opened = target;
+    }
+    std::FILE* stream = std::fopen(opened.c_str(), access);
+    if (!stream) {
+        if (creates || updates)
+            failOn("open", name);
+        return nullptr;
+    }
+    return reinterpret_cast<SAFile>(new HookedFile{stream, name});
+}
+
+SAOffset readHooked(void* data, SAOffset size, SAOffset count, SAFile file) {
+    return std::fread(data, size, count, hooked(file)->stream);
+}
+
+SAOffset writeHooked(void* data, SAOffset size, SAOffset count, SAFile file) {
+    // Shapelib writes an empty code page as one item of no bytes.
+    if (size == 0 || count == 0)
+        return count;
+    const SAOffset written = std::fwrite(data, size, count, hooked(file)->stream);
+    if (written != count)
+        failOn("write", hooked(file)->target);
+    return written;
+}
+
+// A seek first writes out what the stream holds back: its failure is most
+// often one to write.
+SAOffset seekHooked(SAFile file, SAOffset offset, int whence) {
+    const int result = fseeko(hooked(file)->stream, off_t(offset), whence);
+    if (result != 0)
+        failOn("write", hooked(file)->target);
+    return SAOffset(result);
+}
+
+SAOffset tellHooked(SAFile file) { return SAOffset(ftello(hooked(file)->stream)); }
+
+int flushHooked(SAFile file) {
+    const int result = std::fflush(hooked(file)->stream);
+    if (result != 0)
+        failOn("write", hooked(file)->target);
+    return result;
+}
+
+int closeHooked(SAFile file) {
+    std::unique_ptr<HookedFile> owned(hooked(file));
+    const int result = std::fclose(owned->stream);
+    if (result != 0)
+        failOn("write", owned->target);
+    return result;
+}
+
+// A file shapelib removes is one it was writing: its temporary file goes.
+// The final files of an earlier export are only ever replaced.
+int removeHooked(const char* name) {
+    exportFiles().replacement.drop(String(name));
+    return 0;
+}
+
+void errorHooked(const char* message) { exportFiles().libraryError = message; }
+
+SAHooks exportHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = openHooked;
+    hooks.FRead = readHooked;
+    hooks.FWrite = writeHooked;
+    hooks.FSeek = seekHooked;
+    hooks.FTell = tellHooked;
+    hooks.FFlush = flushHooked;
+    hooks.FClose = closeHooked;
+    hooks.Remove = removeHooked;
+    hooks.Error = errorHooked;
+    return hooks;
+}
+
+// Writes a whole file of the export (under its temporary name).
+void writeExportFile(const String& path, const std::string& bytes) {
+    const String temporary = exportFiles().replacement.temporaryFor(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        throwWriteFailure("create", path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        const int error = errno;
+        std::fclose(file);
+        errno = error;
+        throwWriteFailure("write", path);
+    }
+    if (std::fclose(file) != 0)
+        throwWriteFailure("write", path);
+}
+
+// ---- Tables ---------------------------------------------------------------------
+
+// A dBASE table of the export; every failure throws TwxException naming
+// the table.
+class ExportTable {
+public:
+    // Creates the table (with its ".cpg").
+    ExportTable(const String& path, const String& codePageName) : path_(path) {
+        SAHooks hooks = exportHooks();
+        handle_ = DBFCreateLL(path.c_str(), codePageName.c_str(), &hooks);
+        if (!handle_)
+            fail("create");
+    }
+    // The export's copy of an existing table, open to add records; null
+    // when it does not read as a table.
+    static std::unique_ptr<ExportTable> openCopy(const String& path) {
+        SAHooks hooks = exportHooks();
+        DBFHandle handle = DBFOpenLL(path.c_str(), "rb+", &hooks);
+        return handle ? std::unique_ptr<ExportTable>(new ExportTable(path, handle)) : nullptr;
+    }
+    ~ExportTable() {
+        if (handle_)
+            DBFClose(handle_);
+    }
+    ExportTable(const ExportTable&) = delete;
+    ExportTable& operator=(const ExportTable&) = delete;
+
+    DBFHandle handle() const { return handle_; }
+
+    // The new field's index: a refused field would shift every column
+    // after it.
+    int addField(const char* name, DBFFieldType type, int width) {
+        const int index = DBFAddField(handle_, name, type, width, 0);
+        if (index < 0)
+            fail((std::string("add the field \"") + name + "\" to").c_str());
+        return index;
+    }
+    template <size_t N>
+    void addFields(const FieldSpec (&fields)[N]) {
+        for (const FieldSpec& field : fields)
+            addField(field.name, FTString, field.width);
+    }
+    int fieldWidth(int field) const {
+        int width = kTextWidth;
+        DBFGetFieldInfo(handle_, field, nullptr, &width, nullptr);
+        return width;
+    }
+    void writeBytes(int record, int field, const std::string& bytes) {
+        if (!DBFWriteStringAttribute(handle_, record, field, bytes.c_str()))
+            failAt(record, field);
+    }
+    void writeInteger(int record, int field, int value) {
+        if (!DBFWriteIntegerAttribute(handle_, record, field, value))
+            failAt(record, field);
+    }
+    // Writes what is held back and closes the table.
+    void close() {
+        DBFHandle handle = handle_;
+        handle_ = nullptr;
+        DBFClose(handle);
+        throwKeptFailure();
+    }
+
+private:
+    ExportTable(const String& path, DBFHandle handle) : path_(path), handle_(handle) {}
+
+    [[noreturn]] void fail(const char* step) { throwStepFailure(std::string(step) + " the table", path_); }
+    [[noreturn]] void failAt(int record, int field) {
+        throwStepFailure(String::format("write field %d of record %d of the table", field, record).toStdString(),
+                         path_);
+    }
+
+    String path_;
+    DBFHandle handle_ = nullptr;
+};
 
 [[noreturn]] void throwEncodingFailure(const String& text, int32_t codecId) {
     const toolkit::Codec* codec = toolkit::findCodec(codecId);
@@ -165,67 +358,49 @@ void writeField(DBFHandle table, int record, int field, const std::string& bytes
 
 // Writes the text in the codec, cut to the field at a character boundary;
 // throws when the codec cannot hold it.
-void writeText(DBFHandle table, const String& text, int record, int field, int32_t codecId) {
+void writeText(ExportTable& table, const String& text, int record, int field, int32_t codecId) {
     const std::string utf8 = text.toStdString();
     if (codecId != toolkit::kCodecUtf8) {
         unsigned failures = 0;
-        encodeText(utf8, codecId, &failures);
+        toolkit::encodeFromUtf8(utf8, codecId, &failures);
         if (failures != 0 || !toolkit::findCodec(codecId))
             throwEncodingFailure(text, codecId);
     }
-    int width = kTextWidth;
-    DBFGetFieldInfo(table, field, nullptr, &width, nullptr);
-    writeField(table, record, field, encodeForField(utf8, codecId, width));
+    table.writeBytes(record, field, toolkit::encodeFromUtf8Within(utf8, codecId, size_t(table.fieldWidth(field))));
 }
 
-template <size_t N>
-void addFields(DBFHandle table, const FieldSpec (&fields)[N]) {
-    for (const FieldSpec& field : fields)
-        DBFAddField(table, field.name, FTString, field.width, 0);
-}
-
-// ---- Files written under temporary names ------------------------------------
-
-// A table or shapefile set written under temporary names beside its final
-// ones; commit renames each file over the final one, and a set that is not
-// committed is removed.
-class PendingSet {
+// A shapefile (".shp" and ".shx") of the export.
+class ExportShapes {
 public:
-    explicit PendingSet(const String& finalBase) : finalBase_(finalBase), tempBase_(finalBase + kTempSuffix) {}
-    ~PendingSet() {
-        if (!committed_)
-            discard();
+    ExportShapes(const String& basePath, int shapeType) : basePath_(basePath) {
+        SAHooks hooks = exportHooks();
+        handle_ = SHPCreateLL(basePath.c_str(), shapeType, &hooks);
+        if (!handle_)
+            throwStepFailure("create the shapefile", basePath + ".shp");
     }
-    PendingSet(const PendingSet&) = delete;
-    PendingSet& operator=(const PendingSet&) = delete;
-
-    const String& tempBase() const { return tempBase_; }
-
-    // False when a file could not take its final name.
-    bool commit() {
-        committed_ = true;
-        bool whole = true;
-        for (const char* extension : kExtensions) {
-            const std::string from = (tempBase_ + extension).toStdString();
-            std::FILE* probe = std::fopen(from.c_str(), "rb");
-            if (!probe)
-                continue;
-            std::fclose(probe);
-            whole = std::rename(from.c_str(), (finalBase_ + extension).c_str()) == 0 && whole;
-        }
-        return whole;
+    ~ExportShapes() {
+        if (handle_)
+            SHPClose(handle_);
     }
+    ExportShapes(const ExportShapes&) = delete;
+    ExportShapes& operator=(const ExportShapes&) = delete;
 
-    void discard() {
-        for (const char* extension : kExtensions)
-            std::remove((tempBase_ + extension).c_str());
+    void write(SHPObject* shape, int record) {
+        const int written = shape ? SHPWriteObject(handle_, -1, shape) : -1;
+        SHPDestroyObject(shape);
+        if (written < 0)
+            throwStepFailure(String::format("write shape %d of", record).toStdString(), basePath_ + ".shp");
+    }
+    void close() {
+        SHPHandle handle = handle_;
+        handle_ = nullptr;
+        SHPClose(handle);
+        throwKeptFailure();
     }
 
 private:
-    static constexpr const char* kExtensions[] = {".shx", ".dbf", ".cpg", ".shp"};
-    String finalBase_;
-    String tempBase_;
-    bool committed_ = false;
+    String basePath_;
+    SHPHandle handle_ = nullptr;
 };
 
 // ---- Markups ------------------------------------------------------------------
@@ -298,11 +473,11 @@ std::string fieldNameCandidate(const std::string& name) {
 std::string fieldNamePrefix(const std::string& candidate) {
     if (isAsciiText(candidate))
         return candidate.substr(0, 7);
-    size_t end = 0;
-    while (end < candidate.size() && end < 6) {
-        ++end;
-        while (end < candidate.size() && isContinuationByte(static_cast<unsigned char>(candidate[end])))
-            ++end;
+    // Six bytes, and the rest of a character that the sixth byte splits.
+    size_t end = toolkit::utf8::cutLength(candidate.data(), candidate.size(), 6);
+    if (end < std::min<size_t>(6, candidate.size())) {
+        const auto* at = reinterpret_cast<const unsigned char*>(candidate.data()) + end;
+        end += size_t(toolkit::utf8::validLength(at, at + (candidate.size() - end)));
     }
     return candidate.substr(0, end);
 }
@@ -377,20 +552,13 @@ std::unique_ptr<TwixieCollection> emptyList(twx::TwxStore& store) {
 
 bool ShpConverter::createShapefiles(ExportConfig& exportConfig, twx::TwxStore& store) {
     config = &exportConfig;
+    failureReason.clear();
     sourceStore = &store;
     config->codePageName = codePageNameForCodec(config->encoding);
     const String basePath = basePathOf(*config);
 
     std::unique_ptr<TwixieCollection> markups(
         store.provider().selectTwixies(twx::BasicTwixieComparer::instance(), nullptr));
-
-    if (!config->flat) {
-        std::unique_ptr<twx::TwxCollection<String>> formIds(store.schemas().keys());
-        for (const String* id : *formIds) {
-            if (const TwxSchema* form = store.schemas().find(*id))
-                writeFormTable(*form);
-        }
-    }
 
     std::unique_ptr<TwixieCollection> points = emptyList(store);
     std::unique_ptr<TwixieCollection> polygons = emptyList(store);
@@ -410,36 +578,74 @@ bool ShpConverter::createShapefiles(ExportConfig& exportConfig, twx::TwxStore& s
         }
     }
 
-    bool written = false;
-    if (!config->flat) {
-        if (!writeBaseDbf(basePath, *markups))
+    toolkit::FileSetReplacement replacement;
+    replacement.setStepHook(fileStepHook);
+    ExportFiles exportIo{replacement, std::string(), std::string()};
+    const ExportFilesScope scope(exportIo);
+    try {
+        if (!writeFiles(store, *markups, *points, *polygons, *polylines))
             return false;
-        writePrj(basePath, store.getCoordSys().toSrsText());
-        written = true;
-    }
-    const std::pair<TwixieCollection*, int> sets[] = {
-        {points.get(), SHPT_POINTZ}, {polygons.get(), SHPT_POLYGONZ}, {polylines.get(), SHPT_ARCZ}};
-    for (const auto& [list, shapeType] : sets) {
-        if (!list->isEmpty() && writeBaseShapes(*list, basePath, shapeType))
-            written = true;
-    }
-    if (!written)
+        replacement.commit();
+    } catch (const twx::TwxException& failure) {
+        reportFailure(basePath, failure.what());
         return false;
-
+    } catch (const toolkit::FileReplaceError& failure) {
+        reportFailure(basePath, failure.what());
+        return false;
+    }
+    // The store itself beside the sets, once they are in place; it is
+    // replaced whole by its own converter.
     if (!config->flat) {
         twx::TwxExporter::Opts storeOptions;
         store.writeWith(config->folder.text(), String(), storeOptions);
-        if (!writeResourceFile(basePath, *markups))
-            return false;
     }
-    return writeManifest(basePath);
+    return true;
+}
+
+bool ShpConverter::writeFiles(twx::TwxStore& store, const TwixieCollection& markups, const TwixieCollection& points,
+                              const TwixieCollection& polygons, const TwixieCollection& polylines) {
+    const String basePath = basePathOf(*config);
+    if (!config->flat) {
+        std::unique_ptr<twx::TwxCollection<String>> formIds(store.schemas().keys());
+        for (const String* id : *formIds) {
+            if (const TwxSchema* form = store.schemas().find(*id))
+                writeFormTable(*form);
+        }
+        writeBaseDbf(basePath, markups);
+        writePrj(basePath, store.getCoordSys().toSrsText());
+    }
+    const std::pair<const TwixieCollection*, int> sets[] = {
+        {&points, SHPT_POINTZ}, {&polygons, SHPT_POLYGONZ}, {&polylines, SHPT_ARCZ}};
+    bool anyShapes = false;
+    for (const auto& [list, shapeType] : sets) {
+        if (!list->isEmpty()) {
+            writeBaseShapes(*list, basePath, shapeType);
+            anyShapes = true;
+        }
+    }
+    if (config->flat && !anyShapes) {
+        failureReason = toolkit::translate("there are no markups with a shape to write");
+        return false;
+    }
+
+    if (!config->flat)
+        writeResourceFile(basePath, markups);
+    writeManifest(basePath);
+    return true;
+}
+
+void ShpConverter::reportFailure(const String& basePath, const char* reason) {
+    failureReason = String(reason);
+    const String message = String::format(toolkit::translate("The shapefile set %s could not be written: %s"),
+                                          basePath.c_str(), reason);
+    logger("createShapefiles")->error(message, __func__, __LINE__);
 }
 
 // ---- Base table -----------------------------------------------------------------
 
 namespace {
 
-void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, DBFHandle table, int record) {
+void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, ExportTable& table, int record) {
     const int32_t codec = config.encoding;
     writeText(table, markup.getDescription(), record, 0, codec);
     writeText(table, typeText(markup), record, 1, codec);
@@ -469,113 +675,74 @@ void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& mar
 
 } // namespace
 
-bool ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& markups) {
+void ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& markups) {
     const String path = basePath + ".dbf";
-    PendingSet pending(basePath);
-    SAHooks hooks = utf8Hooks();
-    DBFHandle table = DBFCreateLL((pending.tempBase() + ".dbf").c_str(), config->codePageName.c_str(), &hooks);
-    if (!table) {
-        logger("writeBaseDbf")->error(String::format("Failed to create dbf file: %s", path.c_str()), __func__,
-                                      __LINE__);
-        return false;
-    }
-    addFields(table, kBaseFields);
-    try {
-        int record = 0;
-        for (const Twixie* markup : markups)
-            writeBaseRecord(*config, *markup, table, record++);
-    } catch (...) {
-        DBFClose(table);
-        throw;
-    }
-    DBFClose(table);
-    if (!pending.commit()) {
-        logger("writeBaseDbf")->error(String::format("Failed to create dbf file: %s", path.c_str()), __func__,
-                                      __LINE__);
-        return false;
-    }
+    ExportTable table(path, config->codePageName);
+    table.addFields(kBaseFields);
+    int record = 0;
+    for (const Twixie* markup : markups)
+        writeBaseRecord(*config, *markup, table, record++);
+    table.close();
     files.add(path);
-    return true;
 }
 
 // ---- Shapefile sets ---------------------------------------------------------------
 
-bool ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String& basePath, int shapeType) {
+namespace {
+
+// The markup's shape; a polygon's ring is closed, as shapefile readers
+// require, also when the markup holds it open.
+SHPObject* shapeOf(const Twixie& markup, int shapeType) {
+    const twx::TwxCoordCollection& coordinates = markup.getGeometry().coordinates();
+    std::vector<double> x, y, z;
+    for (const twx::TwxCoord* coord : coordinates) {
+        x.push_back(coord->x);
+        y.push_back(coord->y);
+        z.push_back(coord->z);
+    }
+    if (shapeType == SHPT_POLYGONZ && !coordinates.isEmpty() &&
+        !coordinates.itemAt(coordinates.count() - 1)->equals(*coordinates.itemAt(0))) {
+        x.push_back(x.front());
+        y.push_back(y.front());
+        z.push_back(z.front());
+    }
+    const int partStart = 0;
+    return SHPCreateObject(shapeType, -1, 1, &partStart, nullptr, static_cast<int>(x.size()), x.data(), y.data(),
+                           z.data(), nullptr);
+}
+
+} // namespace
+
+void ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String& basePath, int shapeType) {
     const String setPath = basePath + setSuffix(shapeType);
-    PendingSet pending(setPath);
-    SAHooks hooks = utf8Hooks();
-    SHPHandle shapes = SHPCreateLL(pending.tempBase().c_str(), shapeType, &hooks);
-    if (!shapes) {
-        logger("writeBaseShapes")->error(String::format("Failed to create shapefile: %s", setPath.c_str()),
-                                         __func__, __LINE__);
-        return false;
-    }
-    DBFHandle table = DBFCreateLL((pending.tempBase() + ".dbf").c_str(), config->codePageName.c_str(), &hooks);
-    if (!table) {
-        SHPClose(shapes);
-        logger("writeBaseShapes")->error(String::format("Failed to create dbf file: %s", (setPath + ".dbf").c_str()),
-                                         __func__, __LINE__);
-        return false;
-    }
+    ExportShapes shapes(setPath, shapeType);
+    ExportTable table(setPath + ".dbf", config->codePageName);
     if (config->flat) {
         for (int i = 0; i < kFlatFieldCount; ++i)
-            DBFAddField(table, kBaseFields[i].name, FTString, kBaseFields[i].width, 0);
+            table.addField(kBaseFields[i].name, FTString, kBaseFields[i].width);
     } else {
-        DBFAddField(table, "TUID", FTString, kIdWidth, 0);
+        table.addField("TUID", FTString, kIdWidth);
     }
 
     String srsText;
-    try {
-        int record = 0;
-        for (const Twixie* markup : markups) {
-            if (record == 0)
-                srsText = markup->getCoordSys().toSrsText();
-            const twx::TwxCoordCollection& coordinates = markup->getGeometry().coordinates();
-            std::vector<double> x, y, z;
-            for (const twx::TwxCoord* coord : coordinates) {
-                x.push_back(coord->x);
-                y.push_back(coord->y);
-                z.push_back(coord->z);
-            }
-            // A polygon's ring is closed in the file, as shapefile readers
-            // require, also when the markup holds it open.
-            if (shapeType == SHPT_POLYGONZ && !coordinates.isEmpty() &&
-                !coordinates.itemAt(coordinates.count() - 1)->equals(*coordinates.itemAt(0))) {
-                x.push_back(x.front());
-                y.push_back(y.front());
-                z.push_back(z.front());
-            }
-            const int partStart = 0;
-            SHPObject* shape = SHPCreateObject(shapeType, -1, 1, &partStart, nullptr, static_cast<int>(x.size()),
-                                               x.data(), y.data(), z.data(), nullptr);
-            const int written = shape ? SHPWriteObject(shapes, -1, shape) : -1;
-            SHPDestroyObject(shape);
-            if (written < 0)
-                throw twx::TwxException(String::format("Failed to write shape %d of %s", record, setPath.c_str()));
-            if (config->flat)
-                writeBaseRecord(*config, *markup, table, record);
-            else
-                writeText(table, markup->getId().toText(), record, 0, config->encoding);
-            ++record;
-        }
-    } catch (...) {
-        SHPClose(shapes);
-        DBFClose(table);
-        throw; // the pending set removes its files
+    int record = 0;
+    for (const Twixie* markup : markups) {
+        if (record == 0)
+            srsText = markup->getCoordSys().toSrsText();
+        shapes.write(shapeOf(*markup, shapeType), record);
+        if (config->flat)
+            writeBaseRecord(*config, *markup, table, record);
+        else
+            writeText(table, markup->getId().toText(), record, 0, config->encoding);
+        ++record;
     }
-    SHPClose(shapes);
-    DBFClose(table);
-    if (!pending.commit()) {
-        logger("writeBaseShapes")->error(String::format("Failed to create shapefile: %s", setPath.c_str()),
-                                         __func__, __LINE__);
-        return false;
-    }
+    shapes.close();
+    table.close();
     if (!srsText.isEmpty())
         writePrj(setPath, srsText);
     files.add(setPath + ".shp");
     files.add(setPath + ".dbf");
     files.add(setPath + ".shx");
-    return true;
 }
 
 // ---- Form tables --------------------------------------------------------------------
@@ -612,6 +779,20 @@ struct FormColumn {
     bool numeric;
 };
 
+// Adds a column for each field of the schema, then of its groups, depth
+// first; group is empty for the form's own fields.
+void addFormColumns(ShpConverter& converter, ExportTable& table, const TwxSchema& schema, const String& group,
+                    const String& cleanedFormId, StringVec& takenNames, std::vector<FormColumn>& columns) {
+    for (const TwxSchemaField& field : orderedFields(schema)) {
+        const String name = converter.makeFieldName(field, cleanedFormId, ShpConverter::cleanName(schema.id), takenNames);
+        const bool numeric = isNumericField(field);
+        table.addField(name.c_str(), numeric ? FTInteger : FTString, numeric ? kNumericWidth : kTextWidth);
+        columns.push_back({group, field, numeric});
+    }
+    for (const TwxSchema* inner : schema.groups())
+        addFormColumns(converter, table, *inner, inner->id, cleanedFormId, takenNames, columns);
+}
+
 } // namespace
 
 void ShpConverter::writeFormTable(const TwxSchema& form) {
@@ -624,32 +805,16 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
         return;
 
     const String cleanedId = cleanName(form.id);
-    const String tableBase = basePathOf(*config) + "-tab-" + cleanedId;
-    PendingSet pending(tableBase);
-    SAHooks hooks = utf8Hooks();
-    DBFHandle table = DBFCreateLL((pending.tempBase() + ".dbf").c_str(), config->codePageName.c_str(), &hooks);
-    if (!table) {
-        logger("writeFormTable")->error(String::format("Failed to create dbf file: %s", (tableBase + ".dbf").c_str()),
-                                        __func__, __LINE__);
-        return;
-    }
+    const String tablePath = basePathOf(*config) + "-tab-" + cleanedId + ".dbf";
+    ExportTable table(tablePath, config->codePageName);
 
-    // Columns: the form's fields, then each group's, then the markup id.
+    // Columns: the form's fields, then each group's (groups within groups
+    // depth first), then the markup id.
     std::vector<FormColumn> columns;
     StringVec takenNames;
     takenNames.add(String("TUID"));
-    auto addColumns = [&](const TwxSchema& schema, const String& group) {
-        for (const TwxSchemaField& field : orderedFields(schema)) {
-            const String name = makeFieldName(field, cleanedId, cleanName(schema.id), takenNames);
-            const bool numeric = isNumericField(field);
-            DBFAddField(table, name.c_str(), numeric ? FTInteger : FTString, numeric ? kNumericWidth : kTextWidth, 0);
-            columns.push_back({group, field, numeric});
-        }
-    };
-    addColumns(form, String());
-    for (const TwxSchema* group : form.groups())
-        addColumns(*group, group->id);
-    const int idField = DBFAddField(table, "TUID", FTString, kIdWidth, 0);
+    addFormColumns(*this, table, form, String(), cleanedId, takenNames, columns);
+    const int idField = table.addField("TUID", FTString, kIdWidth);
 
     // Values in the export encoding: the code page named in the ".cpg",
     // else the encoding itself, as the base tables are written.
@@ -658,59 +823,66 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
         valueCodec = config->encoding;
 
     int record = 0;
-    try {
-        for (const Twixie* markup : *users) {
-            std::unique_ptr<twx::TwxCollection<twx::TwxSchemaData>> records(markup->getSchemaDataFor(formRef));
-            for (const twx::TwxSchemaData* data : *records) {
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    String value;
-                    data->getValueOr(columns[i].group, columns[i].field.name, value);
-                    const int field = static_cast<int>(i);
-                    if (columns[i].numeric)
-                        DBFWriteIntegerAttribute(table, record, field, std::atoi(value.c_str()));
-                    else
-                        writeField(table, record, field, encodeForField(value.toStdString(), valueCodec, kTextWidth));
-                }
-                writeText(table, markup->getId().toText(), record, idField, config->encoding);
-                ++record;
+    for (const Twixie* markup : *users) {
+        std::unique_ptr<twx::TwxCollection<twx::TwxSchemaData>> records(markup->getSchemaDataFor(formRef));
+        for (const twx::TwxSchemaData* data : *records) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                String value;
+                data->getValueOr(columns[i].group, columns[i].field.name, value);
+                const int field = static_cast<int>(i);
+                if (columns[i].numeric)
+                    table.writeInteger(record, field, std::atoi(value.c_str()));
+                else
+                    table.writeBytes(record, field,
+                                     toolkit::encodeFromUtf8Within(value.toStdString(), valueCodec, kTextWidth));
             }
+            writeText(table, markup->getId().toText(), record, idField, config->encoding);
+            ++record;
         }
-    } catch (...) {
-        DBFClose(table);
-        throw;
     }
-    DBFClose(table);
-    if (!pending.commit()) {
-        logger("writeFormTable")->error(String::format("Failed to create dbf file: %s", (tableBase + ".dbf").c_str()),
-                                        __func__, __LINE__);
-        return;
-    }
-    files.add(tableBase + ".dbf");
+    table.close();
+    files.add(tablePath);
 }
+
+namespace {
+
+// The export's copy of the folder's field lookup table, open to add
+// records, or null when the folder has none that this export can use. The
+// copy is written whole with the rest of the export.
+std::unique_ptr<ExportTable> openLookupCopy(const String& lookupPath, bool& sixFields) {
+    toolkit::FileSetReplacement& replacement = exportFiles().replacement;
+    if (replacement.findTemporary(lookupPath).isEmpty()) {
+        std::string bytes;
+        if (!toolkit::readWholeFile(lookupPath, bytes))
+            return nullptr;
+        writeExportFile(lookupPath, bytes);
+    }
+    std::unique_ptr<ExportTable> lookup = ExportTable::openCopy(lookupPath);
+    if (lookup && fieldsMatch(lookup->handle(), kOldLookupFields, 4)) {
+        sixFields = false;
+        return lookup;
+    }
+    if (lookup && fieldsMatch(lookup->handle(), kLookupFields, 6))
+        return lookup;
+    // Another table of that name is replaced by a new one.
+    lookup.reset();
+    replacement.drop(lookupPath);
+    return nullptr;
+}
+
+} // namespace
 
 String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cleanedFormId, const String& groupId,
                                    StringVec& takenNames) {
     const String lookupPath = joinPath(config->folder.text(), kLookupName);
-    SAHooks hooks = utf8Hooks();
-    DBFHandle lookup = DBFOpenLL(lookupPath.c_str(), "rb+", &hooks);
     bool sixFields = true;
-    if (lookup) {
-        if (fieldsMatch(lookup, kOldLookupFields, 4)) {
-            sixFields = false;
-        } else if (!fieldsMatch(lookup, kLookupFields, 6)) {
-            DBFClose(lookup);
-            lookup = nullptr;
-            std::remove(lookupPath.c_str());
-            std::remove(joinPath(config->folder.text(), "_FieldLookup.cpg").c_str());
-        }
-    }
+    std::unique_ptr<ExportTable> lookup = openLookupCopy(lookupPath, sixFields);
     if (!lookup) {
-        lookup = DBFCreateLL(lookupPath.c_str(), config->codePageName.c_str(), &hooks);
-        if (lookup) {
-            addFields(lookup, kLookupFields);
-            files.add(lookupPath);
-        }
+        lookup = std::make_unique<ExportTable>(lookupPath, config->codePageName);
+        lookup->addFields(kLookupFields);
+        files.add(lookupPath);
     }
+    const DBFHandle handle = lookup->handle();
 
     const std::string candidate = fieldNameCandidate(field.name.toStdString());
     std::string name;
@@ -719,12 +891,11 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
     } else {
         const std::string prefix = fieldNamePrefix(candidate.empty() ? std::string("field") : candidate);
         int highest = -1;
-        // Without a lookup table the names are still unique within this one.
-        const int records = lookup ? DBFGetRecordCount(lookup) : 0;
+        const int records = DBFGetRecordCount(handle);
         for (int i = 0; i < records; ++i) {
-            if (cleanedFormId.toStdString() != DBFReadStringAttribute(lookup, i, 1))
+            if (cleanedFormId.toStdString() != DBFReadStringAttribute(handle, i, 1))
                 continue;
-            const std::string existing = DBFReadStringAttribute(lookup, i, 0);
+            const std::string existing = DBFReadStringAttribute(handle, i, 0);
             if (existing.compare(0, prefix.size(), prefix) != 0)
                 continue;
             const std::string after = existing.size() > prefix.size() + 1 ? existing.substr(prefix.size() + 1) : "";
@@ -736,19 +907,17 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
             name = numberedName(prefix, ++number);
     }
     takenNames.add(String(upperAscii(name)));
-    if (!lookup)
-        return String(name);
 
-    const int record = DBFGetRecordCount(lookup);
-    DBFWriteStringAttribute(lookup, record, 0, name.c_str());
-    DBFWriteStringAttribute(lookup, record, 1, cleanedFormId.c_str());
+    const int record = DBFGetRecordCount(handle);
+    lookup->writeBytes(record, 0, name);
+    lookup->writeBytes(record, 1, cutUtf8(cleanedFormId.toStdString(), kTextWidth));
     const std::string values[] = {groupId.toStdString(), field.name.toStdString(), field.displayName.toStdString(),
                                   field.values.toStdString()};
     const int first = sixFields ? 0 : 1;
     const int last = sixFields ? 4 : 3;
     for (int i = first; i < last; ++i)
-        writeField(lookup, record, 2 + i - first, cutUtf8(values[i], kTextWidth));
-    DBFClose(lookup);
+        lookup->writeBytes(record, 2 + i - first, cutUtf8(values[i], kTextWidth));
+    lookup->close();
     return String(name);
 }
 
@@ -769,7 +938,7 @@ String resourceIdText(const twx::TwxResource& resource) {
     return text;
 }
 
-void writeResourceRecord(ShpConverter& converter, const twx::TwxResource& resource, DBFHandle table, int record,
+void writeResourceRecord(ShpConverter& converter, const twx::TwxResource& resource, ExportTable& table, int record,
                          const String& markupId, const String& name, const String& folder) {
     const int32_t codec = converter.config->encoding;
     writeText(table, resourceIdText(resource), record, kResourceRuid, codec);
@@ -785,10 +954,7 @@ void writeResourceRecord(ShpConverter& converter, const twx::TwxResource& resour
         writeText(table, String("attach"), record, kResourceDisp, codec);
         if (note) {
             const String fileName = resource.id().toText() + ".txt";
-            if (std::FILE* file = std::fopen(joinPath(folder, fileName).c_str(), "wb")) {
-                std::fwrite(bytes.data(), 1, bytes.size(), file);
-                std::fclose(file);
-            }
+            writeExportFile(joinPath(folder, fileName), bytes);
             writeText(table, fileName, record, kResourcePath, codec);
         } else {
             writeText(table, resource.getName(), record, kResourcePath, codec);
@@ -806,106 +972,76 @@ twx::TwxResource* findResource(const twx::TwxStore& store, const String& name) {
 
 } // namespace
 
-bool ShpConverter::writeResourceFile(const String& basePath, const TwixieCollection& markups) {
-    const String tableBase = basePath + "-resource";
-    PendingSet pending(tableBase);
-    SAHooks hooks = utf8Hooks();
-    DBFHandle table = DBFCreateLL((pending.tempBase() + ".dbf").c_str(), config->codePageName.c_str(), &hooks);
-    if (!table) {
-        logger("writeResourceFile")
-            ->error(String::format("Failed to create resource file: %s", (tableBase + ".dbf").c_str()), __func__,
-                    __LINE__);
-        return false;
-    }
-    addFields(table, kResourceFields);
+void ShpConverter::writeResourceFile(const String& basePath, const TwixieCollection& markups) {
+    const String tablePath = basePath + "-resource.dbf";
+    ExportTable table(tablePath, config->codePageName);
+    table.addFields(kResourceFields);
     const String folder = config->folder.text();
     const int32_t codec = config->encoding;
     StringVec written;
     int record = 0;
-    try {
-        for (Twixie* markup : markups) {
-            const String markupId = markup->getId().toText();
-            for (const String* link : markup->links()) {
-                writeText(table, String(), record, kResourceRuid, codec);
-                writeText(table, String(), record, kResourceName, codec);
-                writeText(table, String("text/text"), record, kResourceType, codec);
-                writeText(table, String("link"), record, kResourceDisp, codec);
-                writeText(table, *link, record, kResourcePath, codec);
-                writeText(table, markupId, record, kResourceTuid, codec);
-                ++record;
-            }
-            for (twx::TwxAttachment* attachment : markup->attachments()) {
-                twx::TwxResource* resource = nullptr;
-                try {
-                    resource = attachment->getResource();
-                } catch (const twx::TwxException&) {
-                    continue; // an attachment whose resource is gone has nothing to list
-                }
-                writeResourceRecord(*this, *resource, table, record++, markupId, attachment->name, folder);
-                written.add(resource->getName());
-            }
-            if (isIconStyled(*markup)) {
-                const String href = static_cast<const twx::TwxIconStyle*>(markup->getStyle())->getHref();
-                if (href != "__defaulticon.png") {
-                    if (twx::TwxResource* icon = findResource(*sourceStore, href)) {
-                        writeResourceRecord(*this, *icon, table, record++, markupId, String(), folder);
-                        written.add(icon->getName());
-                    }
-                }
-            }
-        }
-        std::unique_ptr<twx::TwxCollection<String>> ids(sourceStore->listResourceIds());
-        for (const String* id : *ids) {
-            if (written.find(*id) >= 0)
-                continue;
-            twx::TwxResource* resource = findResource(*sourceStore, *id);
-            writeText(table, resource ? resourceIdText(*resource) : *id, record, kResourceRuid, codec);
+    for (Twixie* markup : markups) {
+        const String markupId = markup->getId().toText();
+        for (const String* link : markup->links()) {
+            writeText(table, String(), record, kResourceRuid, codec);
             writeText(table, String(), record, kResourceName, codec);
-            writeText(table, resource ? resource->contentType() : String(), record, kResourceType, codec);
-            writeText(table, String("attach"), record, kResourceDisp, codec);
-            writeText(table, resource ? resource->getName() : *id, record, kResourcePath, codec);
+            writeText(table, String("text/text"), record, kResourceType, codec);
+            writeText(table, String("link"), record, kResourceDisp, codec);
+            writeText(table, *link, record, kResourcePath, codec);
+            writeText(table, markupId, record, kResourceTuid, codec);
             ++record;
         }
-    } catch (...) {
-        DBFClose(table);
-        throw;
+        for (twx::TwxAttachment* attachment : markup->attachments()) {
+            twx::TwxResource* resource = nullptr;
+            try {
+                resource = attachment->getResource();
+            } catch (const twx::TwxException&) {
+                continue; // an attachment whose resource is gone has nothing to list
+            }
+            writeResourceRecord(*this, *resource, table, record++, markupId, attachment->name, folder);
+            written.add(resource->getName());
+        }
+        if (isIconStyled(*markup)) {
+            const String href = static_cast<const twx::TwxIconStyle*>(markup->getStyle())->getHref();
+            if (href != "__defaulticon.png") {
+                if (twx::TwxResource* icon = findResource(*sourceStore, href)) {
+                    writeResourceRecord(*this, *icon, table, record++, markupId, String(), folder);
+                    written.add(icon->getName());
+                }
+            }
+        }
     }
-    DBFClose(table);
-    if (!pending.commit()) {
-        logger("writeResourceFile")
-            ->error(String::format("Failed to create resource file: %s", (tableBase + ".dbf").c_str()), __func__,
-                    __LINE__);
-        return false;
+    std::unique_ptr<twx::TwxCollection<String>> ids(sourceStore->listResourceIds());
+    for (const String* id : *ids) {
+        if (written.find(*id) >= 0)
+            continue;
+        twx::TwxResource* resource = findResource(*sourceStore, *id);
+        writeText(table, resource ? resourceIdText(*resource) : *id, record, kResourceRuid, codec);
+        writeText(table, String(), record, kResourceName, codec);
+        writeText(table, resource ? resource->contentType() : String(), record, kResourceType, codec);
+        writeText(table, String("attach"), record, kResourceDisp, codec);
+        writeText(table, resource ? resource->getName() : *id, record, kResourcePath, codec);
+        ++record;
     }
-    files.add(tableBase + ".dbf");
-    return true;
+    table.close();
+    files.add(tablePath);
 }
 
 // ---- Coordinate systems and manifest -----------------------------------------------
 
 void ShpConverter::writePrj(const String& path, const String& srsText) {
     const String prjPath = path + ".prj";
-    std::FILE* file = std::fopen(prjPath.c_str(), "w");
-    if (!file)
-        return;
-    const String wkt = geokit::CoordSys(srsText).toEsriWkt();
-    std::fputs(wkt.c_str(), file);
-    std::fclose(file);
+    writeExportFile(prjPath, geokit::CoordSys(srsText).toEsriWkt().toStdString());
     files.add(prjPath);
 }
 
-bool ShpConverter::writeManifest(const String& basePath) {
+void ShpConverter::writeManifest(const String& basePath) {
     const String manifestPath = basePath + ".shm";
     files.prepend(manifestPath);
-    std::FILE* file = std::fopen(manifestPath.c_str(), "w");
-    if (!file)
-        return true;
-    for (uint32_t i = 0; i < files.count(); ++i) {
-        std::fputs(fileNameOf(files[i]).c_str(), file);
-        std::fputs("\r\n", file);
-    }
-    std::fclose(file);
-    return true;
+    std::string text;
+    for (uint32_t i = 0; i < files.count(); ++i)
+        text += fileNameOf(files[i]).toStdString() + "\r\n";
+    writeExportFile(manifestPath, text);
 }
 
 } // namespace vantorel::shpkit

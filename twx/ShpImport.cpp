@@ -17,6 +17,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxAttachment.h"
+#include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxRef.h"
@@ -26,6 +27,7 @@
 #include "twx/TwxStyle.h"
 #include "twx/TwxUuid.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -70,14 +72,6 @@ void logError(const char* loggerName, const String& message) {
     toolkit::Logger::get(String(loggerName))->error(message, String(loggerName), 0);
 }
 
-struct DbfCloser {
-    void operator()(DBFInfo* table) const {
-        if (table)
-            DBFClose(table);
-    }
-};
-using DbfTable = std::unique_ptr<DBFInfo, DbfCloser>;
-
 struct ShpCloser {
     void operator()(SHPInfo* shapes) const {
         if (shapes)
@@ -93,16 +87,31 @@ struct ShapeObjectDeleter {
     }
 };
 
-DbfTable openTable(const String& path) {
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    return DbfTable(DBFOpenLL(path.c_str(), "rb", &hooks));
-}
-
 ShapeFile openShapes(const String& path) {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+}
+
+// Bytes no codec takes, shown with printable ASCII as it is and every
+// other byte as "\xNN" (at most the first 64 bytes).
+String escapedBytes(const char* raw) {
+    constexpr size_t kShown = 64;
+    std::string shown;
+    size_t index = 0;
+    for (; raw[index] && index < kShown; ++index) {
+        const auto byte = static_cast<unsigned char>(raw[index]);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            shown += char(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    if (raw[index])
+        shown += "...";
+    return String(shown.c_str());
 }
 
 bool fileExists(const String& path) {
@@ -193,8 +202,30 @@ String ShpConverter::readText(DBFHandle table, int record, int field) const {
     }
     toolkit::EncodedText text(kUtf8Codec, kUtf8Codec, raw, length);
     if (text.failures() != 0)
-        throw common::AdHocException(raw);
+        throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
     return text.bytes() ? String(reinterpret_cast<const char*>(text.bytes())) : String();
+}
+
+String ShpConverter::undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const {
+    String fieldName;
+    int width = 0;
+    int decimals = 0;
+    readFieldInfo(table, field, fieldName, width, decimals);
+    const auto path = tablePaths_.find(table);
+    const String file = path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
+    return String::format(toolkit::translate("The text of field \"%s\" in record %d of %s cannot be decoded with "
+                                             "the chosen character encoding or as UTF-8: %s"),
+                          fieldName.c_str(), record + 1, file.c_str(), escapedBytes(raw).c_str());
+}
+
+DbfTable ShpConverter::openTable(const String& path) {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    DbfTable table(DBFOpenLL(path.c_str(), "rb", &hooks));
+    // A closed table's entry stays until a new table gets its handle.
+    if (table)
+        tablePaths_[table.get()] = path;
+    return table;
 }
 
 DBFFieldType ShpConverter::readFieldInfo(DBFHandle table, int field, String& name, int& width, int& decimals) const {
@@ -225,6 +256,12 @@ bool ShpConverter::fieldNameIs(DBFHandle table, int field, const char* name) con
     return !fieldName.isEmpty() && width > 0 && toolkit::compareNoCase(fieldName.c_str(), name) == 0;
 }
 
+bool ShpConverter::refuse(const char* loggerName, const String& message) {
+    logError(loggerName, message);
+    importFailure = message;
+    return false;
+}
+
 void ShpConverter::indexStoreTwixies(TwxStore& store) {
     twixiesById_.clear();
     std::unique_ptr<twx::TwixieCollection> all(store.getAllTwixies());
@@ -240,7 +277,9 @@ Twixie* ShpConverter::findIndexedTwixie(const String& idText) const {
 void ShpConverter::appendToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
     twx::TwixieCollection* collection = store.provider().getOrCreateCollection(name);
     if (!collection || !collection->append(twixie.get()))
-        throw std::bad_alloc();
+        throw twx::TwxException(String::format(toolkit::translate("The markup %s could not be added to the "
+                                                                  "folder \"%s\" of the store."),
+                                               twixie->getId().toText().c_str(), name.c_str()));
     Twixie* added = twixie.release();
     twixiesById_.emplace(std::string(added->getId().toText().c_str()), added);
 }
@@ -255,8 +294,8 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     if (!fileExists(path)) {
         const String manifest = folder + baseName + ".shm";
         if (!fileExists(manifest)) {
-            logError(kReadLogger, String::format("Failed to locate %s. Cannot continue.", record.path.c_str()));
-            return false;
+            return refuse(kReadLogger, String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
+                                                      record.path.c_str()));
         }
         path = manifest;
     }
@@ -265,8 +304,8 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     const String manifest = folder + baseName + ".shm";
     if (!fileExists(manifest)) {
         if (!importPlainShapefile(record, store)) {
-            logError(kReadLogger, String::format("Failed to locate %s. Cannot continue.", manifest.c_str()));
-            return false;
+            return refuse(kReadLogger, String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
+                                                      manifest.c_str()));
         }
     }
     record.manifestPath = manifest;
@@ -289,8 +328,8 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     }
     const String prj = folder + baseName + ".prj";
     if (fileExists(prj) && !applyPrj(readFileText(prj), store)) {
-        logError(kReadLogger, String("Unable to validate prj file."));
-        return false;
+        return refuse(kReadLogger,
+                      String::format(toolkit::translate("Unable to validate prj file: %s"), prj.c_str()));
     }
     addTwixiesToStore(record, store);
     const String resourceTable = baseName + "-resource.dbf";
@@ -645,14 +684,13 @@ void ShpConverter::applyFormRecord(const String& formName, DBFHandle table, int 
 }
 
 bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& store) {
-    if (!fileExists(resourceTablePath)) {
-        logError(kResourceLogger,
-                 String::format("Failed to locate resource file: %s.", resourceTablePath.c_str()));
-        return false;
-    }
+    if (!fileExists(resourceTablePath))
+        return refuse(kResourceLogger, String::format(toolkit::translate("Failed to locate resource file: %s."),
+                                                      resourceTablePath.c_str()));
     DbfTable table = openTable(resourceTablePath);
     if (!table)
-        return false;
+        return refuse(kResourceLogger, String::format(toolkit::translate("The resource file %s cannot be read."),
+                                                      resourceTablePath.c_str()));
     if (twixiesById_.empty())
         indexStoreTwixies(store);
     const String folder =
@@ -669,8 +707,9 @@ bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& stor
             continue;
         Twixie* twixie = findIndexedTwixie(tuid);
         if (!twixie) {
-            logError(kResourceLogger, String::format("Cannot add resource (%s) to unknown/missing twixie(%s)",
-                                                     path.c_str(), tuid.c_str()));
+            refuse(kResourceLogger, String::format(toolkit::translate("Cannot add resource (%s) to unknown/missing "
+                                                                      "twixie(%s) in %s"),
+                                                   path.c_str(), tuid.c_str(), resourceTablePath.c_str()));
             result = false;
             continue;
         }
@@ -710,7 +749,8 @@ bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& stor
         } else if (disp == "link") {
             twx::appendText(twixie->links(), path);
         } else {
-            logError(kResourceLogger, String::format("unknown resource disposition: %s", disp.c_str()));
+            refuse(kResourceLogger, String::format(toolkit::translate("unknown resource disposition: %s in %s"),
+                                                   disp.c_str(), resourceTablePath.c_str()));
             result = false;
         }
     }

@@ -11,8 +11,8 @@
 //
 // Failures: nothing here throws for a missing converter or path: ok()
 // turns false and message() gains a line; the run still works when a
-// converter was chosen. Converters throw TwxException for their own
-// failures.
+// converter was chosen. A converter's own failure is runImport's or
+// runExport's false answer, with the reason in the option record's message.
 //
 // Ownership: the option records stay the caller's and must outlive the
 // run. The run's log writer is registered with the process log manager

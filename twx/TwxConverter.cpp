@@ -1,8 +1,12 @@
 #include "twx/TwxConverter.h"
 
+#include "toolkit/Exception.h"
+#include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 
 namespace vantorel::twx {
 
@@ -136,6 +140,36 @@ String TwxExporter::getOptionsHelp() const {
 
 TwxResource* TwxExporter::exportToResource(TwxStore&) {
     throw TwxException("Not Implemented");
+}
+
+// ------------------------------------------------------------ the boundary
+
+String caughtExceptionText() {
+    try {
+        throw;
+    } catch (const TwxException& e) {
+        return e.message();
+    } catch (const common::Exception& e) {
+        return String(e.what());
+    } catch (const String& text) {
+        return text;
+    } catch (const char* text) {
+        return String(text);
+    } catch (const std::string& text) {
+        return String(text.c_str());
+    } catch (const std::exception& e) {
+        return String(e.what());
+    } catch (...) {
+        return String(toolkit::translate("There is an unknown exception."));
+    }
+}
+
+void recordCaughtFailure(String& message, const char* prefix) noexcept {
+    try {
+        message = String(toolkit::translate(prefix)) + caughtExceptionText();
+    } catch (...) {
+        // No memory for the text: the false answer still tells the failure.
+    }
 }
 
 // ------------------------------------------------------------ registries

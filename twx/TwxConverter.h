@@ -13,8 +13,12 @@
 // Ownership: the registries own their converters from registration to
 // clearing; an object registered in both is deleted once.
 //
-// Failures: converters throw TwxException (by value) for their own
-// failures; the default importResource and exportToResource throw
+// Failures: importStore and exportStore never throw. They answer false with
+// a text the user can read in the options' message (what a converter's
+// steps throw is caught at that call, answerFailureInstead), and leave no
+// half-written output file behind. The steps below them, importResource and
+// exportToResource throw TwxException (by value) and the exceptions of the
+// libraries they use; the default importResource and exportToResource throw
 // "Not implemented" and "Not Implemented".
 //
 // Threads: converters and registries belong to the user-interface thread.
@@ -77,7 +81,7 @@ public:
         toolkit::String formatName;
         // Option words, such as "-formsAsData".
         toolkit::String options;
-        // A converter's failure text for the caller.
+        // The reason of a failed importStore, for the user.
         toolkit::String message;
         // Codec id of the source text.
         int32_t encoding = 1;
@@ -171,6 +175,8 @@ public:
         // The argument the selection comparer gets with each markup.
         int32_t selectionArgument = 0;
         toolkit::String reserved2;
+        // The reason of a failed exportStore, for the user.
+        toolkit::String message;
         // Codec id of the output text.
         int32_t encoding = 4;
         int32_t reserved3 = 0;
@@ -192,6 +198,28 @@ public:
     // throws "Not Implemented" unless the format can.
     virtual TwxResource* exportToResource(TwxStore& store);
 };
+
+// ---- The converters' public boundary --------------------------------------
+
+// The text of the exception being handled (its message, or a translated
+// "unknown exception" text for one that carries none). Call it only inside a
+// catch block; throws std::bad_alloc when the text cannot be made.
+toolkit::String caughtExceptionText();
+// Inside a catch block: message becomes the translated prefix followed by
+// caughtExceptionText(). Never throws; without memory for the text, message
+// is left as it was.
+void recordCaughtFailure(toolkit::String& message, const char* prefix) noexcept;
+// Runs one public import or export call: its answer, or false with the
+// failure recorded in message (recordCaughtFailure) when it throws.
+template <class Call>
+bool answerFailureInstead(toolkit::String& message, const char* prefix, Call&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        recordCaughtFailure(message, prefix);
+        return false;
+    }
+}
 
 // ---- Registries -----------------------------------------------------------
 // Made on first use; they start empty.

@@ -104,9 +104,10 @@ bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName)
 }
 
 bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldName, const TwxDataValue& value) {
-    const TwxSchema* schema = schemaOfRecord(*this);
-    const TwxSchema* group = schema->findGroup(groupName);
-    if (!group) {
+    TwxSchema* schema = schemaOfRecord(*this);
+    // Groups may hold groups: the group is looked for at any depth.
+    const TwxSchema* group = schema->findSchema(groupName);
+    if (!group || group == schema) {
         if (groupName == schema->id)
             return setValue(value, fieldName);
         throw TwxException(String(toolkit::translate("The group was not found in the schema.")) + schemaUrl + ":" +

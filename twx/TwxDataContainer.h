@@ -90,8 +90,9 @@ public:
     // does not. Throws when the store lacks the schema or the schema
     // (with its bases) lacks the field.
     bool setValue(const TwxDataValue& value, const toolkit::String& fieldName);
-    // The same inside a group (the schema's own id as group name writes
-    // the plain value). Throws when the group or its field is missing.
+    // The same inside a group, at any depth (the schema's own id as group
+    // name writes the plain value). Throws when the group or its field is
+    // missing.
     bool setGroupValue(const toolkit::String& groupName, const toolkit::String& fieldName, const TwxDataValue& value);
     // The record's value text, else the store's.
     void getValue(const toolkit::String& fieldName, toolkit::String& out) const;

@@ -1,8 +1,10 @@
 #include "twx/TwxFiles.h"
 
 #include "platform/SpecialFolders.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/VersionNumber.h"
 #include "toolkit/files/FileOps.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
@@ -71,17 +73,13 @@ bool writeNewFile(const std::string& path, const unsigned char* bytes, uint32_t 
 
 // An existing file: the bytes go to a temporary file next to it, which then
 // replaces it with the old file's permissions.
-bool replaceFile(const std::string& path, mode_t mode, const unsigned char* bytes, uint32_t size) {
-    std::string temp = path.substr(0, path.rfind('/') + 1) + ".twxXXXXXX";
-    const int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0)
+bool replaceFile(const std::string& path, const unsigned char* bytes, uint32_t size) {
+    try {
+        toolkit::replaceFileContents(String(path), bytes, size);
+    } catch (const toolkit::FileReplaceError&) {
         return false;
-    bool written = writeAll(fd, bytes, size) && fchmod(fd, mode & 07777) == 0;
-    written = close(fd) == 0 && written;
-    if (written && rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    unlink(temp.c_str());
-    return false;
+    }
+    return true;
 }
 
 // The name split into its components after turning "\" into "/"; false for
@@ -141,22 +139,16 @@ bool staysInside(const std::string& folder, const std::vector<std::string>& comp
     return true;
 }
 
-unsigned characterCount(const std::string& text) {
-    unsigned n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// The byte offset where the last count characters of text begin.
+// Where the last count characters of text begin; npos when text has no
+// more than count characters.
 size_t offsetOfLastCharacters(const std::string& text, unsigned count) {
     size_t offset = text.size();
-    while (count > 0 && offset > 0) {
-        --offset;
-        if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80)
-            --count;
+    for (; count > 0; --count) {
+        if (offset == 0)
+            return std::string::npos;
+        offset = toolkit::utf8::cutLength(text.data(), offset, offset - 1);
     }
-    return offset;
+    return offset == 0 ? std::string::npos : offset;
 }
 
 } // namespace
@@ -193,73 +185,7 @@ bool writeFileIfChanged(const String& path, const unsigned char* bytes, uint32_t
         return true;
     if (!(st.st_mode & S_IWUSR))
         return true;  // read-only: left as it is, counted as written
-    return replaceFile(target, st.st_mode, bytes, size);
-}
-
-namespace {
-
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
-[[noreturn]] void throwReplaceFailure(const char* step, const String& path) {
-    throw TwxException(String::format("Cannot %s %s: %s", step, path.c_str(), std::strerror(errno)));
-}
-
-// The permissions the new file gets: those of the file it replaces, made
-// writable by its owner, or the usual ones of a new file.
-mode_t replacementMode(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return (st.st_mode & 07777) | S_IWUSR;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-bool syncFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0;
-    return close(fd) == 0 && synced;
-}
-
-} // namespace
-
-void replaceFileWhenWhole(const String& path, const std::function<void(const String&)>& write) {
-    const std::string target = path.toStdString();
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string fileName = target.substr(folder.size());
-    std::string pattern = folder + "." + fileName + ".XXXXXX";
-    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd < 0)
-        throwReplaceFailure("create a temporary file for", path);
-    close(fd);
-    TemporaryFile temporary(pattern);
-
-    write(String(temporary.path()));
-
-    if (chmod(temporary.path().c_str(), replacementMode(target)) != 0 || !syncFile(temporary.path()))
-        throwReplaceFailure("finish the temporary file for", path);
-    if (rename(temporary.path().c_str(), target.c_str()) != 0)
-        throwReplaceFailure("replace", path);
-    temporary.release();
+    return replaceFile(target, bytes, size);
 }
 
 bool ensureFolder(const String& folder) {
@@ -338,9 +264,10 @@ String formFileName(const String& path) {
     if (String(extension).toLower() != "xml")
         return path;
     const std::string stem = text.substr(nameStart, dot - nameStart);
-    if (characterCount(stem) <= kFormNameTail)
+    const size_t tail = offsetOfLastCharacters(stem, kFormNameTail);
+    if (tail == std::string::npos)
         return path;
-    return String(text.substr(0, nameStart) + stem.substr(0, offsetOfLastCharacters(stem, kFormNameTail)) + ".xdp");
+    return String(text.substr(0, nameStart) + stem.substr(0, tail) + ".xdp");
 }
 
 String localDataFolder(const String& subfolder, const toolkit::VersionNumber& version) {

@@ -11,7 +11,6 @@
 #include "toolkit/String.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace vantorel::toolkit {
@@ -31,19 +30,6 @@ bool readWholeFile(const toolkit::String& path, uint32_t& size, std::unique_ptr<
 // a temporary file in its folder and a rename, so that a failed write never
 // leaves it truncated. False when writing failed.
 bool writeFileIfChanged(const toolkit::String& path, const unsigned char* bytes, uint32_t size);
-
-// Writes a file that replaces path only once it is whole: write gets the
-// path of a new temporary file in path's folder and fills it (truncating
-// it is fine); once write returns, the file is flushed to disk and renamed
-// over path in one step. An existing file at path is replaced even when it
-// is read-only (the new file is writable by its owner; it keeps the old
-// file's other permission bits); a new file gets the usual permissions.
-// When write throws, or the temporary file cannot be made, synced or
-// renamed, the temporary file is removed and an existing file at path is
-// left as it was: write's exception goes on to the caller, the helper's
-// own failures throw TwxException naming the path. path's folder must
-// exist.
-void replaceFileWhenWhole(const toolkit::String& path, const std::function<void(const toolkit::String&)>& write);
 
 // Makes every missing level of folder, a path that ends with "/"; true when
 // the folder exists afterwards (false for a text without the final "/").

@@ -204,8 +204,9 @@ public:
 
     // ---- Writing through the exporters --------------------------------------
     // The built-in exporters are registered first (ensureDefaultConverters).
-    // A format key no exporter has writes nothing and reports nothing; the
-    // exporters report their own failures (they throw).
+    // A format key no exporter has writes nothing and reports nothing. An
+    // exporter that answers false stops the writing with a TwxException
+    // carrying the exporter's message.
 
     // Remembers the options' target path as exportPath and saves there.
     void exportWith(const TwxExporter::Opts& options);

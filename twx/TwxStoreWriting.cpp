@@ -2,13 +2,30 @@
 
 #include "twx/TwxStore.h"
 
+#include "toolkit/Translate.h"
 #include "toolkit/files/Path.h"
+#include "twx/TwxException.h"
 #include "twx/TwxTime.h"
 
 namespace vantorel::twx {
 
 using toolkit::Path;
 using toolkit::String;
+
+namespace {
+
+// The exporters answer a failure as false with its reason; the store's
+// writing reports it by throwing, as its callers expect.
+void exportOrThrow(TwxExporter& exporter, TwxExporter::Opts& options, TwxStore& store) {
+    if (exporter.exportStore(options, store))
+        return;
+    if (!options.message.isEmpty())
+        throw TwxException(options.message);
+    throw TwxException(String::format(toolkit::translate("The store could not be written as %s to %s."),
+                                      options.formatKey.c_str(), options.targetPath.c_str()));
+}
+
+} // namespace
 
 void TwxStore::exportWith(const TwxExporter::Opts& options) {
     exportPath_ = options.targetPath;
@@ -33,7 +50,7 @@ void TwxStore::writeWith(const String& folder, const String& fileName, TwxExport
     ensureDefaultConverters();
     const String mainKey = options.formatKey;
     if (TwxExporter* exporter = findExporterByName(mainKey))
-        exporter->exportStore(options, *this);
+        exportOrThrow(*exporter, options, *this);
     if (mainKey.toUpper() == kTwzFormatName)
         return;
     for (const String* key : options.formats) {
@@ -44,7 +61,7 @@ void TwxStore::writeWith(const String& folder, const String& fileName, TwxExport
             continue;
         TwxExporter::Opts extra = TwxExporter::Opts::forTarget(*key, target, Path());
         extra.extension = key->toLower();
-        exporter->exportStore(extra, *this);
+        exportOrThrow(*exporter, extra, *this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/OptionSet.h"
 #include "toolkit/Translate.h"
 #include "toolkit/files/Path.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/files/TempDir.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
@@ -156,6 +157,11 @@ String TwxTwzConverter::getFormatName() const {
 // ------------------------------------------------------------ reading
 
 bool TwxTwzConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
+    return answerFailureInstead(options.message, "Problem loading TWX document. ",
+                                [&] { return readPackage(options, store); });
+}
+
+bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     const toolkit::OptionSet optionWords(String("ie ") + options.options);
     store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
     bool result = false;
@@ -164,7 +170,10 @@ bool TwxTwzConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
         auto* archive = new ZipTwxArchive(options.source.text());
         store.setArchive(archive);
         if (!archive->isOpen() || !archive->message().isEmpty()) {
-            options.message = archive->message();
+            options.message = archive->message().isEmpty()
+                                  ? String::format(translate("The package %s cannot be opened."),
+                                                   options.source.text().c_str())
+                                  : archive->message() + ": " + options.source.text();
             return false;
         }
         dropRefusedResources(*archive);
@@ -186,13 +195,17 @@ bool TwxTwzConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
             }
         } else {
             result = archive->names().count() > 0;
+            if (!result)
+                options.message = String::format(translate("The package %s holds neither a store nor resources."),
+                                                 options.source.text().c_str());
         }
     } catch (...) {
         // The readers throw TwxException and the XML readers' exceptions.
-        options.message = String(translate("Problem loading TWX document.")) + " " + options.source.text();
+        options.message = String(translate("Problem loading TWX document.")) + " " + options.source.text() + ": " +
+                          caughtExceptionText();
         log()->error(String::format("Could not read the package %s", options.source.text().c_str()), __func__,
                      __LINE__);
-        return result;
+        return false;
     }
     TwxConsolidator::instance().consolidate(store);
     return result;
@@ -261,6 +274,11 @@ bool TwxTwzConverter::canExport(TwxExporter::Opts& options) {
 }
 
 bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
+    return answerFailureInstead(options.message, "The package could not be written: ",
+                                [&] { return writePackage(options, store); });
+}
+
+bool TwxTwzConverter::writePackage(TwxExporter::Opts& options, TwxStore& store) {
     std::unique_ptr<TwxStore> selected;
     if (options.selection)
         selected.reset(TwxXmlConverter::selectForExport(options, store));
@@ -268,16 +286,15 @@ bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
 
     const String target = options.targetPath;
     if (target.isEmpty()) {
-        log()->error("No target path for the package", __func__, __LINE__);
+        options.message = translate("No target path for the package.");
+        log()->error(options.message, __func__, __LINE__);
         return false;
     }
     const String baseName = packageBaseName(options);
     ensureTwxFormat(options.formats);
 
-    bool writing = false;
     try {
-        replaceFileWhenWhole(target, [&](const String& temporaryPath) {
-            writing = true;
+        toolkit::replaceFileWhenWhole(target, [&](const String& temporaryPath) {
             std::unique_ptr<TemporaryAttachments> listed;
             if (options.includeResources)
                 listed = std::make_unique<TemporaryAttachments>(source);
@@ -288,21 +305,19 @@ bool TwxTwzConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
                 if (!writeFormatEntry(source, *key, baseName, writer))
                     throw PackageWriteFailure();
             }
-            if (!writer.close()) {
-                log()->error(String::format("Could not finish the package %s", target.c_str()), __func__, __LINE__);
+            if (!writer.close())
                 throw PackageWriteFailure();
-            }
-            writing = false;
         });
     } catch (const PackageWriteFailure&) {
+        options.message = String::format(translate("The package %s could not be written."), target.c_str());
+        log()->error(options.message, __func__, __LINE__);
         return false;
-    } catch (const TwxException& failure) {
-        // The exporters' own failures go on to the caller; the file
-        // helper's (no temporary file, no rename) are this package's.
-        if (writing)
-            throw;
-        log()->error(String::format("Could not write the package %s: %s", target.c_str(), failure.what()), __func__,
-                     __LINE__);
+    } catch (...) {
+        // The file helper's failures (no temporary file, no rename) and
+        // those of the listed formats' exporters: the file stays as it was.
+        options.message = String::format(translate("The package %s could not be written: %s"), target.c_str(),
+                                         caughtExceptionText().c_str());
+        log()->error(options.message, __func__, __LINE__);
         return false;
     }
     return true;

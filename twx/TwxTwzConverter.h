@@ -24,13 +24,12 @@
 // Entries named outside a folder (absolute, a drive, "..") are not kept as
 // resources: they are logged and dropped.
 //
-// Failures: importStore and exportStore answer false for a package that
-// cannot be read or written (importStore with the reason in the options'
-// message); a package file is only ever replaced by a whole new one.
-// importResource throws TwxException when the package cannot be read. The
-// exporters of the listed formats throw their own exceptions to the caller
-// (an exporter that cannot write to memory throws "Not Implemented"); the
-// package file is then left as it was.
+// Failures: importStore and exportStore never throw: they answer false,
+// with the reason in the options' message, for a package that cannot be
+// read or written, also when an exporter of a listed format throws (an
+// exporter that cannot write to memory throws "Not Implemented"); a package
+// file is only ever replaced by a whole new one. importResource throws
+// TwxException when the package cannot be read.
 //
 // Writing leaves the store unchanged: resources that no store attachment
 // refers to are listed in the package's TWX through attachments that exist
@@ -89,6 +88,11 @@ public:
     TwxResource* exportToResource(TwxStore& store) override;
 
     // ---- Steps -------------------------------------------------------------
+
+    // The work of importStore and exportStore; they throw what the readers
+    // and writers throw.
+    bool readPackage(TwxImporter::Opts& options, TwxStore& store);
+    bool writePackage(TwxExporter::Opts& options, TwxStore& store);
 
     // The resource entries; false when the writer failed.
     static bool writeResources(toolkit::ZipWriter& writer, TwxStore& store);

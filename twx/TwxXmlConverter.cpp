@@ -75,27 +75,6 @@ String firstElementName(const std::string& text) {
     return String();
 }
 
-// The text an exception carries, for the failure message.
-String exceptionText() {
-    try {
-        throw;
-    } catch (const TwxException& e) {
-        return e.message();
-    } catch (const common::Exception& e) {
-        return String(e.what());
-    } catch (const String& text) {
-        return text;
-    } catch (const char* text) {
-        return String(text);
-    } catch (const std::string& text) {
-        return String(text.c_str());
-    } catch (const std::exception& e) {
-        return String(e.what());
-    } catch (...) {
-        return String(translate("There is an unknown exception."));
-    }
-}
-
 // The element a pull reader stands on, parsed on its own with its texts
 // kept as written.
 struct ParsedElement {
@@ -157,20 +136,17 @@ String TwxXmlConverter::getOptionsHelp() const {
 }
 
 bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
-    const toolkit::OptionSet optionWords(String("ie ") + options.options);
-    store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
-    String failure(translate("The application failed to load: "));
-    try {
+    constexpr const char* kFailure = "The application failed to load: ";
+    return answerFailureInstead(options.message, kFailure, [&] {
+        const toolkit::OptionSet optionWords(String("ie ") + options.options);
+        store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
         if (readDocument(options.source.text(), store)) {
             TwxConsolidator::instance().consolidate(store);
             return true;
         }
-        failure += translate("Problem loading TWX document.");
-    } catch (...) {
-        failure += exceptionText();
-    }
-    options.message = failure;
-    return false;
+        options.message = String(translate(kFailure)) + translate("Problem loading TWX document.");
+        return false;
+    });
 }
 
 // A refused document leaves the caller's store as it was. A blank store is

@@ -13,9 +13,10 @@
 // and descriptions survive), and ill-formed UTF-8 in the bytes read is
 // replaced by U+FFFD before either reader sees it.
 //
-// Failures: importStore never throws; it answers false with the reason in
-// the options' message, and the store is then left as it was (nothing of a
-// refused document is merged). importResource and the element readers
+// Failures: importStore and exportStore never throw; they answer false with
+// the reason in the options' message. A refused document leaves the store
+// as it was (nothing of it is merged); a failed export leaves an existing
+// file as it was. importResource and the element readers
 // throw TwxException (and the toolkit's XML exceptions) to their caller;
 // what they read before the failure stays in the store.
 //
@@ -87,7 +88,8 @@ public:
 
     // Writes the store (or the options' selection of it) to the options'
     // output path, replacing an existing file only once the new one is
-    // whole. Throws toolkit::XmlWriterError or TwxException on failure.
+    // whole. False, with "The application failed to save: " and the reason
+    // in the options' message, when the file cannot be written whole.
     bool exportStore(TwxExporter::Opts& options, TwxStore& store) override;
     // The options' format key is this converter's format name (ASCII case
     // ignored).
@@ -216,6 +218,8 @@ protected:
     void repairLegacyPackage(TwxStore& store);
 
 private:
+    // exportStore's work; throws toolkit::XmlWriterError or TwxException.
+    bool writeStoreFile(TwxExporter::Opts& options, TwxStore& store);
     bool readFolder(toolkit::XmlReader& reader, TwxStore& store);
     // Merges equal styles and sets the default coordinate system from the
     // store's "coordsys" value.

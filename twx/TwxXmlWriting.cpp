@@ -12,7 +12,9 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/String.h"
 #include "toolkit/Translate.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/VersionNumber.h"
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "twx/Twixie.h"
@@ -67,37 +69,6 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 
 String decimalText(int32_t value) { return String::format("%d", value); }
 
-// The length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t utf8SequenceLength(const std::string& text, size_t i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    const unsigned char second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if (next < 0x80 || next > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 // The text without the characters XML 1.0 does not allow: control
 // characters other than tab, line feed and carriage return (the NUL
 // included) and U+FFFE, U+FFFF are dropped; an ill-formed UTF-8 byte
@@ -117,7 +88,8 @@ String xmlSafeText(const String& text) {
             ++i;
             continue;
         }
-        const size_t length = utf8SequenceLength(bytes, i);
+        const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+        const size_t length = size_t(toolkit::utf8::validLength(at, at + (bytes.size() - i)));
         if (length == 0) {
             safe += "\xEF\xBF\xBD";
             changed = true;
@@ -347,6 +319,11 @@ String folderPart(const String& path) {
 // ------------------------------------------------------------ exporter side
 
 bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
+    return answerFailureInstead(options.message, "The application failed to save: ",
+                                [&] { return writeStoreFile(options, store); });
+}
+
+bool TwxXmlConverter::writeStoreFile(TwxExporter::Opts& options, TwxStore& store) {
     const String path = options.outputPath(toolkit::Path(store.getSourcePath()));
     options.targetPath = path;
     std::unique_ptr<TwxStore> selection(selectForExport(options, store));
@@ -360,11 +337,18 @@ bool TwxXmlConverter::exportStore(TwxExporter::Opts& options, TwxStore& store) {
     if (!folder.isEmpty())
         ensureFolder(folder);
     const String target = documentPathFor(path, options);
-    replaceFileWhenWhole(target, [&](const String& temporaryPath) {
-        toolkit::XmlWriter writer(temporaryPath);
-        if (writeDocument(written, writer))
+    try {
+        toolkit::replaceFileWhenWhole(target, [&](const String& temporaryPath) {
+            toolkit::XmlWriter writer(temporaryPath);
+            // An unfinished document must not replace the file.
+            if (!writeDocument(written, writer))
+                throw TwxException(
+                    String::format(toolkit::translate("The document %s could not be written."), target.c_str()));
             writer.flush();
-    });
+        });
+    } catch (const toolkit::FileReplaceError& failure) {
+        throw TwxException(String(failure.what()));
+    }
     return true;
 }
 

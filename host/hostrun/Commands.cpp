@@ -12,6 +12,7 @@
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -95,6 +96,11 @@ std::uint32_t modifierFlag(const std::string& word) {
     return 0;
 }
 
+bool isWholePixel(double value) {
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() &&
+           value == std::floor(value);
+}
+
 PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifiers, bool allowDouble) {
     const double x = numberArg(call, 0, "X");
     const double y = numberArg(call, 1, "Y");
@@ -113,9 +119,11 @@ PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifier
     }
     const host::AVPageView pageView = host::avDocGetPageView(view);
     if (device) {
-        result.device = {static_cast<int>(x), static_cast<int>(y)};
-        if (result.device.x != x || result.device.y != y)
+        // Checked before the conversion: a number beyond the int range has
+        // no int to become.
+        if (!isWholePixel(x) || !isWholePixel(y))
             throw CommandFailure("device points are whole pixels");
+        result.device = {static_cast<int>(x), static_cast<int>(y)};
         result.page = host::avPageViewDevicePointToPage(pageView, result.device);
     } else {
         result.page = {host::fixedFromDouble(x), host::fixedFromDouble(y)};

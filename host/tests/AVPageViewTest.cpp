@@ -147,6 +147,25 @@ TEST_F(PageViewTest, PagePointsLandWherePdftoppmDrawsThem) {
     }
 }
 
+// Scrolling and converting far out, as a script or a plug-in may ask,
+// hold the device coordinates within the int range, as fixed numbers
+// saturate, rather than overflowing.
+TEST_F(PageViewTest, FarScrollsAndConversionsSaturateAtTheIntRange) {
+    const AVDoc doc = driver::open(markedPagePdf("far.pdf", "", 0));
+    const AVPageView view = avDocGetPageView(doc);
+    avPageViewScrollTo(view, 20, -20);
+    avPageViewScrollTo(view, INT32_MAX, INT32_MIN);
+    EXPECT_EQ(avPageViewGetScroll(view), (AVDevPoint{INT32_MAX, INT32_MIN}));
+    avPageViewScrollTo(view, -1, 1);
+    EXPECT_EQ(avPageViewGetScroll(view), (AVDevPoint{INT32_MAX - 1, INT32_MIN + 1}));
+    // A page point far out at the largest zoom, so scrolled, lies beyond
+    // the int range.
+    avPageViewZoomTo(view, ZoomType::Fixed, fixedFromInt(32767));
+    const AVDevPoint far = avPageViewPointToDevice(view, FixedPoint{fixedFromInt(-32767), fixedFromInt(-32767)});
+    EXPECT_EQ(far, (AVDevPoint{INT32_MIN, INT32_MAX}));
+    driver::close(doc);
+}
+
 TEST_F(PageViewTest, FitZoomsFollowThePageAsShownAndTheAperture) {
     struct FitCase {
         int rotate;

@@ -300,6 +300,24 @@ TEST_F(DriverTest, WindowsAreRecordedAndMovesAndResizesReachTheHook) {
     EXPECT_EQ(raisedCode([&] { avWindowSetFrame(window, AVDevRect{0, 0, 0, 5}); }), errors::BadParameter);
 }
 
+// A frame whose corner would lie beyond the int range cannot be had: moving
+// or resizing a window that far is refused, and the frame stays as it was.
+TEST_F(DriverTest, FramesBeyondTheIntRangeAreRefused) {
+    const AVDoc view = driver::open(writePagesPdf("driver-far-window.pdf", 1));
+    const AVWindow window = avDocGetWindow(view);
+    driver::moveWindow(view, 5, 5);
+    const AVDevRect frame{5, 5, 5 + DriverViewWidth, 5 + DriverViewHeight};
+    EXPECT_EQ(raisedCode([&] { driver::resize(view, INT32_MAX, 10); }), errors::BadParameter);
+    EXPECT_EQ(raisedCode([&] { driver::moveWindow(view, INT32_MAX, 0); }), errors::BadParameter);
+    EXPECT_EQ(raisedCode([&] { avWindowSetFrame(window, AVDevRect{INT32_MIN, 0, INT32_MAX, 5}); }),
+              errors::BadParameter);
+    EXPECT_EQ(avWindowGetFrame(window), frame);
+    EXPECT_EQ(avPageViewGetAperture(avDocGetPageView(view)), (AVDevRect{0, 0, DriverViewWidth, DriverViewHeight}));
+    driver::moveWindow(view, INT32_MAX - DriverViewWidth, INT32_MIN);
+    EXPECT_EQ(avWindowGetFrame(window),
+              (AVDevRect{INT32_MAX - DriverViewWidth, INT32_MIN, INT32_MAX, INT32_MIN + DriverViewHeight}));
+}
+
 // A window module that makes fake native windows and records its calls.
 struct FakeModule {
     std::vector<std::string> calls;

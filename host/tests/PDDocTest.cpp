@@ -1,11 +1,16 @@
 // Documents and pages: opening, references, boxes, matrices, annotations,
 // the information dictionary, and hostile files.
 #include "PdfFixtures.h"
+#include "RaisedErrors.h"
 
 #include "host/Error.h"
 #include "host/PDDoc.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -300,6 +305,47 @@ TEST(PDDoc, SavesOverItsOwnFile) {
     EXPECT_TRUE((tool("qpdf --check " + path, ok), ok));
     const std::string json = tool("qpdf --json=2 --json-key=qpdf " + path, ok);
     EXPECT_NE(json.find("\"/UserUnit\": 3"), std::string::npos) << json;
+}
+
+// Names planted where the save puts its temporary file (links to a file
+// elsewhere) are never written through or renamed over the document: the
+// temporary file is one the save made itself.
+TEST(PDDoc, SaveNeverWritesThroughAPlantedTemporaryName) {
+    const std::string folder = scratchPath("planted");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0) << folder;
+    const std::string path = writePagesPdf("planted/doc.pdf", 1);
+    const std::string elsewhere = folder + "/elsewhere.pdf";
+    std::vector<std::string> planted;
+    for (unsigned n = 0; n < 64; ++n) {
+        planted.push_back(folder + "/.hst-save-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+        ASSERT_EQ(::symlink(elsewhere.c_str(), planted.back().c_str()), 0) << planted.back();
+    }
+    PDDoc doc = openDoc(path);
+    saveDoc(doc, path);
+    pdDocClose(doc);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the document is a file of its own, not a link";
+    EXPECT_NE(::access(elsewhere.c_str(), F_OK), 0) << "nothing written through a planted link";
+    for (const std::string& link : planted)
+        EXPECT_EQ(::lstat(link.c_str(), &st), 0) << link << " left as it was";
+    bool ok = false;
+    EXPECT_TRUE((tool("qpdf --check " + path, ok), ok));
+}
+
+TEST(PDDoc, APageReleasedMoreOftenThanAcquiredIsRefused) {
+    PDDoc doc = openDoc(writePagesPdf("released.pdf", 1));
+    PDPage page = pdDocAcquirePage(doc, 0);
+    PDPage again = pdDocAcquirePage(doc, 0);
+    pdPageRelease(page);
+    pdPageRelease(again);
+    expectBadParameter([&] { pdPageRelease(page); });
+    // The page's count stayed at zero: one acquire takes one release.
+    page = pdDocAcquirePage(doc, 0);
+    pdPageRelease(page);
+    expectBadParameter([&] { pdPageRelease(page); });
+    pdDocClose(doc);
 }
 
 TEST(PDDoc, OpensGeoreferencedPdf) {

@@ -373,4 +373,33 @@ TEST(PdflTwxImportTest, catalogueStampsBecomeIconResources) {
     EXPECT_EQ(importStr(static_cast<const TwxIconStyle*>(plain.getStyle())->getHref()), "__defaulticon.png");
 }
 
+// A host error met while reading (here: the pages of a document closed
+// under its geo document) is a failure with the host's text; the store keeps
+// what it held.
+TEST(PdflTwxImportFailures, AHostErrorIsAFailureWithItsText) {
+    const vantorel::testing::TempFolder folder{"markup-closed"};
+    const std::string path = pdfgeo_test::writePdf(folder, "closed.pdf",
+                                                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"});
+    host::Path hostPath = host::pathFromText(host::defaultFileSys(), path);
+    const host::PDDoc doc = host::pdDocOpen(hostPath);
+    host::defaultFileSys().releasePath(hostPath);
+    vantorel::acrokit::PdflGeoDoc geo{vantorel::acrokit::PdflGeoDocOpts(doc)};
+    // Every reference let go, the geo document's own too.
+    for (int references = host::pdDocReferences(doc); references > 0; --references)
+        host::pdDocClose(doc);
+
+    TwxStore store;
+    store.provider().getOrCreateCollection("kept");
+    PdflTwxConverter converter;
+    PdflTwxConverter::ImporterOpts opts(&geo);
+    bool read = true;
+    EXPECT_NO_THROW(read = converter.importStore(opts, store));
+    EXPECT_FALSE(read);
+    EXPECT_NE(importStr(opts.message).find("The document is closed."), std::string::npos) << importStr(opts.message);
+    ASSERT_EQ(store.provider().collectionCount(), 1u);
+    EXPECT_EQ(importStr(store.provider().collections().itemAt(0)->name), "kept");
+}
+
 } // namespace

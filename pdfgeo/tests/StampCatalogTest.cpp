@@ -230,6 +230,19 @@ TEST(StampCatalog, CyclicOrTooDeepTreeKeepsTheFilesOtherStamps) {
     EXPECT_EQ(entriesOfFile(limit.bytes()), limitExpected);
 }
 
+// Kids shared between nodes used to be read once for every path to them:
+// a library of a few kilobytes whose levels each name the next level twice
+// took forever to read, its names added once a path.
+TEST(StampCatalog, SharedKidsAreReadOnce) {
+    StampLibrary shared("(Shared)", 1);
+    const int levels = 20;
+    for (int i = 0; i < levels; ++i)
+        shared.addNode("<< /Kids [" + shared.node(i + 1) + " " + shared.node(i + 1) + "] >>");
+    shared.addNode("<< /Names [(Shared=Once) " + shared.page(0) + "] >>");
+    const std::vector<EntryView> expected = {{"GeoStamps/one.pdf", "Shared", "Shared", "Once", 0}};
+    EXPECT_EQ(entriesOfFile(shared.bytes()), expected);
+}
+
 TEST(StampCatalog, ReadsTheGeneratedLibraries) {
     vt::ScopedEnv env;
     env.set("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR);

@@ -249,6 +249,31 @@ TEST_F(ThreeDScriptsTest, DocumentScriptEntriesComeAndGoOneAtATime) {
     }
 }
 
+// Readers binary-search a name tree's keys: the entry goes between the
+// keys before and after it, and the saved file reads back in that order.
+TEST_F(ThreeDScriptsTest, TheDocumentScriptEntryKeepsTheNameTreeInKeyOrder) {
+    std::vector<std::string> objects = ownThreeDObjects();
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /JavaScript << /Names [(AAA) 9 0 R (ZZZ) 10 0 R] >> >> >>";
+    objects.push_back("<< /S /JavaScript /JS (var a;) >>");
+    objects.push_back("<< /S /JavaScript /JS (var z;) >>");
+    PDDoc doc = open(objects);
+    ak::addDoc3dScript(doc);
+    const std::string saved = folder_.pathOf("ordered.pdf");
+    PDDoc reread = saveAndReopen(doc, saved);
+    expectQpdfClean(saved);
+
+    const CosObj entries = docScripts(reread);
+    ASSERT_EQ(cosArrayLength(entries), 6u);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < 6; i += 2)
+        keys.push_back(stringValue(cosArrayGet(entries, i)));
+    EXPECT_EQ(keys, (std::vector<std::string>{"AAA", ak::kDocScriptName, "ZZZ"}));
+    EXPECT_EQ(cosStringValue(cosDictGet(cosArrayGet(entries, 1), "JS")), "var a;");
+    EXPECT_EQ(cosStringValue(cosDictGet(cosArrayGet(entries, 5), "JS")), "var z;");
+    const CosObj script = cosDictGet(cosArrayGet(entries, 3), "JS");
+    EXPECT_NE(cosType(script), CosType::Null);
+}
+
 TEST_F(ThreeDScriptsTest, AnExistingMapframeIdentifierIsKept) {
     const vantorel::toolkit::Uuid id;
     PDDoc doc = open(ownThreeDObjects("/PXRW:Info << /MF (" + id.text(0).toStdString() + ") >>"));

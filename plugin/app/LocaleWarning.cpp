@@ -51,12 +51,9 @@ void showLocaleWarning(const wxString& title, const wxString& message) {
     readSetting(display, kPreferencesKey, kDisplayLocaleWarning, true);
     if (!display)
         return;
-    wxWindow* parent = guikit::wrapHostWindowDisabled(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
-    {
-        SuppressableWarningDialog dialog(parent, title, message);
-        libacro::runModalDialog(&dialog);
-    }
-    guikit::unwrapHostWindowEnabled(parent);
+    const guikit::DisabledHostWindow disabledHost(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
+    SuppressableWarningDialog dialog(disabledHost.wrapper(), title, message);
+    libacro::runModalDialog(&dialog);
 }
 
 } // namespace vantorel::plugin

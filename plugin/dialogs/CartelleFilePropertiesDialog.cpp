@@ -9,6 +9,7 @@
 #include "plugin/app/Help.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/VersionNumber.h"
@@ -362,15 +363,17 @@ void showFilePropertiesDialog() {
 }
 
 void onDocumentEnds(const host::Notification&, void*) {
-    // The closed view's document can no longer be asked of the view: the
-    // dialogs whose documents have no open view left are the ones to end.
-    std::vector<CartelleFilePropertiesDialog*> ended;
-    for (const auto& [key, dialog] : openDialogs()) {
-        if (!host::avAppDocForPDDoc(dialog->document()))
-            ended.push_back(dialog);
-    }
-    for (CartelleFilePropertiesDialog* dialog : ended)
-        dialog->Close(true);
+    libacro::guardHostCall("vantorel::plugin::onDocumentEnds", [] {
+        // The closed view's document can no longer be asked of the view: the
+        // dialogs whose documents have no open view left are the ones to end.
+        std::vector<CartelleFilePropertiesDialog*> ended;
+        for (const auto& [key, dialog] : openDialogs()) {
+            if (!host::avAppDocForPDDoc(dialog->document()))
+                ended.push_back(dialog);
+        }
+        for (CartelleFilePropertiesDialog* dialog : ended)
+            dialog->Close(true);
+    });
 }
 
 void endFilePropertiesDialogs() {

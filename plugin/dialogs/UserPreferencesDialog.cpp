@@ -605,12 +605,9 @@ bool folderUsable(const wxString& folder) {
 void showPreferencesDialog() {
     if (!wxTheApp)
         return;
-    wxWindow* wrapper = guikit::wrapHostWindowDisabled(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
-    {
-        UserPreferencesDialog dialog(wrapper);
-        libacro::runModalDialog(&dialog);
-    }
-    guikit::unwrapHostWindowEnabled(wrapper);
+    const guikit::DisabledHostWindow disabledHost(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
+    UserPreferencesDialog dialog(disabledHost.wrapper());
+    libacro::runModalDialog(&dialog);
 }
 
 } // namespace vantorel::plugin

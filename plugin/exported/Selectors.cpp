@@ -23,6 +23,7 @@
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/Mouse3D.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/Uuid.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
@@ -388,14 +389,9 @@ std::int32_t PlotwiseTranslateToBuffer(const char* messageId, char* buffer, std:
     if (!buffer || size <= 0)
         return 0;
     const std::string text = translatedUtf8(messageId);
-    std::size_t length = text.size();
-    if (length >= static_cast<std::size_t>(size)) {
-        // Cut before the character that would be split: back over its
-        // continuation bytes to its first byte.
-        length = static_cast<std::size_t>(size) - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    // Room for the NUL; a character that would not fit whole is left out.
+    const std::size_t length =
+        toolkit::utf8::cutLength(text.data(), text.size(), static_cast<std::size_t>(size) - 1);
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return static_cast<std::int32_t>(length);

@@ -16,7 +16,11 @@
 // coordinate system that cannot be related to WGS 84. An entry that takes a
 // document view answers its failure value for a null view. Work that
 // belongs to the tool libraries goes through the service slots
-// (plugin/ShellServices.h); an empty slot does nothing.
+// (plugin/ShellServices.h); an empty slot does nothing. The table hands out
+// each entry guarded (plugin/libacro/HostCallGuard.h): whatever an entry's
+// work throws is logged and stays in this module, and the caller gets the
+// entry's failure value (false, -1 for the index entries, 0, null, the empty
+// text); an entry without a result just returns.
 //
 // Thread: the host's user-interface thread only; nothing is locked.
 
@@ -110,7 +114,7 @@ void PlotwiseSetToolHooks(plotwise::notification::ToolHooks::CancelProc cancel,
                           plotwise::notification::ToolHooks::KeyDownProc keyDown, const void* tag);
 void PlotwiseResetToolHooks();
 // 31: the neatline of the view's 3-D map frame from the 3-D plug-in's two
-// model points; true whatever happened.
+// model points; true whatever happened, unless its work threw.
 bool PlotwiseFit3DMapframeNeatline(host::AVDoc view, std::string mapframeId);
 bool fit3DMapframeNeatline(host::AVDoc view, const std::string& mapframeId);
 // 32: the translation, cut at the last whole character that fits with its
@@ -136,7 +140,7 @@ void PlotwiseReapplyPinloreFilter(std::int32_t clientId);
 // why it did not.
 void PlotwiseLaunchCollaborationManager();
 // 41: turns the 3-D view of the view's 3-D map frame to the frame's model
-// rotation; true whatever happened.
+// rotation; true whatever happened, unless its work threw.
 bool PlotwiseInit3DMapframeView(host::AVDoc view, std::string mapframeId);
 // 42: whether markups can be placed in the front document; otherwise the
 // translated refusal in text.

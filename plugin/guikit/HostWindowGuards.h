@@ -25,4 +25,21 @@ void unwrapHostWindowEnabled(wxWindow* wrapper);
 // null does nothing.
 void unwrapHostWindow(wxWindow* wrapper);
 
+// The host window wrapped and disabled for one scope (a modal dialog's run
+// over it): enabled again and unwrapped when the scope ends, however it is
+// left, so that a dialog that throws never leaves the host disabled.
+class DisabledHostWindow {
+public:
+    explicit DisabledHostWindow(void* hostWindow) : wrapper_(wrapHostWindowDisabled(hostWindow)) {}
+    ~DisabledHostWindow() { unwrapHostWindowEnabled(wrapper_); }
+    DisabledHostWindow(const DisabledHostWindow&) = delete;
+    DisabledHostWindow& operator=(const DisabledHostWindow&) = delete;
+
+    // The wrapper, the dialog's parent; null as wrapHostWindowDisabled says.
+    wxWindow* wrapper() const { return wrapper_; }
+
+private:
+    wxWindow* wrapper_;
+};
+
 } // namespace vantorel::guikit

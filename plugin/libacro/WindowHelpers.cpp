@@ -43,6 +43,31 @@ void bringToFront(void* gdkWindow) {
         gtk_window_present(window);
 }
 
+// One modal run inside the host for one scope: the host is told a modal
+// operation runs with the dialog's window and the dialog is the current
+// modal one from the start; both are undone when the scope ends, however it
+// is left (ShowModal may throw), so the host never stays modal.
+class ModalRun {
+public:
+    explicit ModalRun(wxDialog* dialog) : previous_(modalDialog) {
+        host::avAppBeginModal(dialog->GetHandle());
+        modalDialog = dialog;
+    }
+    ~ModalRun() {
+        modalDialog = previous_;
+        try {
+            host::avAppEndModal();
+        } catch (...) {
+            // The host forgot its modal operations meanwhile (a new start): nothing to end.
+        }
+    }
+    ModalRun(const ModalRun&) = delete;
+    ModalRun& operator=(const ModalRun&) = delete;
+
+private:
+    wxDialog* previous_;
+};
+
 struct ScreenScale {
     double x = 1.0;
     double y = 1.0;
@@ -93,13 +118,12 @@ void placeOverActivePageView(wxWindow* window) {
 }
 
 int runModalDialog(wxDialog* dialog) {
-    void* native = dialog->GetHandle();
-    host::avAppBeginModal(native);
-    placeOverActivePageView(dialog);
-    modalDialog = dialog;
-    const int result = dialog->ShowModal();
-    modalDialog = nullptr;
-    host::avAppEndModal();
+    int result = 0;
+    {
+        const ModalRun run(dialog);
+        placeOverActivePageView(dialog);
+        result = dialog->ShowModal();
+    }
     wxWindow* parent = dialog->GetParent();
     void* owner = parent && parent->GetHandle() ? toplevelGdkWindow(parent->GetHandle()) : nullptr;
     bringToFront(owner ? owner : hostWindowForDoc(host::avAppGetActiveDoc()));

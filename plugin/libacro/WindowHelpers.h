@@ -32,10 +32,13 @@ void placeOverActivePageView(wxWindow* window);
 // takes no input), the dialog is placed over the active page view when the
 // host gives its place, and currentModalDialog() names it meanwhile.
 // Afterwards the owner (the dialog's parent, else the active view's host
-// window) is brought to the front. Returns ShowModal's code. The caller
-// keeps ownership of the dialog.
+// window) is brought to the front. Returns ShowModal's code. When anything
+// throws (ShowModal included) the host's modal operation is ended and
+// currentModalDialog() is back to what it was before the exception goes on
+// to the caller. The caller keeps ownership of the dialog.
 int runModalDialog(wxDialog* dialog);
-// The dialog runModalDialog shows now; null when none.
+// The dialog runModalDialog shows now (the innermost of nested runs); null
+// when none.
 wxDialog* currentModalDialog();
 
 // A hidden frame that modeless wx windows take as parent, made on the first

@@ -99,20 +99,20 @@ MenuRef newMenuWithText(host::TextObj title, const std::string& name) {
     return MenuRef(host::avMenuNewWithText(title, name));
 }
 
-void setMenuItemExecuteProc(host::AVMenuItem item, host::AVExecuteProc proc) {
-    host::avMenuItemSetExecuteProc(item, proc, nullptr);
+void setMenuItemExecuteProc(host::AVMenuItem item, ExecuteProc proc) {
+    host::avMenuItemSetExecuteProc(item, proc.get(), nullptr);
 }
 
-void setMenuItemEnabledProc(host::AVMenuItem item, host::AVComputeEnabledProc proc) {
-    host::avMenuItemSetComputeEnabledProc(item, proc, nullptr);
+void setMenuItemEnabledProc(host::AVMenuItem item, StateProc proc) {
+    host::avMenuItemSetComputeEnabledProc(item, proc.get(), nullptr);
 }
 
-void setMenuItemMarkedProc(host::AVMenuItem item, host::AVComputeMarkedProc proc) {
-    host::avMenuItemSetComputeMarkedProc(item, proc, nullptr);
+void setMenuItemMarkedProc(host::AVMenuItem item, StateProc proc) {
+    host::avMenuItemSetComputeMarkedProc(item, proc.get(), nullptr);
 }
 
-void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon icon, host::AVExecuteProc execute,
-                   host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked, host::AVMenu menu) {
+void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon icon, ExecuteProc execute,
+                   StateProc enabled, StateProc marked, host::AVMenu menu) {
     MenuItemRef item = MenuItemRef::newWithText(title, name, host::AVMenu{}, icon);
     setMenuItemExecuteProc(item.get(), execute);
     setMenuItemEnabledProc(item.get(), enabled);
@@ -122,19 +122,22 @@ void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon ic
 
 // ---- Tool buttons -----------------------------------------------------------
 
+void setToolButtonExecuteProc(host::AVToolButton button, ExecuteProc proc) {
+    host::avToolButtonSetExecuteProc(button, proc.get(), nullptr);
+}
+
 void setToolButtonHelpText(host::AVToolButton button, host::TextObj text) {
     host::avToolButtonSetHelpText(button, text ? host::textUtf8(text) : std::string());
 }
 
-host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToolBar toolbar,
-                                 host::AVExecuteProc execute, host::AVComputeEnabledProc enabled,
-                                 host::AVComputeMarkedProc marked, host::TextObj helpText, host::TextObj label) {
+host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToolBar toolbar, ExecuteProc execute,
+                                 StateProc enabled, StateProc marked, host::TextObj helpText, host::TextObj label) {
     const host::AVToolButton button = host::avToolButtonNew(name, icon, true, false);
     host::avToolButtonSetDisplayMode(button, kDisplayModeLabelled);
     host::avToolBarAddButton(toolbar, button, false, host::AVToolButton{});
-    host::avToolButtonSetExecuteProc(button, execute, nullptr);
-    host::avToolButtonSetComputeEnabledProc(button, enabled, nullptr);
-    host::avToolButtonSetComputeMarkedProc(button, marked, nullptr);
+    setToolButtonExecuteProc(button, execute);
+    host::avToolButtonSetComputeEnabledProc(button, enabled.get(), nullptr);
+    host::avToolButtonSetComputeMarkedProc(button, marked.get(), nullptr);
     setToolButtonHelpText(button, helpText);
     if (label)
         host::avToolButtonSetLabelText(button, label, kLabelPriority);

@@ -16,11 +16,13 @@
 #include "host/Atom.h"
 #include "host/Notify.h"
 #include "host/Text.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "toolkit/RefCounted.h"
 
 #include <wx/string.h>
 
 #include <string>
+#include <type_traits>
 
 namespace vantorel::libacro {
 
@@ -114,16 +116,27 @@ wxString translated(const char* title);
 // A new menu with the title of the text object.
 MenuRef newMenuWithText(host::TextObj title, const std::string& name);
 
+// The procedures of menu items and tool buttons, guarded (HostCallGuard.h):
+// made with guarded<body> from a body of the host's procedure type.
+// A default (null) one sets no procedure. Compute-enabled and compute-marked
+// procedures share their type.
+using ExecuteProc = HostProc<host::AVExecuteProc>;
+using StateProc = HostProc<host::AVComputeEnabledProc>;
+static_assert(std::is_same_v<host::AVComputeEnabledProc, host::AVComputeMarkedProc>);
+
 // Set the item's procedures; the host calls them with null client data.
-void setMenuItemExecuteProc(host::AVMenuItem item, host::AVExecuteProc proc);
-void setMenuItemEnabledProc(host::AVMenuItem item, host::AVComputeEnabledProc proc);
-void setMenuItemMarkedProc(host::AVMenuItem item, host::AVComputeMarkedProc proc);
+void setMenuItemExecuteProc(host::AVMenuItem item, ExecuteProc proc);
+void setMenuItemEnabledProc(host::AVMenuItem item, StateProc proc);
+void setMenuItemMarkedProc(host::AVMenuItem item, StateProc proc);
 
 // A new item with title and icon, its three procedures set (any may be
 // null), appended to the menu.
-void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon icon, host::AVExecuteProc execute,
-                   host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked, host::AVMenu menu);
+void addFlyoutItem(host::TextObj title, const std::string& name, host::AVIcon icon, ExecuteProc execute,
+                   StateProc enabled, StateProc marked, host::AVMenu menu);
 
+// Sets the button's execute procedure; the host calls it with null client
+// data.
+void setToolButtonExecuteProc(host::AVToolButton button, ExecuteProc proc);
 // Sets the button's help text from the text object (UTF-8, the host's
 // encoding); a null text clears it.
 void setToolButtonHelpText(host::AVToolButton button, host::TextObj text);
@@ -137,9 +150,8 @@ constexpr int kDisplayModePlain = 2;
 // mode 3, adds it at the end of the toolbar, sets the three procedures, the
 // help text and the label (priority 600; a null label sets none), and
 // updates the toolbar's button states.
-host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToolBar toolbar,
-                                 host::AVExecuteProc execute, host::AVComputeEnabledProc enabled,
-                                 host::AVComputeMarkedProc marked, host::TextObj helpText, host::TextObj label);
+host::AVToolButton newToolButton(host::Atom name, host::AVIcon icon, host::AVToolBar toolbar, ExecuteProc execute,
+                                 StateProc enabled, StateProc marked, host::TextObj helpText, host::TextObj label);
 
 // A host text object (owned by the caller, textDestroy) from UTF-16 text.
 host::TextObj hostTextFromWide(const std::u16string& text);

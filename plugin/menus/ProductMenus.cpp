@@ -6,6 +6,7 @@
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/menus/ToolbarNames.h"
+#include "toolkit/UtfSeq.h"
 
 #include <string>
 
@@ -50,7 +51,7 @@ MenuRef newMenu(const char* title, const std::string& name) {
     return newMenuWithText(text.get(), name);
 }
 
-void setProcs(const MenuItemRef& item, host::AVExecuteProc execute, host::AVComputeEnabledProc enabled) {
+void setProcs(const MenuItemRef& item, ExecuteProc execute, StateProc enabled) {
     setMenuItemExecuteProc(item.get(), execute);
     setMenuItemEnabledProc(item.get(), enabled);
 }
@@ -78,11 +79,11 @@ MenuRef makeMeasureSubmenu() {
     MenuRef menu = newMenu("GeoMeasure", "PXRW:KRLQMeasure");
     const MenuItemRef length =
         newItem("Measure &Length", "PXRW:KRLQMLength", host::AVMenu{}, loadBitmapResource(kMeasureLengthResource));
-    setProcs(length, procs::measureLength, procs::geoToolEnabled);
+    setProcs(length, guarded<procs::measureLength>, guarded<procs::geoToolEnabled>);
     host::avMenuAddMenuItem(menu.get(), length.get(), 0);
     const MenuItemRef area =
         newItem("Measure &Area", "PXRW:KRLQMArea", host::AVMenu{}, loadToolbarBitmap(kMeasureAreaIcon));
-    setProcs(area, procs::measureArea, procs::geoToolEnabled);
+    setProcs(area, guarded<procs::measureArea>, guarded<procs::geoToolEnabled>);
     host::avMenuAddMenuItem(menu.get(), area.get(), 1);
     return menu;
 }
@@ -91,12 +92,12 @@ MenuRef makeTrackSubmenu(bool drawTrackFlag) {
     MenuRef menu = newMenu("GeoTrack", "PXRW:KRLQTrackSub");
     const MenuItemRef start =
         newItem("&Start GPS Track", "PXRW:KRLQStartTrack", host::AVMenu{}, loadToolbarBitmap(kStartTrackIcon));
-    setProcs(start, procs::gpsTrackExecute, procs::gpsEnabled);
+    setProcs(start, guarded<procs::gpsTrackExecute>, guarded<procs::gpsEnabled>);
     host::avMenuAddMenuItem(menu.get(), start.get(), 0);
     const MenuItemRef flag = drawTrackFlag
         ? newItem("&Hide Flag", "PXRW:KRLQHideGPSFlag", host::AVMenu{}, loadBitmapResource(kHideFlagResource))
         : newItem("S&how Flag", "PXRW:KRLQHideGPSFlag", host::AVMenu{}, loadToolbarBitmap(kShowFlagIcon));
-    setProcs(flag, procs::toggleGpsFlag, procs::gpsEnabled);
+    setProcs(flag, guarded<procs::toggleGpsFlag>, guarded<procs::gpsEnabled>);
     host::avMenuAddMenuItem(menu.get(), flag.get(), 1);
     return menu;
 }
@@ -104,8 +105,8 @@ MenuRef makeTrackSubmenu(bool drawTrackFlag) {
 void addToolbarToggle(host::AVMenu menu) {
     host::avMenuAddMenuItem(menu, newSeparator("PXRW:SEP002").get(), 8);
     const MenuItemRef show = newItem("Show &Vantorel Toolbar", names::kShowToolbarItem);
-    setMenuItemExecuteProc(show.get(), procs::toggleToolbarShown);
-    setMenuItemMarkedProc(show.get(), procs::retitleToolbarItem);
+    setMenuItemExecuteProc(show.get(), guarded<procs::toggleToolbarShown>);
+    setMenuItemMarkedProc(show.get(), guarded<procs::retitleToolbarItem>);
     host::avMenuAddMenuItem(menu, show.get(), 9);
 }
 
@@ -115,28 +116,28 @@ MenuRef makeProductSubmenu(const HostMenuOptions& options) {
 
     const MenuItemRef geoTool =
         newItem("Geo&Tool", "PXRW:KRLQ_GeoTool", host::AVMenu{}, loadToolbarBitmap(kGeoToolIcon));
-    setProcs(geoTool, procs::geoToolExecute, procs::geoToolEnabled);
+    setProcs(geoTool, guarded<procs::geoToolExecute>, guarded<procs::geoToolEnabled>);
     host::avMenuAddMenuItem(sub, geoTool.get(), 0);
 
     const MenuItemRef locator =
         newItem("Geo&Locator", "PXRW:KRLQ_GeoLoc", host::AVMenu{}, loadToolbarBitmap(kGeoLocatorIcon));
-    setProcs(locator, procs::openGeoLocator, procs::geoToolEnabled);
+    setProcs(locator, guarded<procs::openGeoLocator>, guarded<procs::geoToolEnabled>);
     host::avMenuAddMenuItem(sub, locator.get(), 1);
 
     const MenuRef measureMenu = makeMeasureSubmenu();
     const MenuItemRef measure =
         newItem("Geo&Measure", "PXRW:KRLQM", measureMenu.get(), loadBitmapResource(kMeasureLengthResource));
-    setProcs(measure, procs::measureLength, procs::geoToolEnabled);
+    setProcs(measure, guarded<procs::measureLength>, guarded<procs::geoToolEnabled>);
     host::avMenuAddMenuItem(sub, measure.get(), 2);
 
     const MenuRef trackMenu = makeTrackSubmenu(options.drawTrackFlag);
     const MenuItemRef track = newItem("GeoTr&ack", "PXRW:KRLQTrack", trackMenu.get(), loadToolbarBitmap(kGpsIcon));
-    setProcs(track, procs::gpsTrackExecute, procs::gpsEnabled);
+    setProcs(track, guarded<procs::gpsTrackExecute>, guarded<procs::gpsEnabled>);
     host::avMenuAddMenuItem(sub, track.get(), 3);
 
     const MenuItemRef identify =
         newItem("&Identify", "PXRW:KRLQOpenCartelle", host::AVMenu{}, loadToolbarBitmap(kIdentifyIcon));
-    setProcs(identify, procs::identifyExecute, procs::identifyEnabled);
+    setProcs(identify, guarded<procs::identifyExecute>, guarded<procs::identifyEnabled>);
     host::avMenuAddMenuItem(sub, identify.get(), 2);
 
     if (options.hostMajorVersion < kFirstVersionWithoutToolbarItem)
@@ -148,12 +149,7 @@ MenuRef makeProductSubmenu(const HostMenuOptions& options) {
 
 // At most `limit` bytes of UTF-8, never cutting a character.
 std::string truncatedUtf8(std::string text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(toolkit::utf8::cutLength(text.data(), text.size(), limit));
     return text;
 }
 
@@ -179,9 +175,9 @@ struct ButtonSpec {
     host::AVIcon icon;
     const char* label;
     const char* help;
-    host::AVExecuteProc execute;
-    host::AVComputeEnabledProc enabled;
-    host::AVComputeMarkedProc marked;
+    ExecuteProc execute;
+    StateProc enabled;
+    StateProc marked;
 };
 
 host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec) {
@@ -192,20 +188,20 @@ host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec) {
 }
 
 // A button without label or states (and the separator): display mode 2.
-void addPlainButton(host::AVToolBar bar, const char* name, host::AVIcon icon, bool separator,
-                    host::AVExecuteProc execute, const char* help) {
+void addPlainButton(host::AVToolBar bar, const char* name, host::AVIcon icon, bool separator, ExecuteProc execute,
+                    const char* help) {
     const host::AVToolButton button = host::avToolButtonNew(host::atomFromString(name), icon, !separator, separator);
     host::avToolButtonSetDisplayMode(button, kDisplayModePlain);
     host::avToolBarAddButton(bar, button, false, host::AVToolButton{});
     if (separator)
         return;
-    host::avToolButtonSetExecuteProc(button, execute, nullptr);
+    setToolButtonExecuteProc(button, execute);
     const TextHolder text(translated(help));
     setToolButtonHelpText(button, text.get());
 }
 
-void addFlyout(host::AVMenu menu, const char* title, const char* name, host::AVIcon icon,
-               host::AVExecuteProc execute, host::AVComputeEnabledProc enabled, host::AVComputeMarkedProc marked) {
+void addFlyout(host::AVMenu menu, const char* title, const char* name, host::AVIcon icon, ExecuteProc execute,
+               StateProc enabled, StateProc marked) {
     const TextHolder text(translated(title));
     addFlyoutItem(text.get(), name, icon, execute, enabled, marked, menu);
 }
@@ -213,22 +209,22 @@ void addFlyout(host::AVMenu menu, const char* title, const char* name, host::AVI
 void setMeasureFlyout(host::AVToolButton button) {
     MenuRef menu = newMenu("GeoMeasure", "PLOTWISE:Measure");
     addFlyout(menu.get(), "Measure Length", "PXRW:PLOTWISE_MEASURE_Button", loadBitmapResource(kMeasureLengthResource),
-              procs::measureLength, procs::geoToolEnabled, procs::measureLengthMarked);
+              guarded<procs::measureLength>, guarded<procs::geoToolEnabled>, guarded<procs::measureLengthMarked>);
     addFlyout(menu.get(), "Measure Area", "PXRW:PLOTWISE_MEASURE_AREA_Button", loadToolbarBitmap(kMeasureAreaIcon),
-              procs::measureArea, procs::geoToolEnabled, procs::measureAreaMarked);
+              guarded<procs::measureArea>, guarded<procs::geoToolEnabled>, guarded<procs::measureAreaMarked>);
     host::avToolButtonSetMenu(button, menu.get());
 }
 
 void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag) {
     MenuRef menu = newMenu("Cartelle GPS", "PXRW:GPS");
     addFlyout(menu.get(), "Start GPS Track", "PXRW:PLOTWISE_GPS", loadToolbarBitmap(kStartTrackIcon),
-              procs::gpsTrackExecute, procs::gpsEnabled, procs::gpsMarked);
+              guarded<procs::gpsTrackExecute>, guarded<procs::gpsEnabled>, guarded<procs::gpsMarked>);
     if (drawTrackFlag)
         addFlyout(menu.get(), "Hide Flag", names::kGpsFlagItem, loadBitmapResource(kHideFlagResource),
-                  procs::toggleGpsFlag, nullptr, nullptr);
+                  guarded<procs::toggleGpsFlag>, nullptr, nullptr);
     else
         addFlyout(menu.get(), "Show Flag", names::kGpsFlagItem, loadToolbarBitmap(kShowFlagIcon),
-                  procs::toggleGpsFlag, nullptr, nullptr);
+                  guarded<procs::toggleGpsFlag>, nullptr, nullptr);
     host::avToolButtonSetMenu(button, menu.get());
 }
 
@@ -271,7 +267,7 @@ void addPreferencesItem() {
     if (!prefs)
         return;
     const MenuItemRef item = newItem("&Vantorel...", "PXRW:HYXPREFS_Annot");
-    setMenuItemExecuteProc(item.get(), procs::preferencesDialog);
+    setMenuItemExecuteProc(item.get(), guarded<procs::preferencesDialog>);
     append(prefs.get(), item);
 }
 
@@ -281,26 +277,26 @@ host::AVToolBar addToolbar(const HostMenuOptions& options) {
         return bar;
     addButton(bar, {"PXRW:GeoTool", loadToolbarBitmap(kGeoToolIcon), "GeoTool",
                     "GeoTool - Locks/Unlocks Coordinates, Google Map It and Launches Other Cartelle Tools.",
-                    procs::geoToolExecute, procs::geoToolEnabled, procs::geoToolMarked});
+                    guarded<procs::geoToolExecute>, guarded<procs::geoToolEnabled>, guarded<procs::geoToolMarked>});
     addButton(bar, {"PXRW:PLOTWISE_Zoom_Button", loadToolbarBitmap(kGeoLocatorIcon), "GeoLocator",
                     "GeoLocator - Shows and Finds Coordinates and Provides Ability to Modify Coordinate System "
                     "Displays.",
-                    procs::openGeoLocator, procs::geoToolEnabled, procs::geoLocatorMarked});
+                    guarded<procs::openGeoLocator>, guarded<procs::geoToolEnabled>, guarded<procs::geoLocatorMarked>});
     addButton(bar, {"PXRW:CartelleX", loadToolbarBitmap(kIdentifyIcon), "Identify",
-                    "Identify - Identify geographic features by clicking on them.", procs::identifyExecute,
-                    procs::identifyEnabled, procs::identifyMarked});
+                    "Identify - Identify geographic features by clicking on them.", guarded<procs::identifyExecute>,
+                    guarded<procs::identifyEnabled>, guarded<procs::identifyMarked>});
     const host::AVToolButton measure =
         addButton(bar, {"PXRW:PLOTWISE_MEASURE_Button", loadBitmapResource(kMeasureLengthResource), "GeoMeasure",
-                        "GeoMeasure - Measures Length or Area.", procs::measureLength, procs::geoToolEnabled,
-                        procs::measureMarked});
+                        "GeoMeasure - Measures Length or Area.", guarded<procs::measureLength>,
+                        guarded<procs::geoToolEnabled>, guarded<procs::measureMarked>});
     const host::AVToolButton gps =
         addButton(bar, {names::kGpsButton, loadToolbarBitmap(kGpsIcon), "GeoTrack",
                         "GeoTrack - Displays the Current Position of an Attached GPS Device.",
-                        procs::gpsTrackExecute, procs::gpsEnabled, procs::gpsMarked});
+                        guarded<procs::gpsTrackExecute>, guarded<procs::gpsEnabled>, guarded<procs::gpsMarked>});
     addPlainButton(bar, "PXRW:Sep", host::AVIcon{}, true, nullptr, nullptr);
-    addPlainButton(bar, "PXRW:PREFS", loadToolbarBitmap(kPreferencesIcon), false, procs::preferencesDialog,
+    addPlainButton(bar, "PXRW:PREFS", loadToolbarBitmap(kPreferencesIcon), false, guarded<procs::preferencesDialog>,
                    "Preferences - Allows you to set preferences for Vantorel Toolbar functionality.");
-    addPlainButton(bar, "PXRW:KVX_HELP", loadToolbarBitmap(kHelpIcon), false, procs::openToolbarWebHelp,
+    addPlainButton(bar, "PXRW:KVX_HELP", loadToolbarBitmap(kHelpIcon), false, guarded<procs::openToolbarWebHelp>,
                    "Vantorel Toolbar Help.");
     setMeasureFlyout(measure);
     setGpsFlyout(gps, options.drawTrackFlag);
@@ -321,14 +317,14 @@ void addPropertiesItem() {
         return;
     append(product.get(), newSeparator("PXRW:SepProperties"));
     const MenuItemRef item = newItem("Cartelle File &Properties", "PXRW:GeoProperties");
-    setProcs(item, procs::propertiesDialog, procs::hasActiveDocument);
+    setProcs(item, guarded<procs::propertiesDialog>, guarded<procs::hasActiveDocument>);
     append(product.get(), item);
 }
 
 void addAboutItem() {
     // The title is fixed: the product's short name is never translated.
     const MenuItemRef item = MenuItemRef::create("Toolbar...", "PXRW:AboutQDX", false);
-    setMenuItemExecuteProc(item.get(), procs::aboutBox);
+    setMenuItemExecuteProc(item.get(), guarded<procs::aboutBox>);
     const MenuRef about = acquireMakerAboutMenu();
     append(about.get(), newSeparator("PXRW:DBSep"));
     host::avMenuAddMenuItem(about.get(), item.get(), 1);
@@ -342,7 +338,7 @@ void addHelpMenu() {
     const TextHolder title(wxString("Toolbar") + translated(" Help..."));
     const MenuItemRef book =
         MenuItemRef::newWithText(title.get(), "PXRW:Helpqdxforacro", host::AVMenu{}, host::AVIcon{});
-    setMenuItemExecuteProc(book.get(), procs::openToolbarHelp);
+    setMenuItemExecuteProc(book.get(), guarded<procs::openToolbarHelp>);
     append(helpMenu.get(), book);
 
     const MenuItemRef groupEnd = MenuItemRef::byName(menubar(), "endAboutPlugInGroup");

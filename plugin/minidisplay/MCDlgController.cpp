@@ -13,6 +13,7 @@
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
@@ -95,15 +96,13 @@ void moveTo(wxWindow* window, int x, int y) {
 
 // Host and wx notices of window moves and resizes, raised on the hub.
 void hostWindowChanged(void* window, host::WindowChange change, const host::AVDevRect& rect, void*) {
-    try {
+    libacro::guardHostCall("vantorel::orvanta::MiniDisplays::hostWindowChanged", [&] {
         if (change == host::WindowChange::Resize)
             raise(Events::WindowSizeEvent(window));
         else if (window && window == frontPageViewWindow())
             raise(Events::MainWindowMoveEvent(static_cast<std::uint16_t>(rect.left),
                                               static_cast<std::uint16_t>(rect.top)));
-    } catch (...) {
-        // Nothing leaves a host callback.
-    }
+    });
 }
 
 class WindowNoticeFilter : public wxEventFilter {

@@ -2,6 +2,7 @@
 
 #include "plugin/libacro/AVDocManager.h"
 #include "toolkit/Config.h"
+#include "toolkit/Exception.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxSchemaMappings.h"
@@ -112,6 +113,11 @@ bool writeCollaborationStore() {
         store->saveAs(path, twx::TwxExporter::Opts());
         return true;
     } catch (const std::exception& e) {
+        Logger::get(kLogger)->error(String("The collaboration store could not be written: ") + String(e.what()),
+                                    "plotwise::notification::writeCollaborationStore", __LINE__);
+        return false;
+    } catch (const vantorel::common::Exception& e) {
+        // The markup layer's failures (TwxException) are of this kind.
         Logger::get(kLogger)->error(String("The collaboration store could not be written: ") + String(e.what()),
                                     "plotwise::notification::writeCollaborationStore", __LINE__);
         return false;

@@ -18,13 +18,15 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/notification/CollaborationDocs.h"
-#include "plugin/notification/HostCallGuard.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 
 #include <wx/dialog.h>
 #include <wx/window.h>
 
 namespace plotwise::notification {
+
+using vantorel::libacro::guardHostCall;
 
 namespace acrokit = vantorel::acrokit;
 namespace events = vantorel::orvanta::Events;

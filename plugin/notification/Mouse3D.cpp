@@ -9,12 +9,14 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
-#include "plugin/notification/HostCallGuard.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <chrono>
 
 namespace plotwise::notification {
+
+using vantorel::libacro::guardHostCall;
 
 namespace {
 

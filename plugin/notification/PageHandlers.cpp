@@ -12,7 +12,7 @@
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/Holds.h"
-#include "plugin/notification/HostCallGuard.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -27,6 +27,8 @@
 #include <vector>
 
 namespace plotwise::notification {
+
+using vantorel::libacro::guardHostCall;
 
 namespace acrokit = vantorel::acrokit;
 namespace geokit = vantorel::geokit;

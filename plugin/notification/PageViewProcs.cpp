@@ -6,14 +6,16 @@
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/CursorLocate.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/libacro/HostLookups.h"
-#include "plugin/notification/HostCallGuard.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <glib.h>
 #include <wx/app.h>
 
 namespace plotwise::notification {
+
+using vantorel::libacro::guardHostCall;
 
 namespace {
 

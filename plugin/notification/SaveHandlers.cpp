@@ -23,7 +23,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
 #include "plugin/notification/Holds.h"
-#include "plugin/notification/HostCallGuard.h"
+#include "plugin/libacro/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxStore.h"
@@ -33,6 +33,8 @@
 #include <memory>
 
 namespace plotwise::notification {
+
+using vantorel::libacro::guardHostCall;
 
 namespace acrokit = vantorel::acrokit;
 namespace events = vantorel::orvanta::Events;

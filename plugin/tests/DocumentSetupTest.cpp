@@ -260,6 +260,20 @@ TEST_F(DocumentSetupTest, AnUnreadableCollaborationStoreIsNeverOverwritten) {
     EXPECT_TRUE(pn::writeCollaborationStore());
 }
 
+TEST_F(DocumentSetupTest, ACollaborationStoreThatCannotBeWrittenIsAFailureLogged) {
+    const host::PDDoc doc = open(kPlainPage);
+    AVDocManager::instance().cache(doc);
+    // A folder where the file goes: the store cannot be renamed over it.
+    const std::string file = pn::collaborationStorePath().toStdString();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    bool written = true;
+    EXPECT_NO_THROW(written = pn::writeCollaborationStore());
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(logged("could not be written")) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
 TEST_F(DocumentSetupTest, DocumentFormsTakeTheIdsOfEqualCollaborationForms) {
     auto fillForm = [](vantorel::twx::TwxSchema* schema, const char* lastField) {
         schema->addField(new vantorel::twx::TwxSchemaField(vantorel::twx::TwxSchemaField::kString, "name"));

@@ -2,6 +2,7 @@
 
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/codecs/CharConverter.h"
+#include "toolkit/UtfSeq.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -290,6 +291,35 @@ bool canDecode(const void* bytes, size_t n, int32_t sourceId) {
     if (!codec || codec->binding->kind == codecs::ConverterKind::None)
         return false;
     return n == 0 || CodecLoop::canDecode(*codec, bytes, n);
+}
+
+std::string encodeFromUtf8(const std::string& utf8, int32_t targetId, unsigned* failures) {
+    if (failures)
+        *failures = 0;
+    if (targetId == kCodecUtf8 || utf8.empty())
+        return utf8;
+    const EncodedText encoded(targetId, kCodecUtf8, utf8.c_str());
+    if (failures)
+        *failures = encoded.failures();
+    if (!encoded.bytes() || encoded.length() < encoded.unitSize())
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(encoded.bytes()), encoded.length() - encoded.unitSize());
+}
+
+std::string encodeFromUtf8Within(const std::string& utf8, int32_t targetId, size_t maxBytes) {
+    if (targetId == kCodecUtf8)
+        return utf8.substr(0, utf8::cutLength(utf8.data(), utf8.size(), maxBytes));
+    // Every character takes at least one byte in any set and at most four
+    // in UTF-8, so more than four times the limit never fits. A set may take
+    // more bytes than UTF-8 for a character: characters are dropped from the
+    // end until the encoding fits.
+    std::string source = utf8.substr(0, utf8::cutLength(utf8.data(), utf8.size(), maxBytes * 4));
+    std::string encoded = encodeFromUtf8(source, targetId);
+    while (encoded.size() > maxBytes && !source.empty()) {
+        source.resize(utf8::cutLength(source.data(), source.size(), source.size() - 1));
+        encoded = encodeFromUtf8(source, targetId);
+    }
+    return encoded;
 }
 
 } // namespace vantorel::toolkit

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vantorel::toolkit {
 
@@ -121,6 +122,17 @@ private:
 // size 1, a text of 16-bit or 32-bit units, ending with a zero unit, for unit
 // sizes 2 and 4. Empty for an id without a row.
 String fromEncoding(const void* text, int32_t sourceId);
+
+// UTF-8 text (up to its first NUL) in the target set, without the
+// terminating unit; failures, when given, receives the number of bytes and
+// characters that could not be converted (they are left out). UTF-8 and
+// empty text come back as they are; a target without a row gives empty
+// text with the failures counted.
+std::string encodeFromUtf8(const std::string& utf8, int32_t targetId, unsigned* failures = nullptr);
+// The target set's encoding of the longest run of whole leading characters
+// of utf8 whose encoding takes at most maxBytes: never a part of a
+// character, also where one character takes several bytes in the target.
+std::string encodeFromUtf8Within(const std::string& utf8, int32_t targetId, size_t maxBytes);
 
 // True when, after a leading byte-order mark of that set, all n bytes decode
 // without an invalid or incomplete sequence (true for n == 0); false for an

@@ -5,6 +5,7 @@
 #include "toolkit/Exception.h"
 #include "toolkit/String.h"
 #include "toolkit/Translate.h"
+#include "toolkit/files/ReplaceFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -126,43 +127,20 @@ std::unique_ptr<DibBitmap> CanvasW32::getBitmap() const {
 
 namespace {
 
-// The mode a newly created file gets: 0666 less the process's umask, read
-// without changing it (umask() itself would race with other threads).
-mode_t newFileMode() {
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-// Writes the JPEG into a temporary file beside the target and renames it over
-// the target, so that a failed save never leaves a truncated image behind.
+// Writes the JPEG so that it replaces the target only once whole: a failed
+// save never leaves a truncated image behind.
 bool replaceWithJpeg(const DibBitmap& bitmap, const std::string& path, int quality) {
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkostemp(&temporary[0], O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat existing;
-    fchmod(descriptor, stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode());
-    FILE* file = fdopen(descriptor, "wb");
-    if (!file) {
-        close(descriptor);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool written = writeJpeg(bitmap, file, quality);
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+    try {
+        toolkit::replaceFileWhenWhole(toolkit::String(path), [&](const toolkit::String& temporary) {
+            FILE* file = std::fopen(temporary.c_str(), "wbe");
+            if (!file)
+                throw toolkit::FileReplaceError(("Cannot write " + path).c_str());
+            bool written = writeJpeg(bitmap, file, quality);
+            written = std::fclose(file) == 0 && written;
+            if (!written)
+                throw toolkit::FileReplaceError(("Cannot write " + path).c_str());
+        });
+    } catch (const toolkit::FileReplaceError&) {
         return false;
     }
     return true;

@@ -396,3 +396,64 @@ TEST(Utf8Seq, CodePointsRoundTripAndVisitors) {
     EXPECT_FALSE(seq.forEachWhile([](void* n, uint32_t index, uint32_t) { ++*static_cast<uint32_t*>(n); return index < 1; }, &seen));
     EXPECT_EQ(seen, 2u);
 }
+
+TEST(Utf8Text, CutNeverSplitsAValidSequence) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9", 2, 1},                   // inside a two-byte sequence
+        {"a\xE2\x82\xAC", 2, 1},               // after the lead of a three-byte one
+        {"a\xE2\x82\xAC", 3, 1},               // before its last byte
+        {"a\xF0\x9F\x98\x80", 2, 1},           // inside a four-byte one, at each byte
+        {"a\xF0\x9F\x98\x80", 3, 1},
+        {"a\xF0\x9F\x98\x80", 4, 1},
+        {"a\xF0\x9F\x98\x80", 5, 5},           // exactly the whole text
+        {"\xC3\xA9\xC3\xA9", 2, 2},            // between two characters
+        {"abc", 0, 0},                         // limit 0
+        {"a\xC3\xA9", 0, 0},
+        {"a\xC3\xA9", 9, 3},                   // beyond the length
+        {"", 4, 0},
+        {"a\xC0\xAF" "b", 2, 2},               // C0 never starts a sequence
+        {"\xFF\x80\x80", 2, 2},                // invalid lead, stray continuations
+        {"a\x80\x80\x80\x80\x80", 4, 4},       // a run of stray continuations
+        {"a\xE0\x80\xAF", 3, 3},               // overlong form: no character to keep whole
+        {"a\xF0\x80\x80\xAF", 3, 3},
+        {"a\xED\xA0\x80", 2, 2},               // surrogate
+        {"a\xF4\x90\x80\x80", 3, 3},           // above 0x10FFFF
+        {"a\xE2\x82", 2, 2},                   // truncated at the end of the text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8::cutLength(c.text.data(), c.text.size(), c.limit), c.expected)
+            << hexOf(c.text) << " cut to " << c.limit;
+    }
+}
+
+TEST(Utf8Text, ValidatesAgainstTheStrictRules) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {kMixed, true},
+        {std::string("a\0b", 3), true},
+        {"\xF4\x8F\xBF\xBF", true},            // U+10FFFF
+        {"\xEF\xBF\xBF", true},                // U+FFFF is UTF-8 all the same
+        {"\x80", false},                       // stray continuation
+        {"\xC0\xAF", false},                   // overlong two-byte form
+        {"\xE0\x80\xAF", false},               // overlong three-byte form
+        {"\xF0\x80\x80\xAF", false},           // overlong four-byte form
+        {"\xED\xA0\x80", false},               // high surrogate
+        {"\xED\xBF\xBF", false},               // low surrogate
+        {"\xF4\x90\x80\x80", false},           // above 0x10FFFF
+        {"\xF8\x88\x80\x80\x80", false},       // five-byte lead
+        {"\xFF", false},
+        {"ok\xE2\x82", false},                 // truncated sequence
+        {"\xC3" "a", false},                   // lead without its continuation
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8::isValid(c.text.data(), c.text.size()), c.valid) << hexOf(c.text);
+}

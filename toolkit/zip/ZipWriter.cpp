@@ -1,10 +1,10 @@
 #include "toolkit/zip/ZipWriter.h"
 
+#include "toolkit/files/ReplaceFile.h"
 #include "toolkit/zip/ZipEntry.h"
 
 #include <zip.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,25 +17,17 @@ namespace {
 
 // Lengths of names and comments are 16-bit fields in the zip format.
 constexpr size_t kMaxFieldLength = 0xFFFF;
-// Attempts at a free temporary name before the archive fails.
-constexpr unsigned kTemporaryNameAttempts = 16;
-
-// Creates the temporary file only when no file of that name exists (never
-// writing through someone else's file) and keeps it out of child processes.
-voidpf ZCALLBACK createExclusive(voidpf, const void* path, int) {
-    return fopen64(static_cast<const char*>(path), "wbxe");
+// Opens the archive's temporary file (made, empty, by the replacement) and
+// keeps it out of child processes.
+voidpf ZCALLBACK openTemporary(voidpf, const void* path, int) {
+    return fopen64(static_cast<const char*>(path), "wbe");
 }
 
-zlib_filefunc64_def exclusiveFileFunctions() {
+zlib_filefunc64_def temporaryFileFunctions() {
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
-    functions.zopen64_file = createExclusive;
+    functions.zopen64_file = openTemporary;
     return functions;
-}
-
-String temporaryPathFor(const String& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + String::format(".tmp.%ld.%u", long(getpid()), counter++);
 }
 
 // Whether deflating size bytes may give 4 GiB or more: deflate adds well
@@ -57,17 +49,16 @@ ZipWriter::ZipWriter(const String& path, const char* comment) : path_(path) {
         comment_ = new char[length + 1];
         std::memcpy(comment_, comment, length + 1);
     }
-    zlib_filefunc64_def functions = exclusiveFileFunctions();
-    for (unsigned attempt = 0; !handle_ && attempt < kTemporaryNameAttempts; ++attempt) {
-        temporaryPath_ = temporaryPathFor(path);
-        handle_ = zipOpen2_64(temporaryPath_.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
-        if (!handle_ && errno != EEXIST)
-            break;
+    try {
+        replacement_ = std::make_unique<FileSetReplacement>();
+        const String temporary = replacement_->temporaryFor(path);
+        zlib_filefunc64_def functions = temporaryFileFunctions();
+        handle_ = zipOpen2_64(temporary.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+    } catch (const FileReplaceError&) {
+        handle_ = nullptr;
     }
-    if (!handle_) {
-        temporaryPath_ = String();
+    if (!handle_)
         failed_ = true;
-    }
 }
 
 ZipWriter::~ZipWriter() {
@@ -105,10 +96,15 @@ bool ZipWriter::close() {
     if (handle_ && zipClose(handle_, comment_) != ZIP_OK)
         failed_ = true;
     handle_ = nullptr;
-    if (!failed_ && std::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
-        failed_ = true;
-    if (failed_ && !temporaryPath_.isEmpty())
-        unlink(temporaryPath_.c_str());
+    if (!failed_) {
+        try {
+            replacement_->commit();
+        } catch (const FileReplaceError&) {
+            failed_ = true;
+        }
+    }
+    // A failed archive's temporary file goes.
+    replacement_.reset();
     return !failed_;
 }
 

@@ -6,8 +6,11 @@
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
 
+#include <memory>
+
 namespace vantorel::toolkit {
 
+class FileSetReplacement;
 class ZipEntry;
 
 class ZipWriter : NonCopyable {
@@ -34,7 +37,8 @@ public:
 
 private:
     String path_;
-    String temporaryPath_;
+    // The archive's temporary file until it is put in place.
+    std::unique_ptr<FileSetReplacement> replacement_;
     char* comment_ = nullptr;
     void* handle_ = nullptr;
     bool failed_ = false;

@@ -286,8 +286,9 @@ TEST_F(GpxTwxConverterTest, AStoreFailureMidwayTakesTheImportsFolderOutAgain) {
     TwxStore store;
     store.createSchema(schema_ids::kGpx, "", true);
     const uint32_t folders = store.provider().collectionCount();
-    EXPECT_THROW(importText("<gpx><wpt lat='1' lon='2'/><wpt lat='3' lon='4'><sym>Flag</sym></wpt></gpx>", store),
-                 TwxException);
+    EXPECT_FALSE(importText("<gpx><wpt lat='1' lon='2'/><wpt lat='3' lon='4'><sym>Flag</sym></wpt></gpx>", store));
+    EXPECT_NE(message().find("The GPX file could not be imported: "), std::string::npos) << message();
+    EXPECT_NE(message().find("sym"), std::string::npos) << message();
     EXPECT_EQ(store.provider().collectionCount(), folders);
 }
 

@@ -1,6 +1,7 @@
 #include "twx/ShapeImpExp.h"
 #include "twx/ShpConverter.h"
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
@@ -20,7 +21,9 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,8 +112,12 @@ protected:
         opts.formatKey = "shp";
         opts.encoding = encoding;
         opts.options = options;
-        return converter_.exportStore(opts, store);
+        const bool written = converter_.exportStore(opts, store);
+        lastMessage_ = opts.message.c_str();
+        return written;
     }
+    // The message of the last exportStore.
+    std::string lastMessage_;
 
     // The store's own file goes through the registered converters.
     void TearDown() override {
@@ -209,14 +216,11 @@ TEST_F(ShapeExportTest, ExportInACodePageNamesItAndRefusesTextsItCannotHold) {
     EXPECT_NE(ogrinfo(base() + ".dbf", "").find("name (String) = Straße"), std::string::npos);
 
     markup->setName("Жук");
-    try {
-        exportStore(store, kCp1252);
-        FAIL() << "no exception";
-    } catch (const vantorel::common::AdHocException& e) {
-        EXPECT_EQ(std::string(e.what()), "The application is not able to export the string \"Жук\".\n"
-                                         " It is not a valid CP1252 encoded string.\n"
-                                         " Please modify your Character Encoding preference and try again.");
-    }
+    EXPECT_FALSE(exportStore(store, kCp1252));
+    EXPECT_EQ(lastMessage_, "The shapefile set could not be written: "
+                            "The application is not able to export the string \"Жук\".\n"
+                            " It is not a valid CP1252 encoded string.\n"
+                            " Please modify your Character Encoding preference and try again.");
     EXPECT_TRUE(exportStore(store, kUtf8));
 }
 
@@ -314,7 +318,7 @@ TEST_F(ShapeExportTest, AFailedExportLeavesTheEarlierSetWhole) {
     ASSERT_TRUE(exportStore(store, kCp1252, "-flat"));
 
     markup->setDescription("Жук");
-    EXPECT_THROW(exportStore(store, kCp1252, "-flat"), vantorel::common::AdHocException);
+    EXPECT_FALSE(exportStore(store, kCp1252, "-flat"));
 
     const std::string info = ogrinfo(base() + "-point.shp", "");
     EXPECT_NE(info.find("Feature Count: 1"), std::string::npos) << info;
@@ -384,6 +388,188 @@ TEST_F(ShapeExportTest, TextNotesGoInlineOrBesideTheTable) {
     EXPECT_EQ(dbfValue(table, 4, "disp"), "attach");
     EXPECT_EQ(dbfValue(table, 4, "path"), "loose.pdf");
     EXPECT_EQ(dbfValue(table, 4, "TUID"), "");
+}
+
+TEST_F(ShapeExportTest, GroupsWithinGroupsGetTheirColumns) {
+    TwxStore store;
+    TwxSchema* form = store.createSchema("survey", "", true);
+    form->addField(new TwxSchemaField(TwxSchemaField::kString, "site"));
+    auto* outer = new TwxSchema("outer", &store, String());
+    outer->addField(new TwxSchemaField(TwxSchemaField::kString, "crew"));
+    auto* inner = new TwxSchema("inner", &store, String());
+    inner->addField(new TwxSchemaField(TwxSchemaField::kString, "depth"));
+    outer->setGroup(inner);
+    form->setGroup(outer);
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
+    ASSERT_TRUE(markup->setValue("#survey", "site", "north"));
+    TwxSchemaData* data = markup->getOrAddSchemaData("#survey");
+    ASSERT_TRUE(data->setGroupValue("outer", "crew", TwxDataValue{0, String("two")}));
+    ASSERT_TRUE(data->setGroupValue("inner", "depth", TwxDataValue{0, String("12 m")}));
+    ASSERT_TRUE(exportStore(store));
+
+    const std::string info = ogrinfo(base() + "-tab-survey.dbf", "");
+    for (const char* value : {"site (String) = north", "crew (String) = two", "depth (String) = 12 m"})
+        EXPECT_NE(info.find(value), std::string::npos) << value << "\n" << info;
+    const std::string lookup = ogrinfo(folder_.pathOf("_FieldLookup.dbf"), "");
+    EXPECT_NE(lookup.find("name (String) = depth\n  schema (String) = survey\n  group (String) = inner\n"),
+              std::string::npos)
+        << lookup;
+}
+
+// Every entry of the folder, hidden ones included, with its bytes.
+std::map<std::string, std::string> folderSnapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                files[name] = readFile(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return files;
+}
+
+std::string namesOf(const std::map<std::string, std::string>& files) {
+    std::string names;
+    for (const auto& entry : files)
+        names += entry.first + " ";
+    return names;
+}
+
+// A field the table refuses (a record may hold 65535 bytes: 256 text fields
+// of 255) would shift every value after it into the wrong column.
+TEST_F(ShapeExportTest, AFieldTheTableRefusesFailsTheExport) {
+    TwxStore store;
+    TwxSchema* form = store.createSchema("wide", "", true);
+    for (int i = 0; i < 260; ++i)
+        form->addField(new TwxSchemaField(TwxSchemaField::kString, ("f" + std::to_string(i)).c_str()));
+    Twixie* markup = addShapeMarkup(store, "m", pointAt(1, 2));
+    ASSERT_TRUE(markup->setValue("#wide", "f0", "x"));
+    vantorel::twx::testing::LogCapture log({""});
+    EXPECT_FALSE(exportStore(store));
+    EXPECT_NE(log.all().find("Cannot add the field \"f256\" to the table " + base() + "-tab-wide.dbf"),
+              std::string::npos)
+        << log.all();
+    EXPECT_EQ(namesOf(folderSnapshot(folder_.path())), "");
+}
+
+// An export into a folder that holds an earlier one, failing part-way: the
+// export says so, naming the file, and the folder is as it was: the old
+// set whole, nothing of the new one, no temporary file.
+class ShapeExportFailureTest : public ShapeExportTest {
+protected:
+    using Step = vantorel::toolkit::FileSetReplacement::Step;
+
+    void SetUp() override {
+        TwxSchema* form = store_.createSchema("inspection", "", true);
+        form->addField(new TwxSchemaField(TwxSchemaField::kString, "Note"));
+        markup_ = addShapeMarkup(store_, "first", pointAt(1, 2));
+        EXPECT_TRUE(markup_->setValue("#inspection", "Note", "old"));
+        addShapeMarkup(store_, "area", lineOf({{0, 0}, {0, 10}, {10, 10}, {0, 0}}, true));
+        auto* bytes = new unsigned char[300];
+        std::memset(bytes, 'o', 300);
+        auto* note = new TwxResource("note", "text/text", bytes, 300);
+        markup_->addAttachmentForResource(note)->name = "note";
+        ASSERT_TRUE(exportStore(store_));
+        before_ = folderSnapshot(folder_.path());
+
+        // The new export differs in every table.
+        markup_->setName("second");
+        EXPECT_TRUE(markup_->setValue("#inspection", "Note", "new"));
+        addShapeMarkup(store_, "line", lineOf({{1, 1}, {2, 2}}));
+    }
+
+    // Runs the export in a child under opts; the hook sees every step of
+    // putting the files in place. The child's log goes to report_.
+    int exportInChild(const vantorel::testing::ChildOpts& opts,
+                      const vantorel::toolkit::FileSetReplacement::StepHook& hook) {
+        return vantorel::testing::runInChild(opts, [&] {
+            vantorel::twx::testing::LogCapture log({""});
+            TwxExporter::Opts options;
+            options.folder = Path(String(folder_.path().c_str()));
+            options.name = "doc";
+            options.formatKey = "shp";
+            options.encoding = kUtf8;
+            vantorel::shpkit::ShpConverter::ExportConfig config(options);
+            vantorel::shpkit::ShpConverter converter;
+            converter.fileStepHook = hook;
+            const bool exported = converter.createShapefiles(config, store_);
+            std::ofstream(report_.pathOf("log")) << log.all();
+            std::ofstream(report_.pathOf("reason")) << converter.lastFailure().c_str();
+            return exported ? 1 : 0;
+        });
+    }
+
+    // reason: how the logged reason begins.
+    void expectFolderAsBefore(const std::string& label, const std::string& reason) {
+        const auto after = folderSnapshot(folder_.path());
+        EXPECT_EQ(namesOf(after), namesOf(before_)) << label;
+        EXPECT_TRUE(after == before_) << label << ": a file changed";
+        const std::string log = readFile(report_.pathOf("log"));
+        // The reason names the file it concerns.
+        const std::string start = "The shapefile set " + base() + " could not be written: " + reason;
+        const size_t at = log.find(start);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << log;
+        EXPECT_NE(log.find(folder_.path() + "/", at + start.size()), std::string::npos) << label << "\n" << log;
+        // The converter keeps the same reason for the message the user sees.
+        EXPECT_EQ(readFile(report_.pathOf("reason")).rfind(reason, 0), 0u) << label;
+    }
+
+    TwxStore store_;
+    Twixie* markup_ = nullptr;
+    std::map<std::string, std::string> before_;
+    TempFolder report_;
+};
+
+TEST_F(ShapeExportFailureTest, AFolderMadeReadOnlyMidwayLosesNothing) {
+    const struct {
+        const char* label;
+        Step readOnlyAt;
+        int occurrence;
+        Step writableAt;
+        const char* reason;
+    } cases[] = {
+        {"read-only once the third temporary file is made", Step::kCreated, 3, Step::kDiscarding,
+         "Cannot create a temporary file for "},
+        {"read-only before the renames", Step::kCommitting, 1, Step::kDiscarding, "Cannot keep the old file "},
+        {"read-only after two renames", Step::kRenamed, 2, Step::kRestoring, "Cannot replace "},
+    };
+    const std::string folder = folder_.path();
+    for (const auto& c : cases) {
+        int seen = 0;
+        vantorel::testing::ChildOpts opts;
+        opts.obeyPermissions = true;
+        const int status = exportInChild(opts, [&](Step step, const String&) {
+            if (step == c.readOnlyAt && ++seen == c.occurrence)
+                chmod(folder.c_str(), 0555);
+            else if (step == c.writableAt)
+                chmod(folder.c_str(), 0755);
+        });
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(status, 0) << c.label;
+        expectFolderAsBefore(c.label, c.reason);
+    }
+}
+
+TEST_F(ShapeExportFailureTest, WritesCutShortByAFileSizeLimitLoseNothing) {
+    // Large enough for the header of every table and for the small files,
+    // too small for a record of the base table.
+    vantorel::testing::ChildOpts opts;
+    opts.fileSizeLimit = 2000;
+    EXPECT_EQ(exportInChild(opts, nullptr), 0);
+    expectFolderAsBefore("file size limit", "Cannot write ");
+    EXPECT_NE(readFile(report_.pathOf("log")).find("File too large"), std::string::npos)
+        << readFile(report_.pathOf("log"));
+
+    // Without the limit the same export goes through, and GDAL reads it.
+    EXPECT_EQ(exportInChild({}, nullptr), 1);
+    const std::string arcs = ogrinfo(base() + "-arc.shp", "-geom=ISO_WKT");
+    EXPECT_NE(arcs.find("LINESTRING Z (1 1 0,2 2 0)"), std::string::npos) << arcs;
+    EXPECT_NE(ogrinfo(base() + ".dbf", "").find("name (String) = second"), std::string::npos);
+    EXPECT_NE(ogrinfo(base() + "-tab-inspection.dbf", "").find("Note (String) = new"), std::string::npos);
+    for (const auto& entry : folderSnapshot(folder_.path()))
+        EXPECT_NE(entry.first[0], '.') << entry.first;
 }
 
 } // namespace

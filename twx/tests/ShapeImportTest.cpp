@@ -129,7 +129,7 @@ TEST(ShapeImportPlain, AnInvalidPrjFailsTheImportAfterTheMarkupsWereAdded) {
     twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
     TwxStore store;
     EXPECT_FALSE(importPath(shp, store, cp1252()));
-    EXPECT_NE(log.all().find("Unable to validate prj file."), std::string::npos) << log.all();
+    EXPECT_NE(log.all().find("Unable to validate prj file: "), std::string::npos) << log.all();
     ASSERT_NE(collectionNamed(store, ""), nullptr);
     EXPECT_EQ(collectionNamed(store, "")->count(), 1u);
 }
@@ -200,13 +200,13 @@ TEST(ShapeImportPlain, AnUndecodableTextEndsTheImportWithAMessageNamingTheFile) 
     const std::string shp = writeShapefile(
         folder, "roads", feature("\"name\":\"\u00e9t\u00e9\"", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
     TwxStore store;
-    try {
-        importPath(shp, store, 4);
-        FAIL() << "no exception";
-    } catch (const common::AdHocException& error) {
-        EXPECT_NE(std::string(error.what()).find("read all the data fields in \"" + shp + "\""), std::string::npos)
-            << error.what();
-    }
+    twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+    options.encoding = 4;
+    ShapeImpExp converter;
+    EXPECT_FALSE(converter.importStore(options, store));
+    EXPECT_NE(std::string(options.message.c_str()).find("read all the data fields in \"" + shp + "\""),
+              std::string::npos)
+        << options.message.c_str();
 }
 
 TEST(ShapeImportPlain, AMissingPathFailsWithItsNameLogged) {
@@ -403,6 +403,46 @@ TEST(ShapeImportManifest, AFlatShapeTableGivesEachShapeItsOwnRecordAndAFreshId) 
 
 // An older layout: the shape table is the form table of a form named after
 // the set, and a per-kind ".prj" gives the markups their coordinate system.
+// A base record whose comment is no text of the set's encoding: the import
+// answers false with a message naming the field, the record and the table,
+// the bytes escaped rather than passed on raw.
+TEST(ShapeImportManifest, AnUndecodableFieldFailsTheImportWithAReadableMessage) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    writeTable(folder.pathOf("site.dbf"), kBaseColumns,
+               {baseRow("second", "", "B", kIdB, "bob"), baseRow("\xE9t\xE9", "Pipes", "A", kIdA, "ann")});
+    TwxStore store;
+    twx::TwxImporter::Opts options{toolkit::Path(String(folder.pathOf("site.shm").c_str()))};
+    options.encoding = 4;
+    ShapeImpExp converter;
+    EXPECT_FALSE(converter.importStore(options, store));
+    const std::string message = options.message.c_str();
+    EXPECT_NE(message.find("field \"comment\" in record 2 of " + folder.pathOf("site.dbf")), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\\xE9t\\xE9"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\xE9'), std::string::npos) << message;
+}
+
+// A collection that refuses every markup, as one that cannot grow does.
+class RefusingCollection : public twx::TwixieCollection {
+public:
+    explicit RefusingCollection(TwxStore& store) : TwixieCollection(&store, true) {}
+    bool insert(Twixie*, int32_t) override { return false; }
+};
+
+TEST(ShapeImportManifest, AMarkupTheStoreRefusesFailsTheImportWithAMessage) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    TwxStore store;
+    store.provider().addCollection(new RefusingCollection(store));
+    twx::TwxImporter::Opts options{toolkit::Path(String(folder.pathOf("site.shm").c_str()))};
+    ShapeImpExp converter;
+    EXPECT_FALSE(converter.importStore(options, store));
+    EXPECT_NE(std::string(options.message.c_str()).find("could not be added to the folder \"\""), std::string::npos)
+        << options.message.c_str();
+    EXPECT_NE(std::string(options.message.c_str()).find(kIdB), std::string::npos) << options.message.c_str();
+}
+
 TEST(ShapeImportManifest, AnOldFormShapeTableBecomesTheSetsForm) {
     TempFolder folder;
     writePoints(folder.pathOf("old-point.shp"), {{1, 2}});

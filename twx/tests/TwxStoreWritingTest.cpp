@@ -6,6 +6,7 @@
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxException.h"
 #include "twx/TwxGeometry.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,24 @@ TEST_F(TwxStoreWritingTest, exportWithRemembersTheTargetAndAnUnknownKeyWritesNot
     TwxExporter::Opts unknown = TwxExporter::Opts::forTarget("xyz", String(folder_.pathOf("none.xyz").c_str()), Path());
     store.exportWith(unknown);
     EXPECT_FALSE(std::filesystem::exists(folder_.pathOf("none.xyz")));
+}
+
+// The exporters answer failure as false; the store's writing still reports
+// it, with the exporter's message, rather than passing for a save.
+TEST_F(TwxStoreWritingTest, anExporterThatFailsStopsTheSaveWithItsMessage) {
+    TwxStore store;
+    fill(store);
+    const std::string blocker = folder_.write("blocker", "a file, not a folder");
+    for (const char* format : {"twx", "twz"}) {
+        const std::string target = blocker + "/site." + format;
+        TwxExporter::Opts options = TwxExporter::Opts::forTarget(format, String(target.c_str()), Path());
+        try {
+            store.exportWith(options);
+            ADD_FAILURE() << format << ": no failure reported";
+        } catch (const TwxException& e) {
+            EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

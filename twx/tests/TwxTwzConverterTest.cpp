@@ -237,7 +237,8 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
         TwxExporter::Opts::forTarget("TWZ", String(folder_.pathOf("no/such/folder/x.twz")), Path());
     EXPECT_FALSE(converter.exportStore(missingFolder, plain));
 
-    // An exporter that cannot write to memory throws; the old file stays.
+    // An exporter that cannot write to memory throws: the export answers
+    // false with its text, and the old file stays.
     TwxExporter::Opts unwritable = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
     unwritable.formats.addText("TWZ-NOT-IN-MEMORY");
     class NoMemoryExporter : public TwxXmlConverter {
@@ -246,7 +247,9 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
         TwxResource* exportToResource(TwxStore& s) override { return TwxExporter::exportToResource(s); }
     };
     registerExporter(new NoMemoryExporter);
-    EXPECT_THROW(converter.exportStore(unwritable, plain), TwxException);
+    EXPECT_FALSE(converter.exportStore(unwritable, plain));
+    EXPECT_NE(std::string(unwritable.message.c_str()).find("Not Implemented"), std::string::npos)
+        << unwritable.message.c_str();
     EXPECT_EQ("the old package", readFile(existing));
     EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
 }

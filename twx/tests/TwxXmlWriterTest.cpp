@@ -381,7 +381,9 @@ TEST_F(TwxXmlWriterTest, targetsAreFolderPathsOrFilesReplacedWhole) {
     FailingConverter failing;
     TwxExporter::Opts options = TwxExporter::Opts::forTarget("twx", String(kept.c_str()), Path());
     options.includeResources = false;
-    EXPECT_THROW(failing.exportStore(options, store), TwxException);
+    EXPECT_FALSE(failing.exportStore(options, store));
+    EXPECT_EQ(std::string(options.message.c_str()).rfind("The application failed to save: ", 0), 0u)
+        << options.message.c_str();
     EXPECT_EQ(readFile(kept), "the user's store");
     EXPECT_EQ(folderListing(folder_.pathOf("fail")), "kept.twx ");
 }

@@ -81,6 +81,18 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
     }
 }
 
+// A device point is an int pair: numbers beyond the int range are refused
+// before they are converted.
+TEST(Hostrun, DevicePointsBeyondTheIntRangeAreRefused) {
+    const std::string pdf = hosttest::writePagesPdf("device-far.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script =
+        folder.write("far.hostrun", "open " + pdf + "\nclick 3000000000 0 device\nmove 0 -2184740000 device\n");
+    const CommandResult errors = hostrun(script, "--keep-going", "2>&1 >/dev/null");
+    EXPECT_EQ(errors.status, 1);
+    EXPECT_EQ(errors.output, "line 2: device points are whole pixels\nline 3: device points are whole pixels\n");
+}
+
 TEST(Hostrun, KeepGoingRunsTheRestAndStillFails) {
     const vantorel::testing::TempFolder folder("hostrun");
     const std::string script = folder.write("s.hostrun", "frobnicate\nmenu Nothing\necho after\n");

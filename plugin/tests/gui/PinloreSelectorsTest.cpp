@@ -13,7 +13,9 @@
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
+#include "host/AVMenu.h"
 #include "host/AVPageView.h"
+#include "host/AVTools.h"
 #include "host/Atom.h"
 #include "host/Error.h"
 #include "host/Fixed.h"
@@ -31,11 +33,13 @@
 #include "toolkit/yanal/Polygon.h"
 
 #include <gtest/gtest.h>
+#include <wx/modalhook.h>
 
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -240,6 +244,64 @@ TEST_F(PinloreSelectorsTest, TextsFoldersHooksAndNullViewsCrossTheModules) {
         problems.check("31 null view", modules.geo<31>()(host::AVDoc(), "frame"));
         problems.check("41 null view", modules.geo<41>()(host::AVDoc(), "frame"));
         problems.check("no 3-D call", modules.threeDCalls().empty());
+        modules.loader.unloadAll();
+    });
+}
+
+// wx's hook on every modal dialog (wx is one shared library for the test
+// and geo.api): ShowModal throws as it starts, as it does when a handler of
+// its loop threw.
+class ThrowingModalHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { throw std::runtime_error("the modal loop failed"); }
+    void Exit(wxDialog*) override {}
+};
+
+// What geo's procedures throw stays in geo.api: a menu item whose dialog
+// fails, chosen through the host, and entries that raise host errors for a
+// closed view, called through the table pinlore acquired, answer their
+// failure values; the host goes on, not modal, and geo logged each failure
+// under the procedure's name.
+TEST_F(PinloreSelectorsTest, ThrowingProceduresLeaveTheHostRunningAndNotModal) {
+    inChild([](Problems& problems) {
+        LoadedModules modules(problems);
+        const host::AVDoc view = openMap();
+        const host::AVMenuItem preferences =
+            host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), "PXRW:HYXPREFS_Annot");
+        problems.check("preferences item", bool(preferences));
+        ThrowingModalHook hook;
+        hook.Register();
+        bool chosen = false;
+        try {
+            chosen = host::avMenuItemExecute(preferences);
+        } catch (const std::exception& e) {
+            problems.check(std::string("the item's failure reached the host: ") + e.what(), false);
+        }
+        hook.Unregister();
+        host::avMenuItemRelease(preferences);
+        problems.check("the item ran", chosen);
+        problems.equal("modal depth after the item", host::avAppModalDepth(), 0);
+
+        host::driver::close(view);
+        try {
+            problems.equal("7 closed view", std::to_string(modules.geo<7>()(0, view, 0, pagePoint(1, 1))), "-1");
+            double geo[3] = {};
+            problems.check("8 closed view", !modules.geo<8>()(0, geo, view, 0, 0, pagePoint(1, 1)));
+        } catch (const std::exception& e) {
+            problems.check(std::string("an entry's failure reached the other plug-in: ") + e.what(), false);
+        }
+        problems.equal("modal depth after the entries", host::avAppModalDepth(), 0);
+
+        // The host goes on: another document opens and geo converts on it.
+        const host::AVDoc again = openMap();
+        problems.equal("7 on an open view", std::to_string(modules.geo<7>()(0, again, 0, pagePoint(300, 200))), "0");
+        host::driver::close(again);
+        const std::string log = modules.session.log();
+        problems.check("logged the item: " + log,
+                       log.find("vantorel::libacro::procs::preferencesDialog") != std::string::npos &&
+                           log.find("the modal loop failed") != std::string::npos);
+        problems.check("logged the entry: " + log,
+                       log.find("vantorel::plugin::PlotwiseMapframeAtPointOnPage") != std::string::npos);
         modules.loader.unloadAll();
     });
 }

@@ -6,6 +6,7 @@
 
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
+#include "host/AVTools.h"
 #include "host/Atom.h"
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobox.h>
@@ -40,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -529,6 +533,44 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     EXPECT_EQ(stored(kPrefs, "P2PImportInboxDirectory"), inbox);
     EXPECT_EQ(recentMenuRebuilds(), std::vector<std::int32_t>{0});
     EXPECT_EQ(libacro::currentModalDialog(), nullptr);
+}
+
+// A dialog whose ShowModal throws, as wx's does when a handler of its loop
+// threw.
+class ThrowingShowModalDialog : public wxDialog {
+public:
+    ThrowingShowModalDialog() : wxDialog(nullptr, wxID_ANY, "throws") {}
+    int ShowModal() override { throw std::runtime_error("ShowModal failed"); }
+};
+
+// wx's hook on every modal dialog: ShowModal throws as it starts.
+class ThrowingModalDialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { throw std::runtime_error("the modal loop failed"); }
+    void Exit(wxDialog*) override {}
+};
+
+// A modal run that throws passes the exception on and leaves the host as it
+// was: not modal, no modal dialog named, the document's window enabled again
+// after the preferences dialog disabled it.
+TEST_F(PreferencesDialog, AModalRunThatThrowsLeavesTheHostAsItWas) {
+    startHost(false, true, true);
+    auto* hostWidget = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(document)));
+    ASSERT_NE(hostWidget, nullptr);
+    {
+        ThrowingShowModalDialog dialog;
+        EXPECT_THROW(libacro::runModalDialog(&dialog), std::runtime_error);
+    }
+    EXPECT_EQ(host::avAppModalDepth(), 0);
+    EXPECT_EQ(libacro::currentModalDialog(), nullptr);
+
+    ThrowingModalDialogHook hook;
+    hook.Register();
+    EXPECT_THROW(plugin::showPreferencesDialog(), std::runtime_error);
+    hook.Unregister();
+    EXPECT_EQ(host::avAppModalDepth(), 0);
+    EXPECT_EQ(libacro::currentModalDialog(), nullptr);
+    EXPECT_TRUE(gtk_widget_get_sensitive(hostWidget));
 }
 
 // With the application's language "en-US", Restore Defaults gives feet; a

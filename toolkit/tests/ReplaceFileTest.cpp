@@ -1,0 +1,154 @@
+// Files replaced only once whole, alone and in sets, against the real file
+// system in a private temporary folder.
+
+#include "toolkit/files/ReplaceFile.h"
+
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using vantorel::testing::TempFolder;
+using vantorel::toolkit::FileReplaceError;
+using vantorel::toolkit::FileSetReplacement;
+using vantorel::toolkit::replaceFileWhenWhole;
+using vantorel::toolkit::String;
+
+std::set<std::string> entryNames(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t permissionBits(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(ReplaceFileWhenWhole, WritesAHiddenTemporaryBesideTheTargetAndRenamesIt) {
+    const TempFolder folder("replace-file");
+    const std::string target = folder.pathOf("data.txt");
+    replaceFileWhenWhole(String(target), [&](const String& temporary) {
+        const std::string path = temporary.toStdString();
+        EXPECT_EQ(path.rfind(folder.path() + "/.data.txt", 0), 0u) << path;
+        EXPECT_EQ(vantorel::testing::readFile(path), "");
+        vantorel::testing::writeFile(path, "new");
+    });
+    EXPECT_EQ(vantorel::testing::readFile(target), "new");
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(permissionBits(target), 0666 & ~mask);
+
+    // A read-only file is replaced, and its other bits are kept.
+    chmod(target.c_str(), 0440);
+    replaceFileWhenWhole(String(target), [](const String& temporary) {
+        vantorel::testing::writeFile(temporary.toStdString(), "newer");
+    });
+    EXPECT_EQ(vantorel::testing::readFile(target), "newer");
+    EXPECT_EQ(permissionBits(target), mode_t(0640));
+    EXPECT_EQ(entryNames(folder.path()), std::set<std::string>{"data.txt"});
+}
+
+TEST(ReplaceFileWhenWhole, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    const TempFolder folder("replace-file");
+    const std::string target = folder.write("data.txt", "old");
+    EXPECT_THROW(replaceFileWhenWhole(String(target),
+                                      [](const String& temporary) {
+                                          vantorel::testing::writeFile(temporary.toStdString(), "half");
+                                          throw std::runtime_error("disk full");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(vantorel::testing::readFile(target), "old");
+    EXPECT_EQ(entryNames(folder.path()), std::set<std::string>{"data.txt"});
+
+    const std::string missing = folder.pathOf("no-folder/data.txt");
+    try {
+        replaceFileWhenWhole(String(missing), [](const String&) { FAIL() << "written without a file"; });
+        FAIL() << "no exception";
+    } catch (const FileReplaceError& failure) {
+        EXPECT_NE(std::string(failure.what()).find(missing), std::string::npos) << failure.what();
+    }
+}
+
+// Targets "a", which holds an old file, and new names.
+class FileSetReplacementTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder_.write("a", "old a"); }
+
+    std::vector<std::string> fill(FileSetReplacement& set, const std::vector<std::string>& names) {
+        std::vector<std::string> temporaries;
+        for (const std::string& name : names) {
+            const std::string temporary = set.temporaryFor(String(folder_.pathOf(name))).toStdString();
+            vantorel::testing::writeFile(temporary, "new " + name);
+            temporaries.push_back(temporary);
+        }
+        return temporaries;
+    }
+
+    TempFolder folder_{"replace-set"};
+};
+
+TEST_F(FileSetReplacementTest, ARenameThatFailsPartWayGivesTheOldFilesBack) {
+    std::vector<std::string> steps;
+    {
+        FileSetReplacement set;
+        set.setStepHook([&](FileSetReplacement::Step step, const String& target) {
+            const std::string name = std::filesystem::path(target.toStdString()).filename().string();
+            steps.push_back(std::to_string(int(step)) + name);
+            // A folder that no file can replace takes the third name once
+            // two renames went through.
+            if (step == FileSetReplacement::Step::kRenamed && name == "b")
+                folder_.write("c/inside", "kept");
+        });
+        fill(set, {"a", "b", "c"});
+        try {
+            set.commit();
+            FAIL() << "no exception";
+        } catch (const FileReplaceError& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind("Cannot replace " + folder_.pathOf("c") + ": ", 0), 0u)
+                << failure.what();
+        }
+    }
+    // Made, committing, two renamed, put back in reverse, discarded.
+    EXPECT_EQ(steps, (std::vector<std::string>{"0a", "0b", "0c", "1", "2a", "2b", "3b", "3a", "4"}));
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("a")), "old a");
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("c/inside")), "kept");
+    EXPECT_EQ(entryNames(folder_.path()), (std::set<std::string>{"a", "c"}));
+}
+
+TEST_F(FileSetReplacementTest, AWholeSetReplacesEveryTargetAndLeavesNothingElse) {
+    FileSetReplacement set;
+    fill(set, {"a", "b"});
+    // A target named again keeps its temporary file; a dropped one goes.
+    EXPECT_EQ(set.temporaryFor(String(folder_.pathOf("a"))), set.findTemporary(String(folder_.pathOf("a"))));
+    const std::vector<std::string> dropped = fill(set, {"d"});
+    set.drop(String(folder_.pathOf("d")));
+    EXPECT_FALSE(std::filesystem::exists(dropped[0]));
+    EXPECT_EQ(set.count(), 2u);
+    set.commit();
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("a")), "new a");
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("b")), "new b");
+    EXPECT_EQ(entryNames(folder_.path()), (std::set<std::string>{"a", "b"}));
+}
+
+TEST_F(FileSetReplacementTest, ASetNotCommittedRemovesItsTemporaryFiles) {
+    {
+        FileSetReplacement set;
+        fill(set, {"a", "b"});
+    }
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("a")), "old a");
+    EXPECT_EQ(entryNames(folder_.path()), std::set<std::string>{"a"});
+}
+
+} // namespace
