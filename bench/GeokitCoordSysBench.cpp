@@ -168,4 +168,29 @@ void BM_CoordSysGeographic_Peer(benchmark::State& state) {
 }
 BENCHMARK(BM_CoordSysGeographic_Peer)->Arg(0)->Arg(1);
 
+// A text that begins with "+" but is no PROJ string, new every round (as a
+// file of many such systems gives them): ours refuses it by its form, PROJ
+// searches its database for an object of that name.
+std::string hostilePlusText(uint64_t n) { return "+init" + std::to_string(30000 + n); }
+
+void BM_CoordSysHostilePlusText_Ours(benchmark::State& state) {
+    uint64_t n = 0;
+    for (auto _ : state) {
+        CoordSys system(hostilePlusText(n++).c_str());
+        if (!system.error())
+            state.SkipWithError("a hostile text was read as a system");
+    }
+}
+BENCHMARK(BM_CoordSysHostilePlusText_Ours);
+
+void BM_CoordSysHostilePlusText_Peer(benchmark::State& state) {
+    uint64_t n = 0;
+    for (auto _ : state) {
+        PJ* made = proj_create(peerContext(), hostilePlusText(n++).c_str());
+        benchmark::DoNotOptimize(made);
+        proj_destroy(made);
+    }
+}
+BENCHMARK(BM_CoordSysHostilePlusText_Peer);
+
 } // namespace

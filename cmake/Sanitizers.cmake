@@ -4,7 +4,9 @@
 #             small blocks come from malloc so that LeakSanitizer sees them,
 #             and the fuzz corpora are replayed as tests;
 #   thread    ThreadSanitizer over the libraries, with only the concurrency
-#             tests built (label "concurrency");
+#             tests built (label "concurrency"); scripts/build.sh compiles
+#             it with clang, so that a source clang refuses (the fuzzer
+#             build's compiler) fails every test run;
 #   fuzzer    clang's libFuzzer with AddressSanitizer and UBSan: the fuzz
 #             targets only, no tests (see scripts/fuzz.sh).
 set(VANTOREL_SANITIZE "" CACHE STRING "Sanitizer build: address, thread, fuzzer or empty")

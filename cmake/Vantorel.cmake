@@ -2,7 +2,8 @@
 # folder (and one for its stress tests), warnings on everywhere.
 
 # Warnings are errors in our own code built with GCC, the compiler of every
-# build but the libFuzzer one. GCC 12 reports std::function members inside
+# build but the libFuzzer and ThreadSanitizer ones (clang: there only what
+# clang refuses stops the build). GCC 12 reports std::function members inside
 # std::regex as maybe uninitialised once sanitizers instrument the code (a
 # false positive in the standard library), so that one check stays off in
 # sanitizer builds.
@@ -29,9 +30,15 @@ set(VANTOREL_PCH_QPDF <qpdf/QPDF.hh> <qpdf/QPDFObjectHandle.hh>)
 
 # vantorel_precompile(<target> <headers...>): adds headers to the target's
 # precompiled set.
+# clang stamps a precompiled header with the times of the headers it read
+# (the generated cmake_pch.hxx among them), which ccache cannot take as they
+# are: a fresh build folder then compiled every source of the clang builds
+# (libFuzzer, ThreadSanitizer) again. Without the stamp they come from the
+# cache like the GCC builds' sources.
 function(vantorel_precompile target)
   if(VANTOREL_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   endif()
 endfunction()
 

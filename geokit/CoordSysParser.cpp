@@ -3,6 +3,8 @@
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysSupport.h"
 #include "geokit/ProjContext.h"
+#include "geokit/ProjStringSyntax.h"
+#include "geokit/RefusedTextCache.h"
 #include "toolkit/wkt/WktCoordSys.h"
 
 #include <cpl_conv.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +119,25 @@ bool namesFile(const std::string& text) {
             return true;
     }
     return false;
+}
+
+// Texts beginning with "+" that were refused, whether by their form or by
+// GDAL, so that each costs its PROJ database search at most once.
+RefusedTextCache& refusedProjStrings() {
+    static RefusedTextCache* const refusals = new RefusedTextCache(4096, 4 << 20);
+    return *refusals;
+}
+
+std::atomic<uint64_t> gProjStringsHandedToGdal{0};
+
+// The refusal of a "+" text that is no PROJ string, showing the text (a long
+// one cut short).
+std::string notProjStringError(const std::string& text) {
+    const size_t kShown = 200;
+    std::string shown = text.substr(0, kShown);
+    if (text.size() > kShown)
+        shown += "...";
+    return std::string(tr("The text is not a valid PROJ string:")) + " \"" + shown + "\"";
 }
 
 // The Web Mercator system, parsed once per process. GDAL's spatial
@@ -583,14 +605,36 @@ OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
         CPLError(CE_Failure, CPLE_NotSupported, "%s", tr("A coordinate system text may not name a file."));
         return OGRERR_UNSUPPORTED_SRS;
     }
+    const bool projString = !trimmed.empty() && trimmed[0] == '+';
+    if (projString) {
+        if (std::optional<std::string> refusal = refusedProjStrings().find(trimmed)) {
+            CPLError(CE_Failure, CPLE_AppDefined, "%s", refusal->c_str());
+            return OGRERR_CORRUPT_DATA;
+        }
+        if (!isWellFormedProjString(trimmed)) {
+            const std::string error = notProjStringError(trimmed);
+            refusedProjStrings().remember(trimmed, error);
+            CPLError(CE_Failure, CPLE_AppDefined, "%s", error.c_str());
+            return OGRERR_CORRUPT_DATA;
+        }
+        ++gProjStringsHandedToGdal;
+    }
     const char* previous = CPLGetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", nullptr);
     const std::string saved = previous ? previous : "";
     CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", "NO");
     const OGRErr result = srs.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
     CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", previous ? saved.c_str() : nullptr);
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (projString && result != OGRERR_NONE) {
+        // GDAL's refusal of a well-formed PROJ string may have cost PROJ a
+        // database search too: the text's next reading is answered from here.
+        const char* message = CPLGetLastErrorMsg();
+        refusedProjStrings().remember(trimmed, message && *message ? message : notProjStringError(trimmed));
+    }
     return result;
 }
+
+uint64_t projStringsHandedToGdal() { return gProjStringsHandedToGdal.load(); }
 
 CoordSys::Cs* parseDefinition(const String& text, bool esriRetry, String& error) {
     return Parser(text, esriRetry).parse(error);

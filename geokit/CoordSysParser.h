@@ -8,6 +8,8 @@
 
 #include <ogr_core.h>
 
+#include <cstdint>
+
 class OGRSpatialReference;
 
 namespace vantorel::geokit {
@@ -24,6 +26,15 @@ String emptyTextError();
 // Sets srs from a coordinate-system text without reading files or URLs.
 // Deprecated EPSG codes keep their own definitions (EPSG:3785 stays the
 // Popular Visualisation system), as codes did before GDAL replaced them.
+// A text beginning with "+" must be a well-formed PROJ string
+// (isWellFormedProjString): any other is refused with OGRERR_CORRUPT_DATA
+// and a GDAL error showing the text, before GDAL or PROJ look it up. Each
+// refused "+" text, also one GDAL refused, is remembered (bounded) and
+// refused again without a look-up. Thread-safe.
 OGRErr setFromText(OGRSpatialReference& srs, const char* text);
+
+// How many texts beginning with "+" setFromText has handed to GDAL in this
+// process: each may cost PROJ a database search, which tests count.
+uint64_t projStringsHandedToGdal();
 
 } // namespace vantorel::geokit

@@ -2,7 +2,9 @@
 # Configures (once) and builds one kind of build in build/<kind> with Ninja:
 #   test     the test suite under AddressSanitizer and UBSan, with the fuzz
 #            corpus replays (what ./test.sh runs)
-#   thread   the concurrency tests under ThreadSanitizer
+#   thread   the concurrency tests under ThreadSanitizer, compiled with clang
+#            so that every run also shows what clang refuses (the libFuzzer
+#            build's compiler) in the libraries those tests link
 #   release  the optimised build that ./run.sh stages, without tests
 #   fuzzer   clang's libFuzzer programs (see scripts/fuzz.sh)
 # Usage: scripts/build.sh KIND [ninja targets...]
@@ -17,7 +19,8 @@ shift
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1")
 case "$kind" in
   test)    options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=address) ;;
-  thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread) ;;
+  thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread
+                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF) ;;
   fuzzer)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=fuzzer
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
@@ -31,6 +34,17 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 dir=build/$kind
+# CMake cannot switch a configured folder to another compiler: a folder
+# made with another one than this kind now names is made afresh.
+compiler=c++
+for option in "${options[@]}"; do
+  [[ "$option" == -DCMAKE_CXX_COMPILER=* ]] && compiler=${option#*=}
+done
+if [ -f "$dir/CMakeCache.txt" ] &&
+   ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$compiler\$" "$dir/CMakeCache.txt"; then
+  echo "build/$kind was configured with another compiler: configuring it afresh with $compiler"
+  rm -rf "$dir"
+fi
 if [ ! -f "$dir/build.ninja" ]; then
   # CMake's findings go to a log; only a failed configuration prints them.
   mkdir -p "$dir"

@@ -15,6 +15,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// LeakSanitizer comes with AddressSanitizer (GCC says so by a macro, clang
+// by a feature test).
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VANTOREL_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vantorel::toolkit {
 
 static_assert(sizeof(SharedHeader) <= SharedBlock::kMappingSize, "shared header exceeds the block");
@@ -395,6 +408,27 @@ void buildTable(BufArena** table, const char* layout) {
     }
 }
 
+// LeakSanitizer looks for pointers in the heap, stacks and globals, never in
+// a shared mapping: the arenas of the table, which the shared block alone
+// points to, would read as leaked at every leak check made while the
+// process runs (a fuzzer makes them after inputs). The block is scanned too
+// while it holds a table.
+void watchTable(SharedHeader* header) {
+#ifdef VANTOREL_LEAK_CHECKED
+    __lsan_register_root_region(header, SharedBlock::kMappingSize);
+#else
+    (void)header;
+#endif
+}
+
+void unwatchTable(SharedHeader* header) {
+#ifdef VANTOREL_LEAK_CHECKED
+    __lsan_unregister_root_region(header, SharedBlock::kMappingSize);
+#else
+    (void)header;
+#endif
+}
+
 void destroyArena(BufArena* arena) {
     // Non-virtual destruction: the arena's vtable may belong to a module that
     // has been unloaded since.
@@ -520,6 +554,7 @@ void Foundation::initialise(const char* layout) {
     h->view = h;
     initialiseLock(h);
     h->spinCount = processorCount() > 1 ? kSpinCount : 0;
+    watchTable(h);
     buildTable(h->table, layout);
     h->magic = kMagic;
 }
@@ -536,6 +571,7 @@ bool Foundation::lastOneOut() const {
 void Foundation::releaseSharedState() {
     SharedHeader* h = header();
     destroyTable(h->table);
+    unwatchTable(h);
     pthread_mutex_destroy(&h->lock);
     h->magic = 0;
     block_.close(false);
