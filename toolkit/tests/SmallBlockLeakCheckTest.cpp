@@ -12,15 +12,13 @@
 #define VANTOREL_TEST_LEAK_CHECKED 1
 #endif
 #endif
+// Only a build with LeakSanitizer (the test build of ./test.sh) has a leak
+// check to ask; elsewhere this file holds no test.
 #ifdef VANTOREL_TEST_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
-#endif
 
 TEST(SmallBlockLeakCheck, ArenaTableIsNoLeakWhileTheProcessRuns) {
-#ifdef VANTOREL_TEST_LEAK_CHECKED
     ASSERT_NE(vantorel::toolkit::Foundation::instance().table()[8], nullptr);
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#else
-    GTEST_SKIP() << "this build has no LeakSanitizer to ask";
-#endif
 }
+#endif
