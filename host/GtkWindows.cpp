@@ -1,6 +1,7 @@
 #include "host/GtkWindows.h"
 
 #include "host/Error.h"
+#include "host/GtkLogFilter.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -218,6 +219,23 @@ void makePageView(WindowRecord* record) {
     record->pageView = area;
 }
 
+// Without a window manager the window shown last stacks above the others:
+// a plug-in's modal dialog running from before is raised again, so that it
+// stays in front of the windows it keeps from input. Only a toplevel of
+// this process counts (the modal window is whatever a plug-in handed in).
+void raiseModalWindow() {
+    void* modal = avAppModalWindow();
+    if (!modal)
+        return;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (window == modal && gtk_widget_get_realized(window))
+            gdk_window_raise(gtk_widget_get_window(window));
+    }
+    g_list_free(toplevels);
+}
+
 void makeToplevel(WindowRecord* record) {
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     record->toplevel = toplevel;
@@ -235,6 +253,7 @@ void makeToplevel(WindowRecord* record) {
     gtk_widget_show_all(toplevel);
     if (record->pageView)
         gtk_widget_grab_focus(record->pageView);
+    raiseModalWindow();
 }
 
 void checkSize(int w, int h) {
@@ -273,6 +292,7 @@ bool windowsStart() {
             // it connects to a session bus that test machines lack and keeps
             // allocations it never frees.
             ::setenv("NO_AT_BRIDGE", "1", 0);
+            installGtkLogFilter();
             if (gtk_init_check(nullptr, nullptr))
                 startState = StartState::Started;
             // gtk_init applied the user's locale; numbers stay in C's form.

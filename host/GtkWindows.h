@@ -44,7 +44,9 @@ void windowsServeEvents();
 
 // Makes a realised, shown toplevel at the screen rectangle. A view window
 // holds a page view that fills it, takes the pointer's motion, buttons and
-// keys, and has the keyboard focus. The caller owns the window (windowDestroy).
+// keys, and has the keyboard focus. A modal operation's window that is a
+// toplevel of this process (avAppModalWindow) is raised above the new one.
+// The caller owns the window (windowDestroy).
 HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect);
 HostWindow windowCreateView(const std::string& title, const AVDevRect& rect);
 // Destroys the window and forgets its callbacks; the null handle does nothing.

@@ -34,8 +34,6 @@ import unittest
 ARGS = None
 SUPPORT_FILE_MISSING = "A support file is missing"
 NO_VALUE = "-- --"
-# The plug-in's box at start: the host names no language.
-LANGUAGE_BOX = "This language () is not supported by the application."
 
 
 class HostrunEnvironment:
@@ -101,6 +99,7 @@ class SampleTour(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
+        self.assertNotIn("Gtk-WARNING", run.stderr)
 
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
@@ -205,7 +204,8 @@ class MiniDisplays(unittest.TestCase):
         self.oracle = DisplayOracle(self.sample_map)
 
     def start_of_script(self):
-        return ["show windows", f"expect \"{LANGUAGE_BOX}\"", "answer OK", "open " + self.sample_map, "zoom 2"]
+        # The host names no language: the plug-in starts in English, without a box.
+        return ["show windows", "expect \"no windows\"", "open " + self.sample_map, "zoom 2"]
 
     def check_point(self, move_lines, show_lines, device_point):
         page = page_point(move_lines, *device_point)

@@ -314,6 +314,52 @@ TEST_F(WindowInspect, SnapshotShowsTheApplicationWindowWithWindowsOverIt) {
     EXPECT_NE(error.find("cannot write "), std::string::npos) << error;
 }
 
+// The position of the X window among the root's children, bottom first;
+// -1 when it is none of them.
+int stackingPosition(GdkWindow* window) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return -1;
+    int position = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == GDK_WINDOW_XID(window))
+            position = static_cast<int>(i);
+    }
+    if (children)
+        XFree(children);
+    return position;
+}
+
+// Without a window manager, a view opened while a plug-in's modal dialog
+// runs (a script's `open` inside the dialog's loop) would cover it.
+TEST_F(WindowInspect, AModalDialogStaysAboveAViewOpenedWhileItRuns) {
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 120, 80);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_widget_show_all(dialog);
+    waitUntil([&] { return gdk_window_is_viewable(gtk_widget_get_window(dialog)) != 0; });
+    avAppBeginModal(dialog);
+
+    const AVDoc view = driver::open(hosttest::writePagesPdf("stacking.pdf", 1));
+    auto* viewWindow = static_cast<GdkWindow*>(
+        gtk_widget_get_window(gtk_widget_get_toplevel(static_cast<GtkWidget*>(avPageViewGetNativeWindow(
+            avDocGetPageView(view))))));
+    waitUntil([&] { return gdk_window_is_viewable(viewWindow) != 0; });
+    gdk_display_sync(gdk_display_get_default());
+    const int viewPosition = stackingPosition(viewWindow);
+    const int dialogPosition = stackingPosition(gtk_widget_get_window(dialog));
+    EXPECT_GE(viewPosition, 0);
+    EXPECT_GT(dialogPosition, viewPosition);
+
+    avAppEndModal();
+    gtk_widget_destroy(dialog);
+    driver::close(view);
+}
+
 // What reached the page-view cursor procedures, in device pixels.
 std::vector<AVDevPoint> cursorPoints;
 bool recordCursor(AVPageView, int x, int y, void*) {

@@ -51,8 +51,12 @@ void showLocaleWarning(const wxString& title, const wxString& message) {
     readSetting(display, kPreferencesKey, kDisplayLocaleWarning, true);
     if (!display)
         return;
-    const guikit::DisabledHostWindow disabledHost(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
+    void* owner = libacro::hostWindowForDoc(host::avAppGetActiveDoc());
+    const guikit::DisabledHostWindow disabledHost(owner);
     SuppressableWarningDialog dialog(disabledHost.wrapper(), title, message);
+    // The wrapper only parents the dialog for wx: the dialog belongs to the
+    // host's own window.
+    libacro::setTransientForHostWindow(&dialog, owner);
     libacro::runModalDialog(&dialog);
 }
 

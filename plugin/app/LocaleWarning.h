@@ -29,7 +29,8 @@ private:
 
 // Unless the preference "display_locale_warning" is false (default true),
 // shows the dialog modally over the active view's host window (disabled
-// meanwhile) through libacro::runModalDialog.
+// meanwhile, and the dialog transient for it) through
+// libacro::runModalDialog.
 void showLocaleWarning(const wxString& title, const wxString& message);
 
 } // namespace vantorel::plugin

@@ -81,11 +81,21 @@ wxString hostLanguage() {
     return wxString::FromUTF8(language);
 }
 
+// No language, or the C library's own locale ("C", "POSIX", also with a
+// code set or modifier: "C.UTF-8"), which names no user's language: the
+// process runs without one, and the plug-in's texts are English.
+bool namesNoLanguage(const wxString& language) {
+    const wxString name = language.BeforeFirst('.').BeforeFirst('@');
+    return name.empty() || name == "C" || name == "POSIX";
+}
+
+// The preference, else the host's language; English ("en-US", set up as
+// when chosen by name) when that names no language.
 wxString chosenLanguage() {
     const toolkit::String preference = UserPreferences::readLocale();
-    if (!preference.isEmpty())
-        return wxString::FromUTF8(preference.c_str());
-    return hostLanguage();
+    const wxString language =
+        preference.isEmpty() ? hostLanguage() : wxString::FromUTF8(preference.c_str());
+    return namesNoLanguage(language) ? wxString(languageRow(kDefaultLanguageRow).code) : language;
 }
 
 // The install folder, published to the process as CARTELLE_DATA.

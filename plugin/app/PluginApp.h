@@ -4,7 +4,10 @@
 // timers, pending events and modal loops run in the host's GLib loop.
 //
 // initWxAndLocale starts wx once per process (when a display is present),
-// chooses the user-interface language, sets up the translation catalogues
+// chooses the user-interface language (the preference "locale", else the
+// host's; English, with no warning, when that is empty or the C library's
+// "C" or "POSIX" locale), warns when the language is not supported (the
+// warning names it), sets up the translation catalogues
 // ("plotwise" through wx, "vantorelSDK" through gettext, both below
 // "<install>/locale", the install folder being $CARTELLE_DATA), publishes
 // the language as CARTELLE_LOCALE, hands the number separators to

@@ -101,6 +101,13 @@ void* hostWindowForDoc(host::AVDoc view) {
     return findHostMainWindow();
 }
 
+void setTransientForHostWindow(wxWindow* window, void* hostWindow) {
+    GtkWindow* host = gtkWindowOf(hostWindow);
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (host && widget && GTK_IS_WINDOW(widget))
+        gtk_window_set_transient_for(GTK_WINDOW(widget), host);
+}
+
 // wx's idea of where the host window wrapper sits is wrong (it is a hidden
 // container): the host's page view gives the place.
 void placeOverActivePageView(wxWindow* window) {
@@ -150,8 +157,7 @@ wxFrame* createHiddenParentFrame() {
     hiddenParentWrapper = wrapper;
     hiddenParentFrame = new wxFrame(wrapper, wxID_ANY, "emptyFrame", wxDefaultPosition, wxSize(0, 0),
                                     wxFRAME_NO_TASKBAR, wxFrameNameStr);
-    if (GtkWindow* hostToplevel = gtkWindowOf(host))
-        gtk_window_set_transient_for(GTK_WINDOW(hiddenParentFrame->GetHandle()), hostToplevel);
+    setTransientForHostWindow(hiddenParentFrame, host);
     host::avWinRegisterModeless(hiddenParentFrame->GetHandle());
     hiddenParentFrame->Show();
     return hiddenParentFrame;

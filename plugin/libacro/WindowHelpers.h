@@ -23,6 +23,13 @@ void* hostWindowForDoc(host::AVDoc view);
 // The GdkWindow* of the host's application window; null without windows.
 void* findHostMainWindow();
 
+// Makes the wx toplevel window (a dialog or frame) transient for the host
+// toplevel whose GdkWindow* is given, so that it belongs to that window and
+// is kept above it. wx, given a wrapper of a host window as parent, makes
+// its windows transient for the wrapper's own hidden child window instead.
+// Nothing for a null host window or a window that is no GTK toplevel.
+void setTransientForHostWindow(wxWindow* window, void* hostWindow);
+
 // Centres the window over the active page view as the host places it on
 // screen; leaves it where it is without an active view or without windows.
 void placeOverActivePageView(wxWindow* window);

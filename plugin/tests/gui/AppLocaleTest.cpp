@@ -63,6 +63,7 @@ struct WarningSeen {
     std::string message;
     bool tickDoNotShow = false;
     int modalDepth = -1;
+    GtkWindow* transientFor = nullptr;
 };
 
 gboolean answerWarning(gpointer data) {
@@ -72,6 +73,7 @@ gboolean answerWarning(gpointer data) {
         return G_SOURCE_CONTINUE;
     seen->shown = true;
     seen->modalDepth = host::avAppModalDepth();
+    seen->transientFor = gtk_window_get_transient_for(GTK_WINDOW(dialog->GetHandle()));
     seen->title = dialog->GetTitle().utf8_string();
     for (wxWindow* child : dialog->GetChildren()) {
         if (auto* text = dynamic_cast<wxStaticText*>(child))
@@ -214,6 +216,31 @@ TEST(AppLanguages, HostLanguageIsAskedWhenNoPreferenceAndGetsItsRegionUpperCased
     });
 }
 
+// No language, and the C library's own locales, which name none, are
+// English as if chosen by name: no warning, nothing set up.
+TEST(AppLanguages, NoLanguageOrTheCLocaleIsEnglishWithoutWarning) {
+    struct Case {
+        const char* preference;
+        const char* hostLanguage;
+    };
+    const Case cases[] = {{"", ""}, {"", "C"}, {"", "POSIX"}, {"", "C.UTF-8"}, {"C", ""}, {"POSIX", "de-DE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preference) + "/" + c.hostLanguage);
+        inChild([&c](Problems& problems) {
+            TempFolder folder("app-no-language");
+            const WarningSeen seen = startPlugin(preferring(c.preference, c.hostLanguage), folder, problems);
+            problems.check("no warning", !seen.shown);
+            problems.equal("row", plugin::PluginApp::current()->languageIndex, 9);
+            problems.equal("language", plugin::PluginApp::current()->language.utf8_string(), "en-US");
+            problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "en-US");
+            problems.equal("LC_MESSAGES untouched", environmentOrUnset("LC_MESSAGES"), "<unset>");
+            problems.equal("thousands", geokit::thousandsSeparator(), uint32_t(','));
+            problems.equal("decimal", geokit::decimalSeparator(), uint32_t('.'));
+            problems.equal("untranslated", wxGetTranslation("Cancel").utf8_string(), "Cancel");
+        });
+    }
+}
+
 TEST(AppLanguages, UnsupportedLanguagesWarnAndFallBackToEnglish) {
     struct Case {
         const char* preference;
@@ -222,18 +249,25 @@ TEST(AppLanguages, UnsupportedLanguagesWarnAndFallBackToEnglish) {
     };
     // Case counts for the table but not for the grouping rule.
     const Case cases[] = {{"en-us", "This language (en-us) is not supported", ','},
-                          {"", "This language () is not supported", 0}};
+                          {"xx-XX", "This language (xx-XX) is not supported", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preference);
         inChild([&c](Problems& problems) {
             TempFolder folder("app-warn");
-            const WarningSeen seen = startPlugin(preferring(c.preference), folder, problems);
+            Start start = preferring(c.preference);
+            start.hostWindows = true;
+            const WarningSeen seen = startPlugin(start, folder, problems);
             problems.check("warning shown", seen.shown);
             problems.equal("title", seen.title, "Vantorel Toolbar");
             problems.check("message names the language", seen.message.find(c.expectedInMessage) == 0);
             problems.check("message names the product",
                            seen.message.find("Vantorel Toolbar will use English.") != std::string::npos);
             problems.equal("modal over the host", seen.modalDepth, 1);
+            gpointer appWindow = nullptr;
+            if (void* window = host::avAppGetGdkWindow())
+                gdk_window_get_user_data(static_cast<GdkWindow*>(window), &appWindow);
+            problems.check("application window", appWindow != nullptr);
+            problems.check("transient for the application window", seen.transientFor == appWindow);
             problems.equal("modal ended", host::avAppModalDepth(), 0);
             problems.equal("CARTELLE_LOCALE", environmentOrUnset("CARTELLE_LOCALE"), "en-US");
             problems.equal("thousands", geokit::thousandsSeparator(), c.thousands);

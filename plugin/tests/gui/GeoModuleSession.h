@@ -74,6 +74,9 @@ struct World {
     bool withMagneticModel = true;
     // What the log file takes: "info", or "log" for the operations' blocks too.
     std::string logFileLevel = "info";
+    // Whether the warning that a language is not supported may show (it
+    // waits for a user).
+    bool localeWarning = false;
 };
 
 // The child's world: registry, install path, plug-ins folder with the module
@@ -109,7 +112,8 @@ struct Session {
         problems.check("module linked into the plug-in folder",
                        symlink(VANTOREL_TEST_GEO_MODULE, folder.pathOf("plug-ins/plotwise/geo.api").c_str()) == 0);
         // A language the plug-in supports, and no warning box that waits for a user.
-        vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "display_locale_warning", false);
+        if (!world.localeWarning)
+            vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "display_locale_warning", false);
         host::AppConfig config;
         config.language = "en-US";
         config.inBrowser = world.inBrowser;
