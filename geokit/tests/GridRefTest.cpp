@@ -503,6 +503,20 @@ TEST(GridRefTest, BritishGridAgreesWithCs2cs) {
     }
 }
 
+// Whole-metre points of the British grid, carried to OSGB 1936 and back
+// by PROJ, name their own square: whole to 1 m, 10 m, 100 m, 1 km and
+// 100 km (a square's edge).
+TEST(GridRefTest, WholeMetreBritishPointsNameTheirOwnSquare) {
+    const Point points[] = {{530039, 180421}, {530000, 180000}, {400000, 1100000}, {212340, 65430},
+                            {651200, 310000}, {325001, 673999}, {100000, 800000},  {461010, 1141020}};
+    const CtEngine engine(CoordSys("EPSG:27700"), CoordSys("EPSG:4277"));
+    for (const Point& p : points) {
+        String text;
+        EXPECT_TRUE(toGridReference(engine, p, "BNG", text)) << p.x << " " << p.y;
+        EXPECT_EQ(text.toStdString(), nationalGridText(p.x, p.y)) << p.x << " " << p.y;
+    }
+}
+
 TEST(GridRefTest, BritishTextsReadWithSpacesAndEitherCase) {
     const CoordSys osgb36("EPSG:4277");
     const CtEngine engine(osgb36, CoordSys("EPSG:27700"));
