@@ -1,6 +1,7 @@
 #include "geokit/BngText.h"
 
 #include "geokit/TextBytes.h"
+#include "geokit/WholeUnits.h"
 
 #include <GeographicLib/OSGB.hpp>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Digits to the metre.
 const int kGridPrecision = 5;
+// Metres of the last digit.
+const double kGridUnit = 1;
 
 } // namespace
 
@@ -23,7 +26,8 @@ bool nationalGridToText(double easting, double northing, toolkit::String& text) 
         return false;
     try {
         std::string reference;
-        GeographicLib::OSGB::GridReference(easting, northing, kGridPrecision, reference);
+        GeographicLib::OSGB::GridReference(snappedToWholeUnit(easting, kGridUnit),
+                                           snappedToWholeUnit(northing, kGridUnit), kGridPrecision, reference);
         text = toolkit::String(reference);
         return true;
     } catch (const std::exception&) {

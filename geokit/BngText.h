@@ -8,7 +8,8 @@
 namespace vantorel::geokit {
 
 // The 1 m reference ("TQ3003980421"), digits truncated toward the
-// south-west. False, text unchanged, for a point the letters cannot name
+// south-west, except that an easting or northing within a micrometre of a
+// whole metre counts as that metre (see WholeUnits.h). False, text unchanged, for a point the letters cannot name
 // (easting outside -1000 to 1500 km, northing outside -500 to 2000 km).
 bool nationalGridToText(double easting, double northing, toolkit::String& text);
 

@@ -1,7 +1,10 @@
 #include "geokit/GeorefText.h"
 
+#include "geokit/WholeUnits.h"
+
 #include <GeographicLib/Georef.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +15,22 @@ namespace {
 
 // Digits to a thousandth of a minute.
 const int kGeorefPrecision = 5;
+// Degrees of the last digit.
+const double kGeorefUnit = 1.0 / 60000;
+
+// The degrees to hand the grid library, which truncates them: a value near
+// a whole thousandth of a minute counts as it (see WholeUnits.h). No
+// double holds such a thousandth exactly, and the library multiplies
+// degrees up to 1e-9 minute before truncating, so even the nearest double
+// of one may come out a digit low; half the tolerance above the whole
+// unit lies inside its square, far from both edges and from the shown
+// digits.
+double truncatedDegrees(double degrees) {
+    double whole;
+    if (!nearWholeUnit(degrees, kGeorefUnit, whole))
+        return degrees;
+    return whole + kWholeUnitTolerance / 2 * kGeorefUnit;
+}
 
 // Longitude in [-180, 180). The meridian 180 is the western edge of the
 // first GEOREF zone; handed over as +180 the grid library would index one
@@ -39,7 +58,9 @@ bool geographicToGeoref(double longitude, double latitude, toolkit::String& text
         return false;
     try {
         std::string georef;
-        GeographicLib::Georef::Forward(latitude, westernLongitude(longitude), kGeorefPrecision, georef);
+        // The north pole stays at 90, which the library keeps in the top row.
+        const double lat = std::min(truncatedDegrees(latitude), 90.0);
+        GeographicLib::Georef::Forward(lat, truncatedDegrees(westernLongitude(longitude)), kGeorefPrecision, georef);
         if (!isWellFormed(georef))
             return false;
         text = toolkit::String(georef);

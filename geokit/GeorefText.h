@@ -8,8 +8,9 @@
 namespace vantorel::geokit {
 
 // The 14-character GEOREF text (four letters, then longitude and latitude
-// minutes to 0.001 minute, truncated toward the south-west) of a point in
-// degrees. False, text unchanged, when the latitude is outside -90 to 90
+// minutes to 0.001 minute, truncated toward the south-west, except that a
+// value within a millionth of that of a whole 0.001 minute counts as it;
+// see WholeUnits.h) of a point in degrees. False, text unchanged, when the latitude is outside -90 to 90
 // or either value is not a number.
 bool geographicToGeoref(double longitude, double latitude, toolkit::String& text);
 

@@ -1,6 +1,7 @@
 #include "geokit/MgrsText.h"
 
 #include "geokit/TextBytes.h"
+#include "geokit/WholeUnits.h"
 
 #include <GeographicLib/MGRS.hpp>
 
@@ -16,6 +17,10 @@ namespace {
 
 // Digits to the metre.
 const int kMgrsPrecision = 5;
+// Metres of the last digit.
+const double kMgrsUnit = 1;
+// The false northing of southern UTM zones: the equator.
+const double kUtmSouthEquator = 10000000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -36,6 +41,15 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
         return false;
     if (zone > 0 && !(latitude >= -90 && latitude <= 90))
         return false;
+    easting = snappedToWholeUnit(easting, kMgrsUnit);
+    northing = snappedToWholeUnit(northing, kMgrsUnit);
+    // A point a hair south of the equator that counts as on it is northern,
+    // as the equator is.
+    if (zone > 0 && !north && northing == kUtmSouthEquator) {
+        north = true;
+        northing = 0;
+        latitude = 0;
+    }
     try {
         std::string mgrs;
         GeographicLib::MGRS::Forward(zone, north, easting, northing, latitude, kMgrsPrecision, mgrs);

@@ -11,9 +11,12 @@
 namespace vantorel::geokit {
 
 // The 1 m text ("18SUJ2337106519", "ZAB9645452981") of a UTM or UPS point;
-// the digits are truncated toward the south-west. latitude (degrees) picks
-// the UTM latitude band where the northing alone is ambiguous, and must
-// agree with it. False, text unchanged, for a point outside the grid.
+// the digits are truncated toward the south-west, except that an easting
+// or northing within a micrometre of a whole metre counts as that metre
+// (see WholeUnits.h), and a southern point that thereby lies on the
+// equator is northern. latitude (degrees) picks the UTM latitude band
+// where the northing alone is ambiguous, and must agree with it. False,
+// text unchanged, for a point outside the grid.
 bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude,
                   toolkit::String& text);
 // The same text as bytes, for callers that go on working on it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -108,8 +109,29 @@ TEST(GeorefTextTest, TextsNameTheSquareOfTheirPoint) {
     }
 }
 
-// Python's exact integer ratios compute the texts from the grid's definition for
-// the exact values of the doubles, independently of the grid library.
+// Python's exact integer ratios compute the texts from the grid's
+// definition for the exact values of the points, independently of the grid
+// library: one text a line for a Python list of longitude, latitude pairs
+// (floats, or Fractions for exact values).
+std::string exactGeorefTexts(const std::string& pairs) {
+    const std::string program =
+        "from fractions import Fraction\n"
+        "def minutes(value, offset):\n"
+        "    n, d = value.as_integer_ratio()\n"
+        "    return (n + offset * d) * 60000 // d\n"
+        "Z = \"ABCDEFGHJKLMNPQRSTUVWXYZ\"\n"
+        "D = \"ABCDEFGHJKLMNPQ\"\n"
+        "for lon, lat in [" + pairs + "]:\n"
+        "    x = minutes(lon, 180)\n"
+        "    y = min(minutes(lat, 90), 180 * 60000 - 1)  # the pole lies in the top row\n"
+        "    q = 15 * 60000\n"
+        "    print(Z[x // q] + Z[y // q] + D[x // 60000 % 15] + D[y // 60000 % 15]"
+        " + \"%05d%05d\" % (x % 60000, y % 60000))\n";
+    const vantorel::testing::CommandResult python = vantorel::testing::runCommand("python3 -", program);
+    EXPECT_TRUE(python.ok()) << program;
+    return python.output;
+}
+
 TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
     std::vector<std::pair<double, double>> points;
@@ -126,27 +148,50 @@ TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
         std::snprintf(pair, sizeof pair, "(%.17g,%.17g),", lon, lat);
         list += pair;
     }
-    const std::string program =
-        "def minutes(value, offset):\n"
-        "    n, d = value.as_integer_ratio()\n"
-        "    return (n + offset * d) * 60000 // d\n"
-        "Z = \"ABCDEFGHJKLMNPQRSTUVWXYZ\"\n"
-        "D = \"ABCDEFGHJKLMNPQ\"\n"
-        "for lon, lat in [" + list + "]:\n"
-        "    x = minutes(lon, 180)\n"
-        "    y = minutes(lat, 90)\n"
-        "    q = 15 * 60000\n"
-        "    print(Z[x // q] + Z[y // q] + D[x // 60000 % 15] + D[y // 60000 % 15]"
-        " + \"%05d%05d\" % (x % 60000, y % 60000))\n";
-    const vantorel::testing::CommandResult python = vantorel::testing::runCommand("python3 -", program);
-    ASSERT_TRUE(python.ok()) << program;
-    const std::string& out = python.output;
-    std::istringstream lines(out);
+    std::istringstream lines(exactGeorefTexts(list));
     for (const auto& [lon, lat] : points) {
         std::string expected;
         ASSERT_TRUE(lines >> expected);
         String text;
         ASSERT_TRUE(geographicToGeoref(lon, lat, text));
         EXPECT_EQ(text.toStdString(), expected) << lon << " " << lat;
+    }
+}
+
+// Points on whole thousandths of a minute, which no double holds exactly,
+// given as their nearest doubles and with the noise of a transformation on
+// either side, name their own square: the one exact arithmetic gives the
+// exact point. The poles, the meridian 180 and the equator among them.
+TEST(GeorefTextTest, WholeThousandthsOfAMinuteNameTheirOwnSquare) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
+    // Thousandths of a minute east of Greenwich and north of the equator.
+    std::vector<std::pair<long, long>> units = {{0, 0},          {-10800000, -5400000}, {10799999, 5400000},
+                                                {-6000, -6000},  {1155716, 2846366},    {-4215000, -2010000},
+                                                {10799999, 1},   {-1, -5399999},        {60000, 60000}};
+    uint32_t state = 777;
+    auto next = [&state](long range) {
+        state = state * 1664525u + 1013904223u;
+        return long(double(state) / 4294967296.0 * double(range));
+    };
+    for (int i = 0; i < 60; ++i)
+        units.emplace_back(next(21600000) - 10800000, next(10800000) - 5400000);
+    std::string list;
+    for (const auto& [x, y] : units)
+        list += "(Fraction(" + std::to_string(x) + ",60000),Fraction(" + std::to_string(y) + ",60000)),";
+    std::istringstream lines(exactGeorefTexts(list));
+    // Degrees: tens of nanometres and less on the ground, in both directions.
+    const double noise[] = {0, -1e-15, -1e-13, -1e-12, 1e-13};
+    for (const auto& [x, y] : units) {
+        std::string expected;
+        ASSERT_TRUE(lines >> expected);
+        for (const double lonNoise : noise) {
+            for (const double latNoise : noise) {
+                const double lon = double(x) / 60000 + lonNoise;
+                const double lat = std::clamp(double(y) / 60000 + latNoise, -90.0, 90.0);
+                String text;
+                EXPECT_TRUE(geographicToGeoref(lon, lat, text)) << x << " " << y;
+                EXPECT_EQ(text.toStdString(), expected) << x << " " << y << " noise " << lonNoise << " " << latNoise;
+            }
+        }
     }
 }

@@ -248,6 +248,69 @@ TEST(GridRefTest, MgrsOnOtherEllipsoidsAgreesWithProjBothWays) {
     }
 }
 
+// Whole-metre points of UTM and UPS systems, carried to WGS 84 by PROJ as
+// the readout carries a map's points: they arrive with float noise, often
+// a hair below the whole metre, and must still name their own square, as
+// GeoConvert names the exact point. Points are whole to 1 m, 10 m, 100 m,
+// 1 km and 100 km (a square's edge), in both hemispheres, by band edges
+// (40 N and 40 S), by a zone edge, on the equator (which belongs to the
+// north) and on the polar grids.
+TEST(GridRefTest, WholeMetrePointsNameTheirOwnSquareAsGeoConvertDoes) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
+    const struct {
+        const char* system;
+        Point point;
+        const char* oracleZone; // the same point for GeoConvert, in the hemisphere the grid names
+        double oracleNorthing;
+    } cases[] = {
+        {"EPSG:32633", {502500, 4100000}, "33n", 4100000},   {"EPSG:32633", {505000, 4100000}, "33n", 4100000},
+        {"EPSG:32633", {500001, 4100001}, "33n", 4100001},   {"EPSG:32633", {502510, 4100010}, "33n", 4100010},
+        {"EPSG:32633", {512300, 4123400}, "33n", 4123400},   {"EPSG:32633", {533000, 4190000}, "33n", 4190000},
+        {"EPSG:32618", {600000, 4400000}, "18n", 4400000},   {"EPSG:32618", {323371, 4306519}, "18n", 4306519},
+        {"EPSG:32633", {600000, 4428414}, "33n", 4428414},   {"EPSG:32633", {600000, 4428415}, "33n", 4428415},
+        {"EPSG:32633", {755000, 4430000}, "33n", 4430000},   {"EPSG:32633", {268500, 5100000}, "33n", 5100000},
+        {"EPSG:32756", {300000, 6200000}, "56s", 6200000},   {"EPSG:32756", {334567, 6250001}, "56s", 6250001},
+        {"EPSG:32756", {330000, 5570343}, "56s", 5570343},   {"EPSG:32756", {330000, 5570344}, "56s", 5570344},
+        {"EPSG:32723", {333000, 7395000}, "23s", 7395000},   {"EPSG:32723", {700000, 9999000}, "23s", 9999000},
+        {"EPSG:32731", {166022, 10000000}, "31n", 0},        {"EPSG:32631", {166022, 1000}, "31n", 1000},
+        {"EPSG:32661", {2100000, 1900000}, "n", 1900000},     {"EPSG:32661", {1987600, 2012300}, "n", 2012300},
+        {"EPSG:32761", {1900000, 2100000}, "s", 2100000},     {"EPSG:32761", {2034500, 1965400}, "s", 1965400},
+    };
+    std::vector<std::string> input;
+    for (const auto& c : cases)
+        input.push_back(std::string(c.oracleZone) + " " + number(c.point.x) + " " + number(c.oracleNorthing));
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m -p 0", input);
+    ASSERT_EQ(expected.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CtEngine engine(CoordSys(cases[i].system), CoordSys::wgs84());
+        String mgrs, usng;
+        EXPECT_TRUE(toGridReference(engine, cases[i].point, "MGRS", mgrs)) << input[i];
+        EXPECT_EQ(withoutSpaces(mgrs.toStdString()), expected[i]) << cases[i].system << " " << input[i];
+        EXPECT_TRUE(toGridReference(engine, cases[i].point, "USNG", usng)) << input[i];
+        EXPECT_EQ(withoutSpaces(usng.toStdString()), expected[i]) << cases[i].system << " " << input[i];
+    }
+}
+
+// A point of the equator that arrives a hair south of it lies a hair
+// below the southern grid's false northing: counted as on the equator, it
+// is northern, as GeoConvert names the exact point.
+TEST(GridRefTest, EquatorPointsSouthByNoiseAreNorthern) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
+    const std::vector<std::string> input = {"31n 166022 0", "23n 700000 0"};
+    const std::vector<std::string> latLons = oracleLines("GeoConvert -g -p 12", input);
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m -p 0", input);
+    ASSERT_EQ(latLons.size(), input.size());
+    ASSERT_EQ(expected.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        const Point latLon = pointOf(latLons[i]);
+        for (const double latitude : {-1e-13, -1e-15}) {
+            String text;
+            EXPECT_TRUE(toGridReference(wgs84Identity(), Point(latLon.y, latitude), "MGRS", text)) << input[i];
+            EXPECT_EQ(withoutSpaces(text.toStdString()), expected[i]) << input[i] << " at " << latitude;
+        }
+    }
+}
+
 // NTF (Paris) counts grads from the Paris meridian; NTF has the same datum
 // in degrees from Greenwich. Both must give the same references.
 TEST(GridRefTest, UnitsAndPrimeMeridianOfTheGeographicSystemDoNotMatter) {
@@ -437,6 +500,20 @@ TEST(GridRefTest, BritishGridAgreesWithCs2cs) {
         EXPECT_TRUE(fromGridReference(expected.c_str(), engine, HUGE_VAL, "bng", read)) << expected;
         EXPECT_NEAR(read.x, corner.y, 1e-9) << expected;
         EXPECT_NEAR(read.y, corner.x, 1e-9) << expected;
+    }
+}
+
+// Whole-metre points of the British grid, carried to OSGB 1936 and back
+// by PROJ, name their own square: whole to 1 m, 10 m, 100 m, 1 km and
+// 100 km (a square's edge).
+TEST(GridRefTest, WholeMetreBritishPointsNameTheirOwnSquare) {
+    const Point points[] = {{530039, 180421}, {530000, 180000}, {400000, 1100000}, {212340, 65430},
+                            {651200, 310000}, {325001, 673999}, {100000, 800000},  {461010, 1141020}};
+    const CtEngine engine(CoordSys("EPSG:27700"), CoordSys("EPSG:4277"));
+    for (const Point& p : points) {
+        String text;
+        EXPECT_TRUE(toGridReference(engine, p, "BNG", text)) << p.x << " " << p.y;
+        EXPECT_EQ(text.toStdString(), nationalGridText(p.x, p.y)) << p.x << " " << p.y;
     }
 }
 
