@@ -4,6 +4,7 @@
 #include "host/Activity.h"
 #include "host/Error.h"
 #include "host/ModuleProcsImpl.h"
+#include "host/Notify.h"
 #include "host/ProcList.h"
 
 #include <algorithm>
@@ -239,6 +240,10 @@ bool avDispatchKeyDown(AVPageView view, std::uint16_t key, std::uint32_t flags) 
 }
 
 void avDispatchLeave(AVPageView view) {
+    Notification left;
+    left.selector = notify::PageViewCursorLeft;
+    left.pageView = view;
+    notifyBroadcast(left);
     ToolImpl* tool = activeImpl();
     if (tool && tool->procs.leave)
         tool->procs.leave(AVTool{tool}, view, tool->procs.clientData);

@@ -65,7 +65,9 @@ bool avDispatchAdjustCursor(AVPageView view, int x, int y);
 bool avDispatchClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks);
 bool avDispatchRightClick(AVPageView view, int x, int y, std::uint32_t flags, int clicks);
 bool avDispatchKeyDown(AVPageView view, std::uint16_t key, std::uint32_t flags);
-// The cursor left the page view: the active tool's leave procedure.
+// The cursor left the page view: notify::PageViewCursorLeft, so that what
+// follows the cursor hears of it whichever tool is active, then the active
+// tool's leave procedure.
 void avDispatchLeave(AVPageView view);
 
 // ---- Page-view drawing procedures -----------------------------------------

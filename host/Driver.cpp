@@ -75,6 +75,8 @@ bool moveCursor(AVDoc view, int x, int y) {
     return handled;
 }
 
+void leave(AVDoc view) { avDispatchLeave(pageView(view)); }
+
 bool click(AVDoc view, int x, int y, std::uint32_t flags) { return avDispatchClick(pageView(view), x, y, flags, 1); }
 
 bool doubleClick(AVDoc view, int x, int y, std::uint32_t flags) {

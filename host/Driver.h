@@ -49,6 +49,8 @@ void moveWindow(AVDoc view, int left, int top);
 // active tool; when none handled it, the standard arrow is shown. Answers
 // whether one handled it.
 bool moveCursor(AVDoc view, int x, int y);
+// The cursor left the view's page view (host/AVTools.h, avDispatchLeave).
+void leave(AVDoc view);
 // A click: the click procedures, then the active tool, with click count 1.
 // A double click is that click followed by one with count 2. Flags are
 // ModifierFlag bits. Each answers whether the (last) click was handled.

@@ -87,6 +87,12 @@ WindowCallbacks callbacksFor(AVDoc view) {
         dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0},
                       [&] { return avDispatchAdjustCursor(avDocGetPageView(view), x, y); });
     };
+    callbacks.leave = [view](HostWindow) {
+        dispatchInput(InputEvent{InputKind::Leave, view, 0, 0, 0, 0, 0}, [&] {
+            avDispatchLeave(avDocGetPageView(view));
+            return false;
+        });
+    };
     callbacks.button = [view](HostWindow, int x, int y, int button, std::uint32_t flags, int clicks) {
         if (button != 1 && button != 3)
             return;

@@ -31,12 +31,13 @@ void* avAppGetGdkWindow();
 bool avPageViewGetScreenOrigin(AVPageView view, int& x, int& y);
 
 // A person's input over a page view, as it is about to be dispatched to the
-// views code: pointer motion (avDispatchAdjustCursor), a left click
-// (avDispatchClick), a right click (avDispatchRightClick) or a key
-// (avDispatchKeyDown). x and y are page-view device pixels (for keys, 0);
+// views code: pointer motion (avDispatchAdjustCursor), the pointer leaving
+// the page view (avDispatchLeave), a left click (avDispatchClick), a right
+// click (avDispatchRightClick) or a key (avDispatchKeyDown). x and y are
+// page-view device pixels (for keys and leaving, 0);
 // flags are ModifierFlag bits; clicks counts 1 for a single click and 2 for
 // the second press of a double click; key is the character code.
-enum class InputKind { Move, Click, RightClick, Key };
+enum class InputKind { Move, Leave, Click, RightClick, Key };
 struct InputEvent {
     InputKind kind = InputKind::Move;
     AVDoc view;
@@ -47,8 +48,9 @@ struct InputEvent {
     std::uint16_t key = 0;
 };
 // Told of each such event: before, just before it is dispatched; after,
-// once it was, with whether a procedure or the active tool handled it (the
-// view may have closed meanwhile). Empty members are not called.
+// once it was, with whether a procedure or the active tool handled it
+// (false for leaving, which nothing answers; the view may have closed
+// meanwhile). Empty members are not called.
 struct InputListener {
     std::function<void(const InputEvent&)> before;
     std::function<void(const InputEvent&, bool handled)> after;

@@ -134,6 +134,16 @@ gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     return FALSE;
 }
 
+gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    // Into a window inside the page view, the pointer is still over it.
+    if (event->detail == GDK_NOTIFY_INFERIOR)
+        return FALSE;
+    if (auto leave = record->callbacks.leave)
+        leave(handleOf(record));
+    return FALSE;
+}
+
 int clickCount(GdkEventType type) {
     switch (type) {
     case GDK_2BUTTON_PRESS: return 2;
@@ -208,10 +218,11 @@ gboolean onUnmapped(GtkWidget* widget, GdkEvent*, gpointer data) {
 
 void makePageView(WindowRecord* record) {
     GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK |
+                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     gtk_widget_set_can_focus(area, TRUE);
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(onMotion), record);
+    g_signal_connect(area, "leave-notify-event", G_CALLBACK(onLeave), record);
     g_signal_connect(area, "button-press-event", G_CALLBACK(onButtonPress), record);
     g_signal_connect(area, "key-press-event", G_CALLBACK(onKeyPress), record);
     g_signal_connect(area, "draw", G_CALLBACK(onDraw), record);

@@ -43,10 +43,10 @@ bool windowsAvailable();
 void windowsServeEvents();
 
 // Makes a realised, shown toplevel at the screen rectangle. A view window
-// holds a page view that fills it, takes the pointer's motion, buttons and
-// keys, and has the keyboard focus. A modal operation's window that is a
-// toplevel of this process (avAppModalWindow) is raised above the new one.
-// The caller owns the window (windowDestroy).
+// holds a page view that fills it, takes the pointer's motion, leaving,
+// buttons and keys, and has the keyboard focus. A modal operation's window
+// that is a toplevel of this process (avAppModalWindow) is raised above the
+// new one. The caller owns the window (windowDestroy).
 HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect);
 HostWindow windowCreateView(const std::string& title, const AVDevRect& rect);
 // Destroys the window and forgets its callbacks; the null handle does nothing.
@@ -102,6 +102,9 @@ void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int
 // Backspace 8, Delete 127, arrows left 28, right 29, up 30, down 31; keys
 // without a code are not reported.
 //
+// leave is told that the pointer left the page view (for a window of its
+// own over it too); not when it moved on into a window inside the page view.
+//
 // closed is told, once, that someone other than the host closed the window:
 // the window manager's close (a delete request), another program destroying
 // its native window (xdotool windowclose) or, when no window manager runs,
@@ -116,6 +119,7 @@ void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int
 // windowResize, since nothing else would report the change.
 struct WindowCallbacks {
     std::function<void(HostWindow, int x, int y)> motion;
+    std::function<void(HostWindow)> leave;
     std::function<void(HostWindow, int x, int y, int button, std::uint32_t flags, int clicks)> button;
     std::function<void(HostWindow, std::uint16_t key, std::uint32_t flags)> key;
     std::function<void(HostWindow, WindowChange, const AVDevRect& rect)> configure;

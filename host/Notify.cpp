@@ -47,6 +47,7 @@ constexpr SelectorName knownSelectors[] = {
     {notify::PagesMoved, "PagesMoved"},       {notify::PagesWillDelete, "PagesWillDelete"},
     {notify::PagesChanged, "PagesChanged"},   {notify::AnnotAdded, "AnnotAdded"},
     {notify::AnnotChanged, "AnnotChanged"},   {notify::AnnotRemoved, "AnnotRemoved"},
+    {notify::PageViewCursorLeft, "PageViewCursorLeft"},
 };
 
 const SelectorName* findSelector(NotifySelector selector) {

@@ -45,6 +45,7 @@ constexpr NotifySelector ViewClosing = 7;      // view
 constexpr NotifySelector ViewClosed = 8;       // view
 constexpr NotifySelector PageViewWillDraw = 95;  // pageView
 constexpr NotifySelector PageViewDidDraw = 13;   // pageView
+constexpr NotifySelector PageViewCursorLeft = 140;  // pageView: the cursor left it (avDispatchLeave)
 constexpr NotifySelector DocWillSave = 32;     // doc
 constexpr NotifySelector DocSaved = 33;        // doc, error (0 after success; also sent after a failure)
 constexpr NotifySelector PagesInserted = 16;   // doc, after, source, first, last

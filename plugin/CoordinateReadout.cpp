@@ -163,7 +163,10 @@ void appendHemisphere(String& text, const char* negativeLetter, const char* posi
 }
 
 CoordinateReadout::CoordinateReadout(int32_t kind, host::PDDoc document)
-    : display_(CoordSys::wgs84()), kind_(kind), document_(document) {}
+    : display_(CoordSys::wgs84()), kind_(kind), document_(document) {
+    setValues(kNoValue, kNoValue, kNoValue);
+    setDisplaySystemLabels();
+}
 
 void CoordinateReadout::setCoordSysText(const String& text) {
     displayText_ = text;
@@ -189,6 +192,29 @@ void CoordinateReadout::parseCoordSysText(const String& text) {
     }
     display_.set(system);
     gridReference_ = isGridReferenceName(gridName_);
+    setDisplaySystemLabels();
+}
+
+// The labels a reading in the display system gets, set before any reading:
+// a display shows them from its first paint, and keeps them beside "-- --"
+// while the cursor is off the map. A reading may still change them (a map
+// frame without a way to WGS 84 reads X and Y).
+void CoordinateReadout::setDisplaySystemLabels() {
+    setLabel(2, elevationRow_ ? "Ele:" : "");
+    if (gridReference_) {
+        setGridLabels();
+        return;
+    }
+    const CoordSys::Cs* display = display_.def();
+    const String* pageText = display && !display->pageText.isEmpty() ? &display->pageText : nullptr;
+    if (pageText && equalsUpper(*pageText, "3D MODEL"))
+        setLabels("X:", "Y:", "Z:");
+    else if ((pageText && equalsUpper(*pageText, "PDF")) || display_.isLocal())
+        setLabels("X:", "Y:", nullptr);
+    else if (display_.isGeographic() && gridName_ != kDynamicZoneUtm)
+        setLabels("Lon:", "Lat:", nullptr);
+    else
+        setLabels("E:", "N:", nullptr);
 }
 
 String CoordinateReadout::coordSysLabel() const {
@@ -407,7 +433,7 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
     return *utm_.system;
 }
 
-void CoordinateReadout::formatGridReference(const CursorLocation& location) {
+void CoordinateReadout::setGridLabels() {
     if (labelKeys_[0] || !isGridLabel(labels_[0])) {
         String gridLabel = gridName_;
         if (!gridLabel.endsWith(":"))
@@ -416,6 +442,10 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
         labelKeys_[0] = nullptr; // not a translated literal
     }
     setLabel(1, "");
+}
+
+void CoordinateReadout::formatGridReference(const CursorLocation& location) {
+    setGridLabels();
     values_[1] = String();
     setLabel(2, elevationRow_ ? "Ele:" : "");
 

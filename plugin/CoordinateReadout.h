@@ -63,16 +63,16 @@ class CoordinateReadout {
 public:
     // kind 0 and 1: the first and second mini display of a document (their
     // system texts are the mini1ProjectionWKT and mini2ProjectionWKT
-    // preferences); 2: the locate-coordinate dialog. Empty texts, WGS 84 as
-    // display system, updating.
+    // preferences); 2: the locate-coordinate dialog. WGS 84 as display
+    // system, its labels and "-- --" as values, updating.
     CoordinateReadout(int32_t kind, host::PDDoc document);
 
     // Keeps the text as the readout's own system text, for kinds 0 and 1
     // also in their mini preference of UserPreferences::instance() (a plain
     // value: saved with the next save, nobody notified), then parses it.
     void setCoordSysText(const String& text);
-    // Sets the grid name and display system from a system text; the
-    // readout's own text stays. A text whose first ":" follows anything but
+    // Sets the grid name and display system from a system text, and the
+    // labels a reading in that system gets; the readout's own text stays. A text whose first ":" follows anything but
     // "ESRI" or "EPSG" (any case) is split there into grid name and system.
     // A text that does not parse gives an invalid display system, whose
     // transformations fail.
@@ -120,6 +120,10 @@ private:
     void setValues(const String& text1, const String& text2, const String& text3);
     void setLabels(const char* label1, const char* label2, const char* label3);
     void setLabel(int index, const char* label);
+    // The labels of the display system alone, before any reading.
+    void setDisplaySystemLabels();
+    // The grid name with its colon on line 1, no label on line 2.
+    void setGridLabels();
     // Takes the display system from the map frame under the cursor.
     void followMapframe(const libacro::CursorLocation& location);
     // Whether the display system writes the same WKT as system.

@@ -78,6 +78,13 @@ public:
     host::AVPageView pageView;
 };
 
+// The cursor left a page view: it is over no point of it.
+class MouseLeaveEvent : public toolkit::EventArgs {
+public:
+    explicit MouseLeaveEvent(host::AVPageView pageView) : pageView(pageView) {}
+    host::AVPageView pageView;
+};
+
 // The cursor moved over a 3-D view: the device position, the model position
 // under it and a second model point (for bearings and distances).
 class MouseMove3DEvent : public toolkit::EventArgs {

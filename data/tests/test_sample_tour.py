@@ -234,10 +234,12 @@ class MiniDisplays(unittest.TestCase):
         self.assertIn(NO_VALUE, outside, run.stdout)
         self.assertEqual([t for t in outside if COORDINATE_TEXT.match(t)], [], run.stdout)
 
-    def test_the_displays_follow_a_persons_pointer(self):
-        script = self.hostrun.write("interact.hostrun", "\n".join(
-            self.start_of_script() + ["interact", "show windows", "close"]) + "\n")
-        process = self.hostrun.start(script)
+    def run_with_a_person(self, name, lines, person):
+        """Runs the script, which hands the session over (interact); once it
+        is theirs, person(view, read_until) acts through xdotool on the map's
+        view window, then the application window is closed. Answers hostrun's
+        output, after checking that it ended well."""
+        process = self.hostrun.start(self.hostrun.write(name, "\n".join(lines) + "\n"))
         output = []
 
         def read_until(text):
@@ -252,11 +254,7 @@ class MiniDisplays(unittest.TestCase):
             pid = str(process.pid)
             view = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid,
                              "--name", "^sample-utm33.pdf$").split()[0]
-            x, y = self.INSIDE[0]
-            # The view window holds the page view at its top-left.
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
-            read_until(f"> move {x} {y} device")
-            read_until(f"device {x} {y}, page")
+            person(view, read_until)
             app = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^$").split()[0]
             output_of("xdotool", "windowclose", app)
             output.extend(process.stdout)
@@ -266,13 +264,45 @@ class MiniDisplays(unittest.TestCase):
         text = "".join(output)
         self.assertEqual(status, 0, text)
         self.assertNotIn(SUPPORT_FILE_MISSING, text)
+        return text
 
+    def test_the_displays_follow_a_persons_pointer(self):
+        x, y = self.INSIDE[0]
+
+        def person(view, read_until):
+            # The view window holds the page view at its top-left.
+            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+            read_until(f"> move {x} {y} device")
+            read_until(f"device {x} {y}, page")
+
+        text = self.run_with_a_person("interact.hostrun",
+                                      self.start_of_script() + ["interact", "show windows", "close"], person)
         found = blocks(text)
         moved = [lines for command, lines in found if command == f"move {x} {y} device"]
         shown = [lines for command, lines in found if command == "show windows"]
         self.assertTrue(moved and shown, text)
         self.check_point(moved[-1], shown[-1], (x, y))
 
+    def test_labels_show_from_the_start_and_no_reading_once_the_pointer_leaves(self):
+        def person(view, read_until):
+            x, y = self.INSIDE[0]
+            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+            read_until(f"device {x} {y}, page")
+            # The screen's far corner lies outside the page view.
+            output_of("xdotool", "mousemove", "1279", "1023")
+            read_until("pointer left the page view")
+
+        # As at the end of the tour: the map closed and opened again, then
+        # the person has the session.
+        text = self.run_with_a_person("leave.hostrun", self.start_of_script() + [
+            "close", "open " + self.sample_map, "show windows", "interact", "show windows", "close"], person)
+        shown = [window_labels(lines) for command, lines in blocks(text) if command == "show windows"]
+        self.assertGreaterEqual(len(shown), 2, text)
+        for labels in shown[-2:]:  # after the reopening, after the session
+            for label in ("Lon:", "Lat:", "MGRS:"):
+                self.assertIn(label, labels, text)
+            self.assertEqual(labels.count(NO_VALUE), 3, text)
+            self.assertEqual([t for t in labels if COORDINATE_TEXT.match(t)], [], text)
 
 def main():
     global ARGS

@@ -81,7 +81,7 @@ int pageArg(const CommandCall& call, std::size_t index, host::AVDoc view, int lo
 // X Y [device] and, where allowed, the modifiers and "double" after them.
 struct PointerArgs {
     host::AVDevPoint device;
-    host::FixedPoint page;
+    host::FixedPoint page;  // the page point under that device pixel, as the view maps it
     std::uint32_t flags = 0;
     bool isDouble = false;
 };
@@ -124,11 +124,12 @@ PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifier
         if (!isWholePixel(x) || !isWholePixel(y))
             throw CommandFailure("device points are whole pixels");
         result.device = {static_cast<int>(x), static_cast<int>(y)};
-        result.page = host::avPageViewDevicePointToPage(pageView, result.device);
     } else {
-        result.page = {host::fixedFromDouble(x), host::fixedFromDouble(y)};
-        result.device = host::avPageViewPointToDevice(pageView, result.page);
+        result.device = host::avPageViewPointToDevice(pageView, {host::fixedFromDouble(x), host::fixedFromDouble(y)});
     }
+    // The pointer lands on a whole device pixel: the page point it stands
+    // for is that pixel's, which may lie a little off the point asked for.
+    result.page = host::avPageViewDevicePointToPage(pageView, result.device);
     return result;
 }
 
@@ -228,6 +229,11 @@ void moveCommand(CommandCall& call) {
     const host::AVDoc view = call.session.activeView();
     const PointerArgs p = pointerArgs(call, view, false, false);
     call.print(pointerText(p, host::driver::moveCursor(view, p.device.x, p.device.y)));
+}
+
+void leaveCommand(CommandCall& call) {
+    host::driver::leave(call.session.activeView());
+    call.print(kLeftThePageView);
 }
 
 void clickCommand(CommandCall& call) {
@@ -444,6 +450,7 @@ CommandTable::CommandTable()
           {"view-size", {&viewSizeCommand, 2, 2, "W H"}},
           {"window-move", {&windowMoveCommand, 2, 2, "X Y"}},
           {"move", {&moveCommand, 2, 3, "X Y [device]"}},
+          {"leave", {&leaveCommand, 0, 0, ""}},
           {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]"}},
           {"right-click", {&rightClickCommand, 2, 6, "X Y [device] [shift] [ctrl] [alt]"}},
           {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]"}},

@@ -20,6 +20,10 @@ namespace hostrun {
 
 class Session;
 
+// What `leave` prints, and `interact` when the person's pointer leaves a
+// page view.
+inline constexpr const char* kLeftThePageView = "pointer left the page view";
+
 struct CommandFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

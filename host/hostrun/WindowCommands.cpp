@@ -73,6 +73,7 @@ std::string commandFor(const host::InputEvent& event) {
     const std::string point = std::to_string(event.x) + " " + std::to_string(event.y) + " device";
     switch (event.kind) {
     case host::InputKind::Move: return "move " + point;
+    case host::InputKind::Leave: return "leave";
     case host::InputKind::Click:
         return "click " + point + modifierWords(event.flags) + (event.clicks == 2 ? " double" : "");
     case host::InputKind::RightClick: return "right-click " + point + modifierWords(event.flags);
@@ -128,11 +129,15 @@ public:
                 transcript.endCommand();
             transcript.beginCommand(commandFor(event));
             eventOpen = true;
-            pointText = event.kind == host::InputKind::Key ? "" : pagePointText(event);
+            pointText = event.kind == host::InputKind::Key || event.kind == host::InputKind::Leave
+                            ? ""
+                            : pagePointText(event);
         };
         listener.after = [&](const host::InputEvent& event, bool handled) {
             const std::string result = handled ? "handled" : "not handled";
-            if (event.kind == host::InputKind::Key)
+            if (event.kind == host::InputKind::Leave)
+                transcript.line(kLeftThePageView);
+            else if (event.kind == host::InputKind::Key)
                 transcript.line("key " + std::to_string(event.key) + ": " + result);
             else
                 transcript.line(pointText + ": " + result);

@@ -3,6 +3,7 @@
 #include "host/AVApp.h"
 #include "host/AVTools.h"
 #include "host/Error.h"
+#include "host/Notify.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,28 @@ bool removesItselfAndNext(AVPageView, int, int, std::uint32_t, int, void* d) {
 }
 
 } // namespace
+
+namespace {
+void leftNotice(const Notification& notification, void* d) {
+    record(d, "N", notification.pageView == view ? "left" : "left another view");
+}
+} // namespace
+
+// Whatever tool is active, registered procedures hear that the cursor left;
+// the notification comes before the tool's own leave procedure.
+TEST_F(AVToolsTest, LeavingIsNotifiedThenToldToTheActiveTool) {
+    const ExtensionId owner{reinterpret_cast<void*>(0x1eaf)};
+    notifyRegister(notify::PageViewCursorLeft, owner, leftNotice, &trace);
+    avDispatchLeave(view);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"N:left"}));
+
+    TestTool tool{"x", &trace};
+    avAppSetActiveTool(avAppRegisterTool(toolProcs(tool)), true);
+    trace.calls.clear();
+    avDispatchLeave(view);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"N:left", "Tx:leave"}));
+    notifyUnregisterOwner(owner);
+}
 
 TEST_F(AVToolsTest, UnregisteringDuringADispatchIsSafe) {
     avAppRegisterForPageViewClicks(removesItselfAndNext, &trace);

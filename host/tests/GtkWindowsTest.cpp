@@ -208,6 +208,28 @@ TEST_F(GtkWindows, RealPointerMotionAndButtonsReachTheCallbacks) {
     }
 }
 
+TEST_F(GtkWindows, ThePointerLeavingThePageViewIsReported) {
+    int motions = 0;
+    int leaves = 0;
+    WindowCallbacks callbacks;
+    callbacks.motion = [&](HostWindow, int, int) { ++motions; };
+    callbacks.leave = [&](HostWindow window) {
+        EXPECT_EQ(window, view);
+        ++leaves;
+    };
+    windowSetCallbacks(view, callbacks);
+    const ScreenPoint origin = windowPageViewOrigin(view);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), origin.x + 30, origin.y + 40);
+    waitUntil([&] { return motions > 0; });
+    EXPECT_EQ(leaves, 0);
+    // Right of the page view, which is 300 pixels wide.
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), origin.x + 350, origin.y + 40);
+    waitUntil([&] { return leaves > 0; });
+    EXPECT_EQ(leaves, 1);
+}
+
 TEST_F(GtkWindows, KeysReachTheCallbackAsCharacterCodes) {
     struct Key {
         std::uint16_t code;

@@ -103,6 +103,11 @@ bool locateCursor3D(CursorLocation& record, host::AVPageView pageView, double de
     return true;
 }
 
+void leaveCursorLocation(CursorLocation& record) {
+    record.mapframe = nullptr;
+    clearFlags(record);
+}
+
 CursorLocation& updateCursorLocation(host::AVPageView pageView, int deviceX, int deviceY) {
     locateCursor(sharedCursorLocation(), pageView, deviceX, deviceY);
     return sharedCursorLocation();

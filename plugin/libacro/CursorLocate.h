@@ -34,6 +34,10 @@ bool locateCursor(CursorLocation& record, host::AVPageView pageView, int deviceX
 bool locateCursor3D(CursorLocation& record, host::AVPageView pageView, double deviceX, double deviceY,
                     const toolkit::String& mapframeId, double modelX, double modelY, double modelZ);
 
+// The cursor left the record's view: it lies in no map frame any more (no
+// map frame, the three flags cleared); the rest is kept.
+void leaveCursorLocation(CursorLocation& record);
+
 // locateCursor and locateCursor3D into sharedCursorLocation(), which they
 // return.
 CursorLocation& updateCursorLocation(host::AVPageView pageView, int deviceX, int deviceY);

@@ -182,6 +182,10 @@ void MCDlgController::destroyBearingDisplay() {
     bearing_ = nullptr;
 }
 
+bool MCDlgController::showsDocument(host::AVPageView pageView) const {
+    return pageView && host::avDocGetPDDoc(host::avPageViewGetAVDoc(pageView)) == document_;
+}
+
 bool MCDlgController::refreshEntries(const libacro::CursorLocation& location) {
     bool reshaped = false;
     for (Entry& entry : entries_) {
@@ -197,11 +201,18 @@ void MCDlgController::update(toolkit::Subject*, toolkit::EventArgs* args) {
         return;
     }
     if (auto* move = dynamic_cast<Events::MouseMoveEvent*>(args)) {
-        if (!move->pageView || host::avDocGetPDDoc(host::avPageViewGetAVDoc(move->pageView)) != document_)
+        if (!showsDocument(move->pageView))
             return;
         const bool reshaped = refreshEntries(libacro::sharedCursorLocation());
         destroyBearingDisplay();
         if (reshaped || libacro::activeDocInBrowser())
+            positionDisplays();
+    } else if (auto* left = dynamic_cast<Events::MouseLeaveEvent*>(args)) {
+        if (!showsDocument(left->pageView))
+            return;
+        // Off the page view the cursor is over no point of it, whatever
+        // view the shared record was filled over since.
+        if (refreshEntries(libacro::CursorLocation()))
             positionDisplays();
     } else if (auto* move3D = dynamic_cast<Events::MouseMove3DEvent*>(args)) {
         if (!move3D->docView || host::avDocGetPDDoc(move3D->docView) != document_)

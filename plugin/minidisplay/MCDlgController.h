@@ -3,7 +3,8 @@
 // document owns its two displays (each a CoordinateReadout shown in a
 // miniDlg), the bearing-and-distance display of 3-D views and the inbox
 // indicator, and keeps them at the bottom-right corner of the document's
-// page view as the GUI event hub reports cursor moves, window moves and
+// page view as the GUI event hub reports cursor moves (and the cursor
+// leaving the page view, where they read "-- --"), window moves and
 // resizes, and the saving of the preferences. One process-wide factory makes
 // and destroys the controllers as documents open and close.
 //
@@ -87,6 +88,8 @@ private:
     // Updates every readout from the location and refreshes its window;
     // true when a window was made anew or widened.
     bool refreshEntries(const libacro::CursorLocation& location);
+    // Whether the page view shows this controller's document.
+    bool showsDocument(host::AVPageView pageView) const;
     void preferencesSaved();
     void destroyBearingDisplay();
 

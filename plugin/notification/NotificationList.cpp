@@ -39,6 +39,7 @@ const Row kRows[] = {
     {host::notify::PagesMoved, &pagesMovedProc},
     {host::notify::PagesWillDelete, &pagesDeletedProc},
     {host::notify::PagesChanged, &pagesChangedProc},
+    {host::notify::PageViewCursorLeft, &pageViewCursorLeftProc},
 };
 
 // The host's idle period: 15 ticks of 1/60 s.

@@ -1,5 +1,5 @@
 #pragma once
-// The shell's host notifications: the 13 registrations of the geo module,
+// The shell's host notifications: the 14 registrations of the geo module,
 // made together and taken back together, and the document manager's
 // observer attached between the two.
 //
@@ -7,7 +7,8 @@
 // document will get a view (51), view closing (7), view closed (8), page
 // view did draw (13), page view will draw (95), annotation removed (111),
 // document will save (32), document saved (33), pages inserted (16), pages
-// moved (20), pages will be deleted (21) and pages changed (22); then the
+// moved (20), pages will be deleted (21), pages changed (22) and the cursor
+// leaving a page view (140, PageViewProcs.h); then the
 // page-view procedures (cursor, click, right click, key down) and the idle
 // procedure (every 15 ticks, PageViewProcs.h); then it attaches PluginNotifications to the document manager and makes the
 // markup filter factory through its slot, so that the factory is the GUI

@@ -55,6 +55,19 @@ bool onPageViewCursor(host::AVPageView view, int x, int y, void* clientData) {
                          [&] { return cursorMoved(view, x, y, clientData); });
 }
 
+void pageViewCursorLeftProc(const host::Notification& notification, void*) {
+    guardHostCall("plotwise::notification::pageViewCursorLeftProc", [&] {
+        const host::AVPageView view = notification.pageView;
+        if (!vantorel::libacro::isKnownPageView(AVDocManager::instance(), view))
+            return;
+        CursorLocation& record = vantorel::libacro::sharedCursorLocation();
+        // The cursor may be over another view already.
+        if (record.avDoc == host::avPageViewGetAVDoc(view))
+            vantorel::libacro::leaveCursorLocation(record);
+        raiseOnHub(events::MouseLeaveEvent(view));
+    });
+}
+
 bool onPageViewClick(host::AVPageView view, int x, int y, std::uint32_t flags, int clickCount, void* clientData) {
     return guardHostCall("plotwise::notification::onPageViewClick", false, [&] {
         raiseOnHub(events::MainWindowMoveEvent(0, 0));

@@ -13,6 +13,7 @@
 // Thread: the host's user-interface thread, called by the host.
 
 #include "host/AVTypes.h"
+#include "host/Notify.h"
 
 #include <cstdint>
 
@@ -23,6 +24,11 @@ namespace plotwise::notification {
 // raised on the GUI event hub, then the mouseMove hook runs unless the
 // point lies over a 3-D map frame.
 bool onPageViewCursor(host::AVPageView view, int x, int y, void* clientData);
+// The notification of the cursor leaving a page view (notify::
+// PageViewCursorLeft): for a view the document manager has cached, the
+// shared cursor record, when it was last filled over that view, is left
+// over no map frame, and MouseLeaveEvent is raised on the GUI event hub.
+void pageViewCursorLeftProc(const host::Notification& notification, void* clientData);
 // A click: MainWindowMoveEvent (0, 0) is raised; with a click hook, the
 // cursor record is filled for the point and the hook runs.
 bool onPageViewClick(host::AVPageView view, int x, int y, std::uint32_t flags, int clickCount, void* clientData);

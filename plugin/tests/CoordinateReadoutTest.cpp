@@ -434,6 +434,35 @@ TEST_F(ReadoutOnUtmMap, PageModelFreezeAndOutside) {
     EXPECT_EQ(label(readout, 2), "Lat:");
 }
 
+// Before any reading, and off the map, a readout has the labels of its
+// display system beside "-- --": a display shows them from its first paint.
+TEST_F(ReadoutOnUtmMap, LabelsOfTheDisplaySystemBeforeAnyReading) {
+    const String wgs84 = CoordSys::wgs84().toWkt();
+    const struct {
+        String system;  // empty: none set
+        const char* labels[3];
+    } cases[] = {
+        {"", {"Lon:", "Lat:", ""}},          {"EPSG:4326", {"Lon:", "Lat:", ""}},
+        {"EPSG:32633", {"E:", "N:", ""}},    {"MGRS:" + wgs84, {"MGRS:", "", ""}},
+        {"USNG:" + wgs84, {"USNG:", "", ""}}, {"Dynamic Zone UTM:" + wgs84, {"E:", "N:", ""}},
+        {"PDF", {"X:", "Y:", ""}},           {"3D Model", {"X:", "Y:", "Z:"}},
+        {kLocalWkt, {"X:", "Y:", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system.toStdString());
+        CoordinateReadout readout(2, host::PDDoc());
+        if (!c.system.isEmpty())
+            readout.setCoordSysText(c.system);
+        for (int pass = 0; pass < 2; ++pass) {  // fresh, then after a move off the map
+            for (int line = 1; line <= 3; ++line) {
+                EXPECT_EQ(label(readout, line), c.labels[line - 1]) << line;
+                EXPECT_EQ(text(readout, line), "-- --") << line;
+            }
+            readout.update(CursorLocation());
+        }
+    }
+}
+
 // Kinds 0 and 1 keep their system texts in the mini preferences; the
 // dialog's readout (kind 2) leaves them alone.
 TEST_F(ReadoutOnUtmMap, KindsAndMiniPreferences) {

@@ -68,7 +68,7 @@ TEST_F(NotificationsTest, AFailedSaveTellsTheUserAndStillRaisesDocDidSave) {
 }
 
 TEST_F(NotificationsTest, UnregisteringTakesEveryRegistrationBack) {
-    EXPECT_EQ(pn::registeredNotifications().size(), 13u);
+    EXPECT_EQ(pn::registeredNotifications().size(), 14u);
     pn::unregisterPluginNotifications();
     EXPECT_TRUE(pn::registeredNotifications().empty());
     const host::AVDoc view = openMap();

@@ -93,6 +93,29 @@ TEST(Hostrun, DevicePointsBeyondTheIntRangeAreRefused) {
     EXPECT_EQ(errors.output, "line 2: device points are whole pixels\nline 3: device points are whole pixels\n");
 }
 
+// A page point between device pixels lands on the nearest pixel; the
+// transcript names the page point of that pixel, the one the plug-ins are
+// given, not the point asked for. On a page 465 points high at zoom 0.5,
+// page y 200 lies at device y 132.5: pixel 133 holds page y 199.
+TEST(Hostrun, PointerCommandsNameThePagePointOfTheDevicePixel) {
+    const std::string pdf = hosttest::writePdf(
+        "odd-height.pdf", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                          "2 0 obj << /Type /Pages /MediaBox [0 0 400 465] /Count 1 /Kids [3 0 R] >> endobj\n"
+                          "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n");
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write(
+        "odd.hostrun", "open " + pdf + "\nzoom 0.5\nmove 200 200\nmove 100 133 device\nclick 200 200\n"
+                       "right-click 200 200\nmove 200 201\n");
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string expected = "> move 200 200\n  device 100 133, page 200 199: handled\n"
+                                 "> move 100 133 device\n  device 100 133, page 200 199: handled\n"
+                                 "> click 200 200\n  device 100 133, page 200 199: not handled\n"
+                                 "> right-click 200 200\n  device 100 133, page 200 199: not handled\n"
+                                 "> move 200 201\n  device 100 132, page 200 201: handled\n";
+    EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+}
+
 TEST(Hostrun, KeepGoingRunsTheRestAndStillFails) {
     const vantorel::testing::TempFolder folder("hostrun");
     const std::string script = folder.write("s.hostrun", "frobnicate\nmenu Nothing\necho after\n");

@@ -185,7 +185,7 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     const vantorel::testing::TempFolder folder("hostrun-windows");
     // The scripted move first, for the page point it gives.
     const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\n");
-    RunningHostrun run(hostrunCommand(testPlugIns, "--interactive " + shellQuoted(script)));
+    RunningHostrun run(hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
 
@@ -199,6 +199,9 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     ASSERT_TRUE(run.readUntil("> move 37 45 device\n", handedOver)) << run.output();
     ASSERT_TRUE(runCommand("xdotool click 1").ok());
     ASSERT_TRUE(run.readUntil("> click 37 45 device\n", handedOver)) << run.output();
+    // Off to the right of the page view, 300 pixels wide.
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + viewId + " 350 45").ok());
+    ASSERT_TRUE(run.readUntil("> leave\n  pointer left the page view\n", handedOver)) << run.output();
 
     const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
     ASSERT_TRUE(app.ok()) << app.output;

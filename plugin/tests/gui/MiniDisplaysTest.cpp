@@ -249,6 +249,51 @@ TEST_F(MiniDisplays, OneControllerPerDocumentShowingItsReadoutsAtTheCorner) {
     EXPECT_EQ(factory().controllerFor(host::avDocGetPDDoc(first)), &controllerOf(first));
 }
 
+// What the two displays show with the cursor off the map: their labels
+// beside "-- --" (longitude first, the second display MGRS).
+void expectLabelsWithoutValues(MCDlgController& controller) {
+    const auto& entries = controller.entries();
+    EXPECT_EQ(shownRows(*entries[1].holder->window), (std::vector<std::string>{"Lon: -- --", "Lat: -- --", ""}));
+    EXPECT_EQ(shownRows(*entries[0].holder->window), (std::vector<std::string>{"MGRS: -- --", "", ""}));
+}
+
+// The displays have their labels before the first move, also when the map
+// is opened again after the cursor was over it.
+TEST_F(MiniDisplays, LabelsShowBeforeTheFirstMoveAndOnceTheMapIsOpenedAgain) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const host::AVDoc view = openMap();
+        expectLabelsWithoutValues(*factory().controllerFor(host::avDocGetPDDoc(view)));
+        expectTextsOfReadouts(view);
+        expectListedByTheHost(view);
+        host::driver::moveCursor(view, 100, 100);
+        ASSERT_NE(shownRows(display(view, 1))[0], "Lon: -- --");
+        host::driver::close(view);
+    }
+}
+
+// The pointer leaving the page view leaves its displays without a reading,
+// as over the margin; the displays of another document keep theirs.
+TEST_F(MiniDisplays, LeavingThePageViewShowsNoValue) {
+    const host::AVDoc view = openMap();
+    const host::AVDoc other = openMap();
+    host::driver::moveCursor(other, 120, 120);
+    host::driver::moveCursor(view, 100, 100);
+    const std::vector<std::string> otherRows = shownRows(display(other, 1));
+    ASSERT_NE(otherRows[0], "Lon: -- --");
+    ASSERT_NE(shownRows(display(view, 0))[0], "MGRS: -- --");
+
+    host::driver::leave(view);
+    expectLabelsWithoutValues(*factory().controllerFor(host::avDocGetPDDoc(view)));
+    expectTextsOfReadouts(view);
+    expectListedByTheHost(view);
+    EXPECT_FALSE(libacro::sharedCursorLocation().inMapframe);
+    EXPECT_EQ(shownRows(display(other, 1)), otherRows);
+
+    host::driver::moveCursor(view, 100, 100);  // back over the map
+    EXPECT_NE(shownRows(display(view, 1))[0], "Lon: -- --");
+}
+
 TEST_F(MiniDisplays, ALayoutChangeGivesANewWindowInTheSamePlace) {
     const host::AVDoc view = openMap();
     host::driver::moveCursor(view, 100, 100);
