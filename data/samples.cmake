@@ -70,3 +70,17 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
             --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} MiniDisplays)
   set_tests_properties(main_job_displays PROPERTIES LABELS gui TIMEOUT 300)
 endif()
+
+# The installed layout end to end: the build installed with a relative
+# prefix, and its hostrun started with nothing pointing at the layout.
+if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
+  add_test(NAME staged_hostrun
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_staged_hostrun.py
+            --cmake ${CMAKE_COMMAND} --build-dir ${PROJECT_BINARY_DIR})
+  set_tests_properties(staged_hostrun PROPERTIES LABELS data TIMEOUT 300)
+  # The summary ./run.sh prints of the tour's transcript.
+  add_test(NAME tour_summary
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_tour_summary.py
+            --summary ${PROJECT_SOURCE_DIR}/scripts/tour-summary.sh)
+  set_tests_properties(tour_summary PROPERTIES LABELS data)
+endif()

@@ -442,37 +442,47 @@ void expectCommand(CommandCall& call) {
 
 CommandTable::CommandTable()
     : commands_{
-          {"open", {&openCommand, 1, 1, "FILE"}},
-          {"activate", {&activateCommand, 1, 1, "N"}},
-          {"page", {&pageCommand, 1, 1, "N"}},
-          {"zoom", {&zoomCommand, 1, 1, "FACTOR|fit-page|fit-width"}},
-          {"scroll", {&scrollCommand, 2, 2, "X Y"}},
-          {"view-size", {&viewSizeCommand, 2, 2, "W H"}},
-          {"window-move", {&windowMoveCommand, 2, 2, "X Y"}},
-          {"move", {&moveCommand, 2, 3, "X Y [device]"}},
-          {"leave", {&leaveCommand, 0, 0, ""}},
-          {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]"}},
-          {"right-click", {&rightClickCommand, 2, 6, "X Y [device] [shift] [ctrl] [alt]"}},
-          {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]"}},
-          {"menu", {&menuCommand, 1, 1, "NAME"}},
-          {"button", {&buttonCommand, 1, 1, "NAME"}},
-          {"tool", {&toolCommand, 1, 1, "TYPE"}},
-          {"popup-answer", {&popupAnswerCommand, 1, 1, "TITLE|none"}},
-          {"draw", {&drawCommand, 0, 0, ""}},
-          {"idle", {&idleCommand, 1, 1, "TICKS"}},
-          {"save", {&saveCommand, 0, 0, ""}},
-          {"save-as", {&saveAsCommand, 1, 1, "FILE"}},
-          {"close", {&closeCommand, 0, 0, ""}},
-          {"insert-pages", {&insertPagesCommand, 4, 4, "AFTER FILE FIRST LAST"}},
-          {"delete-pages", {&deletePagesCommand, 2, 2, "FIRST LAST"}},
-          {"move-pages", {&movePagesCommand, 3, 3, "AFTER FIRST LAST"}},
-          {"answer", {&answerCommand, 1, 1, "LABEL"}},
-          {"type", {&typeCommand, 1, Any, "TEXT"}},
-          {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]"}},
-          {"snapshot", {&snapshotCommand, 1, 1, "FILE"}},
-          {"interact", {&interactCommand, 0, 0, ""}},
-          {"echo", {&echoCommand, 0, Any, "TEXT"}},
-          {"expect", {&expectCommand, 1, Any, "TEXT"}},
+          {"open", {&openCommand, 1, 1, "FILE", "open the PDF file in a new view, which becomes the active one"}},
+          {"activate", {&activateCommand, 1, 1, "N", "make the Nth open view (from 1) the active one"}},
+          {"page", {&pageCommand, 1, 1, "N", "go to page N (from 1) of the active view"}},
+          {"zoom", {&zoomCommand, 1, 1, "FACTOR|fit-page|fit-width", "zoom the active view (1: 72 pixels an inch)"}},
+          {"scroll", {&scrollCommand, 2, 2, "X Y", "scroll the active view so that device point X Y is its top-left"}},
+          {"view-size", {&viewSizeCommand, 2, 2, "W H", "resize the active page view to W x H pixels"}},
+          {"window-move", {&windowMoveCommand, 2, 2, "X Y", "move the active view's window to X Y on the screen"}},
+          {"move", {&moveCommand, 2, 3, "X Y [device]",
+                    "move the cursor to page point X Y (device: to the device pixel X Y)"}},
+          {"leave", {&leaveCommand, 0, 0, "", "move the cursor out of the active page view"}},
+          {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]",
+                     "click at X Y (as move), with modifier keys held; double: a double click"}},
+          {"right-click", {&rightClickCommand, 2, 6, "X Y [device] [shift] [ctrl] [alt]",
+                           "right-click at X Y (as move), with modifier keys held"}},
+          {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]",
+                   "press a key in the active view: a character, or Return, Tab, Escape, Left, Space..."}},
+          {"menu", {&menuCommand, 1, 1, "NAME", "run the menu item of that name"}},
+          {"button", {&buttonCommand, 1, 1, "NAME", "press the toolbar button of that name"}},
+          {"tool", {&toolCommand, 1, 1, "TYPE", "make the tool of that type the active one"}},
+          {"popup-answer", {&popupAnswerCommand, 1, 1, "TITLE|none",
+                            "the item the next popup menu chooses (none: it chooses nothing)"}},
+          {"draw", {&drawCommand, 0, 0, "", "draw the active view's page"}},
+          {"idle", {&idleCommand, 1, 1, "TICKS", "let TICKS ticks (1/60 s) of idle time pass: idle procedures run"}},
+          {"save", {&saveCommand, 0, 0, "", "save the active view's document"}},
+          {"save-as", {&saveAsCommand, 1, 1, "FILE", "save the active view's document as FILE"}},
+          {"close", {&closeCommand, 0, 0, "", "close the active view"}},
+          {"insert-pages", {&insertPagesCommand, 4, 4, "AFTER FILE FIRST LAST",
+                            "insert pages FIRST to LAST of FILE after page AFTER (0: before the first)"}},
+          {"delete-pages", {&deletePagesCommand, 2, 2, "FIRST LAST", "delete pages FIRST to LAST"}},
+          {"move-pages", {&movePagesCommand, 3, 3, "AFTER FIRST LAST",
+                          "move pages FIRST to LAST after page AFTER (0: before the first)"}},
+          {"answer", {&answerCommand, 1, 1, "LABEL", "press the button of that label in the top dialog (display)"}},
+          {"type", {&typeCommand, 1, Any, "TEXT", "type the text into the top dialog's focused field (display)"}},
+          {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
+                    "print the state of each part named (none: all)"}},
+          {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
+          {"interact", {&interactCommand, 0, 0, "",
+                        "hand the session to the person at the display until the window is closed"}},
+          {"echo", {&echoCommand, 0, Any, "TEXT", "print the text"}},
+          {"expect", {&expectCommand, 1, Any, "TEXT",
+                      "fail unless the output since the previous expect holds the text"}},
       } {}
 
 void CommandTable::run(Session& session, const ScriptCommand& command) const {
@@ -485,6 +495,18 @@ void CommandTable::run(Session& session, const ScriptCommand& command) const {
         throw CommandFailure("wrong arguments: usage " + command.name + (spec.usage[0] ? " " : "") + spec.usage);
     CommandCall call{session, command};
     spec.run(call);
+}
+
+std::string CommandTable::helpText() const {
+    std::string text;
+    for (const auto& [name, spec] : commands_) {
+        std::string head = "  " + name + (spec.usage[0] ? " " : "") + spec.usage;
+        // Long argument lists put the description on a line of its own.
+        constexpr std::size_t column = 30;
+        head += head.size() + 2 <= column ? std::string(column - head.size(), ' ') : "\n" + std::string(column, ' ');
+        text += head + spec.description + "\n";
+    }
+    return text;
 }
 
 } // namespace hostrun

@@ -2,7 +2,8 @@
 // The script commands: a table from each command's name to the function
 // that runs it, with the counts of arguments it takes. To add a command,
 // write one function `void name(CommandCall&)` in Commands.cpp and give it
-// one row of the table there.
+// one row of the table there, with its arguments and a line saying what it
+// does (hostrun --help prints them).
 //
 // Failure: a command that fails raises CommandFailure with the reason; the
 // runner prints "line N: reason". Host errors raised by the host's calls
@@ -44,7 +45,8 @@ struct CommandSpec {
     CommandFunction run = nullptr;
     std::size_t minArgs = 0;
     std::size_t maxArgs = 0;  // SIZE_MAX: any number
-    const char* usage = "";   // the arguments, for error messages
+    const char* usage = "";   // the arguments, for error messages and the help
+    const char* description = "";  // what it does, one line for the help
 };
 
 class CommandTable {
@@ -54,6 +56,11 @@ public:
     // Runs the command: an unknown name or a wrong count of arguments
     // raises CommandFailure before anything runs.
     void run(Session& session, const ScriptCommand& command) const;
+
+    // Every command with its arguments and what it does, a line each, by
+    // name (hostrun --help).
+    std::string helpText() const;
+    const std::map<std::string, CommandSpec>& specs() const { return commands_; }
 
 private:
     std::map<std::string, CommandSpec> commands_;

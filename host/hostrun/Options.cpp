@@ -3,15 +3,12 @@
 #include "host/hostrun/Numbers.h"
 #include "host/hostrun/ScriptReader.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace hostrun {
 
 namespace {
-
-const std::string& valueOf(const std::vector<std::string>& args, std::size_t& i) {
-    if (i + 1 >= args.size())
-        throw UsageError(args[i] + " needs a value");
-    return args[++i];
-}
 
 int positive(const std::string& option, const std::string& text) {
     const auto value = parseInteger(text);
@@ -28,46 +25,122 @@ void parseViewSize(const std::string& text, Options& options) {
     options.viewHeight = positive("--view-size", text.substr(x + 1));
 }
 
+void setScript(const std::string& file, Options& options) {
+    if (!options.script.empty())
+        throw UsageError("one script only: " + options.script + " and " + file);
+    if (file.empty())
+        throw UsageError("--script: the file name is empty");
+    options.script = file;
+}
+
+// One option: its name, the word of its value (empty: it takes none), what
+// it does, and how it sets the options.
+struct OptionSpec {
+    const char* name;
+    const char* value;
+    const char* description;
+    void (*apply)(const std::string& value, Options& options);
+};
+
+const OptionSpec optionSpecs[] = {
+    {"--script", "FILE", "run the script FILE (\"-\": standard input) once the maps are open, then exit",
+     [](const std::string& v, Options& o) { setScript(v, o); }},
+    {"--interactive", "", "after the script, hand the session to the person at the display",
+     [](const std::string&, Options& o) { o.interactive = true; }},
+    {"--plugins", "DIR", "load the plug-ins from DIR (default: the installed folder beside the program)",
+     [](const std::string& v, Options& o) { o.pluginsFolder = v; }},
+    {"--view-size", "WxH", "the page view's size in pixels (default 800x600)",
+     [](const std::string& v, Options& o) { parseViewSize(v, o); }},
+    {"--host-version", "N", "the viewer version the host reports to the plug-ins (default 11)",
+     [](const std::string& v, Options& o) { o.hostVersion = positive("--host-version", v); }},
+    {"--language", "CODE", "the user-interface language the host reports, such as en-US (default none)",
+     [](const std::string& v, Options& o) { o.language = v; }},
+    {"--in-browser", "", "the host reports that it runs inside a web browser",
+     [](const std::string&, Options& o) { o.inBrowser = true; }},
+    {"--no-windows", "", "put no windows on screen, even with a display",
+     [](const std::string&, Options& o) { o.noWindows = true; }},
+    {"--keep-going", "", "run the rest of the script after a command fails (the exit status is still 1)",
+     [](const std::string&, Options& o) { o.keepGoing = true; }},
+    {"--help", "", "print this help and exit",
+     [](const std::string&, Options& o) { o.help = true; }},
+};
+
+const OptionSpec* findOption(const std::string& name) {
+    for (const OptionSpec& spec : optionSpecs) {
+        if (name == spec.name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+bool isMapName(const std::string& word) {
+    const std::string suffix = ".pdf";
+    if (word.size() <= suffix.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), word.rbegin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The words that are neither options nor their values: maps, or the one
+// script of the older form.
+void placeOperands(const std::vector<std::string>& operands, Options& options) {
+    std::vector<std::string> others;
+    for (const std::string& word : operands)
+        (isMapName(word) ? options.maps : others).push_back(word);
+    if (others.empty())
+        return;
+    if (!options.script.empty())
+        throw UsageError(others[0] + ": not a map (maps end in .pdf), and the script is " + options.script);
+    if (others.size() > 1)
+        throw UsageError("one script only: " + others[0] + " and " + others[1]);
+    if (!options.maps.empty())
+        throw UsageError(others[0] + ": not a map (maps end in .pdf); with maps, give the script with --script");
+    options.script = others[0];
+}
+
 } // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    bool haveScript = false;
+    std::vector<std::string> operands;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--plugins")
-            options.pluginsFolder = valueOf(args, i);
-        else if (arg == "--view-size")
-            parseViewSize(valueOf(args, i), options);
-        else if (arg == "--host-version")
-            options.hostVersion = positive(arg, valueOf(args, i));
-        else if (arg == "--language")
-            options.language = valueOf(args, i);
-        else if (arg == "--in-browser")
-            options.inBrowser = true;
-        else if (arg == "--no-windows")
-            options.noWindows = true;
-        else if (arg == "--keep-going")
-            options.keepGoing = true;
-        else if (arg == "--interactive")
-            options.interactive = true;
-        else if (arg.size() > 1 && arg[0] == '-')
+        const OptionSpec* spec = findOption(arg);
+        if (spec && *spec->value) {
+            if (i + 1 >= args.size())
+                throw UsageError(arg + " needs a value: " + spec->value);
+            spec->apply(args[++i], options);
+        } else if (spec) {
+            spec->apply(std::string(), options);
+        } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option " + arg);
-        else if (haveScript)
-            throw UsageError("one script only: " + arg);
-        else {
-            options.script = arg;
-            haveScript = true;
+        } else {
+            operands.push_back(arg);
         }
     }
-    if (!haveScript)
-        throw UsageError("no script given");
+    if (options.help)
+        return options;
+    placeOperands(operands, options);
+    if (options.script.empty() && options.maps.empty())
+        throw UsageError("no map and no script given");
     return options;
 }
 
-const char* usageText() {
-    return "usage: hostrun [--plugins DIR] [--view-size WxH] [--host-version N] [--language CODE]\n"
-           "               [--in-browser] [--no-windows] [--keep-going] [--interactive] SCRIPT\n";
+std::string usageText() {
+    return "usage: hostrun [options] [--script FILE] [MAP.pdf ...]\n"
+           "       hostrun [options] SCRIPT\n"
+           "options: --script FILE --interactive --plugins DIR --view-size WxH --host-version N\n"
+           "         --language CODE --in-browser --no-windows --keep-going --help\n";
+}
+
+std::string optionsHelpText() {
+    std::string text;
+    for (const OptionSpec& spec : optionSpecs) {
+        std::string head = std::string("  ") + spec.name + (*spec.value ? std::string(" ") + spec.value : "");
+        head.resize(std::max<std::size_t>(head.size() + 1, 22), ' ');
+        text += head + spec.description + "\n";
+    }
+    return text;
 }
 
 } // namespace hostrun

@@ -1,10 +1,19 @@
 #pragma once
 // hostrun's command line:
-//   hostrun [--plugins DIR] [--view-size WxH] [--host-version N]
-//           [--language CODE] [--in-browser] [--no-windows] [--keep-going]
-//           [--interactive] SCRIPT
-// SCRIPT "-" reads standard input. Anything else raises UsageError
-// (host/hostrun/ScriptReader.h): exit status 2.
+//   hostrun [options] [--script FILE] [MAP.pdf ...]
+//   hostrun [options] SCRIPT
+// The maps open first, in the order given, their paths read from the
+// working folder. A script (FILE "-": standard input) runs after them and
+// the program ends with it, unless --interactive hands the session to the
+// person at the display afterwards; without a script the session is handed
+// over once the maps are open.
+//
+// Telling maps from a script: a word that is not an option and ends in
+// ".pdf" (in any case) is a map. Any other such word is the script, allowed
+// only as the one word besides the options (the older form); with maps, or
+// for a script whose name ends in ".pdf", the script is given with --script.
+// --help asks for the help text and nothing else. Every other mistake
+// raises UsageError (host/hostrun/ScriptReader.h): exit status 2.
 
 #include <string>
 #include <vector>
@@ -21,13 +30,17 @@ struct Options {
     bool noWindows = false;
     bool keepGoing = false;
     bool interactive = false;
-    std::string script;
+    bool help = false;
+    std::string script;             // empty: none
+    std::vector<std::string> maps;  // as given
 };
 
 // The options of the arguments (without the program's name).
 Options parseOptions(const std::vector<std::string>& args);
 
 // How to call the program, for usage errors.
-const char* usageText();
+std::string usageText();
+// Every option with what it does, one line each, for --help.
+std::string optionsHelpText();
 
 } // namespace hostrun

@@ -137,7 +137,11 @@ void ScriptRunner::runCommand(const ScriptCommand& command) {
 
 void ScriptRunner::fail(int line, const std::string& reason) {
     failed_ = true;
-    errors_ << "line " << line << ": " << reason << std::endl;
+    // Line 0: the start-up, or a command of the command line.
+    if (line > 0)
+        errors_ << "line " << line << ": " << reason << std::endl;
+    else
+        errors_ << "hostrun: " << reason << std::endl;
 }
 
 bool ScriptRunner::modalOpen() const {

@@ -16,7 +16,8 @@
 // script answers them.
 //
 // Each command is echoed, run, and a failure printed as "line N: reason" on
-// the error stream; the first failure ends the script unless keepGoing. A
+// the error stream ("hostrun: reason" for the start-up and for the commands
+// of line 0, which the command line adds); the first failure ends the script unless keepGoing. A
 // modal operation or modal window still open when the script ends is a
 // failure too: the modal windows are then closed, the top one each dispatch
 // (its loop ends once control is back in it), so that the program never

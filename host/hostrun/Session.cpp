@@ -8,6 +8,7 @@
 #include "host/Error.h"
 #include "host/GtkWindows.h"
 #include "host/hostrun/Commands.h"
+#include "host/hostrun/StagedLayout.h"
 
 #include <cstdlib>
 #include <exception>
@@ -53,15 +54,9 @@ OutputFolder::~OutputFolder() {
 
 std::string scriptFolder(const std::string& script) {
     std::error_code error;
-    if (script == "-")
+    if (script.empty() || script == "-")
         return fs::current_path(error).string();
     return fs::absolute(fs::path(script), error).parent_path().lexically_normal().string();
-}
-
-std::string stagedPlugInsFolder() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "../lib/vantorel/plug-ins").lexically_normal().string();
 }
 
 namespace {
@@ -81,7 +76,7 @@ host::AppConfig appConfig(const Options& options, bool windowsOn) {
     config.viewHeight = options.viewHeight;
     config.windows = windowsOn;
     config.pluginsFolder =
-        absoluteFolder(options.pluginsFolder.empty() ? stagedPlugInsFolder() : options.pluginsFolder);
+        absoluteFolder(options.pluginsFolder.empty() ? installedPlugInsFolder(programFolder()) : options.pluginsFolder);
     return config;
 }
 

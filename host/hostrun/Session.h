@@ -88,9 +88,7 @@ private:
     bool finished_ = false;
 };
 
-// The folder of the script ("-": the working folder), absolute.
+// The folder of the script ("-" or none: the working folder), absolute.
 std::string scriptFolder(const std::string& script);
-// The plug-ins folder of the installed layout, from the program's own place.
-std::string stagedPlugInsFolder();
 
 } // namespace hostrun

@@ -1,11 +1,13 @@
 // hostrun as a program: scripts run against the host's test plug-ins, with
 // what it prints and its exit status checked.
+#include "host/hostrun/Commands.h"
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -144,12 +146,93 @@ TEST(Hostrun, UsageErrorsExitWithTwo) {
         "--host-version " + shellQuoted(script),
         shellQuoted(script) + " " + shellQuoted(script),
         shellQuoted(folder.pathOf("missing.hostrun")),
+        // A script beside maps, or beside --script, is taken for neither.
+        shellQuoted(script) + " map.pdf",
+        "map.pdf " + shellQuoted(script),
+        "--script " + shellQuoted(script) + " " + shellQuoted(script),
+        "--script " + shellQuoted(script) + " --script " + shellQuoted(script),
+        "--script",
+        "--interactive",
     };
     for (const auto& args : cases) {
         const CommandResult result = runCommand(shellQuoted(program) + " --no-windows " + args + " 2>&1");
         EXPECT_EQ(result.status, 2) << args;
         EXPECT_NE(result.output.find("usage: hostrun"), std::string::npos) << args;
     }
+}
+
+// Maps named on the command line open in order, read from the working
+// folder, before the script runs; a map whose name ends in upper-case
+// ".PDF" is a map too.
+TEST(Hostrun, MapsOnTheCommandLineOpenInOrderBeforeTheScript) {
+    hosttest::writePagesPdf("first.pdf", 1);
+    hosttest::writePagesPdf("Second Map.PDF", 2);
+    const CommandResult result =
+        runCommand("cd " + shellQuoted(hosttest::scratchFolder()) + " && " + shellQuoted(program) +
+                       " --no-windows --plugins " + shellQuoted(plugIns) +
+                       " --script - first.pdf 'Second Map.PDF' 2>&1",
+                   "show docs\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t loaded = out.find("plug-ins loaded: TEST:A, TEST:B\n");
+    const std::size_t first = out.find("> open first.pdf\n");
+    const std::size_t second = out.find("> open \"Second Map.PDF\"\n");
+    const std::size_t shown = out.find("> show docs\n");
+    ASSERT_NE(shown, std::string::npos) << out;
+    EXPECT_LT(loaded, first) << out;
+    EXPECT_LT(first, second) << out;
+    EXPECT_LT(second, shown) << out;
+    EXPECT_NE(out.find("  view 1: first.pdf, 1 page\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  view 2: Second Map.PDF, 2 pages\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  view 2 (active): Second Map.PDF, page 1 of 2", shown), std::string::npos) << out;
+}
+
+TEST(Hostrun, AMapThatDoesNotOpenFailsBeforeTheScript) {
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write("s.hostrun", "echo never\n");
+    const CommandResult errors =
+        hostrun(folder.pathOf("missing.pdf"), "--script " + shellQuoted(script), "2>&1 >/dev/null");
+    EXPECT_EQ(errors.status, 1);
+    EXPECT_EQ(errors.output.rfind("hostrun: ", 0), 0u) << errors.output;
+    EXPECT_NE(errors.output.find("missing.pdf"), std::string::npos) << errors.output;
+    EXPECT_EQ(hostrun(folder.pathOf("missing.pdf"), "--script " + shellQuoted(script), "2>/dev/null")
+                  .output.find("never"),
+              std::string::npos);
+}
+
+// Without a script the session is the person's, which takes a display.
+TEST(Hostrun, AMapWithoutAScriptNeedsADisplay) {
+    const std::string pdf = hosttest::writePagesPdf("alone.pdf", 1);
+    const CommandResult result = hostrun(pdf, "", "2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("hostrun: a display is needed"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("plug-ins loaded"), std::string::npos) << result.output;
+}
+
+// --help lists every command of the table with its arguments and what it
+// does, among them each command the every-command script uses.
+TEST(Hostrun, HelpListsTheOptionsAndEveryCommand) {
+    const CommandResult result = runCommand(shellQuoted(program) + " --help");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string& help = result.output;
+    EXPECT_EQ(help.rfind("usage: hostrun", 0), 0u) << help;
+    for (const char* option : {"--script FILE", "--interactive", "--plugins DIR", "--no-windows", "--help"})
+        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    const hostrun::CommandTable table;
+    for (const auto& [name, spec] : table.specs()) {
+        EXPECT_NE(std::string(spec.description), "") << name;
+        const std::string head = "\n  " + name + (spec.usage[0] ? " " + std::string(spec.usage) : "");
+        EXPECT_NE(help.find(head), std::string::npos) << name;
+    }
+    std::istringstream script(readFile(dataDir + "/every-command.hostrun"));
+    for (std::string line; std::getline(script, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (name.empty() || name[0] == '#')
+            continue;
+        EXPECT_EQ(table.specs().count(name), 1u) << name;
+        EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+    }
+    EXPECT_NE(help.find("\nexamples:\n"), std::string::npos) << help;
 }
 
 } // namespace

@@ -258,4 +258,23 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
     EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
 }
 
+// A map named on the command line without a script opens, and the session
+// is handed to the person at once.
+TEST(HostrunWindows, AMapWithoutAScriptIsHandedToThePerson) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("handed.pdf", 1);
+    RunningHostrun run(hostrunCommand(testPlugIns, shellQuoted(pdf)));
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::string handedOver = run.output();
+    EXPECT_NE(handedOver.find("> open " + pdf + "\n  "), std::string::npos) << handedOver;
+    EXPECT_NE(handedOver.find("  view 1: handed.pdf, 1 page\n"), std::string::npos) << handedOver;
+
+    const std::string pid = std::to_string(run.pid());
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
+    ASSERT_TRUE(app.ok()) << app.output;
+    ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    EXPECT_NE(run.output().find("the application window was closed"), std::string::npos) << run.output();
+}
+
 } // namespace

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""scripts/tour-summary.sh on small transcripts of a tour: the counts of
+commands and expectations against the script's, the readout after each
+move, and the last line that says whether the tour passed.
+
+usage: test_tour_summary.py --summary P
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+SCRIPT = """# a tour
+open map.pdf
+move 100.5 100.5
+show windows
+expect "15 02.049 E"
+move 20 20
+expect "page 20 20"
+"""
+TRANSCRIPT = """plug-ins loaded: PXRW:Pinlore
+> open map.pdf
+  view 1: map.pdf, 1 page
+> move 100.5 100.5
+  device 201 399, page 100.5 100.5: not handled
+> show windows
+  windows:
+  window "" at 578,575 size 202x21
+    label "MGRS:"
+    label "33U WP 02512 95012"
+  window "" at 260,575 size 314x21
+    label "Lon:"
+    label "15 02.049 E"
+> expect "15 02.049 E"
+> move 20 20
+  device 20 280, page 20 20: not handled
+> expect "page 20 20"
+"""
+
+
+class TourSummary(unittest.TestCase):
+    def summary(self, transcript, status):
+        with tempfile.TemporaryDirectory(prefix="tour-summary-") as folder:
+            paths = []
+            for name, text in (("tour.hostrun", SCRIPT), ("transcript.txt", transcript)):
+                paths.append(os.path.join(folder, name))
+                with open(paths[-1], "w", encoding="utf-8") as file:
+                    file.write(text)
+            run = subprocess.run([ARGS.summary, paths[1], paths[0], str(status)], capture_output=True, text=True)
+        return run.returncode, run.stdout.replace(paths[1], "TRANSCRIPT")
+
+    def test_a_tour_that_passed(self):
+        status, out = self.summary(TRANSCRIPT, 0)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(out, "Tour: 6 of 6 commands run, 2 of 2 expectations met\n"
+                              "Readout of the displays at each tour point:\n"
+                              "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E\n"
+                              "tour passed (transcript: TRANSCRIPT)\n")
+
+    def test_a_tour_that_failed(self):
+        cases = [
+            ("an expectation not met", TRANSCRIPT.replace('> expect "page 20 20"\n', '> expect "page 20 20"\n'
+                                                          "line 7: expected output not found: page 20 20\n"), 1,
+             "1 of 2 expectations met"),
+            ("a crash before the end", TRANSCRIPT.split("> move 20 20")[0], 139, "4 of 6 commands run"),
+            ("a failing status alone", TRANSCRIPT, 1, "2 of 2 expectations met"),
+        ]
+        for name, transcript, exit_status, counts in cases:
+            status, out = self.summary(transcript, exit_status)
+            self.assertEqual(status, 1, name + ": " + out)
+            self.assertIn(counts, out.splitlines()[0], name)
+            self.assertEqual(out.splitlines()[-1], f"tour FAILED (exit status {exit_status}; see TRANSCRIPT)", name)
+        self.assertIn("  line 7: expected output not found: page 20 20\n", self.summary(cases[0][1], 1)[1])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--summary", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Sums up a hostrun transcript of a tour (standard output and error in one
+# file) for the terminal: the commands run and the expectations met out of
+# the script's, each failure hostrun reported, the readout of the coordinate
+# displays at each tour point (the first window listing after each move),
+# and a last line saying whether the tour passed. Exits 0 when it passed,
+# 1 when it did not.
+# Usage: scripts/tour-summary.sh TRANSCRIPT SCRIPT STATUS
+#   STATUS is hostrun's exit status; the tour passed when it is 0, no
+#   failure was reported and every expectation of the script was met.
+set -euo pipefail
+
+if (($# != 3)); then
+  echo "usage: $0 TRANSCRIPT SCRIPT STATUS" >&2
+  exit 2
+fi
+transcript=$1 script=$2 status=$3
+
+# The script's commands and expectations: its lines without blanks and comments.
+read -r total_commands total_expects < <(awk '
+  { sub(/^[ \t]+/, "") }
+  $0 == "" || /^#/ { next }
+  { commands++ }
+  /^expect([ \t]|$)/ { expects++ }
+  END { print commands + 0, expects + 0 }' "$script")
+
+awk -v total_commands="$total_commands" -v total_expects="$total_expects" \
+    -v status="$status" -v transcript="$transcript" '
+  function flush() {
+    if (readout != "")
+      points[++npoints] = sprintf("  %-24s %s", point, readout)
+    pending = 0; listing = 0; readout = ""
+  }
+  /^> / {
+    if (listing) flush()
+    command = substr($0, 3)
+    commands++
+    if (command ~ /^expect /) expects++
+    if (command ~ /^move /) { pending = 1; point = command; next }
+    if (pending && command ~ /^show( .*)? windows|^show$/) { listing = 1; next }
+    next
+  }
+  # The page point the move reports, when it reports one.
+  pending && !listing && /^  / && match($0, /page [^:,]+/) && point ~ /^move / {
+    point = substr($0, RSTART, RLENGTH)
+    next
+  }
+  listing && /^ +label "/ {
+    text = $0
+    sub(/^ +label "/, "", text); sub(/"$/, "", text)
+    if (text ~ /:$/) readout = readout (readout == "" ? "" : "   ") text
+    else readout = readout " " text
+    next
+  }
+  /^line [0-9]+: |^hostrun: / {
+    failures[++nfailures] = $0
+    if ($0 ~ /expected output not found/) unmet++
+  }
+  END {
+    if (listing) flush()
+    met = expects - unmet
+    printf "Tour: %d of %d commands run, %d of %d expectations met\n", commands, total_commands, met, total_expects
+    for (i = 1; i <= nfailures && i <= 5; i++) print "  " failures[i]
+    if (nfailures > 5) printf "  ... %d more failures\n", nfailures - 5
+    if (npoints) print "Readout of the displays at each tour point:"
+    for (i = 1; i <= npoints; i++) print points[i]
+    passed = status == 0 && nfailures == 0 && met == total_expects && commands >= total_commands
+    if (passed) {
+      print "tour passed (transcript: " transcript ")"
+    } else {
+      print "tour FAILED (exit status " status "; see " transcript ")"
+      exit 1
+    }
+  }' "$transcript"
