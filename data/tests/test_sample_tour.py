@@ -76,13 +76,13 @@ class HostrunEnvironment:
         return subprocess.Popen(self.command(*args), env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
 
-    def run(self, *args, display=True):
+    def run(self, *args, display=True, stdin=None):
         env = dict(self.env)
         if not display:
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
         # A run that hangs is stopped by ctest's time-out.
-        return subprocess.run(self.command(*args), env=env, capture_output=True, text=True)
+        return subprocess.run(self.command(*args), env=env, input=stdin or "", capture_output=True, text=True)
 
     def close(self):
         self.folder.cleanup()
@@ -303,6 +303,87 @@ class MiniDisplays(unittest.TestCase):
                 self.assertIn(label, labels, text)
             self.assertEqual(labels.count(NO_VALUE), 3, text)
             self.assertEqual([t for t in labels if COORDINATE_TEXT.match(t)], [], text)
+
+class OwnMap(unittest.TestCase):
+    """Maps made the way users make them, with GDAL's tools (GeoTIFF, then
+    its PDF driver with the ISO 32000 encoding, its default) at 72 dots an
+    inch, so that a raster pixel is a page point; named on hostrun's command
+    line, the moves on its standard input, in the "C" locale of a machine
+    where no language was chosen. The displays are checked against
+    gdaltransform (longitude and latitude on WGS 84) and GeoConvert (MGRS)."""
+
+    WIDTH, HEIGHT = 600, 400
+    # Whole page points: with 10 m pixels every one is a whole-metre position.
+    POINTS = [(100, 100), (250, 200), (310, 55), (550, 350), (7, 393)]
+
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+        # No language chosen: the process locale is "C".
+        for name in ("LC_ALL", "LANGUAGE", "LC_MESSAGES"):
+            self.hostrun.env.pop(name, None)
+        self.hostrun.env["LANG"] = "C"
+
+    def make_map(self, name, system, extent):
+        tiff = os.path.join(self.hostrun.folder.name, name + ".tif")
+        pdf = os.path.join(self.hostrun.folder.name, name + ".pdf")
+        output_of("gdal_create", "-of", "GTiff", "-outsize", str(self.WIDTH), str(self.HEIGHT), "-bands", "1",
+                  "-burn", "200", "-a_srs", system, "-a_ullr", *map(str, extent), tiff)
+        output_of("gdal_translate", "-q", "-of", "PDF", "-co", "DPI=72", tiff, pdf)
+        return tiff, pdf
+
+    def read_points(self, pdf, points):
+        """hostrun's readings of the page points: (page point, labels shown)."""
+        script = "".join(f"move {x} {y}\nshow windows\n" for x, y in points)
+        run = self.hostrun.run("--script", "-", pdf, stdin=script)
+        output = run.stdout + run.stderr
+        self.assertEqual(run.returncode, 0, output)
+        self.assertNotIn("This language", output)
+        self.assertNotIn("modal begin", output)
+        self.assertNotIn("Gtk-WARNING", output)
+        self.assertNotIn(SUPPORT_FILE_MISSING, output)
+        found = blocks(run.stdout)
+        moves = [i for i, (command, _) in enumerate(found) if command.startswith("move ")]
+        self.assertEqual(len(moves), len(points), run.stdout)
+        readings = []
+        for at, (x, y) in zip(moves, points):
+            self.assertEqual(found[at + 1][0], "show windows", run.stdout)
+            match = re.search(r", page (\S+) (\S+):", "\n".join(found[at][1]))
+            self.assertTrue(match, found[at])
+            readings.append(((float(match.group(1)), float(match.group(2))), window_labels(found[at + 1][1])))
+        return readings
+
+    def lon_lat(self, tiff, pages):
+        """gdaltransform's longitude and latitude of the page points."""
+        pixels = "".join(f"{x!r} {self.HEIGHT - y!r}\n" for x, y in pages)
+        numbers = output_of("gdaltransform", "-t_srs", "+proj=longlat +datum=WGS84", tiff, stdin=pixels).split()
+        return [(float(numbers[i]), float(numbers[i + 1])) for i in range(0, len(numbers), 3)]
+
+    def check(self, readings, lon_lats, mgrs_texts):
+        self.assertEqual(len(lon_lats), len(readings))
+        self.assertEqual(len(mgrs_texts), len(readings))
+        for (page, labels), (lon, lat), mgrs in zip(readings, lon_lats, mgrs_texts):
+            shown = labels + [label.replace(" ", "") for label in labels]
+            for text in (degrees_minutes(lon, "W", "E"), degrees_minutes(lat, "S", "N"), mgrs):
+                self.assertIn(text, shown, f"page {page}: {labels}")
+
+    def test_a_state_plane_map_in_us_feet(self):
+        tiff, pdf = self.make_map("long-island", "EPSG:2263", (980000, 200000, 986000, 196000))
+        readings = self.read_points(pdf, self.POINTS)
+        lon_lats = self.lon_lat(tiff, [page for page, _ in readings])
+        geoconvert = "".join(f"{lat:.9f} {lon:.9f}\n" for lon, lat in lon_lats)
+        mgrs = output_of("GeoConvert", "-m", "-p", "0", stdin=geoconvert).split()
+        self.check(readings, lon_lats, mgrs)
+
+    def test_whole_metre_points_of_a_southern_utm_map(self):
+        # A truncating text must not fall a metre short of a whole-metre position.
+        tiff, pdf = self.make_map("sydney", "EPSG:32756", (300000, 6200000, 306000, 6196000))
+        readings = self.read_points(pdf, self.POINTS)
+        pages = [page for page, _ in readings]
+        utm = "".join(f"56s {300000 + 10 * x:.0f} {6196000 + 10 * y:.0f}\n" for x, y in pages)
+        mgrs = output_of("GeoConvert", "-m", "-p", "0", stdin=utm).split()
+        self.check(readings, self.lon_lat(tiff, pages), mgrs)
+
 
 def main():
     global ARGS
