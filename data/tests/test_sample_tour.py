@@ -4,6 +4,8 @@
 on (a virtual display), and short scripts without a display, where the plug-in shows
 no windows, and without pinlore, whose box is answered on the error stream.
 
+OwnMap reads maps made with GDAL the way users make them (see the class).
+
 MiniDisplays is the main job end to end: the two coordinate displays over
 the map, for scripted cursor moves to known device points and for a real
 pointer moved by xdotool while the person has the session. The texts they
@@ -19,7 +21,7 @@ sees its default preferences.
 
 usage: test_sample_tour.py --hostrun P --register P --pinlore P --prefix D
                            --common D --install-folder D --tour F
-                           [SampleTour|MiniDisplays]
+                           [SampleTour|MiniDisplays|OwnMap]
 """
 
 import argparse
@@ -333,8 +335,10 @@ class OwnMap(unittest.TestCase):
         return tiff, pdf
 
     def read_points(self, pdf, points):
-        """hostrun's readings of the page points: (page point, labels shown)."""
-        script = "".join(f"move {x} {y}\nshow windows\n" for x, y in points)
+        """hostrun's readings of the page points: (page point, labels shown).
+        The pointer then leaves the page view: the displays keep their labels
+        and show no reading."""
+        script = "".join(f"move {x} {y}\nshow windows\n" for x, y in points) + "leave\nshow windows\n"
         run = self.hostrun.run("--script", "-", pdf, stdin=script)
         output = run.stdout + run.stderr
         self.assertEqual(run.returncode, 0, output)
@@ -351,6 +355,11 @@ class OwnMap(unittest.TestCase):
             match = re.search(r", page (\S+) (\S+):", "\n".join(found[at][1]))
             self.assertTrue(match, found[at])
             readings.append(((float(match.group(1)), float(match.group(2))), window_labels(found[at + 1][1])))
+        self.assertEqual([command for command, _ in found[-2:]], ["leave", "show windows"], run.stdout)
+        left = window_labels(found[-1][1])
+        self.assertEqual(left.count(NO_VALUE), 3, run.stdout)
+        for label in ("Lon:", "Lat:", "MGRS:"):
+            self.assertIn(label, left, run.stdout)
         return readings
 
     def lon_lat(self, tiff, pages):
