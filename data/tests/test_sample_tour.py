@@ -449,8 +449,8 @@ class InteractiveRun:
     read line by line as it comes (a run that hangs is stopped by ctest's
     time-out)."""
 
-    def __init__(self, hostrun, script):
-        self.process = hostrun.start("--interactive", script)
+    def __init__(self, hostrun, *args):
+        self.process = hostrun.start("--interactive", *args)
         self.output = []
 
     def read_until(self, text):
@@ -495,11 +495,11 @@ class ClosingWindows(unittest.TestCase):
         self.assertNotIn("Sanitizer", text)
 
     def open_move_close(self, close):
-        """Answers the box, opens the map, moves over it (the displays are
-        made), then closes the map's window: the view closes, and with it the
-        session and the run."""
+        """Opens the map, moves over it (the displays are made), then closes
+        the map's window: the view closes, and with it the session and the
+        run."""
         script = self.hostrun.write("close.hostrun", "\n".join([
-            "answer OK", f"open {self.sample_map}", "move 100 100", "show windows", ""]))
+            f"open {self.sample_map}", "move 100 100", "show windows", ""]))
         run = InteractiveRun(self.hostrun, script)
         run.read_until("the session is the person's")
         CLOSE_WAYS[close](run.window("sample-utm33.pdf"))
@@ -523,13 +523,14 @@ class ClosingWindows(unittest.TestCase):
                 self.open_move_close("destroyed")
 
     def test_the_box_answered_by_the_person_and_the_application_window_closed(self):
-        # The script only opens the map: the language box stays up, the
-        # session runs inside it, the person presses OK, then closes the
-        # application window; the plug-in finishes starting after that.
+        # A language the plug-in lacks: it says so in a box while it starts.
+        # The script only opens the map: the box stays up, the session runs
+        # inside it, the person presses OK, then closes the application
+        # window; the plug-in finishes starting after that.
         script = self.hostrun.write("box.hostrun", f"open {self.sample_map}\n")
         for close in CLOSE_WAYS:
             with self.subTest(close=close):
-                run = InteractiveRun(self.hostrun, script)
+                run = InteractiveRun(self.hostrun, "--language", "xx-XX", script)
                 run.read_until("the session is the person's")
                 box = run.window("Vantorel Toolbar")
                 output_of("xdotool", "windowraise", box)
