@@ -455,7 +455,7 @@ void noteViewClosed(const Notification& notification, void*) {
 // one's window is closed.
 TEST_F(WindowInspect, ClosingADocumentWindowClosesItsViewAndTheLastOneEndsTheSession) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
-    for (const std::string close : {"delete", "windowunmap", "windowclose"}) {
+    for (const std::string close : {"windowclose", "windowunmap", "delete"}) {
         SCOPED_TRACE(close);
         SetUp();
         const AVDoc first = driver::open(hosttest::writePagesPdf("first.pdf", 1));
