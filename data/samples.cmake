@@ -77,6 +77,15 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
             --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
             --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} OwnMap)
   set_tests_properties(own_maps PROPERTIES LABELS gui TIMEOUT 300)
+  # A person closing the map's window or the application window ends the
+  # run cleanly, with the plug-in's windows adopted into the closed one.
+  add_test(NAME closing_windows
+    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+            --pinlore $<TARGET_FILE:plugin_test_pinlore>
+            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
+            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} ClosingWindows)
+  set_tests_properties(closing_windows PROPERTIES LABELS gui TIMEOUT 300)
 endif()
 
 # The installed layout end to end: the build installed with a relative

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace host {
 
@@ -28,6 +29,9 @@ struct ModuleWindow {
 struct ModuleState {
     bool installed = false;
     bool appWindowClosed = false;
+    // Views whose windows someone other than the host closed, waiting to be
+    // closed by runUntil (never from inside the window system's signal).
+    std::vector<AVDoc> viewsToClose;
     std::map<void*, ModuleWindow> windows;
     InputListener inputListener;
 };
@@ -83,6 +87,7 @@ WindowCallbacks callbacksFor(AVDoc view) {
         callbacks.closed = [](HostWindow) { moduleState().appWindowClosed = true; };
         return callbacks;
     }
+    callbacks.closed = [view](HostWindow) { moduleState().viewsToClose.push_back(view); };
     callbacks.motion = [view](HostWindow, int x, int y) {
         dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0},
                       [&] { return avDispatchAdjustCursor(avDocGetPageView(view), x, y); });
@@ -188,13 +193,52 @@ void gtkViewWindowsSetInputListener(InputListener listener) {
 
 bool gtkViewWindowsAppWindowClosed() { return moduleState().appWindowClosed; }
 
-bool gtkViewWindowsRunUntilAppWindowClosed() {
-    if (!windowsAvailable() || !moduleState().installed)
+namespace {
+
+// Closes the views whose windows were closed by someone else, as a viewer
+// closes a document whose window is closed; true when one was open.
+bool closeViewsClosedByOthers() {
+    if (moduleState().viewsToClose.empty())
         return false;
+    // A window another program destroys is unmapped first, and without a
+    // window manager the unmap alone reports it closed: its destruction
+    // (and that of the windows inside it) is taken in before the view and
+    // the plug-ins' windows over it go, so that nothing acts on X windows
+    // that are gone.
     windowsServeEvents();
-    while (moduleState().installed && !moduleState().appWindowClosed)
+    bool closed = false;
+    while (!moduleState().viewsToClose.empty()) {
+        const AVDoc view = moduleState().viewsToClose.front();
+        moduleState().viewsToClose.erase(moduleState().viewsToClose.begin());
+        if (!avDocIsOpen(view))
+            continue;
+        avDocClose(view);
+        closed = true;
+    }
+    return closed;
+}
+
+} // namespace
+
+SessionEnd gtkViewWindowsRunUntilClosed() {
+    ModuleState& s = moduleState();
+    if (!windowsAvailable() || !s.installed)
+        return SessionEnd::NoWindows;
+    windowsServeEvents();
+    SessionEnd end = SessionEnd::AppWindowClosed;
+    for (;;) {
+        if (closeViewsClosedByOthers() && avAppGetDocs().empty()) {
+            end = SessionEnd::LastViewClosed;
+            break;
+        }
+        if (!s.installed || s.appWindowClosed)
+            break;
         g_main_context_iteration(nullptr, TRUE);
-    return true;
+    }
+    // The same for the application window: its destruction is taken in
+    // before the caller goes on.
+    windowsServeEvents();
+    return end;
 }
 
 void* avAppGetGdkWindow() {

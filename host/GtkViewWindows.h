@@ -25,7 +25,8 @@ void uninstallGtkViewWindows();
 // Whether views are on screen.
 bool gtkViewWindowsInstalled();
 
-// The GdkWindow* of the application window; null without windows.
+// The GdkWindow* of the application window; null without windows, and once
+// another program destroyed it.
 void* avAppGetGdkWindow();
 // The page view's top-left in screen pixels; false without windows.
 bool avPageViewGetScreenOrigin(AVPageView view, int& x, int& y);
@@ -62,12 +63,20 @@ void gtkViewWindowsSetInputListener(InputListener listener);
 // Whether someone other than the host closed the application window since
 // the module was installed (host/GtkWindows.h, WindowCallbacks::closed).
 bool gtkViewWindowsAppWindowClosed();
-// Runs the default GLib loop, blocking, until the application window is
-// closed that way; the windows stay for the caller to close. Answers false
-// at once, running nothing, without windows. May run inside a nested loop
-// (a plug-in's modal dialog); a caller's own sources keep being dispatched,
-// so a caller running from a recursing source must keep it from running (or
-// from being ready) meanwhile.
-bool gtkViewWindowsRunUntilAppWindowClosed();
+// How gtkViewWindowsRunUntilClosed ended.
+enum class SessionEnd { NoWindows, AppWindowClosed, LastViewClosed };
+// Runs the default GLib loop, blocking, while a person uses the windows:
+// until someone other than the host closes the application window, or
+// closes the window of the last open view. A view whose window is closed
+// that way is closed (avDocClose, with its notifications) between two
+// iterations of the loop. Before it returns the display's pending events
+// are taken in (windowsServeEvents), so that a window destroyed by another
+// program is known to be gone. The application window and the views left
+// open stay for the caller to close. Answers NoWindows at once, running
+// nothing, without windows. May run inside a nested loop (a plug-in's modal
+// dialog); a caller's own sources keep being dispatched, so a caller
+// running from a recursing source must keep it from running (or from being
+// ready) meanwhile. Errors of avDocClose propagate.
+SessionEnd gtkViewWindowsRunUntilClosed();
 
 } // namespace host

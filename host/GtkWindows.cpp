@@ -216,6 +216,35 @@ gboolean onUnmapped(GtkWidget* widget, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// Another program destroying one of the process's windows (xdotool
+// windowclose): the X server frees the window's subwindows and the pictures
+// drawn into it along with it, and GDK, taking in the destruction, frees
+// them once more. The errors of those requests are expected: from the first
+// unexpected DestroyNotify until the loop next turns they are ignored,
+// instead of ending the process (GDK's default X error handler exits).
+bool destructionTrapped = false;
+
+gboolean endDestructionTrap(gpointer) {
+    destructionTrapped = false;
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return G_SOURCE_REMOVE;
+}
+
+GdkFilterReturn onDestroyNotify(GdkXEvent* xevent, GdkEvent*, gpointer) {
+    const auto* event = static_cast<const XEvent*>(xevent);
+    if (event->type != DestroyNotify || destructionTrapped)
+        return GDK_FILTER_CONTINUE;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* window = gdk_x11_window_lookup_for_display(display, event->xdestroywindow.window);
+    // A window GDK destroyed itself has been marked so already.
+    if (!window || gdk_window_is_destroyed(window))
+        return GDK_FILTER_CONTINUE;
+    destructionTrapped = true;
+    gdk_x11_display_error_trap_push(display);
+    g_idle_add_full(G_PRIORITY_HIGH, &endDestructionTrap, nullptr, nullptr);
+    return GDK_FILTER_CONTINUE;
+}
+
 void makePageView(WindowRecord* record) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK |
@@ -285,9 +314,14 @@ HostWindow createWindow(const std::string& title, const AVDevRect& rect, bool ha
     return handleOf(record);
 }
 
-void* nativeWindowOf(GtkWidget* widget) {
-    return widget ? static_cast<void*>(gtk_widget_get_window(widget)) : nullptr;
+// The widget's GdkWindow; null when there is none or when another program
+// destroyed it: a plug-in must not adopt or act on a window that is gone.
+GdkWindow* liveGdkWindowOf(GtkWidget* widget) {
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    return window && !gdk_window_is_destroyed(window) ? window : nullptr;
 }
+
+void* nativeWindowOf(GtkWidget* widget) { return liveGdkWindowOf(widget); }
 
 } // namespace
 
@@ -304,8 +338,10 @@ bool windowsStart() {
             // allocations it never frees.
             ::setenv("NO_AT_BRIDGE", "1", 0);
             installGtkLogFilter();
-            if (gtk_init_check(nullptr, nullptr))
+            if (gtk_init_check(nullptr, nullptr)) {
                 startState = StartState::Started;
+                gdk_window_add_filter(nullptr, &onDestroyNotify, nullptr);
+            }
             // gtk_init applied the user's locale; numbers stay in C's form.
             std::setlocale(LC_NUMERIC, "C");
         }
@@ -366,8 +402,8 @@ void* windowPageViewNativeWindow(HostWindow window) {
 ScreenPoint windowPageViewOrigin(HostWindow window) {
     WindowRecord& record = viewRecordOf(window);
     ScreenPoint origin{record.rect.left, record.rect.top};
-    if (record.pageView)
-        gdk_window_get_origin(gtk_widget_get_window(record.pageView), &origin.x, &origin.y);
+    if (GdkWindow* window = liveGdkWindowOf(record.pageView))
+        gdk_window_get_origin(window, &origin.x, &origin.y);
     return origin;
 }
 

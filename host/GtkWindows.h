@@ -53,7 +53,8 @@ HostWindow windowCreateView(const std::string& title, const AVDevRect& rect);
 void windowDestroy(HostWindow window);
 
 // Native handles; null without windows, and page-view handles are null for
-// the application window.
+// the application window. The GdkWindow handles are also null once another
+// program destroyed the window (WindowCallbacks::closed).
 void* windowWidget(HostWindow window);
 void* windowNativeWindow(HostWindow window);
 void* windowPageViewWidget(HostWindow window);
@@ -66,7 +67,8 @@ struct ScreenPoint {
 };
 // The screen position of the page view's top-left pixel, where plug-ins
 // place their frames. Without windows: the window's recorded top-left (the
-// page view fills the window). Raises errors::BadParameter for the
+// page view fills the window); the same once another program destroyed the
+// window. Raises errors::BadParameter for the
 // application window, which has no page view.
 ScreenPoint windowPageViewOrigin(HostWindow window);
 

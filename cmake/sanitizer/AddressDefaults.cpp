@@ -27,5 +27,9 @@ VANTOREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
         // fontconfig's process-wide configuration and pattern cache, made
         // the first time text is laid out (a stamp page drawn by the host's
         // renderer, a GTK label), are never released.
-        "leak:libfontconfig.so\n";
+        "leak:libfontconfig.so\n"
+        // GDK loses a region it copied for a mapped window when another
+        // program destroys the window (xdotool windowclose in the window
+        // tests): its foreign-destruction path never frees it.
+        "leak:cairo_region_copy\n";
 }

@@ -25,6 +25,8 @@ usage: test_sample_tour.py --hostrun P --register P --pinlore P --prefix D
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import json
 import os
 import re
@@ -392,6 +394,155 @@ class OwnMap(unittest.TestCase):
         utm = "".join(f"56s {300000 + 10 * x:.0f} {6196000 + 10 * y:.0f}\n" for x, y in pages)
         mgrs = output_of("GeoConvert", "-m", "-p", "0", stdin=utm).split()
         self.check(readings, self.lon_lat(tiff, pages), mgrs)
+
+
+def request_close(window_id):
+    """Sends the window what a window manager's close button sends (the
+    WM_DELETE_WINDOW message of WM_PROTOCOLS); none runs on the virtual
+    display."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display to send a close request")
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+# The ways a person's session closes a window here: the window manager's
+# close button, and (without one) another program destroying or unmapping
+# the window.
+CLOSE_WAYS = {
+    "delete request": lambda window: request_close(int(window)),
+    "destroyed": lambda window: output_of("xdotool", "windowclose", window),
+    "unmapped": lambda window: output_of("xdotool", "windowunmap", window),
+}
+X_ERROR = "X Window System error"
+
+
+class InteractiveRun:
+    """hostrun running a script and then the session of a person, its output
+    read line by line as it comes (a run that hangs is stopped by ctest's
+    time-out)."""
+
+    def __init__(self, hostrun, *args):
+        self.process = hostrun.start("--interactive", *args)
+        self.output = []
+
+    def read_until(self, text):
+        for line in self.process.stdout:
+            self.output.append(line)
+            if text in line:
+                return
+        raise AssertionError(f"hostrun ended before printing {text!r}:\n" + self.text())
+
+    def window(self, name):
+        """The id of the run's visible window with that title."""
+        return output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                         "--name", f"^{re.escape(name)}$").split()[0]
+
+    def finish(self):
+        """Reads to the end; the exit status."""
+        self.output.extend(self.process.stdout)
+        status = self.process.wait()
+        self.process.stdout.close()
+        return status
+
+    def text(self):
+        return "".join(self.output)
+
+
+class ClosingWindows(unittest.TestCase):
+    """A person ends the session by closing a window: the run ends cleanly
+    (exit 0, no X error, no sanitizer report), although the geo plug-in's
+    wx windows (the displays over the map, a box's parent) were adopted into
+    the closed window."""
+
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+        self.sample_map = os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf")
+
+    def assert_clean_end(self, run, status, last_line):
+        text = run.text()
+        self.assertEqual(status, 0, text)
+        self.assertIn(last_line, text)
+        self.assertNotIn(X_ERROR, text)
+        self.assertNotIn("Sanitizer", text)
+
+    def open_move_close(self, close):
+        """Opens the map, moves over it (the displays are made), then closes
+        the map's window: the view closes, and with it the session and the
+        run."""
+        script = self.hostrun.write("close.hostrun", "\n".join([
+            f"open {self.sample_map}", "move 100 100", "show windows", ""]))
+        run = InteractiveRun(self.hostrun, script)
+        run.read_until("the session is the person's")
+        CLOSE_WAYS[close](run.window("sample-utm33.pdf"))
+        status = run.finish()
+        self.assert_clean_end(run, status, "the last document window was closed")
+        self.assertIn('label "Lon:"', run.text())
+        self.assertIn("notification ViewClosed", run.text())
+
+    def test_closing_the_maps_window_ends_the_run(self):
+        for close in CLOSE_WAYS:
+            with self.subTest(close=close):
+                self.open_move_close(close)
+
+    def test_open_move_close_exit_rounds(self):
+        # The run that crashed at exit: the map's window destroyed under the
+        # displays adopted into it. Rounds for the sanitizer build on two
+        # cores; VANTOREL_STRESS_SCALE multiplies them for a soak.
+        rounds = 2 * int(os.environ.get("VANTOREL_STRESS_SCALE") or "1")
+        for round_number in range(rounds):
+            with self.subTest(round=round_number):
+                self.open_move_close("destroyed")
+
+    def test_the_box_answered_by_the_person_and_the_application_window_closed(self):
+        # A language the plug-in lacks: it says so in a box while it starts.
+        # The script only opens the map: the box stays up, the session runs
+        # inside it, the person presses OK, then closes the application
+        # window; the plug-in finishes starting after that.
+        script = self.hostrun.write("box.hostrun", f"open {self.sample_map}\n")
+        for close in CLOSE_WAYS:
+            with self.subTest(close=close):
+                run = InteractiveRun(self.hostrun, "--language", "xx-XX", script)
+                run.read_until("the session is the person's")
+                box = run.window("Vantorel Toolbar")
+                output_of("xdotool", "windowraise", box)
+                geometry = dict(line.split("=") for line in
+                                output_of("xdotool", "getwindowgeometry", "--shell", box).split())
+                # OK: the one button, centred at the foot of the box.
+                output_of("xdotool", "mousemove", "--window", box, str(int(geometry["WIDTH"]) // 2),
+                          str(int(geometry["HEIGHT"]) - 28), "click", "1")
+                CLOSE_WAYS[close](run.window(""))
+                status = run.finish()
+                self.assert_clean_end(run, status, "the application window was closed")
+                self.assertIn("modal end 1", run.text())
 
 
 def main():

@@ -479,7 +479,8 @@ CommandTable::CommandTable()
                     "print the state of each part named (none: all)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
-                        "hand the session to the person at the display until the window is closed"}},
+                        "hand the session to the person at the display until the application window or "
+                        "the last document window is closed"}},
           {"echo", {&echoCommand, 0, Any, "TEXT", "print the text"}},
           {"expect", {&expectCommand, 1, Any, "TEXT",
                       "fail unless the output since the previous expect holds the text"}},

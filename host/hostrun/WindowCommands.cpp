@@ -117,7 +117,8 @@ public:
             throw CommandFailure(error);
     }
     void interact(Transcript& transcript) override {
-        transcript.line("the session is the person's until the application window is closed");
+        transcript.line("the session is the person's until the application window or the last document window "
+                        "is closed");
         // Each event is echoed as its command, which stays open until the
         // next event, so that what the plug-ins print while it is
         // dispatched stands beneath it.
@@ -150,14 +151,16 @@ public:
             if (eventOpen)
                 transcript.endCommand();
         };
+        host::SessionEnd end = host::SessionEnd::NoWindows;
         try {
-            host::gtkViewWindowsRunUntilAppWindowClosed();
+            end = host::gtkViewWindowsRunUntilClosed();
         } catch (...) {
             stopListening();
             throw;
         }
         stopListening();
-        transcript.line("the application window was closed");
+        transcript.line(end == host::SessionEnd::LastViewClosed ? "the last document window was closed"
+                                                                : "the application window was closed");
     }
     bool interacting() const override { return interacting_; }
     int modalWindowCount() override { return host::countForeignModalWindows(); }

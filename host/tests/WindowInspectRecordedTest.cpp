@@ -35,7 +35,7 @@ TEST(WindowInspectRecorded, WithoutDisplayEveryActionSaysSo) {
     EXPECT_FALSE(snapshotApplicationWindow("/nonexistent/never-written.png", &error));
     EXPECT_EQ(error, "no display: no picture can be taken");
     // The session a person would take over ends at once.
-    EXPECT_FALSE(gtkViewWindowsRunUntilAppWindowClosed());
+    EXPECT_EQ(gtkViewWindowsRunUntilClosed(), SessionEnd::NoWindows);
     avAppInitialize(AppConfig{});
 }
 

@@ -10,6 +10,7 @@
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "host/Notify.h"
 #include "host/WindowInspect.h"
 #include "host/WindowSnapshot.h"
 #include "host/tests/PdfFixtures.h"
@@ -415,10 +416,66 @@ TEST_F(WindowInspect, RealPointerReachesTheListenerAndClosingEndsTheSession) {
             gtk_window_close(GTK_WINDOW(avAppGetNativeWindow()));
         else
             ASSERT_TRUE(runCommand(std::string("xdotool ") + close + " " + std::to_string(xid)).ok()) << close;
-        EXPECT_TRUE(gtkViewWindowsRunUntilAppWindowClosed()) << close;
+        EXPECT_EQ(gtkViewWindowsRunUntilClosed(), SessionEnd::AppWindowClosed) << close;
         EXPECT_TRUE(gtkViewWindowsAppWindowClosed()) << close;
+        // A destroyed window is handed out no more: nothing may adopt it.
+        if (std::string(close) == "windowclose") {
+            EXPECT_EQ(avAppGetGdkWindow(), nullptr);
+        }
         avAppUnregisterForPageViewAdjustCursor(&recordCursor, nullptr);
         driver::close(view);
+        TearDown();
+    }
+}
+
+// Closes a host toplevel the way a person or another program does: xdotool
+// destroying or unmapping its X window, or the delete request a window
+// manager's close button sends (none runs here, so it is sent as GTK would).
+void closeFromOutside(const std::string& how, GtkWidget* toplevel) {
+    if (how == "delete") {
+        gtk_window_close(GTK_WINDOW(toplevel));
+        return;
+    }
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(toplevel));
+    ASSERT_TRUE(runCommand("xdotool " + how + " " + std::to_string(xid)).ok()) << how;
+}
+
+GtkWidget* toplevelOf(AVDoc view) { return static_cast<GtkWidget*>(avWindowGetNativeHandle(avDocGetWindow(view))); }
+
+// Told when a view closed.
+std::function<void(AVDoc)> onViewClosed;
+void noteViewClosed(const Notification& notification, void*) {
+    if (onViewClosed)
+        onViewClosed(notification.view);
+}
+
+// A document's window closed from outside closes its view, as a viewer
+// does; the session goes on while another view is open (here the other
+// window is closed only once the first view closed) and ends when the last
+// one's window is closed.
+TEST_F(WindowInspect, ClosingADocumentWindowClosesItsViewAndTheLastOneEndsTheSession) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    for (const std::string close : {"windowclose", "windowunmap", "delete"}) {
+        SCOPED_TRACE(close);
+        SetUp();
+        const AVDoc first = driver::open(hosttest::writePagesPdf("first.pdf", 1));
+        const AVDoc second = driver::open(hosttest::writePagesPdf("second.pdf", 1));
+        waitUntil([&] { return gtk_widget_get_mapped(toplevelOf(first)) && gtk_widget_get_mapped(toplevelOf(second)); });
+        std::vector<AVDoc> closed;
+        onViewClosed = [&](AVDoc view) {
+            closed.push_back(view);
+            if (view == second)
+                closeFromOutside(close, toplevelOf(first));
+        };
+        notifyRegister(notify::ViewClosed, ExtensionId{}, &noteViewClosed, nullptr);
+
+        closeFromOutside(close, toplevelOf(second));
+        EXPECT_EQ(gtkViewWindowsRunUntilClosed(), SessionEnd::LastViewClosed);
+        EXPECT_EQ(closed, (std::vector<AVDoc>{second, first}));
+        EXPECT_FALSE(gtkViewWindowsAppWindowClosed());
+        notifyUnregister(notify::ViewClosed, ExtensionId{}, &noteViewClosed, nullptr);
+        onViewClosed = nullptr;
+        windowsServeEvents();
         TearDown();
     }
 }

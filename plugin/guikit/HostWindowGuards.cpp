@@ -1,8 +1,9 @@
 #include "plugin/guikit/HostWindowGuards.h"
 
+#include "plugin/guikit/HostWindowContainer.h"
+
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/nativewin.h>
 
 namespace vantorel::guikit {
 
@@ -15,23 +16,17 @@ GtkWidget* hostWidget(GdkWindow* window) {
     return GTK_IS_WIDGET(widget) ? GTK_WIDGET(widget) : nullptr;
 }
 
-class HostWindowWrapper : public wxNativeContainerWindow {
+class HostWindowWrapper : public HostWindowContainer {
 public:
-    explicit HostWindowWrapper(GdkWindow* host) : wxNativeContainerWindow(host), host_(host) {
-        g_object_ref(host_);
-        Hide();
-    }
-    ~HostWindowWrapper() override { g_object_unref(host_); }
+    explicit HostWindowWrapper(void* host) : HostWindowContainer(host) {}
 
     void setHostEnabled(bool enabled) {
-        if (gdk_window_is_destroyed(host_))
+        auto* host = static_cast<GdkWindow*>(hostWindow());
+        if (gdk_window_is_destroyed(host))
             return;
-        if (GtkWidget* widget = hostWidget(host_))
+        if (GtkWidget* widget = hostWidget(host))
             gtk_widget_set_sensitive(widget, enabled);
     }
-
-private:
-    GdkWindow* host_;
 };
 
 } // namespace
@@ -39,7 +34,7 @@ private:
 wxWindow* wrapHostWindowDisabled(void* hostWindow) {
     if (!hostWindow || !wxTheApp)
         return nullptr;
-    auto* wrapper = new HostWindowWrapper(static_cast<GdkWindow*>(hostWindow));
+    auto* wrapper = new HostWindowWrapper(hostWindow);
     wrapper->setHostEnabled(false);
     return wrapper;
 }

@@ -4,6 +4,7 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/GtkViewWindows.h"
+#include "plugin/guikit/HostWindowContainer.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -11,7 +12,6 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
-#include <wx/nativewin.h>
 
 namespace vantorel::libacro {
 
@@ -41,6 +41,21 @@ GtkWindow* gtkWindowOf(void* gdkWindow) {
 void bringToFront(void* gdkWindow) {
     if (GtkWindow* window = gtkWindowOf(gdkWindow))
         gtk_window_present(window);
+}
+
+// The GdkWindow* of the toplevel a dialog's parent stands for: the host
+// window a container was adopted into (never the hidden container itself,
+// which presenting would show), a wx window's own toplevel, else the active
+// view's host window. Null when that window is gone.
+void* ownerWindow(wxWindow* parent) {
+    void* owner = nullptr;
+    if (auto* container = dynamic_cast<guikit::HostWindowContainer*>(parent))
+        owner = container->hostWindow();
+    else if (parent && parent->GetHandle())
+        owner = toplevelGdkWindow(parent->GetHandle());
+    if (!owner)
+        owner = hostWindowForDoc(host::avAppGetActiveDoc());
+    return owner && !gdk_window_is_destroyed(static_cast<GdkWindow*>(owner)) ? owner : nullptr;
 }
 
 // One modal run inside the host for one scope: the host is told a modal
@@ -131,9 +146,7 @@ int runModalDialog(wxDialog* dialog) {
         placeOverActivePageView(dialog);
         result = dialog->ShowModal();
     }
-    wxWindow* parent = dialog->GetParent();
-    void* owner = parent && parent->GetHandle() ? toplevelGdkWindow(parent->GetHandle()) : nullptr;
-    bringToFront(owner ? owner : hostWindowForDoc(host::avAppGetActiveDoc()));
+    bringToFront(ownerWindow(dialog->GetParent()));
     return result;
 }
 
@@ -150,10 +163,8 @@ wxFrame* createHiddenParentFrame() {
     // hidden child window, so the frame is made transient for the host's
     // toplevel directly.
     wxWindow* wrapper = nullptr;
-    if (host) {
-        wrapper = new wxNativeContainerWindow(static_cast<GdkWindow*>(host));
-        wrapper->Hide();
-    }
+    if (host)
+        wrapper = new guikit::HostWindowContainer(host);
     hiddenParentWrapper = wrapper;
     hiddenParentFrame = new wxFrame(wrapper, wxID_ANY, "emptyFrame", wxDefaultPosition, wxSize(0, 0),
                                     wxFRAME_NO_TASKBAR, wxFrameNameStr);

@@ -208,6 +208,12 @@ void cleanUpWx() {
     app->SetTopWindow(nullptr);
     if (top)
         top->Destroy();
+    // wx deletes the windows it was asked to destroy from its idle source,
+    // which it arms only as events come in: with no event due (the last
+    // document window closed a while ago), the drain below would find
+    // nothing to run, the windows would stay and wx would never be cleaned
+    // up.
+    wxWakeUpIdle();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     if (!wxTopLevelWindows.empty())

@@ -2,31 +2,13 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
+#include "plugin/guikit/HostWindowContainer.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/nativewin.h>
 
 namespace vantorel::libacro {
-
-namespace {
-
-// Keeps the adopted GdkWindow referenced while the container lives, so that
-// a host window closed first never leaves the container with a dangling
-// parent.
-class AcrobatParentWindow : public wxNativeContainerWindow {
-public:
-    explicit AcrobatParentWindow(GdkWindow* host) : wxNativeContainerWindow(host), host_(host) {
-        g_object_ref(host_);
-        Hide();
-    }
-    ~AcrobatParentWindow() override { g_object_unref(host_); }
-
-private:
-    GdkWindow* host_;
-};
-
-} // namespace
 
 void* hostWindowOfPageView(host::AVPageView view) {
     if (!view) {
@@ -39,14 +21,16 @@ void* hostWindowOfPageView(host::AVPageView view) {
     auto* toplevel = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(window));
     if (!toplevel || !GTK_IS_WIDGET(toplevel))
         return nullptr;
-    return gtk_widget_get_window(toplevel);
+    // None once another program destroyed the window.
+    GdkWindow* gdkWindow = gtk_widget_get_window(toplevel);
+    return gdkWindow && !gdk_window_is_destroyed(gdkWindow) ? gdkWindow : nullptr;
 }
 
 wxWindow* createAcrobatParentWindow(host::AVPageView view) {
     if (!wxTheApp)
         return nullptr;
     auto* host = static_cast<GdkWindow*>(hostWindowOfPageView(view));
-    return host ? new AcrobatParentWindow(host) : nullptr;
+    return host ? new guikit::HostWindowContainer(host) : nullptr;
 }
 
 bool initAcrobatParentWindow(wxNativeContainerWindow& window, host::AVPageView view) {

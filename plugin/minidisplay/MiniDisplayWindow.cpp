@@ -17,14 +17,6 @@ HostWindowWrapper* HostWindowWrapper::create(void* hostWindow) {
     return new HostWindowWrapper(hostWindow);
 }
 
-HostWindowWrapper::HostWindowWrapper(void* hostWindow)
-    : wxNativeContainerWindow(static_cast<GdkWindow*>(hostWindow)), host_(hostWindow) {
-    g_object_ref(host_);
-    Hide();
-}
-
-HostWindowWrapper::~HostWindowWrapper() { g_object_unref(host_); }
-
 ClickableStaticText::ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style)
     : wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size, style) {
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {

@@ -17,26 +17,25 @@
 // (CoordinateReadout::refreshDisplay) or by the holder's controller.
 // Thread: the user-interface thread, with wx running.
 
+#include "plugin/guikit/HostWindowContainer.h"
+
 #include <wx/frame.h>
-#include <wx/nativewin.h>
 #include <wx/stattext.h>
 #include <wx/windowid.h>
 
 namespace vantorel::orvanta::MiniDisplays {
 
 // A hidden container adopted into a host toplevel (its GdkWindow*), kept
-// referenced while the container lives. Never shown or measured.
-class HostWindowWrapper : public wxNativeContainerWindow {
+// referenced while the container lives, and kept with its displays when
+// another program destroys the host window (guikit/HostWindowContainer.h).
+// Never shown or measured.
+class HostWindowWrapper : public guikit::HostWindowContainer {
 public:
     // Null when wx does not run or hostWindow is null.
     static HostWindowWrapper* create(void* hostWindow);
-    ~HostWindowWrapper() override;
-    // The adopted GdkWindow*.
-    void* hostWindow() const { return host_; }
 
 private:
-    explicit HostWindowWrapper(void* hostWindow);
-    void* host_;
+    explicit HostWindowWrapper(void* hostWindow) : guikit::HostWindowContainer(hostWindow) {}
 };
 
 // A static text whose left-button release goes to its display's click.

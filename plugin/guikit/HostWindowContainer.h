@@ -1,0 +1,44 @@
+#pragma once
+// A hidden wx container adopted into a host toplevel (its GdkWindow*): a
+// parent for the plug-in's wx windows, never something to show or measure
+// (its geometry is not the host window's). The host window stays referenced
+// while the container lives; deleting the container never destroys it.
+//
+// When another program destroys the host window, the X server destroys the
+// container's own window inside it, and wx's container would delete itself
+// at once, and its children with it: a modal dialog still running (on the
+// stack), displays their owners still hold, while GTK destroys (and would
+// free) the container's widgets. This container stays, keeping its widgets
+// referenced until after its deletion: its owner deletes it as usual, and
+// its children with it. Such a container is never shown again.
+//
+// Ownership: the creator owns it (delete, or Destroy for wx's delayed
+// deletion). Thread: the user-interface thread, with wx running.
+
+#include <wx/nativewin.h>
+
+namespace vantorel::guikit {
+
+class HostWindowContainer : public wxNativeContainerWindow {
+public:
+    // hostWindow is a realised host toplevel's GdkWindow*, not null.
+    explicit HostWindowContainer(void* hostWindow);
+    ~HostWindowContainer() override;
+    HostWindowContainer(const HostWindowContainer&) = delete;
+    HostWindowContainer& operator=(const HostWindowContainer&) = delete;
+
+    // The adopted GdkWindow*.
+    void* hostWindow() const { return host_; }
+
+protected:
+    void OnNativeDestroyed() override;
+
+private:
+    void* host_;
+    // The container's own widgets (its GtkWindow and wx's client area in
+    // it), referenced.
+    GtkWidget* frame_;
+    GtkWidget* client_;
+};
+
+} // namespace vantorel::guikit
