@@ -53,39 +53,25 @@ endif()
 # a display (the plug-in's boxes and windows); the same test also runs a
 # short script without one.
 if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
-  add_test(NAME sample_tour
-    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
-            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
-            --pinlore $<TARGET_FILE:plugin_test_pinlore>
-            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} SampleTour)
-  set_tests_properties(sample_tour PROPERTIES LABELS gui TIMEOUT 300)
+  # sample_tour_test(<test name> <test class of test_sample_tour.py>)
+  function(sample_tour_test name class)
+    add_test(NAME ${name}
+      COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
+              --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
+              --pinlore $<TARGET_FILE:plugin_test_pinlore>
+              --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
+              --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} ${class})
+    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)
+  endfunction()
+  sample_tour_test(sample_tour SampleTour)
   # The main job end to end: the coordinate displays over the map follow
   # scripted cursor moves and a real pointer.
-  add_test(NAME main_job_displays
-    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
-            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
-            --pinlore $<TARGET_FILE:plugin_test_pinlore>
-            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} MiniDisplays)
-  set_tests_properties(main_job_displays PROPERTIES LABELS gui TIMEOUT 300)
+  sample_tour_test(main_job_displays MiniDisplays)
   # A person's own maps, made with GDAL and named on hostrun's command line.
-  add_test(NAME own_maps
-    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
-            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
-            --pinlore $<TARGET_FILE:plugin_test_pinlore>
-            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} OwnMap)
-  set_tests_properties(own_maps PROPERTIES LABELS gui TIMEOUT 300)
+  sample_tour_test(own_maps OwnMap)
   # A person closing the map's window or the application window ends the
   # run cleanly, with the plug-in's windows adopted into the closed one.
-  add_test(NAME closing_windows
-    COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
-            --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
-            --pinlore $<TARGET_FILE:plugin_test_pinlore>
-            --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-            --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} ClosingWindows)
-  set_tests_properties(closing_windows PROPERTIES LABELS gui TIMEOUT 300)
+  sample_tour_test(closing_windows ClosingWindows)
 endif()
 
 # The installed layout end to end: the build installed with a relative
