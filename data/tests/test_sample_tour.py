@@ -29,15 +29,23 @@ import ctypes
 import ctypes.util
 import json
 import os
+import queue
 import re
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 ARGS = None
 SUPPORT_FILE_MISSING = "A support file is missing"
 NO_VALUE = "-- --"
+# How long a person's session may go without a line from hostrun before the
+# test gives up on the line it waits for (a hang shows its output instead of
+# running into ctest's time-out).
+PERSON_WAIT_SECONDS = 60
+# How many times a window is searched for while windows come and go.
+WINDOW_SEARCHES = 5
 
 
 class HostrunEnvironment:
@@ -127,6 +135,74 @@ class SampleTour(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("plug-ins loaded: PXRW:GeoRegister\n", run.stdout)
         self.assertIn("message box \"Vantorel Toolbar\": The Pinlore Toolbar is required", run.stderr)
+
+
+class InteractiveRun:
+    """hostrun running a script that hands the session to a person, its
+    output read line by line as it comes. A run that prints nothing for
+    PERSON_WAIT_SECONDS while a line is awaited is stopped and fails, with
+    what it printed."""
+
+    def __init__(self, hostrun, *args):
+        self.process = hostrun.start(*args)
+        self.output = []
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def read_until(self, text):
+        """Reads up to the line holding text; None: to the end."""
+        while True:
+            try:
+                line = self.lines.get(timeout=PERSON_WAIT_SECONDS)
+            except queue.Empty:
+                self.process.kill()
+                raise AssertionError(f"hostrun printed nothing for {PERSON_WAIT_SECONDS} s while waiting "
+                                     f"for {text or 'its end'!r}:\n" + self.text()) from None
+            if line is None:
+                if text is None:
+                    return
+                raise AssertionError(f"hostrun ended before printing {text!r}:\n" + self.text())
+            self.output.append(line)
+            if text is not None and text in line:
+                return
+
+    def window(self, name):
+        """The id of the run's visible window with that title. The search
+        walks the display's window tree, and a window the run destroys
+        meanwhile (the plug-in's windows of a closed view go on an idle turn)
+        fails it with an X error: it is searched again then."""
+        search = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                  "--name", f"^{re.escape(name)}$"]
+        for _ in range(WINDOW_SEARCHES - 1):
+            result = subprocess.run(search, capture_output=True, text=True)
+            if result.returncode == 0 and "X Error" not in result.stderr:
+                return result.stdout.split()[0]
+        return output_of(*search).split()[0]
+
+    def finish(self):
+        """Reads to the end; the exit status."""
+        try:
+            self.read_until(None)
+        finally:
+            self.stop()
+        return self.process.returncode
+
+    def stop(self, seconds=PERSON_WAIT_SECONDS):
+        """Waits for the end, killing a run that does not come to one
+        within the seconds."""
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def text(self):
+        return "".join(self.output)
 
 
 def output_of(*args, stdin=None, env=None):
@@ -243,29 +319,16 @@ class MiniDisplays(unittest.TestCase):
         is theirs, person(view, read_until) acts through xdotool on the map's
         view window, then the application window is closed. Answers hostrun's
         output, after checking that it ended well."""
-        process = self.hostrun.start(self.hostrun.write(name, "\n".join(lines) + "\n"))
-        output = []
-
-        def read_until(text):
-            for line in process.stdout:
-                output.append(line)
-                if text in line:
-                    return
-            self.fail(f"hostrun ended before printing {text!r}:\n" + "".join(output))
-
+        run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
         try:
-            read_until("the session is the person's")
-            pid = str(process.pid)
-            view = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid,
-                             "--name", "^sample-utm33.pdf$").split()[0]
-            person(view, read_until)
-            app = output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^$").split()[0]
-            output_of("xdotool", "windowclose", app)
-            output.extend(process.stdout)
+            run.read_until("the session is the person's")
+            person(run.window("sample-utm33.pdf"), run.read_until)
+            output_of("xdotool", "windowclose", run.window(""))
+            status = run.finish()
         finally:
-            status = process.wait()
-            process.stdout.close()
-        text = "".join(output)
+            # A failure on the way leaves the session running.
+            run.stop(seconds=0)
+        text = run.text()
         self.assertEqual(status, 0, text)
         self.assertNotIn(SUPPORT_FILE_MISSING, text)
         return text
@@ -444,38 +507,6 @@ CLOSE_WAYS = {
 X_ERROR = "X Window System error"
 
 
-class InteractiveRun:
-    """hostrun running a script and then the session of a person, its output
-    read line by line as it comes (a run that hangs is stopped by ctest's
-    time-out)."""
-
-    def __init__(self, hostrun, *args):
-        self.process = hostrun.start("--interactive", *args)
-        self.output = []
-
-    def read_until(self, text):
-        for line in self.process.stdout:
-            self.output.append(line)
-            if text in line:
-                return
-        raise AssertionError(f"hostrun ended before printing {text!r}:\n" + self.text())
-
-    def window(self, name):
-        """The id of the run's visible window with that title."""
-        return output_of("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                         "--name", f"^{re.escape(name)}$").split()[0]
-
-    def finish(self):
-        """Reads to the end; the exit status."""
-        self.output.extend(self.process.stdout)
-        status = self.process.wait()
-        self.process.stdout.close()
-        return status
-
-    def text(self):
-        return "".join(self.output)
-
-
 class ClosingWindows(unittest.TestCase):
     """A person ends the session by closing a window: the run ends cleanly
     (exit 0, no X error, no sanitizer report), although the geo plug-in's
@@ -500,7 +531,7 @@ class ClosingWindows(unittest.TestCase):
         run."""
         script = self.hostrun.write("close.hostrun", "\n".join([
             f"open {self.sample_map}", "move 100 100", "show windows", ""]))
-        run = InteractiveRun(self.hostrun, script)
+        run = InteractiveRun(self.hostrun, "--interactive", script)
         run.read_until("the session is the person's")
         CLOSE_WAYS[close](run.window("sample-utm33.pdf"))
         status = run.finish()
@@ -530,7 +561,7 @@ class ClosingWindows(unittest.TestCase):
         script = self.hostrun.write("box.hostrun", f"open {self.sample_map}\n")
         for close in CLOSE_WAYS:
             with self.subTest(close=close):
-                run = InteractiveRun(self.hostrun, "--language", "xx-XX", script)
+                run = InteractiveRun(self.hostrun, "--interactive", "--language", "xx-XX", script)
                 run.read_until("the session is the person's")
                 box = run.window("Vantorel Toolbar")
                 output_of("xdotool", "windowraise", box)
