@@ -812,7 +812,8 @@ void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& mar
     writeText(table, clock.now(), record, 4, codec);
     if (!config.sourcePath.text().isEmpty())
         writeText(table, config.sourcePath.text(), record, 5, codec);
-    if (markup.usesSchema(String("twx/author/1.0"), true)) {
+    static const String kAuthorSchema("twx/author/1.0");
+    if (markup.usesSchema(kAuthorSchema, true)) {
         writeText(table, twx::getAuthorName(markup), record, 6, codec);
         writeText(table, twx::getAuthorTitle(markup), record, 7, codec);
         writeText(table, twx::getAuthorOrgName(markup), record, 8, codec);
