@@ -664,4 +664,16 @@ TEST_F(ShapeExportGoldenTest, FlatExport) {
     expectGolden("flat");
 }
 
+// A lookup table cut short (its header counts records the file lacks):
+// the records it holds still number the names, the missing ones are passed
+// over.
+TEST_F(ShapeExportFormTest, ALookupTableCutShortStillNumbersTheNames) {
+    const std::string old = readFile(goldenPath("old-lookup/_FieldLookup.dbf"));
+    // The header (4 fields) and the first record, of 777 bytes, whole.
+    folder_.write("_FieldLookup.dbf", old.substr(0, 161 + 777 + 100));
+    ASSERT_TRUE(exportStore(store_)) << lastMessage_;
+    const std::string info = ogrinfo(base() + "-tab-inspection.dbf");
+    EXPECT_NE(info.find("\nInspect_5: String"), std::string::npos) << info;
+}
+
 } // namespace
