@@ -35,6 +35,8 @@ class TwxStore;
 
 namespace vantorel::shpkit {
 
+class FieldLookupTable;
+
 // One row of the code-page table: the dBASE language-driver byte (-1 for
 // none), the ".cpg" name, a description and the toolkit codec id (0: no
 // codec; such rows are never chosen).
@@ -110,12 +112,17 @@ public:
     // The set basePath + "-point", "-polygon" or "-arc" for shape type 11,
     // 15 or 13.
     void writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
+    // The table of each form that markups use, then the field lookup table
+    // their columns were named in.
+    void writeFormTables(twx::TwxStore& store);
     // The table of one form's values, when markups use the form: the
     // form's fields, then those of its groups at every depth.
     void writeFormTable(const twx::TwxSchema& form);
     // The DBF name of a form field: at most 10 bytes, whole characters, and
     // none of takenNames (upper-cased names already in the table), which
-    // gets it. Records it in the folder's "_FieldLookup.dbf".
+    // gets it. Records it in the export's copy of the folder's
+    // "_FieldLookup.dbf" (made with the first name), which writeFormTables
+    // writes when every form table is written.
     toolkit::String makeFieldName(const twx::TwxSchemaField& field, const toolkit::String& cleanedFormId,
                                   const toolkit::String& groupId, toolkit::StringVec& takenNames);
     // basePath + "-resource.dbf", and the notes too long for it beside it.
@@ -260,6 +267,12 @@ private:
     std::unordered_map<std::string, std::pair<toolkit::String, toolkit::String>> fieldNames_;
     // Id text -> first record of the open base table.
     std::unordered_map<std::string, int> baseRecords_;
+
+    // ---- Export state (ShpExport.cpp) ------------------------------------------
+    // System text -> its ".prj" text.
+    std::unordered_map<std::string, std::string> prjTexts_;
+    // The field lookup table while the form tables are written.
+    std::unique_ptr<FieldLookupTable> exportLookup_;
 };
 
 } // namespace vantorel::shpkit
