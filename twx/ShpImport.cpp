@@ -17,6 +17,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxAttachment.h"
+#include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
 #include "twx/TwxGeometry.h"
@@ -532,14 +533,19 @@ void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {
             if (baseTable)
                 for (int row = DBFGetRecordCount(baseTable.get()) - 1; row >= 0; --row)
                     baseRecords_[idKey(readText(baseTable.get(), row, kTuid))] = row;
+            // The set's coordinate system, read once for all its markups
+            // (what setCoordSysText does for each).
+            std::unique_ptr<twx::TwxCoordSys> coordSys;
+            if (!coordSysText.isEmpty() && twx::isValidSrsText(coordSysText))
+                coordSys = std::make_unique<twx::TwxCoordSys>(coordSysText);
             int shapeCount = 0;
             SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
             for (int index = 0; index < shapeCount; ++index) {
                 std::unique_ptr<Twixie> twixie = constructTwixie(shapeTable.get(), shapes.get(), index, store);
                 if (!twixie)
                     continue;
-                if (!coordSysText.isEmpty())
-                    twixie->setCoordSysText(coordSysText);
+                if (coordSys)
+                    twixie->setCoordSys(*coordSys);
                 if (layout == TableLayout::kOldForm) {
                     buildFormSchema(record.baseName, shapeTable.get(), store, forms);
                     applyFormRecord(record.baseName, shapeTable.get(), index, *twixie);

@@ -511,6 +511,26 @@ TEST(ShapeImportManifest, AnOldFormShapeTableBecomesTheSetsForm) {
     EXPECT_NE(markup.getCoordSys().toSrsText().find("WGS"), -1) << markup.getCoordSys().toSrsText().c_str();
 }
 
+// A set's ".prj" names the coordinate system of every markup of the set:
+// all refer to the store's entry of it, which the ".prj" made the store's.
+TEST(ShapeImportManifest, TheMarkupsOfASetShareItsCoordinateSystem) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    const std::string wgs84 = vantorel::testing::readFile(
+        writeShapefile(folder, "wgs", feature("\"a\":1", "{\"type\":\"Point\",\"coordinates\":[0,0]}"))
+            .replace(folder.pathOf("wgs.shp").size() - 3, 3, "prj"));
+    folder.write("site-point.prj", wgs84);
+    TwxStore store;
+    importPath(folder.pathOf("site.shm"), store, 4);
+    const Twixie* a = markupWithName(store, "A");
+    const Twixie* b = markupWithName(store, "B");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->coordSysRef().isEmpty());
+    EXPECT_EQ(std::string(a->coordSysRef().c_str()), b->coordSysRef().c_str());
+    EXPECT_EQ(std::string(a->coordSysRef().c_str()), ("#" + store.getCoordSys().getIdText()).c_str());
+    EXPECT_NE(b->getCoordSys().toSrsText().find("WGS"), -1) << b->getCoordSys().toSrsText().c_str();
+}
+
 // ---- Zipped sets ----------------------------------------------------------------
 
 TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroughItsFirstShapefile) {
