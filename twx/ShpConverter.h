@@ -272,7 +272,8 @@ private:
     // The converter of texts in sourceId to UTF-8, made on first use and
     // kept: one per code page for all the values of an import.
     toolkit::TextConverter& decoderFrom(int32_t sourceId) const;
-    // At most two: the import's code page and UTF-8, its fallback.
+    // One per source set used: the import's code page and UTF-8, its
+    // fallback.
     mutable std::vector<std::unique_ptr<toolkit::TextConverter>> decoders_;
     // The paths of the tables openTable opened, by handle.
     std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
