@@ -13,6 +13,7 @@
 
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
+#include "toolkit/codecs/Codec.h"
 #include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vantorel::twx {
 class Twixie;
@@ -184,10 +186,22 @@ public:
     // self-intersecting line.
     std::unique_ptr<twx::Twixie> constructTwixie(DBFHandle table, SHPHandle shapes, int index,
                                                  twx::TwxStore& store);
-    // Values of a plain shapefile's record, set by column name. Columns the
-    // form lacks (a stored form of that id with other fields) are skipped.
-    void applyPlainAttributes(const toolkit::String& schemaId, twx::TwxStore& store, twx::Twixie& twixie,
-                              DBFHandle table, int record);
+    // A column of a plain shapefile's table that its form has: the column's
+    // index, the field's name and the kind of its values (0 text, 1 other).
+    struct PlainColumn {
+        int column;
+        toolkit::String name;
+        int32_t kind;
+    };
+    // The columns of table (null: none) that the form schemaId has, in table
+    // order; makes the form, with a field per column, when the store lacks
+    // it. Columns a stored form of that id lacks are left out.
+    std::vector<PlainColumn> preparePlainForm(const toolkit::String& schemaId, twx::TwxStore& store,
+                                              DBFHandle table);
+    // Values of a plain shapefile's record, set by column name, in the
+    // markup's data of form schemaId.
+    void applyPlainAttributes(const toolkit::String& schemaId, const std::vector<PlainColumn>& columns,
+                              twx::Twixie& twixie, DBFHandle table, int record);
     // Every shape set, per-kind form table and form table the manifest lists.
     void addTwixiesToStore(ShpImportRecord& record, twx::TwxStore& store);
     // Texts, tags, collection and author of the markup's base record (normal
@@ -255,10 +269,19 @@ private:
     // and the collection when the collection refuses it.
     void appendToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
                             twx::TwxStore& store);
+    // The same without indexing it; returns the markup, now the store's.
+    twx::Twixie* addToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
+                                 twx::TwxStore& store);
     // Logs message as an error of that logger, keeps it in importFailure
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
     toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The converter of texts in sourceId to UTF-8, made on first use and
+    // kept: one per code page for all the values of an import.
+    toolkit::TextConverter& decoderFrom(int32_t sourceId) const;
+    // One per source set used: the import's code page and UTF-8, its
+    // fallback.
+    mutable std::vector<std::unique_ptr<toolkit::TextConverter>> decoders_;
     // The paths of the tables openTable opened, by handle.
     std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
     std::unordered_map<std::string, twx::Twixie*> twixiesById_;
