@@ -26,8 +26,8 @@ public:
         kReplaceWhenClosed,
         // Straight into the file at path, created or truncated: for a path
         // that is itself a temporary file the caller puts in place (a second
-        // temporary file would only add a copy's worth of renames and disk
-        // flushes). A failed archive leaves that file half written.
+        // temporary file would only add another rename and disk flush). A
+        // failed archive leaves that file half written.
         kWriteInPlace,
     };
 
