@@ -48,7 +48,7 @@ TwxSchema* TwxStore::lookUpSchema(const String& schemaRef) const {
     // Texts that name one id in many ways ("a.twx#x", "b.twx#x", ...) must
     // not grow the memory without bound: past a few hundred, start afresh.
     if (schemaLookups_.count() >= kMaxSchemaLookups)
-        forgetSchemaLookups();
+        schemaLookups_.clear();
     // Not remembered when the table cannot grow: the look-up still answers.
     schemaLookups_.put(schemaRef, schema);
     return schema;
