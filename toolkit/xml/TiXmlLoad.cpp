@@ -101,6 +101,27 @@ std::vector<char> parseCopy(std::string_view text, bool checkUtf8) {
     return out;
 }
 
+// Whether parseCopy would change the text: a CR, or ill-formed UTF-8 when
+// checkUtf8.
+bool needsParseCopyRepair(std::string_view text, bool checkUtf8) {
+    if (text.find('\r') != std::string_view::npos)
+        return true;
+    if (!checkUtf8)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (const int length = utf8::validLength(p, end)) {
+            p += length;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 void fail(TiXmlDocument& document, int error) {
     document.Clear();
     document.ClearError();
@@ -141,6 +162,14 @@ std::string repairXmlText(std::string_view bytes) {
     std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN));
     copy.resize(copy.size() - zeroPadding());
     return std::string(copy.begin(), copy.end());
+}
+
+std::string_view repairedXmlText(std::string_view bytes, std::string& storage) {
+    dropTrailingNuls(bytes);
+    if (!needsParseCopyRepair(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN)))
+        return bytes;
+    storage = repairXmlText(bytes);
+    return storage;
 }
 
 bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding,

@@ -90,5 +90,10 @@ public:
 // XML readers that must see the same repaired text (the pull reader refuses
 // ill-formed UTF-8 outright).
 std::string repairXmlText(std::string_view bytes);
+// The same repair without a copy where none is needed: the bytes (less
+// their trailing NULs) when they need no repair, the usual case; else
+// storage holds their repaired copy and the result shows it. The result
+// lives as long as both bytes and storage.
+std::string_view repairedXmlText(std::string_view bytes, std::string& storage);
 
 } // namespace vantorel::toolkit
