@@ -148,19 +148,29 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
 bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
+    // A file that needs no repair (the usual case) is read from disk as the
+    // reader goes, never held whole; another one is read whole and
+    // repaired first. An empty file takes the second way too: the readers
+    // over memory and over a file refuse it with different messages.
     std::string fileBytes;
-    if (!toolkit::readWholeFile(path, fileBytes))
-        throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
     std::string repairs;
-    const std::string_view bytes = toolkit::repairedXmlText(fileBytes, repairs);
-    if (bytes.size() > std::numeric_limits<unsigned>::max())
-        return false;
+    std::string_view bytes;
+    struct stat info {};
+    const bool fromDisk = stat(path.c_str(), &info) == 0 && info.st_size > 0 && toolkit::xmlFileNeedsNoRepair(path);
+    if (!fromDisk) {
+        if (!toolkit::readWholeFile(path, fileBytes))
+            throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
+        bytes = toolkit::repairedXmlText(fileBytes, repairs);
+        if (bytes.size() > std::numeric_limits<unsigned>::max())
+            return false;
+    }
 
     auto readInto = [&](TwxStore& target) {
         target.setArchive(new FileTwxArchive(path));
-        XmlReader reader(bytes.data(), unsigned(bytes.size()), path);
+        std::unique_ptr<XmlReader> reader = fromDisk ? std::make_unique<XmlReader>(path)
+                                                     : std::make_unique<XmlReader>(bytes.data(), unsigned(bytes.size()), path);
         target.setSourcePath(path);
-        return readStore(reader, target);
+        return readStore(*reader, target);
     };
     if (store.isBlank()) {
         TwxStore::BlankCheckpoint checkpoint(store);

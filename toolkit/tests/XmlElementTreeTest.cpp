@@ -3,6 +3,8 @@
 // step over the same document, on every element, with white space kept and
 // condensed, and must give the same trees or the same failure.
 
+#include "XmlTestSupport.h"
+
 #include "toolkit/String.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/XmlException.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,12 +181,13 @@ TEST(XmlElementTree, TreeBelongsToNoDocumentAndOutlivesTheReader) {
     EXPECT_EQ(described(element.get()), "element a [k=v]\n  text \"t\"\n  element b\n");
 }
 
-TEST(RepairedXmlText, CopiesOnlyWhatNeedsRepair) {
-    struct Case {
-        std::string bytes;
-        bool copied;
-    };
-    const Case cases[] = {
+struct RepairCase {
+    std::string bytes;
+    bool copied;
+};
+
+std::vector<RepairCase> repairCases() {
+    return {
         {"<r>plain</r>", false},
         {"<r>\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80</r>", false},
         {std::string("<r/>\0\0", 6), false},
@@ -196,13 +200,38 @@ TEST(RepairedXmlText, CopiesOnlyWhatNeedsRepair) {
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xFF</r>", true},
         {"", false},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(RepairedXmlText, CopiesOnlyWhatNeedsRepair) {
+    for (const RepairCase& c : repairCases()) {
         std::string storage;
         const std::string_view repaired = repairedXmlText(c.bytes, storage);
         EXPECT_EQ(std::string(repaired), repairXmlText(c.bytes)) << shownBytes(c.bytes);
         const bool inPlace = repaired.data() == c.bytes.data() || repaired.empty();
         EXPECT_EQ(!inPlace, c.copied) << shownBytes(c.bytes);
     }
+}
+
+class XmlFileRepairTest : public xmltest::ScratchFolderTest {};
+
+// A file needs no repair when repairing its bytes changes nothing and they
+// hold no NUL, also where a piece of the check ends inside a character.
+TEST_F(XmlFileRepairTest, FileNeedsNoRepairExactlyWhenItsBytesStayAsTheyAre) {
+    std::vector<RepairCase> cases = repairCases();
+    const std::string lead = "<r>" + std::string(64 * 1024 - 4, 'x');
+    // The first piece ends after 65,536 bytes: each tail's first character
+    // straddles that end.
+    const std::string tails[] = {"\xC3\xA9</r>", "\xE6\x9D\xB1</r>", "\xF0\x9F\x98\x80</r>", "\xE6\x9D</r>",
+                                 "\xC3</r>", "x\r</r>", std::string("x</r>\0", 6)};
+    for (const std::string& tail : tails)
+        cases.push_back({lead + tail, true});
+    int index = 0;
+    for (const RepairCase& c : cases) {
+        const std::string path = writeFile("doc" + std::to_string(index++) + ".xml", c.bytes);
+        const bool unchanged = repairXmlText(c.bytes) == c.bytes && c.bytes.find('\0') == std::string::npos;
+        EXPECT_EQ(xmlFileNeedsNoRepair(String(path)), unchanged) << shownBytes(c.bytes.substr(c.bytes.size() > 40 ? c.bytes.size() - 40 : 0));
+    }
+    EXPECT_FALSE(xmlFileNeedsNoRepair(String(pathOf("missing.xml"))));
 }
 
 } // namespace
