@@ -25,6 +25,11 @@
 #include <libxml/xmlreader.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
 namespace vantorel::toolkit {
 
 namespace {
