@@ -87,7 +87,10 @@ void copyValues(const ValueMap& from, ValueMap& to) {
 } // namespace
 
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
-    : schemaUrl(schemaUrl), schemaId(schemaIdOf(schemaUrl)), store(store) {}
+    : TwxSchemaData(schemaUrl, schemaIdOf(schemaUrl), store) {}
+
+TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
+    : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
 
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
     const TwxSchemaField* field = schemaOfRecord(*this)->fieldNamed(fieldName);
@@ -178,6 +181,13 @@ namespace {
 // Room for revisions at start; most markups carry one or two.
 constexpr uint32_t kRevisionRoom = 4;
 
+// What every container's own schema starts as: copied, not made anew for
+// each markup (making one builds its definition reference).
+const TwxSchema& blankOwnSchema() {
+    static const TwxSchema schema{String()};
+    return schema;
+}
+
 int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);
 }
@@ -191,7 +201,8 @@ bool isSingleRecordSchema(const String& schemaId) {
 } // namespace
 
 TwxDataContainer::TwxDataContainer(TwxStore* store)
-    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(String()), revisions_(-1, kRevisionRoom, true) {}
+    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(blankOwnSchema()),
+      revisions_(-1, kRevisionRoom, true) {}
 
 TwxDataContainer::~TwxDataContainer() = default;
 
@@ -208,8 +219,8 @@ void TwxDataContainer::clear() {
 
 void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
                                 const String& defaultValue) const {
-    const String id = schemaIdOf(schemaRef);
-    if (!store_ || !store_->hasSchema(id)) {
+    const TwxSchema* first = store_ ? store_->tableSchema(schemaRef) : nullptr;
+    if (!first) {
         out = defaultValue;
         return;
     }
@@ -217,7 +228,7 @@ void TwxDataContainer::getValue(String& out, const String& schemaRef, const Stri
     // whose id came up already (a loop of bases), ends the chain (reading
     // never throws).
     TwxBaseTrail trail;
-    for (const TwxSchema* schema = store_->getSchema(id); schema && trail.enter(schema->id);) {
+    for (const TwxSchema* schema = first; schema && trail.enter(schema->id);) {
         for (const TwxSchemaData* record : schemaData_) {
             const TwxDataValue* value = record->schemaId == schema->id ? record->values().find(fieldName) : nullptr;
             if (value) {
@@ -242,17 +253,20 @@ bool TwxDataContainer::setValue(const String& schemaRef, const String& fieldName
 }
 
 TwxSchemaData* TwxDataContainer::getOrAddSchemaData(const String& schemaRef) {
-    const String id = schemaIdOf(schemaRef);
     for (uint32_t i = schemaData_.count(); i-- > 0;) {
-        if (schemaData_.itemAt(i)->schemaId == id)
+        if (isSchemaIdOf(schemaData_.itemAt(i)->schemaId, schemaRef))
             return schemaData_.itemAt(i);
     }
     return addSchemaData(schemaRef);
 }
 
 TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
-    const String url = schemaRef.startsWith("#") ? schemaRef : "#" + schemaRef;
-    auto record = std::make_unique<TwxSchemaData>(url, store_);
+    // A bare id is its own schema id: the record takes it as it is rather
+    // than cutting it out of the URL again.
+    const bool bare = !schemaRef.startsWith("#");
+    const String url = bare ? "#" + schemaRef : schemaRef;
+    auto record = bare ? std::make_unique<TwxSchemaData>(url, schemaIdOf(schemaRef), store_)
+                       : std::make_unique<TwxSchemaData>(url, store_);
     if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))
         formSchemas_.append(store_->getSchema(record->schemaId));
     if (isSingleRecordSchema(record->schemaId)) {

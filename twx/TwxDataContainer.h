@@ -75,6 +75,9 @@ class TwxSchemaData {
 public:
     // A new id; schemaUrl is "#" and the schema id.
     TwxSchemaData(const toolkit::String& schemaUrl, TwxStore* store);
+    // The same with the schema id already known: schemaId must be
+    // schemaIdOf(schemaUrl).
+    TwxSchemaData(const toolkit::String& schemaUrl, const toolkit::String& schemaId, TwxStore* store);
     TwxSchemaData(const TwxSchemaData&) = delete;
     TwxSchemaData& operator=(const TwxSchemaData&) = delete;
 

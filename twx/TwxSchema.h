@@ -27,6 +27,8 @@ class TwxStore;
 // The id a schema reference names: the part after its first "#" (a text
 // without "#" is all id).
 toolkit::String schemaIdOf(const toolkit::String& reference);
+// Whether schemaIdOf(reference) is id, found without making a text.
+bool isSchemaIdOf(const toolkit::String& id, const toolkit::String& reference);
 
 // The ids met on a walk along a chain of bases, so that the walk ends
 // where the chain comes back to an id (a schema based on itself, or a

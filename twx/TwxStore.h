@@ -52,6 +52,9 @@ public:
     // The schema table. Look-ups that find a table entry remember it by
     // the reference text, until the table changes.
     bool hasSchema(const toolkit::String& schemaRef) const;
+    // The table's schema of the reference's id (not a group), remembered as
+    // above; null when the table has none.
+    TwxSchema* tableSchema(const toolkit::String& schemaRef) const { return lookUpSchema(schemaRef); }
     // The schema of the reference's id, also among the stored schemas'
     // groups. Throws "The schema was not found: %s" with the reference.
     TwxSchema* getSchema(const toolkit::String& schemaRef) const;
