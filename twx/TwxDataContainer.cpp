@@ -61,13 +61,6 @@ namespace {
 // The value maps of records and groups.
 using ValueMap = TwxMap<TwxDataValue>;
 
-TwxSchema* schemaOfRecord(const TwxSchemaData& record) {
-    if (!record.store)
-        throw TwxException(String::format(toolkit::translate("The schema was not found: %s"),
-                                          record.schemaUrl.c_str()));
-    return record.store->getSchema(record.schemaUrl);
-}
-
 bool sameValues(const ValueMap& a, const ValueMap& b) {
     if (a.count() != b.count())
         return false;
@@ -92,8 +85,14 @@ TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
     : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
 
+TwxSchema* TwxSchemaData::schema() const {
+    if (!store)
+        throw TwxException(String::format(toolkit::translate("The schema was not found: %s"), schemaUrl.c_str()));
+    return store->getSchema(schemaUrl, schemaMemo_);
+}
+
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
-    const TwxSchemaField* field = schemaOfRecord(*this)->fieldNamed(fieldName);
+    const TwxSchemaField* field = schema()->fieldNamed(fieldName);
     if (!field)
         throw TwxException(String(toolkit::translate("The field was not found in the schema")) + schemaUrl + ":" +
                            fieldName);
@@ -104,7 +103,7 @@ bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName)
 }
 
 bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldName, const TwxDataValue& value) {
-    TwxSchema* schema = schemaOfRecord(*this);
+    TwxSchema* schema = this->schema();
     // Groups may hold groups: the group is looked for at any depth.
     const TwxSchema* group = schema->findSchema(groupName);
     if (!group || group == schema) {

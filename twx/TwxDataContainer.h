@@ -106,8 +106,12 @@ public:
     bool differs(const TwxSchemaData& other) const;
 
 private:
+    // The store's schema of schemaUrl; throws when there is none.
+    TwxSchema* schema() const;
+
     TwxMap<TwxDataValue> values_;
     TwxMap<TwxMap<TwxDataValue>> groupValues_;
+    mutable TwxSchemaMemo schemaMemo_;
 };
 
 class TwxDataContainer {

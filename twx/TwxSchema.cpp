@@ -231,7 +231,7 @@ TwxCollection<TwxSchemaField>* TwxSchema::getAllFields(bool sorted) const {
 TwxSchema* TwxSchema::getBase() const {
     if (base.isEmpty() || !store)
         return nullptr;
-    return store->getSchema(base);
+    return store->getSchema(base, baseMemo_);
 }
 
 TwxCollection<String>* TwxSchema::getAncestorIds() const {
