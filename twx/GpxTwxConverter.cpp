@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -270,7 +271,7 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reader) {
     const String markup = reader.outerXml();
     auto document = std::make_shared<TiXmlDocument>();
-    if (!toolkit::TiXmlLoad::fromBytes(*document, std::string_view(markup.c_str(), markup.length()),
+    if (!toolkit::TiXmlLoad::fromBytes(*document, std::string_view(markup.c_str(), markup.byteLength() - 1),
                                        TIXML_ENCODING_UTF8))
         throw toolkit::XmlParseError(document->ErrorDesc());
     const TiXmlElement* root = document->RootElement();
@@ -278,11 +279,16 @@ std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reade
 }
 
 // Whether the file's bytes read alike element by element and whole (see
-// above): the file opens; it starts, after an optional UTF-8 byte-order
-// mark, with '<' or white space; an XML declaration there names no
-// encoding or "UTF-8"; no NUL byte (which would make libxml2 guess UTF-16
-// or UCS-4); and no character reference to a white-space character. The
-// file is read in blocks, never whole.
+// above). The file must open; start, after an optional UTF-8 byte-order
+// mark, with '<' or white space; name no encoding or "UTF-8" in an XML
+// declaration there; and hold no NUL byte (which would make libxml2 guess
+// UTF-16 or UCS-4). No character reference may stand for white space or
+// U+FEFF (TinyXML keeps the character of a reference where it drops or
+// condenses the character written as such), and, in a document with
+// neither byte-order mark nor declaration, which TinyXML does not read as
+// UTF-8 as a whole, none beyond ASCII (cut to one byte there) and no
+// U+FEFF written as such (kept there, skipped by the UTF-8 reading of each
+// element). The file is read in blocks, never whole.
 class StreamCheck {
 public:
     explicit StreamCheck(const String& path) : file_(std::fopen(path.c_str(), "rb")) {}
@@ -297,9 +303,8 @@ public:
         if (!file_)
             return false;
         std::vector<char> block(kBlockSize);
-        size_t kept = 0; // bytes of an unfinished reference carried over
-        bool first = true;
-        for (;;) {
+        size_t kept = 0; // bytes carried over from the block before
+        for (bool first = true;; first = false) {
             const size_t read = std::fread(block.data() + kept, 1, block.size() - kept, file_);
             if (std::ferror(file_))
                 return false;
@@ -307,16 +312,20 @@ public:
             const std::string_view bytes(block.data(), kept + read);
             if (first && !startsAlike(bytes))
                 return false;
-            first = false;
             if (std::memchr(bytes.data() + kept, '\0', read))
+                return false;
+            if (!declared_ && bytes.find(kByteOrderMark) != std::string_view::npos)
                 return false;
             size_t unfinished = bytes.size();
             if (!referencesAlike(bytes, atEnd, unfinished))
                 return false;
             if (atEnd)
                 return true;
-            kept = bytes.size() - unfinished;
-            std::memmove(block.data(), block.data() + unfinished, kept);
+            // An unfinished reference goes on in the next block, and so may
+            // a byte-order mark begun in the last two bytes.
+            const size_t carried = std::min(unfinished, bytes.size() - 2);
+            kept = bytes.size() - carried;
+            std::memmove(block.data(), block.data() + carried, kept);
         }
     }
 
@@ -324,12 +333,15 @@ private:
     static constexpr size_t kBlockSize = 1 << 16;
     // Longer character references are left to the whole-document reading.
     static constexpr size_t kLongestReference = 64;
+    static constexpr std::string_view kByteOrderMark{"\xEF\xBB\xBF"};
 
     static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    static bool startsAlike(std::string_view bytes) {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    bool startsAlike(std::string_view bytes) {
+        if (bytes.substr(0, 3) == kByteOrderMark) {
             bytes.remove_prefix(3);
+            declared_ = true;
+        }
         if (bytes.empty() || (bytes[0] != '<' && !isXmlSpace(bytes[0])))
             return false;
         if (bytes.substr(0, 2) != "<?")
@@ -340,6 +352,7 @@ private:
         const size_t close = bytes.find("?>");
         if (close == std::string_view::npos)
             return false;
+        declared_ = true;
         return declaresUtf8OrNothing(bytes.substr(0, close));
     }
 
@@ -362,10 +375,10 @@ private:
         return toolkit::startsWithNoCase(rest.data() + 1, 5, "UTF-8");
     }
 
-    // False at a character reference to white space, or one too long to
-    // judge; unfinished receives where a reference cut by the block's end
-    // starts (the block's size when none is).
-    static bool referencesAlike(std::string_view bytes, bool atEnd, size_t& unfinished) {
+    // False at a character reference that does not read alike, or one too
+    // long to judge; unfinished receives where a reference cut by the
+    // block's end starts (unchanged when none is).
+    bool referencesAlike(std::string_view bytes, bool atEnd, size_t& unfinished) const {
         for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
             const size_t close = bytes.find(';', at);
             if (close == std::string_view::npos) {
@@ -377,32 +390,34 @@ private:
             }
             if (close - at > kLongestReference)
                 return false;
-            if (denotesWhiteSpace(bytes.substr(at + 2, close - at - 2)))
+            uint32_t character = 0;
+            if (referencedCharacter(bytes.substr(at + 2, close - at - 2), character) && !readsAlike(character))
                 return false;
         }
-        // A block ending in '&' may start a reference that the next block
-        // finishes.
-        if (!atEnd && !bytes.empty() && bytes.back() == '&')
-            unfinished = bytes.size() - 1;
         return true;
     }
 
-    // The digits of "&#...;" name one of the characters TinyXML takes for
-    // white space (or are no number: then libxml2 refuses the document).
-    static bool denotesWhiteSpace(std::string_view digits) {
+    bool readsAlike(uint32_t character) const {
+        const bool whiteSpace = character == ' ' || (character >= '\t' && character <= '\r');
+        return !whiteSpace && character != 0xFEFF && (declared_ || character < 0x80);
+    }
+
+    // The character of "&#...;" from what stands between "&#" and ";";
+    // false for no number (libxml2 refuses such a document).
+    static bool referencedCharacter(std::string_view digits, uint32_t& character) {
         int base = 10;
         if (!digits.empty() && digits[0] == 'x') {
             base = 16;
             digits.remove_prefix(1);
         }
-        unsigned long value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-        if (error != std::errc() || end != digits.data() + digits.size())
-            return false;
-        return value == ' ' || (value >= '\t' && value <= '\r');
+        const char* const end = digits.data() + digits.size();
+        const std::from_chars_result read = std::from_chars(digits.data(), end, character, base);
+        return read.ec == std::errc() && read.ptr == end;
     }
 
     std::FILE* file_;
+    // A byte-order mark or an XML declaration leads the file.
+    bool declared_ = false;
 };
 
 // Reads the document at path element by element into content; false when

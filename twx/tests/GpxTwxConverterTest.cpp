@@ -381,31 +381,46 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
         {"author around a waypoint", "<gpx><author>A <wpt lat=\"5\" lon=\"6\"><name>inside</name></wpt> B</author></gpx>",
          1},
         {"nesting",
-         "<gpx><extensions><group><wpt lat=\"7\" lon=\"8\"><name>deep</name><trk><name>no</name></trk></wpt></group>"
+         "<gpx><extensions><group><wpt lat=\"7\" lon=\"8\"><name> deep  one </name><trk><name>no</name></trk></wpt></group>"
          "</extensions><rte><wpt lat=\"5\" lon=\"5\"/><trk/></rte><trk><name>t</name><trkseg>"
          "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele><extensions><ele>9</ele></extensions></trkpt>"
          "<wpt lat=\"9\" lon=\"9\"/></trkseg><wpt lat=\"8\" lon=\"8\"/></trk></gpx>",
          2},
-        {"waypoint as root", "<wpt lat=\"1\" lon=\"2\"><author>me</author><name>solo</name></wpt>", 1},
-        {"track as root", "<trk><name>only</name><trkseg><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>",
+        {"waypoint as root", "<wpt lat=\"1\" lon=\"2\"><author> me </author><name>solo  </name></wpt>", 1},
+        {"track as root", "<trk><name>  only</name><trkseg><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>",
          1},
         {"route as root", "<rte><wpt lat=\"1\" lon=\"2\"/></rte>", 0},
         {"another root",
-         "<kml><Document><wpt lat=\"1\" lon=\"2\"/><author>inner</author></Document><author>outer</author></kml>", 1},
+         "<kml><Document><wpt lat=\"1\" lon=\"2\"/><author>inner</author></Document><author> outer  author</author></kml>", 1},
         {"namespaces",
          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:x=\"urn:x\"><x:wpt lat=\"1\" lon=\"1\"/>"
-         "<wpt x:lat=\"5\" lat=\"2\" lon=\"3\"><x:name>no</x:name><name>yes</name></wpt></gpx>",
+         "<wpt x:lat=\"5\" lat=\"2\" lon=\"3\"><x:name>no</x:name><name> yes </name></wpt></gpx>",
          1},
         {"coordinates",
-         "<gpx><wpt lat=\"\n47.5\" lon=\"&#45;8.25\t\"><ele>  12  </ele></wpt>"
+         "<gpx><wpt lat=\"\n47.5\" lon=\"&#45;8.25\t\"><ele>  12  </ele><name> c </name></wpt>"
          "<wpt lat=\"1e-310\" lon=\"12345678901234567890.5\"><ele><![CDATA[7]]></ele></wpt><trk><trkseg>"
          "<trkpt lat=\"1\" lon=\"2\"><ele><!-- c -->5</ele></trkpt><trkpt lat=\"3\"/>"
          "<trkpt lon=\"4\" lat=\"5\"><ele/></trkpt></trkseg></trk></gpx>",
          3},
         {"byte-order mark and declaration",
-         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>bom</name></wpt></gpx>",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name> bom </name></wpt></gpx>",
          1},
         {"no markups", "<gpx>  <metadata/> </gpx>", 0},
+        // TinyXML reads a document with neither byte-order mark nor XML
+        // declaration byte by byte, and the references beyond ASCII there
+        // come out as one byte each.
+        {"references without declaration",
+         "<gpx><wpt lat=\"1\" lon=\"2\"><name> caf&#xE9; &#233; </name><desc>&#x1F600;x</desc></wpt></gpx>", 1},
+        {"references with declaration",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> caf&#xE9; &#233; </name>"
+         "<desc>&#x1F600;x</desc></wpt></gpx>",
+         1},
+        // TinyXML's UTF-8 reading skips U+FEFF where it skips white space.
+        {"U+FEFF with declaration",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> \xEF\xBB\xBFz  y</name></wpt></gpx>", 1},
+        {"U+FEFF without declaration", "<gpx><wpt lat=\"1\" lon=\"2\"><name> \xEF\xBB\xBFz  y</name></wpt></gpx>", 1},
+        {"U+FEFF as a reference",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> &#xFEFF;z  y</name></wpt></gpx>", 1},
     };
     for (const Case& c : cases) {
         TwxStore streamed;
@@ -424,22 +439,20 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
 TEST_F(GpxTwxConverterTest, CharacterReferencesToWhiteSpaceKeepItWhereverTheyStand) {
     const size_t block = 65536;
     const std::string head = "<gpx><!--";
-    const std::string tail = "b</name></wpt></gpx>";
+    const std::string markup = "--><wpt lat=\"1\" lon=\"2\"><name>a ";
+    // A name of "a", a space, the reference and "b", the reference at byte at.
     auto document = [&](const std::string& reference, size_t at) {
-        const std::string markup = "--><wpt lat=\"1\" lon=\"2\"><name>a";
-        return head + std::string(at - head.size() - markup.size(), '-').replace(0, 1, " ") + markup + reference +
-               reference + tail;
+        return head + std::string(at - head.size() - markup.size(), 'x') + markup + reference + "b</name></wpt></gpx>";
     };
     struct Case {
         std::string reference;
-        size_t at; // where the first reference starts
+        size_t at;
         std::string name;
     };
     std::vector<Case> cases = {
         {"&#32;", 100, "a  b"},
-        {"&#x20;", 100, "a  b"},
-        {"&#9;", 100, "a\t\tb"},
-        {"&#10;", 100, "a\n\nb"},
+        {"&#9;", 100, "a \tb"},
+        {"&#10;", 100, "a \nb"},
         {"&#" + std::string(70, '0') + "32;", 100, "a  b"},
     };
     for (size_t cut = 0; cut <= 6; ++cut)
