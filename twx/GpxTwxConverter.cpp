@@ -17,6 +17,7 @@
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -279,10 +280,10 @@ std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reade
 }
 
 // Whether the file's bytes read alike element by element and whole (see
-// above). The file must open; start, after an optional UTF-8 byte-order
-// mark, with '<' or white space; name no encoding or "UTF-8" in an XML
-// declaration there; and hold no NUL byte (which would make libxml2 guess
-// UTF-16 or UCS-4). No character reference may stand for white space or
+// above). The file must be a regular file (read twice); start, after an
+// optional UTF-8 byte-order mark, with '<' or white space; name no encoding
+// or "UTF-8" in an XML declaration there; and hold no NUL byte (which would
+// make libxml2 guess UTF-16 or UCS-4). No character reference may stand for white space or
 // U+FEFF (TinyXML keeps the character of a reference where it drops or
 // condenses the character written as such), and, in a document with
 // neither byte-order mark nor declaration, which TinyXML does not read as
@@ -300,7 +301,8 @@ public:
     StreamCheck& operator=(const StreamCheck&) = delete;
 
     bool passes() {
-        if (!file_)
+        struct stat info;
+        if (!file_ || fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
             return false;
         std::vector<char> block(kBlockSize);
         size_t kept = 0; // bytes carried over from the block before
