@@ -270,13 +270,7 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 // when the markup holds no element. Throws XmlParseError where TinyXML
 // refuses the markup.
 std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reader) {
-    const String markup = reader.outerXml();
-    auto document = std::make_shared<TiXmlDocument>();
-    if (!toolkit::TiXmlLoad::fromBytes(*document, std::string_view(markup.c_str(), markup.byteLength() - 1),
-                                       TIXML_ENCODING_UTF8))
-        throw toolkit::XmlParseError(document->ErrorDesc());
-    const TiXmlElement* root = document->RootElement();
-    return root ? std::shared_ptr<const TiXmlElement>(document, root) : nullptr;
+    return reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
 }
 
 // Whether the file's bytes read alike element by element and whole (see
