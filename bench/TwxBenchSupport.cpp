@@ -217,7 +217,7 @@ struct ChildReport {
         std::snprintf(report.why, sizeof report.why, "the warm-up failed: %s", why.c_str());
         _exit(write(out, &report, sizeof report) == ssize_t(sizeof report) ? 0 : 1);
     }
-    malloc_trim(0);
+    releaseFreeMemory();
     if (!resetPeakResidentSet()) {
         std::snprintf(report.why, sizeof report.why, "the peak resident set cannot be reset: %s",
                       std::strerror(errno));
@@ -390,6 +390,10 @@ bool readPeer(MixReader reader, const std::string& path, OgrFeatures& features, 
     return readWithOgr(path, "KML", {}, features, why);
 }
 
+void releaseFreeMemory() {
+    malloc_trim(0);
+}
+
 ChildCost runInChild(const ChildWork& warmUp, const ChildWork& work) {
     ChildCost cost;
     int channel[2];
@@ -397,6 +401,7 @@ ChildCost runInChild(const ChildWork& warmUp, const ChildWork& work) {
         cost.why = std::string("no pipe: ") + std::strerror(errno);
         return cost;
     }
+    releaseFreeMemory();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) {

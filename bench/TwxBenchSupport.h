@@ -150,11 +150,19 @@ struct ChildCost {
     double baselineRssMB = 0;
 };
 
+// Hands the memory the process has freed back to the system, so that the
+// next run pays for the pages it uses, as a read in a fresh process does,
+// instead of reusing those a run before it left.
+void releaseFreeMemory();
+
 // Work for a child; false with the reason in why.
 using ChildWork = std::function<bool(std::string& why)>;
 
 // Runs warmUp and then work in a forked child that ends with _exit (nothing
-// of the parent's is torn down there). The warm-up maps in what any run
+// of the parent's is torn down there). Every page of the parent's that the
+// child writes to is copied first, which costs the child CPU: fork from a
+// process that holds little (the scaling run runs in a process of its own,
+// see scripts/bench.sh). The warm-up maps in what any run
 // touches first (code pages, which a forked child does not inherit mapped,
 // and the pages of the parent's data it writes to); what it allocated must
 // be freed again, and goes back to the system before the work begins, so

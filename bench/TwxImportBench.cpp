@@ -7,7 +7,9 @@
 //   ShapefileImport  our plain shapefile import, three sets   | OGR's shapefile reader
 //   KmlImport        our KML importer                         | OGR's "KML" driver
 // Both sides keep everything they read in memory until the timing stops:
-// ours a store, the peer every feature with its geometry and fields.
+// ours a store, the peer every feature with its geometry and fields. Then
+// the memory goes back to the system, so that each read pays for the pages
+// it needs, as the first read in a process does.
 
 #include "bench/TwxBenchSupport.h"
 #include "twx/TwxStore.h"
@@ -47,6 +49,7 @@ void importOurs(benchmark::State& state, MixReader reader) {
         state.PauseTiming();
         const int markups = markupCount(*store);
         store.reset();
+        releaseFreeMemory();
         state.ResumeTiming();
         if (!read || markups != expectedMarkups(reader, n)) {
             state.SkipWithError((why + " (" + std::to_string(markups) + " markups read)").c_str());
@@ -68,6 +71,7 @@ void importPeer(benchmark::State& state, MixReader reader) {
         state.PauseTiming();
         const size_t count = features.count();
         features.clear();
+        releaseFreeMemory();
         state.ResumeTiming();
         if (!read || count != size_t(expectedMarkups(reader, n))) {
             state.SkipWithError((why + " (" + std::to_string(count) + " features read)").c_str());

@@ -3,7 +3,8 @@
 // once, outside the timing), beside OGR's shapefile writer writing the same
 // features with the same attributes: three sets (points, lines, polygons)
 // in WGS 84, from the features OGR read of the mix's shapefiles beforehand.
-// Each run writes into an empty folder.
+// Each run writes into an empty folder, with the memory freed before it
+// handed back to the system.
 
 #include "bench/TwxBenchSupport.h"
 #include "twx/ShapeImpExp.h"
@@ -48,6 +49,7 @@ void BM_ShapefileExport_Ours(benchmark::State& state) {
     ShapeImpExp converter;
     for (auto _ : state) {
         state.PauseTiming();
+        releaseFreeMemory();
         const std::string folder = emptyFolder("export-ours");
         state.ResumeTiming();
         vantorel::twx::TwxExporter::Opts options;
@@ -161,6 +163,7 @@ void BM_ShapefileExport_Peer(benchmark::State& state) {
     OSRImportFromEPSG(wgs84, 4326);
     for (auto _ : state) {
         state.PauseTiming();
+        releaseFreeMemory();
         const std::string folder = emptyFolder("export-peer");
         state.ResumeTiming();
         bool written = driver != nullptr;

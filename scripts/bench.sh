@@ -12,9 +12,23 @@ name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [benchmark options..
 shift
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null
-time_option=()
-[ "$name" = twx ] && time_option=(--cpu)
-python3 scripts/bench_ratios.py "$out" "${time_option[@]}"
+scaling=$(mktemp)
+trap 'rm -f "$out" "$scaling"' EXIT
+run() {
+  "build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+    --benchmark_out_format=json "$@" >/dev/null
+}
+if [ "$name" = twx ] && [ $# -eq 0 ]; then
+  # The scaling run forks a child per read, and a child pays for every page
+  # of its parent's that it writes to: it runs in a process of its own,
+  # which has not grown through the other benchmarks.
+  run --benchmark_out="$out" --benchmark_filter=-BM_Scaling_
+  run --benchmark_out="$scaling" --benchmark_filter=BM_Scaling_
+  python3 scripts/bench_ratios.py "$out" "$scaling" --cpu
+elif [ "$name" = twx ]; then
+  run --benchmark_out="$out" "$@"
+  python3 scripts/bench_ratios.py "$out" --cpu
+else
+  run --benchmark_out="$out" "$@"
+  python3 scripts/bench_ratios.py "$out"
+fi

@@ -1,7 +1,8 @@
 """Prints medians and ours/peer ratios from a Google Benchmark JSON report.
 
-Usage: bench_ratios.py REPORT [--cpu]
---cpu compares CPU times instead of real times.
+Usage: bench_ratios.py REPORT... [--cpu]
+The reports of several runs are read as one. --cpu compares CPU times
+instead of real times.
 Benchmarks named BM_Scaling_<Reader>_<Side>/<n>... (a scaling run, whose
 counters give CPU per markup and peak memory of a read in a child process)
 are left out of the medians and ratios and printed as a table of their own.
@@ -13,9 +14,11 @@ import sys
 SCALING = re.compile(r"^BM_Scaling_(.+)_(Ours|Peer)/(\d+)(/|$)")
 
 
-def median_rows(path):
-    with open(path) as report:
-        rows = json.load(report)["benchmarks"]
+def median_rows(paths):
+    rows = []
+    for path in paths:
+        with open(path) as report:
+            rows += json.load(report)["benchmarks"]
     return [row for row in rows if row.get("aggregate_name") == "median"]
 
 
@@ -73,8 +76,9 @@ def print_scaling(rows):
 
 
 def main(arguments):
-    rows = median_rows(arguments[0])
-    print_ratios(medians(rows, "cpu_time" if "--cpu" in arguments[1:] else "real_time"))
+    reports = [argument for argument in arguments if argument != "--cpu"]
+    rows = median_rows(reports)
+    print_ratios(medians(rows, "cpu_time" if "--cpu" in arguments else "real_time"))
     print_scaling(rows)
 
 
