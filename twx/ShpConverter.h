@@ -13,6 +13,7 @@
 
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
+#include "toolkit/codecs/Codec.h"
 #include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vantorel::twx {
 class Twixie;
@@ -34,6 +36,8 @@ class TwxStore;
 } // namespace vantorel::twx
 
 namespace vantorel::shpkit {
+
+class FieldLookupTable;
 
 // One row of the code-page table: the dBASE language-driver byte (-1 for
 // none), the ".cpg" name, a description and the toolkit codec id (0: no
@@ -110,12 +114,17 @@ public:
     // The set basePath + "-point", "-polygon" or "-arc" for shape type 11,
     // 15 or 13.
     void writeBaseShapes(const twx::TwixieCollection& markups, const toolkit::String& basePath, int shapeType);
+    // The table of each form that markups use, then the field lookup table
+    // their columns were named in.
+    void writeFormTables(twx::TwxStore& store);
     // The table of one form's values, when markups use the form: the
     // form's fields, then those of its groups at every depth.
     void writeFormTable(const twx::TwxSchema& form);
     // The DBF name of a form field: at most 10 bytes, whole characters, and
     // none of takenNames (upper-cased names already in the table), which
-    // gets it. Records it in the folder's "_FieldLookup.dbf".
+    // gets it. Records it in the export's copy of the folder's
+    // "_FieldLookup.dbf" (made with the first name), which writeFormTables
+    // writes when every form table is written.
     toolkit::String makeFieldName(const twx::TwxSchemaField& field, const toolkit::String& cleanedFormId,
                                   const toolkit::String& groupId, toolkit::StringVec& takenNames);
     // basePath + "-resource.dbf", and the notes too long for it beside it.
@@ -177,10 +186,22 @@ public:
     // self-intersecting line.
     std::unique_ptr<twx::Twixie> constructTwixie(DBFHandle table, SHPHandle shapes, int index,
                                                  twx::TwxStore& store);
-    // Values of a plain shapefile's record, set by column name. Columns the
-    // form lacks (a stored form of that id with other fields) are skipped.
-    void applyPlainAttributes(const toolkit::String& schemaId, twx::TwxStore& store, twx::Twixie& twixie,
-                              DBFHandle table, int record);
+    // A column of a plain shapefile's table that its form has: the column's
+    // index, the field's name and the kind of its values (0 text, 1 other).
+    struct PlainColumn {
+        int column;
+        toolkit::String name;
+        int32_t kind;
+    };
+    // The columns of table (null: none) that the form schemaId has, in table
+    // order; makes the form, with a field per column, when the store lacks
+    // it. Columns a stored form of that id lacks are left out.
+    std::vector<PlainColumn> preparePlainForm(const toolkit::String& schemaId, twx::TwxStore& store,
+                                              DBFHandle table);
+    // Values of a plain shapefile's record, set by column name, in the
+    // markup's data of form schemaId.
+    void applyPlainAttributes(const toolkit::String& schemaId, const std::vector<PlainColumn>& columns,
+                              twx::Twixie& twixie, DBFHandle table, int record);
     // Every shape set, per-kind form table and form table the manifest lists.
     void addTwixiesToStore(ShpImportRecord& record, twx::TwxStore& store);
     // Texts, tags, collection and author of the markup's base record (normal
@@ -248,10 +269,19 @@ private:
     // and the collection when the collection refuses it.
     void appendToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
                             twx::TwxStore& store);
+    // The same without indexing it; returns the markup, now the store's.
+    twx::Twixie* addToCollection(std::unique_ptr<twx::Twixie> twixie, const toolkit::String& name,
+                                 twx::TwxStore& store);
     // Logs message as an error of that logger, keeps it in importFailure
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
     toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The converter of texts in sourceId to UTF-8, made on first use and
+    // kept: one per code page for all the values of an import.
+    toolkit::TextConverter& decoderFrom(int32_t sourceId) const;
+    // One per source set used: the import's code page and UTF-8, its
+    // fallback.
+    mutable std::vector<std::unique_ptr<toolkit::TextConverter>> decoders_;
     // The paths of the tables openTable opened, by handle.
     std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
     std::unordered_map<std::string, twx::Twixie*> twixiesById_;
@@ -260,6 +290,12 @@ private:
     std::unordered_map<std::string, std::pair<toolkit::String, toolkit::String>> fieldNames_;
     // Id text -> first record of the open base table.
     std::unordered_map<std::string, int> baseRecords_;
+
+    // ---- Export state (ShpExport.cpp) ------------------------------------------
+    // System text -> its ".prj" text.
+    std::unordered_map<std::string, std::string> prjTexts_;
+    // The field lookup table while the form tables are written.
+    std::unique_ptr<FieldLookupTable> exportLookup_;
 };
 
 } // namespace vantorel::shpkit

@@ -29,8 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vantorel::shpkit {
@@ -148,17 +151,115 @@ void throwKeptFailure() {
     throw twx::TwxException(String(text));
 }
 
-// A file that shapelib opened: the stream and the final path it stands for.
-struct HookedFile {
-    std::FILE* stream;
-    std::string target;
-};
-
-HookedFile* hooked(SAFile file) { return reinterpret_cast<HookedFile*>(file); }
-
 void failOn(const char* step, const std::string& target) {
     exportFiles().fail(String::format("Cannot %s %s: %s", step, target.c_str(), std::strerror(errno)).c_str());
 }
+
+// A file that shapelib opened, with the final path it stands for. Shapelib
+// seeks before every record it writes, and after a table's record writes
+// the end-of-file mark that the next record overwrites; a stdio seek would
+// write out the stream's buffer each time, two system calls per record.
+// Instead the writes gather in one run of bytes, which goes to the file
+// when a write lands outside it, when it is full, before a read and at
+// the end. The file's bytes come out as if each write had gone straight
+// to the file. A failure to write is kept (and the file's later writes
+// refused) when the run goes out.
+class HookedFile {
+public:
+    HookedFile(std::FILE* stream, const char* target) : stream_(stream), target_(target) {
+        // The runs are written whole; reads are few (headers, indexes).
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+    }
+    ~HookedFile() {
+        if (stream_)
+            std::fclose(stream_);
+    }
+    HookedFile(const HookedFile&) = delete;
+    HookedFile& operator=(const HookedFile&) = delete;
+
+    size_t read(void* data, size_t size, size_t count) {
+        if (!writeRun() || fseeko(stream_, position_, SEEK_SET) != 0)
+            return 0;
+        const size_t done = std::fread(data, size, count, stream_);
+        const off_t at = ftello(stream_);
+        if (at >= 0)
+            position_ = at;
+        return done;
+    }
+    size_t write(const void* data, size_t size, size_t count) {
+        if (failed_)
+            return 0;
+        const size_t bytes = size * count;
+        const off_t runEnd = runStart_ + off_t(run_.size());
+        if (run_.empty() || position_ < runStart_ || position_ > runEnd) {
+            if (!writeRun())
+                return 0;
+            runStart_ = position_;
+        }
+        const size_t at = size_t(position_ - runStart_);
+        const size_t overlap = std::min(bytes, run_.size() - at);
+        std::memcpy(&run_[at], data, overlap);
+        run_.append(static_cast<const char*>(data) + overlap, bytes - overlap);
+        position_ += off_t(bytes);
+        if (run_.size() >= kRunBytes && !writeRun())
+            return 0;
+        return count;
+    }
+    bool seek(off_t offset, int whence) {
+        off_t target = offset;
+        if (whence == SEEK_CUR) {
+            target = position_ + offset;
+        } else if (whence == SEEK_END) {
+            if (!writeRun() || fseeko(stream_, offset, SEEK_END) != 0)
+                return failWith(errno);
+            target = ftello(stream_);
+        }
+        if (target < 0)
+            return failWith(EINVAL);
+        position_ = target;
+        return true;
+    }
+    off_t tell() const { return position_; }
+    bool flush() { return writeRun() && (std::fflush(stream_) == 0 || failWith(errno)); }
+    bool close() {
+        const bool written = writeRun();
+        std::FILE* stream = stream_;
+        stream_ = nullptr;
+        return std::fclose(stream) == 0 ? written : failWith(errno);
+    }
+
+private:
+    static constexpr size_t kRunBytes = 1 << 16;
+
+    // Writes the gathered run where it belongs; false after a failure.
+    bool writeRun() {
+        if (failed_)
+            return false;
+        if (run_.empty())
+            return true;
+        if (fseeko(stream_, runStart_, SEEK_SET) != 0 || std::fwrite(run_.data(), 1, run_.size(), stream_) != run_.size())
+            return failWith(errno);
+        run_.clear();
+        return true;
+    }
+    bool failWith(int error) {
+        errno = error;
+        failOn("write", target_);
+        failed_ = true;
+        return false;
+    }
+
+    std::FILE* stream_;
+    std::string target_;
+    // The offset of the next read or write.
+    off_t position_ = 0;
+    // Bytes written from runStart_ on that the file does not have yet.
+    std::string run_;
+    off_t runStart_ = 0;
+    bool failed_ = false;
+};
+
+HookedFile* hooked(SAFile file) { return reinterpret_cast<HookedFile*>(file); }
 
 SAFile openHooked(const char* name, const char* access) {
     ExportFiles& files = exportFiles();
@@ -181,53 +282,38 @@ SAFile openHooked(const char* name, const char* access) {
         }
         opened = target;
     }
-    std::FILE* stream = std::fopen(opened.c_str(), access);
+    // Shapelib never appends; a file is read and written where it seeks.
+    std::FILE* stream = std::strchr(access, 'a') ? nullptr : std::fopen(opened.c_str(), access);
     if (!stream) {
         if (creates || updates)
             failOn("open", name);
         return nullptr;
     }
-    return reinterpret_cast<SAFile>(new HookedFile{stream, name});
+    return reinterpret_cast<SAFile>(new HookedFile(stream, name));
 }
 
 SAOffset readHooked(void* data, SAOffset size, SAOffset count, SAFile file) {
-    return std::fread(data, size, count, hooked(file)->stream);
+    return hooked(file)->read(data, size, count);
 }
 
 SAOffset writeHooked(void* data, SAOffset size, SAOffset count, SAFile file) {
     // Shapelib writes an empty code page as one item of no bytes.
     if (size == 0 || count == 0)
         return count;
-    const SAOffset written = std::fwrite(data, size, count, hooked(file)->stream);
-    if (written != count)
-        failOn("write", hooked(file)->target);
-    return written;
+    return hooked(file)->write(data, size, count);
 }
 
-// A seek first writes out what the stream holds back: its failure is most
-// often one to write.
 SAOffset seekHooked(SAFile file, SAOffset offset, int whence) {
-    const int result = fseeko(hooked(file)->stream, off_t(offset), whence);
-    if (result != 0)
-        failOn("write", hooked(file)->target);
-    return SAOffset(result);
+    return hooked(file)->seek(off_t(offset), whence) ? 0 : -1;
 }
 
-SAOffset tellHooked(SAFile file) { return SAOffset(ftello(hooked(file)->stream)); }
+SAOffset tellHooked(SAFile file) { return SAOffset(hooked(file)->tell()); }
 
-int flushHooked(SAFile file) {
-    const int result = std::fflush(hooked(file)->stream);
-    if (result != 0)
-        failOn("write", hooked(file)->target);
-    return result;
-}
+int flushHooked(SAFile file) { return hooked(file)->flush() ? 0 : EOF; }
 
 int closeHooked(SAFile file) {
     std::unique_ptr<HookedFile> owned(hooked(file));
-    const int result = std::fclose(owned->stream);
-    if (result != 0)
-        failOn("write", owned->target);
-    return result;
+    return owned->close() ? 0 : EOF;
 }
 
 // A file shapelib removes is one it was writing: its temporary file goes.
@@ -271,6 +357,8 @@ void writeExportFile(const String& path, const std::string& bytes) {
 }
 
 // ---- Tables ---------------------------------------------------------------------
+
+} // namespace
 
 // A dBASE table of the export; every failure throws TwxException naming
 // the table.
@@ -317,10 +405,11 @@ public:
         DBFGetFieldInfo(handle_, field, nullptr, &width, nullptr);
         return width;
     }
-    void writeBytes(int record, int field, const std::string& bytes) {
-        if (!DBFWriteStringAttribute(handle_, record, field, bytes.c_str()))
+    void writeBytes(int record, int field, const char* bytes) {
+        if (!DBFWriteStringAttribute(handle_, record, field, bytes))
             failAt(record, field);
     }
+    void writeBytes(int record, int field, const std::string& bytes) { writeBytes(record, field, bytes.c_str()); }
     void writeInteger(int record, int field, int value) {
         if (!DBFWriteIntegerAttribute(handle_, record, field, value))
             failAt(record, field);
@@ -346,6 +435,38 @@ private:
     DBFHandle handle_ = nullptr;
 };
 
+// The folder's field lookup table as this export extends it: the copy of
+// an earlier export's table (or a new one), open from the first form field
+// named until the form tables are written, and the names it holds by form,
+// so that a field name is found without reading the table again.
+class FieldLookupTable {
+public:
+    // Opens the export's copy of the folder's table at lookupPath, or makes
+    // a new one (then added to files) when the folder has none this export
+    // can use.
+    FieldLookupTable(const String& lookupPath, const String& codePageName, StringVec& files);
+    // The highest number n of the form's names that are prefix, "_" and n
+    // (a name of prefix alone counts as 0); -1 when none starts with prefix.
+    int highestNumber(const String& cleanedFormId, const std::string& prefix) const;
+    // Records the DBF name of a field of the form: its group id, name,
+    // display name and allowed values.
+    void add(const std::string& name, const String& cleanedFormId, const TwxSchemaField& field, const String& groupId);
+    // Writes what is held back and closes the table.
+    void close() { table_->close(); }
+
+private:
+    // Indexes a record as the table reads it back.
+    void remember(int record);
+
+    std::unique_ptr<ExportTable> table_;
+    // The older table has no "group" and "vv" fields.
+    bool sixFields_ = true;
+    // The "schema" of a record -> the "name"s recorded for it.
+    std::unordered_map<std::string, std::vector<std::string>> namesByForm_;
+};
+
+namespace {
+
 [[noreturn]] void throwEncodingFailure(const String& text, int32_t codecId) {
     const toolkit::Codec* codec = toolkit::findCodec(codecId);
     const std::string lines = std::string(toolkit::translate("The application is not able to export the string ")) +
@@ -356,17 +477,36 @@ private:
     throw common::AdHocException(message.c_str());
 }
 
+// The text's bytes in the codec, cut at a character boundary to fit
+// maxBytes: the text's own bytes when it is UTF-8 that fits (most texts),
+// else the bytes put in buffer.
+const char* bytesWithin(const String& text, int32_t codecId, size_t maxBytes, std::string& buffer) {
+    if (codecId == toolkit::kCodecUtf8 && text.byteLength() <= maxBytes)
+        return text.c_str();
+    buffer = toolkit::encodeFromUtf8Within(text.toStdString(), codecId, maxBytes);
+    return buffer.c_str();
+}
+
 // Writes the text in the codec, cut to the field at a character boundary;
 // throws when the codec cannot hold it.
 void writeText(ExportTable& table, const String& text, int record, int field, int32_t codecId) {
-    const std::string utf8 = text.toStdString();
-    if (codecId != toolkit::kCodecUtf8) {
-        unsigned failures = 0;
-        toolkit::encodeFromUtf8(utf8, codecId, &failures);
-        if (failures != 0 || !toolkit::findCodec(codecId))
-            throwEncodingFailure(text, codecId);
+    const size_t width = size_t(table.fieldWidth(field));
+    std::string buffer;
+    if (codecId == toolkit::kCodecUtf8) {
+        table.writeBytes(record, field, bytesWithin(text, codecId, width, buffer));
+        return;
     }
-    table.writeBytes(record, field, toolkit::encodeFromUtf8Within(utf8, codecId, size_t(table.fieldWidth(field))));
+    const std::string utf8 = text.toStdString();
+    unsigned failures = 0;
+    buffer = toolkit::encodeFromUtf8(utf8, codecId, &failures);
+    if (failures != 0 || !toolkit::findCodec(codecId))
+        throwEncodingFailure(text, codecId);
+    // The whole encoding is what a cut to the field gives when it fits and
+    // the text is short enough for the cut to keep it whole (a character
+    // takes at most four bytes in UTF-8, at least one in any set).
+    if (buffer.size() > width || utf8.size() > 4 * width)
+        buffer = toolkit::encodeFromUtf8Within(utf8, codecId, width);
+    table.writeBytes(record, field, buffer);
 }
 
 // A shapefile (".shp" and ".shx") of the export.
@@ -606,11 +746,7 @@ bool ShpConverter::writeFiles(twx::TwxStore& store, const TwixieCollection& mark
                               const TwixieCollection& polygons, const TwixieCollection& polylines) {
     const String basePath = basePathOf(*config);
     if (!config->flat) {
-        std::unique_ptr<twx::TwxCollection<String>> formIds(store.schemas().keys());
-        for (const String* id : *formIds) {
-            if (const TwxSchema* form = store.schemas().find(*id))
-                writeFormTable(*form);
-        }
+        writeFormTables(store);
         writeBaseDbf(basePath, markups);
         writePrj(basePath, store.getCoordSys().toSrsText());
     }
@@ -645,17 +781,39 @@ void ShpConverter::reportFailure(const String& basePath, const char* reason) {
 
 namespace {
 
-void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, ExportTable& table, int record) {
+// The time each record is written at, as nowTimestamp gives it; the text
+// is made again only when the second changes.
+class RecordClock {
+public:
+    const String& now() {
+        const std::time_t second = std::time(nullptr);
+        if (text_.isEmpty() || second != second_) {
+            std::tm fields{};
+            gmtime_r(&second, &fields);
+            text_ = twx::formatIsoTimestampFields(fields);
+            second_ = second;
+        }
+        return text_;
+    }
+
+private:
+    std::time_t second_ = 0;
+    String text_;
+};
+
+void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, ExportTable& table, int record,
+                     RecordClock& clock) {
     const int32_t codec = config.encoding;
     writeText(table, markup.getDescription(), record, 0, codec);
     writeText(table, typeText(markup), record, 1, codec);
     writeText(table, markup.getSnippet(), record, 2, codec);
     const String* firstTag = markup.tags().isEmpty() ? nullptr : markup.tags().itemAt(0);
     writeText(table, firstTag ? *firstTag : String(), record, 3, codec);
-    writeText(table, twx::nowTimestamp(), record, 4, codec);
+    writeText(table, clock.now(), record, 4, codec);
     if (!config.sourcePath.text().isEmpty())
         writeText(table, config.sourcePath.text(), record, 5, codec);
-    if (markup.usesSchema(String("twx/author/1.0"), true)) {
+    static const String kAuthorSchema("twx/author/1.0");
+    if (markup.usesSchema(kAuthorSchema, true)) {
         writeText(table, twx::getAuthorName(markup), record, 6, codec);
         writeText(table, twx::getAuthorTitle(markup), record, 7, codec);
         writeText(table, twx::getAuthorOrgName(markup), record, 8, codec);
@@ -680,8 +838,9 @@ void ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& 
     ExportTable table(path, config->codePageName);
     table.addFields(kBaseFields);
     int record = 0;
+    RecordClock clock;
     for (const Twixie* markup : markups)
-        writeBaseRecord(*config, *markup, table, record++);
+        writeBaseRecord(*config, *markup, table, record++, clock);
     table.close();
     files.add(path);
 }
@@ -690,11 +849,22 @@ void ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& 
 
 namespace {
 
+// The coordinates of one shape, kept from shape to shape so that their
+// room is made once.
+struct ShapeCoords {
+    std::vector<double> x, y, z;
+};
+
 // The markup's shape; a polygon's ring is closed, as shapefile readers
 // require, also when the markup holds it open.
-SHPObject* shapeOf(const Twixie& markup, int shapeType) {
+SHPObject* shapeOf(const Twixie& markup, int shapeType, ShapeCoords& coords) {
     const twx::TwxCoordCollection& coordinates = markup.getGeometry().coordinates();
-    std::vector<double> x, y, z;
+    std::vector<double>& x = coords.x;
+    std::vector<double>& y = coords.y;
+    std::vector<double>& z = coords.z;
+    x.clear();
+    y.clear();
+    z.clear();
     for (const twx::TwxCoord* coord : coordinates) {
         x.push_back(coord->x);
         y.push_back(coord->y);
@@ -726,12 +896,14 @@ void ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String
 
     String srsText;
     int record = 0;
+    ShapeCoords coords;
+    RecordClock clock;
     for (const Twixie* markup : markups) {
         if (record == 0)
             srsText = markup->getCoordSys().toSrsText();
-        shapes.write(shapeOf(*markup, shapeType), record);
+        shapes.write(shapeOf(*markup, shapeType, coords), record);
         if (config->flat)
-            writeBaseRecord(*config, *markup, table, record);
+            writeBaseRecord(*config, *markup, table, record, clock);
         else
             writeText(table, markup->getId().toText(), record, 0, config->encoding);
         ++record;
@@ -823,6 +995,7 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
         valueCodec = config->encoding;
 
     int record = 0;
+    std::string buffer;
     for (const Twixie* markup : *users) {
         std::unique_ptr<twx::TwxCollection<twx::TwxSchemaData>> records(markup->getSchemaDataFor(formRef));
         for (const twx::TwxSchemaData* data : *records) {
@@ -833,8 +1006,7 @@ void ShpConverter::writeFormTable(const TwxSchema& form) {
                 if (columns[i].numeric)
                     table.writeInteger(record, field, std::atoi(value.c_str()));
                 else
-                    table.writeBytes(record, field,
-                                     toolkit::encodeFromUtf8Within(value.toStdString(), valueCodec, kTextWidth));
+                    table.writeBytes(record, field, bytesWithin(value, valueCodec, kTextWidth, buffer));
             }
             writeText(table, markup->getId().toText(), record, idField, config->encoding);
             ++record;
@@ -872,17 +1044,63 @@ std::unique_ptr<ExportTable> openLookupCopy(const String& lookupPath, bool& sixF
 
 } // namespace
 
-String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cleanedFormId, const String& groupId,
-                                   StringVec& takenNames) {
-    const String lookupPath = joinPath(config->folder.text(), kLookupName);
-    bool sixFields = true;
-    std::unique_ptr<ExportTable> lookup = openLookupCopy(lookupPath, sixFields);
-    if (!lookup) {
-        lookup = std::make_unique<ExportTable>(lookupPath, config->codePageName);
-        lookup->addFields(kLookupFields);
+FieldLookupTable::FieldLookupTable(const String& lookupPath, const String& codePageName, StringVec& files) {
+    table_ = openLookupCopy(lookupPath, sixFields_);
+    if (!table_) {
+        table_ = std::make_unique<ExportTable>(lookupPath, codePageName);
+        table_->addFields(kLookupFields);
         files.add(lookupPath);
     }
-    const DBFHandle handle = lookup->handle();
+    const int records = DBFGetRecordCount(table_->handle());
+    for (int i = 0; i < records; ++i)
+        remember(i);
+}
+
+void FieldLookupTable::remember(int record) {
+    const DBFHandle handle = table_->handle();
+    // The reads share one buffer: the form id is copied before the name is
+    // read. A record the table cannot read (a file cut short) names none.
+    const char* formId = DBFReadStringAttribute(handle, record, 1);
+    if (!formId)
+        return;
+    std::string form = formId;
+    if (const char* name = DBFReadStringAttribute(handle, record, 0))
+        namesByForm_[std::move(form)].push_back(name);
+}
+
+int FieldLookupTable::highestNumber(const String& cleanedFormId, const std::string& prefix) const {
+    int highest = -1;
+    const auto names = namesByForm_.find(cleanedFormId.toStdString());
+    if (names == namesByForm_.end())
+        return highest;
+    for (const std::string& existing : names->second) {
+        if (existing.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string after = existing.size() > prefix.size() + 1 ? existing.substr(prefix.size() + 1) : "";
+        highest = std::max(highest, std::atoi(after.c_str()));
+    }
+    return highest;
+}
+
+void FieldLookupTable::add(const std::string& name, const String& cleanedFormId, const TwxSchemaField& field,
+                           const String& groupId) {
+    const int record = DBFGetRecordCount(table_->handle());
+    table_->writeBytes(record, 0, name);
+    table_->writeBytes(record, 1, cutUtf8(cleanedFormId.toStdString(), kTextWidth));
+    const std::string values[] = {groupId.toStdString(), field.name.toStdString(), field.displayName.toStdString(),
+                                  field.values.toStdString()};
+    const int first = sixFields_ ? 0 : 1;
+    const int last = sixFields_ ? 4 : 3;
+    for (int i = first; i < last; ++i)
+        table_->writeBytes(record, 2 + i - first, cutUtf8(values[i], kTextWidth));
+    remember(record);
+}
+
+String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cleanedFormId, const String& groupId,
+                                   StringVec& takenNames) {
+    if (!exportLookup_)
+        exportLookup_ = std::make_unique<FieldLookupTable>(joinPath(config->folder.text(), kLookupName),
+                                                           config->codePageName, files);
 
     const std::string candidate = fieldNameCandidate(field.name.toStdString());
     std::string name;
@@ -890,35 +1108,30 @@ String ShpConverter::makeFieldName(const TwxSchemaField& field, const String& cl
         name = candidate;
     } else {
         const std::string prefix = fieldNamePrefix(candidate.empty() ? std::string("field") : candidate);
-        int highest = -1;
-        const int records = DBFGetRecordCount(handle);
-        for (int i = 0; i < records; ++i) {
-            if (cleanedFormId.toStdString() != DBFReadStringAttribute(handle, i, 1))
-                continue;
-            const std::string existing = DBFReadStringAttribute(handle, i, 0);
-            if (existing.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const std::string after = existing.size() > prefix.size() + 1 ? existing.substr(prefix.size() + 1) : "";
-            highest = std::max(highest, std::atoi(after.c_str()));
-        }
-        int number = highest + 1;
+        int number = exportLookup_->highestNumber(cleanedFormId, prefix) + 1;
         name = numberedName(prefix, number);
         while (isTaken(takenNames, name))
             name = numberedName(prefix, ++number);
     }
     takenNames.add(String(upperAscii(name)));
-
-    const int record = DBFGetRecordCount(handle);
-    lookup->writeBytes(record, 0, name);
-    lookup->writeBytes(record, 1, cutUtf8(cleanedFormId.toStdString(), kTextWidth));
-    const std::string values[] = {groupId.toStdString(), field.name.toStdString(), field.displayName.toStdString(),
-                                  field.values.toStdString()};
-    const int first = sixFields ? 0 : 1;
-    const int last = sixFields ? 4 : 3;
-    for (int i = first; i < last; ++i)
-        lookup->writeBytes(record, 2 + i - first, cutUtf8(values[i], kTextWidth));
-    lookup->close();
+    exportLookup_->add(name, cleanedFormId, field, groupId);
     return String(name);
+}
+
+void ShpConverter::writeFormTables(twx::TwxStore& store) {
+    // The lookup table goes with the converter's state however the step
+    // ends, while the export's files are still open to it.
+    struct LookupRelease {
+        std::unique_ptr<FieldLookupTable>& lookup;
+        ~LookupRelease() { lookup.reset(); }
+    } release{exportLookup_};
+    std::unique_ptr<twx::TwxCollection<String>> formIds(store.schemas().keys());
+    for (const String* id : *formIds) {
+        if (const TwxSchema* form = store.schemas().find(*id))
+            writeFormTable(*form);
+    }
+    if (exportLookup_)
+        exportLookup_->close();
 }
 
 // ---- Resource table -------------------------------------------------------------------
@@ -1031,7 +1244,11 @@ void ShpConverter::writeResourceFile(const String& basePath, const TwixieCollect
 
 void ShpConverter::writePrj(const String& path, const String& srsText) {
     const String prjPath = path + ".prj";
-    writeExportFile(prjPath, geokit::CoordSys(srsText).toEsriWkt().toStdString());
+    // The sets share their system: it is parsed once.
+    auto known = prjTexts_.find(srsText.toStdString());
+    if (known == prjTexts_.end())
+        known = prjTexts_.emplace(srsText.toStdString(), geokit::CoordSys(srsText).toEsriWkt().toStdString()).first;
+    writeExportFile(prjPath, known->second);
     files.add(prjPath);
 }
 

@@ -17,6 +17,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxAttachment.h"
+#include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
 #include "twx/TwxGeometry.h"
@@ -179,6 +180,11 @@ bool applyPrj(const String& text, TwxStore& store) {
     return true;
 }
 
+// The text of a conversion to UTF-8, up to its first NUL.
+String decodedText(const toolkit::TextConverter& decoder) {
+    return decoder.bytes() ? String(reinterpret_cast<const char*>(decoder.bytes())) : String();
+}
+
 void addFieldOnce(TwxSchema& schema, const String& name, int32_t type, const String& displayName) {
     auto field = std::make_unique<TwxSchemaField>(name, type, displayName);
     if (schema.addField(field.get()))
@@ -196,14 +202,22 @@ String ShpConverter::readText(DBFHandle table, int record, int field) const {
         return String();
     const size_t length = std::char_traits<char>::length(raw);
     if (encoding != kUtf8Codec) {
-        toolkit::EncodedText text(kUtf8Codec, encoding, raw, length);
-        if (text.failures() == 0)
-            return text.bytes() ? String(reinterpret_cast<const char*>(text.bytes())) : String();
+        toolkit::TextConverter& decoder = decoderFrom(encoding);
+        if (decoder.convert(raw, length) == 0)
+            return decodedText(decoder);
     }
-    toolkit::EncodedText text(kUtf8Codec, kUtf8Codec, raw, length);
-    if (text.failures() != 0)
+    toolkit::TextConverter& decoder = decoderFrom(kUtf8Codec);
+    if (decoder.convert(raw, length) != 0)
         throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
-    return text.bytes() ? String(reinterpret_cast<const char*>(text.bytes())) : String();
+    return decodedText(decoder);
+}
+
+toolkit::TextConverter& ShpConverter::decoderFrom(int32_t sourceId) const {
+    for (const auto& decoder : decoders_)
+        if (decoder->sourceId() == sourceId)
+            return *decoder;
+    decoders_.push_back(std::make_unique<toolkit::TextConverter>(kUtf8Codec, sourceId));
+    return *decoders_.back();
 }
 
 String ShpConverter::undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const {
@@ -237,9 +251,9 @@ DBFFieldType ShpConverter::readFieldInfo(DBFHandle table, int field, String& nam
     char rawName[XBASE_FLDNAME_LEN_READ + 1] = {};
     const DBFFieldType type = DBFGetFieldInfo(table, field, rawName, &width, &decimals);
     if (*rawName) {
-        toolkit::EncodedText text(kUtf8Codec, encoding, rawName, std::char_traits<char>::length(rawName));
-        if (text.failures() == 0 && text.bytes())
-            name = String(reinterpret_cast<const char*>(text.bytes()));
+        toolkit::TextConverter& decoder = decoderFrom(encoding);
+        if (decoder.convert(rawName, std::char_traits<char>::length(rawName)) == 0 && decoder.bytes())
+            name = decodedText(decoder);
         else
             name = String(rawName);
     }
@@ -275,13 +289,17 @@ Twixie* ShpConverter::findIndexedTwixie(const String& idText) const {
 }
 
 void ShpConverter::appendToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
+    Twixie* added = addToCollection(std::move(twixie), name, store);
+    twixiesById_.emplace(std::string(added->getId().toText().c_str()), added);
+}
+
+Twixie* ShpConverter::addToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
     twx::TwixieCollection* collection = store.provider().getOrCreateCollection(name);
     if (!collection || !collection->append(twixie.get()))
         throw twx::TwxException(String::format(toolkit::translate("The markup %s could not be added to the "
                                                                   "folder \"%s\" of the store."),
                                                twixie->getId().toText().c_str(), name.c_str()));
-    Twixie* added = twixie.release();
-    twixiesById_.emplace(std::string(added->getId().toText().c_str()), added);
+    return twixie.release();
 }
 
 bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
@@ -347,12 +365,20 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
     int shapeCount = 0;
     SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
     try {
+        // The form is made, and its columns read, with the first markup.
+        std::vector<PlainColumn> columns;
+        bool formReady = false;
         for (int index = 0; index < shapeCount; ++index) {
             std::unique_ptr<Twixie> twixie = constructTwixie(nullptr, shapes.get(), index, store);
             if (!twixie)
                 continue;
-            applyPlainAttributes(record.baseName, store, *twixie, table.get(), index);
-            appendToCollection(std::move(twixie), String(), store);
+            if (!formReady) {
+                columns = preparePlainForm(record.baseName, store, table.get());
+                formReady = true;
+            }
+            applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
+            // Nothing of a plain shapefile looks a markup up by id.
+            addToCollection(std::move(twixie), String(), store);
         }
     } catch (const common::AdHocException&) {
         const String message = String::format(
@@ -413,12 +439,12 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
     return twixie;
 }
 
-void ShpConverter::applyPlainAttributes(const String& schemaId, TwxStore& store, Twixie& twixie, DBFHandle table,
-                                        int record) {
-    const int columns = table ? DBFGetFieldCount(table) : 0;
+std::vector<ShpConverter::PlainColumn> ShpConverter::preparePlainForm(const String& schemaId, TwxStore& store,
+                                                                      DBFHandle table) {
+    const int count = table ? DBFGetFieldCount(table) : 0;
     if (!store.hasSchema(schemaId)) {
         TwxSchema* schema = store.createSchema(schemaId, String(), true);
-        for (int column = 0; column < columns; ++column) {
+        for (int column = 0; column < count; ++column) {
             String name;
             int width = 0;
             int decimals = 0;
@@ -426,9 +452,9 @@ void ShpConverter::applyPlainAttributes(const String& schemaId, TwxStore& store,
             addFieldOnce(*schema, name, plainFieldType(type), name);
         }
     }
-    twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
     const TwxSchema* schema = store.getSchema(schemaId);
-    for (int column = 0; column < columns; ++column) {
+    std::vector<PlainColumn> columns;
+    for (int column = 0; column < count; ++column) {
         String name;
         int width = 0;
         int decimals = 0;
@@ -436,13 +462,26 @@ void ShpConverter::applyPlainAttributes(const String& schemaId, TwxStore& store,
         if (!schema->hasField(name))
             continue;
         const int32_t kind = schema->findField(name).type == TwxSchemaField::kString ? 0 : 1;
-        data->setValue(twx::TwxDataValue{kind, readText(table, record, column)}, name);
+        columns.push_back(PlainColumn{column, name, kind});
     }
+    return columns;
+}
+
+void ShpConverter::applyPlainAttributes(const String& schemaId, const std::vector<PlainColumn>& columns,
+                                        Twixie& twixie, DBFHandle table, int record) {
+    twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
+    for (const PlainColumn& column : columns)
+        data->setValue(twx::TwxDataValue{column.kind, readText(table, record, column.column)}, column.name);
 }
 
 void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {
     FormSchemaMap forms;
-    indexStoreTwixies(store);
+    // Form and resource records find their markups by id; only the files
+    // a manifest lists hold such records.
+    if (files.count() > 0)
+        indexStoreTwixies(store);
+    else
+        twixiesById_.clear();
     fieldNames_.clear();
     DbfTable lookup;
     const String lookupPath = record.folder + "_FieldLookup.dbf";
@@ -494,14 +533,19 @@ void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {
             if (baseTable)
                 for (int row = DBFGetRecordCount(baseTable.get()) - 1; row >= 0; --row)
                     baseRecords_[idKey(readText(baseTable.get(), row, kTuid))] = row;
+            // The set's coordinate system, read once for all its markups
+            // (what setCoordSysText does for each).
+            std::unique_ptr<twx::TwxCoordSys> coordSys;
+            if (!coordSysText.isEmpty() && twx::isValidSrsText(coordSysText))
+                coordSys = std::make_unique<twx::TwxCoordSys>(coordSysText);
             int shapeCount = 0;
             SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
             for (int index = 0; index < shapeCount; ++index) {
                 std::unique_ptr<Twixie> twixie = constructTwixie(shapeTable.get(), shapes.get(), index, store);
                 if (!twixie)
                     continue;
-                if (!coordSysText.isEmpty())
-                    twixie->setCoordSysText(coordSysText);
+                if (coordSys)
+                    twixie->setCoordSys(*coordSys);
                 if (layout == TableLayout::kOldForm) {
                     buildFormSchema(record.baseName, shapeTable.get(), store, forms);
                     applyFormRecord(record.baseName, shapeTable.get(), index, *twixie);

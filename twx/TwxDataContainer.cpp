@@ -7,10 +7,8 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace vantorel::twx {
 
@@ -92,12 +90,11 @@ TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
     : schemaUrl(schemaUrl), schemaId(schemaIdOf(schemaUrl)), store(store) {}
 
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
-    const TwxSchema* schema = schemaOfRecord(*this);
-    if (!schema->hasField(fieldName))
+    const TwxSchemaField* field = schemaOfRecord(*this)->fieldNamed(fieldName);
+    if (!field)
         throw TwxException(String(toolkit::translate("The field was not found in the schema")) + schemaUrl + ":" +
                            fieldName);
-    const TwxSchemaField field = schema->findField(fieldName);
-    if (!field.acceptsValue(value.kind, value.text))
+    if (!field->acceptsValue(value.kind, value.text))
         return false;
     values_.replace(fieldName, new TwxDataValue(value));
     return true;
@@ -113,10 +110,11 @@ bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldNa
         throw TwxException(String(toolkit::translate("The group was not found in the schema.")) + schemaUrl + ":" +
                            groupName);
     }
-    if (!group->hasField(fieldName))
+    const TwxSchemaField* field = group->fieldNamed(fieldName);
+    if (!field)
         throw TwxException(String(toolkit::translate("The field was not found in the group.")) + groupName + ":" +
                            fieldName);
-    if (!group->findField(fieldName).acceptsValue(value.kind, value.text))
+    if (!field->acceptsValue(value.kind, value.text))
         return false;
     ValueMap* values = groupValues_.find(groupName);
     if (!values) {
@@ -218,10 +216,8 @@ void TwxDataContainer::getValue(String& out, const String& schemaRef, const Stri
     // The schema's id, then its bases' ids; a base the store lacks, or one
     // whose id came up already (a loop of bases), ends the chain (reading
     // never throws).
-    std::vector<String> seen;
-    for (const TwxSchema* schema = store_->getSchema(id);
-         schema && std::find(seen.begin(), seen.end(), schema->id) == seen.end();) {
-        seen.push_back(schema->id);
+    TwxBaseTrail trail;
+    for (const TwxSchema* schema = store_->getSchema(id); schema && trail.enter(schema->id);) {
         for (const TwxSchemaData* record : schemaData_) {
             const TwxDataValue* value = record->schemaId == schema->id ? record->values().find(fieldName) : nullptr;
             if (value) {

@@ -17,6 +17,24 @@ namespace vantorel::twx {
 
 using toolkit::String;
 
+bool TwxBaseTrail::enter(const String& id) {
+    const size_t held = count_ < kInPlace ? count_ : kInPlace;
+    for (size_t i = 0; i < held; ++i) {
+        if (*inPlace_[i] == id)
+            return false;
+    }
+    for (const String* seen : more_) {
+        if (*seen == id)
+            return false;
+    }
+    if (count_ < kInPlace)
+        inPlace_[count_] = &id;
+    else
+        more_.push_back(&id);
+    ++count_;
+    return true;
+}
+
 String schemaIdOf(const String& reference) {
     // Cut at the byte: "#" never occurs inside a UTF-8 sequence, and bytes
     // that are not UTF-8 must not shift the cut (they count as no
@@ -46,11 +64,10 @@ void appendOwned(TwxCollection<T>& collection, std::unique_ptr<T> item) {
 // visit returns false to stop early. Throws as getBase does.
 template <class Visit>
 void walkBaseChain(const TwxSchema& schema, Visit visit) {
-    std::vector<String> seen;
+    TwxBaseTrail trail;
     for (const TwxSchema* current = &schema; current; current = current->getBase()) {
-        if (std::find(seen.begin(), seen.end(), current->id) != seen.end())
+        if (!trail.enter(current->id))
             return;
-        seen.push_back(current->id);
         if (!visit(*current))
             return;
     }
@@ -235,23 +252,23 @@ bool TwxSchema::matches(const String& reference, bool includeBases) const {
 }
 
 bool TwxSchema::hasField(const String& name) const {
-    bool found = false;
-    walkBaseChain(*this, [&](const TwxSchema& schema) {
-        found = findOwnField(schema, name) != nullptr;
-        return !found;
-    });
-    return found;
+    return fieldNamed(name) != nullptr;
 }
 
 const TwxSchemaField& TwxSchema::findField(const String& name) const {
+    const TwxSchemaField* found = fieldNamed(name);
+    if (!found)
+        throw TwxException(String(toolkit::translate("unknown field: ")) + name);
+    return *found;
+}
+
+const TwxSchemaField* TwxSchema::fieldNamed(const String& name) const {
     const TwxSchemaField* found = nullptr;
     walkBaseChain(*this, [&](const TwxSchema& schema) {
         found = findOwnField(schema, name);
         return !found;
     });
-    if (!found)
-        throw TwxException(String(toolkit::translate("unknown field: ")) + name);
-    return *found;
+    return found;
 }
 
 TwxSchema* TwxSchema::findSchema(const String& wantedId) {

@@ -16,7 +16,9 @@
 #include "twx/TwxCollection.h"
 #include "twx/TwxRef.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vantorel::twx {
 
@@ -25,6 +27,27 @@ class TwxStore;
 // The id a schema reference names: the part after its first "#" (a text
 // without "#" is all id).
 toolkit::String schemaIdOf(const toolkit::String& reference);
+
+// The ids met on a walk along a chain of bases, so that the walk ends
+// where the chain comes back to an id (a schema based on itself, or a
+// cycle through the store). Chains are short and walked for every value a
+// markup reads or writes: the first ids are held in place, without
+// allocating. The ids are held by address and must outlive the trail.
+class TwxBaseTrail {
+public:
+    TwxBaseTrail() = default;
+    TwxBaseTrail(const TwxBaseTrail&) = delete;
+    TwxBaseTrail& operator=(const TwxBaseTrail&) = delete;
+
+    // False when the id came up already; else the id is remembered.
+    bool enter(const toolkit::String& id);
+
+private:
+    static constexpr size_t kInPlace = 8;
+    const toolkit::String* inPlace_[kInPlace] = {};
+    size_t count_ = 0;
+    std::vector<const toolkit::String*> more_;
+};
 
 class TwxSchemaField {
 public:
@@ -117,6 +140,8 @@ public:
     bool hasField(const toolkit::String& name) const;
     // Own fields first, then the bases; throws "unknown field: " + name.
     const TwxSchemaField& findField(const toolkit::String& name) const;
+    // As findField, with null for a name no schema of the chain has.
+    const TwxSchemaField* fieldNamed(const toolkit::String& name) const;
     // This schema or, depth first, a group (of a group) of that id; null.
     TwxSchema* findSchema(const toolkit::String& id);
     // A direct group of that id, or null.

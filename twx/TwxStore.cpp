@@ -22,6 +22,7 @@ TwxStore::~TwxStore() {
 
 void TwxStore::clear() {
     schemas_.clear();
+    forgetSchemaLookups();
     styles_.clear();
     provider_->clear();
     TwxDataContainer::clear();

@@ -11,6 +11,7 @@
 //
 // Threads: a store is used on one thread at a time; only merges
 // (addTwixies) may run at once, and they take turns on the store lock.
+// Const look-ups count as use: schema look-ups remember what they found.
 
 #include "toolkit/Semaphore.h"
 #include "toolkit/String.h"
@@ -48,7 +49,8 @@ public:
     // part, and installs the built-in schemas; the coordinate systems stay.
     void clear();
 
-    // The schema table.
+    // The schema table. Look-ups that find a table entry remember it by
+    // the reference text, until the table changes.
     bool hasSchema(const toolkit::String& schemaRef) const;
     // The schema of the reference's id, also among the stored schemas'
     // groups. Throws "The schema was not found: %s" with the reference.
@@ -224,10 +226,22 @@ public:
     void setSourcePath(const toolkit::String& path) { sourcePath_ = path; }
 
 private:
+    // The table entry of the reference's id, remembered; null when none.
+    TwxSchema* lookUpSchema(const toolkit::String& schemaRef) const;
+    // To be called after every change of the schema table.
+    void forgetSchemaLookups() const { schemaLookups_.clear(); }
+    static constexpr uint32_t kMaxSchemaLookups = 256;
+
     mutable std::unique_ptr<TwxArchive> archive_;
     // Archives replaced while attachments may still point into them.
     std::vector<std::unique_ptr<TwxArchive>> retiredArchives_;
     TwxMap<TwxSchema> schemas_;
+    // Table entries by the reference text a look-up was given, so that a
+    // reference asked for again and again (every markup asks for its
+    // record types and their bases) is not cut to its id each time. Group
+    // schemas stay out: the schemas holding them may replace them. Emptied
+    // whenever the table changes.
+    mutable TwxMap<TwxSchema> schemaLookups_{false};
     TwxMap<TwxStyle> styles_;
     TwxMap<TwxCoordSys> coordSystems_;
     // coordSystems_ by content, made on the first search for an equal

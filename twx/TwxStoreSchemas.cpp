@@ -7,7 +7,6 @@
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,13 +22,10 @@ namespace {
 // an id already seen ends there.
 std::vector<const TwxSchema*> basesOf(const TwxSchema& schema) {
     std::vector<const TwxSchema*> bases;
-    std::vector<String> seen{schema.id};
-    for (const TwxSchema* base = schema.getBase(); base; base = base->getBase()) {
-        if (std::find(seen.begin(), seen.end(), base->id) != seen.end())
-            break;
-        seen.push_back(base->id);
+    TwxBaseTrail trail;
+    trail.enter(schema.id);
+    for (const TwxSchema* base = schema.getBase(); base && trail.enter(base->id); base = base->getBase())
         bases.push_back(base);
-    }
     return bases;
 }
 
@@ -43,16 +39,31 @@ String withLeadingHash(const String& reference) {
 
 } // namespace
 
+TwxSchema* TwxStore::lookUpSchema(const String& schemaRef) const {
+    if (TwxSchema* known = schemaLookups_.find(schemaRef))
+        return known;
+    TwxSchema* schema = schemas_.find(schemaIdOf(schemaRef));
+    if (!schema)
+        return nullptr;
+    // Texts that name one id in many ways ("a.twx#x", "b.twx#x", ...) must
+    // not grow the memory without bound: past a few hundred, start afresh.
+    if (schemaLookups_.count() >= kMaxSchemaLookups)
+        schemaLookups_.clear();
+    // Not remembered when the table cannot grow: the look-up still answers.
+    schemaLookups_.put(schemaRef, schema);
+    return schema;
+}
+
 bool TwxStore::hasSchema(const String& schemaRef) const {
-    return schemas_.contains(schemaIdOf(schemaRef));
+    return lookUpSchema(schemaRef) != nullptr;
 }
 
 TwxSchema* TwxStore::getSchema(const String& schemaRef) const {
-    const String id = schemaIdOf(schemaRef);
     // The table's own entry of that id comes first, then group schemas
     // inside the stored schemas.
-    if (TwxSchema* schema = schemas_.find(id))
+    if (TwxSchema* schema = lookUpSchema(schemaRef))
         return schema;
+    const String id = schemaIdOf(schemaRef);
     std::unique_ptr<TwxCollection<String>> keys(schemas_.keys());
     for (const String* key : *keys) {
         if (TwxSchema* found = schemas_.find(*key)->findSchema(id))
@@ -67,8 +78,10 @@ bool TwxStore::insertSchema(TwxSchema* schema) {
     const int32_t givenOrder = schema->displayOrder;
     if (givenOrder == 0)
         schema->displayOrder = int32_t(schemas_.count());
-    if (schemas_.put(schema->id, schema))
+    if (schemas_.put(schema->id, schema)) {
+        forgetSchemaLookups();
         return true;
+    }
     schema->displayOrder = givenOrder;
     return false;
 }
@@ -86,14 +99,19 @@ TwxSchema* TwxStore::addSchema(const TwxSchema& schema, bool replace) {
             copy.release();
         }
     }
+    const bool renaming = replace && hasConflictingSchema(schema);
+    // A stored schema of that id stands for the given one: no copy is made
+    // (every markup merged with a form comes here).
+    if (!renaming) {
+        if (TwxSchema* stored = schemas_.find(schema.id))
+            return stored;
+    }
     // The copy is made before a rename can delete the stored schema, which
     // may hold the given one among its groups.
     auto copy = std::make_unique<TwxSchema>(schema);
     copy->store = this;
-    if (replace && hasConflictingSchema(schema))
+    if (renaming)
         renameSchema(String(), schema.id);
-    else if (TwxSchema* stored = schemas_.find(schema.id))
-        return stored;
     if (!insertSchema(copy.get()))
         throw std::bad_alloc();
     return copy.release();
@@ -140,6 +158,7 @@ String TwxStore::renameSchema(const String& newId, const String& oldId, const Tw
             twixie->repointSchemaData(*old, copy);
     }
     schemas_.remove(oldId);
+    forgetSchemaLookups();
     return id;
 }
 

@@ -6,6 +6,8 @@
 #include "toolkit/files/ReplaceFile.h"
 #include "toolkit/files/TempDir.h"
 #include "toolkit/logging/Logger.h"
+#include "toolkit/xml/XmlException.h"
+#include "toolkit/xml/XmlWriter.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
 #include "toolkit/zip/ZipWriter.h"
@@ -14,6 +16,7 @@
 #include "twx/TwxConsolidator.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
+#include "twx/TwxKmlConverter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -94,14 +98,72 @@ unsigned char* copyOf(const unsigned char* bytes, uint32_t size) {
     return copy;
 }
 
-bool writeEntry(toolkit::ZipWriter& writer, const String& name, const String& comment, const unsigned char* bytes,
-                uint32_t size) {
-    const toolkit::ZipEntry entry(name, comment.c_str(), copyOf(bytes, bytes ? size : 0), bytes ? size : 0);
-    if (writer.writeEntry(entry))
-        return true;
+void logEntryFailure(const toolkit::ZipWriter& writer, const String& name) {
     log()->error(String::format("Could not write the package entry %s to %s", name.c_str(), writer.path().c_str()),
                  __func__, __LINE__);
+}
+
+// The bytes stay the caller's: the writer deflates them where they are.
+bool writeEntry(toolkit::ZipWriter& writer, const String& name, const String& comment, const unsigned char* bytes,
+                uint32_t size) {
+    if (writer.writeEntry(name, comment.c_str(), bytes, bytes ? size : 0))
+        return true;
+    logEntryFailure(writer, name);
     return false;
+}
+
+// Passes a document's output on to the zip writer's open entry.
+class EntrySink : public toolkit::IXmlSink {
+public:
+    explicit EntrySink(toolkit::ZipWriter& writer) : writer_(writer) {}
+    bool write(const char* bytes, size_t length) override {
+        if (!failed_ && !writer_.writeEntryPart(bytes, length))
+            failed_ = true;
+        return !failed_;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    toolkit::ZipWriter& writer_;
+    bool failed_ = false;
+};
+
+// The exporters whose exportToResource is their writeDocument into memory,
+// so that their document can go into the entry as it is written instead. A
+// type derived from them may make its resource some other way.
+TwxXmlConverter* documentWriterOf(TwxExporter& exporter) {
+    const std::type_info& type = typeid(exporter);
+    if (type == typeid(TwxXmlConverter) || type == typeid(TwxKmlConverter))
+        return dynamic_cast<TwxXmlConverter*>(&exporter);
+    return nullptr;
+}
+
+// The converter's document deflated into the entry as it is written, with no
+// copy of it in memory; the entry's bytes are those of exportToResource.
+// False when the zip writer failed (or, which neither converter does, when
+// the converter gave up: the entry is already begun, so the package fails
+// instead of leaving the entry out); throws what the converter throws.
+bool writeDocumentEntry(TwxXmlConverter& converter, TwxStore& store, const String& name, const String& comment,
+                        toolkit::ZipWriter& writer) {
+    if (!writer.beginEntry(name, comment.c_str())) {
+        logEntryFailure(writer, name);
+        return false;
+    }
+    EntrySink sink(writer);
+    bool written = false;
+    try {
+        toolkit::XmlWriter xml(sink);
+        written = converter.writeDocument(store, xml);
+        xml.flush();
+    } catch (const toolkit::XmlWriterError&) {
+        // A refused write into the entry shows as a failed writer call.
+        if (!sink.failed())
+            throw;
+    }
+    written = writer.endEntry() && written && !sink.failed();
+    if (!written)
+        logEntryFailure(writer, name);
+    return written;
 }
 
 // The options' base name, else the target's file name without its last
@@ -298,7 +360,8 @@ bool TwxTwzConverter::writePackage(TwxExporter::Opts& options, TwxStore& store) 
             std::unique_ptr<TemporaryAttachments> listed;
             if (options.includeResources)
                 listed = std::make_unique<TemporaryAttachments>(source);
-            toolkit::ZipWriter writer(temporaryPath, kPackageComment);
+            // The helper's temporary file is already the one put in place.
+            toolkit::ZipWriter writer(temporaryPath, kPackageComment, toolkit::ZipWriter::Placement::kWriteInPlace);
             if (options.includeResources && !writeResources(writer, source))
                 throw PackageWriteFailure();
             for (const String* key : options.formats) {
@@ -351,10 +414,13 @@ bool TwxTwzConverter::writeFormatEntry(TwxStore& store, const String& key, const
     TwxExporter* exporter = findExporterByName(key);
     if (!exporter)
         return true;
+    const String name = baseName + "." + key.toLower();
+    if (TwxXmlConverter* converter = documentWriterOf(*exporter))
+        return writeDocumentEntry(*converter, store, name, key, writer);
     std::unique_ptr<TwxResource> written(exporter->exportToResource(store));
     if (!written)
         return true;
-    return writeEntry(writer, baseName + "." + key.toLower(), key, written->data(), written->size());
+    return writeEntry(writer, name, key, written->data(), written->size());
 }
 
 TwxResource* TwxTwzConverter::exportToResource(TwxStore& store) {

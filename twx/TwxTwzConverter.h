@@ -98,7 +98,10 @@ public:
     static bool writeResources(toolkit::ZipWriter& writer, TwxStore& store);
     static bool writeResourceEntry(toolkit::ZipWriter& writer, const TwxResource& resource);
     // The entry of one format key (nothing for "TWZ" or a key without
-    // exporter); false when the writer failed.
+    // exporter); false when the writer failed. The TWX and KML converters'
+    // documents are deflated into the entry as they are written, with no
+    // copy in memory (the bytes their exportToResource gives); other
+    // exporters' through exportToResource.
     static bool writeFormatEntry(TwxStore& store, const toolkit::String& key, const toolkit::String& baseName,
                                  toolkit::ZipWriter& writer);
     // The store document of an opened package as stored in it, in a new

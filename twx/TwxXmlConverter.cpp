@@ -75,20 +75,10 @@ String firstElementName(const std::string& text) {
     return String();
 }
 
-// The element a pull reader stands on, parsed on its own with its texts
-// kept as written.
-struct ParsedElement {
-    TiXmlDocument document;
-    const TiXmlElement* root = nullptr;
-};
-
-bool parseCurrentElement(XmlReader& reader, ParsedElement& parsed) {
-    const String markup = reader.outerXml();
-    const std::string_view bytes(markup.c_str(), markup.byteLength() - 1);
-    if (!parseXmlKeepingSpace(parsed.document, bytes))
-        throw toolkit::XmlParseError(String(parsed.document.ErrorDesc()));
-    parsed.root = parsed.document.RootElement();
-    return parsed.root != nullptr;
+// The element a pull reader stands on, as a tree of its own with its texts
+// kept as written; null when there is none.
+std::unique_ptr<TiXmlElement> currentElement(XmlReader& reader) {
+    return reader.elementTree(toolkit::TiXmlWhiteSpace::Keep);
 }
 
 // The UTC time of a file time as an ISO time text.
@@ -158,18 +148,29 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
 bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
-    std::string bytes;
-    if (!toolkit::readWholeFile(path, bytes))
-        throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
-    bytes = toolkit::repairXmlText(bytes);
-    if (bytes.size() > std::numeric_limits<unsigned>::max())
-        return false;
+    // A file that needs no repair (the usual case) is read from disk as the
+    // reader goes, never held whole; another one is read whole and
+    // repaired first. An empty file takes the second way too: the readers
+    // over memory and over a file refuse it with different messages.
+    std::string fileBytes;
+    std::string repairs;
+    std::string_view bytes;
+    struct stat info {};
+    const bool fromDisk = stat(path.c_str(), &info) == 0 && info.st_size > 0 && toolkit::xmlFileNeedsNoRepair(path);
+    if (!fromDisk) {
+        if (!toolkit::readWholeFile(path, fileBytes))
+            throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
+        bytes = toolkit::repairedXmlText(fileBytes, repairs);
+        if (bytes.size() > std::numeric_limits<unsigned>::max())
+            return false;
+    }
 
     auto readInto = [&](TwxStore& target) {
         target.setArchive(new FileTwxArchive(path));
-        XmlReader reader(bytes.data(), unsigned(bytes.size()), path);
+        std::unique_ptr<XmlReader> reader = fromDisk ? std::make_unique<XmlReader>(path)
+                                                     : std::make_unique<XmlReader>(bytes.data(), unsigned(bytes.size()), path);
         target.setSourcePath(path);
-        return readStore(reader, target);
+        return readStore(*reader, target);
     };
     if (store.isBlank()) {
         TwxStore::BlankCheckpoint checkpoint(store);
@@ -215,7 +216,9 @@ bool TwxXmlConverter::canImport(TwxImporter::Opts& options) {
 
 bool TwxXmlConverter::importResource(TwxResource& resource, TwxStore& store) {
     const auto* data = reinterpret_cast<const char*>(resource.data());
-    const std::string bytes = toolkit::repairXmlText(std::string_view(data ? data : "", data ? resource.size() : 0));
+    std::string repairs;
+    const std::string_view bytes =
+        toolkit::repairedXmlText(std::string_view(data ? data : "", data ? resource.size() : 0), repairs);
     XmlReader reader(bytes.data(), unsigned(bytes.size()), String());
     const bool read = readStore(reader, store);
     TwxConsolidator::instance().consolidate(store);
@@ -242,8 +245,8 @@ bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
                 return false;
             moved = reader.read();
         } else if (type == XmlReader::Element) {
-            ParsedElement parsed;
-            if (parseCurrentElement(reader, parsed) && !readDocumentChild(store, *parsed.root))
+            const std::unique_ptr<TiXmlElement> element = currentElement(reader);
+            if (element && !readDocumentChild(store, *element))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement && reader.name() == kDocumentName) {
@@ -265,8 +268,8 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
     while (moved) {
         const int type = reader.nodeType();
         if (type == XmlReader::Element) {
-            ParsedElement parsed;
-            if (parseCurrentElement(reader, parsed) && !readFolderChild(store, slot, *parsed.root))
+            const std::unique_ptr<TiXmlElement> element = currentElement(reader);
+            if (element && !readFolderChild(store, slot, *element))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement) {

@@ -6,12 +6,13 @@
 // handling of reading while keeping the walk, and the document and
 // placemark output of writing while keeping the element builders.
 //
-// Reading combines two XML readers: a pull reader walks the top levels
-// (root, Document, Folder) and each element below them is taken out whole
-// and parsed into a small TinyXML tree, so a document of any size is never
-// held whole as a tree. Texts keep their white space (line breaks of notes
-// and descriptions survive), and ill-formed UTF-8 in the bytes read is
-// replaced by U+FFFD before either reader sees it.
+// Reading: a pull reader walks the top levels (root, Document, Folder) and
+// each element below them is taken out whole as a small TinyXML tree built
+// from the pull reader's nodes (XmlReader::elementTree), so a document of
+// any size is never held whole as a tree. Texts keep their white space
+// (line breaks of notes and descriptions survive). A file with CRs, NULs or
+// ill-formed UTF-8 is read whole and repaired first (ill-formed UTF-8
+// becomes U+FFFD); any other file goes to the reader straight from disk.
 //
 // Failures: importStore and exportStore never throw; they answer false with
 // the reason in the options' message. A refused document leaves the store

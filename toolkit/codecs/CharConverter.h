@@ -2,7 +2,8 @@
 // Private to the codecs: one direction of one character set, converting a
 // single character at a time and keeping whatever state the set needs.
 // Every CodecPair owns one decoder and one encoder, so no state is shared
-// between conversions.
+// between pairs; a pair restarts them (or makes new ones) before each of
+// its conversions.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
         count = 0;
         return 0;
     }
+    // Returns the decoder to the state it was made in, dropping whatever
+    // it held back, so that the next input decodes as with a new decoder.
+    // False when it cannot (the default): the caller then makes a new one.
+    virtual bool restart() { return false; }
 };
 
 // Room for the code points of one decodeRun.
@@ -70,6 +75,9 @@ public:
     }
     // Whether encodeRun encodes anything at all.
     virtual bool encodesRuns() const { return false; }
+    // Returns the encoder to the state it was made in, as
+    // ICharDecoder::restart; false when it cannot (the default).
+    virtual bool restart() { return false; }
 };
 
 // The byte forms of the UTF-16, UCS-2, UTF-32 and UCS-4 rows.

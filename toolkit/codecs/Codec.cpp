@@ -36,20 +36,25 @@ struct CodecLoop {
             sink.finish();
             return pair.failures();
         }
-        // Every conversion starts from the initial state of both sets.
-        pair.decoder_ = codecs::makeDecoder(*pair.source_->binding);
-        pair.encoder_ = codecs::makeEncoder(*pair.target_->binding);
+        // Every conversion starts from the initial state of both sets: the
+        // pair's converters are restarted, or made anew when they cannot be.
+        if (!pair.decoder_ || !pair.decoder_->restart())
+            pair.decoder_ = codecs::makeDecoder(*pair.source_->binding);
+        if (!pair.encoder_ || !pair.encoder_->restart())
+            pair.encoder_ = codecs::makeEncoder(*pair.target_->binding);
+        if (!pair.run_)
+            pair.run_.reset(new uint32_t[codecs::kRunRoom]);
+        uint32_t* const run = pair.run_.get();
 
         skipByteOrderMark(source, *pair.source_);
         // Room for a failed step's released characters and its '?'.
         uint32_t codePoints[codecs::kMaxDecoded + 1];
-        std::unique_ptr<uint32_t[]> run(new uint32_t[codecs::kRunRoom]);
         for (size_t n = source.peek(data); n > 0; n = source.peek(data)) {
             size_t runCount = 0;
-            const size_t runBytes = pair.decoder_->decodeRun(data, n, run.get(), runCount);
+            const size_t runBytes = pair.decoder_->decodeRun(data, n, run, runCount);
             if (runBytes > 0 || runCount > 0) {
                 source.advance(runBytes);
-                encode(pair, run.get(), int(runCount), sink);
+                encode(pair, run, int(runCount), sink);
                 continue;
             }
             int count = 0;
@@ -230,26 +235,78 @@ private:
     size_t size_ = 0;
 };
 
+// The sink of a TextConverter: the converter's buffer, grown by doubling
+// and kept for the next text.
+class VectorStore final : public BufferedByteStore {
+public:
+    static constexpr size_t kMinimumRoom = 8;
+
+    VectorStore(std::vector<unsigned char>& buffer, size_t expected) : buffer_(buffer) {
+        if (buffer_.size() < expected)
+            buffer_.resize(std::max<size_t>(expected, 64));
+    }
+
+    void advance(size_t n) override { size_ += std::min(n, buffer_.size() - size_); }
+    void finish() override {}
+    size_t room(uint8_t*& space) override {
+        if (buffer_.size() - size_ < kMinimumRoom)
+            buffer_.resize(2 * buffer_.size());
+        space = buffer_.data() + size_;
+        return buffer_.size() - size_;
+    }
+    size_t size() const { return size_; }
+
+private:
+    std::vector<unsigned char>& buffer_;
+    size_t size_ = 0;
+};
+
+// The length of converted text without the zero units the input's own
+// terminator produced, one unit kept at least (the caller adds exactly one
+// terminating unit).
+size_t lengthBeforeTrailingZeroUnits(const uint8_t* converted, size_t length, unsigned unitSize) {
+    while (length > unitSize &&
+           std::all_of(converted + length - unitSize, converted + length, [](uint8_t b) { return b == 0; }))
+        length -= unitSize;
+    return length;
+}
+
+// Most text grows by less than half on its way to another set.
+size_t expectedConvertedSize(size_t n) { return n + n / 2 + 16; }
+
 } // namespace
+
+TextConverter::TextConverter(int32_t targetId, int32_t sourceId) : pair_(targetId, sourceId) {}
+
+TextConverter::~TextConverter() = default;
+
+unsigned TextConverter::convert(const void* bytes, size_t n) {
+    length_ = 0;
+    MemByteServer source(bytes, n);
+    VectorStore sink(buffer_, expectedConvertedSize(n));
+    const unsigned failures = convertText(source, pair_, sink);
+    if (!pair_.source() || !pair_.target())
+        return failures;
+    const unsigned unitSize = pair_.target()->unitSize;
+    const size_t length = lengthBeforeTrailingZeroUnits(buffer_.data(), sink.size(), unitSize);
+    if (buffer_.size() < length + unitSize)
+        buffer_.resize(length + unitSize);
+    std::fill_n(buffer_.begin() + std::ptrdiff_t(length), unitSize, 0);
+    length_ = length + unitSize;
+    return failures;
+}
 
 EncodedText::EncodedText(int32_t targetId, int32_t sourceId, const void* bytes, size_t n) {
     CodecPair pair(targetId, sourceId);
     if (pair.target())
         unitSize_ = pair.target()->unitSize;
     MemByteServer source(bytes, n);
-    // Most text grows by less than half on its way to another set.
-    ResultStore sink(n + n / 2 + 16);
+    ResultStore sink(expectedConvertedSize(n));
     failures_ = convertText(source, pair, sink);
     if (!pair.source() || !pair.target())
         return;
 
-    // Drop the zero units the input's own terminator produced; exactly one is
-    // added back below.
-    const uint8_t* converted = sink.data();
-    size_t length = sink.size();
-    while (length > unitSize_ &&
-           std::all_of(converted + length - unitSize_, converted + length, [](uint8_t b) { return b == 0; }))
-        length -= unitSize_;
+    const size_t length = lengthBeforeTrailingZeroUnits(sink.data(), sink.size(), unitSize_);
     bytes_ = sink.take(unitSize_);
     if (!bytes_)
         return;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantorel::toolkit {
 
@@ -50,8 +51,10 @@ const Codec* findCodec(int32_t id);
 // "utf8") gives the row of that set. 0 when nothing matches.
 int32_t codecIdFromLocale(const char* localeName);
 
-// The state of one conversion from a source set to a target set, with its
-// counters. Not shared between threads; every conversion has its own.
+// The state of conversions from a source set to a target set, with the
+// counters of the last one. A pair may convert many texts one after the
+// other: each starts from the initial state of both sets, as with a new
+// pair. Not shared between threads.
 class CodecPair : NonCopyable {
 public:
     CodecPair(int32_t targetId, int32_t sourceId);
@@ -78,6 +81,8 @@ private:
     int32_t sourceId_;
     std::unique_ptr<codecs::ICharDecoder> decoder_;
     std::unique_ptr<codecs::ICharEncoder> encoder_;
+    // Room for the code points of one decoded run, kept between conversions.
+    std::unique_ptr<uint32_t[]> run_;
     uint32_t converted_ = 0;
     uint32_t decodeFailures_ = 0;
     uint32_t encodeFailures_ = 0;
@@ -116,6 +121,35 @@ private:
     size_t length_ = 0;
     unsigned failures_ = 0;
     unsigned char* bytes_ = nullptr;
+};
+
+// Converts many texts, one after the other, from one set to another, into
+// a buffer it keeps: for callers with many short values in one set (the
+// fields of a table). The converters are set up once (opening a system
+// converter costs far more than converting a short text) and start each
+// text from their initial state, so every conversion gives exactly the
+// bytes and failures an EncodedText of the same input holds. Not shared
+// between threads.
+class TextConverter : NonCopyable {
+public:
+    TextConverter(int32_t targetId, int32_t sourceId);
+    ~TextConverter();
+
+    int32_t targetId() const { return pair_.targetId(); }
+    int32_t sourceId() const { return pair_.sourceId(); }
+    // Converts n bytes in the source set, replacing the last result;
+    // returns the failures, as EncodedText::failures().
+    unsigned convert(const void* bytes, size_t n);
+    // The last result as EncodedText::bytes() and length() hold it: ending
+    // with one zero unit of the target's unit size; null and 0 when either
+    // id has no row. Valid until the next conversion.
+    const unsigned char* bytes() const { return length_ ? buffer_.data() : nullptr; }
+    size_t length() const { return length_; }
+
+private:
+    CodecPair pair_;
+    std::vector<unsigned char> buffer_;
+    size_t length_ = 0;
 };
 
 // A String from NUL-terminated text in the given set: a byte text for unit

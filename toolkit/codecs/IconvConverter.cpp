@@ -90,6 +90,15 @@ public:
         return codePointsFrom(buffer, sizeof buffer - outLeft, out);
     }
 
+    // iconv without input or output puts the converter in its initial
+    // state, held-back characters dropped: what iconv_open gives, without
+    // loading the set's tables again. (The output, UTF-32LE, writes no
+    // mark, so no first-call difference stays behind.)
+    bool restart() override {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return true;
+    }
+
 private:
     iconv_t cd_;
     bool holdsBack_;

@@ -28,6 +28,7 @@ public:
             out[i] = bytes[i];
         return count;
     }
+    bool restart() override { return true; }
 };
 
 class Latin1Encoder final : public ICharEncoder {
@@ -49,6 +50,7 @@ public:
         return i;
     }
     bool encodesRuns() const override { return true; }
+    bool restart() override { return true; }
 };
 
 } // namespace

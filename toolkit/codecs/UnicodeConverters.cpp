@@ -18,11 +18,13 @@ public:
         count = 0;
         return -1;
     }
+    bool restart() override { return true; }
 };
 
 class FailingEncoder final : public ICharEncoder {
 public:
     int encode(uint32_t, unsigned char*) override { return -1; }
+    bool restart() override { return true; }
 };
 
 class Utf8Decoder final : public ICharDecoder {
@@ -61,6 +63,9 @@ public:
         count = produced;
         return size_t(p - bytes);
     }
+
+    // Holds no state between characters.
+    bool restart() override { return true; }
 };
 
 class Utf8Encoder final : public ICharEncoder {
@@ -89,6 +94,8 @@ public:
         return i;
     }
     bool encodesRuns() const override { return true; }
+    // Holds no state between characters.
+    bool restart() override { return true; }
 };
 
 bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }

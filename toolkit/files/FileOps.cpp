@@ -283,6 +283,11 @@ bool readWholeFile(const String& path, std::string& bytes) {
     FILE* file = openFile(path, "rb");
     if (!file)
         return false;
+    // Room for the whole of a regular file at once, so that the text is not
+    // copied again at each doubling as it grows.
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(bytes.size() + size_t(info.st_size));
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)

@@ -798,3 +798,63 @@ TEST(Codec, ConvertTextCountsEachKindOfFailure) {
     EXPECT_EQ(pair.converted(), 2u);
     EXPECT_EQ(pair.failures(), 0u);
 }
+
+// One converter over many texts gives, for each, what a conversion of its
+// own gives, whatever the text before it left behind: a shift into another
+// set, a held-back character, a byte-order mark, a sequence cut short, a bad
+// byte. Every row, to a byte set, a marked 16-bit set and a stateful set.
+TEST(Codec, TextConverterGivesWhatAConversionOfItsOwnGives) {
+    const std::vector<std::string> texts = {
+        "plain text",
+        "",
+        "ab\x81\xFF" "cd",                      // bad bytes mid-text in many sets
+        "\x1B$B\x30\x21",                       // ISO-2022-JP left in JIS X 0208
+        "\x30\x21",                             // ASCII again from a fresh start
+        "~{VP",                                 // HZ left in GB mode
+        "\xE0",                                 // CP1255 alef held back at the end
+        "\xC8" "a",                             // a combining mark first
+        "\xFF\xFE" "a\0",                       // a little-endian mark
+        std::string("\0a", 2),
+        "\x93\xFA\x96\x7B",                     // two-byte characters (Shift_JIS and more)
+        "\x93",                                 // a lead byte at the end
+        "\xC3\xA9t\xC3\xA9",                    // UTF-8
+        "\xE2\x82",                             // UTF-8 cut short
+        "\\u00",                                // an escape cut short
+        "\x1B$)C\x0E\x21\x21",                  // ISO-2022-KR left shifted out
+    };
+    const int32_t targets[] = {kCodecUtf8, 5, 33};
+    for (int32_t target : targets)
+        for (int32_t source = 0; source <= 85; ++source)
+            for (bool reversed : {false, true}) {
+                TextConverter converter(target, source);
+                EXPECT_EQ(converter.sourceId(), source);
+                EXPECT_EQ(converter.targetId(), target);
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const std::string& text = texts[reversed ? texts.size() - 1 - i : i];
+                    const EncodedText own(target, source, text.data(), text.size());
+                    const unsigned failures = converter.convert(text.data(), text.size());
+                    const auto shown = [&] { return std::to_string(source) + "->" + std::to_string(target) +
+                                                    " of " + toHex(text); };
+                    EXPECT_EQ(failures, own.failures()) << shown();
+                    ASSERT_EQ(converter.length(), own.length()) << shown();
+                    ASSERT_EQ(converter.bytes() == nullptr, own.bytes() == nullptr) << shown();
+                    if (own.bytes()) {
+                        EXPECT_EQ(std::string(reinterpret_cast<const char*>(converter.bytes()), converter.length()),
+                                  std::string(reinterpret_cast<const char*>(own.bytes()), own.length()))
+                            << shown();
+                    }
+                }
+            }
+}
+
+// Long text makes the converter's buffer grow; a short text after it gives
+// only its own bytes.
+TEST(Codec, TextConverterBufferFitsEachText) {
+    TextConverter converter(kCodecUtf8, 60);
+    const std::string longText(5000, '\xE9');
+    ASSERT_EQ(converter.convert(longText.data(), longText.size()), 0u);
+    EXPECT_EQ(converter.length(), 2 * longText.size() + 1);
+    ASSERT_EQ(converter.convert("\x80", 1), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(converter.bytes()), "€");
+    EXPECT_EQ(converter.length(), 4u);
+}

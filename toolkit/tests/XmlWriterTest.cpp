@@ -138,6 +138,50 @@ TEST_F(XmlWriterTest, failedWriteSurfacesAtFlush) {
     EXPECT_EQ(messageOf([&] { writer.flush(); }), "Failed in vantorel::toolkit::XmlWriter::flush");
 }
 
+// Keeps what it is given, part by part; refuses once it holds limit bytes.
+class CollectingSink : public IXmlSink {
+public:
+    explicit CollectingSink(size_t limit = std::string::npos) : limit_(limit) {}
+    bool write(const char* bytes, size_t length) override {
+        if (bytes_.size() >= limit_)
+            return false;
+        bytes_.append(bytes, length);
+        ++parts_;
+        return true;
+    }
+    std::string bytes_;
+    size_t parts_ = 0;
+
+private:
+    size_t limit_;
+};
+
+void writeLongSample(XmlWriter& writer) {
+    writer.startDocument("1.0", "UTF-8", "");
+    writer.startElement("Document");
+    for (int i = 0; i < 2000; ++i)
+        writer.writeElement("name", String::format("%d %s", i, kAwkwardValue));
+    writer.endElement();
+    writer.flush();
+}
+
+TEST_F(XmlWriterTest, sinkGetsTheMemoryDocumentInPartsAndItsRefusalFailsTheCall) {
+    XmlWriter memory;
+    writeLongSample(memory);
+    CollectingSink sink;
+    {
+        XmlWriter writer(sink);
+        writeLongSample(writer);
+    }
+    EXPECT_GT(sink.parts_, 10u);
+    EXPECT_TRUE(sink.bytes_ == std::string(memory.bytes(), memory.length()));
+
+    CollectingSink refusing(10000);
+    XmlWriter writer(refusing);
+    EXPECT_NE(messageOf([&] { writeLongSample(writer); }), "(no XmlWriterError)");
+    EXPECT_LT(refusing.bytes_.size(), size_t(memory.length()));
+}
+
 TEST(XmlWriterCheck, throwsOnlyForMinusOne) {
     for (int result : {0, 1, 42, -2})
         EXPECT_EQ(XmlWriter::check(result, "op"), result);

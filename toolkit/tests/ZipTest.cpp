@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -522,6 +523,92 @@ TEST_F(ZipTest, ReplacesAnExistingFileOnlyWithAWholeArchive) {
     ZipWriter nowhere(String(pathOf("missing/folder.zip")), nullptr);
     EXPECT_FALSE(nowhere.writeEntry(*entryOf({"a.txt", "", "a"})));
     EXPECT_FALSE(nowhere.close());
+}
+
+// An entry given in parts is deflated as one: the archive's bytes are those
+// of the same entry given whole, however the parts fall (within deflate's
+// 32 KiB window, across it, one byte at a time).
+TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
+    const std::string data = patterned(150000) + std::string(70000, 'z') + patterned(5000);
+    const std::string whole = pathOf("whole.zip");
+    ASSERT_TRUE(write(whole, "archive", {{"first.txt", "", "one"}, {"data.bin", "note", data}, {"empty", "", ""}}));
+
+    const std::vector<std::vector<size_t>> splits = {
+        {data.size()}, {1, 4000, 32768, 65536}, {4000}, {32769, 1}, {size_t(1) << 20}};
+    for (const std::vector<size_t>& pattern : splits) {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        const std::string parted = pathOf("parted.zip");
+        ZipWriter writer(String(parted), "archive");
+        ASSERT_TRUE(writer.writeEntry(*entryOf({"first.txt", "", "one"})));
+        ASSERT_TRUE(writer.beginEntry(String("data.bin"), "note"));
+        // The pattern's sizes in turn, the last one repeated to the end.
+        size_t at = 0;
+        for (size_t i = 0; at < data.size(); ++i) {
+            const size_t part = std::min(pattern[std::min(i, pattern.size() - 1)], data.size() - at);
+            ASSERT_TRUE(writer.writeEntryPart(data.data() + at, part)) << at;
+            at += part;
+        }
+        ASSERT_TRUE(writer.endEntry());
+        ASSERT_TRUE(writer.beginEntry(String("empty"), nullptr));
+        ASSERT_TRUE(writer.endEntry());
+        ASSERT_TRUE(writer.close());
+        EXPECT_TRUE(readFile(parted) == readFile(whole));
+    }
+}
+
+TEST_F(ZipTest, PartsOnlyInsideAnOpenEntry) {
+    const std::string path = pathOf("parts.zip");
+    {
+        ZipWriter writer(String(path), nullptr);
+        EXPECT_FALSE(writer.writeEntryPart("x", 1));
+        EXPECT_FALSE(writer.endEntry());
+        ASSERT_TRUE(writer.beginEntry(String("a.txt"), nullptr));
+        EXPECT_FALSE(writer.beginEntry(String("b.txt"), nullptr));
+        EXPECT_FALSE(writer.writeEntry(*entryOf({"c.txt", "", "c"})));
+        EXPECT_TRUE(writer.writeEntryPart("a", 1));
+        EXPECT_TRUE(writer.endEntry());
+        EXPECT_TRUE(writer.close());
+    }
+    ZipReader reader{String(path)};
+    ASSERT_EQ(reader.entryCount(), 1u);
+    EXPECT_EQ(contents(*reader.entry(0)), "a");
+
+    // An entry left open fails the archive: the old file stays.
+    {
+        ZipWriter writer(String(path), nullptr);
+        ASSERT_TRUE(writer.beginEntry(String("unfinished.txt"), nullptr));
+        EXPECT_TRUE(writer.writeEntryPart("u", 1));
+        EXPECT_FALSE(writer.close());
+    }
+    EXPECT_EQ(filesIn(dir.path().c_str()), std::set<std::string>{"parts.zip"});
+    EXPECT_EQ(ZipReader(String(path)).entryCount(), 1u);
+}
+
+// In place, the archive goes straight into the file at path, and a full
+// disk fails the part being written and the archive.
+TEST_F(ZipTest, InPlaceWritesIntoThePathItself) {
+    const std::string path = pathOf("in-place.zip");
+    std::ofstream(path) << "placeholder made by the caller, longer than the archive will be";
+    {
+        ZipWriter writer(String(path), "c", ZipWriter::Placement::kWriteInPlace);
+        EXPECT_TRUE(writer.writeEntry(*entryOf({"a.txt", "", "in place"})));
+        EXPECT_TRUE(writer.close());
+    }
+    EXPECT_EQ(filesIn(dir.path().c_str()), std::set<std::string>{"in-place.zip"});
+    ZipReader reader{String(path)};
+    ASSERT_EQ(reader.entryCount(), 1u);
+    EXPECT_EQ(contents(*reader.entry(0)), "in place");
+    EXPECT_NE(tool("unzip -t " + shellQuoted(path)).find("No errors detected"), std::string::npos);
+
+    const std::string data = patterned(1 << 20);
+    ZipWriter full(String("/dev/full"), nullptr, ZipWriter::Placement::kWriteInPlace);
+    ASSERT_TRUE(full.beginEntry(String("big.bin"), nullptr));
+    bool refused = false;
+    for (size_t at = 0; at < data.size() && !refused; at += 4096)
+        refused = !full.writeEntryPart(data.data() + at, 4096);
+    EXPECT_TRUE(refused);
+    full.endEntry();
+    EXPECT_FALSE(full.close());
 }
 
 } // namespace

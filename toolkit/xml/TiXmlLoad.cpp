@@ -5,7 +5,10 @@
 #include "toolkit/files/FileOps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <iterator>
 #include <mutex>
 #include <shared_mutex>
@@ -101,6 +104,32 @@ std::vector<char> parseCopy(std::string_view text, bool checkUtf8) {
     return out;
 }
 
+// The length of the well-formed UTF-8 that starts the text (all of it when
+// it is well-formed).
+size_t wellFormedUtf8Length(std::string_view text) {
+    const auto* start = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = start;
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (const int length = utf8::validLength(p, end)) {
+            p += length;
+        } else {
+            break;
+        }
+    }
+    return size_t(p - start);
+}
+
+// Whether parseCopy would change the text: a CR, or ill-formed UTF-8 when
+// checkUtf8.
+bool needsParseCopyRepair(std::string_view text, bool checkUtf8) {
+    if (text.find('\r') != std::string_view::npos)
+        return true;
+    return checkUtf8 && wellFormedUtf8Length(text) != text.size();
+}
+
 void fail(TiXmlDocument& document, int error) {
     document.Clear();
     document.ClearError();
@@ -141,6 +170,65 @@ std::string repairXmlText(std::string_view bytes) {
     std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN));
     copy.resize(copy.size() - zeroPadding());
     return std::string(copy.begin(), copy.end());
+}
+
+std::string_view repairedXmlText(std::string_view bytes, std::string& storage) {
+    dropTrailingNuls(bytes);
+    if (!needsParseCopyRepair(bytes, readsAsUtf8(bytes, TIXML_ENCODING_UNKNOWN)))
+        return bytes;
+    storage = repairXmlText(bytes);
+    return storage;
+}
+
+bool xmlFileNeedsNoRepair(const String& path) {
+    constexpr size_t kPiece = 64 * 1024;
+    std::FILE* file = openFile(path, "rb");
+    if (!file)
+        return false;
+    std::string piece(kPiece + 4, '\0');
+    // Up to 3 bytes of a UTF-8 sequence that the previous piece cut off.
+    size_t carried = 0;
+    uint64_t total = 0;
+    bool first = true;
+    bool checkUtf8 = true;
+    bool clean = true;
+    for (;;) {
+        const size_t read = std::fread(&piece[carried], 1, kPiece, file);
+        const bool atEnd = read < kPiece;
+        total += read;
+        std::string_view text(piece.data(), carried + read);
+        if (first) {
+            // The declaration that decides the encoding must be whole.
+            if (!atEnd && text.find('>') == std::string_view::npos) {
+                clean = false;
+                break;
+            }
+            checkUtf8 = readsAsUtf8(text, TIXML_ENCODING_UNKNOWN);
+            first = false;
+        }
+        if (text.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos ||
+            total > std::numeric_limits<unsigned>::max()) {
+            clean = false;
+            break;
+        }
+        carried = 0;
+        if (checkUtf8) {
+            const size_t wellFormed = wellFormedUtf8Length(text);
+            carried = text.size() - wellFormed;
+            // Only an unfinished sequence at the end of a piece may wait for
+            // the next one.
+            if (carried != 0 && (atEnd || carried > 3)) {
+                clean = false;
+                break;
+            }
+            std::memmove(&piece[0], piece.data() + wellFormed, carried);
+        }
+        if (atEnd)
+            break;
+    }
+    clean = clean && !std::ferror(file);
+    closeFile(file);
+    return clean;
 }
 
 bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding,

@@ -90,5 +90,17 @@ public:
 // XML readers that must see the same repaired text (the pull reader refuses
 // ill-formed UTF-8 outright).
 std::string repairXmlText(std::string_view bytes);
+// The same repair without a copy where none is needed: the bytes (less
+// their trailing NULs) when they need no repair, the usual case; else
+// storage holds their repaired copy and the result shows it. The result
+// lives as long as both bytes and storage.
+std::string_view repairedXmlText(std::string_view bytes, std::string& storage);
+// Whether repairXmlText would leave the file's bytes exactly as they are and
+// they are no longer than an unsigned length: no NUL, no CR and, when the
+// text reads as UTF-8, no ill-formed UTF-8. Such a file can go to a reader
+// straight from disk. False too when the file cannot be read, or when its
+// XML declaration does not end within the first 64 KiB. Reads the file in
+// pieces of 64 KiB and holds no more than one.
+bool xmlFileNeedsNoRepair(const String& path);
 
 } // namespace vantorel::toolkit

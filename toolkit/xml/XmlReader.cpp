@@ -173,19 +173,22 @@ String XmlReader::name() {
 
 String XmlReader::outerXml() {
     raisePendingError();
-    // The expanded node is printed into a buffer the reader keeps: a new
-    // buffer per call (as libxml2's own outer-XML call makes, with a copy
-    // of the node) costs an allocation and its regrowth for every element
-    // of a long document.
-    xmlNodePtr node = xmlTextReaderExpand(reader_);
+    return String(printed(xmlTextReaderExpand(reader_)).c_str());
+}
+
+// The expanded node is printed into a buffer the reader keeps: a new buffer
+// per call (as libxml2's own outer-XML call makes, with a copy of the node)
+// costs an allocation and its regrowth for every element of a long document.
+std::string XmlReader::printed(xmlNodePtr node) {
     if (!node)
-        return String();
+        return std::string();
     if (!dumpBuffer_ && !(dumpBuffer_ = xmlBufferCreate()))
-        return String();
+        return std::string();
     xmlBufferEmpty(dumpBuffer_);
     if (xmlNodeDump(dumpBuffer_, node->doc, node, 0, 0) < 0)
-        return String();
-    return String(reinterpret_cast<const char*>(xmlBufferContent(dumpBuffer_)));
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(dumpBuffer_)),
+                       size_t(xmlBufferLength(dumpBuffer_)));
 }
 
 bool XmlReader::isEmptyElement() {

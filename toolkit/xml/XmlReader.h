@@ -12,11 +12,17 @@
 #include "toolkit/String.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 struct _xmlTextReader;
 struct _xmlBuffer;
+struct _xmlNode;
+class TiXmlElement;
 
 namespace vantorel::toolkit {
+
+enum class TiXmlWhiteSpace;
 
 class XmlReader : public NonCopyable {
 public:
@@ -65,6 +71,22 @@ public:
     bool isEmptyElement();
     // The markup of the current node with its subtree.
     String outerXml();
+    // The current element with its subtree as a TinyXML element that the
+    // caller owns, exactly as TiXmlLoad::fromBytes(outerXml(),
+    // TIXML_ENCODING_UTF8, whiteSpace) would give it (texts, attributes,
+    // namespace declarations, CDATA sections, comments, dropped blank texts,
+    // white space kept or condensed), but built straight from libxml2's
+    // nodes without printing and parsing them again; a subtree holding
+    // anything else (processing instructions, entity references, names or
+    // values TinyXML reads its own way) takes that printed route instead.
+    // Every reader of a large document element by element (TWX, KML, GPX)
+    // uses this to get one element at a time as a tree.
+    // The element's nodes belong to no TiXmlDocument. Null when the printed
+    // markup would hold no element. Throws the pending libxml2 error as the
+    // other calls do, and XmlParseError with TinyXML's description where
+    // TinyXML would refuse the printed markup (a subtree libxml2 cannot
+    // read to its end prints as nothing: "Error document empty.").
+    std::unique_ptr<TiXmlElement> elementTree(TiXmlWhiteSpace whiteSpace);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
 
@@ -79,6 +101,8 @@ private:
     // After a move call that returned result: true for 1, false for 0,
     // pending errors raised for anything else.
     bool moved(int result);
+    // The markup of node with its subtree; empty for none.
+    std::string printed(_xmlNode* node);
 
     _xmlTextReader* reader_ = nullptr;
     int32_t errorKind_ = 0;

@@ -57,6 +57,12 @@ _xmlTextWriter* newFileWriter(const char* path) {
     return writer;
 }
 
+int writeToSink(void* context, const char* bytes, int length) {
+    if (length <= 0)
+        return 0;
+    return static_cast<IXmlSink*>(context)->write(bytes, size_t(length)) ? length : -1;
+}
+
 } // namespace
 
 XmlWriter::XmlWriter(const String& path) {
@@ -76,6 +82,19 @@ XmlWriter::XmlWriter() {
             xmlBufferFree(buffer_);
         throw XmlInternalError();
     }
+}
+
+XmlWriter::XmlWriter(IXmlSink& sink) {
+    xmlsetup::ensureInitialised();
+    // No close callback: the sink belongs to the caller.
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&writeToSink, nullptr, &sink, nullptr);
+    if (out) {
+        writer_ = xmlNewTextWriter(out);
+        if (!writer_)
+            xmlOutputBufferClose(out);
+    }
+    if (!writer_)
+        throw XmlInternalError();
 }
 
 XmlWriter::~XmlWriter() {

@@ -1,14 +1,26 @@
 #pragma once
-// Streaming XML output through libxml2's text writer, into a file or into a
-// memory buffer. Every call that libxml2 rejects throws XmlWriterError.
+// Streaming XML output through libxml2's text writer, into a file, a memory
+// buffer or a sink of the caller's. Every call that libxml2 rejects throws
+// XmlWriterError.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
+
+#include <cstddef>
 
 struct _xmlTextWriter;
 struct _xmlBuffer;
 
 namespace vantorel::toolkit {
+
+// Where a sink-backed XmlWriter puts its output.
+class IXmlSink {
+public:
+    virtual ~IXmlSink() = default;
+    // Takes the next length bytes of the document; false when they could not
+    // be kept, which fails the writer call that passed them on.
+    virtual bool write(const char* bytes, size_t length) = 0;
+};
 
 class XmlWriter : public NonCopyable {
 public:
@@ -18,6 +30,11 @@ public:
     // Writes into a memory buffer of its own; see bytes() and length().
     // Throws XmlInternalError when libxml2 makes no writer.
     XmlWriter();
+    // Writes to sink, which must outlive the writer. The output reaches the
+    // sink in parts of a few kilobytes as libxml2's buffer fills, the rest
+    // on flush(); joined, the parts are what the memory buffer would hold.
+    // Throws XmlInternalError when libxml2 makes no writer.
+    explicit XmlWriter(IXmlSink& sink);
     ~XmlWriter();
 
     // The XML declaration. An empty version or encoding is left to libxml2

@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,29 +18,32 @@ namespace {
 
 // Lengths of names and comments are 16-bit fields in the zip format.
 constexpr size_t kMaxFieldLength = 0xFFFF;
-// Opens the archive's temporary file (made, empty, by the replacement) and
-// keeps it out of child processes.
-voidpf ZCALLBACK openTemporary(voidpf, const void* path, int) {
+// Opens the archive's file (created or truncated) and keeps it out of child
+// processes.
+voidpf ZCALLBACK openForWriting(voidpf, const void* path, int) {
     return fopen64(static_cast<const char*>(path), "wbe");
 }
 
-zlib_filefunc64_def temporaryFileFunctions() {
+zlib_filefunc64_def writingFileFunctions() {
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
-    functions.zopen64_file = openTemporary;
+    functions.zopen64_file = openForWriting;
     return functions;
 }
 
 // Whether deflating size bytes may give 4 GiB or more: deflate adds well
 // under 0.1% plus a few bytes to incompressible data. Such an entry needs
 // zip64 fields in its local header, which minizip can only reserve up front.
-bool mayNeedZip64(uint32_t size) {
-    return uint64_t(size) + size / 1000 + 64 >= 0xFFFFFFFFu;
+bool mayNeedZip64(uint64_t size) {
+    return size + size / 1000 + 64 >= 0xFFFFFFFFu;
 }
+
+// minizip takes at most this many bytes per call.
+constexpr size_t kMaxPart = size_t(1) << 30;
 
 } // namespace
 
-ZipWriter::ZipWriter(const String& path, const char* comment) : path_(path) {
+ZipWriter::ZipWriter(const String& path, const char* comment, Placement placement) : path_(path) {
     if (comment && *comment) {
         const size_t length = std::strlen(comment);
         if (length > kMaxFieldLength) {
@@ -50,10 +54,13 @@ ZipWriter::ZipWriter(const String& path, const char* comment) : path_(path) {
         std::memcpy(comment_, comment, length + 1);
     }
     try {
-        replacement_ = std::make_unique<FileSetReplacement>();
-        const String temporary = replacement_->temporaryFor(path);
-        zlib_filefunc64_def functions = temporaryFileFunctions();
-        handle_ = zipOpen2_64(temporary.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+        String file = path;
+        if (placement == Placement::kReplaceWhenClosed) {
+            replacement_ = std::make_unique<FileSetReplacement>();
+            file = replacement_->temporaryFor(path);
+        }
+        zlib_filefunc64_def functions = writingFileFunctions();
+        handle_ = zipOpen2_64(file.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     } catch (const FileReplaceError&) {
         handle_ = nullptr;
     }
@@ -67,36 +74,86 @@ ZipWriter::~ZipWriter() {
 }
 
 bool ZipWriter::writeEntry(const ZipEntry& entry) {
-    if (!handle_ || closed_)
+    return writeEntry(entry.name(), entry.comment(), entry.data(), entry.size());
+}
+
+bool ZipWriter::writeEntry(const String& name, const char* comment, const unsigned char* data, uint32_t size) {
+    if (!openEntry(name, comment, mayNeedZip64(size)))
         return false;
-    const char* name = entry.name().c_str();
-    const size_t nameLength = entry.name().byteLength() - 1; // without the terminator
-    const char* comment = *entry.comment() ? entry.comment() : comment_;
-    if (nameLength > kMaxFieldLength || (comment && std::strlen(comment) > kMaxFieldLength)) {
+    const bool written = size == 0 || !data || writeEntryPart(data, size);
+    // Closed even after a failed write, so that minizip releases the entry.
+    return endEntry() && written;
+}
+
+bool ZipWriter::beginEntry(const String& name, const char* comment) {
+    return openEntry(name, comment, false);
+}
+
+bool ZipWriter::openEntry(const String& name, const char* comment, bool zip64) {
+    if (!handle_ || closed_ || entryOpen_)
+        return false;
+    const size_t nameLength = name.byteLength() - 1; // without the terminator
+    const char* entryComment = comment && *comment ? comment : comment_;
+    if (nameLength > kMaxFieldLength || (entryComment && std::strlen(entryComment) > kMaxFieldLength)) {
         failed_ = true;
         return false;
     }
     // No file information: minizip then stores a zero date and time.
-    bool written = zipOpenNewFileInZip64(handle_, name, nullptr, nullptr, 0, nullptr, 0, comment, Z_DEFLATED,
-                                         Z_DEFAULT_COMPRESSION, mayNeedZip64(entry.size()) ? 1 : 0) == ZIP_OK;
-    if (written && entry.size() > 0)
-        written = zipWriteInFileInZip(handle_, entry.data(), entry.size()) == ZIP_OK;
-    // Closed even after a failed write, so that minizip releases the entry.
-    if (zipCloseFileInZip(handle_) != ZIP_OK)
-        written = false;
-    if (!written)
+    if (zipOpenNewFileInZip64(handle_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, entryComment, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, zip64 ? 1 : 0) != ZIP_OK) {
+        // minizip keeps no entry open after a failed start.
         failed_ = true;
-    return written;
+        return false;
+    }
+    entryOpen_ = true;
+    entryZip64_ = zip64;
+    entrySize_ = 0;
+    return true;
+}
+
+bool ZipWriter::writeEntryPart(const void* data, size_t size) {
+    if (!entryOpen_)
+        return false;
+    if (!entryZip64_ && mayNeedZip64(entrySize_ + size)) {
+        failed_ = true;
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t done = 0; done < size;) {
+        const size_t part = std::min(size - done, kMaxPart);
+        if (zipWriteInFileInZip(handle_, bytes + done, unsigned(part)) != ZIP_OK) {
+            failed_ = true;
+            return false;
+        }
+        done += part;
+    }
+    entrySize_ += size;
+    return true;
+}
+
+bool ZipWriter::endEntry() {
+    if (!entryOpen_)
+        return false;
+    entryOpen_ = false;
+    if (zipCloseFileInZip(handle_) != ZIP_OK) {
+        failed_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool ZipWriter::close() {
     if (closed_)
         return !failed_;
+    if (entryOpen_) {
+        endEntry();
+        failed_ = true;
+    }
     closed_ = true;
     if (handle_ && zipClose(handle_, comment_) != ZIP_OK)
         failed_ = true;
     handle_ = nullptr;
-    if (!failed_) {
+    if (!failed_ && replacement_) {
         try {
             replacement_->commit();
         } catch (const FileReplaceError&) {

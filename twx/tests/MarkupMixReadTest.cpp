@@ -2,9 +2,10 @@
 // whole store it built (folders, markups, geometry, attributes, schemas,
 // styles, ids) is written back as TWX and compared with the text kept in
 // tests/data/mix: the readers' results must not change when they are made
-// faster. Ids and times the import generates itself differ from run to run;
-// they are replaced by their order of first appearance before comparing, so
-// that whether two places share one id is still compared.
+// faster. Ids and times the import generates itself differ from run to run:
+// ids are replaced by their order of first appearance before comparing, so
+// that whether two places share one id is still compared, and times by one
+// mark (an import may cross a second).
 
 #include "testsupport/MarkupMix.h"
 #include "testsupport/TempFolder.h"
@@ -50,9 +51,10 @@ std::string lowered(std::string text) {
 }
 
 // Replaces every match of pattern that does not occur in `input` by
-// "<label N>", N counting distinct matches in order of first appearance.
-std::string numberUnknownMatches(const std::string& text, const std::string& input, const std::regex& pattern,
-                                 const std::string& label) {
+// "<label N>", N counting distinct matches in order of first appearance, or
+// by "<label>" when they are not to be told apart.
+std::string markUnknownMatches(const std::string& text, const std::string& input, const std::regex& pattern,
+                               const std::string& label, bool numbered) {
     const std::string knownText = lowered(input);
     std::map<std::string, int> numbers;
     std::string result;
@@ -63,6 +65,10 @@ std::string numberUnknownMatches(const std::string& text, const std::string& inp
         last = text.cbegin() + match->position() + match->length();
         if (knownText.find(found) != std::string::npos) {
             result += match->str();
+            continue;
+        }
+        if (!numbered) {
+            result += "<" + label + ">";
             continue;
         }
         const int number = numbers.emplace(found, int(numbers.size()) + 1).first->second;
@@ -114,8 +120,8 @@ std::string normalised(std::string written, const std::string& input, const std:
     // Markups made by an import name the account that ran it.
     static const std::regex user("(<SimpleData name=\"user\">)[^<]*(</SimpleData>)");
     written = std::regex_replace(written, user, "$1<user>$2");
-    written = numberUnknownMatches(coordSysSorted(written), input, uuidPattern(), "id");
-    return numberUnknownMatches(written, input, time, "time");
+    written = markUnknownMatches(coordSysSorted(written), input, uuidPattern(), "id", true);
+    return markUnknownMatches(written, input, time, "time", false);
 }
 
 // Where the two texts first differ, with some text around it (the written

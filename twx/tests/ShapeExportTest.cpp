@@ -13,6 +13,7 @@
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
+#include "twx/TwxXmlConverter.h"
 #include "twx/tests/TwxLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,109 @@ TEST_F(ShapeExportFailureTest, WritesCutShortByAFileSizeLimitLoseNothing) {
     EXPECT_NE(ogrinfo(base() + "-tab-inspection.dbf", "").find("Note (String) = new"), std::string::npos);
     for (const auto& entry : folderSnapshot(folder_.path()))
         EXPECT_NE(entry.first[0], '.') << entry.first;
+}
+
+// ---- Byte for byte --------------------------------------------------------------
+// Exports of a small mixed store compared byte for byte with the files this
+// converter wrote before (tests/data/shpexport): points, lines and polygons
+// (one ring held open, one counter-clockwise), two forms (field names cut,
+// numbered, with characters beyond ASCII; groups within groups), notes
+// inline and beside the table, a link, a stamp with its icon, a resource no
+// markup uses. Three exports: normal in UTF-8 twice into one folder (the
+// second numbers on from the lookup table of the first), normal in a code
+// page into a folder holding a lookup table of the older layout, and flat.
+
+std::string goldenPath(const std::string& name) {
+    return std::string(VANTOREL_TEST_DATA_DIR) + "/shpexport/" + name;
+}
+
+// A table with the values of its "export_dat" column (the time of the
+// export) blanked; other files as they are.
+std::string withoutExportTimes(const std::string& name, std::string table) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dbf") != 0 || table.size() < 32)
+        return table;
+    const auto word = [&](size_t at) { return size_t(uint8_t(table[at])) | size_t(uint8_t(table[at + 1])) << 8; };
+    const size_t records = word(4) | word(6) << 16;
+    const size_t headerBytes = word(8);
+    const size_t recordBytes = word(10);
+    if (headerBytes > table.size())
+        return table;
+    size_t offset = 1; // the deletion mark
+    for (size_t field = 32; field + 32 <= headerBytes && table[field] != '\r'; field += 32) {
+        const size_t width = uint8_t(table[field + 16]);
+        if (std::strncmp(&table[field], "export_dat", 11) == 0) {
+            for (size_t record = 0; record < records; ++record) {
+                const size_t at = headerBytes + record * recordBytes + offset;
+                if (at + width <= table.size())
+                    table.replace(at, width, width, '#');
+            }
+        }
+        offset += width;
+    }
+    return table;
+}
+
+class ShapeExportGoldenTest : public ShapeExportTest {
+protected:
+    void SetUp() override {
+        TwxXmlConverter reader;
+        TwxImporter::Opts options{Path(String(goldenPath("store/mixed.twx").c_str()))};
+        ASSERT_TRUE(reader.importStore(options, store_)) << options.message.c_str();
+    }
+
+    // The folder holds the golden set's files, each with the same bytes
+    // (export times aside), and the store's own TWX file, whose times and
+    // new ids are its converter's concern.
+    void expectGolden(const std::string& set) {
+        std::map<std::string, std::string> written = folderSnapshot(folder_.path());
+        EXPECT_EQ(written.erase("store.twx"), set == "flat" ? 0u : 1u) << set;
+        const std::map<std::string, std::string> golden = folderSnapshot(goldenPath(set));
+        ASSERT_FALSE(golden.empty()) << "no golden set " << goldenPath(set);
+        for (const auto& [name, bytes] : golden) {
+            const auto found = written.find(name);
+            if (found == written.end()) {
+                ADD_FAILURE() << set << ": " << name << " was not written";
+                continue;
+            }
+            EXPECT_TRUE(withoutExportTimes(name, found->second) == withoutExportTimes(name, bytes))
+                << set << ": " << name << " differs";
+            written.erase(found);
+        }
+        for (const auto& extra : written)
+            ADD_FAILURE() << set << ": " << extra.first << " is not in the golden set";
+    }
+
+    TwxStore store_;
+};
+
+TEST_F(ShapeExportGoldenTest, NormalExportTwiceIntoOneFolder) {
+    ASSERT_TRUE(exportStore(store_)) << lastMessage_;
+    ASSERT_TRUE(exportStore(store_)) << lastMessage_;
+    expectGolden("normal");
+}
+
+TEST_F(ShapeExportGoldenTest, CodePageExportBesideALookupTableOfTheOlderLayout) {
+    for (const auto& [name, bytes] : folderSnapshot(goldenPath("old-lookup")))
+        folder_.write(name, bytes);
+    ASSERT_TRUE(exportStore(store_, kCp1252)) << lastMessage_;
+    expectGolden("codepage");
+}
+
+TEST_F(ShapeExportGoldenTest, FlatExport) {
+    ASSERT_TRUE(exportStore(store_, kUtf8, "-flat")) << lastMessage_;
+    expectGolden("flat");
+}
+
+// A lookup table cut short (its header counts records the file lacks):
+// the records it holds still number the names, the missing ones are passed
+// over.
+TEST_F(ShapeExportFormTest, ALookupTableCutShortStillNumbersTheNames) {
+    const std::string old = readFile(goldenPath("old-lookup/_FieldLookup.dbf"));
+    // The header (4 fields) and the first record, of 777 bytes, whole.
+    folder_.write("_FieldLookup.dbf", old.substr(0, 161 + 777 + 100));
+    ASSERT_TRUE(exportStore(store_)) << lastMessage_;
+    const std::string info = ogrinfo(base() + "-tab-inspection.dbf");
+    EXPECT_NE(info.find("\nInspect_5: String"), std::string::npos) << info;
 }
 
 } // namespace

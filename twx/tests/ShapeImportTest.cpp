@@ -248,6 +248,53 @@ void writePoints(const std::string& path, const std::vector<std::pair<double, do
     SHPClose(shapes);
 }
 
+// Every value and column name is decoded in the chosen code page on its
+// own: a value that does not decode there falls back to UTF-8, and the
+// values after it, of one-byte and of multi-byte pages, decode as before it.
+TEST(ShapeImportPlain, EachTextDecodesInTheCodePageWhateverTheTextsBeforeIt) {
+    struct Case {
+        const char* codePage;
+        std::vector<std::string> columns;
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> names;
+        std::vector<std::vector<std::string>> values;
+    };
+    const std::vector<Case> cases = {
+        {"1252",
+         {"NAME", "H\xD6HE"},
+         {{"caf\xE9", "\x80 5"}, {"\xC3\x81rvore", "x"}, {"na\xEFve", "\xE9t\xE9"}},
+         {"NAME", "H\u00d6HE"},
+         {{"caf\u00e9", "\u20ac 5"}, {"\u00c1rvore", "x"}, {"na\u00efve", "\u00e9t\u00e9"}}},
+        {"932",
+         {"\x96\xBC\x91\x4F", "ID"},
+         {{"\x93\xFA\x96\x7B", "a"}, {"\xC3\x81", "b"}, {"\x82\xA0\x82\xA2", "c"}},
+         {"\u540d\u524d", "ID"},
+         {{"\u65e5\u672c", "a"}, {"\u00c1", "b"}, {"\u3042\u3044", "c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        TempFolder folder;
+        writeTable(folder.pathOf("texts.dbf"), c.columns, c.rows);
+        writePoints(folder.pathOf("texts.shp"), std::vector<std::pair<double, double>>(c.rows.size(), {1, 2}));
+        TwxStore store;
+        ASSERT_TRUE(importPath(folder.pathOf("texts.shp"), store, codecIdForCodePage(String(c.codePage))));
+
+        std::unique_ptr<twx::TwxCollection<twx::TwxSchemaField>> fields(
+            store.getSchema(String("texts"))->getAllFields(true));
+        ASSERT_EQ(fields->count(), c.names.size());
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(fields->itemAt(uint32_t(i))->name.c_str(), c.names[i]);
+        const twx::TwixieCollection* markups = collectionNamed(store, "");
+        ASSERT_NE(markups, nullptr);
+        ASSERT_EQ(markups->count(), c.values.size());
+        for (size_t row = 0; row < c.values.size(); ++row)
+            for (size_t column = 0; column < c.names.size(); ++column)
+                EXPECT_EQ(valueOf(*markups->itemAt(uint32_t(row)), "texts", c.names[column].c_str()),
+                          c.values[row][column])
+                    << "row " << row << ", column " << column;
+    }
+}
+
 const std::vector<std::string> kBaseColumns = {
     "comment",    "type",     "subject",  "category", "export_dat", "file_name",
     "auth_name",  "auth_title", "auth_org", "auth_unit", "auth_email", "create_dat",
@@ -462,6 +509,26 @@ TEST(ShapeImportManifest, AnOldFormShapeTableBecomesTheSetsForm) {
     EXPECT_EQ(valueOf(markup, "old", "comments"), "looks fine");
     EXPECT_EQ(valueOf(markup, "old", "kind"), "valve");
     EXPECT_NE(markup.getCoordSys().toSrsText().find("WGS"), -1) << markup.getCoordSys().toSrsText().c_str();
+}
+
+// A set's ".prj" names the coordinate system of every markup of the set:
+// all refer to the store's entry of it, which the ".prj" made the store's.
+TEST(ShapeImportManifest, TheMarkupsOfASetShareItsCoordinateSystem) {
+    TempFolder folder;
+    writeSiteSet(folder);
+    const std::string wgs84 = vantorel::testing::readFile(
+        writeShapefile(folder, "wgs", feature("\"a\":1", "{\"type\":\"Point\",\"coordinates\":[0,0]}"))
+            .replace(folder.pathOf("wgs.shp").size() - 3, 3, "prj"));
+    folder.write("site-point.prj", wgs84);
+    TwxStore store;
+    importPath(folder.pathOf("site.shm"), store, 4);
+    const Twixie* a = markupWithName(store, "A");
+    const Twixie* b = markupWithName(store, "B");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->coordSysRef().isEmpty());
+    EXPECT_EQ(std::string(a->coordSysRef().c_str()), b->coordSysRef().c_str());
+    EXPECT_EQ(std::string(a->coordSysRef().c_str()), ("#" + store.getCoordSys().getIdText()).c_str());
+    EXPECT_NE(b->getCoordSys().toSrsText().find("WGS"), -1) << b->getCoordSys().toSrsText().c_str();
 }
 
 // ---- Zipped sets ----------------------------------------------------------------

@@ -198,5 +198,45 @@ TEST(TwxStoreMerge, TwoMergesIntoOneStoreTakeTurns) {
     EXPECT_EQ(TwxStore::kLockUnits, store.lock().available());
 }
 
+// Merges that bring forms change the store's schema table, which look-ups
+// remember: both take turns on the lock, and every markup reads its values
+// through the form the store holds for it afterwards.
+TEST(TwxStoreMerge, TwoMergesBringingFormsTakeTurns) {
+    constexpr int kRounds = 20;
+    constexpr int kPerRound = 10;
+    TwxStore store;
+    Incoming first("first");
+    Incoming second("second");
+    std::vector<std::pair<Incoming*, const char*>> sides = {{&first, "a"}, {&second, "b"}};
+    for (auto& [incoming, field] : sides) {
+        incoming->store.createSchema("survey", "", true)->addField(new TwxSchemaField(TwxSchemaField::kString, field));
+        for (int i = 0; i < kPerRound; ++i)
+            ASSERT_TRUE(incoming->add(kNoon, field)->setValue("survey", field, field));
+    }
+    setFormNameConflictResolver(+[](const TwxSchema&) { return true; });
+    std::vector<std::thread> threads;
+    for (auto& [incoming, field] : sides) {
+        threads.emplace_back([&store, folder = &incoming->folder] {
+            for (int round = 0; round < kRounds; ++round)
+                store.addTwixies(*folder, &resolveFormNameConflict);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    setFormNameConflictResolver(nullptr);
+
+    std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
+    ASSERT_EQ(uint32_t(2 * kPerRound), all->count());
+    for (const Twixie* twixie : *all) {
+        const String field = twixie->getName();
+        const TwxSchemaData* record = twixie->schemaData().itemAt(1);
+        EXPECT_EQ(store.schemas().find(record->schemaId), store.getSchema("#" + record->schemaId));
+        String value;
+        twixie->getValue(value, record->schemaId, field, String());
+        EXPECT_EQ(mergeStr(field), mergeStr(value));
+    }
+    EXPECT_EQ(TwxStore::kLockUnits, store.lock().available());
+}
+
 } // namespace
 } // namespace vantorel::twx

@@ -1,3 +1,5 @@
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
 #include "twx/TwxException.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +262,124 @@ TEST(TwxStoreSchemas, ReadingAValueEndsAtALoopOfBases) {
     EXPECT_EQ("(none)", valueOf(store, "self", "x"));
     ASSERT_TRUE(store.setValue("b", "x", "from b"));
     EXPECT_EQ("from b", valueOf(store, "a", "x"));
+}
+
+// A chain longer than the ids a walk holds in place, looping back past
+// them: field look-ups, value reads and added bases end at the loop.
+TEST(TwxStoreSchemas, LongChainsOfBasesEndAtALoopPastTheirFirstIds) {
+    constexpr int kChain = 12;
+    TwxStore store;
+    const auto idOf = [](int i) { return std::string("s") + std::to_string(i); };
+    for (int i = 0; i < kChain; ++i) {
+        const int base = i + 1 < kChain ? i + 1 : kChain - 3;
+        store.createSchema(idOf(i).c_str(), idOf(base).c_str(), true);
+    }
+    store.getSchema(idOf(kChain - 1).c_str())->addField(new TwxSchemaField(TwxSchemaField::kString, "x"));
+    const TwxSchema* first = store.getSchema("s0");
+    EXPECT_TRUE(first->hasField("x"));
+    EXPECT_FALSE(first->hasField("y"));
+    EXPECT_EQ(nullptr, first->fieldNamed("y"));
+    ASSERT_TRUE(store.setValue(idOf(kChain - 2).c_str(), "x", "far"));
+    EXPECT_EQ("far", valueOf(store, "s0", "x"));
+    EXPECT_EQ("(none)", valueOf(store, "s0", "y"));
+
+    TwxStore target;
+    target.addSchema(*first, false);
+    EXPECT_EQ(size_t(kChain), sortedIds(target).size());
+}
+
+// What a store finds by reference follows every change of its schema
+// table, whatever it found before: each reference below is looked up
+// before the change and must then answer what the table holds.
+TEST(TwxStoreSchemas, LookUpsFollowEveryChangeOfTheTable) {
+    // One id in many spellings, more than a store remembers at once, then
+    // the references a reader uses: looked up last, they stay remembered.
+    std::vector<String> refs;
+    for (int i = 0; i < 300; ++i)
+        refs.push_back(String(("f" + std::to_string(i) + ".twx#form").c_str()));
+    for (const char* ref : {"form", "#form", "forms.twx#form", "#child", "#twx/twixie/1.2", "inner", "#moved"})
+        refs.push_back(ref);
+
+    const auto lookUpAll = [&](const TwxStore& store) {
+        for (const String& ref : refs) {
+            store.hasSchema(ref);
+            try {
+                store.getSchema(ref);
+            } catch (const TwxException&) {
+                // No schema of that id yet.
+            }
+        }
+    };
+    // What the table holds now: the entry of the id, else a group of that
+    // id inside a stored schema; null for none.
+    const auto heldNow = [](const TwxStore& store, const String& ref) {
+        const String id = schemaIdOf(ref);
+        TwxSchema* held = store.schemas().find(id);
+        store.schemas().forEach([&](const String&, TwxSchema* schema) {
+            if (!held)
+                held = schema->findSchema(id);
+        });
+        return held;
+    };
+    const auto formWith = [](const char* field) {
+        auto schema = form("form", {field});
+        schema->displayOrder = 99;
+        return schema;
+    };
+
+    const struct Case {
+        const char* change;
+        std::function<void(TwxStore&)> apply;
+    } cases[] = {
+        {"renamed", [](TwxStore& store) { EXPECT_EQ("moved", storeSchemaStr(store.renameSchema("moved", "form"))); }},
+        {"replaced by a different form", [&](TwxStore& store) { store.addSchema(*formWith("b"), true); }},
+        {"a group shadowed by a new entry", [](TwxStore& store) { store.createSchema("inner", "", true); }},
+        {"a group replaced by its schema",
+         [](TwxStore& store) { store.getSchema("outer")->setGroup(new TwxSchema("inner")); }},
+        {"cleared", [](TwxStore& store) { store.clear(); }},
+        {"merged markups bringing a different form",
+         [&](TwxStore& store) {
+             TwxStore source;
+             source.addSchema(*formWith("c"), false);
+             TwixieCollection incoming(&source, true);
+             auto* twixie = new Twixie(&source, true);
+             incoming.append(twixie);
+             ASSERT_TRUE(twixie->setValue("form", "c", "merged"));
+             setFormNameConflictResolver(+[](const TwxSchema&) { return true; });
+             EXPECT_EQ(1u, store.addTwixies(incoming, &resolveFormNameConflict));
+             setFormNameConflictResolver(nullptr);
+         }},
+        {"read into a checkpoint and restored",
+         [&](TwxStore& store) {
+             store.clear();
+             TwxStore::BlankCheckpoint checkpoint(store);
+             store.addSchema(*formWith("d"), false);
+             lookUpAll(store);
+             checkpoint.restore();
+         }},
+    };
+    for (const Case& c : cases) {
+        TwxStore store;
+        store.addSchema(*form("form", {"a"}), false);
+        store.createSchema("child", "form", true);
+        TwxSchema* outer = store.createSchema("outer", "", true);
+        outer->setGroup(new TwxSchema("inner"));
+        lookUpAll(store);
+
+        c.apply(store);
+        // From the last reference looked up back to the first: a look-up
+        // made while checking must not start the store's memory afresh
+        // before every reference it remembered was checked.
+        for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
+            const TwxSchema* held = heldNow(store, *ref);
+            const std::string label = std::string(c.change) + ": " + storeSchemaStr(*ref);
+            EXPECT_EQ(held && store.schemas().find(schemaIdOf(*ref)), store.hasSchema(*ref)) << label;
+            if (held)
+                EXPECT_EQ(held, store.getSchema(*ref)) << label;
+            else
+                EXPECT_THROW(store.getSchema(*ref), TwxException) << label;
+        }
+    }
 }
 
 } // namespace

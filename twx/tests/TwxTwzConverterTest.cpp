@@ -1,7 +1,9 @@
 #include "twx/TwxTwzConverter.h"
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
+#include "toolkit/zip/ZipWriter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -99,6 +101,26 @@ protected:
         ASSERT_TRUE(store.addResource(photo));
         ASSERT_TRUE(store.addResource(bytesResource("data.bin", "", "raw\0bytes")));
         store.addAttachment(TwxRef("photos/gate.jpg", ""));
+    }
+
+    // count further markups in the folder "survey", each with a description
+    // that deflates poorly, so that the documents span many of deflate's
+    // windows and of the XML writer's buffers.
+    static void addSurvey(TwxStore& store, int count) {
+        TwixieCollection* survey = store.provider().getOrCreateCollection("survey");
+        uint32_t state = 2024;
+        for (int i = 0; i < count; ++i) {
+            std::string note;
+            for (int c = 0; c < 60; ++c) {
+                state = state * 1103515245u + 12345u;
+                note += char('a' + (state >> 16) % 26);
+            }
+            auto* twixie = new Twixie(&store, true);
+            twixie->setName(String::format("survey point %d", i));
+            twixie->setDescription(String(note.c_str()));
+            twixie->setGeometry(new TwxPoint(7.0 + i * 0.001, 46.0 + (i % 97) * 0.001));
+            survey->append(twixie);
+        }
     }
 
     // The package of the store written by a new converter to name.
@@ -250,6 +272,66 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
     EXPECT_FALSE(converter.exportStore(unwritable, plain));
     EXPECT_NE(std::string(unwritable.message.c_str()).find("Not Implemented"), std::string::npos)
         << unwritable.message.c_str();
+    EXPECT_EQ("the old package", readFile(existing));
+    EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
+}
+
+// The package is what zipping each export whole gives, byte for byte:
+// documents deflated as they are written, resources deflated where they
+// lie and the archive written straight into the file that replaces the
+// target change nothing in it.
+TEST_F(TwxTwzConverterTest, packageBytesAreThoseOfEachExportZippedWhole) {
+    TwxStore store;
+    fill(store);
+    // Every resource attached: the package's TWX is then the store's own.
+    store.addAttachment(TwxRef("data.bin", ""));
+    addSurvey(store, 600);
+    const std::string package = writePackage(store, "site.twz", {"kml"});
+
+    const std::string expected = folder_.pathOf("expected.zip");
+    {
+        vantorel::toolkit::ZipWriter writer(String(expected), TwxTwzConverter::kPackageComment);
+        for (const char* name : {"photos/gate.jpg", "data.bin"}) {
+            const TwxResource* resource = store.archive().getResource(name);
+            ASSERT_NE(nullptr, resource);
+            String comment = resource->id().toText();
+            if (!resource->contentType().isEmpty())
+                comment += "@" + resource->contentType();
+            ASSERT_TRUE(writer.writeEntry(resource->getName(), comment.c_str(), resource->data(), resource->size()));
+        }
+        for (const char* key : {"kml", "TWX"}) {
+            std::unique_ptr<TwxResource> document(findExporterByName(key)->exportToResource(store));
+            ASSERT_NE(nullptr, document);
+            ASSERT_GT(document->size(), 100000u) << key;
+            const String name = String("site.") + String(key).toLower();
+            ASSERT_TRUE(writer.writeEntry(name, key, document->data(), document->size()));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    EXPECT_TRUE(readFile(package) == readFile(expected));
+    EXPECT_NE(std::string::npos, output("unzip -t " + shellQuoted(package)).find("No errors detected"));
+    EXPECT_EQ((std::vector<std::string>{"expected.zip", "site.twz"}), filesBelow(folder_.path()));
+}
+
+// A disk that fills while the document is deflated into the package fails
+// the package as any failed write does, and the old package stays.
+TEST_F(TwxTwzConverterTest, aDiskThatFillsDuringTheDocumentKeepsTheOldPackage) {
+    const std::string existing = folder_.write("old.twz", "the old package");
+    TwxStore store;
+    fill(store);
+    addSurvey(store, 1000);
+    vantorel::testing::ChildOpts limits;
+    limits.fileSizeLimit = 20000;
+    const int status = vantorel::testing::runInChild(limits, [&] {
+        TwxTwzConverter converter;
+        TwxExporter::Opts options = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
+        if (converter.exportStore(options, store))
+            return 1;
+        if (options.message != String::format("The package %s could not be written.", existing.c_str()))
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(0, status);
     EXPECT_EQ("the old package", readFile(existing));
     EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
 }
