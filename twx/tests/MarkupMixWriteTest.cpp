@@ -3,6 +3,11 @@
 // with the text kept in tests/data/mixwrite: making the writers faster must
 // not change a byte they write. Ids and times the import or the write makes
 // up are marked as in the read comparison.
+//
+// The writers format markups straight into text unless they are converters
+// of a derived type, which may build their own placemark and geometry
+// trees: converters derived without overriding anything must write the
+// same bytes through those trees.
 
 #include "testsupport/MarkupMix.h"
 #include "testsupport/TempFolder.h"
@@ -10,8 +15,16 @@
 #include "toolkit/xml/XmlWriter.h"
 #include "twx/GpxTwxConverter.h"
 #include "twx/ShapeImpExp.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxAttachment.h"
+#include "twx/TwxGeometry.h"
 #include "twx/TwxKmlConverter.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
+#include "twx/TwxStyle.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +32,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -72,6 +86,10 @@ const WriteCase kWriteCases[] = {
     {"store-no-version", "store-no-version.twx", nullptr, makeReader<twx::TwxXmlConverter>},
 };
 
+// Converters of a derived type: they write through the element trees.
+class TreeBuildingTwxConverter : public twx::TwxXmlConverter {};
+class TreeBuildingKmlConverter : public twx::TwxKmlConverter {};
+
 std::string documentOf(twx::TwxXmlConverter& converter, twx::TwxStore& store) {
     toolkit::XmlWriter writer;
     EXPECT_TRUE(converter.writeDocument(store, writer));
@@ -110,10 +128,63 @@ TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
         input = vantorel::testing::readFile(source.substr(0, source.size() - 4) + ".dbf");
     twx::TwxXmlConverter twxWriter;
     twx::TwxKmlConverter kmlWriter;
-    expectKeptText(vantorel::testing::normalisedStoreText(documentOf(twxWriter, store), input, folder.path()),
-                   std::string(c.name) + ".twx");
-    expectKeptText(vantorel::testing::normalisedStoreText(documentOf(kmlWriter, store), input, folder.path()),
-                   std::string(c.name) + ".kml");
+    const std::string twxText = documentOf(twxWriter, store);
+    const std::string kmlText = documentOf(kmlWriter, store);
+    expectKeptText(vantorel::testing::normalisedStoreText(twxText, input, folder.path()), std::string(c.name) + ".twx");
+    expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), std::string(c.name) + ".kml");
+
+    TreeBuildingTwxConverter twxTreeWriter;
+    TreeBuildingKmlConverter kmlTreeWriter;
+    EXPECT_EQ(documentOf(twxTreeWriter, store), twxText);
+    EXPECT_EQ(documentOf(kmlTreeWriter, store), kmlText);
+}
+
+// Texts that every escape and repair of the writers meets: markup
+// characters, both quotes in one attribute, character references (kept as
+// they stand), controls, ill-formed UTF-8, a CDATA end in a balloon, a NUL
+// inside a note.
+TEST(MarkupMixWriteTexts, derivedConvertersWriteTheSameBytes) {
+    const char* const nasty[] = {
+        "a & b < c > d",
+        "say \"hi\" it's",
+        "only \"double\"",
+        "ref &#x41; &#x42 end &#x",
+        "ctl \x01\x1b\x7f tab\tline\nret\r",
+        "bad \xC3 \xEF\xBF\xBF \xff caf\xC3\xA9",
+        "cdata ]]> end ]]]]>>",
+        "",
+    };
+    twx::TwxStore store;
+    auto* schema = new twx::TwxSchema(toolkit::String("#inspection"));
+    schema->store = &store;
+    schema->addField(new twx::TwxSchemaField(twx::TwxSchemaField::kString, "status"));
+    ASSERT_TRUE(store.insertSchema(schema));
+    twx::TwixieCollection& folder = *store.provider().getOrCreateCollection("folder & \"mix\"");
+    int i = 0;
+    for (const char* text : nasty) {
+        twx::Twixie* twixie = twx::Twixie::create(&store, true);
+        twixie->setName(text);
+        twixie->setSnippet(nasty[(i + 1) % std::size(nasty)]);
+        twixie->setDescription(text);
+        twixie->setGeometry(new twx::TwxPoint(7.5 + i, 47.25, i % 2 ? 12.5 : 0));
+        appendText(twixie->tags(), text);
+        twixie->setValue("#inspection", "status", text);
+        twixie->addProperty(twx::TwxSchemaField(twx::TwxSchemaField::kString, toolkit::String(text)), "v\x04<");
+        appendText(twixie->links(), text);
+        twixie->addAttachmentForResource(
+            new twx::TwxResource(toolkit::String(std::string("note\0", 5) + text),
+                                 toolkit::String(("Note/" + std::to_string(i)).c_str())));
+        ASSERT_TRUE(folder.append(twixie));
+        ++i;
+    }
+    twx::TwxXmlConverter twxWriter;
+    TreeBuildingTwxConverter twxTreeWriter;
+    twx::TwxKmlConverter kmlWriter;
+    TreeBuildingKmlConverter kmlTreeWriter;
+    const std::string twxText = documentOf(twxWriter, store);
+    EXPECT_NE(twxText.find("a &amp; b &lt; c &gt; d"), std::string::npos) << "the texts must reach the document";
+    EXPECT_EQ(documentOf(twxTreeWriter, store), twxText);
+    EXPECT_EQ(documentOf(kmlTreeWriter, store), documentOf(kmlWriter, store));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySource, MarkupMixWrite, ::testing::ValuesIn(kWriteCases),
