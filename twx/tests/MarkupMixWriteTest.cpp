@@ -9,12 +9,9 @@
 // trees: converters derived without overriding anything must write the
 // same bytes through those trees.
 
-#include "testsupport/MarkupMix.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WrittenStoreText.h"
 #include "toolkit/xml/XmlWriter.h"
-#include "twx/GpxTwxConverter.h"
-#include "twx/ShapeImpExp.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -26,65 +23,30 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/tests/MarkupMixSources.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace vantorel;
-using vantorel::testing::MarkupMix;
 using vantorel::testing::TempFolder;
 
-MarkupMix smallWriteMix() {
-    MarkupMix mix;
-    mix.points = 40;
-    mix.lines = 4;
-    mix.polygons = 2;
-    mix.lineVertices = 12;
-    mix.polygonVertices = 17;
-    return mix;
+using twx::testing::MixSource;
+
+// The mix in every format, and the hand-made TWX documents.
+std::vector<MixSource> writeSources() {
+    std::vector<MixSource> sources = twx::testing::mixSources();
+    for (const char* fixture : {"full-1.2", "legacy-1.0", "store-1.1", "store-no-version"})
+        sources.push_back({fixture, nullptr, nullptr, twx::testing::makeReader<twx::TwxXmlConverter>});
+    return sources;
 }
-
-struct WriteCase {
-    const char* name;     // also the expected texts' file name
-    const char* fileName; // of the file the reader reads
-    // Writes the source into the folder's file; null for a kept fixture.
-    std::function<bool(const MarkupMix&, const std::string&, std::string&)> write;
-    std::function<std::unique_ptr<twx::TwxImporter>()> reader;
-};
-
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-template <class Converter>
-std::unique_ptr<twx::TwxImporter> makeReader() {
-    return std::make_unique<Converter>();
-}
-
-bool mixShapefiles(const MarkupMix& mix, const std::string& path, std::string& why) {
-    return vantorel::testing::writeMixShapefiles(mix, path.substr(0, path.rfind('/')), why);
-}
-
-const WriteCase kWriteCases[] = {
-    {"mix-twx", "mix.twx", vantorel::testing::writeMixTwx, makeReader<twx::TwxXmlConverter>},
-    {"mix-kml", "mix.kml", vantorel::testing::writeMixKml, makeReader<twx::TwxKmlConverter>},
-    {"mix-gpx", "mix.gpx", vantorel::testing::writeMixGpx, makeReader<twx::GpxTwxConverter>},
-    {"mix-shp-points", "points.shp", mixShapefiles, makeReader<shpkit::ShapeImpExp>},
-    {"mix-shp-lines", "lines.shp", mixShapefiles, makeReader<shpkit::ShapeImpExp>},
-    {"mix-shp-polygons", "polygons.shp", mixShapefiles, makeReader<shpkit::ShapeImpExp>},
-    {"full-1.2", "full-1.2.twx", nullptr, makeReader<twx::TwxXmlConverter>},
-    {"legacy-1.0", "legacy-1.0.twx", nullptr, makeReader<twx::TwxXmlConverter>},
-    {"store-1.1", "store-1.1.twx", nullptr, makeReader<twx::TwxXmlConverter>},
-    {"store-no-version", "store-no-version.twx", nullptr, makeReader<twx::TwxXmlConverter>},
-};
 
 // Converters of a derived type: they write through the element trees.
 class TreeBuildingTwxConverter : public twx::TwxXmlConverter {};
@@ -108,30 +70,30 @@ void expectKeptText(const std::string& actual, const std::string& keptName) {
                   << vantorel::testing::firstDifference(expected, actual);
 }
 
-class MarkupMixWrite : public ::testing::TestWithParam<WriteCase> {};
+class MarkupMixWrite : public ::testing::TestWithParam<MixSource> {};
 
 TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
-    const WriteCase& c = GetParam();
+    const MixSource& c = GetParam();
     TempFolder folder("mix-write");
-    std::string source = std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + c.fileName;
+    std::string source = std::string(VANTOREL_TEST_DATA_DIR) + "/xml/" + c.name + ".twx";
+    std::string keptName = c.name;
     if (c.write) {
         source = folder.pathOf(c.fileName);
+        keptName = "mix-" + keptName;
         std::string why;
-        ASSERT_TRUE(c.write(smallWriteMix(), source, why)) << why;
+        ASSERT_TRUE(c.write(twx::testing::smallMix(), source, why)) << why;
     }
     twx::TwxStore store;
     twx::TwxImporter::Opts options{toolkit::Path(toolkit::String(source.c_str()))};
     ASSERT_TRUE(c.reader()->importStore(options, store)) << options.message.c_str();
 
-    std::string input = vantorel::testing::readFile(source);
-    if (source.size() > 4 && source.compare(source.size() - 4, 4, ".shp") == 0)
-        input = vantorel::testing::readFile(source.substr(0, source.size() - 4) + ".dbf");
+    const std::string input = twx::testing::knownTextOf(source);
     twx::TwxXmlConverter twxWriter;
     twx::TwxKmlConverter kmlWriter;
     const std::string twxText = documentOf(twxWriter, store);
     const std::string kmlText = documentOf(kmlWriter, store);
-    expectKeptText(vantorel::testing::normalisedStoreText(twxText, input, folder.path()), std::string(c.name) + ".twx");
-    expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), std::string(c.name) + ".kml");
+    expectKeptText(vantorel::testing::normalisedStoreText(twxText, input, folder.path()), keptName + ".twx");
+    expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), keptName + ".kml");
 
     TreeBuildingTwxConverter twxTreeWriter;
     TreeBuildingKmlConverter kmlTreeWriter;
@@ -187,12 +149,7 @@ TEST(MarkupMixWriteTexts, derivedConvertersWriteTheSameBytes) {
     EXPECT_EQ(documentOf(kmlTreeWriter, store), documentOf(kmlWriter, store));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySource, MarkupMixWrite, ::testing::ValuesIn(kWriteCases),
-                         [](const ::testing::TestParamInfo<WriteCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EverySource, MarkupMixWrite, ::testing::ValuesIn(writeSources()),
+                         twx::testing::mixSourceTestName);
 
 } // namespace
