@@ -148,7 +148,8 @@ void putKmlPlacemark(IXmlOut& out, TwxKmlConverter& converter, const Twixie& twi
     putCdata(out, withoutForbiddenCharacters(converter.balloonHtml(twixie)).toStdString());
     out.endElement();
     if (const TwxStyle* style = twixie.getStyle()) {
-        if (!style->id.isEmpty() && style->id != TwxUuid::nil().toText())
+        static const String nilIdText = TwxUuid::nil().toText();
+        if (!style->id.isEmpty() && style->id != nilIdText)
             putTextElement(out, "styleUrl", "#" + style->id);
     }
     if (geometry && geometry->kind() != TwxGeometry::kNone) {

@@ -105,6 +105,11 @@ void CompactXmlOut::text(std::string_view value) {
     appendEscaped(value);
 }
 
+void CompactXmlOut::plainText(std::string_view value) {
+    beginContent();
+    buffer_ += value;
+}
+
 void CompactXmlOut::cdata(std::string_view value) {
     beginContent();
     buffer_ += "<![CDATA[";
@@ -196,9 +201,9 @@ void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& 
         appendCoordText(coordinates, *coord);
     }
     out.startElement("coordinates");
-    // Coordinates are plain ASCII; an empty list leaves the element empty.
+    // An empty list leaves the element empty.
     if (!coordinates.empty())
-        out.text(coordinates);
+        out.plainText(coordinates);
     out.endElement();
     if (geometry.kind() == TwxGeometry::kPolygon) {
         out.endElement();

@@ -35,6 +35,9 @@ public:
     virtual void attribute(const char* name, std::string_view value) = 0;
     // A text child; an empty one still gives the element content.
     virtual void text(std::string_view value) = 0;
+    // A text child of digits, signs, points, letters, commas and spaces
+    // only (numbers), which nothing in it needs escaping.
+    virtual void plainText(std::string_view value) { text(value); }
     // A CDATA section child, its bytes written as they are.
     virtual void cdata(std::string_view value) = 0;
     // A finished element as a child of the open one (the output owns it).
@@ -75,6 +78,7 @@ public:
     void startElement(const char* name) override;
     void attribute(const char* name, std::string_view value) override;
     void text(std::string_view value) override;
+    void plainText(std::string_view value) override;
     void cdata(std::string_view value) override;
     void element(std::unique_ptr<TiXmlElement> child) override;
     void endElement() override;

@@ -212,7 +212,13 @@ TiXmlElement& addTextChild(TiXmlElement& parent, const char* name, const String&
     return child;
 }
 
-bool isNilId(const String& idText) { return idText.isEmpty() || idText == TwxUuid::nil().toText(); }
+// The nil id's text, made once: markups compare their references with it.
+const String& nilIdText() {
+    static const String text = TwxUuid::nil().toText();
+    return text;
+}
+
+bool isNilId(const String& idText) { return idText.isEmpty() || idText == nilIdText(); }
 
 // The fields a schema writes: its own and its bases' (without sorting),
 // less those its base already has, then those of each group the same way,
@@ -410,7 +416,7 @@ void putPlacemark(SafeXml& xml, const Twixie& twixie, TwxXmlConverter* geometryB
         }
     }
     const TwxCoordSys& coordSys = twixie.getCoordSys();
-    if (!coordSys.id.equals(TwxUuid::nil())) {
+    if (coordSys.id.toText() != nilIdText()) {
         xml.start("CoordSys");
         xml.attribute("href", "#" + coordSys.getIdText());
         xml.end();
