@@ -165,6 +165,13 @@ public:
         text(value);
         end();
     }
+    // An attribute referring to an element of the document: "#" and its id.
+    void referenceAttribute(const char* name, const String& id) {
+        const std::string_view safeId = safe(id);
+        reference_.assign(1, '#');
+        reference_.append(safeId.data(), safeId.size());
+        out_.attribute(name, reference_);
+    }
     // Scratch space for a geometry's coordinates.
     std::string& coordinates() { return coordinates_; }
 
@@ -181,6 +188,7 @@ private:
 
     IXmlOut& out_;
     std::string scratch_;
+    std::string reference_;
     std::string coordinates_;
 };
 
@@ -410,7 +418,7 @@ void putPlacemark(SafeXml& xml, const Twixie& twixie, TwxXmlConverter* geometryB
             const String styleId = twixie.getStyle()->getId();
             if (!isNilId(styleId)) {
                 xml.start("Style");
-                xml.attribute("href", "#" + styleId);
+                xml.referenceAttribute("href", styleId);
                 xml.end();
             }
         }
@@ -418,7 +426,7 @@ void putPlacemark(SafeXml& xml, const Twixie& twixie, TwxXmlConverter* geometryB
     const TwxCoordSys& coordSys = twixie.getCoordSys();
     if (coordSys.id.toText() != nilIdText()) {
         xml.start("CoordSys");
-        xml.attribute("href", "#" + coordSys.getIdText());
+        xml.referenceAttribute("href", coordSys.getIdText());
         xml.end();
     }
 
