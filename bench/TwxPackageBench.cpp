@@ -1,114 +1,103 @@
-// Writing a collaboration package of 8,000 markups (points in WGS 84) and
-// 200 resources of 4 KB each, beside the zip program packing a folder that
-// holds the same files (the TWX document and the resources), run as a
-// program with `zip -r -q`. Both write a new archive each time.
+// A .twz package of the store read from the markup mix of 9,000 markups
+// (read once, outside the timing): the store written as a TWX document and
+// deflated into a new zip archive. Beside it, minizip deflating the same
+// TWX document, saved as a file beforehand, into a new archive at zlib's
+// default level, as the package does.
 
 #include "bench/TwxBenchSupport.h"
-#include "twx/Twixie.h"
-#include "twx/TwixieCollection.h"
-#include "twx/TwixieProvider.h"
-#include "twx/TwxGeometry.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxTwzConverter.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <benchmark/benchmark.h>
+#include <minizip/zip.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
+using namespace vantorel::bench;
 using namespace vantorel::twx;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
-namespace fs = std::filesystem;
 
-constexpr int kMarkups = 8000;
-constexpr int kResources = 200;
-constexpr unsigned kResourceBytes = 4096;
-
-// The store, and a scratch folder with the same files for the zip program;
-// made once, removed at exit.
-class PackageData {
-public:
-    static PackageData& instance() {
-        static PackageData data;
-        return data;
+void BM_TwzPackage_Ours(benchmark::State& state) {
+    std::string why;
+    TwxStore* store = mixStore(int(state.range(0)), why);
+    if (!store) {
+        state.SkipWithError(("the mix store was not read: " + why).c_str());
+        return;
     }
-    TwxStore& store() { return store_; }
-    const std::string& filesFolder() const { return files_; }
-    std::string output(const char* name) const { return folder_ + "/" + name; }
-
-private:
-    PackageData() {
-        files_ = folder_ + "/files";
-        fs::create_directories(files_ + "/photos");
-        TwixieCollection* folder = store_.provider().getOrCreateCollection("survey");
-        for (int i = 0; i < kMarkups; ++i) {
-            auto* twixie = new Twixie(&store_, true);
-            twixie->setName(String::format("feature %d", i));
-            twixie->setDescription(String::format("point %d of the survey", i));
-            twixie->setGeometry(new TwxPoint(7.0 + (i % 100) * 0.01, 46.0 + (i / 100) * 0.01));
-            folder->append(twixie);
-        }
-        for (int i = 0; i < kResources; ++i) {
-            const std::string name = "photos/photo" + std::to_string(i) + ".jpg";
-            auto* bytes = new unsigned char[kResourceBytes];
-            for (unsigned b = 0; b < kResourceBytes; ++b)
-                bytes[b] = static_cast<unsigned char>((b * 7919u + unsigned(i) * 31u) >> 3);
-            std::ofstream(files_ + "/" + name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes), kResourceBytes);
-            store_.addResource(new TwxResource(String(name), String("image/jpeg"), bytes, kResourceBytes));
-        }
-        ensureDefaultConverters();
-        TwxXmlConverter twx;
-        std::unique_ptr<TwxResource> document(twx.exportToResource(store_));
-        if (document)
-            std::ofstream(files_ + "/package.twx", std::ios::binary)
-                .write(reinterpret_cast<const char*>(document->data()), std::streamsize(document->size()));
-    }
-
-    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-package"};
-    TwxStore store_;
-    const std::string folder_ = scratch_.path();
-    std::string files_;
-};
-
-void BM_TwxPackage_Ours(benchmark::State& state) {
-    PackageData& data = PackageData::instance();
     TwxTwzConverter converter;
-    const String target(data.output("ours.twz").c_str());
+    const String target(MixFiles::instance().scratchPath("ours.twz").c_str());
     for (auto _ : state) {
         TwxExporter::Opts options = TwxExporter::Opts::forTarget(kTwzFormatName, target, Path());
-        if (!converter.exportStore(options, data.store())) {
-            state.SkipWithError("the package was not written");
+        if (!converter.exportStore(options, *store)) {
+            state.SkipWithError((std::string("the package was not written: ") + options.message.c_str()).c_str());
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kMarkups);
+    reportPerMarkup(state, int(state.range(0)));
 }
-BENCHMARK(BM_TwxPackage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwzPackage_Ours)->Arg(kMixSize)->Unit(benchmark::kMillisecond);
 
-void BM_TwxPackage_Peer(benchmark::State& state) {
-    PackageData& data = PackageData::instance();
-    const std::string target = data.output("peer.zip");
-    // zip adds to an existing archive: each run starts without one.
-    const std::string command = "cd '" + data.filesFolder() + "' && rm -f '" + target + "' && zip -r -q '" + target +
-                                "' package.twx photos";
+// The TWX document the package carries, saved once as a file.
+std::string savedDocument(TwxStore& store, std::string& why) {
+    const std::string path = MixFiles::instance().scratchPath("package.twx");
+    TwxXmlConverter twx;
+    std::unique_ptr<TwxResource> document(twx.exportToResource(store));
+    if (!document) {
+        why = "the store was not written as TWX";
+        return std::string();
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(document->data()), std::streamsize(document->size()));
+    return path;
+}
+
+// The file read in blocks and deflated as one entry of a new archive.
+bool deflateFile(const std::string& source, const std::string& target, std::vector<char>& block) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    zipFile zip = in ? zipOpen64(target.c_str(), APPEND_STATUS_CREATE) : nullptr;
+    bool written = zip && zipOpenNewFileInZip(zip, "package.twx", nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
+    while (written) {
+        const size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got == 0)
+            break;
+        written = zipWriteInFileInZip(zip, block.data(), unsigned(got)) == ZIP_OK;
+    }
+    written = written && zipCloseFileInZip(zip) == ZIP_OK;
+    if (zip)
+        written = zipClose(zip, nullptr) == ZIP_OK && written;
+    if (in)
+        std::fclose(in);
+    return written;
+}
+
+void BM_TwzPackage_Peer(benchmark::State& state) {
+    std::string why;
+    TwxStore* store = mixStore(int(state.range(0)), why);
+    const std::string source = store ? savedDocument(*store, why) : std::string();
+    if (source.empty()) {
+        state.SkipWithError(("the TWX document was not written: " + why).c_str());
+        return;
+    }
+    const std::string target = MixFiles::instance().scratchPath("peer.zip");
+    std::vector<char> block(64 * 1024);
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("zip failed");
+        if (!deflateFile(source, target, block)) {
+            state.SkipWithError("minizip did not write the archive");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kMarkups);
+    reportPerMarkup(state, int(state.range(0)));
 }
-BENCHMARK(BM_TwxPackage_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwzPackage_Peer)->Arg(kMixSize)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,158 +1,182 @@
-// Shapefile sets of 1,000, 8,000 and 64,000 point markups written and read
-// back (normal mode: base table, shape set, resource table, manifest):
-// the time per markup should stay flat as the stores grow. Beside it, GDAL's
-// shapefile driver writing and reading the same points with the same two
-// texts.
+// Shapefile export in normal mode (tables, shape sets, TWX rendition,
+// manifest) of the store read from the markup mix of 9,000 markups (read
+// once, outside the timing), beside OGR's shapefile writer writing the same
+// features with the same attributes: three sets (points, lines, polygons)
+// in WGS 84, from the features OGR read of the mix's shapefiles beforehand.
+// Each run writes into an empty folder, with the memory freed before it
+// handed back to the system.
 
 #include "bench/TwxBenchSupport.h"
 #include "twx/ShapeImpExp.h"
-#include "twx/Twixie.h"
-#include "twx/TwixieCollection.h"
-#include "twx/TwixieProvider.h"
-#include "twx/TwxGeometry.h"
 #include "twx/TwxStore.h"
 
 #include <benchmark/benchmark.h>
+#include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
-using namespace vantorel::twx;
+using namespace vantorel::bench;
 using vantorel::shpkit::ShapeImpExp;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
 namespace fs = std::filesystem;
-using vantorel::bench::gridLatitude;
-using vantorel::bench::gridLongitude;
-using vantorel::bench::reportPerMarkup;
 
-// Coordinate systems need the common data folder.
-const bool commonDirSet = [] { return setenv("VANTOREL_COMMON_DIR", VANTOREL_BENCH_COMMON_DIR, 0) == 0; }();
+// An empty folder of that name in the scratch folder.
+std::string emptyFolder(const std::string& name) {
+    const std::string path = MixFiles::instance().scratchPath(name);
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    fs::create_directories(path, ignored);
+    return path;
+}
 
-// A scratch folder per run, removed at exit, and the stores to write.
-class ShapeData {
-public:
-    static ShapeData& instance() {
-        static ShapeData data;
-        return data;
+void BM_ShapefileExport_Ours(benchmark::State& state) {
+    std::string why;
+    vantorel::twx::TwxStore* store = mixStore(int(state.range(0)), why);
+    if (!store) {
+        state.SkipWithError(("the mix store was not read: " + why).c_str());
+        return;
     }
-    TwxStore& store(int n) {
-        auto found = stores_.find(n);
-        if (found == stores_.end()) {
-            auto store = std::make_unique<TwxStore>();
-            TwixieCollection* layer = store->provider().getOrCreateCollection("points");
-            for (int i = 0; i < n; ++i) {
-                Twixie* twixie = Twixie::create(store.get(), true);
-                twixie->setName(String(("point " + std::to_string(i)).c_str()));
-                twixie->setGeometry(new TwxPoint(gridLongitude(i), gridLatitude(i), 0));
-                layer->append(twixie);
-            }
-            found = stores_.emplace(n, std::move(store)).first;
-        }
-        return *found->second;
-    }
-    std::string folder(const std::string& name) const {
-        const std::string path = folder_ + "/" + name;
-        fs::create_directories(path);
-        return path;
-    }
-
-private:
-    ShapeData() = default;
-
-    vantorel::bench::ScratchFolder scratch_{"vantorel-twx-shp"};
-    const std::string folder_ = scratch_.path();
-    std::map<int, std::unique_ptr<TwxStore>> stores_;
-};
-
-void BM_TwxShapefile_Ours(benchmark::State& state) {
-    const int n = int(state.range(0));
-    ShapeData& data = ShapeData::instance();
-    TwxStore& store = data.store(n);
-    const std::string folder = data.folder("ours-" + std::to_string(n));
     ShapeImpExp converter;
     for (auto _ : state) {
-        TwxExporter::Opts out;
-        out.folder = Path(String((folder + "/").c_str()));
-        out.name = "set";
-        out.formatKey = "shp";
-        out.includeResources = false;
-        if (!converter.exportStore(out, store)) {
-            state.SkipWithError("the export failed");
-            break;
-        }
-        TwxStore back;
-        TwxImporter::Opts in{Path(String((folder + "/set.shm").c_str())), String("shm")};
-        in.encoding = 4;
-        if (!converter.importStore(in, back)) {
-            state.SkipWithError("the import failed");
-            break;
-        }
         state.PauseTiming();
-        clearExporterRegistry();
-        clearImporterRegistry();
+        releaseFreeMemory();
+        const std::string folder = emptyFolder("export-ours");
         state.ResumeTiming();
-    }
-    reportPerMarkup(state, n);
-}
-BENCHMARK(BM_TwxShapefile_Ours)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
-
-void BM_TwxShapefile_Peer(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::string path = ShapeData::instance().folder("peer-" + std::to_string(n)) + "/set.shp";
-    GDALAllRegister();
-    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
-    for (auto _ : state) {
-        GDALDatasetH dataset = driver ? GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(wgs84, 4326);
-        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "set", wgs84, wkbPoint25D, nullptr) : nullptr;
-        OSRRelease(wgs84);
-        bool written = layer != nullptr;
-        for (const char* name : {"TUID", "name"}) {
-            OGRFieldDefnH field = OGR_Fld_Create(name, OFTString);
-            OGR_Fld_SetWidth(field, name[0] == 'T' ? 64 : 255);
-            written = written && OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
-            OGR_Fld_Destroy(field);
-        }
-        OGRFeatureDefnH definition = written ? OGR_L_GetLayerDefn(layer) : nullptr;
-        for (int i = 0; written && i < n; ++i) {
-            OGRFeatureH feature = OGR_F_Create(definition);
-            OGR_F_SetFieldString(feature, 0, TwxUuid().toText().c_str());
-            OGR_F_SetFieldString(feature, 1, ("point " + std::to_string(i)).c_str());
-            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint25D);
-            OGR_G_SetPoint(point, 0, gridLongitude(i), gridLatitude(i), 0);
-            OGR_F_SetGeometryDirectly(feature, point);
-            written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
-            OGR_F_Destroy(feature);
-        }
-        if (dataset)
-            GDALClose(dataset);
-        int features = 0;
-        if (GDALDatasetH reopened = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)) {
-            OGRLayerH readLayer = GDALDatasetGetLayer(reopened, 0);
-            while (OGRFeatureH feature = OGR_L_GetNextFeature(readLayer)) {
-                benchmark::DoNotOptimize(OGR_F_GetFieldAsString(feature, 1));
-                OGR_F_Destroy(feature);
-                ++features;
-            }
-            GDALClose(reopened);
-        }
-        if (!written || features != n) {
-            state.SkipWithError("GDAL did not write and read every point");
+        vantorel::twx::TwxExporter::Opts options;
+        options.folder = Path(String((folder + "/").c_str()));
+        options.name = "mix";
+        options.formatKey = "shp";
+        if (!converter.exportStore(options, *store)) {
+            state.SkipWithError((std::string("the export failed: ") + options.message.c_str()).c_str());
             break;
         }
     }
-    reportPerMarkup(state, n);
+    reportPerMarkup(state, int(state.range(0)));
 }
-BENCHMARK(BM_TwxShapefile_Peer)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapefileExport_Ours)->Arg(kMixSize)->Unit(benchmark::kMillisecond);
+
+// One set's features as OGR read them, and its layer's fields and geometry
+// type.
+struct PeerSet {
+    std::string name;
+    OGRwkbGeometryType geometryType = wkbUnknown;
+    std::vector<OGRFieldDefnH> fields;
+    OgrFeatures features;
+    ~PeerSet() {
+        for (OGRFieldDefnH field : fields)
+            OGR_Fld_Destroy(field);
+    }
+};
+
+// The three sets of the mix's shapefiles, read once.
+bool readPeerSets(int n, std::vector<std::unique_ptr<PeerSet>>& sets, std::string& why) {
+    std::string folder;
+    if (!MixFiles::instance().path(MixFormat::kShapefiles, n, folder, why))
+        return false;
+    GDALAllRegister();
+    for (const char* name : {"points", "lines", "polygons"}) {
+        const std::string path = folder + "/" + name + ".shp";
+        GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        OGRLayerH layer = dataset ? GDALDatasetGetLayer(dataset, 0) : nullptr;
+        if (!layer) {
+            why = "GDAL cannot read " + path;
+            if (dataset)
+                GDALClose(dataset);
+            return false;
+        }
+        auto set = std::make_unique<PeerSet>();
+        set->name = name;
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        set->geometryType = OGR_FD_GetGeomType(definition);
+        for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i) {
+            OGRFieldDefnH source = OGR_FD_GetFieldDefn(definition, i);
+            OGRFieldDefnH field = OGR_Fld_Create(OGR_Fld_GetNameRef(source), OGR_Fld_GetType(source));
+            OGR_Fld_SetWidth(field, OGR_Fld_GetWidth(source));
+            OGR_Fld_SetPrecision(field, OGR_Fld_GetPrecision(source));
+            set->fields.push_back(field);
+        }
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer))
+            set->features.add(feature);
+        GDALClose(dataset);
+        sets.push_back(std::move(set));
+    }
+    return true;
+}
+
+// One set written as a new shapefile in folder.
+bool writePeerSet(GDALDriverH driver, const PeerSet& set, OGRSpatialReferenceH system, const std::string& folder) {
+    const std::string path = folder + "/" + set.name + ".shp";
+    const char* const layerOptions[] = {"ENCODING=UTF-8", nullptr};
+    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, set.name.c_str(), system, set.geometryType,
+                                                       const_cast<char**>(layerOptions))
+                              : nullptr;
+    bool written = layer != nullptr;
+    for (OGRFieldDefnH field : set.fields)
+        written = written && OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
+    OGRFeatureDefnH definition = written ? OGR_L_GetLayerDefn(layer) : nullptr;
+    for (void* handle : set.features.handles()) {
+        if (!written)
+            break;
+        OGRFeatureH source = static_cast<OGRFeatureH>(handle);
+        OGRFeatureH feature = OGR_F_Create(definition);
+        for (int i = 0; i < int(set.fields.size()); ++i) {
+            switch (OGR_Fld_GetType(set.fields[size_t(i)])) {
+            case OFTInteger:
+                OGR_F_SetFieldInteger(feature, i, OGR_F_GetFieldAsInteger(source, i));
+                break;
+            case OFTReal:
+                OGR_F_SetFieldDouble(feature, i, OGR_F_GetFieldAsDouble(source, i));
+                break;
+            default:
+                OGR_F_SetFieldString(feature, i, OGR_F_GetFieldAsString(source, i));
+            }
+        }
+        OGR_F_SetGeometry(feature, OGR_F_GetGeometryRef(source));
+        written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+        OGR_F_Destroy(feature);
+    }
+    if (dataset)
+        GDALClose(dataset);
+    return written;
+}
+
+void BM_ShapefileExport_Peer(benchmark::State& state) {
+    std::vector<std::unique_ptr<PeerSet>> sets;
+    std::string why;
+    if (!readPeerSets(int(state.range(0)), sets, why)) {
+        state.SkipWithError(("the mix was not read: " + why).c_str());
+        return;
+    }
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(wgs84, 4326);
+    for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreeMemory();
+        const std::string folder = emptyFolder("export-peer");
+        state.ResumeTiming();
+        bool written = driver != nullptr;
+        for (const auto& set : sets)
+            written = written && writePeerSet(driver, *set, wgs84, folder);
+        if (!written) {
+            state.SkipWithError("GDAL did not write every set");
+            break;
+        }
+    }
+    OSRRelease(wgs84);
+    reportPerMarkup(state, int(state.range(0)));
+}
+BENCHMARK(BM_ShapefileExport_Peer)->Arg(kMixSize)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmarks and runs one of them 15 times, then prints
 # the median of every benchmark and, for each pair BM_<Path>_Ours and
-# BM_<Path>_Peer, the ratio of their medians (ours / peer).
+# BM_<Path>_Peer, the ratio of their medians (ours / peer). The TWX paths
+# compare CPU time (both sides run in this process, one thread each) and
+# add the table of their scaling run (BM_Scaling_*, which repeats itself
+# only a few times: each of its reads runs in a child process).
 # Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [extra Google Benchmark options...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -9,7 +12,23 @@ name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [benchmark options..
 shift
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null
-python3 scripts/bench_ratios.py "$out"
+scaling=$(mktemp)
+trap 'rm -f "$out" "$scaling"' EXIT
+run() {
+  "build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+    --benchmark_out_format=json "$@" >/dev/null
+}
+if [ "$name" = twx ] && [ $# -eq 0 ]; then
+  # The scaling run forks a child per read, and a child pays for every page
+  # of its parent's that it writes to: it runs in a process of its own,
+  # which has not grown through the other benchmarks.
+  run --benchmark_out="$out" --benchmark_filter=-BM_Scaling_
+  run --benchmark_out="$scaling" --benchmark_filter=BM_Scaling_
+  python3 scripts/bench_ratios.py "$out" "$scaling" --cpu
+elif [ "$name" = twx ]; then
+  run --benchmark_out="$out" "$@"
+  python3 scripts/bench_ratios.py "$out" --cpu
+else
+  run --benchmark_out="$out" "$@"
+  python3 scripts/bench_ratios.py "$out"
+fi

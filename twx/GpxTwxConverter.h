@@ -17,6 +17,15 @@
 // Reading: the file's bytes are repaired as every XML read of this code
 // base repairs them (ill-formed UTF-8 becomes U+FFFD, see TiXmlLoad.h);
 // no external entity or document type is ever fetched or expanded.
+// A well-formed UTF-8 document is read one track, waypoint or route at a
+// time, so that the memory an import takes beside the markups it makes is
+// bounded by the largest of them, not by the file. Any other file (not a
+// regular file, another encoding, a document type, processing
+// instructions, some character references, bytes to repair, not
+// well-formed) is read whole, as before; either way the import makes the
+// same markups and refuses the same files with the same messages. All
+// markups are made after the file was read to its end, so a refused file
+// changes nothing.
 //
 // Failures: importStore never throws. A file that cannot be read or is not
 // well-formed XML is refused: importStore returns false with a translated

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -39,10 +40,46 @@ bool TwxCoord::equals(const TwxCoord& other) const {
 
 namespace {
 
+// Below this magnitude a value times a million is within 2^-13 of the exact
+// product (it stays below 2^40), far closer than the margin kept from a
+// rounding tie.
+constexpr double kQuickFixedLimit = 1e6;
+constexpr double kTieMargin = 1e-3;
+
+// Six decimals of a value of magnitude below kQuickFixedLimit, from the
+// value times a million rounded to the nearest integer; null when that
+// product lies too near a tie to tell the rounding.
+char* appendQuickFixed6(char* out, double value) {
+    const double scaled = std::fabs(value) * 1e6;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= kTieMargin)
+        return nullptr;
+    const uint64_t units = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(value))
+        *out++ = '-';
+    char digits[24];
+    int count = 0;
+    for (uint64_t rest = units / 1000000; rest > 0 || count == 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
+    while (count > 0)
+        *out++ = digits[--count];
+    *out++ = '.';
+    uint64_t decimals = units % 1000000;
+    for (int i = 5; i >= 0; --i, decimals /= 10)
+        out[i] = char('0' + decimals % 10);
+    return out + 6;
+}
+
 // "%f" in the "C" locale: six decimals, correctly rounded, as printf writes
 // them, without printf's cost (every coordinate of every markup written goes
-// through here).
+// through here): the common magnitudes by integer arithmetic, the rest and
+// near-ties exactly by to_chars.
 char* appendFixed6(char* out, char* end, double value) {
+    if (std::fabs(value) < kQuickFixedLimit) {
+        if (char* quick = appendQuickFixed6(out, value))
+            return quick;
+    }
     const std::to_chars_result result = std::to_chars(out, end, value, std::chars_format::fixed, 6);
     return result.ec == std::errc() ? result.ptr : out;
 }

@@ -16,11 +16,14 @@
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
+#include "twx/TwxXmlOut.h"
 
 #include <tinyxml.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 namespace vantorel::twx {
 
@@ -43,11 +46,12 @@ const char* const kVersionOneSchemaId = "twx/twixie/1.0";
 const char* const kOwnRecordSchemaId = "twx/twixie/1.2";
 const char* const kKmlLoggerName = "Twx.Converter.Kml";
 
-// An element holding one text child.
-std::unique_ptr<TiXmlElement> textElement(const char* name, const String& text) {
-    auto element = std::make_unique<TiXmlElement>(name);
-    element->LinkEndChild(new TiXmlText(text.c_str()));
-    return element;
+// An element holding one text child, up to the text's first NUL (even an
+// empty one: "<name></name>").
+void putTextElement(IXmlOut& out, const char* name, const String& text) {
+    out.startElement(name);
+    out.text(text.c_str());
+    out.endElement();
 }
 
 // Drops the characters XML 1.0 forbids (controls other than tab, line feed
@@ -63,20 +67,17 @@ String withoutForbiddenCharacters(const String& text) {
     return String(kept.c_str());
 }
 
-// The text as CDATA sections under parent, split at every "]]>" (which
-// would end a single section early): "a]]>b" becomes "a]]" and ">b", which
-// readers join back.
-void appendCdata(TiXmlElement& parent, const std::string& text) {
+// The text as CDATA sections of the open element, split at every "]]>"
+// (which would end a single section early): "a]]>b" becomes "a]]" and
+// ">b", which readers join back.
+void putCdata(IXmlOut& out, const std::string& text) {
+    const std::string_view whole(text.c_str());
     size_t start = 0;
-    for (size_t end = text.find("]]>"); end != std::string::npos; end = text.find("]]>", end + 1)) {
-        auto* part = new TiXmlText(text.substr(start, end + 2 - start).c_str());
-        part->SetCDATA(true);
-        parent.LinkEndChild(part);
+    for (size_t end = whole.find("]]>"); end != std::string::npos; end = whole.find("]]>", end + 1)) {
+        out.cdata(whole.substr(start, end + 2 - start));
         start = end + 2;
     }
-    auto* last = new TiXmlText(text.substr(start).c_str());
-    last->SetCDATA(true);
-    parent.LinkEndChild(last);
+    out.cdata(whole.substr(start));
 }
 
 String fieldRow(const String& name, const String& value) {
@@ -132,6 +133,33 @@ String recordRows(const TwxSchemaData& record, const TwxStore& store) {
         rows += fieldRow(field->name, value ? value->text : String());
     }
     return rows;
+}
+
+// A KML `Placemark` of the markup with the given geometry (see
+// TwxKmlConverter::placemarkElement). The geometry element comes from
+// geometryBuilder when one is given (a converter that may build its own),
+// else straight from putGeometryElement with the coordinates scratch space.
+void putKmlPlacemark(IXmlOut& out, TwxKmlConverter& converter, const Twixie& twixie, const TwxGeometry* geometry,
+                     TwxXmlConverter* geometryBuilder, std::string& coordinates) {
+    out.startElement("Placemark");
+    putTextElement(out, "name", twixie.getName());
+    putTextElement(out, "snippet", kSnippetText);
+    out.startElement("description");
+    putCdata(out, withoutForbiddenCharacters(converter.balloonHtml(twixie)).toStdString());
+    out.endElement();
+    if (const TwxStyle* style = twixie.getStyle()) {
+        static const String nilIdText = TwxUuid::nil().toText();
+        if (!style->id.isEmpty() && style->id != nilIdText)
+            putTextElement(out, "styleUrl", "#" + style->id);
+    }
+    if (geometry && geometry->kind() != TwxGeometry::kNone) {
+        if (!geometryBuilder) {
+            putGeometryElement(out, *geometry, coordinates);
+        } else if (std::unique_ptr<TiXmlElement> element = geometryBuilder->geometryElement(*geometry)) {
+            out.element(std::move(element));
+        }
+    }
+    out.endElement();
 }
 
 } // namespace
@@ -236,6 +264,12 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
     // Copies are re-expressed, so the store keeps its markups; the pool's
     // unit is held while markups of one system follow one another.
     TwxReprojector reprojector(geokit::CoordSys::wgs84());
+    // Without a converter of another type, which may build geometry of its
+    // own, placemarks are formatted straight into text.
+    std::unique_ptr<XmlTextBatch> batch;
+    std::string coordinates;
+    if (typeid(*this) == typeid(TwxKmlConverter))
+        batch = std::make_unique<XmlTextBatch>(writer);
     const std::unique_ptr<TwixieCollection> twixies(store.getAllTwixies());
     for (const Twixie* twixie : *twixies) {
         // Only the geometry is re-expressed, in a copy.
@@ -246,8 +280,15 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
                           __func__, __LINE__);
             continue;
         }
-        writeElement(writer, *kmlPlacemark(*twixie, geometry.get()));
+        if (batch) {
+            putKmlPlacemark(batch->out(), *this, *twixie, geometry.get(), nullptr, coordinates);
+            batch->elementDone();
+        } else {
+            writeElement(writer, *kmlPlacemark(*twixie, geometry.get()));
+        }
     }
+    if (batch)
+        batch->flush();
     reprojector.release();
 
     writer.endElement();
@@ -260,21 +301,10 @@ std::unique_ptr<TiXmlElement> TwxKmlConverter::placemarkElement(const Twixie& tw
 }
 
 std::unique_ptr<TiXmlElement> TwxKmlConverter::kmlPlacemark(const Twixie& twixie, const TwxGeometry* geometry) {
-    auto placemark = std::make_unique<TiXmlElement>("Placemark");
-    placemark->LinkEndChild(textElement("name", twixie.getName()).release());
-    placemark->LinkEndChild(textElement("snippet", kSnippetText).release());
-    auto description = std::make_unique<TiXmlElement>("description");
-    appendCdata(*description, withoutForbiddenCharacters(balloonHtml(twixie)).toStdString());
-    placemark->LinkEndChild(description.release());
-    if (const TwxStyle* style = twixie.getStyle()) {
-        if (!style->id.isEmpty() && style->id != TwxUuid::nil().toText())
-            placemark->LinkEndChild(textElement("styleUrl", "#" + style->id).release());
-    }
-    if (geometry && geometry->kind() != TwxGeometry::kNone) {
-        if (std::unique_ptr<TiXmlElement> element = geometryElement(*geometry))
-            placemark->LinkEndChild(element.release());
-    }
-    return placemark;
+    TiXmlTreeOut tree;
+    std::string coordinates;
+    putKmlPlacemark(tree, *this, twixie, geometry, this, coordinates);
+    return tree.take();
 }
 
 void TwxKmlConverter::reprojectToWgs84(const TwixieComparer* comparer, TwxStore& store) {

@@ -55,7 +55,9 @@ public:
     bool writeDocument(TwxStore& store, toolkit::XmlWriter& writer) override;
     // A KML `Placemark`: name, snippet, the balloon as description, style
     // reference and geometry (coordinates as the markup holds them: the
-    // caller re-expresses it in WGS 84 first).
+    // caller re-expresses it in WGS 84 first). writeDocument formats the
+    // same text directly; for converters of a derived type it builds this
+    // tree, its geometry from geometryElement.
     std::unique_ptr<TiXmlElement> placemarkElement(const Twixie& twixie) override;
     // The selected markups (every markup when comparer is null)
     // re-expressed in WGS 84; then the store's system becomes WGS 84.

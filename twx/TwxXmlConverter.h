@@ -103,7 +103,9 @@ public:
     // One `Folder` element; false, writing nothing, for a folder without
     // markups, links and views.
     virtual bool writeFolder(const TwixieCollection& folder, toolkit::XmlWriter& writer);
-    // The element of one markup (the caller owns it).
+    // The element of one markup (the caller owns it). writeFolder writes
+    // through it (and it through geometryElement) for converters of a
+    // derived type; this converter formats the same text directly.
     virtual std::unique_ptr<TiXmlElement> placemarkElement(const Twixie& twixie);
     // The element of a point, polyline or polygon; null for other kinds.
     virtual std::unique_ptr<TiXmlElement> geometryElement(const TwxGeometry& geometry);

@@ -1,13 +1,16 @@
 // The TWX converter's writing side: the document, folders, markups and the
 // element builders the KML converter shares.
 //
-// The frame of the document goes through the streaming XmlWriter; every
-// self-contained element is built as a small TinyXML tree, printed
-// compactly and written raw, then freed, so memory stays proportional to
-// the largest single element. Every text and attribute value passes
-// through xmlSafeText on its way in, so nothing XML 1.0 forbids (control
-// characters, the NUL a text note's bytes end with, ill-formed UTF-8)
-// reaches the file.
+// The frame of the document goes through the streaming XmlWriter. The
+// markups, the bulk of a document, are formatted straight into compact text
+// (see TwxXmlOut.h) and handed to the writer in batches; the few elements
+// of the document's head are built as small TinyXML trees, printed
+// compactly and written raw. A converter derived from this one that builds
+// its own placemark or geometry trees gets them printed the same way, so
+// memory stays proportional to the largest single element either way.
+// Every text and attribute value is made safe on its way in, so nothing
+// XML 1.0 forbids (control characters, the NUL a text note's bytes end
+// with, ill-formed UTF-8) reaches the file.
 
 #include "toolkit/NumberText.h"
 #include "toolkit/String.h"
@@ -33,6 +36,7 @@
 #include "twx/TwxStyle.h"
 #include "twx/TwxTime.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/TwxXmlOut.h"
 
 #include <tinyxml.h>
 
@@ -41,6 +45,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace vantorel::twx {
@@ -69,14 +75,12 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 
 String decimalText(int32_t value) { return String::format("%d", value); }
 
-// The text without the characters XML 1.0 does not allow: control
+// Appends the bytes without the characters XML 1.0 does not allow: control
 // characters other than tab, line feed and carriage return (the NUL
 // included) and U+FFFE, U+FFFF are dropped; an ill-formed UTF-8 byte
-// becomes U+FFFD. Well-formed text comes back unchanged.
-String xmlSafeText(const String& text) {
-    const std::string bytes = text.toStdString();
-    std::string safe;
-    safe.reserve(bytes.size());
+// becomes U+FFFD. True when that changed anything.
+bool appendXmlSafe(std::string_view bytes, std::string& safe) {
+    safe.reserve(safe.size() + bytes.size());
     bool changed = false;
     for (size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -100,11 +104,30 @@ String xmlSafeText(const String& text) {
             static_cast<unsigned char>(bytes[i + 2]) >= 0xBE) {
             changed = true; // U+FFFE or U+FFFF
         } else {
-            safe.append(bytes, i, length);
+            safe.append(bytes.data() + i, length);
         }
         i += length;
     }
-    return changed ? String(safe) : text;
+    return changed;
+}
+
+// Whether the bytes are printable ASCII, tab, line feed or carriage
+// return: text that is safe as it stands.
+bool isPlainText(std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The text without what XML 1.0 forbids (see appendXmlSafe); well-formed
+// text comes back unchanged.
+String xmlSafeText(const String& text) {
+    const std::string bytes = text.toStdString();
+    std::string safe;
+    return appendXmlSafe(bytes, safe) ? String(safe) : text;
 }
 
 // Bytes of a resource as text: a text note's bytes end with their NUL, and
@@ -116,15 +139,63 @@ String bytesText(const TwxResource& resource) {
     return xmlSafeText(String(std::string(reinterpret_cast<const char*>(data), resource.size())));
 }
 
+// An output that makes every text and attribute value safe for XML on its
+// way in, with the scratch space for that reused from value to value.
+class SafeXml {
+public:
+    explicit SafeXml(IXmlOut& out) : out_(out) {}
+    IXmlOut& out() { return out_; }
+    void start(const char* name) { out_.startElement(name); }
+    void end() { out_.endElement(); }
+    bool endUnlessEmpty() { return out_.endElementUnlessEmpty(); }
+    void attribute(const char* name, const String& value) { out_.attribute(name, safe(value)); }
+    void attributeUnlessEmpty(const char* name, const String& value) {
+        if (!value.isEmpty())
+            attribute(name, value);
+    }
+    // A text child unless the safe text is empty.
+    void text(const String& value) {
+        const std::string_view safeValue = safe(value);
+        if (!safeValue.empty())
+            out_.text(safeValue);
+    }
+    // A child element holding the text (an empty element for an empty text).
+    void textChild(const char* name, const String& value) {
+        start(name);
+        text(value);
+        end();
+    }
+    // An attribute referring to an element of the document: "#" and its id.
+    void referenceAttribute(const char* name, const String& id) {
+        const std::string_view safeId = safe(id);
+        reference_.assign(1, '#');
+        reference_.append(safeId.data(), safeId.size());
+        out_.attribute(name, reference_);
+    }
+    // Scratch space for a geometry's coordinates.
+    std::string& coordinates() { return coordinates_; }
+
+private:
+    // The safe bytes, valid until the next call.
+    std::string_view safe(const String& value) {
+        const std::string_view bytes(value.c_str(), value.byteLength() - 1);
+        if (isPlainText(bytes))
+            return bytes;
+        scratch_.clear();
+        appendXmlSafe(bytes, scratch_);
+        return scratch_;
+    }
+
+    IXmlOut& out_;
+    std::string scratch_;
+    std::string reference_;
+    std::string coordinates_;
+};
+
 std::unique_ptr<TiXmlElement> newElement(const char* name) { return std::make_unique<TiXmlElement>(name); }
 
 void setAttribute(TiXmlElement& element, const char* name, const String& value) {
     element.SetAttribute(name, xmlSafeText(value).c_str());
-}
-
-void setAttributeUnlessEmpty(TiXmlElement& element, const char* name, const String& value) {
-    if (!value.isEmpty())
-        setAttribute(element, name, value);
 }
 
 // Appends the child, which the parent owns from then on.
@@ -149,7 +220,13 @@ TiXmlElement& addTextChild(TiXmlElement& parent, const char* name, const String&
     return child;
 }
 
-bool isNilId(const String& idText) { return idText.isEmpty() || idText == TwxUuid::nil().toText(); }
+// The nil id's text, made once: markups compare their references with it.
+const String& nilIdText() {
+    static const String text = TwxUuid::nil().toText();
+    return text;
+}
+
+bool isNilId(const String& idText) { return idText.isEmpty() || idText == nilIdText(); }
 
 // The fields a schema writes: its own and its bases' (without sorting),
 // less those its base already has, then those of each group the same way,
@@ -230,50 +307,146 @@ std::unique_ptr<TiXmlElement> iconStyleElement(const TwxIconStyle& style, double
     return element;
 }
 
-std::unique_ptr<TiXmlElement> revisionsElement(const TwxDataContainer& container) {
+void putRevisions(SafeXml& xml, const TwxDataContainer& container) {
     const toolkit::TypedVec<TwxRevision>& revisions = container.revisions();
     if (revisions.count() <= 1)
-        return nullptr;
-    auto element = newElement("revisions");
+        return;
+    xml.start("revisions");
     for (uint32_t i = 1; i < revisions.count(); ++i) {
         const TwxRevision& revision = *revisions.at(i);
-        TiXmlElement& child = addChild(*element, "revision");
-        setAttributeUnlessEmpty(child, "id", revision.id.toText());
-        setAttributeUnlessEmpty(child, "user", revision.user);
-        setAttributeUnlessEmpty(child, "timestamp", revision.timestamp);
+        xml.start("revision");
+        xml.attributeUnlessEmpty("id", revision.id.toText());
+        xml.attributeUnlessEmpty("user", revision.user);
+        xml.attributeUnlessEmpty("timestamp", revision.timestamp);
+        xml.end();
     }
-    return element;
+    xml.end();
 }
 
-void addSimpleData(TiXmlElement& schemaData, const TwxMap<TwxDataValue>& values, const String& group) {
+void putSimpleData(SafeXml& xml, const TwxMap<TwxDataValue>& values, const String& group) {
     values.forEach([&](const String& name, const TwxDataValue* value) {
         if (value->text.isEmpty())
             return;
-        TiXmlElement& child = addTextChild(schemaData, "SimpleData", value->text);
-        setAttribute(child, "name", name);
-        setAttributeUnlessEmpty(child, "group", group);
+        xml.start("SimpleData");
+        xml.attribute("name", name);
+        xml.attributeUnlessEmpty("group", group);
+        xml.text(value->text);
+        xml.end();
     });
 }
 
-std::unique_ptr<TiXmlElement> schemaDataElement(const TwxSchemaData& record) {
-    auto element = newElement("SchemaData");
-    setAttribute(*element, "schemaUrl", record.schemaUrl);
-    setAttribute(*element, "id", record.id.toText());
-    addSimpleData(*element, record.values(), String());
-    record.groupValues().forEach([&](const String& group, const TwxMap<TwxDataValue>* values) {
-        addSimpleData(*element, *values, group);
-    });
-    return element;
+void putSchemaData(SafeXml& xml, const TwxSchemaData& record) {
+    xml.start("SchemaData");
+    xml.attribute("schemaUrl", record.schemaUrl);
+    xml.attribute("id", record.id.toText());
+    putSimpleData(xml, record.values(), String());
+    record.groupValues().forEach(
+        [&](const String& group, const TwxMap<TwxDataValue>* values) { putSimpleData(xml, *values, group); });
+    xml.end();
 }
 
-std::unique_ptr<TiXmlElement> propertyElement(const TwxDataContainer& container, const TwxSchemaField& field) {
-    auto element = newElement("Data");
-    setAttributeUnlessEmpty(*element, "name", field.name);
+void putProperty(SafeXml& xml, const TwxDataContainer& container, const TwxSchemaField& field) {
+    xml.start("Data");
+    xml.attributeUnlessEmpty("name", field.name);
     if (!field.displayName.isEmpty() && field.displayName != field.name)
-        addTextChild(*element, "displayName", field.displayName);
+        xml.textChild("displayName", field.displayName);
     if (const String* value = container.values().find(field.name))
-        addTextChild(*element, "value", *value);
-    return element;
+        xml.textChild("value", *value);
+    xml.end();
+}
+
+void putLink(SafeXml& xml, const TwxAttachment& attachment, const TwxStore& store) {
+    const TwxResource* held = attachment.heldResource();
+    if (held && attachment.refText().isEmpty()) {
+        xml.start("content");
+        xml.attributeUnlessEmpty("id", held->id().toText());
+        xml.attributeUnlessEmpty("name", attachment.name);
+        xml.attributeUnlessEmpty("content-type", held->contentType());
+        xml.text(bytesText(*held));
+        xml.end();
+        return;
+    }
+    xml.start("link");
+    const TwxResource* resource = held;
+    if (!resource && store.hasResource(attachment.ref))
+        resource = store.getResource(attachment.ref);
+    if (resource) {
+        xml.attributeUnlessEmpty("name", attachment.name);
+        xml.attributeUnlessEmpty("id", resource->id().toText());
+        xml.attributeUnlessEmpty("content-type", resource->contentType());
+        xml.attributeUnlessEmpty("url", resource->getName());
+    }
+    xml.end();
+}
+
+// The container's `ExtendedData`; nothing when it would be empty.
+void putExtendedData(SafeXml& xml, const TwxDataContainer& container) {
+    xml.start("ExtendedData");
+    putRevisions(xml, container);
+    for (const TwxSchemaData* record : container.schemaData())
+        putSchemaData(xml, *record);
+    if (const TwxStore* store = container.store()) {
+        for (const TwxAttachment* attachment : container.attachments())
+            putLink(xml, *attachment, *store);
+    }
+    for (const String* link : container.links()) {
+        xml.start("href");
+        xml.attributeUnlessEmpty("url", *link);
+        xml.end();
+    }
+    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(container.ownSchema().getAllFields(false));
+    for (const TwxSchemaField* field : *fields)
+        putProperty(xml, container, *field);
+    xml.endUnlessEmpty();
+}
+
+// The markup's `Placemark`. Its geometry comes from geometryBuilder's
+// geometryElement when one is given (a converter that may build its own),
+// else straight from putGeometryElement.
+void putPlacemark(SafeXml& xml, const Twixie& twixie, TwxXmlConverter* geometryBuilder) {
+    xml.start("Placemark");
+    xml.attribute("id", twixie.getId().toText());
+    xml.textChild("name", twixie.getName());
+    xml.textChild("snippet", twixie.getSnippet());
+    xml.textChild("description", twixie.getDescription());
+
+    const TwxStore* store = twixie.store();
+    if (!twixie.styleRef().isEmpty() && store) {
+        const TwxStyle* referenced = store->getStyle(TwxRef(twixie.styleRef()));
+        const TwxStyle* defaultStyle = store->defaultStyle();
+        if (referenced->getKind() != defaultStyle->getKind() || referenced->getId() != defaultStyle->getId()) {
+            const String styleId = twixie.getStyle()->getId();
+            if (!isNilId(styleId)) {
+                xml.start("Style");
+                xml.referenceAttribute("href", styleId);
+                xml.end();
+            }
+        }
+    }
+    const TwxCoordSys& coordSys = twixie.getCoordSys();
+    if (coordSys.id.toText() != nilIdText()) {
+        xml.start("CoordSys");
+        xml.referenceAttribute("href", coordSys.getIdText());
+        xml.end();
+    }
+
+    if (const TwxGeometry* geometry = twixie.geometry()) {
+        if (geometry->kind() != TwxGeometry::kNone) {
+            if (!geometryBuilder) {
+                putGeometryElement(xml.out(), *geometry, xml.coordinates());
+            } else if (std::unique_ptr<TiXmlElement> geometryChild = geometryBuilder->geometryElement(*geometry)) {
+                xml.out().element(std::move(geometryChild));
+            }
+        }
+    }
+    putExtendedData(xml, twixie);
+    if (twixie.tags().count() > 0) {
+        xml.start("tags");
+        for (const String* tag : twixie.tags())
+            xml.textChild("tag", *tag);
+        xml.end();
+    }
+    xml.end();
 }
 
 std::unique_ptr<TiXmlElement> viewElement(const TwxView& view) {
@@ -404,76 +577,36 @@ bool TwxXmlConverter::writeFolder(const TwixieCollection& folder, toolkit::XmlWr
             writeElement(writer, *viewElement(*view));
         writer.endElement();
     }
-    for (const Twixie* twixie : folder)
-        writeElement(writer, *placemarkElement(*twixie));
+    if (typeid(*this) == typeid(TwxXmlConverter)) {
+        // Neither placemarks nor geometry are built otherwise: format them
+        // straight into text.
+        XmlTextBatch batch(writer);
+        SafeXml xml(batch.out());
+        for (const Twixie* twixie : folder) {
+            putPlacemark(xml, *twixie, nullptr);
+            batch.elementDone();
+        }
+        batch.flush();
+    } else {
+        for (const Twixie* twixie : folder)
+            writeElement(writer, *placemarkElement(*twixie));
+    }
     writer.endElement();
     return true;
 }
 
 std::unique_ptr<TiXmlElement> TwxXmlConverter::placemarkElement(const Twixie& twixie) {
-    auto element = newElement("Placemark");
-    setAttribute(*element, "id", twixie.getId().toText());
-    addTextChild(*element, "name", twixie.getName());
-    addTextChild(*element, "snippet", twixie.getSnippet());
-    addTextChild(*element, "description", twixie.getDescription());
-
-    const TwxStore* store = twixie.store();
-    if (!twixie.styleRef().isEmpty() && store) {
-        const TwxStyle* referenced = store->getStyle(TwxRef(twixie.styleRef()));
-        const TwxStyle* defaultStyle = store->defaultStyle();
-        if (referenced->getKind() != defaultStyle->getKind() || referenced->getId() != defaultStyle->getId()) {
-            const String styleId = twixie.getStyle()->getId();
-            if (!isNilId(styleId))
-                setAttribute(addChild(*element, "Style"), "href", "#" + styleId);
-        }
-    }
-    const TwxCoordSys& coordSys = twixie.getCoordSys();
-    if (!coordSys.id.equals(TwxUuid::nil()))
-        setAttribute(addChild(*element, "CoordSys"), "href", "#" + coordSys.getIdText());
-
-    if (const TwxGeometry* geometry = twixie.geometry()) {
-        if (geometry->kind() != TwxGeometry::kNone) {
-            if (std::unique_ptr<TiXmlElement> geometryChild = geometryElement(*geometry))
-                adopt(*element, std::move(geometryChild));
-        }
-    }
-    if (std::unique_ptr<TiXmlElement> extendedData = extendedDataElement(twixie))
-        adopt(*element, std::move(extendedData));
-    if (twixie.tags().count() > 0) {
-        TiXmlElement& tags = addChild(*element, "tags");
-        for (const String* tag : twixie.tags())
-            addTextChild(tags, "tag", *tag);
-    }
-    return element;
+    TiXmlTreeOut tree;
+    SafeXml xml(tree);
+    putPlacemark(xml, twixie, this);
+    return tree.take();
 }
 
 std::unique_ptr<TiXmlElement> TwxXmlConverter::geometryElement(const TwxGeometry& geometry) {
-    std::unique_ptr<TiXmlElement> element;
-    TiXmlElement* innermost = nullptr;
-    switch (geometry.kind()) {
-    case TwxGeometry::kPoint:
-        element = newElement("Point");
-        innermost = element.get();
-        break;
-    case TwxGeometry::kPolyLine:
-        element = newElement("LineString");
-        innermost = element.get();
-        break;
-    case TwxGeometry::kPolygon:
-        element = newElement("Polygon");
-        innermost = &addChild(addChild(*element, "outerBoundaryIs"), "LinearRing");
-        break;
-    default:
-        return nullptr;
-    }
-    std::string text;
-    for (const TwxCoord* coord : geometry.coordinates()) {
-        if (!text.empty())
-            text += ' ';
-        appendCoordText(text, *coord);
-    }
-    addTextChild(*innermost, "coordinates", String(text.c_str()));
-    return element;
+    TiXmlTreeOut tree;
+    std::string coordinates;
+    putGeometryElement(tree, geometry, coordinates);
+    return tree.take();
 }
 
 TwxStore* TwxXmlConverter::selectForExport(TwxExporter::Opts& options, TwxStore& store) {
@@ -600,46 +733,17 @@ std::unique_ptr<TiXmlElement> TwxXmlConverter::styleElement(const TwxStyle& styl
 }
 
 std::unique_ptr<TiXmlElement> TwxXmlConverter::extendedDataElement(const TwxDataContainer& container) {
-    auto element = newElement("ExtendedData");
-    if (std::unique_ptr<TiXmlElement> revisions = revisionsElement(container))
-        adopt(*element, std::move(revisions));
-    for (const TwxSchemaData* record : container.schemaData())
-        adopt(*element, schemaDataElement(*record));
-    if (const TwxStore* store = container.store()) {
-        for (const TwxAttachment* attachment : container.attachments())
-            adopt(*element, linkElement(*attachment, *store));
-    }
-    for (const String* link : container.links())
-        setAttributeUnlessEmpty(addChild(*element, "href"), "url", *link);
-    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(container.ownSchema().getAllFields(false));
-    for (const TwxSchemaField* field : *fields)
-        adopt(*element, propertyElement(container, *field));
-    if (!element->FirstChild())
-        return nullptr;
-    return element;
+    TiXmlTreeOut tree;
+    SafeXml xml(tree);
+    putExtendedData(xml, container);
+    return tree.take();
 }
 
 std::unique_ptr<TiXmlElement> TwxXmlConverter::linkElement(const TwxAttachment& attachment, const TwxStore& store) {
-    const TwxResource* held = attachment.heldResource();
-    if (held && attachment.refText().isEmpty()) {
-        auto element = newElement("content");
-        addText(*element, bytesText(*held));
-        setAttributeUnlessEmpty(*element, "id", held->id().toText());
-        setAttributeUnlessEmpty(*element, "name", attachment.name);
-        setAttributeUnlessEmpty(*element, "content-type", held->contentType());
-        return element;
-    }
-    auto element = newElement("link");
-    const TwxResource* resource = held;
-    if (!resource && store.hasResource(attachment.ref))
-        resource = store.getResource(attachment.ref);
-    if (resource) {
-        setAttributeUnlessEmpty(*element, "name", attachment.name);
-        setAttributeUnlessEmpty(*element, "id", resource->id().toText());
-        setAttributeUnlessEmpty(*element, "content-type", resource->contentType());
-        setAttributeUnlessEmpty(*element, "url", resource->getName());
-    }
-    return element;
+    TiXmlTreeOut tree;
+    SafeXml xml(tree);
+    putLink(xml, attachment, store);
+    return tree.take();
 }
 
 void TwxXmlConverter::writeElement(toolkit::XmlWriter& writer, const TiXmlElement& element) {

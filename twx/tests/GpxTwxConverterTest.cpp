@@ -15,7 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <locale.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +58,31 @@ void expectCoords(const Twixie& twixie, const std::vector<TwxCoord>& expected) {
         EXPECT_DOUBLE_EQ(actual[i].y, expected[i].y) << twixie.getName().c_str() << " point " << i;
         EXPECT_DOUBLE_EQ(actual[i].z, expected[i].z) << twixie.getName().c_str() << " point " << i;
     }
+}
+
+std::string gpxLinksOf(const vantorel::twx::TwxCollection<String>& texts) {
+    std::string joined;
+    for (const String* text : texts)
+        joined += std::string(text->c_str()) + ";";
+    return joined;
+}
+
+// Everything the import gives each markup of a folder but its timestamp
+// (which, without a `time` child, is the moment of the import), one line
+// each.
+std::string describeGpxFolder(const TwixieCollection& folder) {
+    std::ostringstream out;
+    out.precision(17);
+    for (const Twixie* twixie : folder) {
+        out << twixie->getName().c_str() << "|" << twixie->getSnippet().c_str() << "|"
+            << twixie->getDescription().c_str() << "|" << gpxLinksOf(twixie->links()) << "|" << gpxValue(*twixie, "sym")
+            << "|" << gpxValue(*twixie, "type") << "|" << getAuthorName(*twixie).c_str() << "|"
+            << getAuthorEmail(*twixie).c_str() << "|" << twixie->getGeometry().kind() << ":";
+        for (const TwxCoord& coord : coordsOf(*twixie))
+            out << " " << coord.x << "," << coord.y << "," << coord.z;
+        out << "\n";
+    }
+    return out.str();
 }
 
 class GpxTwxConverterTest : public ::testing::Test {
@@ -312,6 +344,211 @@ TEST_F(GpxTwxConverterTest, AcceptsFilesByTheirExtensionAlone) {
     TwxStore store;
     TwxResource resource("in.gpx", "", new unsigned char[1], 0);
     EXPECT_THROW(converter_.importResource(resource, store), TwxException);
+}
+
+// The same document with a document type before its root, which has the
+// importer read it whole (as one TinyXML tree) rather than element by
+// element.
+std::string withGpxDocumentType(const std::string& document) {
+    size_t root = 0;
+    if (document.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        root = 3;
+    if (document.compare(root, 5, "<?xml") == 0)
+        root = document.find("?>") + 2;
+    return document.substr(0, root) + "<!DOCTYPE gpx>" + document.substr(root);
+}
+
+TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumentGives) {
+    struct Case {
+        const char* label;
+        std::string document;
+        uint32_t markups;
+    };
+    const std::vector<Case> cases = {
+        {"texts",
+         "<gpx>\n <wpt lat=\"1\" lon=\"2\">\n  <name>  two   words  </name>\n"
+         "  <cmt>&lt;tag&gt; &amp; &quot;q&quot; &apos;a&apos; &#65;&#xE9;&#x1F600;</cmt>\n"
+         "  <desc><![CDATA[  kept   as  is ]]></desc>\n  <sym><!-- first -->after a comment</sym>\n"
+         "  <type>  <![CDATA[data]]> text</type>\n  <url>line one\nline two</url>\n"
+         "  <url>caf\xC3\xA9 \xE2\x82\xAC</url>\n </wpt>\n"
+         " <wpt lat=\"3\" lon=\"4\"><name>a<b>inner</b>c</name><desc/><cmt>   </cmt></wpt>\n</gpx>\n",
+         2},
+        {"line ends", "<gpx>\r\n<wpt lat=\"1\"\r\n lon=\"2\"><name>x\r\ny</name><desc>a\rb</desc></wpt>\r\n</gpx>", 1},
+        {"author after the markups",
+         "<gpx><wpt lat=\"1\" lon=\"2\"/><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"
+         "<author>  Late   Author </author><email>e@example.org</email><author>second</author></gpx>",
+         2},
+        {"author around a waypoint", "<gpx><author>A <wpt lat=\"5\" lon=\"6\"><name>inside</name></wpt> B</author></gpx>",
+         1},
+        {"nesting",
+         "<gpx><extensions><group><wpt lat=\"7\" lon=\"8\"><name> deep  one </name><trk><name>no</name></trk></wpt></group>"
+         "</extensions><rte><wpt lat=\"5\" lon=\"5\"/><trk/></rte><trk><name>t</name><trkseg>"
+         "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele><extensions><ele>9</ele></extensions></trkpt>"
+         "<wpt lat=\"9\" lon=\"9\"/></trkseg><wpt lat=\"8\" lon=\"8\"/></trk></gpx>",
+         2},
+        {"waypoint as root", "<wpt lat=\"1\" lon=\"2\"><author> me </author><name>solo  </name></wpt>", 1},
+        {"track as root", "<trk><name>  only</name><trkseg><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>",
+         1},
+        {"route as root", "<rte><wpt lat=\"1\" lon=\"2\"/></rte>", 0},
+        {"another root",
+         "<kml><Document><wpt lat=\"1\" lon=\"2\"/><author>inner</author></Document><author> outer  author</author></kml>", 1},
+        {"namespaces",
+         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:x=\"urn:x\"><x:wpt lat=\"1\" lon=\"1\"/>"
+         "<wpt x:lat=\"5\" lat=\"2\" lon=\"3\"><x:name>no</x:name><name> yes </name></wpt></gpx>",
+         1},
+        {"coordinates",
+         "<gpx><wpt lat=\"\n47.5\" lon=\"&#45;8.25\t\"><ele>  12  </ele><name> c </name></wpt>"
+         "<wpt lat=\"1e-310\" lon=\"12345678901234567890.5\"><ele><![CDATA[7]]></ele></wpt><trk><trkseg>"
+         "<trkpt lat=\"1\" lon=\"2\"><ele><!-- c -->5</ele></trkpt><trkpt lat=\"3\"/>"
+         "<trkpt lon=\"4\" lat=\"5\"><ele/></trkpt></trkseg></trk></gpx>",
+         3},
+        {"byte-order mark and declaration",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name> bom </name></wpt></gpx>",
+         1},
+        {"no markups", "<gpx>  <metadata/> </gpx>", 0},
+        // TinyXML reads a document with neither byte-order mark nor XML
+        // declaration byte by byte, and the references beyond ASCII there
+        // come out as one byte each.
+        {"references without declaration",
+         "<gpx><wpt lat=\"1\" lon=\"2\"><name> caf&#xE9; &#233; </name><desc>&#x1F600;x</desc></wpt></gpx>", 1},
+        {"references with declaration",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> caf&#xE9; &#233; </name>"
+         "<desc>&#x1F600;x</desc></wpt></gpx>",
+         1},
+        // TinyXML's UTF-8 reading skips U+FEFF where it skips white space.
+        {"U+FEFF with declaration",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> \xEF\xBB\xBFz  y</name></wpt></gpx>", 1},
+        {"U+FEFF without declaration", "<gpx><wpt lat=\"1\" lon=\"2\"><name> \xEF\xBB\xBFz  y</name></wpt></gpx>", 1},
+        {"U+FEFF as a reference",
+         "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> &#xFEFF;z  y</name></wpt></gpx>", 1},
+    };
+    for (const Case& c : cases) {
+        TwxStore streamed;
+        ASSERT_TRUE(importText(c.document, streamed)) << c.label << ": " << message();
+        TwxStore whole;
+        ASSERT_TRUE(importText(withGpxDocumentType(c.document), whole)) << c.label << ": " << message();
+        EXPECT_EQ(lastFolder(streamed).count(), c.markups) << c.label;
+        EXPECT_EQ(describeGpxFolder(lastFolder(streamed)), describeGpxFolder(lastFolder(whole))) << c.label;
+    }
+}
+
+// TinyXML keeps a character written as a reference as it is, where it
+// condenses the same character written plainly; libxml2's reading cannot
+// tell the two apart, so such files are read whole. The file is checked in
+// blocks of 64 KiB: a reference cut by a block's end counts too.
+TEST_F(GpxTwxConverterTest, CharacterReferencesToWhiteSpaceKeepItWhereverTheyStand) {
+    const size_t block = 65536;
+    const std::string head = "<gpx><!--";
+    const std::string markup = "--><wpt lat=\"1\" lon=\"2\"><name>a ";
+    // A name of "a", a space, the reference and "b", the reference at byte at.
+    auto document = [&](const std::string& reference, size_t at) {
+        return head + std::string(at - head.size() - markup.size(), 'x') + markup + reference + "b</name></wpt></gpx>";
+    };
+    struct Case {
+        std::string reference;
+        size_t at;
+        std::string name;
+    };
+    std::vector<Case> cases = {
+        {"&#32;", 100, "a  b"},
+        {"&#9;", 100, "a \tb"},
+        {"&#10;", 100, "a \nb"},
+        {"&#" + std::string(70, '0') + "32;", 100, "a  b"},
+    };
+    for (size_t cut = 0; cut <= 6; ++cut)
+        cases.push_back({"&#x20;", block - cut, "a  b"});
+    for (const Case& c : cases) {
+        TwxStore store;
+        ASSERT_TRUE(importText(document(c.reference, c.at), store)) << c.reference << " at " << c.at << ": " << message();
+        EXPECT_EQ(std::string(lastFolder(store).itemAt(0)->getName().c_str()), c.name) << c.reference << " at " << c.at;
+    }
+}
+
+// A file whose fault comes after markups were read is refused as a whole,
+// with the message of reading the whole document, and the store keeps
+// nothing of it (not even the GPX schema).
+TEST_F(GpxTwxConverterTest, FilesBrokenAfterTheirFirstMarkupsAreRefusedWhole) {
+    const std::string good = "<gpx><wpt lat=\"1\" lon=\"2\"><name>w</name></wpt>";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"cut in a segment", good + "<trk><name>t</name><trkseg><trkpt lat=\"1\" lon=\"2\"/>",
+         "(line 0, column 0): Error reading Element value."},
+        {"root never closed", good + "<trk><name>t</name></trk>", "(line 0, column 0): Error reading Element value."},
+        {"wrong end tag", good + "<trk><name>t</name></trkx></gpx>", "(line 1, column 71): Error reading end tag."},
+        {"attribute twice", good + "<wpt lat=\"1\" lon=\"2\" lat=\"3\"/></gpx>",
+         "(line 1, column 68): Error parsing Element."},
+        {"cut in the last end tag", good + "<wpt lat=\"1\" lon=\"2\"><name>x</name></wpt></gpx",
+         "(line 0, column 0): Error reading end tag."},
+    };
+    for (const Case& c : cases) {
+        TwxStore store;
+        EXPECT_FALSE(importText(c.bytes, store, "broken.gpx")) << c.label;
+        EXPECT_EQ(message(), "The GPX file " + folder_.pathOf("broken.gpx") + " is not well-formed XML " + c.error)
+            << c.label;
+        EXPECT_TRUE(store.isBlank()) << c.label;
+        EXPECT_FALSE(store.hasSchema(schema_ids::kGpx)) << c.label;
+    }
+}
+
+// What follows the root element, and faults libxml2 refuses but TinyXML
+// reads past, do not keep a file from being imported.
+TEST_F(GpxTwxConverterTest, FaultsOnlyTheStreamingReaderMindsStillImport) {
+    const std::string good = "<gpx><wpt lat=\"1\" lon=\"2\"><name>w</name></wpt>";
+    const std::string second = "<wpt lat=\"3\" lon=\"4\"><name>";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        uint32_t markups;
+    };
+    const std::vector<Case> cases = {
+        {"text after the root", good + "</gpx>junk", 1},
+        {"a second root", good + "</gpx><gpx><wpt lat='3' lon='4'/></gpx>", 1},
+        {"NULs at the end", good + "</gpx>\n\0\0"s, 1},
+        {"undeclared entity", good + second + "&secret;</name></wpt></gpx>", 2},
+        {"unquoted attributes", good + "<wpt lat=3 lon=4><name>u</name></wpt></gpx>", 2},
+        {"control character", good + second + "c\x01" "d</name></wpt></gpx>", 2},
+        {"ill-formed UTF-8", good + second + "b\xFF" "d</name></wpt></gpx>", 2},
+    };
+    for (const Case& c : cases) {
+        TwxStore store;
+        ASSERT_TRUE(importText(c.bytes, store)) << c.label << ": " << message();
+        const TwixieCollection& folder = lastFolder(store);
+        ASSERT_EQ(folder.count(), c.markups) << c.label;
+        EXPECT_EQ(folder.itemAt(0)->getName(), "w") << c.label;
+        if (c.markups == 2)
+            expectCoords(*folder.itemAt(1), {{4, 3, 0}});
+    }
+}
+
+TEST_F(GpxTwxConverterTest, NumbersAreExactlyWhatStrtodReads) {
+    const char* const texts[] = {"47.5", "-8.25", "-0", ".5", "-.5", "5.", "1E-5", "+5", " 7", "1e-310", "4.9e-324",
+                                 "2.2250738585072011e-308", "12345678901234567890.5",
+                                 "0.1000000000000000055511151231257827", "9007199254740993",
+                                 "1.7976931348623157e308", "1e309", "-1e309", "nan", "-inf", "infinity", "0x1p4",
+                                 "0x10", "1e", "1e+", "--1", "1.2.3", "47.5abc", "", " "};
+    locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(c, nullptr);
+    std::string document = "<gpx>";
+    for (const char* text : texts)
+        document += "<wpt lat=\"" + std::string(text) + "\" lon=\"0\"/>";
+    TwxStore store;
+    ASSERT_TRUE(importText(document + "</gpx>", store)) << message();
+    const TwixieCollection& folder = lastFolder(store);
+    ASSERT_EQ(folder.count(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        char* end = nullptr;
+        double expected = strtod_l(texts[i], &end, c);
+        if (end == texts[i] || !std::isfinite(expected))
+            expected = 0;
+        const double actual = coordsOf(*folder.itemAt(uint32_t(i)))[0].y;
+        EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0)
+            << "\"" << texts[i] << "\": " << actual << " instead of " << expected;
+    }
+    freelocale(c);
 }
 
 } // namespace

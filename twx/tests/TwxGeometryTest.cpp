@@ -87,7 +87,15 @@ TEST(TwxCoordText, FormatsXFirstAndZOnlyWhenNotZero) {
 TEST(TwxCoordText, NumbersAreWrittenAsPrintfWritesThem) {
     std::mt19937_64 random(20261212);
     std::vector<double> values = {0.0078125, -0.0078125, 2.5e-7, 0.5e-6, 1.0000005, 123456.0000005, 1e-320,
-                                  std::nextafter(0.5, 1.0), 9.9999995, -9.9999995};
+                                  std::nextafter(0.5, 1.0), 9.9999995, -9.9999995, -0.0, -1e-9, 999999.9999995,
+                                  -999999.9999996, 1e6, std::nextafter(1e6, 0.0), 7.0000005, 46.1234565};
+    // Coordinates with a seventh decimal of 5 and less, where rounding
+    // turns on the last bits.
+    for (int i = 0; i < 20000; ++i) {
+        const double units = double(int64_t(random() % 360000000) - 180000000);
+        const double nudge = double(int64_t(random() % 2001) - 1000) * 1e-12;
+        values.push_back((units + 0.5) / 1e6 + nudge);
+    }
     for (int i = 0; i < 20000; ++i) {
         const int exponent = int(random() % 40) - 20;
         values.push_back(std::ldexp(double(int64_t(random())) / double(INT64_MAX), exponent * 3));
