@@ -17,14 +17,22 @@ using toolkit::String;
 
 namespace {
 
-// Fields of "twx/twixie/1.2" (declared along its bases).
-namespace fields {
-const char* const kId = "id";
-const char* const kUser = "user";
-const char* const kDevice = "device";
-const char* const kProducer = "producer";
-const char* const kTimestamp = "timestamp";
-} // namespace fields
+// The schema id and the fields of "twx/twixie/1.2" (declared along its
+// bases), made once: every markup reads and writes them several times, and a
+// text made from a literal on each call costs an allocation.
+struct BuiltInNames {
+    String schema{schema_ids::kTwixie};
+    String id{"id"};
+    String user{"user"};
+    String device{"device"};
+    String producer{"producer"};
+    String timestamp{"timestamp"};
+};
+
+const BuiltInNames& builtIn() {
+    static const BuiltInNames names;
+    return names;
+}
 
 const char* const kUuidReferencePrefix = "#TWXUUID-";
 
@@ -51,8 +59,16 @@ Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     setId(id_);
     if (!isNew)
         return;
-    setTimestamp(nowTimestamp());
-    setUser(loginName());
+    // setTimestamp, then setUser, with the user the markup reads before it
+    // has its own (the store's) looked up once for both.
+    const String storeUser = getUser();
+    const String timestamp = nowTimestamp();
+    setBuiltInValue(builtIn().timestamp, timestamp);
+    clearRevisions();
+    addRevision(TwxRevision(id_, timestamp, storeUser));
+    if (!storeUser.isEmpty())
+        addRevisionForUser(loginName());
+    setBuiltInValue(builtIn().user, loginName());
     // Usually the same second as the time stamp's revision, and then ignored.
     addRevision(TwxRevision(id_, getTimestamp(), getUser()));
 }
@@ -99,59 +115,63 @@ void Twixie::copyTags(const Twixie& other) {
 // ------------------------------------------------------------ identity and values
 
 void Twixie::setId(const TwxUuid& id) {
-    setBuiltInValue(fields::kId, id.toText());
+    setBuiltInValue(builtIn().id, id.toText());
     id_ = id;
 }
 
 void Twixie::setIdText(const String& text) {
-    id_ = TwxUuid::fromText(text);
-    setBuiltInValue(fields::kId, id_.toText());
+    // The text of the id held reads back as that id (readers set the same id
+    // from a markup's data and again from its element); a verbatim id does
+    // not: reading its text again makes a new value under it.
+    if (id_.isVerbatim() || text != id_.toText())
+        id_ = TwxUuid::fromText(text);
+    setBuiltInValue(builtIn().id, id_.toText());
 }
 
-String Twixie::builtInValue(const char* field) const {
+String Twixie::builtInValue(const String& field) const {
     String value;
-    getValue(value, schema_ids::kTwixie, field, String());
+    getValue(value, builtIn().schema, field, String());
     return value;
 }
 
-void Twixie::setBuiltInValue(const char* field, const String& value) {
-    setValue(schema_ids::kTwixie, field, value);
+void Twixie::setBuiltInValue(const String& field, const String& value) {
+    setValue(builtIn().schema, field, value);
 }
 
 String Twixie::getUser() const {
-    return builtInValue(fields::kUser);
+    return builtInValue(builtIn().user);
 }
 
 String Twixie::getTimestamp() const {
-    return builtInValue(fields::kTimestamp);
+    return builtInValue(builtIn().timestamp);
 }
 
 String Twixie::getDevice() const {
-    return builtInValue(fields::kDevice);
+    return builtInValue(builtIn().device);
 }
 
 String Twixie::getProducer() const {
-    return builtInValue(fields::kProducer);
+    return builtInValue(builtIn().producer);
 }
 
 void Twixie::setUser(const String& user) {
     if (!getUser().isEmpty())
         addRevisionForUser(user);
-    setBuiltInValue(fields::kUser, user);
+    setBuiltInValue(builtIn().user, user);
 }
 
 void Twixie::setTimestamp(const String& timestamp) {
-    setBuiltInValue(fields::kTimestamp, timestamp);
+    setBuiltInValue(builtIn().timestamp, timestamp);
     clearRevisions();
     addRevision(TwxRevision(id_, timestamp, getUser()));
 }
 
 void Twixie::setDevice(const String& device) {
-    setBuiltInValue(fields::kDevice, device);
+    setBuiltInValue(builtIn().device, device);
 }
 
 void Twixie::setProducer(const String& producer) {
-    setBuiltInValue(fields::kProducer, producer);
+    setBuiltInValue(builtIn().producer, producer);
 }
 
 // ------------------------------------------------------------ revisions

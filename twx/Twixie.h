@@ -105,8 +105,8 @@ public:
     bool equals(const Twixie& other) const;
 
 private:
-    toolkit::String builtInValue(const char* field) const;
-    void setBuiltInValue(const char* field, const toolkit::String& value);
+    toolkit::String builtInValue(const toolkit::String& field) const;
+    void setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
     int64_t modifiedTime() const;
     void copyTags(const Twixie& other);
 

@@ -61,13 +61,6 @@ namespace {
 // The value maps of records and groups.
 using ValueMap = TwxMap<TwxDataValue>;
 
-TwxSchema* schemaOfRecord(const TwxSchemaData& record) {
-    if (!record.store)
-        throw TwxException(String::format(toolkit::translate("The schema was not found: %s"),
-                                          record.schemaUrl.c_str()));
-    return record.store->getSchema(record.schemaUrl);
-}
-
 bool sameValues(const ValueMap& a, const ValueMap& b) {
     if (a.count() != b.count())
         return false;
@@ -87,10 +80,19 @@ void copyValues(const ValueMap& from, ValueMap& to) {
 } // namespace
 
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
-    : schemaUrl(schemaUrl), schemaId(schemaIdOf(schemaUrl)), store(store) {}
+    : TwxSchemaData(schemaUrl, schemaIdOf(schemaUrl), store) {}
+
+TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
+    : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
+
+TwxSchema* TwxSchemaData::schema() const {
+    if (!store)
+        throw TwxException(String::format(toolkit::translate("The schema was not found: %s"), schemaUrl.c_str()));
+    return store->getSchema(schemaUrl, schemaMemo_);
+}
 
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
-    const TwxSchemaField* field = schemaOfRecord(*this)->fieldNamed(fieldName);
+    const TwxSchemaField* field = schema()->fieldNamed(fieldName);
     if (!field)
         throw TwxException(String(toolkit::translate("The field was not found in the schema")) + schemaUrl + ":" +
                            fieldName);
@@ -101,7 +103,7 @@ bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName)
 }
 
 bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldName, const TwxDataValue& value) {
-    TwxSchema* schema = schemaOfRecord(*this);
+    TwxSchema* schema = this->schema();
     // Groups may hold groups: the group is looked for at any depth.
     const TwxSchema* group = schema->findSchema(groupName);
     if (!group || group == schema) {
@@ -178,6 +180,13 @@ namespace {
 // Room for revisions at start; most markups carry one or two.
 constexpr uint32_t kRevisionRoom = 4;
 
+// What every container's own schema starts as: copied, not made anew for
+// each markup (making one builds its definition reference).
+const TwxSchema& blankOwnSchema() {
+    static const TwxSchema schema{String()};
+    return schema;
+}
+
 int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);
 }
@@ -191,7 +200,8 @@ bool isSingleRecordSchema(const String& schemaId) {
 } // namespace
 
 TwxDataContainer::TwxDataContainer(TwxStore* store)
-    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(String()), revisions_(-1, kRevisionRoom, true) {}
+    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(blankOwnSchema()),
+      revisions_(-1, kRevisionRoom, true) {}
 
 TwxDataContainer::~TwxDataContainer() = default;
 
@@ -208,8 +218,8 @@ void TwxDataContainer::clear() {
 
 void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
                                 const String& defaultValue) const {
-    const String id = schemaIdOf(schemaRef);
-    if (!store_ || !store_->hasSchema(id)) {
+    const TwxSchema* first = store_ ? store_->tableSchema(schemaRef) : nullptr;
+    if (!first) {
         out = defaultValue;
         return;
     }
@@ -217,7 +227,7 @@ void TwxDataContainer::getValue(String& out, const String& schemaRef, const Stri
     // whose id came up already (a loop of bases), ends the chain (reading
     // never throws).
     TwxBaseTrail trail;
-    for (const TwxSchema* schema = store_->getSchema(id); schema && trail.enter(schema->id);) {
+    for (const TwxSchema* schema = first; schema && trail.enter(schema->id);) {
         for (const TwxSchemaData* record : schemaData_) {
             const TwxDataValue* value = record->schemaId == schema->id ? record->values().find(fieldName) : nullptr;
             if (value) {
@@ -242,17 +252,20 @@ bool TwxDataContainer::setValue(const String& schemaRef, const String& fieldName
 }
 
 TwxSchemaData* TwxDataContainer::getOrAddSchemaData(const String& schemaRef) {
-    const String id = schemaIdOf(schemaRef);
     for (uint32_t i = schemaData_.count(); i-- > 0;) {
-        if (schemaData_.itemAt(i)->schemaId == id)
+        if (isSchemaIdOf(schemaData_.itemAt(i)->schemaId, schemaRef))
             return schemaData_.itemAt(i);
     }
     return addSchemaData(schemaRef);
 }
 
 TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
-    const String url = schemaRef.startsWith("#") ? schemaRef : "#" + schemaRef;
-    auto record = std::make_unique<TwxSchemaData>(url, store_);
+    // A bare id is its own schema id: the record takes it as it is rather
+    // than cutting it out of the URL again.
+    const bool bare = !schemaRef.startsWith("#");
+    const String url = bare ? "#" + schemaRef : schemaRef;
+    auto record = bare ? std::make_unique<TwxSchemaData>(url, schemaIdOf(schemaRef), store_)
+                       : std::make_unique<TwxSchemaData>(url, store_);
     if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))
         formSchemas_.append(store_->getSchema(record->schemaId));
     if (isSingleRecordSchema(record->schemaId)) {

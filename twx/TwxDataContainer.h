@@ -75,6 +75,9 @@ class TwxSchemaData {
 public:
     // A new id; schemaUrl is "#" and the schema id.
     TwxSchemaData(const toolkit::String& schemaUrl, TwxStore* store);
+    // The same with the schema id already known: schemaId must be
+    // schemaIdOf(schemaUrl).
+    TwxSchemaData(const toolkit::String& schemaUrl, const toolkit::String& schemaId, TwxStore* store);
     TwxSchemaData(const TwxSchemaData&) = delete;
     TwxSchemaData& operator=(const TwxSchemaData&) = delete;
 
@@ -103,8 +106,12 @@ public:
     bool differs(const TwxSchemaData& other) const;
 
 private:
+    // The store's schema of schemaUrl; throws when there is none.
+    TwxSchema* schema() const;
+
     TwxMap<TwxDataValue> values_;
     TwxMap<TwxMap<TwxDataValue>> groupValues_;
+    mutable TwxSchemaMemo schemaMemo_;
 };
 
 class TwxDataContainer {

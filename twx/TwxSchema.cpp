@@ -43,6 +43,11 @@ String schemaIdOf(const String& reference) {
     return hash ? String(hash + 1) : reference;
 }
 
+bool isSchemaIdOf(const String& id, const String& reference) {
+    const char* hash = std::strchr(reference.c_str(), '#');
+    return hash ? id == hash + 1 : id == reference;
+}
+
 namespace {
 
 String withHash(const String& reference) {
@@ -226,7 +231,7 @@ TwxCollection<TwxSchemaField>* TwxSchema::getAllFields(bool sorted) const {
 TwxSchema* TwxSchema::getBase() const {
     if (base.isEmpty() || !store)
         return nullptr;
-    return store->getSchema(base);
+    return store->getSchema(base, baseMemo_);
 }
 
 TwxCollection<String>* TwxSchema::getAncestorIds() const {
@@ -240,12 +245,11 @@ TwxCollection<String>* TwxSchema::getAncestorIds() const {
 }
 
 bool TwxSchema::matches(const String& reference, bool includeBases) const {
-    const String wanted = schemaIdOf(reference);
     if (!includeBases)
-        return wanted == id;
+        return isSchemaIdOf(id, reference);
     bool found = false;
     walkBaseChain(*this, [&](const TwxSchema& schema) {
-        found = schema.id == wanted;
+        found = isSchemaIdOf(schema.id, reference);
         return !found;
     });
     return found;

@@ -22,11 +22,25 @@
 
 namespace vantorel::twx {
 
+class TwxSchema;
 class TwxStore;
+
+// Which table schema of a store a reference named, remembered so that a
+// reference asked for again and again (a record's schema, a schema's base)
+// is not hashed and looked up each time. It holds while the store's table
+// keeps the stamp it had (TwxStore::getSchema(reference, memo)).
+struct TwxSchemaMemo {
+    const TwxStore* store = nullptr;
+    uint64_t stamp = 0;
+    toolkit::String reference;
+    TwxSchema* schema = nullptr;
+};
 
 // The id a schema reference names: the part after its first "#" (a text
 // without "#" is all id).
 toolkit::String schemaIdOf(const toolkit::String& reference);
+// Whether schemaIdOf(reference) is id, found without making a text.
+bool isSchemaIdOf(const toolkit::String& id, const toolkit::String& reference);
 
 // The ids met on a walk along a chain of bases, so that the walk ends
 // where the chain comes back to an id (a schema based on itself, or a
@@ -131,7 +145,8 @@ public:
     // chain (here and below) ends at a base whose id came up already.
     TwxCollection<TwxSchemaField>* getAllFields(bool sorted) const;
     // The store's schema named by base; null without base or store. Throws
-    // when the store lacks it.
+    // when the store lacks it. Remembers what it found (see TwxSchemaMemo):
+    // a schema is used on one thread at a time, as its store is.
     TwxSchema* getBase() const;
     // A new owning list: this id, the base's, the base's base's, ...
     TwxCollection<toolkit::String>* getAncestorIds() const;
@@ -159,6 +174,8 @@ public:
 private:
     TwxCollection<TwxSchemaField> fields_{true};
     TwxCollection<TwxSchema> groups_{true};
+    // Not copied: it belongs to this schema's look-ups.
+    mutable TwxSchemaMemo baseMemo_;
 };
 
 } // namespace vantorel::twx

@@ -1,7 +1,6 @@
 #include "twx/TwxSchemaIds.h"
 
-#include "twx/TwxSchema.h"
-
+#include <cstring>
 #include <initializer_list>
 
 namespace vantorel::twx {
@@ -12,9 +11,12 @@ namespace schema_ids {
 
 namespace {
 
-bool isOneOf(const String& id, std::initializer_list<const char*> ids) {
+// Whether the reference's id is one of ids; the id is compared where it
+// stands in the reference, without making a text of it.
+bool namesOneOf(const String& reference, std::initializer_list<const char*> ids) {
+    const char* hash = std::strchr(reference.c_str(), '#');
     for (const char* candidate : ids) {
-        if (id == candidate)
+        if (hash ? std::strcmp(hash + 1, candidate) == 0 : reference == candidate)
             return true;
     }
     return false;
@@ -23,11 +25,11 @@ bool isOneOf(const String& id, std::initializer_list<const char*> ids) {
 } // namespace
 
 bool isTwixieSchemaId(const String& schemaRef) {
-    return isOneOf(schemaIdOf(schemaRef), {kTwixie, "twx/twixie/1.0", "twx/twixie/1.1"});
+    return namesOneOf(schemaRef, {kTwixie, "twx/twixie/1.0", "twx/twixie/1.1"});
 }
 
 bool isStoreSchemaId(const String& schemaRef) {
-    return isOneOf(schemaIdOf(schemaRef), {kStore, "twx/store/1.0", "twx/store/1.1"});
+    return namesOneOf(schemaRef, {kStore, "twx/store/1.0", "twx/store/1.1"});
 }
 
 } // namespace schema_ids

@@ -52,9 +52,16 @@ public:
     // The schema table. Look-ups that find a table entry remember it by
     // the reference text, until the table changes.
     bool hasSchema(const toolkit::String& schemaRef) const;
+    // The table's schema of the reference's id (not a group), remembered as
+    // above; null when the table has none.
+    TwxSchema* tableSchema(const toolkit::String& schemaRef) const { return lookUpSchema(schemaRef); }
     // The schema of the reference's id, also among the stored schemas'
     // groups. Throws "The schema was not found: %s" with the reference.
     TwxSchema* getSchema(const toolkit::String& schemaRef) const;
+    // The same, answered from memo when it holds the table entry of that
+    // reference under the table's current stamp; a table entry found is
+    // remembered there.
+    TwxSchema* getSchema(const toolkit::String& schemaRef, TwxSchemaMemo& memo) const;
     // Enters the schema (the store owns it) unless its id is held; false
     // then, and the caller keeps it.
     bool insertSchema(TwxSchema* schema);
@@ -229,7 +236,7 @@ private:
     // The table entry of the reference's id, remembered; null when none.
     TwxSchema* lookUpSchema(const toolkit::String& schemaRef) const;
     // To be called after every change of the schema table.
-    void forgetSchemaLookups() const { schemaLookups_.clear(); }
+    void forgetSchemaLookups();
     static constexpr uint32_t kMaxSchemaLookups = 256;
 
     mutable std::unique_ptr<TwxArchive> archive_;
@@ -242,6 +249,10 @@ private:
     // schemas stay out: the schemas holding them may replace them. Emptied
     // whenever the table changes.
     mutable TwxMap<TwxSchema> schemaLookups_{false};
+    // Changes with the schema table, to a value no table of any store had
+    // before: memos made under another stamp, or for a store that was
+    // destroyed and whose address came back, never hold.
+    uint64_t schemaTableStamp_ = 0;
     TwxMap<TwxStyle> styles_;
     TwxMap<TwxCoordSys> coordSystems_;
     // coordSystems_ by content, made on the first search for an equal

@@ -21,11 +21,19 @@ using toolkit::String;
 
 namespace {
 
-namespace store_fields {
-const char* const kDescription = "description";
-const char* const kTimestamp = "timestamp";
-const char* const kExportedTimestamp = "exported-timestamp";
-} // namespace store_fields
+// The schema id and fields of the store-level values, made once: readers
+// ask for the store's time stamp for every markup that lacks its own.
+struct StoreValueNames {
+    String schema{schema_ids::kStore};
+    String description{"description"};
+    String timestamp{"timestamp"};
+    String exportedTimestamp{"exported-timestamp"};
+};
+
+const StoreValueNames& storeValueNames() {
+    static const StoreValueNames names;
+    return names;
+}
 
 // The store's markups by id text, the first of each id in collection order
 // (as a walk of the collections would find it).
@@ -114,26 +122,26 @@ bool TwxStore::addDefaultView(const TwxResource& resource) {
 
 String TwxStore::getDescription() const {
     String value;
-    getValue(value, schema_ids::kStore, store_fields::kDescription, String());
+    getValue(value, storeValueNames().schema, storeValueNames().description, String());
     return value;
 }
 
 void TwxStore::setDescription(const String& description) {
-    setValue(schema_ids::kStore, store_fields::kDescription, description);
+    setValue(storeValueNames().schema, storeValueNames().description, description);
 }
 
 String TwxStore::getTimestamp() const {
     String value;
-    getValue(value, schema_ids::kStore, store_fields::kTimestamp, String());
+    getValue(value, storeValueNames().schema, storeValueNames().timestamp, String());
     return value;
 }
 
 void TwxStore::setTimestamp(const String& timestamp) {
-    setValue(schema_ids::kStore, store_fields::kTimestamp, timestamp);
+    setValue(storeValueNames().schema, storeValueNames().timestamp, timestamp);
 }
 
 void TwxStore::setExportedTimestamp(const String& timestamp) {
-    setValue(schema_ids::kStore, store_fields::kExportedTimestamp, timestamp);
+    setValue(storeValueNames().schema, storeValueNames().exportedTimestamp, timestamp);
 }
 
 } // namespace vantorel::twx

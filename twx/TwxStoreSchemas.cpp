@@ -7,6 +7,7 @@
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -37,7 +38,32 @@ String withLeadingHash(const String& reference) {
     return reference.isEmpty() || std::strchr(reference.c_str(), '#') ? reference : "#" + reference;
 }
 
+uint64_t newSchemaTableStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
+
+void TwxStore::forgetSchemaLookups() {
+    schemaLookups_.clear();
+    schemaTableStamp_ = newSchemaTableStamp();
+}
+
+TwxSchema* TwxStore::getSchema(const String& schemaRef, TwxSchemaMemo& memo) const {
+    if (memo.schema && memo.store == this && memo.stamp == schemaTableStamp_ && memo.reference == schemaRef)
+        return memo.schema;
+    if (TwxSchema* schema = lookUpSchema(schemaRef)) {
+        memo.store = this;
+        memo.stamp = schemaTableStamp_;
+        memo.reference = schemaRef;
+        memo.schema = schema;
+        return schema;
+    }
+    // Group schemas are not remembered: the schemas holding them may
+    // replace them without the table changing.
+    return getSchema(schemaRef);
+}
 
 TwxSchema* TwxStore::lookUpSchema(const String& schemaRef) const {
     if (TwxSchema* known = schemaLookups_.find(schemaRef))

@@ -109,9 +109,19 @@ void applyUtcOffset(const Bytes& bytes, size_t pos, std::tm& fields) {
 } // namespace
 
 String nowTimestamp() {
-    std::tm fields{};
-    utcFields(static_cast<int64_t>(std::time(nullptr)), fields);
-    return formatIsoTimestampFields(fields);
+    // Every new markup and revision asks, mostly within one second: the
+    // text of the last second asked for is kept (per thread, so that no
+    // lock is needed) and shared.
+    thread_local int64_t lastSecond = INT64_MIN;
+    thread_local String lastText;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (now != lastSecond) {
+        std::tm fields{};
+        utcFields(now, fields);
+        lastText = formatIsoTimestampFields(fields);
+        lastSecond = now;
+    }
+    return lastText;
 }
 
 String formatIsoTimestampFields(const std::tm& fields) {

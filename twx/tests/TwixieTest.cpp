@@ -105,6 +105,18 @@ TEST(Twixie, IdsFromTexts) {
     String idValue;
     twixie.getValue(idValue, schema_ids::kTwixie, "id", String());
     EXPECT_EQ("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF", twixieStr(idValue));
+    // The held id's own text again, as readers set it twice.
+    twixie.setIdText("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_TRUE(twixie.getId() == prefixed);
+    EXPECT_FALSE(twixie.getId().isVerbatim());
+    // A text that is no identifier stays the id's text, also when set again.
+    for (int round = 0; round < 2; ++round) {
+        twixie.setIdText("site-17");
+        EXPECT_TRUE(twixie.getId().isVerbatim());
+        EXPECT_EQ("site-17", twixieStr(twixie.getId().toText()));
+        twixie.getValue(idValue, schema_ids::kTwixie, "id", String());
+        EXPECT_EQ("site-17", twixieStr(idValue));
+    }
 }
 
 TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {

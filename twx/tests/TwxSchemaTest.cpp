@@ -2,6 +2,7 @@
 
 #include "testsupport/CommaLocale.h"
 #include "twx/TwxException.h"
+#include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,29 @@ TEST(TwxSchema, SchemaIdOfTakesThePartAfterTheFirstHash) {
         // encoding) are kept as they are on either side of the "#".
         {"#\x9c\x8d\x9a", "\x9c\x8d\x9a"}, {"\xff\xfe#\x88x", "\x88x"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.id, schemaStr(schemaIdOf(c.reference))) << c.reference;
+        EXPECT_TRUE(isSchemaIdOf(c.id, c.reference)) << c.reference;
+        EXPECT_FALSE(isSchemaIdOf(String(c.id) + "x", c.reference)) << c.reference;
+    }
+    // The id is what follows the "#", not the whole reference.
+    EXPECT_FALSE(isSchemaIdOf("forms.twx#form", "forms.twx#form"));
+}
+
+TEST(TwxSchema, BuiltInIdsAreKnownInEveryReferenceForm) {
+    const struct {
+        const char* reference;
+        bool twixie;
+        bool store;
+    } cases[] = {
+        {"twx/twixie/1.2", true, false},  {"#twx/twixie/1.0", true, false}, {"a.twx#twx/twixie/1.1", true, false},
+        {"twx/twixie/1.3", false, false}, {"twx/twixie/1.2x", false, false}, {"twx/store/1.2", false, true},
+        {"#twx/store/1.1", false, true},  {"twx/store/1.0#", false, false},  {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.twixie, schema_ids::isTwixieSchemaId(c.reference)) << c.reference;
+        EXPECT_EQ(c.store, schema_ids::isStoreSchemaId(c.reference)) << c.reference;
+    }
 }
 
 TEST(TwxSchema, ConstructorsTakeTheIdAndDefinitionFromTheReference) {

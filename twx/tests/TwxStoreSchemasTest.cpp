@@ -291,6 +291,18 @@ TEST(TwxStoreSchemas, LongChainsOfBasesEndAtALoopPastTheirFirstIds) {
 // What a store finds by reference follows every change of its schema
 // table, whatever it found before: each reference below is looked up
 // before the change and must then answer what the table holds.
+TEST(TwxStoreSchemas, AMemoAnswersOnlyForTheStoreThatFilledIt) {
+    TwxStore first;
+    TwxStore second;
+    TwxSchema* inFirst = first.createSchema("form", "", true);
+    TwxSchema* inSecond = second.createSchema("form", "", true);
+    TwxSchemaMemo memo;
+    EXPECT_EQ(inFirst, first.getSchema("form", memo));
+    EXPECT_EQ(inSecond, second.getSchema("form", memo));
+    EXPECT_EQ(inSecond, second.getSchema("#form", memo));
+    EXPECT_THROW(second.getSchema("other", memo), TwxException);
+}
+
 TEST(TwxStoreSchemas, LookUpsFollowEveryChangeOfTheTable) {
     // One id in many spellings, more than a store remembers at once, then
     // the references a reader uses: looked up last, they stay remembered.
@@ -365,6 +377,14 @@ TEST(TwxStoreSchemas, LookUpsFollowEveryChangeOfTheTable) {
         TwxSchema* outer = store.createSchema("outer", "", true);
         outer->setGroup(new TwxSchema("inner"));
         lookUpAll(store);
+        // Look-ups that remember their answer, one memo per reference.
+        std::vector<TwxSchemaMemo> memos(refs.size());
+        for (size_t i = 0; i < refs.size(); ++i) {
+            try {
+                store.getSchema(refs[i], memos[i]);
+            } catch (const TwxException&) {
+            }
+        }
 
         c.apply(store);
         // From the last reference looked up back to the first: a look-up
@@ -374,10 +394,14 @@ TEST(TwxStoreSchemas, LookUpsFollowEveryChangeOfTheTable) {
             const TwxSchema* held = heldNow(store, *ref);
             const std::string label = std::string(c.change) + ": " + storeSchemaStr(*ref);
             EXPECT_EQ(held && store.schemas().find(schemaIdOf(*ref)), store.hasSchema(*ref)) << label;
-            if (held)
+            TwxSchemaMemo& memo = memos[size_t(refs.rend() - ref) - 1];
+            if (held) {
                 EXPECT_EQ(held, store.getSchema(*ref)) << label;
-            else
+                EXPECT_EQ(held, store.getSchema(*ref, memo)) << label;
+            } else {
                 EXPECT_THROW(store.getSchema(*ref), TwxException) << label;
+                EXPECT_THROW(store.getSchema(*ref, memo), TwxException) << label;
+            }
         }
     }
 }
