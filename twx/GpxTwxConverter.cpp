@@ -3,6 +3,7 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/Translate.h"
 #include "toolkit/Uuid.h"
+#include "toolkit/files/FileOps.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
@@ -263,15 +264,8 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 // reference that TinyXML keeps as white space where libxml2's tree cannot
 // tell it from white space written as such, any error of either reader)
 // the whole document is read by TinyXML as before, which decides, with its
-// own messages, what the import makes of it.
-
-// The reader's current element with its subtree as TinyXML reads its markup
-// (texts condensed, as the whole-document reading condenses them); null
-// when the markup holds no element. Throws XmlParseError where TinyXML
-// refuses the markup.
-std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reader) {
-    return reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
-}
+// own messages, what the import makes of it. Each element's tree has its
+// texts condensed, as the whole-document reading condenses them.
 
 // Whether the file's bytes read alike element by element and whole (see
 // above). The file must be a regular file (read twice); start, after an
@@ -286,10 +280,10 @@ std::shared_ptr<const TiXmlElement> currentElementTree(toolkit::XmlReader& reade
 // element). The file is read in blocks, never whole.
 class StreamCheck {
 public:
-    explicit StreamCheck(const String& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    explicit StreamCheck(const String& path) : file_(toolkit::openFile(path, "rb")) {}
     ~StreamCheck() {
         if (file_)
-            std::fclose(file_);
+            toolkit::closeFile(file_);
     }
     StreamCheck(const StreamCheck&) = delete;
     StreamCheck& operator=(const StreamCheck&) = delete;
@@ -483,7 +477,7 @@ private:
             skip = true;
             if (kind == kRoute && depth_ > 0)
                 return true;
-            const auto tree = currentElementTree(reader);
+            const auto tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
             if (!tree)
                 return false;
             if (depth_ == 0)
@@ -509,7 +503,7 @@ private:
             slot = &content_.authorEmail;
         if (!slot || *slot)
             return true;
-        const auto tree = currentElementTree(reader);
+        const auto tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
         if (!tree)
             return false;
         *slot = std::make_unique<String>(textOf(*tree));

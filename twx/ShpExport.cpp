@@ -18,6 +18,7 @@
 #include "twx/TwxGeometry.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
+#include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/TwxTime.h"
@@ -29,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -781,38 +781,17 @@ void ShpConverter::reportFailure(const String& basePath, const char* reason) {
 
 namespace {
 
-// The time each record is written at, as nowTimestamp gives it; the text
-// is made again only when the second changes.
-class RecordClock {
-public:
-    const String& now() {
-        const std::time_t second = std::time(nullptr);
-        if (text_.isEmpty() || second != second_) {
-            std::tm fields{};
-            gmtime_r(&second, &fields);
-            text_ = twx::formatIsoTimestampFields(fields);
-            second_ = second;
-        }
-        return text_;
-    }
-
-private:
-    std::time_t second_ = 0;
-    String text_;
-};
-
-void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, ExportTable& table, int record,
-                     RecordClock& clock) {
+void writeBaseRecord(const ShpConverter::ExportConfig& config, const Twixie& markup, ExportTable& table, int record) {
     const int32_t codec = config.encoding;
     writeText(table, markup.getDescription(), record, 0, codec);
     writeText(table, typeText(markup), record, 1, codec);
     writeText(table, markup.getSnippet(), record, 2, codec);
     const String* firstTag = markup.tags().isEmpty() ? nullptr : markup.tags().itemAt(0);
     writeText(table, firstTag ? *firstTag : String(), record, 3, codec);
-    writeText(table, clock.now(), record, 4, codec);
+    writeText(table, twx::nowTimestamp(), record, 4, codec);
     if (!config.sourcePath.text().isEmpty())
         writeText(table, config.sourcePath.text(), record, 5, codec);
-    static const String kAuthorSchema("twx/author/1.0");
+    static const String kAuthorSchema(twx::schema_ids::kAuthor);
     if (markup.usesSchema(kAuthorSchema, true)) {
         writeText(table, twx::getAuthorName(markup), record, 6, codec);
         writeText(table, twx::getAuthorTitle(markup), record, 7, codec);
@@ -838,9 +817,8 @@ void ShpConverter::writeBaseDbf(const String& basePath, const TwixieCollection& 
     ExportTable table(path, config->codePageName);
     table.addFields(kBaseFields);
     int record = 0;
-    RecordClock clock;
     for (const Twixie* markup : markups)
-        writeBaseRecord(*config, *markup, table, record++, clock);
+        writeBaseRecord(*config, *markup, table, record++);
     table.close();
     files.add(path);
 }
@@ -897,13 +875,12 @@ void ShpConverter::writeBaseShapes(const TwixieCollection& markups, const String
     String srsText;
     int record = 0;
     ShapeCoords coords;
-    RecordClock clock;
     for (const Twixie* markup : markups) {
         if (record == 0)
             srsText = markup->getCoordSys().toSrsText();
         shapes.write(shapeOf(*markup, shapeType, coords), record);
         if (config->flat)
-            writeBaseRecord(*config, *markup, table, record, clock);
+            writeBaseRecord(*config, *markup, table, record);
         else
             writeText(table, markup->getId().toText(), record, 0, config->encoding);
         ++record;
