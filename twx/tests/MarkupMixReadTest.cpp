@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -47,14 +46,7 @@ TEST_P(MarkupMixRead, BuildsTheStoreItBuiltBefore) {
     const std::string input = twx::testing::knownTextOf(source);
     const std::string actual =
         vantorel::testing::normalisedStoreText(vantorel::testing::readFile(written), input, folder.path());
-    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/mix/" + c.name + ".twx";
-    const std::string expected = vantorel::testing::readFile(expectedPath);
-    if (actual != expected) {
-        const std::string kept = std::string(VANTOREL_TEST_BINARY_DIR) + "/mix-" + c.name + ".actual.twx";
-        std::ofstream(kept, std::ios::binary) << actual;
-        FAIL() << "the store read from " << c.fileName << " differs from " << expectedPath << " (this run's in " << kept
-               << ") at " << vantorel::testing::firstDifference(expected, actual);
-    }
+    twx::testing::expectKeptText(actual, "mix", std::string(c.name) + ".twx");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, MarkupMixRead, ::testing::ValuesIn(twx::testing::mixSources()),

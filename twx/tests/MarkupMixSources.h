@@ -1,10 +1,12 @@
 #pragma once
 // What the comparisons of stores read from the markup mix share: a small
 // mix, each format's file of it with the reader of that format, and the
-// text in which the ids and times of a written store are known.
+// text in which the ids and times of a written store are known, and the
+// comparison of a written store with the text kept for it.
 
 #include "testsupport/MarkupMix.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/WrittenStoreText.h"
 #include "twx/GpxTwxConverter.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/TwxKmlConverter.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -81,6 +84,20 @@ inline std::string knownTextOf(const std::string& source) {
     if (source.size() > 4 && source.compare(source.size() - 4, 4, ".shp") == 0)
         return vantorel::testing::readFile(source.substr(0, source.size() - 4) + ".dbf");
     return vantorel::testing::readFile(source);
+}
+
+// Fails the test when actual differs from the text kept in tests/data as
+// keptFolder/keptName; this run's text is then left in the build folder
+// for a look.
+inline void expectKeptText(const std::string& actual, const std::string& keptFolder, const std::string& keptName) {
+    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/" + keptFolder + "/" + keptName;
+    const std::string expected = vantorel::testing::readFile(expectedPath);
+    if (actual == expected)
+        return;
+    const std::string kept = std::string(VANTOREL_TEST_BINARY_DIR) + "/" + keptFolder + "-" + keptName;
+    std::ofstream(kept, std::ios::binary) << actual;
+    ADD_FAILURE() << "the written store differs from " << expectedPath << " (this run's in " << kept << ") at "
+                  << vantorel::testing::firstDifference(expected, actual);
 }
 
 } // namespace vantorel::twx::testing

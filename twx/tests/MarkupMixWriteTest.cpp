@@ -27,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -59,17 +58,6 @@ std::string documentOf(twx::TwxXmlConverter& converter, twx::TwxStore& store) {
     return std::string(writer.bytes(), writer.length());
 }
 
-void expectKeptText(const std::string& actual, const std::string& keptName) {
-    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/mixwrite/" + keptName;
-    const std::string expected = vantorel::testing::readFile(expectedPath);
-    if (actual == expected)
-        return;
-    const std::string kept = std::string(VANTOREL_TEST_BINARY_DIR) + "/mixwrite-" + keptName;
-    std::ofstream(kept, std::ios::binary) << actual;
-    ADD_FAILURE() << "the written store differs from " << expectedPath << " (this run's in " << kept << ") at "
-                  << vantorel::testing::firstDifference(expected, actual);
-}
-
 class MarkupMixWrite : public ::testing::TestWithParam<MixSource> {};
 
 TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
@@ -92,8 +80,10 @@ TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
     twx::TwxKmlConverter kmlWriter;
     const std::string twxText = documentOf(twxWriter, store);
     const std::string kmlText = documentOf(kmlWriter, store);
-    expectKeptText(vantorel::testing::normalisedStoreText(twxText, input, folder.path()), keptName + ".twx");
-    expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), keptName + ".kml");
+    twx::testing::expectKeptText(vantorel::testing::normalisedStoreText(twxText, input, folder.path()), "mixwrite",
+                                  keptName + ".twx");
+    twx::testing::expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), "mixwrite",
+                                  keptName + ".kml");
 
     TreeBuildingTwxConverter twxTreeWriter;
     TreeBuildingKmlConverter kmlTreeWriter;
