@@ -154,12 +154,31 @@ bool sidesAgree(const geokit::GeoPage& page, const GdalCursor& gdal) {
     return true;
 }
 
-void BM_PdfGeoCursor_Ours(benchmark::State& state) {
-    const std::string& path = CursorMap::path();
-    if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
-        return;
+// The cursor points in turn.
+class CursorWalk {
+public:
+    const double* next() {
+        const double* point = kCursorPoints[at_];
+        at_ = (at_ + 1) % kCursorPointCount;
+        return point;
     }
+
+private:
+    int at_ = 0;
+};
+
+// The map's path; empty, with the benchmark failed, when it was not made.
+std::string mapPathFor(benchmark::State& state) {
+    const std::string& path = CursorMap::path();
+    if (path.empty())
+        state.SkipWithError("gdal_create or gdal_translate failed");
+    return path;
+}
+
+void BM_PdfGeoCursor_Ours(benchmark::State& state) {
+    const std::string path = mapPathFor(state);
+    if (path.empty())
+        return;
     acrokit::PdflGeoDocOpts opts;
     opts.path = path.c_str();
     acrokit::PdflGeoDoc document(opts);
@@ -169,10 +188,9 @@ void BM_PdfGeoCursor_Ours(benchmark::State& state) {
         state.SkipWithError("our reading and GDAL's do not locate the cursor alike");
         return;
     }
-    int next = 0;
+    CursorWalk walk;
     for (auto _ : state) {
-        const double* point = kCursorPoints[next];
-        next = (next + 1) % kCursorPointCount;
+        const double* point = walk.next();
         yanal::Point world;
         benchmark::DoNotOptimize(locateOurs(*page, point[0], point[1], world));
         benchmark::DoNotOptimize(world);
@@ -181,20 +199,17 @@ void BM_PdfGeoCursor_Ours(benchmark::State& state) {
 BENCHMARK(BM_PdfGeoCursor_Ours);
 
 void BM_PdfGeoCursor_Peer(benchmark::State& state) {
-    const std::string& path = CursorMap::path();
-    if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
+    const std::string path = mapPathFor(state);
+    if (path.empty())
         return;
-    }
     const GdalCursor gdal(path);
     if (!gdal.ready()) {
         state.SkipWithError("GDAL did not read the map's geotransform and system");
         return;
     }
-    int next = 0;
+    CursorWalk walk;
     for (auto _ : state) {
-        const double* point = kCursorPoints[next];
-        next = (next + 1) % kCursorPointCount;
+        const double* point = walk.next();
         PJ_COORD world;
         benchmark::DoNotOptimize(gdal.locate(point[0], point[1], world));
         benchmark::DoNotOptimize(world);
