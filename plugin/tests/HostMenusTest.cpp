@@ -183,6 +183,30 @@ TEST_F(HostMenusTest, ResourceMembersReadAsUnzipExtractsThem) {
     expectMembersAsUnzipExtracts(archive);
 }
 
+TEST_F(HostMenusTest, ArchiveReadOnceInAScopeFollowsTheFolderAndIsReadAfreshAfterIt) {
+    std::vector<std::uint8_t> bytes;
+    {
+        const ResourceArchiveScope scope;
+        const ResourceArchiveScope nested;
+        ASSERT_TRUE(readResourceMember("2052.bmp", bytes));
+        EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 2052);
+        vantorel::testing::TempFolder other{"host-menus-other"};
+        env.set("CARTELLE_DATA", other.path());  // an install folder without the archive
+        EXPECT_FALSE(readResourceMember("2058.bmp", bytes));
+        EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 2052);
+        env.set("CARTELLE_DATA", folder.path());
+        expectMembersAsUnzipExtracts(folder.pathOf("resource.zip"));
+    }
+    // Replaced at the same place once the scope has ended: the new pictures.
+    const std::string archive = generateInstalledArchive();
+    ASSERT_TRUE(readResourceMember("2052.bmp", bytes));
+    EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 0);
+    {
+        const ResourceArchiveScope scope;
+        expectMembersAsUnzipExtracts(archive);
+    }
+}
+
 TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes) {
     initialise();
     ASSERT_TRUE(toolbar());
