@@ -9,6 +9,7 @@
 // Thread: the user-interface thread (host icons are viewer state).
 
 #include "host/AVMenu.h"
+#include "toolkit/RefCounted.h"
 
 #include <cstdint>
 #include <string>
@@ -33,12 +34,10 @@ host::AVIcon loadToolbarBitmap(int kind);
 // menus and toolbar. Reads after it ends, or of another archive (the
 // variable changed), open the archive afresh as before. Scopes may nest; the
 // outermost one owns the reading. Thread: the user-interface thread.
-class ResourceArchiveScope {
+class ResourceArchiveScope : toolkit::NonCopyable {
 public:
     ResourceArchiveScope();
     ~ResourceArchiveScope();
-    ResourceArchiveScope(const ResourceArchiveScope&) = delete;
-    ResourceArchiveScope& operator=(const ResourceArchiveScope&) = delete;
 
 private:
     bool owner_;
