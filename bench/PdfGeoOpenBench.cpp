@@ -1,6 +1,9 @@
 // Opening maps that GDAL wrote with the ISO 32000 geospatial encoding and
 // reading every map frame's page-to-world matrix, neatline and system WKT:
 // a one-page map, and a map of 200 copies of that page joined by qpdf.
+// HyxOpen opens a one-page map that carries both encodings
+// (PdfGeoBenchSupport.h): ours reads its HYX dictionary only, GDAL its ISO
+// 32000 viewport.
 //
 // The peer is the work of `gdalinfo -json` on the same files, done in
 // process through GDAL's API (open, geotransform, system exported as WKT,
@@ -12,11 +15,13 @@
 // identifiers are only written into documents the host has open), so every
 // iteration reads the same bytes.
 
+#include "bench/PdfGeoBenchSupport.h"
 #include "bench/TwxBenchSupport.h"
 #include "geokit/CoordSys.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflMapframe.h"
 #include "toolkit/yanal/Transform.h"
 
 #include <benchmark/benchmark.h>
@@ -46,6 +51,7 @@ public:
 
     const std::string& onePage() const { return onePage_; }
     const std::string& manyPages() const { return manyPages_; }
+    const std::string& dualPage() const { return dualPage_; }
 
 private:
     Maps() {
@@ -53,6 +59,8 @@ private:
         const std::string tif = folder + "/iso.tif";
         const std::string iso = folder + "/iso.pdf";
         const std::string big = folder + "/big.pdf";
+        if (bench::writeDualSeries(folder + "/dual.pdf", 1))
+            dualPage_ = folder + "/dual.pdf";
         const std::string make = "gdal_create -q -of GTiff -outsize 200 160 -bands 3 -burn 30 -burn 90 -burn 150"
                                  " -a_srs EPSG:32633 -a_ullr 500000 5300000 506000 5295200 " +
                                  tif + " && gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 -co DPI=72 " + tif +
@@ -71,6 +79,7 @@ private:
     bench::ScratchFolder scratch_{"vantorel-pdfgeo-open"};
     std::string onePage_;
     std::string manyPages_;
+    std::string dualPage_;
 };
 
 // Everything read from one map frame, kept so that nothing is optimised away.
@@ -82,9 +91,10 @@ struct FrameReading {
 
 // Opens the map by path and reads every map frame of every page; the
 // number of map frames read, or -1 when the document has an error.
-int readOurs(const std::string& path) {
+int readOurs(const std::string& path, int encodingsMask = 0xffff) {
     acrokit::PdflGeoDocOpts opts;
     opts.path = path.c_str();
+    opts.encodingsMask = encodingsMask;
     acrokit::PdflGeoDoc document(opts);
     int frames = 0;
     for (uint32_t p = 0; p < document.pageCount(); ++p) {
@@ -201,5 +211,36 @@ void BM_IsoOpen200_Peer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IsoOpen200_Peer)->Unit(benchmark::kMillisecond);
+
+void BM_HyxOpen_Ours(benchmark::State& state) {
+    const std::string& path = Maps::instance().dualPage();
+    if (path.empty()) {
+        state.SkipWithError("the map was not written");
+        return;
+    }
+    for (auto _ : state) {
+        if (readOurs(path, acrokit::kHyxKind) != 1) {
+            state.SkipWithError("the map frame was not read");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_HyxOpen_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_HyxOpen_Peer(benchmark::State& state) {
+    registerGdal();
+    const std::string& path = Maps::instance().dualPage();
+    if (path.empty()) {
+        state.SkipWithError("the map was not written");
+        return;
+    }
+    for (auto _ : state) {
+        if (!readPeer(path, true)) {
+            state.SkipWithError("GDAL did not read the map");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_HyxOpen_Peer)->Unit(benchmark::kMillisecond);
 
 } // namespace
