@@ -3,6 +3,7 @@
 #include "geokit/CoordSysSupport.h"
 #include "geokit/CoordText.h"
 #include "geokit/CtEngine.h"
+#include "host/Error.h"
 #include "pdfgeo/CosHelpers.h"
 
 #include <cpl_conv.h>
@@ -11,9 +12,12 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace vantorel::acrokit {
 
@@ -373,11 +377,12 @@ String datumToWkt(CosObj projection) {
     return wkt.isEmpty() ? String(kInvalidDatum) : wkt;
 }
 
-HyxProjection projectionToWkt(CosObj projection) {
+namespace {
+
+// The conversion of a "Projection" dictionary, as projectionToWkt answers it.
+HyxProjection convertProjection(CosObj projection) {
     HyxProjection result;
     result.text = kInvalidProjection;
-    if (!pdflkit::isCosDict(projection))
-        return result;
     const String type = textOf(projection, "ProjectionType");
     if (type.toUpper() == "NONE") {
         result.text = localSystem(projection);
@@ -424,6 +429,123 @@ HyxProjection projectionToWkt(CosObj projection) {
     const String wkt = exportWkt(srs);
     if (!wkt.isEmpty())
         result.text = wkt;
+    return result;
+}
+
+// The conversion reads the "Projection" dictionary (depth 0), its "Datum"
+// dictionary (1) and that one's "Ellipsoid" and shift dictionaries (2),
+// each value as a number or a text. Two dictionaries whose content agrees
+// down to that depth convert alike: the key holds every entry's type and
+// exact value, and of deeper dictionaries and of arrays only the kind.
+constexpr int kDeepestReadDictionary = 2;
+
+void appendBytes(std::string& key, char tag, const std::string& bytes) {
+    key += tag;
+    key += std::to_string(bytes.size());
+    key += ':';
+    key += bytes;
+}
+
+void appendContent(std::string& key, CosObj object, int depth) {
+    char number[48];
+    switch (host::cosType(object)) {
+    case CosType::Integer:
+        key += 'i' + std::to_string(host::cosIntegerValue(object)) + ';';
+        return;
+    case CosType::Real:
+        std::snprintf(number, sizeof number, "r%a;", pdflkit::cosRealValue(object));
+        key += number;
+        return;
+    case CosType::Boolean:
+        key += host::cosBooleanValue(object) ? "t;" : "f;";
+        return;
+    case CosType::Name:
+        appendBytes(key, 'n', host::atomToString(host::cosNameValue(object)));
+        return;
+    case CosType::String:
+        appendBytes(key, 's', host::cosStringValue(object));
+        return;
+    case CosType::Dict:
+        if (depth > kDeepestReadDictionary) {
+            key += "d;";
+            return;
+        }
+        key += '{';
+        host::cosDictEnum(object, [&](host::Atom name, CosObj value) {
+            appendBytes(key, 'k', host::atomToString(name));
+            appendContent(key, value, depth + 1);
+            return true;
+        });
+        key += '}';
+        return;
+    case CosType::Array:
+        key += "a;";
+        return;
+    case CosType::Stream:
+        key += "x;";
+        return;
+    default:
+        key += "z;";
+        return;
+    }
+}
+
+// The conversions made so far, by the dictionary's content and the datum
+// table they read. The pages of a map series, and the map frames of a
+// document opened again, bring the same dictionaries over and over; each
+// conversion goes through GDAL's and PROJ's catalogues, which are
+// read-only. Shared by every thread; emptied when it grows large.
+class ConvertedProjections {
+public:
+    bool find(const std::string& key, HyxProjection& result) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = results_.find(key);
+        if (found == results_.end())
+            return false;
+        result = found->second;
+        return true;
+    }
+
+    void add(const std::string& key, const HyxProjection& result) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (results_.size() >= kMaxEntries)
+            results_.clear();
+        results_.emplace(key, result);
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 256;
+    std::mutex lock_;
+    std::unordered_map<std::string, HyxProjection> results_;
+};
+
+ConvertedProjections& convertedProjections() {
+    // Never destroyed: documents may be read while statics are destroyed.
+    static ConvertedProjections* table = new ConvertedProjections();
+    return *table;
+}
+
+} // namespace
+
+HyxProjection projectionToWkt(CosObj projection) {
+    if (!pdflkit::isCosDict(projection)) {
+        HyxProjection invalid;
+        invalid.text = kInvalidProjection;
+        return invalid;
+    }
+    std::string key = geokit::commonDataFile("datums.csv");
+    key += '\n';
+    try {
+        appendContent(key, projection, 0);
+    } catch (const host::Error&) {
+        // Content the host cannot enumerate is converted as it is read.
+        return convertProjection(projection);
+    }
+    HyxProjection result;
+    if (convertedProjections().find(key, result))
+        return result;
+    result = convertProjection(projection);
+    convertedProjections().add(key, result);
     return result;
 }
 
