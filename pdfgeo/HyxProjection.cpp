@@ -304,6 +304,25 @@ void applyUnits(OGRSpatialReference& srs, CosObj projection, const std::string& 
     result.worldUnit = *unit.unit;
 }
 
+// GDAL makes the base of a new projected system from a geographic system
+// that carries a datum shift as plain WGS 84, losing the datum and its
+// ellipsoid. A shift that moves points comes off here (into shift), to go
+// back once the projection is set; true when it did. A shift of zeros
+// stays: on WGS 84 it moves nothing either.
+bool takeOffShift(OGRSpatialReference& srs, double shift[7]) {
+    if (srs.GetTOWGS84(shift, 7) != OGRERR_NONE)
+        return false;
+    bool moves = false;
+    for (int i = 0; i < 7; ++i)
+        moves = moves || shift[i] != 0;
+    OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
+    const int child = datum ? datum->FindChild("TOWGS84") : -1;
+    if (!moves || child < 0)
+        return false;
+    datum->DestroyChild(child);
+    return true;
+}
+
 const char* gridPrefix(const String& type) {
     if (type == "MG")
         return "MGRS:";
@@ -415,8 +434,12 @@ HyxProjection convertProjection(CosObj projection) {
     if (!geographic) {
         const char* datum = srs.GetAttrValue("DATUM");
         const String datumName = datum ? datum : "";
+        double shift[7];
+        const bool shifted = code != "SP" && takeOffShift(srs, shift);
         srs.SetProjCS((datumName + "/" + hyxProjectionName(type)).c_str());
         setProjection(srs, code, projection, datumName);
+        if (shifted)
+            srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
         if (code == "SP") {
             // GDAL answers a zone it does not know with a local system
             // named after the zone: no georeference at all.
