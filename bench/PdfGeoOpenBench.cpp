@@ -148,35 +148,26 @@ void registerGdal() {
     (void)registered;
 }
 
-void BM_IsoOpen_Ours(benchmark::State& state) {
-    const std::string& path = Maps::instance().onePage();
+// Opens the one-page map every iteration: ours reading the encodings of
+// the mask, or GDAL.
+void openOnePage(benchmark::State& state, const std::string& path, int ourMask, bool ours) {
     if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
+        state.SkipWithError("the map was not made");
         return;
     }
+    if (!ours)
+        registerGdal();
     for (auto _ : state) {
-        if (readOurs(path) != 1) {
-            state.SkipWithError("the map frame was not read");
+        if (ours ? readOurs(path, ourMask) != 1 : !readPeer(path, true)) {
+            state.SkipWithError(ours ? "the map frame was not read" : "GDAL did not read the map");
             break;
         }
     }
 }
-BENCHMARK(BM_IsoOpen_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_IsoOpen_Peer(benchmark::State& state) {
-    registerGdal();
-    const std::string& path = Maps::instance().onePage();
-    if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (!readPeer(path, true)) {
-            state.SkipWithError("GDAL did not read the map");
-            break;
-        }
-    }
-}
+void BM_IsoOpen_Ours(benchmark::State& state) { openOnePage(state, Maps::instance().onePage(), 0xffff, true); }
+void BM_IsoOpen_Peer(benchmark::State& state) { openOnePage(state, Maps::instance().onePage(), 0, false); }
+BENCHMARK(BM_IsoOpen_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsoOpen_Peer)->Unit(benchmark::kMillisecond);
 
 void BM_IsoOpen200_Ours(benchmark::State& state) {
@@ -213,34 +204,10 @@ void BM_IsoOpen200_Peer(benchmark::State& state) {
 BENCHMARK(BM_IsoOpen200_Peer)->Unit(benchmark::kMillisecond);
 
 void BM_HyxOpen_Ours(benchmark::State& state) {
-    const std::string& path = Maps::instance().dualPage();
-    if (path.empty()) {
-        state.SkipWithError("the map was not written");
-        return;
-    }
-    for (auto _ : state) {
-        if (readOurs(path, acrokit::kHyxKind) != 1) {
-            state.SkipWithError("the map frame was not read");
-            break;
-        }
-    }
+    openOnePage(state, Maps::instance().dualPage(), acrokit::kHyxKind, true);
 }
+void BM_HyxOpen_Peer(benchmark::State& state) { openOnePage(state, Maps::instance().dualPage(), 0, false); }
 BENCHMARK(BM_HyxOpen_Ours)->Unit(benchmark::kMillisecond);
-
-void BM_HyxOpen_Peer(benchmark::State& state) {
-    registerGdal();
-    const std::string& path = Maps::instance().dualPage();
-    if (path.empty()) {
-        state.SkipWithError("the map was not written");
-        return;
-    }
-    for (auto _ : state) {
-        if (!readPeer(path, true)) {
-            state.SkipWithError("GDAL did not read the map");
-            break;
-        }
-    }
-}
 BENCHMARK(BM_HyxOpen_Peer)->Unit(benchmark::kMillisecond);
 
 } // namespace

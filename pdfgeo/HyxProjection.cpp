@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "host/Error.h"
 #include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/RememberedResults.h"
 
 #include <cpl_conv.h>
 #include <cpl_csv.h>
@@ -15,9 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace vantorel::acrokit {
 
@@ -517,34 +516,12 @@ void appendContent(std::string& key, CosObj object, int depth) {
 // table they read. The pages of a map series, and the map frames of a
 // document opened again, bring the same dictionaries over and over; each
 // conversion goes through GDAL's and PROJ's catalogues, which are
-// read-only. Shared by every thread; emptied when it grows large.
-class ConvertedProjections {
-public:
-    bool find(const std::string& key, HyxProjection& result) {
-        const std::lock_guard<std::mutex> guard(lock_);
-        const auto found = results_.find(key);
-        if (found == results_.end())
-            return false;
-        result = found->second;
-        return true;
-    }
-
-    void add(const std::string& key, const HyxProjection& result) {
-        const std::lock_guard<std::mutex> guard(lock_);
-        if (results_.size() >= kMaxEntries)
-            results_.clear();
-        results_.emplace(key, result);
-    }
-
-private:
-    static constexpr size_t kMaxEntries = 256;
-    std::mutex lock_;
-    std::unordered_map<std::string, HyxProjection> results_;
-};
+// read-only.
+using ConvertedProjections = RememberedResults<HyxProjection>;
 
 ConvertedProjections& convertedProjections() {
     // Never destroyed: documents may be read while statics are destroyed.
-    static ConvertedProjections* table = new ConvertedProjections();
+    static ConvertedProjections* table = new ConvertedProjections(256);
     return *table;
 }
 
@@ -564,12 +541,7 @@ HyxProjection projectionToWkt(CosObj projection) {
         // Content the host cannot enumerate is converted as it is read.
         return convertProjection(projection);
     }
-    HyxProjection result;
-    if (convertedProjections().find(key, result))
-        return result;
-    result = convertProjection(projection);
-    convertedProjections().add(key, result);
-    return result;
+    return convertedProjections().find(key, [&] { return convertProjection(projection); });
 }
 
 } // namespace vantorel::acrokit
