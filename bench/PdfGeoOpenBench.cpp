@@ -13,7 +13,11 @@
 //
 // Opening by path is read-only: nothing is written to the file (map-frame
 // identifiers are only written into documents the host has open), so every
-// iteration reads the same bytes.
+// iteration reads the same bytes. Every open after the first in the process
+// finds the systems' conversions and completions remembered, as the next
+// document of a map series does in the viewer; on both sides GDAL's and
+// PROJ's catalogues are open and warm. First opens in a fresh process are
+// measured by PdfGeoManyPagesBench.cpp.
 
 #include "bench/PdfGeoBenchSupport.h"
 #include "bench/TwxBenchSupport.h"
