@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -236,7 +237,9 @@ bool preferredTowgs84(long geogcsCode, double shift[7]) {
 }
 
 bool datumMayShiftToWgs84(const char* authority, const char* code) {
-    if (!authority || !code)
+    // WGS 84's own datum is answered without reading the database: the
+    // most common datum of all need not pay for it.
+    if (!authority || !code || (std::strcmp(authority, "EPSG") == 0 && std::strcmp(code, "6326") == 0))
         return true;
     return Wgs84Links::instance().mayShift(std::string(authority) + ":" + code);
 }
