@@ -175,8 +175,10 @@ const int kFirstParseCodes[] = {
 static_assert(sizeof kFirstParseCodes / sizeof kFirstParseCodes[0] == 199, "199 codes");
 
 // Made first in every fresh process, on both sides: a process that makes
-// a system pays once for opening databases and reading tables.
-const char* const kWarmUpCodes[] = {"EPSG:4326", "EPSG:32631"};
+// a system pays once for opening databases and reading tables. Codes that
+// GDAL reads from PROJ's database (it makes WGS 84 and its UTM zones
+// without), so that its connection is open as the peer's is.
+const char* const kWarmUpCodes[] = {"EPSG:4258", "EPSG:3035"};
 
 // The environment variable that makes this program a first-parse child:
 // "ours" or "peer".
