@@ -497,24 +497,48 @@ bool readAngle(const char* raw, const char* positiveLetter, const char* negative
     return sexagesimalValue(text, value);
 }
 
+// Swaps the sign of the angle text for a hemisphere letter.
+void applyLetters(std::string& text, const HemisphereLetters* letters) {
+    if (!letters)
+        return;
+    const size_t minus = text.find('-');
+    const bool negative = minus != std::string::npos;
+    if (negative)
+        text.erase(std::remove(text.begin() + std::ptrdiff_t(minus), text.end(), '-'), text.end());
+    text += ' ';
+    text += negative ? letters->negative : letters->positive;
+}
+
 } // namespace
 
-void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
-                  double elevation, const char* pattern) {
+bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
+                 const HemisphereLetters* longitudeLetters, const HemisphereLetters* latitudeLetters) {
     const PatternFormat& chosen = patternFormat(pattern);
     const AngleFormat& format = chosen.format;
     if (format.style == AngleStyle::None)
-        return;
-    std::string texts[3];
-    appendAngle(texts[0], angle1, format);
-    appendAngle(texts[1], angle2, format);
-    appendNumber(texts[2], elevation, 2);
+        return false;
+    std::string* all[3] = {&texts.longitude, &texts.latitude, &texts.elevation};
+    for (std::string* text : all)
+        text->clear();
+    appendAngle(texts.longitude, angle1, format);
+    appendAngle(texts.latitude, angle2, format);
+    appendNumber(texts.elevation, elevation, 2);
     if (chosen.from)
-        for (std::string& text : texts)
-            replaceAll(text, chosen.from, chosen.to);
-    text1 = String(texts[0].data(), unsigned(texts[0].size()));
-    text2 = String(texts[1].data(), unsigned(texts[1].size()));
-    elevationText = String(texts[2].data(), unsigned(texts[2].size()));
+        for (std::string* text : all)
+            replaceAll(*text, chosen.from, chosen.to);
+    applyLetters(texts.longitude, longitudeLetters);
+    applyLetters(texts.latitude, latitudeLetters);
+    return true;
+}
+
+void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
+                  double elevation, const char* pattern) {
+    LatLonBuffers texts;
+    if (!writeLatLon(texts, angle1, angle2, elevation, pattern))
+        return;
+    text1 = String(texts.longitude.data(), unsigned(texts.longitude.size()));
+    text2 = String(texts.latitude.data(), unsigned(texts.latitude.size()));
+    elevationText = String(texts.elevation.data(), unsigned(texts.elevation.size()));
 }
 
 bool parseAngle(const char* text1, const char* text2, double& angle1, double& angle2, bool alreadyC) {

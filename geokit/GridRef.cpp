@@ -268,8 +268,8 @@ bool georefCorner(const char* gridText, const GridProjections& projections, doub
 
 } // namespace
 
-bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
-                     toolkit::String& text) {
+bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                        std::string& text) {
     const Grid grid = gridOf(gridName);
     const CoordSys& system = toGeographic.target();
     if (grid == Grid::unknown || !system.isGeographic())
@@ -288,33 +288,39 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     geographic.longitude = converted.x * degreesPerUnit + projections.primeMeridian();
     geographic.latitude = converted.y * degreesPerUnit;
 
-    String reference;
+    std::string reference;
     bool made = false;
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-    {
-        // Worked on as bytes: the text becomes a String once.
-        std::string mgrs;
-        made = mgrsText(projections, geographic, mgrs);
+        made = mgrsText(projections, geographic, reference);
         if (made && isSpacedName(gridName))
-            mgrs = spacedMgrs(mgrs);
+            reference = spacedMgrs(reference);
+        break;
+    case Grid::britishNational:
+    case Grid::georef: {
+        String written;
+        made = grid == Grid::georef ? geographicToGeoref(geographic.longitude, geographic.latitude, written)
+                                    : britishText(system, geographic, written);
         if (made)
-            reference = String(mgrs);
+            reference = written.toStdString();
         break;
     }
-    case Grid::britishNational:
-        made = britishText(system, geographic, reference);
-        break;
-    case Grid::georef:
-        made = geographicToGeoref(geographic.longitude, geographic.latitude, reference);
-        break;
     case Grid::unknown:
         break;
     }
-    if (!made || reference.isEmpty())
+    if (!made || reference.empty())
         return false;
-    text = reference;
+    text.swap(reference);
+    return true;
+}
+
+bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                     toolkit::String& text) {
+    std::string reference;
+    if (!writeGridReference(toGeographic, point, gridName, reference))
+        return false;
+    text = String(reference.data(), unsigned(reference.size()));
     return true;
 }
 

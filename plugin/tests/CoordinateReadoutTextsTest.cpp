@@ -165,20 +165,18 @@ std::string shortName(const String& text) {
     return bracket == std::string::npos ? bytes : bytes.substr(0, std::min<size_t>(bracket, 24)) + "[...]";
 }
 
-} // namespace
-
-class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
-
 // Each display system, each angle format for geographic ones, over each
 // frame: a fresh readout, the labels before any reading, after each
 // position in order, and after the cursor left the map.
-TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
+std::string readoutTexts(const std::vector<String>& displays) {
     const std::vector<TextsFrame> frames = textsFrames();
-    for (const TextsFrame& f : frames)
-        ASSERT_EQ(f.frame->errorText(), nullptr) << f.name;
     std::string out;
+    for (const TextsFrame& f : frames) {
+        if (f.frame->errorText())
+            return f.name + ": " + f.frame->errorText();
+    }
     int index = 0;
-    for (const String& display : displayTexts()) {
+    for (const String& display : displays) {
         const std::string displayName = std::to_string(index++) + " " + shortName(display);
         for (const TextsFrame& f : frames) {
             // Only latitudes and longitudes depend on the angle format.
@@ -200,7 +198,29 @@ TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
             }
         }
     }
+    return out;
+}
+
+} // namespace
+
+class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
+
+TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
+    const std::string difference =
+        vantorel::testing::keptTextDifference(readoutTexts(displayTexts()), VANTOREL_TEST_DATA_DIR "/readout_texts.txt",
+                                              VANTOREL_TEST_BINARY_DIR "/readout_texts.actual.txt");
+    EXPECT_EQ(difference, "");
+}
+
+// British references convert through a pool engine of their own while the
+// readout converts into its display system: neither may wait for the
+// other (a readout that held its conversion's pool unit while the British
+// grid's engine was made waited for itself for ever). OSGB 36 as display
+// system makes a pair of systems no other test converts between.
+TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
+    const std::vector<String> displays = {"BNG:" + CoordSys("EPSG:4277").toWkt(), "BNG:" + CoordSys::wgs84().toWkt()};
     const std::string difference = vantorel::testing::keptTextDifference(
-        out, VANTOREL_TEST_DATA_DIR "/readout_texts.txt", VANTOREL_TEST_BINARY_DIR "/readout_texts.actual.txt");
+        readoutTexts(displays), VANTOREL_TEST_DATA_DIR "/readout_bng_texts.txt",
+        VANTOREL_TEST_BINARY_DIR "/readout_bng_texts.actual.txt");
     EXPECT_EQ(difference, "");
 }
