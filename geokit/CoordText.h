@@ -75,13 +75,19 @@ struct LatLonBuffers {
     std::string elevation;
 };
 
-// formatLatLon's texts written into texts, replacing them; with letters,
-// longitude (longitudeLetters) and latitude (latitudeLetters) then carry
-// hemisphere letters instead of signs, the elevation never. For a pattern
-// that is none of the formats: false, texts unchanged.
+// How writeLatLon writes: with letters, the longitude and latitude carry
+// hemisphere letters instead of signs (the elevation never); without
+// elevation its text is left empty.
+struct LatLonOpts {
+    const HemisphereLetters* longitudeLetters = nullptr;
+    const HemisphereLetters* latitudeLetters = nullptr;
+    bool elevation = true;
+};
+
+// formatLatLon's texts written into texts, replacing them, as opts say.
+// For a pattern that is none of the formats: false, texts unchanged.
 bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
-                 const HemisphereLetters* longitudeLetters = nullptr,
-                 const HemisphereLetters* latitudeLetters = nullptr);
+                 const LatLonOpts& opts = LatLonOpts());
 
 // Reads a longitude text (text1, hemisphere letters E and W) and a latitude
 // text (text2, N and S) as written by formatLatLon or typed by a user:

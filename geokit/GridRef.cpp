@@ -89,6 +89,7 @@ public:
         }
     }
 
+    const CoordSys::Cs* definition() const { return system_.def(); }
     // Whether the system's prime meridian is known; the grids need its
     // ellipsoid too.
     bool valid() const { return known_; }
@@ -149,7 +150,7 @@ private:
 // The projections of a geographic system, made once per definition (equal
 // texts share one) and shared by every conversion that uses it. Bounded:
 // the table starts afresh when it holds many systems.
-std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
+std::shared_ptr<const GridProjections> madeGridProjections(const CoordSys& geographic) {
     static std::mutex mutex;
     static std::map<const CoordSys::Cs*, std::shared_ptr<const GridProjections>> made;
     constexpr size_t kMaxSystems = 64;
@@ -167,6 +168,17 @@ std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographi
     if (made.size() >= kMaxSystems)
         made.clear();
     return made.emplace(key, projections).first->second;
+}
+
+// madeGridProjections, each thread keeping its last answer: a readout asks
+// for the same system on every cursor move. The projections hold their
+// system, so its definition's address names no other system while they are
+// kept.
+std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
+    thread_local std::shared_ptr<const GridProjections> last;
+    if (!last || last->definition() != geographic.def())
+        last = madeGridProjections(geographic);
+    return last;
 }
 
 // The point converted between the British grid and a geographic system by
@@ -294,8 +306,11 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     case Grid::mgrs:
     case Grid::usng:
         made = mgrsText(projections, geographic, reference);
-        if (made && isSpacedName(gridName))
-            reference = spacedMgrs(reference);
+        if (made && !reference.empty() && isSpacedName(gridName)) {
+            text.clear();
+            appendSpacedMgrs(reference, text);
+            return true;
+        }
         break;
     case Grid::britishNational:
     case Grid::georef: {

@@ -347,7 +347,11 @@ void CoordinateReadout::formatAngles(const CursorLocation& location, const yanal
     static const geokit::HemisphereLetters eastWest{"W", "E"};
     static const geokit::HemisphereLetters northSouth{"S", "N"};
     geokit::LatLonBuffers& texts = angleTexts_;
-    if (!geokit::writeLatLon(texts, point.x, point.y, point.z, angleFormat_.label.c_str(), &eastWest, &northSouth)) {
+    geokit::LatLonOpts opts;
+    opts.longitudeLetters = &eastWest;
+    opts.latitudeLetters = &northSouth;
+    opts.elevation = elevationRow_;
+    if (!geokit::writeLatLon(texts, point.x, point.y, point.z, angleFormat_.label.c_str(), opts)) {
         // No angle format: the letters alone.
         texts.longitude = std::string(" ") + eastWest.positive;
         texts.latitude = std::string(" ") + northSouth.positive;

@@ -5,10 +5,12 @@
 #include "geokit/CoordText.h"
 
 #include "testsupport/KeptText.h"
+#include "toolkit/NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -83,4 +85,52 @@ TEST(AngleTexts, SameAsTheKeptTexts) {
     const std::string difference = vantorel::testing::keptTextDifference(
         out, VANTOREL_TEST_DATA_DIR "/angle_texts.txt", VANTOREL_TEST_BINARY_DIR "/angle_texts.actual.txt");
     EXPECT_EQ(difference, "");
+}
+
+// Minutes and seconds as printf writes the rounded values (toolkit::roundTo,
+// a carry at 60), for angles of every size and places that round up.
+TEST(AngleTexts, MinutesAndSecondsAsPrintfWritesThem) {
+    auto split = [](double magnitude, bool seconds, int places, long long& degrees, long long& minutes,
+                    double& fraction) {
+        degrees = (long long)std::trunc(magnitude);
+        const double inMinutes = (magnitude - double(degrees)) * 60;
+        minutes = seconds ? (long long)std::trunc(inMinutes) : 0;
+        fraction = vantorel::toolkit::roundTo(seconds ? (inMinutes - double(minutes)) * 60 : inMinutes, places);
+        if (fraction >= 60) {
+            fraction -= 60;
+            seconds ? ++minutes : ++degrees;
+        }
+        if (minutes >= 60) {
+            minutes -= 60;
+            ++degrees;
+        }
+    };
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 30000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        // Whole thousandths, hundredths of seconds and seconds, nearly
+        // halfway between, and anything.
+        const double base = double(state % 180000000) / 1e6;
+        const double angle = i % 3 == 0 ? base : i % 3 == 1 ? std::nextafter(base, 1e9) : base + 0.5 / 3600000;
+        vantorel::toolkit::String lon, lat, elevation;
+        char expected[96];
+        long long d = 0, m = 0;
+        double f = 0;
+
+        vantorel::geokit::formatLatLon(lon, lat, elevation, angle, -angle, 0, "DD MM.MMM");
+        split(angle, false, 3, d, m, f);
+        std::snprintf(expected, sizeof expected, "%02lld %06.3f", d, f);
+        ASSERT_EQ(lon.toStdString(), expected) << angle;
+        ASSERT_EQ(lat.toStdString(), (angle > 0 ? "-" : "") + std::string(expected)) << angle;
+
+        vantorel::geokit::formatLatLon(lon, lat, elevation, angle, -angle, 0, "DD MM SS.S");
+        split(angle, true, 2, d, m, f);
+        std::snprintf(expected, sizeof expected, "%02lld %02lld %05.2f", d, m, f);
+        ASSERT_EQ(lon.toStdString(), expected) << angle;
+
+        vantorel::geokit::formatLatLon(lon, lat, elevation, angle, -angle, 0, "DDD\u00b0 MM' SS\"");
+        split(angle, true, 0, d, m, f);
+        std::snprintf(expected, sizeof expected, "%03lld\u00b0 %02lld' %02.0f\"", d, m, f);
+        ASSERT_EQ(lon.toStdString(), expected) << angle;
+    }
 }
