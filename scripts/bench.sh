@@ -5,10 +5,10 @@
 # compare CPU time (both sides run in this process, one thread each) and
 # add the table of their scaling run (BM_Scaling_*, which repeats itself
 # only a few times: each of its reads runs in a child process).
-# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [extra Google Benchmark options...]
+# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin [extra Google Benchmark options...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [benchmark options...]}
+name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin [benchmark options...]}
 shift
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)
