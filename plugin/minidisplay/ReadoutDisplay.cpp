@@ -14,7 +14,7 @@ namespace {
 using orvanta::MiniDisplays::MiniDisplayHolder;
 using orvanta::MiniDisplays::miniDlg;
 
-wxString toWx(const String& text) { return wxString::FromUTF8(text.toStdString().c_str()); }
+wxString toWx(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 int layoutFor(bool gridReference, bool elevationRow) { return (gridReference ? 2 : 0) + (elevationRow ? 1 : 0); }
 

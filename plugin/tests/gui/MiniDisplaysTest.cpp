@@ -344,6 +344,7 @@ TEST_F(MiniDisplays, ShowTheSameTextsOverASequenceOfMoves) {
         const char* first;   // entry 1's rows, joined by "|"
     };
     const Step steps[] = {
+        {-3, 0, "", ""},
         {100, 100, "MGRS: 33T WL 01000 03000||", "Lon: 15 00.764 E|Lat: 45 10.829 N|"},
         {101, 100, "MGRS: 33T WL 01010 03000||", "Lon: 15 00.771 E|Lat: 45 10.829 N|"},
         {101, 101, "MGRS: 33T WL 01010 02990||", "Lon: 15 00.771 E|Lat: 45 10.823 N|"},
