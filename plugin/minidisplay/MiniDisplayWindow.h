@@ -19,6 +19,7 @@
 
 #include "plugin/guikit/HostWindowContainer.h"
 #include "plugin/minidisplay/TextWidths.h"
+#include "toolkit/String.h"
 
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -122,6 +123,10 @@ struct MiniDisplayHolder {
     wxWindowIDRef windowId;
     bool frozen = false;
     wxWindow* parent = nullptr;
+    // The readout's six texts last shown and their wx forms: on a move most
+    // of them (the labels at least) are as before and need no conversion.
+    toolkit::String readoutTexts[6];
+    wxString shownTexts[6];
 };
 
 // Hiding hides; showing leaves a visible window alone and otherwise hides
