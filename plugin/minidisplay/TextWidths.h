@@ -3,7 +3,7 @@
 // by shape: when the control's font draws the ten digits equally wide (as
 // user-interface fonts do), texts that differ only in their digits are
 // equally wide, so that a readout's values, whose digits change from move
-// to move, are measured once per shape ("00°00.000' E") instead of on every
+// to move, are measured once per shape ("00 00.000 E") instead of on every
 // move. With a font whose digits differ in width every distinct text is
 // measured once (at most kKeptWidths of them are kept).
 //
