@@ -1,16 +1,37 @@
 // Building coordinate systems from text, against PROJ making its own system
-// from the same text: a text seen before while an equal system is held (the
-// common case: every layer, page and engine names its system again), a code
-// made again with nothing equal held, a true first parse of codes and of
-// WKT, and the geographic part of a system.
+// from the same text:
+// - RepeatedText: a text seen before while an equal system is held (the
+//   common case: every layer, page and engine names its system again);
+//   PROJ answers the same code from its object cache.
+// - KeptCode: a code made and dropped every round, nothing equal held: the
+//   definitions our cache keeps after their last holder let go answer, as
+//   PROJ's object cache does on the peer side. Neither side parses.
+// - RereadCodes: 120 UTM codes in turn, more than our cache keeps: ours
+//   builds each system again (GDAL and PROJ underneath answer the database
+//   look-ups from their caches), PROJ answers from its object cache.
+// - FirstParseCodes: a true first parse on both sides. Each round runs in a
+//   process of its own (this program started again), which makes one
+//   geographic and one projected system first, so that databases and tables
+//   are open, then makes 199 systems from distinct EPSG codes of every kind
+//   it never saw before; the time is the CPU time per code of those 199.
+//   The peer makes the same codes with proj_create in a process of its own.
+// - FirstParseWkt: a WKT never seen before, so that no cache on either side
+//   answers.
+// - Geographic: the geographic part of a system, against PROJ's
+//   proj_crs_get_geodetic_crs.
+// - HostilePlusText: a text beginning with "+" that is no PROJ string.
 
 #include "geokit/CoordSys.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,28 +97,27 @@ void BM_CoordSysRepeatedText_Peer(benchmark::State& state) {
 BENCHMARK(BM_CoordSysRepeatedText_Peer)->Arg(0)->Arg(1);
 
 // Nothing equal held: every round makes the system from the code and drops
-// it. Like PROJ's own object cache on the peer side, the definitions the
-// cache keeps after their last holder let go answer here; the ManyCodes
-// pair below measures true first parses.
-void BM_CoordSysFirstParseCode_Ours(benchmark::State& state) {
+// it, and the definition our cache kept answers; PROJ's object cache answers
+// on the peer side.
+void BM_CoordSysKeptCode_Ours(benchmark::State& state) {
     const char* code = kCodes[state.range(0)];
     for (auto _ : state) {
         CoordSys system(code);
         ensureValid(state, system);
     }
 }
-BENCHMARK(BM_CoordSysFirstParseCode_Ours)->Arg(0)->Arg(1);
+BENCHMARK(BM_CoordSysKeptCode_Ours)->Arg(0)->Arg(1);
 
-void BM_CoordSysFirstParseCode_Peer(benchmark::State& state) {
+void BM_CoordSysKeptCode_Peer(benchmark::State& state) {
     const char* code = kCodes[state.range(0)];
     for (auto _ : state)
         peerCreate(state, code);
 }
-BENCHMARK(BM_CoordSysFirstParseCode_Peer)->Arg(0)->Arg(1);
+BENCHMARK(BM_CoordSysKeptCode_Peer)->Arg(0)->Arg(1);
 
 // All 120 WGS 84 UTM zone codes (32601-32660 north, 32701-32760 south):
 // more than the definitions the cache keeps, so that cycling through them
-// parses every time on our side.
+// builds every system again on our side.
 const std::vector<std::string>& utmCodes() {
     static const std::vector<std::string> codes = [] {
         std::vector<std::string> made;
@@ -109,8 +129,7 @@ const std::vector<std::string>& utmCodes() {
     return codes;
 }
 
-// A code whose definition is neither held nor kept: a true first parse.
-void BM_CoordSysFirstParseManyCodes_Ours(benchmark::State& state) {
+void BM_CoordSysRereadCodes_Ours(benchmark::State& state) {
     const std::vector<std::string>& codes = utmCodes();
     size_t n = 0;
     for (auto _ : state) {
@@ -118,18 +137,134 @@ void BM_CoordSysFirstParseManyCodes_Ours(benchmark::State& state) {
         ensureValid(state, system);
     }
 }
-BENCHMARK(BM_CoordSysFirstParseManyCodes_Ours);
+BENCHMARK(BM_CoordSysRereadCodes_Ours);
 
-// The same codes through PROJ, which keeps the objects it made from codes in
-// a cache of its own far larger than 120: after the first round this mostly
-// measures that cache, not a parse.
-void BM_CoordSysFirstParseManyCodes_Peer(benchmark::State& state) {
+// PROJ keeps the objects it made from codes in a cache of its own far
+// larger than 120: after the first round this measures that cache.
+void BM_CoordSysRereadCodes_Peer(benchmark::State& state) {
     const std::vector<std::string>& codes = utmCodes();
     size_t n = 0;
     for (auto _ : state)
         peerCreate(state, codes[n++ % codes.size()].c_str());
 }
-BENCHMARK(BM_CoordSysFirstParseManyCodes_Peer);
+BENCHMARK(BM_CoordSysRereadCodes_Peer);
+
+// ---------------------------------------------------------------------------
+// First parses, each round in a fresh process.
+
+// 199 distinct EPSG codes: about every 34th projected and every 11th
+// geographic 2D system of PROJ's database that is not deprecated (UTM,
+// State Plane, national grids, feet, several projection methods, systems
+// with and without a preferred WGS 84 shift, northing-first axes).
+const int kFirstParseCodes[] = {
+    2000,  2035,  2074,  2112,  2164,  2215,  2251,  2285,  2326,  2360,  2394,  2429,  2463,  2499,  2533,
+    2568,  2604,  2638,  2672,  2707,  2741,  2775,  2809,  2843,  2877,  2913,  2949,  2988,  3024,  3062,
+    3098,  3135,  3174,  3208,  3242,  3276,  3310,  3346,  3385,  3424,  3459,  3493,  3527,  3561,  3595,
+    3629,  3663,  3697,  3731,  3766,  3825,  3881,  3995,  4397,  4432,  4507,  4541,  4587,  4791,  5113,
+    5183,  5297,  5362,  5536,  5643,  5825,  5938,  6081,  6115,  6933,  6343,  6398,  6432,  6466,  6500,
+    6535,  6569,  6603,  6646,  6737,  6816,  6850,  6870,  7115,  7274,  7308,  7342,  7530,  7564,  7598,
+    7632,  7770,  7831,  8023,  8102,  8136,  8170,  8220,  8340,  8527,  9039,  9272,  9488,  9830,  9864,
+    20024, 20355, 20923, 21025, 21224, 21258, 21332, 21414, 22171, 22220, 22311, 22414, 22639, 22739, 23837,
+    23890, 24381, 25831, 26714, 26755, 26797, 26898, 26938, 26973, 27210, 27397, 28409, 29188, 30163, 31171,
+    31967, 32001, 32040, 32108, 32144, 32194, 32229, 32303, 32337, 32411, 32445, 32519, 32553, 32626, 32660,
+    32728, 3819,  4122,  4135,  4147,  4158,  4169,  4182,  4196,  4207,  4219,  4232,  4246,  4257,  4271,
+    4283,  4299,  4311,  4463,  4604,  4615,  4626,  4641,  4663,  4674,  4687,  4698,  4709,  4720,  4732,
+    4743,  4754,  4765,  4813,  4903,  5340,  5489,  6318,  6894,  7136,  8086,  8431,  8949,  8982,  8993,
+    9012,  9061,  9140,  9372,
+};
+static_assert(sizeof kFirstParseCodes / sizeof kFirstParseCodes[0] == 199, "199 codes");
+
+// Made first in every fresh process, on both sides: a process that makes
+// a system pays once for opening databases and reading tables. Codes that
+// GDAL reads from PROJ's database (it makes WGS 84 and its UTM zones
+// without), so that its connection is open as the peer's is.
+const char* const kWarmUpCodes[] = {"EPSG:4258", "EPSG:3035"};
+
+// The environment variable that makes this program a first-parse child:
+// "ours" or "peer".
+const char* const kFirstParseSide = "VANTOREL_BENCH_FIRST_PARSE";
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Makes the warm-up systems, then every code once, in this process; the
+// systems live until the time is taken. Prints a line "first parse: ok <CPU
+// seconds per code>" or "first parse: failed <what>", and ends the process.
+[[noreturn]] void firstParseChild(bool ours) {
+    std::vector<std::unique_ptr<CoordSys>> systems;
+    std::vector<PJ*> peers;
+    auto make = [&](const std::string& code) -> std::string {
+        if (ours) {
+            systems.push_back(std::make_unique<CoordSys>(code.c_str()));
+            return systems.back()->error() ? code + ": " + systems.back()->error() + "; " : std::string();
+        }
+        peers.push_back(proj_create(peerContext(), code.c_str()));
+        return peers.back() ? std::string() : code + ": PROJ refused it; ";
+    };
+    std::string failure;
+    for (const char* code : kWarmUpCodes)
+        failure += make(code);
+    const double start = processCpuSeconds();
+    for (int code : kFirstParseCodes)
+        failure += make("EPSG:" + std::to_string(code));
+    const double perCode = (processCpuSeconds() - start) / double(std::size(kFirstParseCodes));
+    if (failure.empty())
+        std::printf("\nfirst parse: ok %.9g\n", perCode);
+    else
+        std::printf("\nfirst parse: failed %s\n", failure.c_str());
+    std::fflush(stdout);
+    // The systems are left to the process's end, which is not measured.
+    _exit(0);
+}
+
+// In a child, the only benchmark is the child's work, run once main has
+// started (every library's static objects are made by then).
+const char* const kFirstParseChildName = "FirstParseChild";
+const bool firstParseChildRegistered = [] {
+    const char* side = std::getenv(kFirstParseSide);
+    if (!side)
+        return false;
+    const bool ours = std::string(side) == "ours";
+    benchmark::RegisterBenchmark(kFirstParseChildName, [ours](benchmark::State&) { firstParseChild(ours); })
+        ->Iterations(1);
+    return true;
+}();
+
+// One round: this program started again as a child of that side.
+void firstParseCodes(benchmark::State& state, const char* side) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        state.SkipWithError("the program's own path is unknown");
+        return;
+    }
+    const std::string command = std::string(kFirstParseSide) + "=" + side + " '" + self +
+                                "' --benchmark_filter=" + kFirstParseChildName + " 2>&1";
+    const std::string marker = "first parse: ";
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        std::string report;
+        char line[4096];
+        while (child && std::fgets(line, sizeof line, child))
+            if (std::string(line).rfind(marker, 0) == 0)
+                report = line + marker.size();
+        const int status = child ? pclose(child) : -1;
+        double perCode = 0;
+        if (status != 0 || std::sscanf(report.c_str(), "ok %lf", &perCode) != 1) {
+            state.SkipWithError(report.empty() ? "the child printed no report" : report.c_str());
+            return;
+        }
+        state.SetIterationTime(perCode);
+    }
+}
+
+void BM_CoordSysFirstParseCodes_Ours(benchmark::State& state) { firstParseCodes(state, "ours"); }
+BENCHMARK(BM_CoordSysFirstParseCodes_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_CoordSysFirstParseCodes_Peer(benchmark::State& state) { firstParseCodes(state, "peer"); }
+BENCHMARK(BM_CoordSysFirstParseCodes_Peer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A WKT never seen before, so that no cache on either side answers.
 void BM_CoordSysFirstParseWkt_Ours(benchmark::State& state) {

@@ -1,6 +1,9 @@
 // Opening maps that GDAL wrote with the ISO 32000 geospatial encoding and
 // reading every map frame's page-to-world matrix, neatline and system WKT:
 // a one-page map, and a map of 200 copies of that page joined by qpdf.
+// HyxOpen opens a one-page map that carries both encodings
+// (PdfGeoBenchSupport.h): ours reads its HYX dictionary only, GDAL its ISO
+// 32000 viewport.
 //
 // The peer is the work of `gdalinfo -json` on the same files, done in
 // process through GDAL's API (open, geotransform, system exported as WKT,
@@ -10,13 +13,19 @@
 //
 // Opening by path is read-only: nothing is written to the file (map-frame
 // identifiers are only written into documents the host has open), so every
-// iteration reads the same bytes.
+// iteration reads the same bytes. Every open after the first in the process
+// finds the systems' conversions and completions remembered, as the next
+// document of a map series does in the viewer; on both sides GDAL's and
+// PROJ's catalogues are open and warm. First opens in a fresh process are
+// measured by PdfGeoManyPagesBench.cpp.
 
+#include "bench/PdfGeoBenchSupport.h"
 #include "bench/TwxBenchSupport.h"
 #include "geokit/CoordSys.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflMapframe.h"
 #include "toolkit/yanal/Transform.h"
 
 #include <benchmark/benchmark.h>
@@ -46,6 +55,7 @@ public:
 
     const std::string& onePage() const { return onePage_; }
     const std::string& manyPages() const { return manyPages_; }
+    const std::string& dualPage() const { return dualPage_; }
 
 private:
     Maps() {
@@ -53,6 +63,8 @@ private:
         const std::string tif = folder + "/iso.tif";
         const std::string iso = folder + "/iso.pdf";
         const std::string big = folder + "/big.pdf";
+        if (bench::writeDualSeries(folder + "/dual.pdf", 1))
+            dualPage_ = folder + "/dual.pdf";
         const std::string make = "gdal_create -q -of GTiff -outsize 200 160 -bands 3 -burn 30 -burn 90 -burn 150"
                                  " -a_srs EPSG:32633 -a_ullr 500000 5300000 506000 5295200 " +
                                  tif + " && gdal_translate -q -of PDF -co GEO_ENCODING=ISO32000 -co DPI=72 " + tif +
@@ -71,6 +83,7 @@ private:
     bench::ScratchFolder scratch_{"vantorel-pdfgeo-open"};
     std::string onePage_;
     std::string manyPages_;
+    std::string dualPage_;
 };
 
 // Everything read from one map frame, kept so that nothing is optimised away.
@@ -82,9 +95,10 @@ struct FrameReading {
 
 // Opens the map by path and reads every map frame of every page; the
 // number of map frames read, or -1 when the document has an error.
-int readOurs(const std::string& path) {
+int readOurs(const std::string& path, int encodingsMask = 0xffff) {
     acrokit::PdflGeoDocOpts opts;
     opts.path = path.c_str();
+    opts.encodingsMask = encodingsMask;
     acrokit::PdflGeoDoc document(opts);
     int frames = 0;
     for (uint32_t p = 0; p < document.pageCount(); ++p) {
@@ -138,35 +152,26 @@ void registerGdal() {
     (void)registered;
 }
 
-void BM_IsoOpen_Ours(benchmark::State& state) {
-    const std::string& path = Maps::instance().onePage();
+// Opens the one-page map every iteration: ours reading the encodings of
+// the mask, or GDAL.
+void openOnePage(benchmark::State& state, const std::string& path, int ourMask, bool ours) {
     if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
+        state.SkipWithError("the map was not made");
         return;
     }
+    if (!ours)
+        registerGdal();
     for (auto _ : state) {
-        if (readOurs(path) != 1) {
-            state.SkipWithError("the map frame was not read");
+        if (ours ? readOurs(path, ourMask) != 1 : !readPeer(path, true)) {
+            state.SkipWithError(ours ? "the map frame was not read" : "GDAL did not read the map");
             break;
         }
     }
 }
-BENCHMARK(BM_IsoOpen_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_IsoOpen_Peer(benchmark::State& state) {
-    registerGdal();
-    const std::string& path = Maps::instance().onePage();
-    if (path.empty()) {
-        state.SkipWithError("gdal_create or gdal_translate failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (!readPeer(path, true)) {
-            state.SkipWithError("GDAL did not read the map");
-            break;
-        }
-    }
-}
+void BM_IsoOpen_Ours(benchmark::State& state) { openOnePage(state, Maps::instance().onePage(), 0xffff, true); }
+void BM_IsoOpen_Peer(benchmark::State& state) { openOnePage(state, Maps::instance().onePage(), 0, false); }
+BENCHMARK(BM_IsoOpen_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsoOpen_Peer)->Unit(benchmark::kMillisecond);
 
 void BM_IsoOpen200_Ours(benchmark::State& state) {
@@ -201,5 +206,12 @@ void BM_IsoOpen200_Peer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IsoOpen200_Peer)->Unit(benchmark::kMillisecond);
+
+void BM_HyxOpen_Ours(benchmark::State& state) {
+    openOnePage(state, Maps::instance().dualPage(), acrokit::kHyxKind, true);
+}
+void BM_HyxOpen_Peer(benchmark::State& state) { openOnePage(state, Maps::instance().dualPage(), 0, false); }
+BENCHMARK(BM_HyxOpen_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HyxOpen_Peer)->Unit(benchmark::kMillisecond);
 
 } // namespace

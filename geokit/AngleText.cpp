@@ -76,15 +76,32 @@ AngleFormat classify(const std::u32string& p) {
 struct SplitAngle {
     long long degrees = 0;
     long long minutes = 0;
-    double fraction = 0;   // decimal minutes, or seconds
+    // Decimal minutes, or seconds, counted in units of the last place
+    // shown: 30.600 minutes shown with three decimals are 30600.
+    long long fractionUnits = 0;
 };
+
+// The powers of ten of the places the angle texts show (0 to 3).
+constexpr double kPlaceScales[] = {1, 10, 100, 1000};
+
+// The finite, non-negative value (below 60) rounded to the places as
+// toolkit::roundTo rounds it, counted in units of the last place: roundTo's
+// result is these units divided by the power of ten. The digits of that
+// quotient rounded to the places are the units' own.
+long long roundedUnits(double value, int places) {
+    const double scaled = value * kPlaceScales[places];
+    double whole = std::trunc(scaled);
+    if (std::fabs(scaled - whole) >= 0.5)
+        whole += 1;
+    return (long long)whole;
+}
 
 SplitAngle splitMinutes(double magnitude) {
     SplitAngle a;
     a.degrees = (long long)std::trunc(magnitude);
-    a.fraction = toolkit::roundTo((magnitude - double(a.degrees)) * 60, 3);
-    if (a.fraction >= 60) {
-        a.fraction -= 60;
+    a.fractionUnits = roundedUnits((magnitude - double(a.degrees)) * 60, 3);
+    if (a.fractionUnits >= 60000) {
+        a.fractionUnits -= 60000;
         ++a.degrees;
     }
     return a;
@@ -95,9 +112,10 @@ SplitAngle splitSeconds(double magnitude, int places) {
     a.degrees = (long long)std::trunc(magnitude);
     const double minutes = (magnitude - double(a.degrees)) * 60;
     a.minutes = (long long)std::trunc(minutes);
-    a.fraction = toolkit::roundTo((minutes - double(a.minutes)) * 60, places);
-    if (a.fraction >= 60) {
-        a.fraction -= 60;
+    a.fractionUnits = roundedUnits((minutes - double(a.minutes)) * 60, places);
+    const long long minute = 60 * (long long)kPlaceScales[places];
+    if (a.fractionUnits >= minute) {
+        a.fractionUnits -= minute;
         ++a.minutes;
     }
     if (a.minutes >= 60) {
@@ -148,6 +166,27 @@ void appendWhole(std::string& text, long long value, size_t digits) {
     text.append(start, length);
 }
 
+// Appends units / 10^decimals (units not negative, decimals at most 3) as
+// appendFixed writes that quotient with those decimals: its digits are
+// the units' own, with the point before the last decimals of them.
+void appendUnits(std::string& text, long long units, int decimals, size_t width) {
+    char digits[24];
+    const size_t count = size_t(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    const size_t shown = std::max(count, size_t(decimals) + 1);
+    const size_t length = shown + (decimals > 0 ? 1 : 0);
+    char out[40];
+    size_t k = 0;
+    for (size_t i = length; i < width; ++i)
+        out[k++] = '0';
+    const size_t leadingZeros = shown - count;
+    for (size_t i = 0; i < shown; ++i) {
+        if (decimals > 0 && i == shown - size_t(decimals))
+            out[k++] = '.';
+        out[k++] = i < leadingZeros ? '0' : digits[i - leadingZeros];
+    }
+    text.append(out, k);
+}
+
 // Appends the value as "%.<decimals>f" writes it in the "C" locale,
 // including printf's texts of infinities and NaNs (signed as the value).
 void appendNumber(std::string& text, double value, int decimals) {
@@ -178,7 +217,7 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
         const SplitAngle a = splitMinutes(magnitude);
         appendWhole(text, a.degrees, 2);
         text.append(sign).append(1, ' ');
-        appendFixed(text, a.fraction, 3, 6);
+        appendUnits(text, a.fractionUnits, 3, 6);
         if (format.marked)
             text += '\'';
         break;
@@ -190,7 +229,7 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
         text.append(sign).append(1, ' ');
         appendWhole(text, a.minutes, 2);
         text.append(format.marked ? "' " : " ");
-        appendFixed(text, a.fraction, 0, 2);
+        appendUnits(text, a.fractionUnits, 0, 2);
         if (format.marked)
             text += '"';
         break;
@@ -201,7 +240,7 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
         text.append(sign).append(1, ' ');
         appendWhole(text, a.minutes, 2);
         text.append(format.marked ? "' " : " ");
-        appendFixed(text, a.fraction, 2, 5);
+        appendUnits(text, a.fractionUnits, 2, 5);
         if (format.marked)
             text += '"';
         break;
@@ -497,24 +536,49 @@ bool readAngle(const char* raw, const char* positiveLetter, const char* negative
     return sexagesimalValue(text, value);
 }
 
+// Swaps the sign of the angle text for a hemisphere letter.
+void applyLetters(std::string& text, const HemisphereLetters* letters) {
+    if (!letters)
+        return;
+    const size_t minus = text.find('-');
+    const bool negative = minus != std::string::npos;
+    if (negative)
+        text.erase(std::remove(text.begin() + std::ptrdiff_t(minus), text.end(), '-'), text.end());
+    text += ' ';
+    text += negative ? letters->negative : letters->positive;
+}
+
 } // namespace
 
-void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
-                  double elevation, const char* pattern) {
+bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
+                 const LatLonOpts& opts) {
     const PatternFormat& chosen = patternFormat(pattern);
     const AngleFormat& format = chosen.format;
     if (format.style == AngleStyle::None)
-        return;
-    std::string texts[3];
-    appendAngle(texts[0], angle1, format);
-    appendAngle(texts[1], angle2, format);
-    appendNumber(texts[2], elevation, 2);
+        return false;
+    std::string* all[3] = {&texts.longitude, &texts.latitude, &texts.elevation};
+    for (std::string* text : all)
+        text->clear();
+    appendAngle(texts.longitude, angle1, format);
+    appendAngle(texts.latitude, angle2, format);
+    if (opts.elevation)
+        appendNumber(texts.elevation, elevation, 2);
     if (chosen.from)
-        for (std::string& text : texts)
-            replaceAll(text, chosen.from, chosen.to);
-    text1 = String(texts[0].data(), unsigned(texts[0].size()));
-    text2 = String(texts[1].data(), unsigned(texts[1].size()));
-    elevationText = String(texts[2].data(), unsigned(texts[2].size()));
+        for (std::string* text : all)
+            replaceAll(*text, chosen.from, chosen.to);
+    applyLetters(texts.longitude, opts.longitudeLetters);
+    applyLetters(texts.latitude, opts.latitudeLetters);
+    return true;
+}
+
+void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
+                  double elevation, const char* pattern) {
+    LatLonBuffers texts;
+    if (!writeLatLon(texts, angle1, angle2, elevation, pattern))
+        return;
+    text1 = String(texts.longitude.data(), unsigned(texts.longitude.size()));
+    text2 = String(texts.latitude.data(), unsigned(texts.latitude.size()));
+    elevationText = String(texts.elevation.data(), unsigned(texts.elevation.size()));
 }
 
 bool parseAngle(const char* text1, const char* text2, double& angle1, double& angle2, bool alreadyC) {

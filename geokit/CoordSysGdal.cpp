@@ -101,6 +101,15 @@ String exportWkt(const OGRSpatialReference& srs, bool pretty) {
     return out;
 }
 
+ThreadGdalOption::ThreadGdalOption(const char* name, const char* value) : name_(name) {
+    const char* previous = CPLGetThreadLocalConfigOption(name, nullptr);
+    had_ = previous != nullptr;
+    previous_ = previous ? previous : "";
+    CPLSetThreadLocalConfigOption(name, value);
+}
+
+ThreadGdalOption::~ThreadGdalOption() { CPLSetThreadLocalConfigOption(name_, had_ ? previous_.c_str() : nullptr); }
+
 QuietGdal::QuietGdal() {
     CPLErrorReset();
     CPLPushErrorHandler(CPLQuietErrorHandler);

@@ -44,6 +44,21 @@ bool isAuthalicProjection(const char* name);
 std::unique_ptr<OGRSpatialReference> newSrs();
 String exportWkt(const OGRSpatialReference& srs, bool pretty);
 
+// Sets a GDAL configuration option for the calling thread while it lives,
+// then gives the option back its former value.
+class ThreadGdalOption {
+public:
+    ThreadGdalOption(const char* name, const char* value);
+    ~ThreadGdalOption();
+    ThreadGdalOption(const ThreadGdalOption&) = delete;
+    ThreadGdalOption& operator=(const ThreadGdalOption&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    std::string previous_;
+};
+
 // Silences GDAL's error output while it lives; the last message stays
 // readable through CPLGetLastErrorMsg.
 class QuietGdal {

@@ -190,6 +190,7 @@ private:
     void readEllipsoid();
     void readZoneKind();
     void attachShift();
+    bool shiftSearchFindsNothing() const;
     void makeProj4();
     void makeProjection();
     void keepOnlyLocalParts();
@@ -543,9 +544,28 @@ void Parser::readZoneKind() {
         cs_->isStatePlane = isStatePlaneCode(number);
 }
 
+// GDAL writes a system with an authority code but without a WGS 84 shift
+// with the shift of the one Helmert transformation an operation search of
+// PROJ's database finds for its datum and area, if any: many database
+// queries, most of a first parse. A datum the database links to WGS 84 by
+// no transformation at all cannot get one, and the system is written as
+// the search would leave it, without searching.
+bool Parser::shiftSearchFindsNothing() const {
+    if (cs_->hasTowgs84 || srs_->IsCompound() || !(srs_->IsProjected() || srs_->IsGeographic()))
+        return false;
+    const char* authority = srs_->GetAuthorityName("DATUM");
+    const char* code = srs_->GetAuthorityCode("DATUM");
+    return authority && code && !datumMayShiftToWgs84(authority, code);
+}
+
 void Parser::makeProj4() {
     char* proj4 = nullptr;
-    srs_->exportToProj4(&proj4);
+    if (shiftSearchFindsNothing()) {
+        const ThreadGdalOption noSearch("OSR_ADD_TOWGS84_ON_EXPORT_TO_PROJ4", "NO");
+        srs_->exportToProj4(&proj4);
+    } else {
+        srs_->exportToProj4(&proj4);
+    }
     cs_->proj4 = proj4 ? proj4 : "";
     CPLFree(proj4);
     if (cs_->isProjected) {
@@ -619,11 +639,11 @@ OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
         }
         ++gProjStringsHandedToGdal;
     }
-    const char* previous = CPLGetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", nullptr);
-    const std::string saved = previous ? previous : "";
-    CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", "NO");
-    const OGRErr result = srs.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
-    CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", previous ? saved.c_str() : nullptr);
+    OGRErr result;
+    {
+        const ThreadGdalOption deprecatedKept("OSR_USE_NON_DEPRECATED", "NO");
+        result = srs.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
+    }
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (projString && result != OGRERR_NONE) {
         // GDAL's refusal of a well-formed PROJ string may have cost PROJ a

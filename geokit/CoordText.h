@@ -12,6 +12,7 @@
 #include "toolkit/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vantorel::geokit {
 
@@ -56,6 +57,37 @@ bool parseNumber(const char* text, double& value);
 // these leaves all three texts unchanged.
 void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
                   double elevation, const char* pattern);
+
+// Hemisphere letters that take the place of an angle's sign: a text holding
+// a '-' loses every '-' and gets a blank and the negative letter; any other
+// text gets a blank and the positive letter.
+struct HemisphereLetters {
+    const char* negative;
+    const char* positive;
+};
+
+// The three texts of one reading, kept by a caller that writes one reading
+// after another (a readout on every cursor move), so that their room is
+// reused rather than made for each text.
+struct LatLonBuffers {
+    std::string longitude;
+    std::string latitude;
+    std::string elevation;
+};
+
+// How writeLatLon writes: with letters, the longitude and latitude carry
+// hemisphere letters instead of signs (the elevation never); without
+// elevation its text is left empty.
+struct LatLonOpts {
+    const HemisphereLetters* longitudeLetters = nullptr;
+    const HemisphereLetters* latitudeLetters = nullptr;
+    bool elevation = true;
+};
+
+// formatLatLon's texts written into texts, replacing them, as opts say.
+// For a pattern that is none of the formats: false, texts unchanged.
+bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
+                 const LatLonOpts& opts = LatLonOpts());
 
 // Reads a longitude text (text1, hemisphere letters E and W) and a latitude
 // text (text2, N and S) as written by formatLatLon or typed by a user:

@@ -11,7 +11,6 @@
 #include <cpl_csv.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -36,25 +35,6 @@ std::string databasePath() {
     return platform::pathBelow(platform::pathBelow(folder, kDatabaseFolder), kDatabaseFile);
 }
 
-// The database as an SQLite URI that declares it immutable: the catalogue is
-// installed data that nothing writes while the system runs, and without the
-// declaration every statement would lock the file and look for a journal
-// (system calls that cost more than most look-ups themselves). The
-// characters that end or escape a URI path are escaped.
-std::string immutableUri(const std::string& path) {
-    std::string uri = "file:";
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            uri += escaped;
-        } else {
-            uri += c;
-        }
-    }
-    return uri + "?immutable=1";
-}
-
 void logError(const String& message) { toolkit::Logger::root()->error(message, "CtEngine::database", __LINE__); }
 
 // Owns the shared connection; closes it when the process exits.
@@ -67,7 +47,7 @@ public:
             logError(String("The EPSG catalogue is missing: ") + path.c_str());
             return;
         }
-        if (sqlite3_open_v2(immutableUri(path).c_str(), &handle_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(immutableSqliteUri(path).c_str(), &handle_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
             logError(String("The EPSG catalogue cannot be opened: ") + path.c_str() + ": " +
                      (handle_ ? sqlite3_errmsg(handle_) : "out of memory"));
             sqlite3_close(handle_);

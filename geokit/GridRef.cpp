@@ -89,6 +89,7 @@ public:
         }
     }
 
+    const CoordSys::Cs* definition() const { return system_.def(); }
     // Whether the system's prime meridian is known; the grids need its
     // ellipsoid too.
     bool valid() const { return known_; }
@@ -149,7 +150,7 @@ private:
 // The projections of a geographic system, made once per definition (equal
 // texts share one) and shared by every conversion that uses it. Bounded:
 // the table starts afresh when it holds many systems.
-std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
+std::shared_ptr<const GridProjections> madeGridProjections(const CoordSys& geographic) {
     static std::mutex mutex;
     static std::map<const CoordSys::Cs*, std::shared_ptr<const GridProjections>> made;
     constexpr size_t kMaxSystems = 64;
@@ -167,6 +168,17 @@ std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographi
     if (made.size() >= kMaxSystems)
         made.clear();
     return made.emplace(key, projections).first->second;
+}
+
+// madeGridProjections, each thread keeping its last answer: a readout asks
+// for the same system on every cursor move. The projections hold their
+// system, so its definition's address names no other system while they are
+// kept.
+std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
+    thread_local std::shared_ptr<const GridProjections> last;
+    if (!last || last->definition() != geographic.def())
+        last = madeGridProjections(geographic);
+    return last;
 }
 
 // The point converted between the British grid and a geographic system by
@@ -268,8 +280,8 @@ bool georefCorner(const char* gridText, const GridProjections& projections, doub
 
 } // namespace
 
-bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
-                     toolkit::String& text) {
+bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                        std::string& text) {
     const Grid grid = gridOf(gridName);
     const CoordSys& system = toGeographic.target();
     if (grid == Grid::unknown || !system.isGeographic())
@@ -288,33 +300,42 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
     geographic.longitude = converted.x * degreesPerUnit + projections.primeMeridian();
     geographic.latitude = converted.y * degreesPerUnit;
 
-    String reference;
+    std::string reference;
     bool made = false;
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-    {
-        // Worked on as bytes: the text becomes a String once.
-        std::string mgrs;
-        made = mgrsText(projections, geographic, mgrs);
-        if (made && isSpacedName(gridName))
-            mgrs = spacedMgrs(mgrs);
+        made = mgrsText(projections, geographic, reference);
+        if (made && !reference.empty() && isSpacedName(gridName)) {
+            text.clear();
+            appendSpacedMgrs(reference, text);
+            return true;
+        }
+        break;
+    case Grid::britishNational:
+    case Grid::georef: {
+        String written;
+        made = grid == Grid::georef ? geographicToGeoref(geographic.longitude, geographic.latitude, written)
+                                    : britishText(system, geographic, written);
         if (made)
-            reference = String(mgrs);
+            reference = written.toStdString();
         break;
     }
-    case Grid::britishNational:
-        made = britishText(system, geographic, reference);
-        break;
-    case Grid::georef:
-        made = geographicToGeoref(geographic.longitude, geographic.latitude, reference);
-        break;
     case Grid::unknown:
         break;
     }
-    if (!made || reference.isEmpty())
+    if (!made || reference.empty())
         return false;
-    text = reference;
+    text.swap(reference);
+    return true;
+}
+
+bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                     toolkit::String& text) {
+    std::string reference;
+    if (!writeGridReference(toGeographic, point, gridName, reference))
+        return false;
+    text = String(reference.data(), unsigned(reference.size()));
     return true;
 }
 

@@ -12,6 +12,8 @@
 
 #include "toolkit/String.h"
 
+#include <string>
+
 namespace yanal {
 struct Point;
 }
@@ -32,6 +34,10 @@ class CtEngine;
 // reference for it.
 bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
                      toolkit::String& text);
+// The same reference written into text (replaced; unchanged on false), for
+// callers that write one reference after another into room they keep.
+bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                        std::string& text);
 
 // The south-west corner of the square a grid reference names, as a point
 // of fromGeographic's target system with height as its z (HUGE_VAL for

@@ -10,6 +10,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -38,6 +39,18 @@ public:
 // The map's extent in degrees.
 struct Extent {
     double left, top, right, bottom;
+};
+
+// How a completion used the map's extent. The text alone decides which
+// way it goes: a geographic system found by its names takes the extent
+// only to choose among the areas of its WGS 84 transformations, one found
+// by its ellipsoid takes the extent as it is, and a system with a shift of
+// its own, or without a geographic code, does not look at it.
+struct ExtentUse {
+    enum Kind { kIgnored, kAreaChoice, kWhole };
+    Kind kind = kIgnored;
+    // kAreaChoice: the areas of use the extent chooses among.
+    std::vector<yanal::Polygon> areas;
 };
 
 // Projections whose EPSG system can be identified by its parameters, with
@@ -289,8 +302,7 @@ void removeShift(Srs& srs) {
 
 // The shift of the system's WGS 84 transformation whose area best fits
 // the extent.
-void addWgs84Shift(Srs& geographic, int code, const Extent& extent) {
-    const std::vector<yanal::Polygon> boxes = CtEngine::wgs84AreaBoxes(code);
+void addWgs84Shift(Srs& geographic, int code, const std::vector<yanal::Polygon>& boxes, const Extent& extent) {
     const int best = bestArea(boxes, extent);
     if (best < 0)
         return;
@@ -305,11 +317,12 @@ void addWgs84Shift(Srs& geographic, int code, const Extent& extent) {
     geographic.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
 }
 
-void inferGeographic(Srs& geographic, const Extent& extent) {
+void inferGeographic(Srs& geographic, const Extent& extent, ExtentUse& use) {
     if (hasShift(geographic))
         return;
     int code = geographicCodeByNames(geographic);
     if (!code) {
+        use.kind = ExtentUse::kWhole;
         OGRErr error = OGRERR_NONE;
         const double semiMajor = geographic.GetSemiMajor(&error);
         const double semiMinor = geographic.GetSemiMinor(&error);
@@ -323,7 +336,12 @@ void inferGeographic(Srs& geographic, const Extent& extent) {
     if (geographic.SetWellKnownGeogCS(name.c_str()) != OGRERR_NONE)
         return;
     geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    addWgs84Shift(geographic, code, extent);
+    std::vector<yanal::Polygon> areas = CtEngine::wgs84AreaBoxes(code);
+    addWgs84Shift(geographic, code, areas, extent);
+    if (use.kind == ExtentUse::kIgnored) {
+        use.kind = ExtentUse::kAreaChoice;
+        use.areas = std::move(areas);
+    }
 }
 
 // ---- The projected part -----------------------------------------------
@@ -466,7 +484,7 @@ void identifyProjected(Srs& srs, const Srs& geographic) {
 
 // ---- The whole system -------------------------------------------------
 
-std::unique_ptr<Srs> infer(const String& text, const Extent& extent) {
+std::unique_ptr<Srs> infer(const String& text, const Extent& extent, ExtentUse& use) {
     std::unique_ptr<Srs> srs = parse(text);
     if (!srs || srs->IsLocal())
         return srs;
@@ -482,11 +500,11 @@ std::unique_ptr<Srs> infer(const String& text, const Extent& extent) {
     if (srs->IsProjected()) {
         std::unique_ptr<Srs> geographic(srs->CloneGeogCS());
         geographic->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        inferGeographic(*geographic, extent);
+        inferGeographic(*geographic, extent, use);
         replaceGeographic(*srs, *geographic);
         identifyProjected(*srs, *geographic);
     } else if (srs->IsGeographic()) {
-        inferGeographic(*srs, extent);
+        inferGeographic(*srs, extent, use);
     }
     // The document's own shift always wins.
     if (hadShift)
@@ -509,6 +527,68 @@ void repairMercator(Srs& srs) {
 
 bool nearly(double a, double b) { return std::fabs(a - b) <= 1e-7; }
 
+// What a completion of a text with this extent depends on besides the
+// text: nothing, the area of use the extent chooses, or the extent itself.
+std::string extentKey(const ExtentUse& use, const Extent& extent) {
+    if (use.kind == ExtentUse::kIgnored)
+        return std::string();
+    if (use.kind == ExtentUse::kAreaChoice)
+        return "area " + std::to_string(bestArea(use.areas, extent));
+    char text[128];
+    std::snprintf(text, sizeof text, "extent %a %a %a %a", extent.left, extent.top, extent.right, extent.bottom);
+    return text;
+}
+
+// The completions computed so far, by text and then by what of the extent
+// they depend on. The sheets of a map series, and the map frames of a
+// document read again, bring one text over and over, each sheet with its
+// own extent; the areas of use are few. Completions depend on nothing else
+// but the read-only catalogues. Shared by every thread; emptied when it
+// grows large.
+class InferredSystems {
+public:
+    // The completion when one is known.
+    bool find(const String& text, const Extent& extent, String& completion) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto entry = entries_.find(text.c_str());
+        if (entry == entries_.end())
+            return false;
+        const auto known = entry->second.completions.find(extentKey(entry->second.use, extent));
+        if (known == entry->second.completions.end())
+            return false;
+        completion = known->second;
+        return true;
+    }
+
+    void add(const String& text, const ExtentUse& use, const Extent& extent, const String& completion) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (count_ >= kMaxCompletions) {
+            entries_.clear();
+            count_ = 0;
+        }
+        Entry& entry = entries_[text.c_str()];
+        entry.use = use;
+        if (entry.completions.emplace(extentKey(use, extent), completion).second)
+            ++count_;
+    }
+
+private:
+    struct Entry {
+        ExtentUse use;
+        std::map<std::string, String> completions;
+    };
+    static constexpr size_t kMaxCompletions = 256;
+    std::mutex lock_;
+    std::map<std::string, Entry> entries_;
+    size_t count_ = 0;
+};
+
+InferredSystems& inferredSystems() {
+    // Never destroyed: maps may be read while statics are destroyed.
+    static InferredSystems* table = new InferredSystems();
+    return *table;
+}
+
 } // namespace
 
 InferenceEngine::InferenceEngine() : database_(CtEngine::database()) {}
@@ -520,12 +600,20 @@ String InferenceEngine::resolve(const String& text, const yanal::Polygon& geogra
         return text;
     const Extent extent{geographicPoints.left(), geographicPoints.top(), geographicPoints.right(),
                         geographicPoints.bottom()};
+    String completion;
+    if (inferredSystems().find(text, extent, completion))
+        return completion;
     QuietGdal quiet;
-    std::unique_ptr<Srs> srs = infer(text, extent);
-    if (!srs)
-        return text;
-    repairMercator(*srs);
-    return exportWkt(*srs);
+    ExtentUse use;
+    std::unique_ptr<Srs> srs = infer(text, extent, use);
+    if (srs) {
+        repairMercator(*srs);
+        completion = exportWkt(*srs);
+    } else {
+        completion = text;
+    }
+    inferredSystems().add(text, use, extent, completion);
+    return completion;
 }
 
 String InferenceEngine::datumCode(const String& text) {

@@ -5,7 +5,14 @@
 // its names or by its ellipsoid and area, the WGS 84 transformation whose
 // area of use best fits the map, the EPSG projected system with the same
 // projection parameters. Also derives the datum code of a system as the
-// gt_datums table spells it. Made on the stack for one call.
+// gt_datums table spells it. Made on the stack for one call; engines may
+// run on several threads at once.
+//
+// resolve remembers its completions for the process (a bounded table): a
+// text comes back completed without a new inference when it was completed
+// before for the same choice of the map's location, which for a system
+// found by its names is the area of use of its WGS 84 transformation that
+// the extent selects.
 
 #include "toolkit/String.h"
 

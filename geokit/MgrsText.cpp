@@ -90,29 +90,32 @@ toolkit::String spacedMgrs(const toolkit::String& text) {
 }
 
 std::string spacedMgrs(const std::string& mgrs) {
+    std::string out;
+    appendSpacedMgrs(mgrs, out);
+    return out;
+}
+
+void appendSpacedMgrs(const std::string& mgrs, std::string& out) {
     size_t i = 0;
     while (i < mgrs.size() && isDigit(mgrs[i]))
         ++i;
     // Zone digits (none for UPS) and the band letter, then two square letters.
     const size_t zoneEnd = i + 1;
     const size_t lettersEnd = zoneEnd + 2;
-    if (i > 2 || lettersEnd > mgrs.size())
-        return mgrs;
-    for (size_t k = i; k < lettersEnd; ++k)
-        if (!isLetter(mgrs[k]))
-            return mgrs;
-    const size_t digits = mgrs.size() - lettersEnd;
-    if (digits % 2 != 0)
-        return mgrs;
-    for (size_t k = lettersEnd; k < mgrs.size(); ++k)
-        if (!isDigit(mgrs[k]))
-            return mgrs;
-    std::string out;
-    out.reserve(mgrs.size() + 3);
+    bool spaced = i <= 2 && lettersEnd <= mgrs.size();
+    for (size_t k = i; spaced && k < lettersEnd; ++k)
+        spaced = isLetter(mgrs[k]);
+    const size_t digits = spaced ? mgrs.size() - lettersEnd : 0;
+    spaced = spaced && digits % 2 == 0;
+    for (size_t k = lettersEnd; spaced && k < mgrs.size(); ++k)
+        spaced = isDigit(mgrs[k]);
+    if (!spaced) {
+        out += mgrs;
+        return;
+    }
     out.append(mgrs, 0, zoneEnd).append(1, ' ').append(mgrs, zoneEnd, 2);
     if (digits > 0)
         out.append(1, ' ').append(mgrs, lettersEnd, digits / 2).append(1, ' ').append(mgrs, lettersEnd + digits / 2);
-    return out;
 }
 
 } // namespace vantorel::geokit

@@ -35,5 +35,7 @@ bool mgrsToUtmUps(const char* text, int& zone, bool& north, double& easting, dou
 // as it is.
 toolkit::String spacedMgrs(const toolkit::String& text);
 std::string spacedMgrs(const std::string& text);
+// The spaced text appended to out.
+void appendSpacedMgrs(const std::string& text, std::string& out);
 
 } // namespace vantorel::geokit

@@ -3,7 +3,9 @@
 #include "geokit/CoordSysSupport.h"
 #include "geokit/CoordText.h"
 #include "geokit/CtEngine.h"
+#include "host/Error.h"
 #include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/RememberedResults.h"
 
 #include <cpl_conv.h>
 #include <cpl_csv.h>
@@ -11,6 +13,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -300,6 +303,25 @@ void applyUnits(OGRSpatialReference& srs, CosObj projection, const std::string& 
     result.worldUnit = *unit.unit;
 }
 
+// GDAL makes the base of a new projected system from a geographic system
+// that carries a datum shift as plain WGS 84, losing the datum and its
+// ellipsoid. A shift that moves points comes off here (into shift), to go
+// back once the projection is set; true when it did. A shift of zeros
+// stays: on WGS 84 it moves nothing either.
+bool takeOffShift(OGRSpatialReference& srs, double shift[7]) {
+    if (srs.GetTOWGS84(shift, 7) != OGRERR_NONE)
+        return false;
+    bool moves = false;
+    for (int i = 0; i < 7; ++i)
+        moves = moves || shift[i] != 0;
+    OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
+    const int child = datum ? datum->FindChild("TOWGS84") : -1;
+    if (!moves || child < 0)
+        return false;
+    datum->DestroyChild(child);
+    return true;
+}
+
 const char* gridPrefix(const String& type) {
     if (type == "MG")
         return "MGRS:";
@@ -373,11 +395,12 @@ String datumToWkt(CosObj projection) {
     return wkt.isEmpty() ? String(kInvalidDatum) : wkt;
 }
 
-HyxProjection projectionToWkt(CosObj projection) {
+namespace {
+
+// The conversion of a "Projection" dictionary, as projectionToWkt answers it.
+HyxProjection convertProjection(CosObj projection) {
     HyxProjection result;
     result.text = kInvalidProjection;
-    if (!pdflkit::isCosDict(projection))
-        return result;
     const String type = textOf(projection, "ProjectionType");
     if (type.toUpper() == "NONE") {
         result.text = localSystem(projection);
@@ -410,8 +433,12 @@ HyxProjection projectionToWkt(CosObj projection) {
     if (!geographic) {
         const char* datum = srs.GetAttrValue("DATUM");
         const String datumName = datum ? datum : "";
+        double shift[7];
+        const bool shifted = code != "SP" && takeOffShift(srs, shift);
         srs.SetProjCS((datumName + "/" + hyxProjectionName(type)).c_str());
         setProjection(srs, code, projection, datumName);
+        if (shifted)
+            srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
         if (code == "SP") {
             // GDAL answers a zone it does not know with a local system
             // named after the zone: no georeference at all.
@@ -425,6 +452,96 @@ HyxProjection projectionToWkt(CosObj projection) {
     if (!wkt.isEmpty())
         result.text = wkt;
     return result;
+}
+
+// The conversion reads the "Projection" dictionary (depth 0), its "Datum"
+// dictionary (1) and that one's "Ellipsoid" and shift dictionaries (2),
+// each value as a number or a text. Two dictionaries whose content agrees
+// down to that depth convert alike: the key holds every entry's type and
+// exact value, and of deeper dictionaries and of arrays only the kind.
+constexpr int kDeepestReadDictionary = 2;
+
+void appendBytes(std::string& key, char tag, const std::string& bytes) {
+    key += tag;
+    key += std::to_string(bytes.size());
+    key += ':';
+    key += bytes;
+}
+
+void appendContent(std::string& key, CosObj object, int depth) {
+    char number[48];
+    switch (host::cosType(object)) {
+    case CosType::Integer:
+        key += 'i' + std::to_string(host::cosIntegerValue(object)) + ';';
+        return;
+    case CosType::Real:
+        std::snprintf(number, sizeof number, "r%a;", pdflkit::cosRealValue(object));
+        key += number;
+        return;
+    case CosType::Boolean:
+        key += host::cosBooleanValue(object) ? "t;" : "f;";
+        return;
+    case CosType::Name:
+        appendBytes(key, 'n', host::atomToString(host::cosNameValue(object)));
+        return;
+    case CosType::String:
+        appendBytes(key, 's', host::cosStringValue(object));
+        return;
+    case CosType::Dict:
+        if (depth > kDeepestReadDictionary) {
+            key += "d;";
+            return;
+        }
+        key += '{';
+        host::cosDictEnum(object, [&](host::Atom name, CosObj value) {
+            appendBytes(key, 'k', host::atomToString(name));
+            appendContent(key, value, depth + 1);
+            return true;
+        });
+        key += '}';
+        return;
+    case CosType::Array:
+        key += "a;";
+        return;
+    case CosType::Stream:
+        key += "x;";
+        return;
+    default:
+        key += "z;";
+        return;
+    }
+}
+
+// The conversions made so far, by the dictionary's content and the datum
+// table they read. The pages of a map series, and the map frames of a
+// document opened again, bring the same dictionaries over and over; each
+// conversion goes through GDAL's and PROJ's catalogues, which are
+// read-only.
+using ConvertedProjections = RememberedResults<HyxProjection>;
+
+ConvertedProjections& convertedProjections() {
+    // Never destroyed: documents may be read while statics are destroyed.
+    static ConvertedProjections* table = new ConvertedProjections(256);
+    return *table;
+}
+
+} // namespace
+
+HyxProjection projectionToWkt(CosObj projection) {
+    if (!pdflkit::isCosDict(projection)) {
+        HyxProjection invalid;
+        invalid.text = kInvalidProjection;
+        return invalid;
+    }
+    std::string key = geokit::commonDataFile("datums.csv");
+    key += '\n';
+    try {
+        appendContent(key, projection, 0);
+    } catch (const host::Error&) {
+        // Content the host cannot enumerate is converted as it is read.
+        return convertProjection(projection);
+    }
+    return convertedProjections().find(key, [&] { return convertProjection(projection); });
 }
 
 } // namespace vantorel::acrokit

@@ -6,7 +6,9 @@
 //
 // Numbers are read with C-locale parsing; the process locale is never
 // touched. Host errors of the Cos calls pass through; bad content gives the
-// failure texts below, never an exception. Host user-interface thread only.
+// failure texts below, never an exception. Host user-interface thread only;
+// projectionToWkt remembers its results for the process in a bounded table
+// that any thread may reach, keyed by the dictionary's content.
 
 #include "host/Cos.h"
 #include "toolkit/String.h"
@@ -35,7 +37,9 @@ struct HyxProjection {
 // else the type text itself.
 String hyxProjectionName(const String& projectionType);
 
-// The system the dictionary describes.
+// The system the dictionary describes. A dictionary whose content equals
+// one converted before (however it is stored: a copy, another document)
+// gets that result again without a conversion.
 HyxProjection projectionToWkt(host::CosObj projection);
 
 // The geographic WKT of the dictionary's "Datum" (a code of "datums.csv" in

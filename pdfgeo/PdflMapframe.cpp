@@ -2,6 +2,7 @@
 
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/RememberedResults.h"
 #include "toolkit/Translate.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/yanal/Exn.h"
@@ -9,9 +10,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace vantorel::acrokit {
 
@@ -57,34 +56,12 @@ std::string resolveKey(const geokit::Mapframe& mapframe, const String& ownWkt) {
 // The completions already computed, by key. A map made of many sheets in
 // one system resolves its text once, and so does a document read again
 // (every save reads it again). Completions depend only on the key and the
-// read-only EPSG catalogue; the table is emptied when it grows large.
-class Completions {
-public:
-    template <class Complete>
-    String find(const std::string& key, Complete complete) {
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            const auto found = texts_.find(key);
-            if (found != texts_.end())
-                return found->second;
-        }
-        const String text = complete();
-        const std::lock_guard<std::mutex> guard(lock_);
-        if (texts_.size() >= kMaxEntries)
-            texts_.clear();
-        texts_.emplace(key, text);
-        return text;
-    }
-
-private:
-    static constexpr size_t kMaxEntries = 512;
-    std::mutex lock_;
-    std::unordered_map<std::string, String> texts_;
-};
+// read-only EPSG catalogue.
+using Completions = RememberedResults<String>;
 
 Completions& completions() {
     // Never destroyed: documents may be read while statics are destroyed.
-    static Completions* table = new Completions();
+    static Completions* table = new Completions(512);
     return *table;
 }
 

@@ -24,7 +24,6 @@ namespace vantorel::plugin {
 
 using geokit::CoordSys;
 using geokit::CtEngine;
-using geokit::CtEnginePool;
 using libacro::CursorLocation;
 
 namespace {
@@ -55,12 +54,10 @@ bool equalsUpper(const String& text, const char* name) {
     return *bytes == 0;
 }
 
-
-// One conversion through the shared pool, its slot given back at once.
-bool transformThroughPool(const CoordSys& source, const CoordSys& target, const yanal::Point& in,
-                          yanal::Point& out) {
-    CtEnginePool::Lease lease = CtEnginePool::shared().acquire(source, target);
-    return CtEngine::transformPoint(lease.engine(), in, out);
+// The texts of every line that shows no reading.
+const String& noValue() {
+    static const String text(kNoValue);
+    return text;
 }
 
 } // namespace
@@ -98,44 +95,37 @@ size_t writeNumber(char* buffer, size_t size, double value, int decimals, bool t
     return end;
 }
 
-String readoutNumber(double value, int decimals, bool trim, const String* unitAbbreviation) {
+// The number as formatReadoutNumber writes it, appended.
+void appendReadoutNumber(std::string& out, double value, int decimals, bool trim) {
     if (!std::isfinite(value)) {
-        String text = geokit::formatNumber(decimals, trim, value);
-        if (unitAbbreviation) {
-            text += " ";
-            text += *unitAbbreviation;
-        }
-        return text;
+        out += geokit::formatNumber(decimals, trim, value).c_str();
+        return;
     }
     // 309 integer digits of the largest double, a sign, a point and 16
-    // decimals fit, and a short unit after them; the text is made as one
-    // String, the number and its unit together.
+    // decimals fit.
     char buffer[400];
-    size_t length = writeNumber(buffer, sizeof buffer, value, decimals, trim);
-    if (unitAbbreviation) {
-        const char* unit = unitAbbreviation->c_str();
-        const size_t unitLength = unitAbbreviation->isEmpty() ? 0 : unitAbbreviation->byteLength() - 1;
-        if (length + 1 + unitLength > sizeof buffer) {
-            String text(buffer, unsigned(length));
-            text += " ";
-            text += *unitAbbreviation;
-            return text;
-        }
-        buffer[length++] = ' ';
-        std::memcpy(buffer + length, unit, unitLength);
-        length += unitLength;
-    }
-    return String(buffer, unsigned(length));
+    out.append(buffer, writeNumber(buffer, sizeof buffer, value, decimals, trim));
+}
+
+// The length as formatReadoutLength writes it, appended.
+void appendReadoutLength(std::string& out, double value, const String& unitAbbreviation) {
+    appendReadoutNumber(out, value, 2, false);
+    out += ' ';
+    out += unitAbbreviation.c_str();
 }
 
 } // namespace
 
 String formatReadoutNumber(double value, int decimals) {
-    return readoutNumber(value, decimals, decimals != 2, nullptr);
+    std::string text;
+    appendReadoutNumber(text, value, decimals, decimals != 2);
+    return String(text);
 }
 
 String formatReadoutLength(double value, const String& unitAbbreviation) {
-    return readoutNumber(value, 2, false, &unitAbbreviation);
+    std::string text;
+    appendReadoutLength(text, value, unitAbbreviation);
+    return String(text);
 }
 
 void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter) {
@@ -164,7 +154,7 @@ void appendHemisphere(String& text, const char* negativeLetter, const char* posi
 
 CoordinateReadout::CoordinateReadout(int32_t kind, host::PDDoc document)
     : display_(CoordSys::wgs84()), kind_(kind), document_(document) {
-    setValues(kNoValue, kNoValue, kNoValue);
+    setValues(noValue(), noValue(), noValue());
     setDisplaySystemLabels();
 }
 
@@ -230,7 +220,7 @@ void CoordinateReadout::update(const CursorLocation& location) {
     if (!updating_)
         return;
     if (!location.mapframe || !location.inMapframe) {
-        setValues(kNoValue, kNoValue, kNoValue);
+        setValues(noValue(), noValue(), noValue());
         return;
     }
     geographicAvailable_ = location.hasGeographic;
@@ -287,16 +277,23 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
     // Only the page systems write "PDF" or "3D Model" as their WKT.
     const CoordSys::Cs* display = display_.def();
     const String* pageText = display && !display->pageText.isEmpty() ? &display->pageText : nullptr;
+    std::string* lines = lineTexts_;
+    for (int i = 0; i < 3; ++i)
+        lines[i].clear();
     if (pageText && equalsUpper(*pageText, "PDF")) {
         setLabels("X:", "Y:", "");
-        values_[0] = formatReadoutNumber(location.pageX, 17);
-        values_[1] = formatReadoutNumber(location.pageY, 17);
+        appendReadoutNumber(lines[0], location.pageX, 17, true);
+        appendReadoutNumber(lines[1], location.pageY, 17, true);
+        showLine(0, lines[0]);
+        showLine(1, lines[1]);
         return;
     }
     if (pageText && equalsUpper(*pageText, "3D MODEL")) {
         setLabels("X:", "Y:", "Z:");
-        setValues(formatReadoutNumber(location.modelPoint.x, 2), formatReadoutNumber(location.modelPoint.y, 2),
-                  formatReadoutLength(location.modelPoint.z, elevationUnit(location)));
+        appendReadoutNumber(lines[0], location.modelPoint.x, 2, false);
+        appendReadoutNumber(lines[1], location.modelPoint.y, 2, false);
+        appendReadoutLength(lines[2], location.modelPoint.z, elevationUnit(location));
+        showLineTexts();
         return;
     }
     setLabel(2, elevationRow_ ? "Ele:" : "");
@@ -304,8 +301,11 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
     if (display_.isLocal() || (location.inMapframe && location.hasWorldCoordinates && !location.hasGeographic)) {
         setLabels("X:", "Y:", nullptr);
         const yanal::Point& p = location.mapframePoint;
-        setValues(formatReadoutNumber(p.x, 2), formatReadoutNumber(p.y, 2),
-                  elevationRow_ ? formatReadoutLength(p.z, elevationUnit(location)) : String());
+        appendReadoutNumber(lines[0], p.x, 2, false);
+        appendReadoutNumber(lines[1], p.y, 2, false);
+        if (elevationRow_)
+            appendReadoutLength(lines[2], p.z, elevationUnit(location));
+        showLineTexts();
         return;
     }
 
@@ -314,7 +314,7 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
         point = location.mapframePoint;
     } else if (!location.hasGeographic) {
         // The geographic point belongs to an earlier location.
-        setValues(kNoValue, kNoValue, kNoValue);
+        setValues(noValue(), noValue(), noValue());
         return;
     } else if (!geographicToDisplay(location.geographic, point)) {
         return;
@@ -322,22 +322,7 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
 
     if (display_.isGeographic()) {
         setLabels("Lon:", "Lat:", nullptr);
-        const int32_t format = UserPreferences::instance().displayFormat;
-        if (format != angleFormat_.index || angleFormat_.label.empty()) {
-            angleFormat_.index = format;
-            angleFormat_.label = UserPreferences::coordinateFormatName(format).utf8_string();
-        }
-        String longitude, latitude, elevation;
-        geokit::formatLatLon(longitude, latitude, elevation, point.x, point.y, point.z, angleFormat_.label.c_str());
-        appendHemisphere(longitude, "W", "E");
-        appendHemisphere(latitude, "S", "N");
-        if (elevationRow_) {
-            elevation += " ";
-            elevation += elevationUnit(location);
-        } else {
-            elevation = String();
-        }
-        setValues(longitude, latitude, elevation);
+        formatAngles(location, point);
         return;
     }
 
@@ -346,15 +331,49 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
         point = yanal::Point(0, 0, 0);
     static const String noUnit;
     const String& unit = display_.def() ? display_.def()->unit.abbreviation() : noUnit;
-    setValues(formatReadoutLength(point.x, unit), formatReadoutLength(point.y, unit),
-              elevationRow_ ? formatReadoutLength(point.z, elevationUnit(location)) : String());
+    appendReadoutLength(lines[0], point.x, unit);
+    appendReadoutLength(lines[1], point.y, unit);
+    if (elevationRow_)
+        appendReadoutLength(lines[2], point.z, elevationUnit(location));
+    showLineTexts();
+}
+
+void CoordinateReadout::formatAngles(const CursorLocation& location, const yanal::Point& point) {
+    const int32_t format = UserPreferences::instance().displayFormat;
+    if (format != angleFormat_.index || angleFormat_.label.empty()) {
+        angleFormat_.index = format;
+        angleFormat_.label = UserPreferences::coordinateFormatName(format).utf8_string();
+    }
+    static const geokit::HemisphereLetters eastWest{"W", "E"};
+    static const geokit::HemisphereLetters northSouth{"S", "N"};
+    geokit::LatLonBuffers& texts = angleTexts_;
+    geokit::LatLonOpts opts;
+    opts.longitudeLetters = &eastWest;
+    opts.latitudeLetters = &northSouth;
+    opts.elevation = elevationRow_;
+    if (!geokit::writeLatLon(texts, point.x, point.y, point.z, angleFormat_.label.c_str(), opts)) {
+        // No angle format: the letters alone.
+        texts.longitude = std::string(" ") + eastWest.positive;
+        texts.latitude = std::string(" ") + northSouth.positive;
+        texts.elevation.clear();
+    }
+    showLine(0, texts.longitude);
+    showLine(1, texts.latitude);
+    if (elevationRow_) {
+        texts.elevation += ' ';
+        texts.elevation += elevationUnit(location).c_str();
+        showLine(2, texts.elevation);
+    } else {
+        texts.elevation.clear();
+        showLine(2, texts.elevation);
+    }
 }
 
 void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
     setLabels("E:", "N:", elevationRow_ ? "Ele:" : "");
     if (!location.hasGeographic) {
         // The geographic point belongs to an earlier location.
-        setValues(kNoValue, kNoValue, kNoValue);
+        setValues(noValue(), noValue(), noValue());
         return;
     }
     yanal::Point onDatum;
@@ -365,7 +384,7 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
         return;
     const CoordSys& utm = utmSystem(zone, onDatum.y >= 0);
     yanal::Point projected;
-    if (!transformThroughPool(CoordSys::wgs84(), utm, location.geographic, projected))
+    if (!CtEngine::transformPoint(*utm_.engine, location.geographic, projected))
         return;
 
     const toolkit::Unit& utmUnit = utm.def() ? utm.def()->unit : toolkit::Unit::meter();
@@ -385,8 +404,14 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
             // The map frame has no valid unit: stay in the UTM system's.
         }
     }
-    setValues(formatReadoutLength(projected.x, *unit), formatReadoutLength(projected.y, *unit),
-              elevationRow_ ? formatReadoutLength(projected.z, elevationUnit(location)) : String());
+    std::string* lines = lineTexts_;
+    for (int i = 0; i < 3; ++i)
+        lines[i].clear();
+    appendReadoutLength(lines[0], projected.x, *unit);
+    appendReadoutLength(lines[1], projected.y, *unit);
+    if (elevationRow_)
+        appendReadoutLength(lines[2], projected.z, elevationUnit(location));
+    showLineTexts();
 }
 
 bool CoordinateReadout::displaysSystem(const CoordSys& system) {
@@ -401,12 +426,20 @@ bool CoordinateReadout::displaysSystem(const CoordSys& system) {
     return sameWkt_.same;
 }
 
-bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const {
+bool CoordinateReadout::geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) {
     if (display_.def() && display_.def() == CoordSys::wgs84().def()) {
         out = geographic; // already in the display system
         return true;
     }
-    return transformThroughPool(CoordSys::wgs84(), display_, geographic, out);
+    return CtEngine::transformPoint(displayEngine(), geographic, out);
+}
+
+const CtEngine& CoordinateReadout::displayEngine() {
+    if (!displayEngine_.engine || !displayEngine_.display || displayEngine_.display->def() != display_.def()) {
+        displayEngine_.engine = std::make_shared<const CtEngine>(CoordSys::wgs84(), display_);
+        displayEngine_.display.emplace(display_);
+    }
+    return *displayEngine_.engine;
 }
 
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
@@ -430,6 +463,7 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
     utm_.zone = zone;
     utm_.north = north;
     utm_.system.emplace(wkt);
+    utm_.engine = std::make_shared<const CtEngine>(CoordSys::wgs84(), *utm_.system);
     return *utm_.system;
 }
 
@@ -446,20 +480,27 @@ void CoordinateReadout::setGridLabels() {
 
 void CoordinateReadout::formatGridReference(const CursorLocation& location) {
     setGridLabels();
-    values_[1] = String();
+    if (!values_[1].isEmpty())
+        values_[1] = String();
     setLabel(2, elevationRow_ ? "Ele:" : "");
 
-    String reference;
+    std::string* lines = lineTexts_;
     // Without its flag the geographic point belongs to an earlier location.
-    bool found = location.hasGeographic;
-    if (found) {
-        CtEnginePool::Lease lease = CtEnginePool::shared().acquire(CoordSys::wgs84(), display_);
-        found = geokit::toGridReference(lease.engine(), location.geographic, gridName_.c_str(), reference);
+    const bool found = location.hasGeographic &&
+                       geokit::writeGridReference(displayEngine(), location.geographic, gridName_.c_str(), lines[0]);
+    if (!found) {
+        values_[0] = noValue();
+        values_[2] = noValue();
+        return;
     }
-    static const String noValue(kNoValue);
-    values_[0] = found ? reference : noValue;
-    values_[2] = found && elevationRow_ ? formatReadoutLength(location.mapframePoint.z, elevationUnit(location))
-                                        : noValue;
+    showLine(0, lines[0]);
+    if (!elevationRow_) {
+        values_[2] = noValue();
+        return;
+    }
+    lines[2].clear();
+    appendReadoutLength(lines[2], location.mapframePoint.z, elevationUnit(location));
+    showLine(2, lines[2]);
 }
 
 // Whether the label is the grid's name followed by one colon (the name's
@@ -480,6 +521,27 @@ void CoordinateReadout::setValues(const String& text1, const String& text2, cons
     values_[0] = text1;
     values_[1] = text2;
     values_[2] = text3;
+}
+
+void CoordinateReadout::showLine(int index, const std::string& text) {
+    String& line = values_[index];
+    const char* shown = line.c_str();
+    const size_t length = text.size();
+    // The shown text ends at its terminator, which no written text holds.
+    size_t same = 0;
+    while (same < length && shown[same] == text[same])
+        ++same;
+    if (same == length && shown[same] == 0)
+        return;
+    if (length == 0)
+        line = String();
+    else
+        line.assignBytes(text.data(), unsigned(length));
+}
+
+void CoordinateReadout::showLineTexts() {
+    for (int i = 0; i < 3; ++i)
+        showLine(i, lineTexts_[i]);
 }
 
 // Null leaves a label as it is. A label set again from the same literal

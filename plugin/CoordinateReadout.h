@@ -17,19 +17,31 @@
 // geographic point of a location is used only when its geographic flag is
 // set: the cursor helpers leave an earlier place there when they clear it.
 //
-// Thread: the user-interface thread. Each transformation holds a slot of the
-// process-wide pool (CtEnginePool::shared) for that one call only.
+// Texts are written into room the readout keeps and become the displayed
+// Strings once per line; a line whose text did not change keeps its String.
+//
+// Thread: the user-interface thread. Conversions into the display system
+// and into the UTM zone of a dynamic-zone reading go through engines the
+// readout keeps while its display system stays; it never holds a slot of
+// the process-wide pool (CtEnginePool::shared) while a grid reference is
+// made, as the British grid takes one of its own.
 
 #include "geokit/CoordSys.h"
+#include "geokit/CoordText.h"
 #include "host/PDDoc.h"
 #include "toolkit/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace vantorel::libacro {
 struct CursorLocation;
+}
+
+namespace vantorel::geokit {
+class CtEngine;
 }
 
 namespace yanal {
@@ -118,18 +130,29 @@ public:
 private:
     static int clampLine(int line) { return line < 1 ? 0 : line > 3 ? 2 : line - 1; }
     void setValues(const String& text1, const String& text2, const String& text3);
+    // Line index (0 to 2) shows the bytes; its String is made anew only
+    // when they differ from what it shows.
+    void showLine(int index, const std::string& text);
+    // The three number lines, written into lineTexts_, shown.
+    void showLineTexts();
     void setLabels(const char* label1, const char* label2, const char* label3);
     void setLabel(int index, const char* label);
     // The labels of the display system alone, before any reading.
     void setDisplaySystemLabels();
     // The grid name with its colon on line 1, no label on line 2.
     void setGridLabels();
+    // Latitude and longitude of the point (in the geographic display
+    // system) in the user's angle format, with hemisphere letters.
+    void formatAngles(const libacro::CursorLocation& location, const yanal::Point& point);
     // Takes the display system from the map frame under the cursor.
     void followMapframe(const libacro::CursorLocation& location);
     // Whether the display system writes the same WKT as system.
     bool displaysSystem(const geokit::CoordSys& system);
     // A WGS 84 point in the display system; false when it does not convert.
-    bool geographicToDisplay(const yanal::Point& geographic, yanal::Point& out) const;
+    bool geographicToDisplay(const yanal::Point& geographic, yanal::Point& out);
+    // The engine from WGS 84 into the display system, made when the display
+    // system changed.
+    const geokit::CtEngine& displayEngine();
     // The UTM system of a zone on the display system's datum; the last one
     // made is kept, as the cursor mostly stays in one zone.
     const geokit::CoordSys& utmSystem(int zone, bool north);
@@ -157,8 +180,23 @@ private:
         int zone = 0;
         bool north = true;
         std::optional<geokit::CoordSys> system;
+        // From WGS 84 into system.
+        std::shared_ptr<const geokit::CtEngine> engine;
     };
     UtmSystem utm_;
+
+    // The engine of displayEngine and the display system it was made for,
+    // held for its address as in UtmSystem.
+    struct DisplayEngine {
+        std::optional<geokit::CoordSys> display;
+        std::shared_ptr<const geokit::CtEngine> engine;
+    };
+    DisplayEngine displayEngine_;
+
+    // Room the texts of a reading are written into, reused from one move
+    // to the next.
+    geokit::LatLonBuffers angleTexts_;
+    std::string lineTexts_[3];
 
     // The last answer of displaysSystem. The system is held, so that its
     // definition cannot be freed and its address reused; the display

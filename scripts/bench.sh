@@ -5,11 +5,17 @@
 # compare CPU time (both sides run in this process, one thread each) and
 # add the table of their scaling run (BM_Scaling_*, which repeats itself
 # only a few times: each of its reads runs in a child process).
-# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [extra Google Benchmark options...]
+# `scripts/bench.sh hostrun` instead times cursor moves in the staged
+# hostrun with and without the plug-ins (scripts/bench-hostrun.sh).
+# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin [extra Google Benchmark options...]
+#        scripts/bench.sh hostrun
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo [benchmark options...]}
+name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|hostrun [benchmark options...]}
 shift
+if [ "$name" = hostrun ]; then
+  exec scripts/bench-hostrun.sh "$@"
+fi
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)
 scaling=$(mktemp)

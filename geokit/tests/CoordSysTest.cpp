@@ -2,7 +2,9 @@
 
 #include "testsupport/Command.h"
 
+#include <cpl_conv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cstdlib>
 #include <regex>
@@ -424,6 +426,32 @@ TEST(CoordSys, DefinitionsNamingFilesAreRefused) {
     CoordSys nullGrid("+proj=longlat +ellps=WGS84 +nadgrids=@null +no_defs");
     EXPECT_EQ(nullGrid.error(), nullptr);
     EXPECT_TRUE(nullGrid.isGeographic());
+}
+
+// GDAL writes a code's PROJ string with the WGS 84 shift an operation
+// search finds; the parser leaves the search out for datums PROJ's
+// database links to WGS 84 by no transformation. Codes without a preferred
+// shift or other fix-up read exactly as GDAL writes them, searching:
+// datums with no link (some on prime meridians other than Greenwich, some
+// ensemble members), and datums whose search finds a shift (NTF, in grads
+// and in metres) or finds several and keeps none.
+TEST(CoordSys, ProjStringsAgreeWithGdalsSearchForAShift) {
+    const char* const codes[] = {"EPSG:22414", "EPSG:9488", "EPSG:5362", "EPSG:4903", "EPSG:2360", "EPSG:8949",
+                                 "EPSG:4807", "EPSG:27572", "EPSG:6816", "EPSG:4122", "ESRI:102003"};
+    for (const char* code : codes) {
+        SCOPED_TRACE(code);
+        OGRSpatialReference srs;
+        CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", "NO");
+        ASSERT_EQ(srs.SetFromUserInput(code), OGRERR_NONE);
+        CPLSetThreadLocalConfigOption("OSR_USE_NON_DEPRECATED", nullptr);
+        char* gdal = nullptr;
+        ASSERT_EQ(srs.exportToProj4(&gdal), OGRERR_NONE);
+        const std::string expected = gdal;
+        CPLFree(gdal);
+        CoordSys system(code);
+        ASSERT_EQ(system.error(), nullptr);
+        EXPECT_EQ(system.def()->proj4.toStdString(), expected);
+    }
 }
 
 TEST(CoordSysDeathTest, MissingSupportFilesFailEveryParse) {

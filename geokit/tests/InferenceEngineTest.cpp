@@ -221,6 +221,54 @@ TEST_F(InferenceEngineTest, ConcurrentInferenceGivesTheSameSystems) {
     }
 }
 
+// Completions are remembered: one text over maps in different areas of use
+// (and, for a system found by its ellipsoid, at different places) keeps
+// the completion of each map's own location, in whatever order the maps
+// come. Each text is asked with its extents in one order and its ESRI
+// spelling, a text of its own, in the reverse order.
+TEST_F(InferenceEngineTest, RememberedCompletionsKeepEachMapsLocation) {
+    const std::regex authority(",\\s*AUTHORITY\\[[^\\]]*\\]");
+    const char* clarke = "GEOGCS[\"Unknown\",DATUM[\"Unknown\",SPHEROID[\"Clarke 1880 (RGS)\",6378249.145,293.465]],"
+                         "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    struct Case {
+        std::string text;
+        std::string spelling;
+        std::vector<yanal::Polygon> maps;
+    } cases[] = {
+        // ED50 in France, Spain, Norway and the North Sea; OSGB36 in England
+        // and in Scotland.
+        {std::regex_replace(gdalWkt("wkt1", 4230), authority, ""), gdalWkt("wkt_esri", 4230),
+         {extent(2, 47, 3, 46), extent(-4, 41, -3, 40), extent(10, 61, 11, 60), extent(3, 56, 4, 55)}},
+        {std::regex_replace(gdalWkt("wkt1", 27700), authority, ""), gdalWkt("wkt_esri", 27700),
+         {extent(-2, 53, -1, 52), extent(-4, 57, -3, 56)}},
+        // No names to go by: the ellipsoid and the place decide.
+        {clarke, std::string(clarke) + " ", {extent(10, 11, 11, 10), extent(-1, 13, 0, 12)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<Reading> forward;
+        for (const yanal::Polygon& map : c.maps)
+            forward.push_back(read(InferenceEngine().resolve(c.text.c_str(), map)));
+        std::vector<Reading> backward(c.maps.size());
+        for (size_t i = c.maps.size(); i-- > 0;)
+            backward[i] = read(InferenceEngine().resolve(c.spelling.c_str(), c.maps[i]));
+        // Asked again, interleaved with the other spelling.
+        for (size_t i = 0; i < c.maps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Reading again = read(InferenceEngine().resolve(c.text.c_str(), c.maps[i]));
+            const Reading otherAgain = read(InferenceEngine().resolve(c.spelling.c_str(), c.maps[i]));
+            const Reading* readings[] = {&backward[i], &again, &otherAgain};
+            for (const Reading* reading : readings) {
+                EXPECT_EQ(reading->projcs, forward[i].projcs);
+                EXPECT_EQ(reading->geogcs, forward[i].geogcs);
+                EXPECT_EQ(reading->towgs84, forward[i].towgs84);
+            }
+        }
+        // The locations do choose different completions.
+        EXPECT_NE(forward.front().towgs84, forward.back().towgs84);
+    }
+}
+
 TEST_F(InferenceEngineTest, SystemByEllipsoidAndArea) {
     // No names to go by: Clarke 1880 (RGS) in the Gongola Basin is Minna,
     // whose transformation for that basin (Minna to WGS 84 (10)) fits best.

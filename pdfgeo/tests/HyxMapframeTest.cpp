@@ -6,12 +6,14 @@
 #include "pdfgeo/HyxProjection.h"
 #include "pdfgeo/MapframeProviders.h"
 #include "pdfgeo/tests/HyxTestSupport.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -276,6 +278,57 @@ TEST(HyxMapframeProvider, HostileEntriesYieldNoMapframe) {
         SCOPED_TRACE(entry);
         HyxPdf pdf(entry);
         EXPECT_EQ(pdf.page().mapframeCount(), 0u);
+    }
+}
+
+// A projected system on a datum with a shift to WGS 84 keeps its datum,
+// ellipsoid and shift: a page point reaches WGS 84 where cs2cs puts the
+// point's projected value, with the ellipsoid and shift of the datum's own
+// geographic system (datumToWkt).
+TEST(HyxMapframe, ProjectedSystemsKeepTheirDatumsShift) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
+    const std::string clarke = "<< /Description (Local) /Ellipsoid << /Description (Clarke) /SemiMajorAxis 6378206.4 "
+                               "/InvFlattening 294.9786982 >> /ToWGS84 << /dx -8 /dy 160 /dz 176 >> >>";
+    const std::string tm = " /CentralMeridian 15 /ScaleFactor 0.9996 /FalseEasting 500000";
+    const struct {
+        std::string datum;
+        std::string projection;
+        const char* projString;
+    } cases[] = {
+        {"(EUR-7)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
+        {"(EUR-A)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
+        {"(OGB-A)", "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000"},
+        {clarke, "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000"},
+        {"(WGE)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
+    };
+    const std::regex spheroid(R"re(SPHEROID\["[^"]*",([-0-9.eE+]+),([-0-9.eE+]+))re");
+    const std::regex shift(R"re(TOWGS84\[([^\]]*)\])re");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.datum);
+        HyxPdf pdf("<< /Projection << " + c.projection + " /Datum " + c.datum + " >> " + kUtmRegistration + " >>");
+        const std::string geographic =
+            vantorel::acrokit::datumToWkt(host::cosDictGet(pdf.hyxDict(), "Projection")).toStdString();
+        std::smatch ellipsoid;
+        std::smatch towgs84;
+        ASSERT_TRUE(std::regex_search(geographic, ellipsoid, spheroid)) << geographic;
+        ASSERT_TRUE(std::regex_search(geographic, towgs84, shift)) << geographic;
+        const auto mapframe = pdf.read();
+        ASSERT_TRUE(mapframe->isValid()) << errorOf(*mapframe);
+        const yanal::Point world = mapframe->pageToMapframe(300, 400, 0);
+        yanal::Point onEarth;
+        ASSERT_TRUE(mapframe->pageToWorld(vantorel::geokit::CoordSys("EPSG:4326"), onEarth, 300, 400, 0));
+        char input[96];
+        std::snprintf(input, sizeof input, "%.10f %.10f\n", world.x, world.y);
+        const std::string source = std::string(c.projString) + " +a=" + ellipsoid[1].str() + " +rf=" +
+                                   ellipsoid[2].str() + " +towgs84=" + towgs84[1].str();
+        const vantorel::testing::CommandResult oracle = vantorel::testing::runCommand(
+            "cs2cs -f %.12f " + source + " +to +proj=longlat +datum=WGS84", input);
+        ASSERT_TRUE(oracle.ok()) << oracle.output;
+        double longitude = 0;
+        double latitude = 0;
+        std::istringstream(oracle.output) >> longitude >> latitude;
+        EXPECT_NEAR(onEarth.x, longitude, 1e-7) << wktOf(*mapframe);
+        EXPECT_NEAR(onEarth.y, latitude, 1e-7) << wktOf(*mapframe);
     }
 }
 

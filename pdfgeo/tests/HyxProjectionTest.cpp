@@ -238,3 +238,42 @@ TEST(HyxProjection, AlaskaZoneOneKeepsItsGridAngleEqualToTheAzimuth) {
 }
 
 } // namespace
+
+namespace {
+
+// Conversions are remembered by the dictionary's content: dictionaries that
+// differ in one value the conversion reads convert apart, whichever comes
+// first. Each pair is converted in one order, then each again with an entry
+// no conversion reads added (a content of its own) in the reverse order.
+TEST(HyxProjection, RememberedConversionsTellDictionariesApart) {
+    const std::string tm = "/ProjectionType (TC) /Datum (WGE) /ScaleFactor 0.9996 /FalseEasting 500000 ";
+    const std::string shifted = "/ProjectionType (GEODETIC) /Datum << /Description (Local) /Ellipsoid << "
+                                "/Description (Clarke) /SemiMajorAxis 6378206.4 /SemiMinorAxis 6356583.8 >> "
+                                "/ToWGS84 << /dx -8 /dy 160 /dz ";
+    const std::string flattened = "/ProjectionType (GEODETIC) /Datum << /Description (Local) /Ellipsoid << "
+                                  "/Description (Clarke) /SemiMajorAxis 6378206.4 /InvFlattening ";
+    const std::pair<std::string, std::string> pairs[] = {
+        // A digit beyond what a short text of the number keeps.
+        {tm + "/CentralMeridian 15.5", tm + "/CentralMeridian 15.5000001"},
+        {tm + "/CentralMeridian 15", tm + "/CentralMeridian (15 30 00 E)"},
+        {tm + "/CentralMeridian 15 /Units (M)", tm + "/CentralMeridian 15 /Units (FT)"},
+        {"/ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE)",
+         "/ProjectionType (UT) /Zone 33 /Hemisphere (S) /Datum (WGE)"},
+        // Values of the datum's own dictionaries.
+        {shifted + "176 >> >>", shifted + "177 >> >>"},
+        {flattened + "294.98 >> >>", flattened + "294.9786982 >> >>"},
+        {"/ProjectionType (GEODETIC) /Datum (EUR-7)", "/ProjectionType (GEODETIC) /Datum (EUR-A)"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(second);
+        const std::string a = wktOf(first);
+        const std::string b = wktOf(second);
+        const std::string bAgain = wktOf(second + " /Unread 1");
+        const std::string aAgain = wktOf(first + " /Unread 1");
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a, aAgain);
+        EXPECT_EQ(b, bAgain);
+    }
+}
+
+} // namespace

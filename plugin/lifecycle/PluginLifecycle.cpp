@@ -342,7 +342,7 @@ bool pluginInit() {
             guikit::setProductTitle(wxGetTranslation(kProductName));
         setNumericLocaleOnce();
         startMailManager();
-        libacro::openBlankTemplate();
+        // The blank template opens at its first use (the first mark drawn).
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
         setFilePropertiesNotificationOwner(host::plugInExtension());
 
@@ -387,7 +387,7 @@ bool pluginUnload() {
     if (!pluginActive)
         return true;
     try {
-        if (libacro::openBlankTemplate())
+        if (libacro::blankTemplateDoc())
             libacro::closeBlankTemplate();
     } catch (const std::exception& e) {
         logError(String("The blank template could not be closed: ") + String(e.what()));

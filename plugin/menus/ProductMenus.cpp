@@ -352,6 +352,7 @@ void addHelpMenu() {
 }
 
 void installHostMenus(const HostMenuOptions& options) {
+    const ResourceArchiveScope icons;  // the archive read once for all the icons
     addPreferencesItem();
     addToolbar(options);
     addProductSubmenu(options);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace vantorel::libacro {
 
@@ -32,7 +33,54 @@ std::string resourceArchivePath() {
     return std::string(folder) + "/resource.zip";
 }
 
+// Calls visit(name, entry) for each readable member in archive order, until
+// it answers true.
+template <class Visit>
+void visitMembers(const std::string& archive, Visit visit) {
+    toolkit::ZipReader reader{toolkit::String(archive)};
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+        if (entry && visit(entry->name().toStdString(), *entry))
+            return;
+    }
+}
+
+// One reading of an archive: each member name with the bytes of its first
+// member of that name.
+struct ArchiveReading {
+    std::string archive;
+    bool read = false;
+    std::unordered_map<std::string, std::vector<std::uint8_t>> members;
+
+    void readOnce(const std::string& path) {
+        if (read && archive == path)
+            return;
+        archive = path;
+        read = true;
+        members.clear();
+        visitMembers(path, [this](const std::string& name, const toolkit::ZipEntry& entry) {
+            members.emplace(name, std::vector<std::uint8_t>(entry.data(), entry.data() + entry.size()));
+            return false;
+        });
+    }
+};
+
+// The reading of the outermost live scope; null while none lives.
+ArchiveReading* scopedReading = nullptr;
+
 } // namespace
+
+ResourceArchiveScope::ResourceArchiveScope() : owner_(scopedReading == nullptr) {
+    if (owner_)
+        scopedReading = new ArchiveReading;
+}
+
+ResourceArchiveScope::~ResourceArchiveScope() {
+    if (owner_) {
+        delete scopedReading;
+        scopedReading = nullptr;
+    }
+}
 
 int toolbarBitmapResource(int kind) {
     for (const KindResource& row : kBitmapTable)
@@ -45,15 +93,23 @@ bool readResourceMember(const std::string& member, std::vector<std::uint8_t>& by
     const std::string archive = resourceArchivePath();
     if (archive.empty())
         return false;
-    toolkit::ZipReader reader{toolkit::String(archive)};
-    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
-        std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
-        if (!entry || entry->name().toStdString() != member)
-            continue;
-        bytes.assign(entry->data(), entry->data() + entry->size());
+    if (scopedReading) {
+        scopedReading->readOnce(archive);
+        const auto found = scopedReading->members.find(member);
+        if (found == scopedReading->members.end())
+            return false;
+        bytes = found->second;
         return true;
     }
-    return false;
+    bool found = false;
+    visitMembers(archive, [&](const std::string& name, const toolkit::ZipEntry& entry) {
+        if (name != member)
+            return false;
+        bytes.assign(entry.data(), entry.data() + entry.size());
+        found = true;
+        return true;
+    });
+    return found;
 }
 
 host::AVIcon loadBitmapResource(int resource) {

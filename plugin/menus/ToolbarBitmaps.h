@@ -9,6 +9,7 @@
 // Thread: the user-interface thread (host icons are viewer state).
 
 #include "host/AVMenu.h"
+#include "toolkit/RefCounted.h"
 
 #include <cstdint>
 #include <string>
@@ -26,5 +27,20 @@ host::AVIcon loadBitmapResource(int resource);
 bool readResourceMember(const std::string& member, std::vector<std::uint8_t>& bytes);
 // The host icon of an icon kind: loadBitmapResource(toolbarBitmapResource(kind)).
 host::AVIcon loadToolbarBitmap(int kind);
+
+// While one lives, readResourceMember takes every member from one reading of
+// the archive (made at the first read), instead of opening the archive and
+// decompressing it up to the member at each read: for the many icons of the
+// menus and toolbar. Reads after it ends, or of another archive (the
+// variable changed), open the archive afresh as before. Scopes may nest; the
+// outermost one owns the reading. Thread: the user-interface thread.
+class ResourceArchiveScope : toolkit::NonCopyable {
+public:
+    ResourceArchiveScope();
+    ~ResourceArchiveScope();
+
+private:
+    bool owner_;
+};
 
 } // namespace vantorel::libacro

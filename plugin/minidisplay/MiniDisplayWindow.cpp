@@ -90,28 +90,33 @@ wxStaticText* miniDlg::valueControl(int row) const { return row >= 1 && row <= 3
 
 void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1, const wxString& label2,
                                  const wxString& value2, const wxString& label3, const wxString& value3) {
-    const wxString given[6] = {label1, value1, label2, value2, label3, value3};
+    const wxString* given[6] = {&label1, &value1, &label2, &value2, &label3, &value3};
     for (int i = 0; i < 6; ++i)
-        texts_[i] = given[i];
+        texts_[i] = *given[i];
     const int first = longitudeFirst_ ? 0 : 1;
     const int second = 1 - first;
-    const wxString* pairs[3] = {&texts_[0], &texts_[2], &texts_[4]};
     const int rowPair[3] = {first, second, 2};
     for (int row = 0; row < 3; ++row) {
-        const wxString* pair = pairs[rowPair[row]];
-        if (labels_[row])
-            labels_[row]->SetLabel(pair[0]);
-        if (values_[row])
-            values_[row]->SetLabel(pair[1]);
-        widenToFit(labels_[row]);
-        widenToFit(values_[row]);
+        showText(2 * row, texts_[2 * rowPair[row]]);
+        showText(2 * row + 1, texts_[2 * rowPair[row] + 1]);
     }
 }
 
-void miniDlg::widenToFit(wxStaticText* control) {
-    if (!control)
+// Setting a label makes GTK lay it out again, and measuring it asks GTK for
+// the control's style: both only when the text changed. An unchanged text
+// was measured when it was set, and controls never narrow.
+void miniDlg::showText(int control, const wxString& text) {
+    wxStaticText* shownIn = control % 2 ? values_[control / 2] : labels_[control / 2];
+    if (!shownIn || (set_[control] && text == shown_[control]))
         return;
-    const int needed = control->GetTextExtent(control->GetLabel()).x + kTextPadding;
+    shownIn->SetLabel(text);
+    shown_[control] = text;
+    set_[control] = true;
+    widenToFit(shownIn, widths_[control], text);
+}
+
+void miniDlg::widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text) {
+    const int needed = widths.widthOf(*control, text) + kTextPadding;
     const wxSize size = control->GetMinSize();
     if (needed <= size.x)
         return;
@@ -144,14 +149,17 @@ void miniDlg::refreshColours() {
         background = wxColour("RED");
         text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     }
-    SetBackgroundColour(background);
+    // wx sets a colour (and GTK restyles the control) only when it changes;
+    // the window is drawn again only then.
+    bool changed = SetBackgroundColour(background);
     for (int i = 0; i < 3; ++i) {
         if (values_[i])
-            values_[i]->SetForegroundColour(text);
+            changed = values_[i]->SetForegroundColour(text) || changed;
         if (labels_[i])
-            labels_[i]->SetForegroundColour(text);
+            changed = labels_[i]->SetForegroundColour(text) || changed;
     }
-    Refresh();
+    if (changed)
+        Refresh();
 }
 
 void miniDlg::onClick(wxMouseEvent& event) {

@@ -18,6 +18,8 @@
 // Thread: the user-interface thread, with wx running.
 
 #include "plugin/guikit/HostWindowContainer.h"
+#include "plugin/minidisplay/TextWidths.h"
+#include "toolkit/String.h"
 
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -83,10 +85,13 @@ public:
     void onClick(wxMouseEvent& event);
 
 private:
+    // Shows text in the control (0 to 5: label 1, value 1, label 2 ...)
+    // when it is not shown there already.
+    void showText(int control, const wxString& text);
     // The widths the layouts give suit a narrower font than GTK's: a text
     // that does not fit widens its control (never narrows it), so that no
     // reference or coordinate is cut off.
-    void widenToFit(wxStaticText* control);
+    void widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text);
     void keepAboveHost(wxWindow* parent);
     ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);
 
@@ -101,6 +106,12 @@ private:
     ClickableStaticText* labels_[3] = {nullptr, nullptr, nullptr};
     // The texts last set, so that a change of row order can set them again.
     wxString texts_[6];
+    // What each control shows once set, and the widths of its texts, in the
+    // order of showText. A control's text is set and measured only when it
+    // changes; the first text set is, whatever the control was made with.
+    wxString shown_[6];
+    bool set_[6] = {false, false, false, false, false, false};
+    TextWidths widths_[6];
 };
 
 // What a controller keeps for one display.
@@ -112,6 +123,10 @@ struct MiniDisplayHolder {
     wxWindowIDRef windowId;
     bool frozen = false;
     wxWindow* parent = nullptr;
+    // The readout's six texts last shown and their wx forms: on a move most
+    // of them (the labels at least) are as before and need no conversion.
+    toolkit::String readoutTexts[6];
+    wxString shownTexts[6];
 };
 
 // Hiding hides; showing leaves a visible window alone and otherwise hides

@@ -14,7 +14,15 @@ namespace {
 using orvanta::MiniDisplays::MiniDisplayHolder;
 using orvanta::MiniDisplays::miniDlg;
 
-wxString toWx(const String& text) { return wxString::FromUTF8(text.toStdString().c_str()); }
+// The wx form of the readout's text for slot (0 to 5), converted only when
+// the text changed since the holder's last display.
+const wxString& toWx(MiniDisplayHolder& holder, int slot, const String& text) {
+    if (holder.readoutTexts[slot] != text) {
+        holder.readoutTexts[slot] = text;
+        holder.shownTexts[slot] = wxString::FromUTF8(text.c_str());
+    }
+    return holder.shownTexts[slot];
+}
 
 int layoutFor(bool gridReference, bool elevationRow) { return (gridReference ? 2 : 0) + (elevationRow ? 1 : 0); }
 
@@ -46,8 +54,8 @@ bool CoordinateReadout::refreshDisplay(MiniDisplayHolder& holder) const {
         window.setOutside(!geographicAvailable_);
     }
     window.refreshColours();
-    window.setCoordinateTexts(toWx(labels_[0]), toWx(values_[0]), toWx(labels_[1]), toWx(values_[1]),
-                              toWx(labels_[2]), toWx(values_[2]));
+    window.setCoordinateTexts(toWx(holder, 0, labels_[0]), toWx(holder, 1, values_[0]), toWx(holder, 2, labels_[1]),
+                              toWx(holder, 3, values_[1]), toWx(holder, 4, labels_[2]), toWx(holder, 5, values_[2]));
     if (display_.isGeographic() && coordSysLabel().find("LOCAL_CS") < 0)
         window.updateReadout(UserPreferences::geographicDisplayOrderXY().value());
     return window.takeGrown() || recreated;

@@ -17,6 +17,7 @@
 #include <wx/translation.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ protected:
         plugin::ShellServices::instance().clear();
     }
     void TearDown() override { plugin::ShellServices::instance().clear(); }
+
+    // Replaces the test archive with the one the install folder gets, made
+    // by the data generator; answers its path.
+    std::string generateInstalledArchive() {
+        const std::string generator = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/generate_app_resources.py";
+        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+            "python3 " + vantorel::testing::shellQuoted(generator) + " resources " +
+            vantorel::testing::shellQuoted(folder.path()) + " 2>&1");
+        EXPECT_TRUE(run.ok()) << run.output;
+        return folder.pathOf("resource.zip");
+    }
 
     static void initialise(bool drawTrackFlag = true, int version = 11) {
         HostMenuOptions options;
@@ -127,12 +139,8 @@ TEST(ToolbarBitmapTable, KindsMapToResourcesAndOthersToTheDefault) {
 }
 
 TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive) {
-    // The archive the install folder gets, made by the data generator.
-    const std::string generator = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/generate_app_resources.py";
-    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-        "python3 " + vantorel::testing::shellQuoted(generator) + " resources " +
-        vantorel::testing::shellQuoted(folder.path()) + " 2>&1");
-    ASSERT_TRUE(run.ok()) << run.output;
+    generateInstalledArchive();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     for (int kind = 0; kind <= 30; ++kind) {
         const host::AVIcon icon = loadToolbarBitmap(kind);
         ASSERT_TRUE(icon) << "kind " << kind;
@@ -142,6 +150,61 @@ TEST_F(HostMenusTest, EveryIconLoadsFromTheGeneratedArchive) {
     for (const int resource : {2052, 2058})
         EXPECT_TRUE(loadBitmapResource(resource)) << resource;
     EXPECT_FALSE(loadBitmapResource(1999));
+}
+
+// The bytes of every member of the installed archive, as unzip extracts
+// them; a name the archive lacks is missing and leaves the bytes alone.
+void expectMembersAsUnzipExtracts(const std::string& archive) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("unzip")) << vantorel::testing::missingTool("unzip");
+    const vantorel::testing::CommandResult list =
+        vantorel::testing::runCommand("unzip -Z1 " + vantorel::testing::shellQuoted(archive));
+    ASSERT_TRUE(list.ok()) << list.output;
+    std::vector<std::string> members;
+    for (size_t at = 0, end; (end = list.output.find('\n', at)) != std::string::npos; at = end + 1)
+        members.push_back(list.output.substr(at, end - at));
+    ASSERT_GT(members.size(), 40u);
+    for (const std::string& member : members) {
+        const vantorel::testing::CommandResult extracted = vantorel::testing::runCommand(
+            "unzip -p " + vantorel::testing::shellQuoted(archive) + " " + vantorel::testing::shellQuoted(member));
+        ASSERT_TRUE(extracted.ok()) << member;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(readResourceMember(member, bytes)) << member;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), extracted.output) << member;
+    }
+    std::vector<std::uint8_t> untouched{1, 2, 3};
+    for (const char* absent : {"1999.bmp", "", "2052.BMP", "2052"}) {
+        EXPECT_FALSE(readResourceMember(absent, untouched)) << absent;
+        EXPECT_EQ(untouched, (std::vector<std::uint8_t>{1, 2, 3})) << absent;
+    }
+}
+
+TEST_F(HostMenusTest, ResourceMembersReadAsUnzipExtractsThem) {
+    const std::string archive = generateInstalledArchive();
+    expectMembersAsUnzipExtracts(archive);
+}
+
+TEST_F(HostMenusTest, ArchiveReadOnceInAScopeFollowsTheFolderAndIsReadAfreshAfterIt) {
+    std::vector<std::uint8_t> bytes;
+    {
+        const ResourceArchiveScope scope;
+        const ResourceArchiveScope nested;
+        ASSERT_TRUE(readResourceMember("2052.bmp", bytes));
+        EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 2052);
+        vantorel::testing::TempFolder other{"host-menus-other"};
+        env.set("CARTELLE_DATA", other.path());  // an install folder without the archive
+        EXPECT_FALSE(readResourceMember("2058.bmp", bytes));
+        EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 2052);
+        env.set("CARTELLE_DATA", folder.path());
+        expectMembersAsUnzipExtracts(folder.pathOf("resource.zip"));
+    }
+    // Replaced at the same place once the scope has ended: the new pictures.
+    const std::string archive = generateInstalledArchive();
+    ASSERT_TRUE(readResourceMember("2052.bmp", bytes));
+    EXPECT_EQ(plugintest::resourceOfBitmap(bytes), 0);
+    {
+        const ResourceArchiveScope scope;
+        expectMembersAsUnzipExtracts(archive);
+    }
 }
 
 TEST_F(HostMenusTest, ToolbarButtonsInOrderWithIconsLabelsHelpAndModes) {

@@ -154,13 +154,16 @@ protected:
         for (auto& entry : controllerOf(view).entries()) {
             const miniDlg& window = *entry.holder->window;
             EXPECT_EQ(shownRows(window), readoutRows(*entry.readout, window.gridLayout(), window.elevationRow()));
-            for (int row = 1; row <= 3; ++row)
-                for (const wxStaticText* text : {window.labelControl(row), window.valueControl(row)}) {
-                    if (text) {
-                        EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << utf8(text->GetLabel());
-                    }
-                }
+            expectTextsWhole(window);
         }
+    }
+    static void expectTextsWhole(const miniDlg& window) {
+        for (int row = 1; row <= 3; ++row)
+            for (const wxStaticText* text : {window.labelControl(row), window.valueControl(row)}) {
+                if (text) {
+                    EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << utf8(text->GetLabel());
+                }
+            }
     }
 
     // The host's listing of foreign windows (what hostrun's "show windows"
@@ -327,6 +330,94 @@ TEST_F(MiniDisplays, ALayoutChangeGivesANewWindowInTheSamePlace) {
     EXPECT_TRUE(display(view, 0).gridLayout());
     expectTextsOfReadouts(view);
     expectAnchored(view);
+}
+
+// What both displays show over a sequence of moves across the map, off it,
+// out of the page view and back, in both orders of longitude and latitude:
+// the texts written when the displays were first made, so that a change to
+// how the displays take their texts keeps every shown text as it was.
+TEST_F(MiniDisplays, ShowTheSameTextsOverASequenceOfMoves) {
+    struct Step {
+        int x;  // -1: the cursor leaves the page view; -2: latitude first from here; -3: longitude first
+        int y;
+        const char* second;  // entry 0's rows, joined by "|"
+        const char* first;   // entry 1's rows, joined by "|"
+    };
+    const Step steps[] = {
+        {-3, 0, "", ""},
+        {100, 100, "MGRS: 33T WL 01000 03000||", "Lon: 15 00.764 E|Lat: 45 10.829 N|"},
+        {101, 100, "MGRS: 33T WL 01010 03000||", "Lon: 15 00.771 E|Lat: 45 10.829 N|"},
+        {101, 101, "MGRS: 33T WL 01010 02990||", "Lon: 15 00.771 E|Lat: 45 10.823 N|"},
+        {300, 250, "MGRS: 33T WL 03000 01500||", "Lon: 15 02.290 E|Lat: 45 10.018 N|"},
+        {5, 5, "MGRS: 33T WL 00050 03950||", "Lon: 15 00.038 E|Lat: 45 11.342 N|"},
+        {599, 399, "MGRS: 33T WL 05990 00010||", "Lon: 15 04.572 E|Lat: 45 09.213 N|"},
+        {0, 0, "MGRS: -- --||", "Lon: -- --|Lat: -- --|"},
+        {450, 30, "MGRS: 33T WL 04500 03700||", "Lon: 15 03.437 E|Lat: 45 11.206 N|"},
+        {450, 31, "MGRS: 33T WL 04500 03690||", "Lon: 15 03.437 E|Lat: 45 11.201 N|"},
+        {700, 50, "MGRS: -- --||", "Lon: -- --|Lat: -- --|"},
+        {200, 390, "MGRS: 33T WL 02000 00100||", "Lon: 15 01.527 E|Lat: 45 09.262 N|"},
+        {-1, 0, "MGRS: -- --||", "Lon: -- --|Lat: -- --|"},
+        {250, 200, "MGRS: 33T WL 02500 02000||", "Lon: 15 01.909 E|Lat: 45 10.289 N|"},
+        {-2, 0, "", ""},
+        {250, 200, "MGRS: 33T WL 02500 02000||", "Lat: 45 10.289 N|Lon: 15 01.909 E|"},
+        {10, 380, "MGRS: 33T WL 00100 00200||", "Lat: 45 09.317 N|Lon: 15 00.076 E|"},
+        {580, 12, "MGRS: 33T WL 05800 03880||", "Lat: 45 11.303 N|Lon: 15 04.430 E|"},
+        {-1, 0, "MGRS: -- --||", "Lat: -- --|Lon: -- --|"},
+        {333, 111, "MGRS: 33T WL 03330 02890||", "Lat: 45 10.769 N|Lon: 15 02.543 E|"},
+        {-3, 0, "", ""},
+        {333, 111, "MGRS: 33T WL 03330 02890||", "Lon: 15 02.543 E|Lat: 45 10.769 N|"},
+        {123, 321, "MGRS: 33T WL 01230 00790||", "Lon: 15 00.939 E|Lat: 45 09.635 N|"},
+        {600, 400, "MGRS: -- --||", "Lon: -- --|Lat: -- --|"},
+    };
+    plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
+    const host::AVDoc view = openMap();
+    auto joined = [](const std::vector<std::string>& rows) {
+        std::string text;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            text += (i ? "|" : "") + rows[i];
+        return text;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << step.x << " " << step.y);
+        if (step.x == -1)
+            host::driver::leave(view);
+        else if (step.x <= -2)
+            preferences.setRegistryBool(plugin::UserPreferences::geographicDisplayOrderXY(), step.x == -3);
+        else
+            host::driver::moveCursor(view, step.x, step.y);
+        if (step.x <= -2)
+            continue;
+        EXPECT_EQ(joined(shownRows(display(view, 0))), step.second);
+        EXPECT_EQ(joined(shownRows(display(view, 1))), step.first);
+        for (int entry : {0, 1})
+            expectTextsWhole(display(view, entry));
+    }
+}
+
+// A text wider than its control widens the control and the window (and
+// says so once), whether it has more characters than the texts before it
+// or the same number of wider ones; a narrower text leaves both as they are.
+TEST_F(MiniDisplays, AWiderTextWidensTheDisplayAndANarrowerOneKeepsItsWidth) {
+    auto* window = new miniDlg(0, nullptr, wxID_ANY, wxDefaultPosition);
+    const std::string narrow(20, 'i');
+    const std::string wide(20, 'W');
+    const std::string wider(26, 'W');
+    const std::string values[] = {"-- --", narrow, wide, narrow, wide, "-- --", wider, wide, wider};
+    for (int row : {1, 2}) {
+        for (const std::string& value : values) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << ": " << value);
+            const int before = window->GetSize().x;
+            const wxString shown = wxString::FromUTF8(value);
+            const wxString other = "-- --";
+            window->setCoordinateTexts("Lon:", row == 1 ? shown : other, "Lat:", row == 2 ? shown : other, "", "");
+            wxStaticText* control = window->valueControl(row);
+            EXPECT_EQ(utf8(control->GetLabel()), value);
+            EXPECT_GE(control->GetMinSize().x, control->GetTextExtent(shown).x);
+            EXPECT_GE(window->GetSize().x, before);
+            EXPECT_EQ(window->takeGrown(), window->GetSize().x > before);
+        }
+    }
+    window->Destroy();
 }
 
 TEST_F(MiniDisplays, LatitudeFirstStaysForAProjectedSystem) {

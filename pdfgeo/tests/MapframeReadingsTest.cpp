@@ -1,0 +1,284 @@
+// What the HYX and ISO readers make of whole documents, page by page and map
+// frame by map frame, against the readings kept in tests/data: the system's
+// text and WKT (the completed one), display system, units, matrices (%.17g),
+// neatline, registration points and one page point taken to WGS 84. The
+// documents hold one page, or many pages whose systems and datums repeat
+// (shared and copied dictionaries, equal texts on sheets of other extents)
+// or differ, so that remembering a reading between pages cannot give one
+// page another page's result.
+//
+// A reading that differs from the kept one is written beside the test's
+// temporary files and named in the failure.
+
+#include "geokit/CoordSys.h"
+#include "geokit/GeoPage.h"
+#include "geokit/Mapframe.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflMapframe.h"
+#include "pdfgeo/tests/PdfFixture.h"
+#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantorel::acrokit::PdflGeoDoc;
+using vantorel::acrokit::PdflGeoDocOpts;
+using vantorel::acrokit::PdflMapframe;
+using vantorel::geokit::CoordSys;
+using vantorel::geokit::Mapframe;
+using vantorel::testing::CommandResult;
+using vantorel::testing::TempFolder;
+
+// --- Readings as text ---------------------------------------------------------------
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string points(const yanal::Polygon& polygon) {
+    std::string text;
+    for (const yanal::Point& point : polygon.points())
+        text += " (" + number(point.x) + " " + number(point.y) + ")";
+    return text;
+}
+
+std::string matrix(const yanal::Transform& t) {
+    return number(t.a) + " " + number(t.b) + " " + number(t.c) + " " + number(t.d) + " " + number(t.e) + " " +
+           number(t.f);
+}
+
+std::string unit(const vantorel::toolkit::Unit& u) { return u.name().toStdString() + " " + number(u.factor()); }
+
+std::string mapframeReading(const Mapframe& frame) {
+    const auto* pdf = dynamic_cast<const PdflMapframe*>(&frame);
+    std::string text;
+    text += "  kind " + std::to_string(pdf ? int(pdf->kind()) : -1) + "\n";
+    text += "  name " + frame.name().toStdString() + "\n";
+    text += "  text " + frame.coordSysText().toStdString() + "\n";
+    text += "  wkt " + frame.coordSys().toWkt(false).toStdString() + "\n";
+    text += "  display " + frame.displayCoordSysText().toStdString() + "\n";
+    text += "  grid " + frame.gridName().toStdString() + "\n";
+    text += "  units " + unit(frame.worldUnit()) + " / " + unit(frame.displayUnit()) + "\n";
+    text += "  geographic " + std::to_string(frame.worldIsGeographic()) + "\n";
+    text += "  pageToWorld " + matrix(frame.pageToWorldTransform()) + "\n";
+    text += "  worldToPage " + matrix(frame.worldToPageTransform()) + "\n";
+    text += "  neatline" + points(frame.neatline()) + "\n";
+    text += "  page" + points(frame.pagePoints()) + "\n";
+    text += "  world" + points(frame.worldPoints()) + "\n";
+    // The neatline's first vertex on WGS 84: the completed system's datum
+    // shift at work.
+    static const CoordSys wgs84("EPSG:4326");
+    yanal::Point onEarth;
+    const yanal::Point corner = frame.neatline().count() ? frame.neatline()[0] : yanal::Point();
+    const bool converted = frame.pageToWorld(wgs84, onEarth, corner.x, corner.y, 0);
+    text += "  wgs84 " + std::to_string(converted) + " " + number(onEarth.x) + " " + number(onEarth.y) + "\n";
+    return text;
+}
+
+std::string documentReading(const std::string& path, int mask) {
+    PdflGeoDocOpts opts;
+    opts.path = vantorel::toolkit::String(path);
+    opts.encodingsMask = mask;
+    PdflGeoDoc document(opts);
+    std::string text = "error " + std::string(document.errorText() ? document.errorText() : "") + "\n";
+    for (uint32_t p = 0; p < document.pageCount(); ++p) {
+        vantorel::geokit::GeoPage* page = document.page(p);
+        text += "page " + std::to_string(p) + " frames " + std::to_string(page->mapframeCount()) + "\n";
+        for (uint32_t f = 0; f < page->mapframeCount(); ++f)
+            text += mapframeReading(page->mapframe(f));
+    }
+    return text;
+}
+
+// --- HYX documents ------------------------------------------------------------------
+
+const char* const kUtm33 = "<< /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >>";
+
+std::string registration(double x0, double y0, double width, double height) {
+    auto item = [](double px, double py, double wx, double wy) {
+        return "[" + number(px) + " " + number(py) + " " + number(wx) + " " + number(wy) + "]";
+    };
+    return "/Registration [" + item(0, 0, x0, y0) + " " + item(612, 0, x0 + width, y0) + " " +
+           item(612, 792, x0 + width, y0 + height) + " " + item(0, 792, x0, y0 + height) + "]";
+}
+
+// Pages' "HYXDict" values; objects after the pages are numbered from
+// 3 + pages.size() on.
+std::string writeHyxPages(const TempFolder& folder, const std::string& name, const std::vector<std::string>& dicts,
+                          const std::vector<std::string>& extraObjects) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    std::string kids;
+    for (size_t i = 0; i < dicts.size(); ++i)
+        kids += std::to_string(3 + i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(dicts.size()) + " >>");
+    for (const std::string& dict : dicts)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /HYXDict " + dict + " >>");
+    objects.insert(objects.end(), extraObjects.begin(), extraObjects.end());
+    return pdfgeo_test::writePdf(folder, name, objects);
+}
+
+// "SHARED" stands for the reference to one projection dictionary that
+// several pages share.
+std::vector<std::string> manyHyxPages() {
+    const std::string neatline = " /Neatline [20 20 20 770 590 770 590 20]";
+    const std::string sphere =
+        "<< /Description (Local Datum) /Ellipsoid << /Description (Clarke) /SemiMajorAxis 6378206.4 "
+        "/SemiMinorAxis 6356583.8 >> /ToWGS84 << /dx -8 /dy 160 /dz 176 >> >>";
+    const std::string sphereOtherShift =
+        "<< /Description (Local Datum) /Ellipsoid << /Description (Clarke) /SemiMajorAxis 6378206.4 "
+        "/SemiMinorAxis 6356583.8 >> /ToWGS84 << /dx -9 /dy 151 /dz 185 >> >>";
+    return {
+        // Sheets of one system: copies, then a shared indirect dictionary.
+        "<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) +
+            " /Description (Sheet one) >>",
+        "<< /Projection " + std::string(kUtm33) + " " + registration(520000, 5300000, 20000, 26000) + neatline +
+            " >>",
+        "<< /Projection SHARED " + registration(540000, 5326000, 20000, 26000) + " >>",
+        "<< /Projection SHARED " + registration(560000, 5326000, 20000, 26000) + " >>",
+        // The same projection on other datums, and another zone.
+        "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (EUR) /Units (M) >> " +
+            registration(500000, 5300000, 20000, 26000) + " >>",
+        "<< /Projection << /ProjectionType (GEODETIC) /Datum (EUR-7) >> " + registration(15, 47, 0.2, 0.26) + " >>",
+        "<< /Projection << /ProjectionType (GEODETIC) /Datum (EUR-A) >> " + registration(15, 47, 0.2, 0.26) + " >>",
+        "<< /Projection << /ProjectionType (UT) /Zone 32 /Hemisphere (N) /Datum (WGE) /Units (M) >> " +
+            registration(500000, 5300000, 20000, 26000) + " >>",
+        // State plane in feet with a grid for display.
+        "<< /Projection << /ProjectionType (SPCS) /Zone 405 /Datum (NAR) /Units (USSF) >> " +
+            registration(6500000, 1800000, 60000, 78000) +
+            " /Display << /ProjectionType (MG) /Datum (WGE) >> /PXRW:Info << /PDU [(km)] >> >>",
+        // Datum dictionaries that differ only in their shift.
+        "<< /Projection << /ProjectionType (GEODETIC) /Datum " + sphere + " >> " +
+            registration(2, 48, 0.2, 0.26) + " >>",
+        "<< /Projection << /ProjectionType (GEODETIC) /Datum " + sphereOtherShift + " >> " +
+            registration(2, 48, 0.2, 0.26) + " >>",
+        // Two map frames on one page, of two systems.
+        "[<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) + " >> " +
+            "<< /Projection << /ProjectionType (TC) /Datum (NAS) /CentralMeridian (-100) /ScaleFactor 0.9996 "
+            "/FalseEasting 500000 /OriginLatitude 0 >> " +
+            registration(480000, 4400000, 20000, 26000) + " >>]",
+        // Projections whose parameters differ in one value.
+        "<< /Projection << /ProjectionType (LE) /Datum (WGE) /StandardParallelOne 40 /StandardParallelTwo 44 "
+        "/OriginLatitude 38 /CentralMeridian -100 >> " +
+            registration(0, 0, 20000, 26000) + " >>",
+        "<< /Projection << /ProjectionType (LE) /Datum (WGE) /StandardParallelOne 41 /StandardParallelTwo 44 "
+        "/OriginLatitude 38 /CentralMeridian -100 >> " +
+            registration(0, 0, 20000, 26000) + " >>",
+        // A matrix without registration, a local system, degrees, and a
+        // datum nobody knows (no map frame).
+        "<< /Projection " + std::string(kUtm33) + " /CTM [30 0 0 30 500000 5300000]" + neatline + " >>",
+        "<< /Projection << /ProjectionType (None) /Units (FT) >> " + registration(0, 0, 612, 792) + " >>",
+        "<< /Projection << /ProjectionType (GEOGRAPHIC) /Datum (WGE) /Units (M) >> " +
+            registration(10, 50, 1, 1) + " >>",
+        "<< /Projection << /ProjectionType (TC) /Datum (QQQ) >> " + registration(0, 0, 1, 1) + " >>",
+        // The first sheet again, after all the others.
+        "<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) +
+            " /Description (Sheet one) >>",
+    };
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// --- ISO documents ------------------------------------------------------------------
+
+std::string sheet(const char* srs, double x1, double y1, double x2, double y2, double geoX, double geoY,
+                  double width, double height) {
+    auto control = [&](double x, double y, double gx, double gy) {
+        return "<ControlPoint x=\"" + number(x) + "\" y=\"" + number(y) + "\" GeoX=\"" + number(gx) +
+               "\" GeoY=\"" + number(gy) + "\"/>";
+    };
+    return "<Georeferencing><SRS>" + std::string(srs) + "</SRS><BoundingBox x1=\"" + number(x1) + "\" y1=\"" +
+           number(y1) + "\" x2=\"" + number(x2) + "\" y2=\"" + number(y2) + "\"/>" +
+           control(x1, y1, geoX, geoY) + control(x2, y1, geoX + width, geoY) +
+           control(x1, y2, geoX, geoY + height) + control(x2, y2, geoX + width, geoY + height) +
+           "</Georeferencing>";
+}
+
+std::string page(const std::string& georeferencings) {
+    return "<Page><DPI>72</DPI><Width>400</Width><Height>300</Height>" + georeferencings + "<Content/></Page>";
+}
+
+std::string manyIsoPages() {
+    std::string xml = "<PDFComposition>";
+    // Sheets of one system over different extents.
+    for (int i = 0; i < 3; ++i)
+        xml += page(sheet("EPSG:32633", 0, 0, 400, 300, 500000 + 20000 * i, 5300000, 20000, 15000));
+    xml += page(sheet("EPSG:4326", 0, 0, 400, 300, 15.25, 45.5, 1.5, 1.0));
+    xml += page(sheet("EPSG:27700", 0, 0, 400, 300, 400000, 300000, 20000, 15000));
+    xml += page(sheet("EPSG:2229", 0, 0, 400, 300, 6500000, 1800000, 60000, 45000));
+    // One text whose area of use decides the datum shift: Austria, then
+    // the Slovenian part of its system's areas.
+    xml += page(sheet("EPSG:4312", 0, 0, 400, 300, 16.0, 48.0, 0.5, 0.3));
+    xml += page(sheet("EPSG:4312", 0, 0, 400, 300, 14.3, 46.0, 0.5, 0.3));
+    xml += page(sheet("EPSG:31256", 0, 0, 400, 300, 0, 340000, 20000, 15000));
+    // Two map frames on one page, then the first sheet again.
+    xml += page(sheet("EPSG:32633", 0, 0, 200, 300, 500000, 5300000, 10000, 15000) +
+                sheet("EPSG:4326", 200, 0, 400, 300, 15.25, 45.5, 1.5, 1.0));
+    xml += page(sheet("EPSG:32633", 0, 0, 400, 300, 500000, 5300000, 20000, 15000));
+    return xml + "</PDFComposition>";
+}
+
+// --- The comparison -----------------------------------------------------------------
+
+constexpr int kHyxOnly = vantorel::acrokit::kHyxKind;
+constexpr int kIsoOnly = vantorel::acrokit::kIsoKind;
+
+std::string allReadings(const TempFolder& folder) {
+    std::string text;
+    // HYX, one page.
+    const std::string one = writeHyxPages(
+        folder, "hyx-one.pdf",
+        {"<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) + " >>"}, {});
+    text += "# hyx one page\n" + documentReading(one, kHyxOnly);
+    // HYX, many pages; the shared projection is the first object after them.
+    std::vector<std::string> dicts = manyHyxPages();
+    const std::string shared = std::to_string(3 + dicts.size()) + " 0 R";
+    for (std::string& dict : dicts)
+        dict = replaceAll(dict, "SHARED", shared);
+    const std::string many = writeHyxPages(folder, "hyx-many.pdf", dicts, {kUtm33});
+    text += "# hyx many pages\n" + documentReading(many, kHyxOnly);
+    // ISO, one page and many, written by GDAL.
+    const std::string isoOne = folder.pathOf("iso-one.pdf");
+    const CommandResult madeOne = vantorel::testing::makeGeoPdf(
+        isoOne, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5300800 501000 5300000", "-co DPI=72");
+    EXPECT_TRUE(madeOne.ok()) << madeOne.output;
+    text += "# iso one page\n" + documentReading(isoOne, kIsoOnly);
+    const std::string isoMany = folder.pathOf("iso-many.pdf");
+    const CommandResult madeMany = vantorel::testing::makeComposedGeoPdf(isoMany, manyIsoPages());
+    EXPECT_TRUE(madeMany.ok()) << madeMany.output;
+    text += "# iso many pages\n" + documentReading(isoMany, kIsoOnly);
+    return text;
+}
+
+TEST(MapframeReadings, EveryPageReadsAsKept) {
+    for (const char* tool : {"gdal_create", "gdal_translate"})
+        ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
+    TempFolder folder("mapframe-readings");
+    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/mapframe-readings.txt";
+    const std::string expected = vantorel::testing::readFile(expectedPath);
+    // Twice in one process: the second reading meets whatever the first
+    // left remembered.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string actual = allReadings(folder);
+        if (actual != expected) {
+            const std::string written = vantorel::testing::temporaryBase() + "/mapframe-readings.actual.txt";
+            vantorel::testing::writeFile(written, actual);
+            FAIL() << "the readings differ from " << expectedPath << "; this run's are in " << written;
+        }
+    }
+}
+
+} // namespace

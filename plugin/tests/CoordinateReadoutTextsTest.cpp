@@ -1,0 +1,226 @@
+// Every label and value the readout shows, for a table of map frames,
+// cursor positions, display systems and angle formats, compared byte for
+// byte with the texts kept in tests/data/readout_texts.txt. The kept texts
+// were written by the readout before its formatting was reworked for speed:
+// the rework must not change one of them.
+
+#include "plugin/CoordinateReadout.h"
+
+#include "geokit/CoordSys.h"
+#include "geokit/Mapframe.h"
+#include "geokit/tests/PageRectangleFrame.h"
+#include "plugin/CursorLocation.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/tests/PreferencesFixture.h"
+#include "testsupport/KeptText.h"
+#include "toolkit/Unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using vantorel::geokit::CoordSys;
+using vantorel::geokit::Mapframe;
+using vantorel::libacro::CursorLocation;
+using vantorel::plugin::CoordinateReadout;
+using vantorel::plugin::UserPreferences;
+using vantorel::toolkit::String;
+using yanal::Point;
+
+namespace {
+
+const char* const kPlantGridWkt = "LOCAL_CS[\"plant grid\",LOCAL_DATUM[\"plant\",0],UNIT[\"metre\",1],"
+                                  "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
+
+// A map frame on the page rectangle (0, 0)-(width, height) whose world
+// points come from worldOfPage, with the cursor positions tried over it.
+struct TextsFrame {
+    std::string name;
+    std::unique_ptr<Mapframe> frame;
+    std::vector<Point> pagePoints;
+    double z = HUGE_VAL; // the elevation that goes through the page-to-world matrix
+};
+
+TextsFrame makeFrame(const std::string& name, const String& system, double width, double height,
+                     const std::function<Point(const Point&)>& worldOfPage, std::vector<Point> pagePoints) {
+    TextsFrame made{name, std::make_unique<Mapframe>(nullptr), std::move(pagePoints)};
+    made.frame->setCoordSys(system);
+    vantorel::testing::registerPageRectangle(*made.frame, width, height, worldOfPage);
+    return made;
+}
+
+// Page points of the world frame below (one page point a degree) for
+// longitudes and latitudes.
+std::vector<Point> worldPagePoints(const std::vector<Point>& lonLat) {
+    std::vector<Point> page;
+    for (const Point& p : lonLat)
+        page.emplace_back(p.x + 180, p.y + 90);
+    return page;
+}
+
+std::vector<TextsFrame> textsFrames() {
+    std::vector<TextsFrame> frames;
+    // 6 by 4.5 km of UTM zone 33 north, 30 m a page point; the last point
+    // lies far beyond the earth.
+    const auto utm = [](const Point& p) { return Point(500010 + p.x * 30, 5295520 + p.y * 30); };
+    const std::vector<Point> utmPoints = {{10.37, 20.71}, {100.13, 75.29}, {189.61, 139.47}, {0, 0}, {3e6, -2e6}};
+    frames.push_back(makeFrame("utm33", "EPSG:32633", 200, 150, utm, utmPoints));
+    // The whole earth in WGS 84 degrees: hemispheres, the prime and the
+    // 180th meridian, the poles, seconds that round up to a minute.
+    const auto world = [](const Point& p) { return Point(p.x - 180, p.y - 90); };
+    frames.push_back(makeFrame("world", "EPSG:4326", 360, 180, world,
+                               worldPagePoints({{-77.5, 38.25},
+                                                {151.2093, -33.8688},
+                                                {-58.3816, -34.6037},
+                                                {-0.00001, 51.4779},
+                                                {0, 0},
+                                                {179.999999, 89.999999},
+                                                {-179.9999999, -89.99},
+                                                {12.49999999, 41.99999999},
+                                                {15.0083333333, 47.0166666667},
+                                                {-3.18827, 55.95325},
+                                                {-150, 75},
+                                                {30, -85},
+                                                {7.999999999, -0.0000001}})));
+    frames.push_back(makeFrame("plant", kPlantGridWkt, 100, 100,
+                               [](const Point& p) { return Point(p.x * 2 - 50, p.y * 3 + 1000); },
+                               {{10.5, 20.25}, {99.99, 0.01}}));
+    // A 3-D frame: the readouts add an elevation row.
+    TextsFrame threeD = makeFrame("utm33-3d", "EPSG:32633", 200, 150, utm, {{10.37, 20.71}, {189.61, 139.47}});
+    threeD.frame->setIs3D(true);
+    threeD.z = 250.75;
+    frames.push_back(std::move(threeD));
+    // UTM in US feet, shown in feet, with a display system of its own.
+    TextsFrame feet = makeFrame("utm33-feet-mgrs", "EPSG:32633", 200, 150, utm, {{10.37, 20.71}, {100.13, 75.29}});
+    feet.frame->setDisplayUnit(vantorel::toolkit::Unit::foot());
+    feet.frame->setDisplayCoordSys("MGRS:" + CoordSys::wgs84().toWkt());
+    frames.push_back(std::move(feet));
+    TextsFrame shown = makeFrame("utm33-shows-4326", "EPSG:32633", 200, 150, utm, {{100.13, 75.29}});
+    shown.frame->setDisplayCoordSys("EPSG:4326");
+    frames.push_back(std::move(shown));
+    return frames;
+}
+
+// The record as the cursor helpers fill it over the frame.
+CursorLocation locate(const TextsFrame& f, const Point& page) {
+    CursorLocation location;
+    location.pageX = page.x;
+    location.pageY = page.y;
+    location.pagePoint3 = Point(page.x, page.y, HUGE_VAL);
+    location.modelPoint = Point(page.x / 4, -page.y / 8, f.z);
+    location.mapframe = f.frame.get();
+    location.inMapframe = true;
+    const CoordSys& system = f.frame->coordSys();
+    if (system.hasWgs84Shift()) {
+        location.hasWorldCoordinates = location.hasGeographic = true;
+        f.frame->pageToWorld(CoordSys::wgs84(), location.geographic, page.x, page.y, f.z);
+    } else {
+        location.hasWorldCoordinates = system.toWkt().find("LOCAL_CS") < 0;
+    }
+    location.mapframePoint = f.frame->pageToMapframe(page.x, page.y, f.z);
+    return location;
+}
+
+void appendTexts(std::string& out, const std::string& name, const CoordinateReadout& readout) {
+    out += name;
+    for (int line = 1; line <= 3; ++line)
+        out += " | " + readout.label(line).toStdString();
+    for (int line = 1; line <= 3; ++line)
+        out += " | " + readout.valueLine(line).toStdString();
+    out += '\n';
+}
+
+std::vector<String> displayTexts() {
+    const String wgs84 = CoordSys::wgs84().toWkt();
+    return {"",
+            "EPSG:4326",
+            "EPSG:4267",
+            "EPSG:32632",
+            "EPSG:3857",
+            "EPSG:27700",
+            "EPSG:2227",
+            "+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs",
+            "PDF",
+            "3D Model",
+            kPlantGridWkt,
+            "MGRS:" + wgs84,
+            "USNG:" + wgs84,
+            "GEOREF:" + wgs84,
+            "Dynamic Zone UTM:" + wgs84,
+            "Dynamic Zone UTM:" + CoordSys("EPSG:4267").toWkt(),
+            UserPreferences::defaultMini2ProjectionWkt(),
+            "mgrs:" + wgs84};
+}
+
+// Short names of the display texts for the table (WKT is long).
+std::string shortName(const String& text) {
+    const std::string bytes = text.toStdString();
+    if (bytes.empty())
+        return "(own)";
+    const size_t bracket = bytes.find('[');
+    return bracket == std::string::npos ? bytes : bytes.substr(0, std::min<size_t>(bracket, 24)) + "[...]";
+}
+
+// Each display system, each angle format for geographic ones, over each
+// frame: a fresh readout, the labels before any reading, after each
+// position in order, and after the cursor left the map.
+std::string readoutTexts(const std::vector<String>& displays) {
+    const std::vector<TextsFrame> frames = textsFrames();
+    std::string out;
+    for (const TextsFrame& f : frames) {
+        if (f.frame->errorText())
+            return f.name + ": " + f.frame->errorText();
+    }
+    int index = 0;
+    for (const String& display : displays) {
+        const std::string displayName = std::to_string(index++) + " " + shortName(display);
+        for (const TextsFrame& f : frames) {
+            // Only latitudes and longitudes depend on the angle format.
+            bool showsAngles = false;
+            for (int format = 0; format < 9 && (format == 0 || showsAngles); ++format) {
+                UserPreferences::instance().displayFormat = format;
+                CoordinateReadout readout(2, host::PDDoc());
+                if (!display.isEmpty())
+                    readout.setCoordSysText(display);
+                const std::string caseName = displayName + " / " + f.name + " / format " + std::to_string(format);
+                appendTexts(out, caseName + " / before", readout);
+                for (size_t i = 0; i < f.pagePoints.size(); ++i) {
+                    readout.update(locate(f, f.pagePoints[i]));
+                    appendTexts(out, caseName + " / point " + std::to_string(i), readout);
+                    showsAngles = showsAngles || readout.label(1) == "Lon:";
+                }
+                readout.update(CursorLocation());
+                appendTexts(out, caseName + " / off the map", readout);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
+
+TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
+    const std::string difference =
+        vantorel::testing::keptTextDifference(readoutTexts(displayTexts()), VANTOREL_TEST_DATA_DIR "/readout_texts.txt",
+                                              VANTOREL_TEST_BINARY_DIR "/readout_texts.actual.txt");
+    EXPECT_EQ(difference, "");
+}
+
+// British references convert through a pool engine of their own while the
+// readout converts into its display system: neither may wait for the
+// other (a readout that held its conversion's pool unit while the British
+// grid's engine was made waited for itself for ever). OSGB 36 as display
+// system makes a pair of systems no other test converts between.
+TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
+    const std::vector<String> displays = {"BNG:" + CoordSys("EPSG:4277").toWkt(), "BNG:" + CoordSys::wgs84().toWkt()};
+    const std::string difference = vantorel::testing::keptTextDifference(
+        readoutTexts(displays), VANTOREL_TEST_DATA_DIR "/readout_bng_texts.txt",
+        VANTOREL_TEST_BINARY_DIR "/readout_bng_texts.actual.txt");
+    EXPECT_EQ(difference, "");
+}

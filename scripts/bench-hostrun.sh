@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The cost of cursor moves in the viewer as a person makes them: the staged
+# hostrun on the sample map runs a script of 2 001 `move` commands spread
+# over the map (so that the displayed texts change on every move), once
+# with the installed plug-ins and once with an empty plug-ins folder
+# (--plugins).
+# A move costs far less than the start-up varies from run to run, so the
+# moves are timed inside the run: the script marks the end of the first
+# move and of the last with `echo`, and the CPU time hostrun has used so far
+# (all its threads, /proc/PID/task/*/schedstat, in nanoseconds) is read as
+# each mark appears on its output. A script of 1 move gives the start-up CPU
+# (user + system, wait4) and peak RSS.
+# Every run is repeated (VANTOREL_BENCH_REPEATS, default 5) and the medians
+# printed: CPU per move with and without the plug-ins, the plug-ins' share
+# of a move (the difference), and the start-up CPU and peak RSS with and
+# without them. Only hostrun is measured, not the virtual display's server.
+# Runs on a virtual display when there is no DISPLAY. VANTOREL_BENCH_CPU=N
+# pins hostrun to CPU N (taskset), as the other benchmarks are run here.
+# Usage: scripts/bench-hostrun.sh (scripts/bench.sh hostrun calls it)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+stage=$PWD/build/bench-stage
+if [ -z "${VANTOREL_BENCH_STAGED:-}" ]; then
+  scripts/build.sh release >/dev/null
+  rm -rf "$stage"
+  cmake --install build/release --prefix "$stage" >/dev/null
+  # The stand-in of the pinlore plug-in, as ./run.sh stages it.
+  cmake --install build/release --prefix "$stage" --component stand-ins >/dev/null
+  export VANTOREL_BENCH_STAGED=1
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec scripts/virtual-display.sh "$0" "$@"
+  fi
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench-hostrun.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/no-plugins" "$work/config"
+
+# sample-utm33.pdf is a page of 400 x 300 points whose map fills the
+# neatline from (40, 40) to (360, 260): the moves step across it on two
+# strides prime to its size, at half points. The marks follow the first
+# move and the last.
+write_moves() {
+  local count=$1 file=$2
+  awk -v n="$count" 'BEGIN {
+    for (i = 0; i < n; ++i) {
+      printf "move %.1f %.1f\n", 40.5 + (i * 37) % 320, 40.5 + (i * 53) % 220
+      if (n > 1 && i == 0) print "echo bench: first move made"
+    }
+    if (n > 1) print "echo bench: last move made"
+  }' > "$file"
+}
+write_moves 2001 "$work/moves.hostrun"
+write_moves 1 "$work/one-move.hostrun"
+
+# Each run starts from a user registry of its own, so that the plug-ins see
+# their default preferences whatever this account has set.
+unset VANTOREL_PREFIX VANTOREL_COMMON_DIR VANTOREL_REGISTRY_DIR VANTOREL_HKLM_DIR
+export XDG_CONFIG_HOME=$work/config
+
+python3 - "$stage/bin/hostrun" "$stage/share/vantorel/samples/sample-utm33.pdf" "$work" \
+  "${VANTOREL_BENCH_REPEATS:-5}" "${VANTOREL_BENCH_CPU:-}" <<'PYTHON'
+import glob, os, statistics, subprocess, sys
+
+hostrun, sample, work, repeats, cpu = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+moves = 2000  # timed: the moves after the first
+marks = ("bench: first move made", "bench: last move made")
+
+def command(script, plugins):
+    words = [hostrun, "--script", os.path.join(work, script), sample]
+    if not plugins:
+        words[1:1] = ["--plugins", os.path.join(work, "no-plugins")]
+    return (["taskset", "-c", cpu] if cpu else []) + words
+
+def fail(words, why, transcript):
+    sys.exit(f"bench-hostrun: {' '.join(words)}: {why}:\n{transcript[-2000:]}")
+
+def cpu_seconds(pid):
+    """The CPU time all threads of the process have used so far."""
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended in between
+    return total / 1e9
+
+def moves_cpu(plugins):
+    """CPU seconds hostrun spends on the timed moves."""
+    words = command("moves.hostrun", plugins)
+    child = subprocess.Popen(words, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    seen, lines = [], []
+    for line in child.stdout:
+        lines.append(line)
+        if len(seen) < 2 and line.strip() == marks[len(seen)]:
+            seen.append(cpu_seconds(child.pid))
+    status = child.wait()
+    if status != 0:
+        fail(words, f"ended with status {status}", "".join(lines))
+    if len(seen) != 2:
+        fail(words, "the marks of the moves are missing", "".join(lines))
+    return seen[1] - seen[0]
+
+def start_up(plugins):
+    """CPU seconds and peak RSS (KiB) of a run of one move."""
+    words = command("one-move.hostrun", plugins)
+    child = subprocess.Popen(words, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    transcript = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        fail(words, f"ended with status {child.returncode}", transcript)
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+def medians(plugins):
+    per_move, start, rss = [], [], []
+    for _ in range(repeats):
+        per_move.append(moves_cpu(plugins) / moves)
+        cpu_time, peak = start_up(plugins)
+        start.append(cpu_time)
+        rss.append(peak)
+    return statistics.median(per_move), statistics.median(start), statistics.median(rss)
+
+with_move, with_start, with_rss = medians(True)
+without_move, without_start, without_rss = medians(False)
+print(f"hostrun on the sample map, {moves + 1} moves, median of {repeats} runs (CPU time of hostrun alone)")
+print(f"{'':28}{'with plug-ins':>16}{'without':>12}{'plug-ins':>12}")
+print(f"{'CPU per move (us)':28}{with_move * 1e6:16.1f}{without_move * 1e6:12.1f}"
+      f"{(with_move - without_move) * 1e6:12.1f}")
+print(f"{'start-up CPU, 1 move (ms)':28}{with_start * 1e3:16.0f}{without_start * 1e3:12.0f}"
+      f"{(with_start - without_start) * 1e3:12.0f}")
+print(f"{'peak RSS, 1 move (MiB)':28}{with_rss / 1024:16.1f}{without_rss / 1024:12.1f}"
+      f"{(with_rss - without_rss) / 1024:12.1f}")
+PYTHON

@@ -1,0 +1,16 @@
+#pragma once
+// Comparing what a test writes with a text kept beside the test (a file
+// under the folder's tests/data), written once by the code as it was when
+// the text was kept. Plain C++17: no test framework.
+
+#include <string>
+
+namespace vantorel::testing {
+
+// Empty when actual equals the kept file's bytes. Otherwise a description
+// of the first differing line (or of the missing or unreadable file), and
+// actual is written to actualPath so that the two can be compared whole.
+std::string keptTextDifference(const std::string& actual, const std::string& keptPath,
+                               const std::string& actualPath);
+
+} // namespace vantorel::testing
