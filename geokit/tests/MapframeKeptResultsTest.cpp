@@ -12,13 +12,12 @@
 #include "geokit/Mapframe.h"
 #include "geokit/MapframeOpts.h"
 #include "geokit/tests/GeoDocDoubles.h"
-#include "testsupport/OutputText.h"
+#include "testsupport/KeptText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -174,13 +173,6 @@ std::vector<Point> probesOf(const KeptFrame& frame) {
     return probes;
 }
 
-std::string keptText() {
-    std::ifstream in(kKeptResults, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
-}
-
 } // namespace
 
 TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
@@ -216,19 +208,7 @@ TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
             printConversions(printer, *frames[i], probe);
     }
 
-    const std::string actual = printer.out().str();
-    const std::string kept = keptText();
-    if (actual != kept) {
-        const std::string written = VANTOREL_TEST_BINARY_DIR "/mapframe-results.actual.txt";
-        std::ofstream(written, std::ios::binary) << actual;
-        const std::vector<std::string> expectedLines = vantorel::testing::linesOf(kept);
-        const std::vector<std::string> actualLines = vantorel::testing::linesOf(actual);
-        size_t line = 0;
-        while (line < expectedLines.size() && line < actualLines.size() && expectedLines[line] == actualLines[line])
-            ++line;
-        FAIL() << "the conversions differ from " << kKeptResults << " (this run's text: " << written << ")"
-               << " first at line " << line + 1 << ":\n  kept:   "
-               << (line < expectedLines.size() ? expectedLines[line] : "(end)")
-               << "\n  actual: " << (line < actualLines.size() ? actualLines[line] : "(end)");
-    }
+    const std::string difference = vantorel::testing::keptTextDifference(
+        printer.out().str(), kKeptResults, VANTOREL_TEST_BINARY_DIR "/mapframe-results.actual.txt");
+    EXPECT_TRUE(difference.empty()) << difference;
 }
