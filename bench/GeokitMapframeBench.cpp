@@ -1,6 +1,9 @@
 // A map frame's conversions of one point, each against a prepared PROJ
-// transformation of the same pair: world to geographic, and page to the
-// frame's geographic system, whose PROJ part is the same inverse projection.
+// transformation of the same pair: world to geographic, page to the
+// frame's geographic system, whose PROJ part is the same inverse projection,
+// and page to a neighbouring UTM zone, a pair the map frame keeps no engine
+// for (it converts through its pool, as the readout does for a display
+// system).
 // Frames are registered like a real map: a system text, page and world
 // registration points and the transforms fitted between them.
 
@@ -66,16 +69,19 @@ std::unique_ptr<Mapframe> makeFrame(const FrameSetup& setup) {
 // PROJ's transformation from a system to its own geographic system, ready
 // for visualisation order (longitude, latitude), as a caller of PROJ would
 // prepare it once.
+// With a target code, to that system instead.
 class PreparedProj {
 public:
-    explicit PreparedProj(const char* code) : context_(proj_context_create()) {
+    explicit PreparedProj(const char* code, const char* targetCode = nullptr) : context_(proj_context_create()) {
         proj_log_level(context_, PJ_LOG_NONE);
         PJ* world = proj_create(context_, code);
-        PJ* geographic = world ? proj_crs_get_geodetic_crs(context_, world) : nullptr;
-        PJ* raw = geographic ? proj_create_crs_to_crs_from_pj(context_, world, geographic, nullptr, nullptr) : nullptr;
+        PJ* target = !world ? nullptr
+                     : targetCode ? proj_create(context_, targetCode)
+                                  : proj_crs_get_geodetic_crs(context_, world);
+        PJ* raw = target ? proj_create_crs_to_crs_from_pj(context_, world, target, nullptr, nullptr) : nullptr;
         transformation_ = raw ? proj_normalize_for_visualization(context_, raw) : nullptr;
         proj_destroy(raw);
-        proj_destroy(geographic);
+        proj_destroy(target);
         proj_destroy(world);
         if (!transformation_)
             throw std::runtime_error(std::string("PROJ could not prepare ") + code);
@@ -132,6 +138,27 @@ void pageToWorldPeer(benchmark::State& state, const FrameSetup& setup) {
         benchmark::DoNotOptimize(proj.forward(world.x, world.y));
 }
 
+// Zone 32 north, beside the frame's zone 33.
+const char* const kOtherZone = "EPSG:32632";
+
+void BM_MapframePageToOtherZoneUtm_Ours(benchmark::State& state) {
+    const std::unique_ptr<Mapframe> frame = makeFrame(kUtm);
+    const CoordSys otherZone(kOtherZone);
+    for (auto _ : state) {
+        yanal::Point point;
+        benchmark::DoNotOptimize(frame->pageToWorld(otherZone, point, kPageX, kPageY, HUGE_VAL));
+        benchmark::DoNotOptimize(point);
+    }
+}
+
+void BM_MapframePageToOtherZoneUtm_Peer(benchmark::State& state) {
+    const std::unique_ptr<Mapframe> frame = makeFrame(kUtm);
+    const yanal::Point world = frame->pageToMapframe(kPageX, kPageY, HUGE_VAL);
+    const PreparedProj proj(kUtm.code, kOtherZone);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(proj.forward(world.x, world.y));
+}
+
 void BM_MapframeWorldToGeographicUtm_Ours(benchmark::State& state) { worldToGeographicOurs(state, kUtm); }
 void BM_MapframeWorldToGeographicUtm_Peer(benchmark::State& state) { worldToGeographicPeer(state, kUtm); }
 void BM_MapframeWorldToGeographicBritishGrid_Ours(benchmark::State& state) {
@@ -153,5 +180,7 @@ BENCHMARK(BM_MapframePageToWorldUtm_Ours);
 BENCHMARK(BM_MapframePageToWorldUtm_Peer);
 BENCHMARK(BM_MapframePageToWorldBritishGrid_Ours);
 BENCHMARK(BM_MapframePageToWorldBritishGrid_Peer);
+BENCHMARK(BM_MapframePageToOtherZoneUtm_Ours);
+BENCHMARK(BM_MapframePageToOtherZoneUtm_Peer);
 
 } // namespace

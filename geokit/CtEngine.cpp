@@ -238,27 +238,45 @@ CtEngine::Cte::Cte(const CoordSys& sourceSystem, const CoordSys& targetSystem)
         outFactor = 1 / (factor * kDegreesPerRadian);
 }
 
+void CtEngine::Cte::prepareOnce() {
+    std::call_once(prepareCalled_, [this] {
+        prepare();
+        prepared_.store(true, std::memory_order_release);
+    });
+}
+
 void CtEngine::Cte::prepare() {
+    sourceGeographic = source.isGeographic();
+    targetGeographic = target.isGeographic();
     sameSystems = source.isSame(target);
-    if (sameSystems || !source.def() || !target.def() || source.isLocal() || target.isLocal())
+    if (sameSystems || source.isLocal() || target.isLocal()) {
+        route = Route::AsIs;
         return;
+    }
+    if (!source.def() || !target.def()) {
+        route = Route::None;
+        return;
+    }
+    route = Route::Direct;
     if (source.def()->pivotViaWgs84) {
-        const CoordSys sourceGeographic = source.geographic();
-        if (!target.isSame(sourceGeographic)) {
+        const CoordSys ownGeographic = source.geographic();
+        if (!target.isSame(ownGeographic)) {
             // The source's own latitude and longitude are taken as WGS 84.
             if (source.isProjected())
-                sourceToGeographic = std::make_unique<CtEngine>(source, sourceGeographic);
+                sourceToGeographic = std::make_unique<CtEngine>(source, ownGeographic);
             fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
+            route = Route::PivotSource;
             return;
         }
     }
     if (target.def()->pivotViaWgs84) {
-        const CoordSys targetGeographic = target.geographic();
-        if (!source.isSame(targetGeographic)) {
+        const CoordSys ownGeographic = target.geographic();
+        if (!source.isSame(ownGeographic)) {
             targetPivot = true;
             toWgs84 = std::make_unique<CtEngine>(source, CoordSys::wgs84());
             if (target.isProjected())
-                geographicToTarget = std::make_unique<CtEngine>(targetGeographic, target);
+                geographicToTarget = std::make_unique<CtEngine>(ownGeographic, target);
+            route = Route::PivotTarget;
         }
     }
 }
@@ -298,30 +316,32 @@ int CtEngine::transform(yanal::Point* points, int count) const {
     if (!points || count <= 0)
         return 0;
     // Parses and compares systems once per transformation, not per call.
-    std::call_once(cte_->prepared_, [this] { cte_->prepare(); });
-    const CoordSys& source = cte_->source;
-    const CoordSys& target = cte_->target;
-    if (cte_->sameSystems || source.isLocal() || target.isLocal())
+    if (!cte_->prepared_.load(std::memory_order_acquire))
+        cte_->prepareOnce();
+    switch (cte_->route) {
+    case Cte::Route::AsIs:
         return count;
-    if (!source.def() || !target.def())
+    case Cte::Route::None:
         return 0;
-    if (cte_->fromWgs84) {
+    case Cte::Route::PivotSource:
         if (cte_->sourceToGeographic)
             cte_->sourceToGeographic->transform(points, count);
         return cte_->fromWgs84->transform(points, count);
-    }
-    if (cte_->targetPivot) {
+    case Cte::Route::PivotTarget: {
         const int converted = cte_->toWgs84->transform(points, count);
         // A geographic pivot target takes the WGS 84 values as its own.
         if (!cte_->geographicToTarget)
             return converted;
         return cte_->geographicToTarget->transform(points, count);
     }
+    case Cte::Route::Direct:
+        break;
+    }
     return directTransform(points, count);
 }
 
 int CtEngine::directTransform(yanal::Point* points, int count) const {
-    if (cte_->source.isGeographic()) {
+    if (cte_->sourceGeographic) {
         for (int i = 0; i < count; ++i) {
             points[i].x *= cte_->inFactor;
             points[i].y *= cte_->inFactor;
@@ -351,7 +371,7 @@ int CtEngine::directTransform(yanal::Point* points, int count) const {
 // carries came back finite.
 int CtEngine::convert(PJ* transformation, yanal::Point* points, int count) const {
     proj_errno_reset(transformation);
-    const bool geographicTarget = cte_->target.isGeographic();
+    const bool geographicTarget = cte_->targetGeographic;
     int converted = 0;
     for (int i = 0; i < count; ++i) {
         yanal::Point& point = points[i];

@@ -70,7 +70,8 @@ public:
         String failure;
 
         // Made once, on the first conversion: whether the two systems are
-        // the same, and the legs of a conversion through WGS 84.
+        // the same, the legs of a conversion through WGS 84, and the route
+        // every conversion then takes.
         void prepare();
         bool sameSystems = false;
         std::unique_ptr<CtEngine> sourceToGeographic; // pivot source, projected
@@ -78,6 +79,17 @@ public:
         std::unique_ptr<CtEngine> toWgs84;            // pivot target: source to WGS 84
         std::unique_ptr<CtEngine> geographicToTarget; // pivot target, projected
         bool targetPivot = false;
+        enum class Route {
+            AsIs,        // the same system, or a local one: nothing to do
+            None,        // a system without a definition: nothing converts
+            PivotSource, // through sourceToGeographic and fromWgs84
+            PivotTarget, // through toWgs84 and geographicToTarget
+            Direct,      // through transformation
+        };
+        Route route = Route::None;
+        // Whether source and target are geographic, read once.
+        bool sourceGeographic = false;
+        bool targetGeographic = false;
 
     protected:
         void destroy() override;
@@ -86,7 +98,10 @@ public:
         friend class CteCache;
         friend class CtEngine;
         class Copies;
-        std::once_flag prepared_;
+        // Runs prepare() once; after that, conversions only read prepared_.
+        void prepareOnce();
+        std::once_flag prepareCalled_;
+        std::atomic<bool> prepared_{false};
         // Copies of transformation for the threads converting; made with it.
         std::unique_ptr<Copies> copies_;
     };

@@ -107,6 +107,7 @@ const UuidList& GeoPage::setMapframeOrder(const toolkit::TypedVec<Uuid>& order) 
             mapframeOrder_.add(*id);
     }
     dropInvalidFromOrder();
+    resolveOrder();
     setModified();
     return mapframeOrder_;
 }
@@ -118,6 +119,7 @@ void GeoPage::resetMapframeOrder() {
             mapframeOrder_.add(*id);
     }
     dropInvalidFromOrder();
+    resolveOrder();
     orderCustomised_ = false;
 }
 
@@ -242,9 +244,23 @@ void GeoPage::insertMapframe(Mapframe* mapframe) {
         throw std::bad_alloc();
     }
     owned.release();
+    resolveOrder();
 }
 
-bool GeoPage::fileReadMapframe(Mapframe* mapframe) { return mapframes_.put(mapframe->uuid(), mapframe); }
+bool GeoPage::fileReadMapframe(Mapframe* mapframe) {
+    if (!mapframes_.put(mapframe->uuid(), mapframe))
+        return false;
+    // It shadows an equal identifier the order may hold already.
+    resolveOrder();
+    return true;
+}
+
+void GeoPage::resolveOrder() {
+    orderedFrames_.clear();
+    orderedFrames_.reserve(mapframeOrder_.count());
+    for (const Uuid* id : mapframeOrder_)
+        orderedFrames_.push_back(id ? mapframes_.find(*id) : nullptr);
+}
 
 void GeoPage::setLoadOrder(const toolkit::TypedVec<Uuid>& order) {
     mapframeIds_.clear();
@@ -259,8 +275,15 @@ void GeoPage::setLoadOrder(const toolkit::TypedVec<Uuid>& order) {
 }
 
 Mapframe& GeoPage::mapframe(uint32_t index) const {
-    const Uuid* id = mapframeOrder_.at(index);
-    Mapframe* found = id ? mapframes_.find(*id) : nullptr;
+    Mapframe* found = nullptr;
+    if (orderedFrames_.size() == mapframeOrder_.count()) {
+        if (index < orderedFrames_.size())
+            found = orderedFrames_[index];
+    } else {
+        // A change that ran out of memory half-way: the order as it stands.
+        const Uuid* id = mapframeOrder_.at(index);
+        found = id ? mapframes_.find(*id) : nullptr;
+    }
     return found ? *found : Mapframe::nullMapframe();
 }
 
@@ -290,6 +313,8 @@ bool GeoPage::removeMapframeAt(uint32_t index) {
     if (mapframeIds_.findIndex(id, held))
         mapframeIds_.eraseAt(held);
     mapframeOrder_.eraseAt(index);
+    // Removing the map frame may uncover one it shadowed.
+    resolveOrder();
     setModified();
     return mapframe != nullptr;
 }

@@ -21,6 +21,8 @@
 #include "toolkit/yanal/Point.h"
 #include "toolkit/yanal/Polygon.h"
 
+#include <vector>
+
 namespace vantorel::geokit {
 
 using toolkit::String;
@@ -215,6 +217,9 @@ protected:
 private:
     // Drops every order entry whose map frame is invalid or removed.
     void dropInvalidFromOrder();
+    // Resolves the display order into orderedFrames_ again; called by every
+    // change of the order or of the map frames filed.
+    void resolveOrder();
     bool isRemoved(const Uuid& id) const;
     // Whether the map frame's neatline holds the page position (a 3-D map
     // frame tests the position in its own world coordinates).
@@ -229,6 +234,12 @@ private:
     toolkit::TypedMap<String, void> properties_;
     MapframeMap mapframes_{1.0, true};
     UuidList mapframeOrder_;
+    // The map frame of each display-order position (null for an identifier
+    // the page no longer holds), so that a look-up by position, which the
+    // cursor makes for every map frame on every move, need not hash the
+    // identifier's text. Kept up to date by the changes themselves, so that
+    // readers only read it.
+    std::vector<Mapframe*> orderedFrames_;
     UuidList mapframeIds_;
     UuidList addedIds_;
     toolkit::TypedVec<Mapframe> removedMapframes_{64, 64, true};

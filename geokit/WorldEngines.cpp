@@ -52,12 +52,22 @@ WorldEngines::WorldEngines(const CoordSys& world) : world_(world) {}
 WorldEngines::~WorldEngines() = default;
 
 const CoordSys& WorldEngines::geographic() const {
-    std::call_once(geographicMade_, [this] { geographic_.emplace(world_.geographic()); });
+    if (const CoordSys* made = geographicReady_.load(std::memory_order_acquire))
+        return *made;
+    std::call_once(geographicMade_, [this] {
+        geographic_.emplace(world_.geographic());
+        geographicReady_.store(&*geographic_, std::memory_order_release);
+    });
     return *geographic_;
 }
 
 const CtEngine& WorldEngines::engineOf(Kept& kept, const CoordSys& source, const CoordSys& target) {
-    std::call_once(kept.made, [&] { kept.engine = std::make_unique<CtEngine>(source, target); });
+    if (const CtEngine* made = kept.ready.load(std::memory_order_acquire))
+        return *made;
+    std::call_once(kept.made, [&] {
+        kept.engine = std::make_unique<CtEngine>(source, target);
+        kept.ready.store(kept.engine.get(), std::memory_order_release);
+    });
     return *kept.engine;
 }
 

@@ -7,13 +7,14 @@
 //
 // An object serves one world system and never changes; a map frame whose
 // system changes takes a new one. Every method may be called from several
-// threads at once: each part is made once, under std::call_once. A part that
-// cannot be made throws what its constructor throws (std::bad_alloc) and is
-// tried again on the next use.
+// threads at once: each part is made once, under std::call_once, and later
+// uses only load its address. A part that cannot be made throws what its
+// constructor throws (std::bad_alloc) and is tried again on the next use.
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,16 +53,19 @@ public:
     const CtEngine* from(const CoordSys& source) const;
 
 private:
-    // One engine, made on first use.
+    // One engine, made on first use. Once it is made, ready holds it and a
+    // use only loads that.
     struct Kept {
         std::once_flag made;
         std::unique_ptr<CtEngine> engine;
+        std::atomic<const CtEngine*> ready{nullptr};
     };
     static const CtEngine& engineOf(Kept& kept, const CoordSys& source, const CoordSys& target);
 
     const CoordSys world_;
     mutable std::once_flag geographicMade_;
     mutable std::optional<CoordSys> geographic_;
+    mutable std::atomic<const CoordSys*> geographicReady_{nullptr};
     mutable Kept toGeographic_;
     mutable Kept fromGeographic_;
     mutable Kept toWgs84_;

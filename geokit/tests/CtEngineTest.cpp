@@ -1,6 +1,7 @@
 #include "geokit/CtEngine.h"
 
 #include "geokit/ProjContext.h"
+#include "geokit/WorldEngines.h"
 #include "geokit/tests/EngineTraffic.h"
 #include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
@@ -250,6 +251,52 @@ TEST(CtEngine, ThreadsMakingEqualSystemsAndEnginesShareThem) {
         EXPECT_EQ(systems[t]->def(), systems[0]->def());
         EXPECT_EQ(engines[t]->cte(), engines[0]->cte());
     }
+}
+
+TEST(WorldEngines, ThreadsRacingToMakeEachEngineGetTheSameOne) {
+    // Swiss grid: its WGS 84 and geographic engines differ by a datum shift.
+    const CoordSys world("EPSG:2056");
+    ASSERT_EQ(world.error(), nullptr);
+    const Point bern(2600000, 1200000);
+    auto alone = [&](const CoordSys& source, const CoordSys& target, Point point) {
+        CtEngine(source, target).transform(&point, 1);
+        return point;
+    };
+    const CoordSys geographic = world.geographic();
+    const Point wgs84 = alone(world, CoordSys::wgs84(), bern);
+    const Point ownGeographic = alone(world, geographic, bern);
+    const Point back = alone(geographic, world, ownGeographic);
+    ASSERT_GT(metresApart(wgs84, ownGeographic), 1.0);
+
+    constexpr int kThreads = 6, kRounds = 4;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < kRounds; ++round) {
+        // Made afresh each round, so that the threads, let go at once, race
+        // to make every part.
+        const vantorel::geokit::WorldEngines engines(world);
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                Point toWgs84 = bern, toGeographic = bern;
+                const CtEngine* kept = engines.to(CoordSys::wgs84());
+                const bool converted = kept && kept->transform(&toWgs84, 1) == 1 &&
+                                       engines.toGeographic().transform(&toGeographic, 1) == 1;
+                Point returned = toGeographic;
+                engines.fromGeographic().transform(&returned, 1);
+                if (!converted || engines.geographic().def() != geographic.def() || toWgs84.x != wgs84.x ||
+                    toWgs84.y != wgs84.y || toGeographic.x != ownGeographic.x || toGeographic.y != ownGeographic.y ||
+                    returned.x != back.x || returned.y != back.y)
+                    ++wrong;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(CtEnginePool, ElevenPairsPushOutTheOldest) {

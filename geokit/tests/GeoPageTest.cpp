@@ -111,6 +111,44 @@ TEST_F(PageFixture, RemovedFramesLeaveTheOrderAndStayOwnedByThePage) {
     }
 }
 
+namespace {
+
+// A reader's page, which files the map frames it reads under identifiers it
+// may hold already.
+class ReadingPage : public MemPage {
+public:
+    using MemPage::MemPage;
+    using GeoPage::fileReadMapframe;
+};
+
+} // namespace
+
+TEST_F(PageFixture, AFrameFiledUnderAHeldIdentifierStandsForItUntilRemoved) {
+    ReadingPage page(&doc_, 1);
+    Mapframe* first = page.addMapframe(*rectangleOpts("PDF", 0, 0, 10, 10));
+    Mapframe* other = page.addMapframe(*rectangleOpts("PDF", 20, 0, 30, 10));
+    ASSERT_TRUE(first && other);
+    page.setMapframeOrder(idsOf({&first->uuid(), &other->uuid(), &first->uuid()}));
+    auto read = std::make_unique<Mapframe>(&page);
+    read->setUuid(first->uuid());
+    read->setOutline(rectangleOpts("PDF", 0, 0, 40, 40)->neatline);
+    ASSERT_TRUE(page.fileReadMapframe(read.get()));
+    Mapframe* second = read.release();
+
+    // Every position of the identifier goes to the map frame filed last.
+    EXPECT_EQ(&page.mapframe(0), second);
+    EXPECT_EQ(&page.mapframe(2), second);
+    EXPECT_EQ(page.mapframeAtPoint(25, 5), second);
+
+    // Taking it off uncovers the one it stood for.
+    EXPECT_TRUE(page.removeMapframeAt(0));
+    ASSERT_EQ(page.mapframeCount(), 2u);
+    EXPECT_EQ(&page.mapframe(0), other);
+    EXPECT_EQ(&page.mapframe(1), first);
+    EXPECT_EQ(page.mapframeAtPoint(25, 5), other);
+    EXPECT_EQ(page.mapframeAtPoint(5, 5), first);
+}
+
 TEST_F(PageFixture, CustomOrderDropsInvalidAndUnknownEntriesConsecutiveOnesIncluded) {
     Mapframe* a = add(0, 0, 10, 10);
     Mapframe* b = add(0, 0, 10, 10);
