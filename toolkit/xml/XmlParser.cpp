@@ -86,7 +86,9 @@ void appendNormalised(const char* begin, const char* end, std::string& out) {
 // name is made once and shared by every node that carries it.
 class NameTable {
 public:
-    String name(const char* begin, const char* end) {
+    // The table's own String, which stays put while the table lasts: a
+    // node takes its reference without a temporary one made and dropped.
+    const String& name(const char* begin, const char* end) {
         const std::string_view key(begin, size_t(end - begin));
         const auto found = names_.find(key);
         if (found != names_.end())
@@ -94,8 +96,7 @@ public:
         String text = bytesText(begin, end);
         // The key views the stored String's own bytes, which stay put while
         // the table holds its reference.
-        names_.emplace(bytesOf(text), text);
-        return text;
+        return names_.emplace(bytesOf(text), text).first->second;
     }
 
 private:
@@ -115,14 +116,15 @@ public:
     TagSplitter(const char* begin, const char* end, NameTable& names, Scratch& scratch)
         : p_(begin + 1), end_(end), names_(names), scratch_(scratch) {}
 
-    String name(bool emptyTag) {
+    const String& name(bool emptyTag) {
+        static const String kNoName;
         const char* start = p_;
         while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>')
             ++p_;
         const char* stop = p_;
         if (emptyTag && stop > start && stop[-1] == '/')
             --stop;
-        return stop > start ? names_.name(start, stop) : String();
+        return stop > start ? names_.name(start, stop) : kNoName;
     }
 
     // Collects the attributes first, so that the element's list is
@@ -150,7 +152,7 @@ private:
             ++p_;
         if (p_ == nameStart)
             return false;
-        const String name = names_.name(nameStart, p_);
+        const String& name = names_.name(nameStart, p_);
         skipSpace();
         if (p_ >= end_ || *p_ != '=')
             return false;
@@ -275,7 +277,7 @@ private:
     // each. An element receives its children when it closes (or the input
     // ends), in one allocation; the lists are reused from element to element.
     std::vector<XmlElement*> openElements_;
-    std::vector<std::vector<XmlElement*>> pendingChildren_;
+    std::vector<PendingNodes> pendingChildren_;
     unsigned skippedDepth_ = 0;       // open elements skipped beyond kMaxDepth
     bool hasRoot_ = false;
     bool hasDeclaration_ = false;
@@ -531,14 +533,13 @@ void Machine::flushText(const char* end) {
 // Children not handed over yet belong to no tree: only an exception that
 // ends the parse leaves any.
 Machine::~Machine() {
-    for (std::vector<XmlElement*>& children : pendingChildren_)
-        for (XmlElement* child : children)
-            delete child;
+    for (PendingNodes& children : pendingChildren_)
+        children.forEach([](XmlElement* child) { delete child; });
 }
 
 void Machine::addNode(XmlElement* node) {
     if (open_)
-        pendingChildren_[depth_ - 1].push_back(node);
+        pendingChildren_[depth_ - 1].push(node);
     else if (!hasRoot_ && hasDeclaration_)
         doc_.prolog().addNode(node);
     else
@@ -555,7 +556,7 @@ void Machine::openElement(const char* tagEnd) {
     auto* element = new XmlElement(splitter.name(false));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        pendingChildren_[depth_ - 1].push_back(element);
+        pendingChildren_[depth_ - 1].push(element);
     } else {
         doc_.setRoot(element);
         hasRoot_ = true;
@@ -588,7 +589,7 @@ void Machine::emptyElement(const char* tagEnd) {
     auto* element = new XmlDoc::EmptyElement(splitter.name(true));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        pendingChildren_[depth_ - 1].push_back(element);
+        pendingChildren_[depth_ - 1].push(element);
         state_ = State::Content;
     } else {
         doc_.setRoot(element);
@@ -626,14 +627,41 @@ void XmlParser::parse(const char* bytes, size_t n, XmlDoc& doc) {
     Machine(bytes, n, doc).run();
 }
 
-void XmlParser::adoptChildren(XmlElement& element, std::vector<XmlElement*>& nodes) {
+PendingNodes::PendingNodes(PendingNodes&& other) noexcept
+    : head_(other.head_), tail_(other.tail_), size_(other.size_) {
+    other.head_ = other.tail_ = nullptr;
+    other.size_ = 0;
+}
+
+PendingNodes::~PendingNodes() {
+    while (head_) {
+        Block* next = head_->next;
+        delete head_;
+        head_ = next;
+    }
+}
+
+void PendingNodes::push(XmlElement* node) {
+    const size_t slot = size_ % kBlockNodes;
+    if (!head_) {
+        head_ = tail_ = new Block;
+    } else if (slot == 0 && size_ > 0) {
+        if (!tail_->next)
+            tail_->next = new Block;
+        tail_ = tail_->next;
+    }
+    tail_->nodes[slot] = node;
+    ++size_;
+}
+
+void XmlParser::adoptChildren(XmlElement& element, PendingNodes& nodes) {
     std::vector<XmlElement*>& children = element.children_;
     children.reserve(children.size() + nodes.size());
-    for (XmlElement* node : nodes) {
+    nodes.forEach([&](XmlElement* node) {
         node->parent_ = &element;
         node->index_ = children.size();
         children.push_back(node);
-    }
+    });
     nodes.clear();
 }
 
