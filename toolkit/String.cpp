@@ -91,9 +91,9 @@ const bool emptyBuiltAtLoad = [] {
 
 // ------------------------------------------------------------ representation
 
-String::S::S(uint32_t initialCapacity) : Utf8Seq(initialCapacity) { addRef(); }
+String::S::S(uint32_t initialCapacity) : RefCounted(1), Utf8Seq(initialCapacity) {}
 
-String::S::S(const S& other) : RefCounted(), Utf8Seq(other) { addRef(); }
+String::S::S(const S& other) : RefCounted(1), Utf8Seq(other) {}
 
 void* String::S::operator new(size_t size) {
     void* block = allocSmallBlock(size);
