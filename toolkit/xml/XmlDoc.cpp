@@ -30,30 +30,9 @@ std::string utf16ToUtf8(const unsigned char* bytes, size_t n, bool bigEndian) {
 
 // ---- XmlElement ----
 
-// A long child list gives its array back before the children go. The C
-// library's heap merges all small free blocks whenever a large one is freed
-// while any are pending; freed after the children, the array of a document
-// of many small elements would set that off over every node just freed. The
-// children are chained through their parent links meanwhile, which nothing
-// reads while they are being deleted.
 XmlElement::~XmlElement() {
-    constexpr size_t kLongList = 1024;
-    if (children_.size() < kLongList) {
-        for (XmlElement* child : children_)
-            delete child;
-        return;
-    }
-    XmlElement* chain = nullptr;
-    for (size_t i = children_.size(); i-- > 0;) {
-        children_[i]->parent_ = chain;
-        chain = children_[i];
-    }
-    std::vector<XmlElement*>().swap(children_);
-    while (chain) {
-        XmlElement* next = chain->parent_;
-        delete chain;
-        chain = next;
-    }
+    for (XmlElement* child : children_)
+        delete child;
 }
 
 const String* XmlElement::attribute(const String& name) const {

@@ -277,7 +277,7 @@ private:
     // each. An element receives its children when it closes (or the input
     // ends), in one allocation; the lists are reused from element to element.
     std::vector<XmlElement*> openElements_;
-    std::vector<PendingNodes> pendingChildren_;
+    std::vector<std::vector<XmlElement*>> pendingChildren_;
     unsigned skippedDepth_ = 0;       // open elements skipped beyond kMaxDepth
     bool hasRoot_ = false;
     bool hasDeclaration_ = false;
@@ -533,13 +533,14 @@ void Machine::flushText(const char* end) {
 // Children not handed over yet belong to no tree: only an exception that
 // ends the parse leaves any.
 Machine::~Machine() {
-    for (PendingNodes& children : pendingChildren_)
-        children.forEach([](XmlElement* child) { delete child; });
+    for (std::vector<XmlElement*>& children : pendingChildren_)
+        for (XmlElement* child : children)
+            delete child;
 }
 
 void Machine::addNode(XmlElement* node) {
     if (open_)
-        pendingChildren_[depth_ - 1].push(node);
+        pendingChildren_[depth_ - 1].push_back(node);
     else if (!hasRoot_ && hasDeclaration_)
         doc_.prolog().addNode(node);
     else
@@ -556,7 +557,7 @@ void Machine::openElement(const char* tagEnd) {
     auto* element = new XmlElement(splitter.name(false));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        pendingChildren_[depth_ - 1].push(element);
+        pendingChildren_[depth_ - 1].push_back(element);
     } else {
         doc_.setRoot(element);
         hasRoot_ = true;
@@ -589,7 +590,7 @@ void Machine::emptyElement(const char* tagEnd) {
     auto* element = new XmlDoc::EmptyElement(splitter.name(true));
     splitter.attributes(*element, ampersands_ > 0);
     if (open_) {
-        pendingChildren_[depth_ - 1].push(element);
+        pendingChildren_[depth_ - 1].push_back(element);
         state_ = State::Content;
     } else {
         doc_.setRoot(element);
@@ -627,41 +628,14 @@ void XmlParser::parse(const char* bytes, size_t n, XmlDoc& doc) {
     Machine(bytes, n, doc).run();
 }
 
-PendingNodes::PendingNodes(PendingNodes&& other) noexcept
-    : head_(other.head_), tail_(other.tail_), size_(other.size_) {
-    other.head_ = other.tail_ = nullptr;
-    other.size_ = 0;
-}
-
-PendingNodes::~PendingNodes() {
-    while (head_) {
-        Block* next = head_->next;
-        delete head_;
-        head_ = next;
-    }
-}
-
-void PendingNodes::push(XmlElement* node) {
-    const size_t slot = size_ % kBlockNodes;
-    if (!head_) {
-        head_ = tail_ = new Block;
-    } else if (slot == 0 && size_ > 0) {
-        if (!tail_->next)
-            tail_->next = new Block;
-        tail_ = tail_->next;
-    }
-    tail_->nodes[slot] = node;
-    ++size_;
-}
-
-void XmlParser::adoptChildren(XmlElement& element, PendingNodes& nodes) {
+void XmlParser::adoptChildren(XmlElement& element, std::vector<XmlElement*>& nodes) {
     std::vector<XmlElement*>& children = element.children_;
     children.reserve(children.size() + nodes.size());
-    nodes.forEach([&](XmlElement* node) {
+    for (XmlElement* node : nodes) {
         node->parent_ = &element;
         node->index_ = children.size();
         children.push_back(node);
-    });
+    }
     nodes.clear();
 }
 
