@@ -1,5 +1,7 @@
 // String and codec paths beside their peers: the same work done with
-// std::string, and the same conversion done by one iconv call.
+// std::string, the same conversion done by one iconv call, and an in-order
+// walk over the characters of non-ASCII text beside ICU's U8_NEXT decoding
+// the same bytes.
 
 #include "toolkit/String.h"
 #include "toolkit/codecs/Codec.h"
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
+#include <unicode/utf8.h>
 
 #include <string>
 #include <vector>
@@ -67,6 +70,42 @@ void BM_StringIndexAscii_Peer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(BM_StringIndexAscii_Peer)->Arg(4096);
+
+// Every character of non-ASCII text in order, by index, as callers walk a
+// String: the position remembered from the previous index makes each step
+// one decode. The peer decodes the same bytes with U8_NEXT, which also
+// checks each sequence.
+void BM_StringCharAtInOrder_Ours(benchmark::State& state) {
+    const String text(mixedText(size_t(state.range(0))));
+    const unsigned n = text.length();
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (unsigned i = 0; i < n; ++i)
+            sum += text.charAt(i);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_StringCharAtInOrder_Ours)->Arg(64)->Arg(4096);
+
+void BM_StringCharAtInOrder_Peer(benchmark::State& state) {
+    const std::string text(mixedText(size_t(state.range(0))));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = int32_t(text.size());
+    int64_t characters = 0;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        characters = 0;
+        for (int32_t i = 0; i < length; ++characters) {
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            sum += uint32_t(c);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * characters);
+}
+BENCHMARK(BM_StringCharAtInOrder_Peer)->Arg(64)->Arg(4096);
 
 // ------------------------------------------------------------ building
 

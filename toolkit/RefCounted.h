@@ -92,6 +92,10 @@ public:
     uint32_t refCount() const { return count_.asU32(); }
 
 protected:
+    // Starts with the given count: a class that hands out its first
+    // reference at construction sets it without an atomic step, as nothing
+    // else can see the object yet.
+    explicit RefCounted(uint32_t initialCount) : count_(initialCount) {}
     virtual void destroy() = 0;
 
 private:

@@ -91,9 +91,9 @@ const bool emptyBuiltAtLoad = [] {
 
 // ------------------------------------------------------------ representation
 
-String::S::S(uint32_t initialCapacity) : Utf8Seq(initialCapacity) { addRef(); }
+String::S::S(uint32_t initialCapacity) : RefCounted(1), Utf8Seq(initialCapacity) {}
 
-String::S::S(const S& other) : RefCounted(), Utf8Seq(other) { addRef(); }
+String::S::S(const S& other) : RefCounted(1), Utf8Seq(other) {}
 
 void* String::S::operator new(size_t size) {
     void* block = allocSmallBlock(size);
@@ -105,6 +105,23 @@ void* String::S::operator new(size_t size) {
 void String::S::operator delete(void* block, size_t size) { freeSmallBlock(size, block); }
 
 void String::S::destroy() { delete this; }
+
+// A new representation of that capacity holding the n bytes of text, with a
+// terminator added when asked for; built before a String takes it, so that a
+// failed allocation leaves nothing behind.
+String::S* String::filledRepresentation(unsigned capacity, const char* text, unsigned n, bool terminate) {
+    S* rep = new S(capacity);
+    try {
+        if (n)
+            rep->assignBytes(text, n);
+        if (terminate)
+            rep->terminate();
+    } catch (...) {
+        rep->release();
+        throw;
+    }
+    return rep;
+}
 
 String String::sharedEmpty() { return String(emptyRepresentation()); }
 
@@ -137,22 +154,12 @@ void String::endAppend() { rep_->terminate(); }
 String::String() : rep_(emptyRepresentation()) {}
 
 // Unvalidated bytes in a new representation; the count is taken on demand.
-String::String(const char* text) : String() {
-    if (text && *text) {
-        rep_->release();
-        rep_ = new S(16);
-        rep_->assignBytes(text, unsigned(std::strlen(text)) + 1);
-    }
-}
+String::String(const char* text)
+    : rep_(text && *text ? filledRepresentation(16, text, unsigned(std::strlen(text)) + 1, false)
+                         : emptyRepresentation()) {}
 
-String::String(const char* text, unsigned byteCount) : String() {
-    if (text && *text && byteCount) {
-        rep_->release();
-        rep_ = new S(16);
-        rep_->assignBytes(text, byteCount);
-        rep_->terminate();
-    }
-}
+String::String(const char* text, unsigned byteCount)
+    : rep_(text && *text && byteCount ? filledRepresentation(16, text, byteCount, true) : emptyRepresentation()) {}
 
 String::String(const std::string& text) : String(text.c_str(), unsigned(text.size())) {}
 
@@ -176,13 +183,8 @@ String::String(const std::u16string& text) : String() {
         assignUtf16(text.c_str(), unsigned(text.size()) + 1);
 }
 
-String::String(unsigned capacity) : String() {
-    if (capacity != 16) {
-        rep_->release();
-        rep_ = new S(capacity);
-        rep_->terminate();
-    }
-}
+String::String(unsigned capacity)
+    : rep_(capacity != 16 ? filledRepresentation(capacity, nullptr, 0, true) : emptyRepresentation()) {}
 
 String::String(unsigned n, char c) : String() { appendFill(n, c); }
 
@@ -203,7 +205,7 @@ String::String(String&& other) noexcept : rep_(other.rep_) {
     other.rep_ = emptyRepresentation();
 }
 
-String::~String() { rep_->release(); }
+String::~String() { rep_->drop(); }
 
 String String::fromBytes(const char* text) { return String(text); }
 
@@ -238,7 +240,7 @@ String String::sprintf(const char* format, ...) {
 String& String::operator=(const String& other) {
     if (rep_ != other.rep_) {
         other.rep_->addRef();
-        rep_->release();
+        rep_->drop();
         rep_ = other.rep_;
     }
     return *this;

@@ -42,6 +42,15 @@ public:
         S(const S& other);
         static void* operator new(size_t size);
         static void operator delete(void* block, size_t size);
+        // Gives up one reference. The holder of the only reference skips the
+        // atomic step: only Strings hold representations, so no other
+        // thread can take a new reference meanwhile.
+        void drop() {
+            if (refCount() == 1)
+                destroy();
+            else
+                release();
+        }
 
     protected:
         void destroy() override;
@@ -226,6 +235,7 @@ public:
 private:
     explicit String(S* rep) : rep_(rep) {}
     static String sharedEmpty();
+    static S* filledRepresentation(unsigned capacity, const char* text, unsigned n, bool terminate);
     void detach();
     void resetForWrite();
     // Detaches and drops the terminator; endAppend restores it.

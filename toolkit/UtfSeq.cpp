@@ -296,23 +296,28 @@ bool UtfSeq::forEachWhile(CodePointVisitor visitor, void* userData) const {
 
 // ----------------------------------------------------------------- Utf8Seq
 
-Utf8Seq::Utf8Seq(uint32_t initialCapacity) : UtfSeq(initialCapacity), bytes_(new char[capacity()]) {}
+Utf8Seq::Utf8Seq(uint32_t initialCapacity) : UtfSeq(initialCapacity), bytes_(storageFor(capacity())) {}
 
-Utf8Seq::Utf8Seq(const Utf8Seq& other) : UtfSeq(other), bytes_(new char[capacity()]) {
+Utf8Seq::Utf8Seq(const Utf8Seq& other) : UtfSeq(other), bytes_(storageFor(capacity())) {
     std::memcpy(bytes_, other.bytes_, uint32_t(byteLength_));
 }
 
-Utf8Seq::~Utf8Seq() { delete[] bytes_; }
+Utf8Seq::~Utf8Seq() { releaseStorage(); }
 
 bool Utf8Seq::reserve(uint32_t n) {
     if (n == 0 || n < uint32_t(byteLength_))
         return false;
     if (n == capacity())
         return true;
-    char* bigger = new char[n];
-    std::memcpy(bigger, bytes_, uint32_t(byteLength_));
-    delete[] bytes_;
-    bytes_ = bigger;
+    // Inline bytes that stay inline need no move.
+    if (bytes_ == inline_ && n <= kInlineBytes) {
+        setCapacity(n);
+        return true;
+    }
+    char* other = storageFor(n);
+    std::memcpy(other, bytes_, uint32_t(byteLength_));
+    releaseStorage();
+    bytes_ = other;
     setCapacity(n);
     return true;
 }
@@ -421,7 +426,11 @@ uint32_t Utf8Seq::charAtWalking(uint32_t index) const {
         return 0;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
     int length = 0;
-    return utf8::decode(b + pos, b + byteLength_, length);
+    const uint32_t cp = utf8::decode(b + pos, b + byteLength_, length);
+    // The index lies below the count, so the next character starts right
+    // after this one: the next index in order finds it there.
+    position_.store(uint64_t(index + 1) << 32 | (pos + uint32_t(length)), std::memory_order_relaxed);
+    return cp;
 }
 
 UtfSeq* Utf8Seq::clone() const { return new Utf8Seq(*this); }

@@ -199,17 +199,18 @@ public:
         const Counted c = counted();
         if (c.characters == uint32_t(byteLength_))
             return index < c.characters ? static_cast<unsigned char>(bytes_[index]) : 0;
-        // The character after the last one found starts where that one
-        // ends. Both lie within the counted characters, whose bytes are
-        // valid, so the sequence there decodes without further checks.
-        const uint64_t last = position_.load(std::memory_order_relaxed);
-        if (uint32_t(last >> 32) + 1 == index && index < c.characters) {
-            const auto* b = reinterpret_cast<const unsigned char*>(bytes_);
-            uint32_t pos = uint32_t(last);
-            pos += uint32_t(utf8::validLeadLength(b[pos]));
-            position_.store(uint64_t(index) << 32 | pos, std::memory_order_relaxed);
+        // Each character found leaves the position of the one after it, so
+        // that a walk in order finds the next one there without a step. It
+        // lies within the counted characters, whose bytes are valid, so the
+        // sequence there decodes without further checks.
+        const uint64_t next = position_.load(std::memory_order_relaxed);
+        if (uint32_t(next >> 32) == index && index < c.characters) {
             int length = 0;
-            return utf8::decodeValid(b + pos, length);
+            const uint32_t cp = utf8::decodeValid(reinterpret_cast<const unsigned char*>(bytes_) + uint32_t(next), length);
+            // One addition moves both halves on: the index by one, the byte
+            // offset (far below 2^32) by the length.
+            position_.store(next + ((uint64_t(1) << 32) + uint32_t(length)), std::memory_order_relaxed);
+            return cp;
         }
         return charAtWalking(index);
     }
@@ -312,8 +313,19 @@ private:
     uint32_t charAtWalking(uint32_t index) const;
     // The bytes before byteLength_ changed from offset `from` on.
     void changedFrom(uint32_t from);
+    // Bytes for a capacity: the inline room when it holds them, else the heap.
+    char* storageFor(uint32_t n) { return n <= kInlineBytes ? inline_ : new char[n]; }
+    void releaseStorage() {
+        if (bytes_ != inline_)
+            delete[] bytes_;
+    }
+
+    // Short texts, most of those a program makes, keep their bytes in the
+    // sequence itself and need no allocation of their own.
+    static constexpr uint32_t kInlineBytes = 32;
 
     char* bytes_;
+    char inline_[kInlineBytes];
 };
 
 // UTF-16 units in native order, used for output to UTF-16 interfaces.

@@ -163,6 +163,48 @@ TEST(XmlDocParse, ParentsAndIndices) {
     EXPECT_EQ(copy->child(1)->index(), 1u);
 }
 
+// Long child lists, around the sizes at which the parser's pending lists
+// and the tree's deletion change course, keep every child in order with its
+// parent and index, beside an inner element whose list is read meanwhile;
+// the root may be left unclosed.
+TEST(XmlDocParse, LongChildListsKeepOrderAndLinks) {
+    for (unsigned count : {62u, 63u, 64u, 127u, 1023u, 1024u, 3000u}) {
+        for (bool closed : {true, false}) {
+            std::string text = "<r>";
+            for (unsigned i = 0; i < count; ++i) {
+                text += "<c i='" + std::to_string(i) + "'/>";
+                if (i == count / 2) {
+                    text += "<inner>";
+                    for (unsigned k = 0; k < 130; ++k)
+                        text += "<k>" + std::to_string(k) + "</k>";
+                    text += "</inner>";
+                }
+            }
+            text += closed ? "</r>" : "";
+            auto doc = parsed(text);
+            const XmlElement* root = doc->root();
+            ASSERT_EQ(root->childCount(), size_t(count) + 1) << count;
+            unsigned next = 0;
+            for (size_t index = 0; index < root->childCount(); ++index) {
+                const XmlElement* child = root->child(index);
+                ASSERT_EQ(child->parent(), root) << count << " " << index;
+                ASSERT_EQ(child->index(), index) << count;
+                if (child->name() == "inner") {
+                    ASSERT_EQ(child->childCount(), 130u);
+                    for (size_t k = 0; k < 130; ++k) {
+                        ASSERT_EQ(child->child(k)->parent(), child);
+                        ASSERT_EQ(child->child(k)->index(), k);
+                        ASSERT_EQ(xmlDocStr(child->child(k)->text()), std::to_string(k));
+                    }
+                    continue;
+                }
+                ASSERT_EQ(xmlDocStr(*child->attribute("i")), std::to_string(next++)) << count;
+            }
+            EXPECT_EQ(next, count);
+        }
+    }
+}
+
 TEST(XmlDocParse, HostileInputIsBounded) {
     // A long run of '<', and of stray '>' after broken markup (each '<' makes
     // at most one unknown node, so nothing grows quadratically).

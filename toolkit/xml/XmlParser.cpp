@@ -86,7 +86,9 @@ void appendNormalised(const char* begin, const char* end, std::string& out) {
 // name is made once and shared by every node that carries it.
 class NameTable {
 public:
-    String name(const char* begin, const char* end) {
+    // The table's own String, which stays put while the table lasts: a
+    // node takes its reference without a temporary one made and dropped.
+    const String& name(const char* begin, const char* end) {
         const std::string_view key(begin, size_t(end - begin));
         const auto found = names_.find(key);
         if (found != names_.end())
@@ -94,8 +96,7 @@ public:
         String text = bytesText(begin, end);
         // The key views the stored String's own bytes, which stay put while
         // the table holds its reference.
-        names_.emplace(bytesOf(text), text);
-        return text;
+        return names_.emplace(bytesOf(text), text).first->second;
     }
 
 private:
@@ -115,14 +116,15 @@ public:
     TagSplitter(const char* begin, const char* end, NameTable& names, Scratch& scratch)
         : p_(begin + 1), end_(end), names_(names), scratch_(scratch) {}
 
-    String name(bool emptyTag) {
+    const String& name(bool emptyTag) {
+        static const String kNoName;
         const char* start = p_;
         while (p_ < end_ && !isSpace((unsigned char)*p_) && *p_ != '>')
             ++p_;
         const char* stop = p_;
         if (emptyTag && stop > start && stop[-1] == '/')
             --stop;
-        return stop > start ? names_.name(start, stop) : String();
+        return stop > start ? names_.name(start, stop) : kNoName;
     }
 
     // Collects the attributes first, so that the element's list is
@@ -150,7 +152,7 @@ private:
             ++p_;
         if (p_ == nameStart)
             return false;
-        const String name = names_.name(nameStart, p_);
+        const String& name = names_.name(nameStart, p_);
         skipSpace();
         if (p_ >= end_ || *p_ != '=')
             return false;
