@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the optimised benchmarks and runs one of them 15 times, then prints
+# Builds the optimised benchmarks and runs one of them 15 times (the
+# repetitions of every benchmark interleaved, so that a burst of load on the
+# machine falls on both sides of a pair alike), then prints
 # the median of every benchmark and, for each pair BM_<Path>_Ours and
 # BM_<Path>_Peer, the ratio of their medians (ours / peer). The TWX paths
 # compare CPU time (both sides run in this process, one thread each) and
@@ -22,7 +24,7 @@ scaling=$(mktemp)
 trap 'rm -f "$out" "$scaling"' EXIT
 run() {
   "build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
-    --benchmark_out_format=json "$@" >/dev/null
+    --benchmark_enable_random_interleaving=true --benchmark_out_format=json "$@" >/dev/null
 }
 if [ "$name" = twx ] && [ $# -eq 0 ]; then
   # The scaling run forks a child per read, and a child pays for every page
