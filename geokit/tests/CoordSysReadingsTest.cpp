@@ -10,7 +10,7 @@
 #include "geokit/DatumShift.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
-#include "testsupport/WrittenStoreText.h"
+#include "testsupport/KeptText.h"
 #include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -355,12 +354,7 @@ TEST(CoordSysReadings, EveryReadingMatchesTheKeptOnes) {
     for (const char* text : {"EPSG:27700", "EPSG:32633", "EPSG:4326", "PDF"})
         writer.shifted(text);
 
-    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/coordsys/readings.txt";
-    const std::string expected = vantorel::testing::readFile(expectedPath);
-    if (writer.text() == expected)
-        return;
-    const std::string written = std::string(VANTOREL_TEST_BINARY_DIR) + "/coordsys-readings.txt";
-    std::ofstream(written, std::ios::binary) << writer.text();
-    ADD_FAILURE() << "the readings differ from " << expectedPath << " (this run's in " << written << ") at "
-                  << vantorel::testing::firstDifference(expected, writer.text());
+    EXPECT_EQ(vantorel::testing::keptTextDifference(writer.text(), VANTOREL_TEST_DATA_DIR "/coordsys/readings.txt",
+                                                    VANTOREL_TEST_BINARY_DIR "/coordsys-readings.txt"),
+              "");
 }

@@ -18,6 +18,7 @@
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/KeptText.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -266,18 +267,15 @@ TEST(MapframeReadings, EveryPageReadsAsKept) {
     for (const char* tool : {"gdal_create", "gdal_translate"})
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
     TempFolder folder("mapframe-readings");
-    const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/mapframe-readings.txt";
-    const std::string expected = vantorel::testing::readFile(expectedPath);
     // Twice in one process: the second reading meets whatever the first
     // left remembered.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const std::string actual = allReadings(folder);
-        if (actual != expected) {
-            const std::string written = vantorel::testing::temporaryBase() + "/mapframe-readings.actual.txt";
-            vantorel::testing::writeFile(written, actual);
-            FAIL() << "the readings differ from " << expectedPath << "; this run's are in " << written;
-        }
+        EXPECT_EQ(vantorel::testing::keptTextDifference(allReadings(folder),
+                                                        VANTOREL_TEST_DATA_DIR "/mapframe-readings.txt",
+                                                        vantorel::testing::temporaryBase() +
+                                                            "/mapframe-readings.actual.txt"),
+                  "");
     }
 }
 
