@@ -536,19 +536,16 @@ bool readAngle(const char* raw, const char* positiveLetter, const char* negative
     return sexagesimalValue(text, value);
 }
 
-// Swaps the sign of the angle text for a hemisphere letter.
-void applyLetters(std::string& text, const HemisphereLetters* letters) {
-    if (!letters)
-        return;
+} // namespace
+
+void applyHemisphereLetters(std::string& text, const HemisphereLetters& letters) {
     const size_t minus = text.find('-');
     const bool negative = minus != std::string::npos;
     if (negative)
         text.erase(std::remove(text.begin() + std::ptrdiff_t(minus), text.end(), '-'), text.end());
     text += ' ';
-    text += negative ? letters->negative : letters->positive;
+    text += negative ? letters.negative : letters.positive;
 }
-
-} // namespace
 
 bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
                  const LatLonOpts& opts) {
@@ -566,8 +563,10 @@ bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elev
     if (chosen.from)
         for (std::string* text : all)
             replaceAll(*text, chosen.from, chosen.to);
-    applyLetters(texts.longitude, opts.longitudeLetters);
-    applyLetters(texts.latitude, opts.latitudeLetters);
+    if (opts.longitudeLetters)
+        applyHemisphereLetters(texts.longitude, *opts.longitudeLetters);
+    if (opts.latitudeLetters)
+        applyHemisphereLetters(texts.latitude, *opts.latitudeLetters);
     return true;
 }
 

@@ -66,6 +66,9 @@ struct HemisphereLetters {
     const char* positive;
 };
 
+// The angle text with its sign swapped for a hemisphere letter, as above.
+void applyHemisphereLetters(std::string& text, const HemisphereLetters& letters);
+
 // The three texts of one reading, kept by a caller that writes one reading
 // after another (a readout on every cursor move), so that their room is
 // reused rather than made for each text.

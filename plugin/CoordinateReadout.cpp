@@ -128,30 +128,6 @@ String formatReadoutLength(double value, const String& unitAbbreviation) {
     return String(text);
 }
 
-void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter) {
-    const char* bytes = text.c_str();
-    const char* letter = std::strchr(bytes, '-') ? negativeLetter : positiveLetter;
-    const size_t length = std::strlen(bytes);
-    const size_t letterLength = std::strlen(letter);
-    const size_t size = length + 1 + letterLength;
-    // Angle texts fit the buffer on the stack: this runs twice on every
-    // cursor move.
-    char onStack[128];
-    std::string onHeap;
-    char* out = onStack;
-    if (size > sizeof onStack) {
-        onHeap.resize(size);
-        out = &onHeap[0];
-    }
-    size_t written = 0;
-    for (size_t i = 0; i < length; ++i)
-        if (bytes[i] != '-')
-            out[written++] = bytes[i];
-    out[written++] = ' ';
-    std::memcpy(out + written, letter, letterLength);
-    text = String(out, unsigned(written + letterLength));
-}
-
 CoordinateReadout::CoordinateReadout(int32_t kind, host::PDDoc document)
     : display_(CoordSys::wgs84()), kind_(kind), document_(document) {
     setValues(noValue(), noValue(), noValue());
@@ -353,20 +329,20 @@ void CoordinateReadout::formatAngles(const CursorLocation& location, const yanal
     opts.elevation = elevationRow_;
     if (!geokit::writeLatLon(texts, point.x, point.y, point.z, angleFormat_.label.c_str(), opts)) {
         // No angle format: the letters alone.
-        texts.longitude = std::string(" ") + eastWest.positive;
-        texts.latitude = std::string(" ") + northSouth.positive;
+        for (std::string* text : {&texts.longitude, &texts.latitude, &texts.elevation})
+            text->clear();
+        geokit::applyHemisphereLetters(texts.longitude, eastWest);
+        geokit::applyHemisphereLetters(texts.latitude, northSouth);
+    }
+    if (elevationRow_) {
+        texts.elevation += ' ';
+        texts.elevation += elevationUnit(location).c_str();
+    } else {
         texts.elevation.clear();
     }
     showLine(0, texts.longitude);
     showLine(1, texts.latitude);
-    if (elevationRow_) {
-        texts.elevation += ' ';
-        texts.elevation += elevationUnit(location).c_str();
-        showLine(2, texts.elevation);
-    } else {
-        texts.elevation.clear();
-        showLine(2, texts.elevation);
-    }
+    showLine(2, texts.elevation);
 }
 
 void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {

@@ -67,9 +67,6 @@ int utmZoneForLongitude(double longitude);
 String formatReadoutNumber(double value, int decimals);
 // value with 2 decimals, a blank and the unit's abbreviation.
 String formatReadoutLength(double value, const String& unitAbbreviation);
-// A text with a "-" loses every "-" and gets a blank and the negative
-// letter; any other text gets a blank and the positive letter.
-void appendHemisphere(String& text, const char* negativeLetter, const char* positiveLetter);
 
 class CoordinateReadout {
 public:

@@ -370,4 +370,16 @@ TEST_F(CoordTextTest, FormattedAnglesReadBack) {
     });
 }
 
+TEST_F(CoordTextTest, HemisphereLetterTakesThePlaceOfTheSign) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"-77.50000", "77.50000 W"}, {"15.00013", "15.00013 E"}, {"-12 30.000", "12 30.000 W"}, {"", " E"}};
+    for (const auto& c : cases) {
+        std::string text(c.text);
+        applyHemisphereLetters(text, HemisphereLetters{"W", "E"});
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 TEST_F(CoordTextTest, DegreeSignIsUtf8) { EXPECT_EQ(str(degreeSign()), "\xC2\xB0"); }

@@ -45,18 +45,6 @@ TEST(UtmZoneForLongitude, Zones) {
         EXPECT_EQ(vantorel::plugin::utmZoneForLongitude(c.longitude), c.zone) << c.longitude;
 }
 
-TEST(AppendHemisphere, SignBecomesTheLetter) {
-    const struct {
-        const char* text;
-        const char* expected;
-    } cases[] = {{"-77.50000", "77.50000 W"}, {"15.00013", "15.00013 E"}, {"-12 30.000", "12 30.000 W"}, {"", " E"}};
-    for (const auto& c : cases) {
-        String text(c.text);
-        vantorel::plugin::appendHemisphere(text, "W", "E");
-        EXPECT_EQ(text.toStdString(), c.expected);
-    }
-}
-
 // The readout writes its numbers itself, digit for digit as geokit's
 // formatNumber does.
 TEST(ReadoutNumbers, SameTextsAsFormatNumber) {
