@@ -23,6 +23,7 @@
 #include "plugin/notification/ToolHooks.h"
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoAwareDialog.h"
 #include "viewtools/GeoToolCursors.h"
 
 namespace vantorel::viewtools {
@@ -274,12 +275,14 @@ bool geoToolClickAtLastPosition(host::AVDoc view, const std::string& mapframeId)
 void geoToolButtonExecute() {
     if (!libacro::hasActiveGeoDoc(manager()))
         return;
+    if (plugin::UserPreferences::instance().geoToolAwareness)
+        runGeoAwareHint(host::avAppGetActiveDoc());
     host::avAppSetActiveTool(host::avAppGetToolByType(geoToolType()), false);
 }
 
 bool geoToolButtonIsEnabled() {
     const host::AVDoc front = host::avAppGetActiveDoc();
-    if (!front || !libacro::isKnownAVDoc(manager(), front))
+    if (!front || host::avDocIsRestricted(front) || !libacro::isKnownAVDoc(manager(), front))
         return false;
     const host::AVPageView pageView = libacro::frontPageView();
     if (!pageView)

@@ -141,8 +141,9 @@ TEST_F(GeoToolClickTest, ClicksFreezeMarkReleaseAndCentreAsTheStateMachineSays) 
         } else {
             EXPECT_EQ(lastForm(pageView), std::nullopt);
         }
-        if (step.erasedAt)
+        if (step.erasedAt) {
             EXPECT_TRUE(logged(pageView, DrawKind::Invalidate, markRect(*step.erasedAt)));
+        }
         EXPECT_EQ(host::avPageViewGetZoom(pageView), zoom);
         if (step.readoutAtClick) {
             const vantorel::libacro::CursorLocation& shared = vantorel::libacro::sharedCursorLocation();
