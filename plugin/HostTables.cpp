@@ -9,33 +9,27 @@ host::HFT formsTable;
 host::HFT pinloreTable;
 std::int32_t documentsInOwnWindows = 1;
 
-namespace {
-
-// The entry of the 3-D interface table, or null without table or entry
-// (or when the table is too short for it).
-template <class Proc>
-Proc acroInterfaceEntry(std::uint32_t selector) {
+host::HFTEntry acroInterfaceEntry(std::uint32_t selector) {
     if (!acroInterfaceTable || host::hftSelectorCount(acroInterfaceTable) < selector)
         return nullptr;
-    return reinterpret_cast<Proc>(host::hftGetEntry(acroInterfaceTable, selector));
+    return host::hftGetEntry(acroInterfaceTable, selector);
 }
 
-} // namespace
-
-bool showToolMarker3D(const char* mapframeId, double x, double y, double z) {
+bool showLocationMarker3D(const char* mapframeId, double x, double y, double z) {
     if (!acroInterfaceTable)
         return false;
-    if (auto place = acroInterfaceEntry<acrointerface::PlaceToolMarkerProc>(acrointerface::kPlaceToolMarker))
+    using namespace acrointerface;
+    if (auto place = acroInterfaceProc<ModelPointEntryProc>(kPlaceLocationMarker))
         place(mapframeId, x, y, z);
-    if (auto show = acroInterfaceEntry<acrointerface::ShowToolMarkerProc>(acrointerface::kShowToolMarker))
+    if (auto show = acroInterfaceProc<ShownEntryProc>(kShowLocationMarker))
         show(mapframeId, 1);
     return true;
 }
 
-bool hideToolMarker3D(const char* mapframeId) {
+bool hideLocationMarker3D(const char* mapframeId) {
     if (!acroInterfaceTable)
         return false;
-    if (auto show = acroInterfaceEntry<acrointerface::ShowToolMarkerProc>(acrointerface::kShowToolMarker))
+    if (auto show = acroInterfaceProc<acrointerface::ShownEntryProc>(acrointerface::kShowLocationMarker))
         show(mapframeId, 0);
     return true;
 }

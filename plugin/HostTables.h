@@ -35,12 +35,30 @@ extern std::int32_t documentsInOwnWindows;
 constexpr const char* kAcroInterfaceTableName = "PXRW:ACROINTERFACE:HFT";
 constexpr std::uint32_t kAcroInterfaceTableVersion = 0;
 namespace acrointerface {
-// 5: moves the geo tool's 3-D marker of the frame to a model position.
-constexpr std::uint32_t kPlaceToolMarker = 5;
-using PlaceToolMarkerProc = void (*)(const char* mapframeId, double x, double y, double z);
-// 6: shows (1) or hides (0) the geo tool's 3-D marker of the frame.
-constexpr std::uint32_t kShowToolMarker = 6;
-using ShowToolMarkerProc = void (*)(const char* mapframeId, std::int32_t shown);
+// Every entry takes the 3-D map frame's identifier first (its Uuid text with
+// dashes); model points are x, y, z in the 3-D model's own coordinates.
+using ModelPointEntryProc = void (*)(const char* mapframeId, double x, double y, double z);
+using ShownEntryProc = void (*)(const char* mapframeId, std::int32_t shown);
+using MapframeEntryProc = void (*)(const char* mapframeId);
+// 2: centres the 3-D view on a model point.
+constexpr std::uint32_t kCenterView = 2;
+// 3 and 4: the location marker (the geo tool's and the locate window's
+// point) placed at a model point, and shown (1) or hidden (0).
+constexpr std::uint32_t kPlaceLocationMarker = 3;
+constexpr std::uint32_t kShowLocationMarker = 4;
+// 5 and 6: the GPS flag placed at a model point, and shown or hidden.
+constexpr std::uint32_t kPlaceGpsFlag = 5;
+constexpr std::uint32_t kShowGpsFlag = 6;
+// 7 and 8: the start and end point of a measured segment.
+constexpr std::uint32_t kSegmentStart = 7;
+constexpr std::uint32_t kSegmentEnd = 8;
+// 9: a measurement begins on the 3-D annotation; true when it accepts it.
+constexpr std::uint32_t kBeginMeasurement = 9;
+using BeginMeasurementProc = bool (*)(const char* mapframeId);
+// 10: the measurement ends; 11 and 12: the last drawn segment, or every one, removed.
+constexpr std::uint32_t kEndMeasurement = 10;
+constexpr std::uint32_t kRemoveLastSegment = 11;
+constexpr std::uint32_t kRemoveAllSegments = 12;
 // 14 and 15: the frame's first and second model point, written into point
 // (three doubles); which is 0.
 constexpr std::uint32_t kFirstModelPoint = 14;
@@ -53,12 +71,21 @@ using OrientViewProc = void (*)(const char* mapframeId, double first, double sec
 constexpr std::uint32_t kSelectorCount = 16;
 } // namespace acrointerface
 
-// Places the geo tool's 3-D marker of the frame at the model position and
-// shows it: entry 5, then entry 6 with 1. False when the table is missing.
-bool showToolMarker3D(const char* mapframeId, double x, double y, double z);
-// Hides the geo tool's 3-D marker of the frame: entry 6 with 0. False when
-// the table is missing.
-bool hideToolMarker3D(const char* mapframeId);
+// The entry of the 3-D interface table at the selector; null without the
+// table, when the table is shorter, or when it leaves the entry null.
+host::HFTEntry acroInterfaceEntry(std::uint32_t selector);
+// The same entry as its procedure type.
+template <class Proc>
+Proc acroInterfaceProc(std::uint32_t selector) {
+    return reinterpret_cast<Proc>(acroInterfaceEntry(selector));
+}
+
+// Places the location marker of the frame at the model position and shows
+// it: entry 3, then entry 4 with 1. False when the table is missing.
+bool showLocationMarker3D(const char* mapframeId, double x, double y, double z);
+// Hides the location marker of the frame: entry 4 with 0. False when the
+// table is missing.
+bool hideLocationMarker3D(const char* mapframeId);
 
 // Runs the "Forms" table's script entry for the document with no script
 // text; the result text is made and released here, and not used. False when

@@ -142,6 +142,9 @@ struct ShellServices {
     std::function<void(const toolkit::Config& collaboration)> startMailManager;
     std::function<void()> stopMailManager;
 
+    // Registers the map viewing tools' host tools at start-up, after the
+    // menus (the geo tool).
+    std::function<void()> registerGeoTool;
     // The geo tool, when it follows the cursor and has no document yet,
     // takes the view the cursor is over (page-view and 3-D cursor moves).
     std::function<void(host::AVDoc)> geoToolFollowView;

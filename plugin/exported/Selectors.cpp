@@ -118,13 +118,6 @@ Mapframe* threeDMapframe(host::AVDoc view, const std::string& mapframeId) {
     return mapframe && mapframe->is3D() ? mapframe : nullptr;
 }
 
-template <typename Proc>
-Proc acroInterfaceEntry(std::uint32_t selector) {
-    if (!acroInterfaceTable || host::hftSelectorCount(acroInterfaceTable) < selector)
-        return nullptr;
-    return reinterpret_cast<Proc>(host::hftGetEntry(acroInterfaceTable, selector));
-}
-
 // Removes points of the running 3-D measurement of the named annotation.
 bool removeMeasuredPoints(const std::string& annotName, int mode) {
     ShellServices& services = ShellServices::instance();
@@ -362,8 +355,8 @@ bool PlotwiseFit3DMapframeNeatline(host::AVDoc view, std::string mapframeId) {
 bool fit3DMapframeNeatline(host::AVDoc view, const std::string& mapframeId) {
     using acrointerface::ModelPointProc;
     Mapframe* mapframe = threeDMapframe(view, mapframeId);
-    const auto first = acroInterfaceEntry<ModelPointProc>(acrointerface::kFirstModelPoint);
-    const auto second = acroInterfaceEntry<ModelPointProc>(acrointerface::kSecondModelPoint);
+    const auto first = acroInterfaceProc<ModelPointProc>(acrointerface::kFirstModelPoint);
+    const auto second = acroInterfaceProc<ModelPointProc>(acrointerface::kSecondModelPoint);
     if (!mapframe || !first || !second)
         return true;
     double p1[3] = {0, 0, 0};
@@ -465,7 +458,7 @@ void PlotwiseLaunchCollaborationManager() {
 
 bool PlotwiseInit3DMapframeView(host::AVDoc view, std::string mapframeId) {
     const Mapframe* mapframe = threeDMapframe(view, mapframeId);
-    const auto orient = acroInterfaceEntry<acrointerface::OrientViewProc>(acrointerface::kOrientView);
+    const auto orient = acroInterfaceProc<acrointerface::OrientViewProc>(acrointerface::kOrientView);
     if (!mapframe || !mapframe->isValid() || !orient)
         return true;
     // The model transform with unit axes: each column divided by its length.

@@ -373,6 +373,8 @@ bool geoInit() {
         informationBox("A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
                        "must be re-installed for Cartelle file functionality.");
     libacro::installHostMenus(libacro::currentHostMenuOptions());
+    if (const auto& registerGeoTool = ShellServices::instance().registerGeoTool)
+        registerGeoTool();
     featureSelectionAtom = host::atomFromString("FeatureSelection");
     root->endBlock("geoInit", kFunction, __LINE__);
     return true;

@@ -62,9 +62,10 @@ void closeDocumentWindows(acrokit::PdflGeoDoc* document) {
 host::FixedPoint toolPoint(const GeoToolInfo& tool) { return host::FixedPoint{tool.pageX, tool.pageY}; }
 
 // The tool's mark on its map frame: the location mark on a 2-D frame; on a
-// 3-D frame the 3-D plug-in's marker, shown at the tool's model position
-// while the point is locked and followed, hidden once it is unlocked. The
-// map frame pointer is cleared whenever its page is deleted.
+// 3-D frame the 3-D plug-in's location marker, shown at the tool's model
+// position while the point is locked (the displays are frozen then), hidden
+// once it is unlocked. The map frame pointer is cleared whenever its page is
+// deleted.
 void drawMapframeMark(const GeoToolInfo& tool, host::AVPageView pageView, bool toolInView) {
     if (!tool.mapframe)
         return;
@@ -75,10 +76,10 @@ void drawMapframeMark(const GeoToolInfo& tool, host::AVPageView pageView, bool t
     if (locked && toolInView) {
         if (!threeD)
             vantorel::libacro::drawLocationMark(toolPoint(tool), pageView);
-        else if (tool.tracking)
-            vantorel::plugin::showToolMarker3D(id.c_str(), tool.modelX, tool.modelY, tool.modelZ);
+        else
+            vantorel::plugin::showLocationMarker3D(id.c_str(), tool.modelX, tool.modelY, tool.modelZ);
     } else if (!locked) {
-        vantorel::plugin::hideToolMarker3D(id.c_str());
+        vantorel::plugin::hideLocationMarker3D(id.c_str());
     }
 }
 

@@ -3,7 +3,7 @@
 #include "plugin/libacro/AVDocManager.h"
 
 #include "geokit/GeoPage.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 
 #include <gtest/gtest.h>
 

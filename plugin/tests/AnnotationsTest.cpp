@@ -12,7 +12,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/UserIdentity.h"
 #include "plugin/libacro/ActiveRegistration.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/Command.h"
 #include "twx/Twixie.h"
 #include "twx/TwxGeometry.h"

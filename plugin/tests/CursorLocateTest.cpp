@@ -8,7 +8,7 @@
 #include "geokit/Mapframe.h"
 #include "host/AVPageView.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
 

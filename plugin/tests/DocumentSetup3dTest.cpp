@@ -13,7 +13,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
-#include "plugin/tests/ThreeDMapSupport.h"
+#include "plugin/tests/support/ThreeDMapSupport.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -10,7 +10,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "geokit/GeoDoc.h"
 #include "host/Atom.h"
 #include "host/Cos.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 

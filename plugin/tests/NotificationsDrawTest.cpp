@@ -9,7 +9,7 @@
 #include "pdfgeo/PdflGeoMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/HostTables.h"
-#include "plugin/tests/HostTableFakes.h"
+#include "plugin/tests/support/HostTableFakes.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "plugin/tests/NotificationsFixture.h"
 
@@ -43,8 +43,8 @@ protected:
             host::hftAcquire(host::atomFromString(plugin::kAcroInterfaceTableName), plugin::kAcroInterfaceTableVersion);
         ASSERT_TRUE(plugin::acroInterfaceTable);
     }
-    // The tool of the opened map on a 3-D map frame of its page that follows
-    // the cursor, at the model position (1, 2, 3).
+    // The tool of the opened map on a 3-D map frame of its page, frozen (as
+    // a locked point is), at the model position (1, 2, 3).
     plugin::GeoToolInfo* toolOn3dFrame(host::AVDoc view) {
         auto* document = AVDocManager::instance().geoDocForAVDoc(view);
         auto* page = static_cast<vantorel::acrokit::PdflGeoPage*>(document->page(0));
@@ -55,7 +55,7 @@ protected:
         tool->avDoc = view;
         tool->pageNum = 0;
         tool->mapframe = frame_.get();
-        tool->tracking = 1;
+        tool->tracking = 0;
         tool->modelX = 1;
         tool->modelY = 2;
         tool->modelZ = 3;
@@ -77,10 +77,10 @@ TEST_F(NotificationsDrawTest, TheToolsThreeDMarkerFollowsTheLockedPointOnlyWithT
     host::driver::draw(view);
     const auto& shown = plugin_test::acroInterfaceCalls();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].entry, 5u);
+    EXPECT_EQ(shown[0].entry, 3u);
     EXPECT_EQ(shown[0].mapframeId, frameId());
     EXPECT_EQ(std::vector<double>({shown[0].x, shown[0].y, shown[0].z}), std::vector<double>({1, 2, 3}));
-    EXPECT_EQ(shown[1].entry, 6u);
+    EXPECT_EQ(shown[1].entry, 4u);
     EXPECT_EQ(shown[1].value, 1);
 
     plugin_test::resetTableFakes();
@@ -88,7 +88,7 @@ TEST_F(NotificationsDrawTest, TheToolsThreeDMarkerFollowsTheLockedPointOnlyWithT
     host::driver::draw(view);
     const auto& hidden = plugin_test::acroInterfaceCalls();
     ASSERT_EQ(hidden.size(), 1u);
-    EXPECT_EQ(hidden[0].entry, 6u);
+    EXPECT_EQ(hidden[0].entry, 4u);
     EXPECT_EQ(hidden[0].value, 0);
 }
 

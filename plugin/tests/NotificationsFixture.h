@@ -11,7 +11,7 @@
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/NotificationList.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/ScopedEnv.h"
 #include "twx/TwxConverter.h"
 

@@ -11,7 +11,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/ThreeDScripts.h"
 #include "plugin/tests/NotificationsFixture.h"
-#include "plugin/tests/ThreeDMapSupport.h"
+#include "plugin/tests/support/ThreeDMapSupport.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
 #include "toolkit/ProductInfo.h"

@@ -13,8 +13,8 @@
 #include "plugin/Events.h"
 #include "plugin/HostTables.h"
 #include "plugin/ShellServices.h"
-#include "plugin/tests/HostTableFakes.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/HostTableFakes.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/PdfText.h"
 
 #include <gtest/gtest.h>
@@ -349,29 +349,29 @@ TEST_F(PageViewProcsTest, ThreeDMovesForABackgroundDocumentInOneWindow) {
     EXPECT_EQ(hookCalls.back().view, host::avDocGetPageView(front));
 }
 
-TEST_F(PageViewProcsTest, ToolMarkerCallsReachTheThreeDTableOnlyWhenAcquired) {
-    EXPECT_FALSE(plugin::showToolMarker3D("frame-3d", 1, 2, 3));
-    EXPECT_FALSE(plugin::hideToolMarker3D("frame-3d"));
+TEST_F(PageViewProcsTest, LocationMarkerCallsReachTheThreeDTableOnlyWhenAcquired) {
+    EXPECT_FALSE(plugin::showLocationMarker3D("frame-3d", 1, 2, 3));
+    EXPECT_FALSE(plugin::hideLocationMarker3D("frame-3d"));
     plugin_test::publishAcroInterfaceFake();
     // Published but not acquired: still nothing.
-    EXPECT_FALSE(plugin::showToolMarker3D("frame-3d", 1, 2, 3));
+    EXPECT_FALSE(plugin::showLocationMarker3D("frame-3d", 1, 2, 3));
     EXPECT_TRUE(plugin_test::acroInterfaceCalls().empty());
 
     plugin::acroInterfaceTable =
         host::hftAcquire(host::atomFromString(plugin::kAcroInterfaceTableName), plugin::kAcroInterfaceTableVersion);
     ASSERT_TRUE(plugin::acroInterfaceTable);
-    EXPECT_TRUE(plugin::showToolMarker3D("frame-3d", 1.5, 2.5, 3.5));
-    EXPECT_TRUE(plugin::hideToolMarker3D("frame-3d"));
+    EXPECT_TRUE(plugin::showLocationMarker3D("frame-3d", 1.5, 2.5, 3.5));
+    EXPECT_TRUE(plugin::hideLocationMarker3D("frame-3d"));
     const std::vector<plugin_test::AcroInterfaceCall>& calls = plugin_test::acroInterfaceCalls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].entry, 5u);
+    EXPECT_EQ(calls[0].entry, 3u);
     EXPECT_EQ(calls[0].mapframeId, "frame-3d");
     EXPECT_EQ(calls[0].x, 1.5);
     EXPECT_EQ(calls[0].y, 2.5);
     EXPECT_EQ(calls[0].z, 3.5);
-    EXPECT_EQ(calls[1].entry, 6u);
+    EXPECT_EQ(calls[1].entry, 4u);
     EXPECT_EQ(calls[1].value, 1);
-    EXPECT_EQ(calls[2].entry, 6u);
+    EXPECT_EQ(calls[2].entry, 4u);
     EXPECT_EQ(calls[2].value, 0);
 
     // Entries 14 and 15 answer the points the test set.

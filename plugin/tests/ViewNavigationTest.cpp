@@ -3,7 +3,7 @@
 #include "plugin/libacro/ViewNavigation.h"
 
 #include "host/AVPageView.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "plugin/libacro/XorDrawing.h"
 
 #include "plugin/ShellServices.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 
 #include <gtest/gtest.h>
 

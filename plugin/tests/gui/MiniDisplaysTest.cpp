@@ -24,7 +24,7 @@
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/notification/NotificationList.h"
-#include "plugin/tests/MapViewFixture.h"
+#include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/gui/ChildScenario.h"
 #include "plugin/tests/gui/WxTestSession.h"
 #include "testsupport/PdfText.h"

@@ -16,14 +16,14 @@
 //
 // "TEST:THREED:RECORD" (the 3-D tables stand-in, which publishes the 3-D
 // plug-in's interface table and counts the host's "Forms" scripts,
-// plugin/tests/HostTableFakes.h): 1 its calls, 2 sets its model points,
+// plugin/tests/support/HostTableFakes.h): 1 its calls, 2 sets its model points,
 // 3 resets, 4 the count of Forms scripts.
 //
 // Thread: the host's user-interface thread only.
 
 #include "plugin/exported/Selectors.h"
 #include "plugin/menus/ClientIds.h"
-#include "plugin/tests/HostTableFakes.h"
+#include "plugin/tests/support/HostTableFakes.h"
 
 #include <cstdint>
 #include <utility>

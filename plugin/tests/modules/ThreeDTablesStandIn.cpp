@@ -4,7 +4,7 @@
 // compiled into this module), so that geo's import finds them as another
 // plug-in's tables. A test reads and steers the fakes through
 // "TEST:THREED:RECORD" (StandInTables.h).
-#include "plugin/tests/HostTableFakes.h"
+#include "plugin/tests/support/HostTableFakes.h"
 #include "plugin/tests/modules/StandInTables.h"
 
 #include "host/Atom.h"

@@ -4,8 +4,9 @@
 // ("PXRW:ACROINTERFACE:HFT", version 0), published through the host's table
 // server, and a counter on the script entry of the host's "Forms" table.
 //
-// The 3-D table's entries 5, 6, 14, 15 and 16 record every call; 14 and 15
-// write the points the test set. Depends on the host only (no test
+// The 3-D table's entries 2 to 12 and 14 to 16 record every call; 9 answers
+// whether the measurement is accepted (yes unless the test said no), 14 and
+// 15 write the points the test set. Depends on the host only (no test
 // framework), so that a module can publish the same fake.
 //
 // Lifetime: the server and tables are the host's and go with the next
@@ -25,9 +26,9 @@ namespace plugin_test {
 struct AcroInterfaceCall {
     std::uint32_t entry = 0;
     std::string mapframeId;
-    // Entry 5: the position; 16: the three angles.
+    // Entries 2, 3, 5, 7 and 8: the position; 16: the three angles.
     double x = 0, y = 0, z = 0;
-    // Entry 6: shown (1) or hidden (0); 14 and 15: which point was asked.
+    // Entries 4 and 6: shown (1) or hidden (0); 14 and 15: which point was asked.
     std::int32_t value = 0;
 };
 
@@ -39,9 +40,11 @@ struct ModelPoint {
 // a table of 16 entries for version 0 (null for another version). The host
 // raises errors::BadParameter when a server of the name exists already.
 host::HFTServer publishAcroInterfaceFake();
-// Every call of entries 5, 6, 14, 15 and 16 since the last reset, oldest
+// Every call of entries 2 to 12 and 14 to 16 since the last reset, oldest
 // first.
 const std::vector<AcroInterfaceCall>& acroInterfaceCalls();
+// What entry 9 answers from now on; true after a reset.
+void setMeasurementAccepted(bool accepted);
 // The points entries 14 and 15 write; both (0, 0, 0) after a reset.
 void setModelPoints(const ModelPoint& first, const ModelPoint& second);
 
@@ -52,7 +55,7 @@ bool countFormsScripts();
 // Calls of the counting entry since the last reset.
 int formsScriptCount();
 
-// Forgets the records and the points.
+// Forgets the records, the points and the measurement answer.
 void resetTableFakes();
 
 } // namespace plugin_test

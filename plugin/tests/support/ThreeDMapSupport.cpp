@@ -1,4 +1,4 @@
-#include "plugin/tests/ThreeDMapSupport.h"
+#include "plugin/tests/support/ThreeDMapSupport.h"
 
 #include "geokit/GeoPage.h"
 #include "host/FileSys.h"

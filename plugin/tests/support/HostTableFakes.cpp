@@ -1,4 +1,4 @@
-#include "plugin/tests/HostTableFakes.h"
+#include "plugin/tests/support/HostTableFakes.h"
 
 #include "host/Atom.h"
 
@@ -13,6 +13,7 @@ struct FakeState {
     std::vector<AcroInterfaceCall> calls;
     ModelPoint first;
     ModelPoint second;
+    bool acceptMeasurement = true;
     int formsScripts = 0;
     host::FormsExecuteScriptProc hostFormsScript = nullptr;
 };
@@ -35,8 +36,22 @@ void record(std::uint32_t entry, const char* id, double x, double y, double z, s
     state().calls.push_back(call);
 }
 
-void placeToolMarker(const char* id, double x, double y, double z) { record(5, id, x, y, z, 0); }
-void showToolMarker(const char* id, std::int32_t shown) { record(6, id, 0, 0, 0, shown); }
+template <std::uint32_t Entry>
+void recordModelPoint(const char* id, double x, double y, double z) {
+    record(Entry, id, x, y, z, 0);
+}
+template <std::uint32_t Entry>
+void recordShown(const char* id, std::int32_t shown) {
+    record(Entry, id, 0, 0, 0, shown);
+}
+template <std::uint32_t Entry>
+void recordMapframe(const char* id) {
+    record(Entry, id, 0, 0, 0, 0);
+}
+bool beginMeasurement(const char* id) {
+    record(9, id, 0, 0, 0, 0);
+    return state().acceptMeasurement;
+}
 
 void writePoint(const ModelPoint& point, double* out) {
     if (!out)
@@ -69,8 +84,17 @@ host::HFT provideAcroInterface(host::HFTServer server, std::uint32_t version, vo
     if (version != 0)
         return host::HFT();
     const host::HFT table = host::hftNew(server, kAcroInterfaceSelectors);
-    host::hftReplaceEntry(table, 5, asEntry(&placeToolMarker), 0);
-    host::hftReplaceEntry(table, 6, asEntry(&showToolMarker), 0);
+    host::hftReplaceEntry(table, 2, asEntry(&recordModelPoint<2>), 0);
+    host::hftReplaceEntry(table, 3, asEntry(&recordModelPoint<3>), 0);
+    host::hftReplaceEntry(table, 4, asEntry(&recordShown<4>), 0);
+    host::hftReplaceEntry(table, 5, asEntry(&recordModelPoint<5>), 0);
+    host::hftReplaceEntry(table, 6, asEntry(&recordShown<6>), 0);
+    host::hftReplaceEntry(table, 7, asEntry(&recordModelPoint<7>), 0);
+    host::hftReplaceEntry(table, 8, asEntry(&recordModelPoint<8>), 0);
+    host::hftReplaceEntry(table, 9, asEntry(&beginMeasurement), 0);
+    host::hftReplaceEntry(table, 10, asEntry(&recordMapframe<10>), 0);
+    host::hftReplaceEntry(table, 11, asEntry(&recordMapframe<11>), 0);
+    host::hftReplaceEntry(table, 12, asEntry(&recordMapframe<12>), 0);
     host::hftReplaceEntry(table, 14, asEntry(&firstModelPoint), 0);
     host::hftReplaceEntry(table, 15, asEntry(&secondModelPoint), 0);
     host::hftReplaceEntry(table, 16, asEntry(&orientView), 0);
@@ -116,7 +140,10 @@ void resetTableFakes() {
     s.calls.clear();
     s.first = ModelPoint{};
     s.second = ModelPoint{};
+    s.acceptMeasurement = true;
     s.formsScripts = 0;
 }
+
+void setMeasurementAccepted(bool accepted) { state().acceptMeasurement = accepted; }
 
 } // namespace plugin_test
