@@ -213,6 +213,9 @@ PDDoc avDocGetPDDoc(AVDoc view) { return docViewRecord(view).doc; }
 AVPageView avDocGetPageView(AVDoc view) { return pageViewHandle(docViewRecord(view)); }
 AVWindow avDocGetWindow(AVDoc view) { return windowHandle(docViewRecord(view)); }
 
+void avDocSetRestricted(AVDoc view, bool restricted) { docViewRecord(view).restricted = restricted; }
+bool avDocIsRestricted(AVDoc view) { return docViewRecord(view).restricted; }
+
 AVDoc avAppGetActiveDoc() {
     ViewsState& s = views();
     const auto found = s.open.find(s.activeSerial);

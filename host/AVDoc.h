@@ -52,6 +52,12 @@ PDDoc avDocGetPDDoc(AVDoc view);
 AVPageView avDocGetPageView(AVDoc view);
 AVWindow avDocGetWindow(AVDoc view);
 
+// A yes/no test of a view that tools consult before offering themselves:
+// false for every new view, and the viewer never sets it; only
+// avDocSetRestricted does. Both raise as the other view calls.
+void avDocSetRestricted(AVDoc view, bool restricted);
+bool avDocIsRestricted(AVDoc view);
+
 // The active view: the one opened or activated last; null when none is open.
 AVDoc avAppGetActiveDoc();
 // Makes an open view the active one.

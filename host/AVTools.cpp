@@ -82,6 +82,46 @@ struct ToolsState {
 
 void resetState(ToolsState& s);
 
+// A cursor avSysMakeCursor made; its address is the handle.
+struct NamedCursor {
+    std::string name;
+    AVCursorPicture picture;
+};
+
+// Named cursors outlive resets, like tools: plug-ins keep their handles.
+struct CursorRegistry {
+    std::vector<std::unique_ptr<NamedCursor>> cursors;  // in the order made
+    detail::CursorShownProc shownProc = nullptr;
+};
+
+CursorRegistry& cursorRegistry() {
+    static auto* registry = new CursorRegistry;  // never destroyed: plug-ins may call in at exit
+    return *registry;
+}
+
+// The named cursor behind a handle; nullptr for any other handle, which is
+// never dereferenced (plug-ins may pass values of their own).
+const NamedCursor* namedCursor(AVCursor cursor) {
+    for (const auto& made : cursorRegistry().cursors)
+        if (made.get() == cursor.impl)
+            return made.get();
+    return nullptr;
+}
+
+void checkCursorPicture(const std::string& name, const AVCursorPicture& p) {
+    const auto size = [](int n) { return n >= 1 && n <= 64; };
+    if (!size(p.width) || !size(p.height))
+        raiseError(errors::BadParameter, "cursor " + name + " size " + std::to_string(p.width) + "x" +
+                                             std::to_string(p.height) + " (1..64 each)");
+    if (p.hotX < 0 || p.hotX >= p.width || p.hotY < 0 || p.hotY >= p.height)
+        raiseError(errors::BadParameter, "cursor " + name + " hot spot " + std::to_string(p.hotX) + " " +
+                                             std::to_string(p.hotY) + " outside the picture");
+    const std::size_t pixels = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+    if (p.argb.size() != pixels)
+        raiseError(errors::BadParameter, "cursor " + name + " has " + std::to_string(p.argb.size()) +
+                                             " pixels, not " + std::to_string(pixels));
+}
+
 ToolsState& toolsState() {
     static ToolsState* s = [] {
         auto* fresh = new ToolsState;  // never destroyed: plug-ins may call in at exit
@@ -167,6 +207,8 @@ void report(const std::string& line) {
 std::string cursorText(ToolsState& s, AVCursor cursor) {
     if (!cursor)
         return "arrow";
+    if (const NamedCursor* named = namedCursor(cursor))
+        return named->name;
     auto seen = std::find(s.cursorsSeen.begin(), s.cursorsSeen.end(), cursor);
     if (seen == s.cursorsSeen.end())
         seen = s.cursorsSeen.insert(s.cursorsSeen.end(), cursor);
@@ -178,6 +220,13 @@ std::string cursorText(ToolsState& s, AVCursor cursor) {
 namespace detail {
 
 void resetTools() { resetState(toolsState()); }
+
+const AVCursorPicture* cursorPicture(AVCursor cursor) {
+    const NamedCursor* named = namedCursor(cursor);
+    return named ? &named->picture : nullptr;
+}
+
+void setCursorShownProc(CursorShownProc proc) { cursorRegistry().shownProc = proc; }
 
 } // namespace detail
 
@@ -322,6 +371,23 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 
+AVCursor avSysMakeCursor(const std::string& name, const AVCursorPicture& picture) {
+    if (name.empty())
+        raiseError(errors::BadParameter, "cursor without a name");
+    checkCursorPicture(name, picture);
+    for (const auto& made : cursorRegistry().cursors)
+        if (made->name == name)
+            return AVCursor{made.get()};
+    auto& cursors = cursorRegistry().cursors;
+    cursors.push_back(std::make_unique<NamedCursor>(NamedCursor{name, picture}));
+    return AVCursor{cursors.back().get()};
+}
+
+std::string avCursorName(AVCursor cursor) {
+    const NamedCursor* named = namedCursor(cursor);
+    return named ? named->name : std::string();
+}
+
 void avSysSetCursor(AVCursor cursor) {
     ToolsState& s = toolsState();
     if (cursor == s.cursor)
@@ -329,6 +395,8 @@ void avSysSetCursor(AVCursor cursor) {
     s.cursor = cursor;
     if (activityListened())
         activityReport("cursor " + cursorText(s, cursor));
+    if (const detail::CursorShownProc shown = cursorRegistry().shownProc)
+        shown(cursor);
 }
 AVCursor avSysGetCursor() { return toolsState().cursor; }
 

@@ -8,7 +8,8 @@
 // Registration lists may change while they run (a procedure may unregister
 // itself or another one): a run walks the entries present when it started
 // and skips those unregistered meanwhile. avAppInitialize (host/AVApp.h)
-// forgets every registration and record of this header;
+// forgets every registration and record of this header but the cursors
+// made by avSysMakeCursor;
 // dropProceduresOfModule (host/ModuleProcs.h) those of an unloaded plug-in.
 //
 // Device points are pixels of the page view's window, origin at its
@@ -133,7 +134,28 @@ void avAppSetActiveTool(AVTool tool, bool persistent);
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 using AVCursor = Handle<struct AVCursorTag>;
-// Records the cursor shown over the page view; null is the standard arrow.
+
+// The picture of a cursor made here.
+struct AVCursorPicture {
+    int width = 0, height = 0;        // pixels, 1..64 each
+    int hotX = 0, hotY = 0;           // the hot spot, inside the picture
+    std::vector<std::uint32_t> argb;  // width*height pixels, rows top first, 0xAARRGGBB
+};
+// Makes a named cursor (the activity log and hostrun print "cursor <name>").
+// Raises errors::BadParameter for an empty name or a picture whose sizes
+// disagree (a size outside 1..64, a hot spot outside the picture, a pixel
+// count other than width*height). A name made before answers the cursor
+// made first (its picture kept). Cursors live as long as the process:
+// avAppInitialize keeps them, so a plug-in may make its cursors once.
+AVCursor avSysMakeCursor(const std::string& name, const AVCursorPicture& picture);
+// The name of a cursor made by avSysMakeCursor; "" for the null cursor and
+// other handles.
+std::string avCursorName(AVCursor cursor);
+
+// Sets the cursor shown over the page views; null is the standard arrow.
+// Any handle is recorded; with windows on screen (host/GtkViewWindows.h)
+// a cursor made by avSysMakeCursor shows as the pointer over every page
+// view, and any other handle as the arrow.
 void avSysSetCursor(AVCursor cursor);
 AVCursor avSysGetCursor();
 // The wait cursor, on with a time limit in seconds (0: none) or off.

@@ -1,10 +1,23 @@
 #pragma once
-// Internal to the host: how avAppInitialize starts host/AVTools.h afresh.
+// Internal to the host: how avAppInitialize starts host/AVTools.h afresh,
+// and how the window module learns which cursor to show.
+
+#include "host/AVTools.h"
 
 namespace host::detail {
 
 // Forgets every registration and record of host/AVTools.h and makes the
-// default tool, "Hand", the only tool and the active one.
+// default tool, "Hand", the only tool and the active one. The cursors made
+// by avSysMakeCursor stay.
 void resetTools();
+
+// The picture of a cursor made by avSysMakeCursor; null for the null cursor
+// and other handles. Valid for the life of the process.
+const AVCursorPicture* cursorPicture(AVCursor cursor);
+
+// Told of each cursor avSysSetCursor sets (not of one set again), so that
+// the window module shows it; null tells nobody. A reset does not remove it.
+using CursorShownProc = void (*)(AVCursor cursor);
+void setCursorShownProc(CursorShownProc proc);
 
 } // namespace host::detail

@@ -18,9 +18,12 @@
 //   button <name>                    a tool button run as pressed
 //   button <name> disabled           ... refused
 //   tool <type>                      the active tool changed
-//   cursor arrow | cursor <n>        the cursor changed: the standard arrow,
-//                                    or a plug-in's cursor numbered 1, 2, ...
-//                                    in the order first set since start
+//   cursor arrow | cursor <name> | cursor <n>
+//                                    the cursor changed: the standard arrow,
+//                                    a cursor made by avSysMakeCursor by its
+//                                    name ("cursor 1080"), or another handle
+//                                    a plug-in set, numbered 1, 2, ... in the
+//                                    order first set since start
 //   wait cursor on | wait cursor off when it changes
 //   popup <menu name> answered <item title> | popup <menu name> answered none
 //                                    the title without its "&" marks

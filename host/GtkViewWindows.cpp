@@ -3,6 +3,7 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
+#include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
 #include "host/PDDoc.h"
@@ -89,8 +90,14 @@ WindowCallbacks callbacksFor(AVDoc view) {
     }
     callbacks.closed = [view](HostWindow) { moduleState().viewsToClose.push_back(view); };
     callbacks.motion = [view](HostWindow, int x, int y) {
-        dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0},
-                      [&] { return avDispatchAdjustCursor(avDocGetPageView(view), x, y); });
+        dispatchInput(InputEvent{InputKind::Move, view, x, y, 0, 0, 0}, [&] {
+            // As the driver does: a motion nobody answers shows the arrow, so
+            // that a tool's cursor does not outlive the tool.
+            const bool handled = avDispatchAdjustCursor(avDocGetPageView(view), x, y);
+            if (!handled)
+                avSysSetCursor(AVCursor{});
+            return handled;
+        });
     };
     callbacks.leave = [view](HostWindow) {
         dispatchInput(InputEvent{InputKind::Leave, view, 0, 0, 0, 0, 0}, [&] {
@@ -115,6 +122,15 @@ WindowCallbacks callbacksFor(AVDoc view) {
     return callbacks;
 }
 
+// Shows the cursor set as the pointer over every page view: a cursor made
+// by avSysMakeCursor as its picture, any other as the arrow.
+void showCursorOnPageViews(AVCursor cursor) {
+    const AVCursorPicture* picture = detail::cursorPicture(cursor);
+    for (const auto& [widget, entry] : moduleState().windows)
+        if (entry.view)
+            windowSetPageViewCursor(entry.window, picture);
+}
+
 NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     const HostWindow window =
         view ? windowCreateView(state.title, state.frame) : windowCreateApplication(state.title, state.frame);
@@ -122,8 +138,10 @@ NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     windowSetCallbacks(window, callbacksFor(view));
     const NativeWindow native{windowWidget(window), view ? windowPageViewWidget(window) : nullptr};
     moduleState().windows[native.window] = ModuleWindow{window, view};
-    if (view)
+    if (view) {
         paintPage(window, view);
+        windowSetPageViewCursor(window, detail::cursorPicture(avSysGetCursor()));
+    }
     return native;
 }
 
@@ -174,6 +192,7 @@ bool installGtkViewWindows() {
     s.installed = true;
     s.appWindowClosed = false;
     installViewWindowModule(&module);
+    detail::setCursorShownProc(&showCursorOnPageViews);
     return true;
 }
 
@@ -181,6 +200,7 @@ void uninstallGtkViewWindows() {
     ModuleState& s = moduleState();
     if (!s.installed)
         return;
+    detail::setCursorShownProc(nullptr);
     installViewWindowModule(nullptr);
     s.installed = false;
 }

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <clocale>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -483,6 +484,45 @@ void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int
         raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
         raiseError(errors::BadParameter, "(raster size and pixel count disagree)");
     windowShowPage(window, raster.pixels.data(), raster.width, raster.height, 3, scrollX, scrollY);
+}
+
+namespace {
+
+// The picture as a GDK pixbuf: 0xAARRGGBB pixels become RGBA bytes, which
+// is the pixbuf's own (not premultiplied) layout.
+GdkPixbuf* pixbufOfCursor(const AVCursorPicture& picture) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int rowBytes = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < picture.height; ++y) {
+        guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * rowBytes;
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t argb = picture.argb[static_cast<std::size_t>(y) * picture.width + x];
+            row[4 * x] = static_cast<guchar>(argb >> 16);
+            row[4 * x + 1] = static_cast<guchar>(argb >> 8);
+            row[4 * x + 2] = static_cast<guchar>(argb);
+            row[4 * x + 3] = static_cast<guchar>(argb >> 24);
+        }
+    }
+    return pixbuf;
+}
+
+} // namespace
+
+void windowSetPageViewCursor(HostWindow window, const AVCursorPicture* picture) {
+    GdkWindow* gdkWindow = liveGdkWindowOf(viewRecordOf(window).pageView);
+    if (!gdkWindow)
+        return;
+    if (!picture) {
+        gdk_window_set_cursor(gdkWindow, nullptr);  // the parent's: the arrow
+        return;
+    }
+    GdkPixbuf* pixbuf = pixbufOfCursor(*picture);
+    GdkCursor* cursor =
+        gdk_cursor_new_from_pixbuf(gdk_window_get_display(gdkWindow), pixbuf, picture->hotX, picture->hotY);
+    g_object_unref(pixbuf);
+    gdk_window_set_cursor(gdkWindow, cursor);  // the window holds its own reference
+    g_object_unref(cursor);
 }
 
 bool windowIsHostToplevel(const void* widget) {

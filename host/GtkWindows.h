@@ -96,6 +96,11 @@ void windowShowPage(HostWindow window, const std::uint8_t* pixels, int width, in
                     int scrollX, int scrollY);
 void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int scrollY);
 
+// The pointer over the page view: the picture, its hot spot kept, or the
+// standard arrow for null. Nothing happens without a live page view
+// GdkWindow. Raises errors::BadParameter for the application window.
+void windowSetPageViewCursor(HostWindow window, const AVCursorPicture* picture);
+
 // What a window tells its owner. Page-view coordinates are pixels of the page
 // view, origin at its top-left. Flags are ModifierFlag bits (Shift, Control,
 // Alt). Buttons are numbered 1 (left), 2 (middle), 3 (right); a double click

@@ -41,6 +41,7 @@ struct DocViewRecord {
     std::uint64_t serial = 0;  // never reused; the handles are made of it
     PDDoc doc;
     bool closing = false;
+    bool restricted = false;  // avDocSetRestricted
     WindowRecord window;
     PageViewRecord pageView;
 };

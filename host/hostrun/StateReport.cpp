@@ -4,6 +4,7 @@
 #include "host/AVMenu.h"
 #include "host/AVPageView.h"
 #include "host/AVToolbar.h"
+#include "host/AVTools.h"
 #include "host/FileSys.h"
 #include "host/hostrun/Numbers.h"
 
@@ -24,6 +25,16 @@ std::string fileNameOf(host::PDDoc doc) {
     fileSys.releasePath(path);
     // The name alone: folders such as $OUT differ from run to run.
     return std::filesystem::path(text).filename().string();
+}
+
+// The cursor shown over the page views, as the activity log names it; a
+// plug-in's handle made without a name has none to print.
+std::string cursorText() {
+    const host::AVCursor cursor = host::avSysGetCursor();
+    if (!cursor)
+        return "arrow";
+    const std::string name = host::avCursorName(cursor);
+    return name.empty() ? "unnamed" : name;
 }
 
 std::string zoomText(host::AVPageView pageView) {
@@ -117,12 +128,14 @@ std::vector<std::string> reportDocs() {
         const host::PDDoc doc = host::avDocGetPDDoc(view);
         const host::AVPageView pageView = host::avDocGetPageView(view);
         const host::AVDevPoint scroll = host::avPageViewGetScroll(pageView);
-        lines.push_back("view " + std::to_string(i + 1) + (view == host::avAppGetActiveDoc() ? " (active)" : "") +
+        const bool active = view == host::avAppGetActiveDoc();
+        lines.push_back("view " + std::to_string(i + 1) + (active ? " (active)" : "") +
                         ": " + fileNameOf(doc) + ", page " + std::to_string(host::avPageViewGetPageNum(pageView) + 1) +
                         " of " + std::to_string(host::pdDocPageCount(doc)) + ", zoom " + zoomText(pageView) +
                         ", scroll " + std::to_string(scroll.x) + " " + std::to_string(scroll.y) + ", " +
                         ((host::pdDocFlags(doc) & host::DocNeedsSave) ? "needs save" : "saved") + ", " +
-                        std::to_string(annotationsShown(pageView)) + " annotations on the page");
+                        std::to_string(annotationsShown(pageView)) + " annotations on the page" +
+                        (active ? ", cursor " + cursorText() : ""));
     }
     return lines;
 }

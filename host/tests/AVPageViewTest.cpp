@@ -346,6 +346,27 @@ TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
     EXPECT_EQ(raisedCode([&] { avPageViewDrawCosObj(view, contents, AVDevRect{}); }), errors::WrongObjectKind);
 }
 
+// The flag belongs to one view: a second view of the same document, and a
+// view opened after the flagged one closed, start without it.
+TEST_F(PageViewTest, TheRestrictedFlagIsPerViewAndOffForEveryNewView) {
+    const PDDoc doc = openDoc(formPdf());
+    const AVDoc first = avDocOpenFromPDDoc(doc);
+    const AVDoc second = avDocOpenFromPDDoc(doc);
+    EXPECT_FALSE(avDocIsRestricted(first));
+    avDocSetRestricted(first, true);
+    EXPECT_TRUE(avDocIsRestricted(first));
+    EXPECT_FALSE(avDocIsRestricted(second));
+    avDocClose(first);
+    const AVDoc third = avDocOpenFromPDDoc(doc);
+    EXPECT_FALSE(avDocIsRestricted(third));
+    avDocSetRestricted(second, true);
+    avDocSetRestricted(second, false);
+    EXPECT_FALSE(avDocIsRestricted(second));
+    avDocClose(second);
+    avDocClose(third);
+    pdDocClose(doc);
+}
+
 TEST_F(PageViewTest, CallsOnAClosedOrNullViewRaise) {
     const AVDoc doc = driver::open(formPdf());
     const AVPageView view = avDocGetPageView(doc);
@@ -367,12 +388,16 @@ TEST_F(PageViewTest, CallsOnAClosedOrNullViewRaise) {
         {"window", [&] { avWindowSetTitle(window, "x"); }},
         {"driver click", [&] { driver::click(doc, 1, 1); }},
         {"driver save", [&] { driver::save(doc); }},
+        {"set restricted", [&] { avDocSetRestricted(doc, true); }},
+        {"is restricted", [&] { avDocIsRestricted(doc); }},
     };
     for (const auto& [name, call] : calls)
         EXPECT_EQ(raisedCode(call), errors::ViewClosed) << name;
     EXPECT_EQ(raisedCode([] { avPageViewGetPage(AVPageView{}); }), errors::BadParameter);
     EXPECT_EQ(raisedCode([] { avDocGetPDDoc(AVDoc{}); }), errors::BadParameter);
     EXPECT_EQ(raisedCode([] { avWindowIsEnabled(AVWindow{}); }), errors::BadParameter);
+    EXPECT_EQ(raisedCode([] { avDocSetRestricted(AVDoc{}, true); }), errors::BadParameter);
+    EXPECT_EQ(raisedCode([] { avDocIsRestricted(AVDoc{}); }), errors::BadParameter);
     EXPECT_EQ(raisedCode([] { driver::close(AVDoc{}); }), errors::BadParameter);
     // A page view handle does not pass for its document view.
     EXPECT_EQ(raisedCode([&] { avDocGetPDDoc(AVDoc{view.impl}); }), errors::BadParameter);

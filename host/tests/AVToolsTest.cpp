@@ -2,8 +2,10 @@
 // the window table and hook, the progress monitor and selections.
 #include "host/AVApp.h"
 #include "host/AVTools.h"
+#include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/Notify.h"
+#include "host/tests/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,77 @@ TEST_F(AVToolsTest, DrawingProceduresRunAfterThePageInOrder) {
     avRunPageViewDrawing(view, AVDevRect{0, 0, 640, 480});
     avRunPageViewDrawing(view, AVDevRect{0, 0, 10, 10});
     EXPECT_EQ(log.calls, (std::vector<std::string>{"first 640x480", "second", "first 10x10"}));
+}
+
+namespace {
+
+// A picture of the size with every pixel the colour; the hot spot at 0 0.
+AVCursorPicture solidCursorPicture(int width, int height, std::uint32_t argb) {
+    AVCursorPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.argb.assign(static_cast<std::size_t>(width) * height, argb);
+    return picture;
+}
+
+} // namespace
+
+TEST_F(AVToolsTest, MakeCursorRefusesAnEmptyNameAndPicturesWhoseSizesDisagree) {
+    struct BadPicture {
+        const char* what;
+        AVCursorPicture picture;
+    };
+    AVCursorPicture hotRight = solidCursorPicture(32, 32, 0);
+    hotRight.hotX = 32;
+    AVCursorPicture hotAbove = solidCursorPicture(32, 32, 0);
+    hotAbove.hotY = -1;
+    AVCursorPicture shortOfPixels = solidCursorPicture(32, 32, 0);
+    shortOfPixels.argb.pop_back();
+    AVCursorPicture unsized = solidCursorPicture(1, 1, 0);
+    unsized.width = 0;
+    const BadPicture cases[] = {
+        {"no width", unsized},
+        {"too wide", solidCursorPicture(65, 1, 0)},
+        {"too high", solidCursorPicture(1, 65, 0)},
+        {"hot spot right of the picture", hotRight},
+        {"hot spot above it", hotAbove},
+        {"a pixel short", shortOfPixels},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hosttest::expectBadParameter([&] { avSysMakeCursor(std::string("TestBad ") + c.what, c.picture); });
+    }
+    hosttest::expectBadParameter([] { avSysMakeCursor("", solidCursorPicture(8, 8, 0)); });
+    // A refused picture leaves the name free.
+    const AVCursor made = avSysMakeCursor("TestBad a pixel short", solidCursorPicture(64, 64, 0xFF000000));
+    EXPECT_EQ(avCursorName(made), "TestBad a pixel short");
+    try {
+        avSysMakeCursor("TestBad count", shortOfPixels);
+        ADD_FAILURE() << "no error raised";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("1023 pixels"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(AVToolsTest, ANameMadeAgainAnswersTheFirstCursorWhichOutlivesInitialize) {
+    const AVCursor cross = avSysMakeCursor("TestCross", solidCursorPicture(2, 1, 0xFF112233));
+    const AVCursor dot = avSysMakeCursor("TestDot", solidCursorPicture(1, 1, 0x80FFFFFF));
+    EXPECT_NE(cross, dot);
+    EXPECT_EQ(avSysMakeCursor("TestCross", solidCursorPicture(4, 4, 0)), cross);
+    avAppInitialize(AppConfig{});
+    EXPECT_EQ(avSysMakeCursor("TestCross", solidCursorPicture(4, 4, 0)), cross);
+    EXPECT_EQ(avCursorName(cross), "TestCross");
+    EXPECT_EQ(avCursorName(dot), "TestDot");
+    const AVCursorPicture* kept = detail::cursorPicture(cross);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->width, 2);
+    EXPECT_EQ(kept->argb, (std::vector<std::uint32_t>{0xFF112233, 0xFF112233}));
+    // Handles not made here have no name and no picture, and are never read.
+    EXPECT_EQ(avCursorName(AVCursor{}), "");
+    EXPECT_EQ(avCursorName(AVCursor{reinterpret_cast<void*>(0x1)}), "");
+    EXPECT_EQ(detail::cursorPicture(AVCursor{reinterpret_cast<void*>(0x1)}), nullptr);
+    avSysSetCursor(dot);
+    EXPECT_EQ(avSysGetCursor(), dot);
 }
 
 TEST_F(AVToolsTest, CursorModalAndWindowTableAreRecorded) {

@@ -149,6 +149,19 @@ const std::vector<Case>& cases() {
              avSysSetWaitCursor(false, 0);
          },
          {"cursor 1", "cursor 2", "cursor arrow", "cursor 1", "wait cursor on", "wait cursor off"}},
+        {"cursors made by name are reported by it and take no number",
+         [] {
+             static int plugInCursor;
+             AVCursorPicture picture;
+             picture.width = picture.height = 1;
+             picture.argb = {0xFF000000};
+             const AVCursor named = avSysMakeCursor("1080", picture);
+             avSysSetCursor(named);
+             avSysSetCursor(AVCursor{&plugInCursor});
+             avSysSetCursor(AVCursor{});
+             avSysSetCursor(named);
+         },
+         {"cursor 1080", "cursor 1", "cursor arrow", "cursor 1080"}},
         {"modal operations nest; windows and locks count",
          [] {
              static int dialog, palette;

@@ -154,4 +154,24 @@ TEST(ScriptRunner, TheDocumentsLeftOpenCloseWithTheirNoticesAtTheEnd) {
     EXPECT_TRUE(host::avAppGetDocs().empty());
 }
 
+// A tool's cursor made by name shows by it, both as the item sets it and in
+// the active view's line of `show docs`.
+TEST(ScriptRunner, ANamedCursorPrintsByItsName) {
+    const std::string pdf = hosttest::writePagesPdf("cursor.pdf", 1);
+    const ScriptRun run = runScript("open " + pdf + "\nshow docs\nmenu Cursor\nshow docs\n", [](hostrun::Session&) {
+        addItem("Cursor", [](void*) {
+            host::AVCursorPicture picture;
+            picture.width = picture.height = 1;
+            picture.argb = {0xFF000000};
+            host::avSysSetCursor(host::avSysMakeCursor("1080", picture));
+        });
+    });
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_NE(run.output.find("annotations on the page, cursor arrow\n> menu Cursor\n  item Cursor\n  cursor 1080\n  ran Cursor\n"
+                              "> show docs\n  docs:\n  view 1 (active): cursor.pdf, page 1 of 1, zoom 1, scroll 0 0, saved, "
+                              "0 annotations on the page, cursor 1080\n"),
+              std::string::npos)
+        << run.output;
+}
+
 } // namespace
