@@ -10,7 +10,7 @@
 #include "host/GtkWindows.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/WindowHelpers.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
