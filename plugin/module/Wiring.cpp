@@ -4,14 +4,34 @@
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
+#include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoTool.h"
 
 namespace vantorel::plugin {
+
+namespace {
+
+void wireGeoTool(ShellServices& services) {
+    services.registerGeoTool = &viewtools::registerGeoTool;
+    services.geoToolExecute = &viewtools::geoToolButtonExecute;
+    services.geoToolEnabled = &viewtools::geoToolButtonIsEnabled;
+    services.geoToolMarked = &viewtools::geoToolButtonIsMarked;
+    services.attachGeoToolInfo = &viewtools::attachGeoToolInfo;
+    services.detachGeoToolInfo = &viewtools::detachGeoToolInfo;
+    services.freezeCoordinateDisplay = &viewtools::freezeCoordinateDisplay;
+    services.unfreezeCoordinateDisplay = &viewtools::unfreezeCoordinateDisplay;
+    services.geoToolClickAtLastPosition = &viewtools::geoToolClickAtLastPosition;
+    services.geoToolFollowView = &viewtools::geoToolFollowView;
+}
+
+} // namespace
 
 void wireShellServices() {
     ShellServices& services = ShellServices::instance();
     services.pageHasMarkupAnnots = &pageHasMarkupAnnots;
     services.preferencesDialog = &showPreferencesDialog;
     services.propertiesDialog = &showFilePropertiesDialog;
+    wireGeoTool(services);
 }
 
 } // namespace vantorel::plugin

@@ -20,7 +20,7 @@
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/menus/MenuProcedures.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -8,7 +8,7 @@
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/guikit/MessageBoxes.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 

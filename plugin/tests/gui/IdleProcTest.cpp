@@ -5,7 +5,7 @@
 
 #include "host/AVApp.h"
 #include "host/Driver.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

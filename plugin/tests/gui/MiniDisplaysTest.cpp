@@ -26,7 +26,7 @@
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/gui/ChildScenario.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 

@@ -12,7 +12,7 @@
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/minidisplay/ResourceBitmap.h"
 #include "plugin/minidisplay/ToolTipBitmapButton.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -11,7 +11,7 @@
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -22,7 +22,7 @@
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/module/Wiring.h"
 #include "plugin/ShellServices.h"
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "plugin/tests/gui/WxTestSession.h"
+#include "plugin/tests/support/WxTestSession.h"
 
 #include "host/GtkWindows.h"
 

@@ -1,0 +1,139 @@
+#include "viewtools/CoordinateFreeze.h"
+
+#include "geokit/Mapframe.h"
+#include "host/AVDoc.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/GeoToolInfo.h"
+#include "plugin/HostTables.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/Marks.h"
+#include "plugin/minidisplay/MCDlgController.h"
+#include "viewtools/AcroInterface3D.h"
+#include "viewtools/GeoTool.h"
+#include "viewtools/GeoToolCursors.h"
+#include "viewtools/IGeoLocatorWindow.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vantorel::viewtools {
+
+using plugin::GeoToolInfo;
+
+namespace {
+
+host::PDDoc hostDocumentOf(geokit::GeoDoc* document) {
+    auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(document);
+    return pdfDoc ? pdfDoc->hostDocument() : host::PDDoc();
+}
+
+// The page view of a view still open; null for a null or closed view (a
+// record may name a view of another document that closed meanwhile).
+host::AVPageView openPageViewOf(host::AVDoc view) {
+    if (!view)
+        return host::AVPageView();
+    const std::vector<host::AVDoc> open = host::avAppGetDocs();
+    if (std::find(open.begin(), open.end(), view) == open.end())
+        return host::AVPageView();
+    return host::avDocGetPageView(view);
+}
+
+void setMiniDisplaysFollowing(geokit::GeoDoc* document, bool following) {
+    // Without the factory no document has mini displays.
+    if (auto* factory = orvanta::MiniDisplays::MCDlgControllerFactory::existing())
+        factory->setFrozen(hostDocumentOf(document), following);
+}
+
+bool isThreeD(const geokit::Mapframe* mapframe) { return mapframe && mapframe->is3D(); }
+
+} // namespace
+
+GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document) {
+    return document ? static_cast<GeoToolInfo*>(document->properties().find(plugin::kGeoToolInfoKey)) : nullptr;
+}
+
+IGeoLocatorWindow* geoLocatorWindowOf(geokit::GeoDoc* document) {
+    return document ? static_cast<IGeoLocatorWindow*>(document->properties().find(libacro::kGeoLocatorDialogKey))
+                    : nullptr;
+}
+
+void attachGeoToolInfo(geokit::GeoDoc* document) {
+    if (!document)
+        return;
+    void* previous = nullptr;
+    if (document->properties().remove(plugin::kGeoToolInfoKey, &previous))
+        delete static_cast<GeoToolInfo*>(previous);
+    document->properties().put(plugin::kGeoToolInfoKey, new GeoToolInfo());
+}
+
+void detachGeoToolInfo(geokit::GeoDoc* document) {
+    if (!document)
+        return;
+    if (geoToolIsActive())
+        host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
+    forgetClickLocationsIn(hostDocumentOf(document));
+    void* stored = nullptr;
+    if (!document->properties().remove(plugin::kGeoToolInfoKey, &stored))
+        return;
+    auto* info = static_cast<GeoToolInfo*>(stored);
+    info->pageNum = -1;
+    info->active = 0;
+    delete info;
+}
+
+void freezeCoordinateDisplay(geokit::GeoDoc* document) {
+    GeoToolInfo* info = geoToolInfoOf(document);
+    IGeoLocatorWindow* locator = geoLocatorWindowOf(document);
+    if (locator)
+        locator->showFrozen();
+    setMiniDisplaysFollowing(document, false);
+
+    host::AVDoc view = host::avAppGetActiveDoc();
+    if (!view)
+        view = libacro::findAVDocForPDDoc(hostDocumentOf(document));
+    if (view && geoToolIsActive()) {
+        frozenCursorId = kFrozenCursorId;
+        host::avSysSetCursor(geoToolCursor(frozenCursorId));
+    }
+    if (!info)
+        return;
+    info->tracking = 0;
+    if (locator && locator->currentMapframe())
+        info->mapframe = locator->currentMapframe();
+    info->marked = 1;
+    info->avDoc = view;
+}
+
+void unfreezeCoordinateDisplay(geokit::GeoDoc* document) {
+    GeoToolInfo* info = geoToolInfoOf(document);
+    if (info)
+        info->tracking = 1;
+    if (IGeoLocatorWindow* locator = geoLocatorWindowOf(document))
+        locator->showTracking();
+    setMiniDisplaysFollowing(document, true);
+
+    if (info && info->marked) {
+        info->marked = 0;
+        if (isThreeD(info->mapframe))
+            plugin::hideLocationMarker3D(mapframeIdText(*info->mapframe).c_str());
+        else if (const host::AVPageView pageView = openPageViewOf(info->avDoc))
+            libacro::eraseLocationMark(pageView);
+        info->avDoc = host::AVDoc();
+    }
+    if (host::avAppGetActiveDoc() && geoToolIsActive())
+        host::avSysSetCursor(geoToolCursor(kTrackingCursorId));
+    if (info)
+        info->mapframe = nullptr;
+}
+
+void geoToolFollowView(host::AVDoc view) {
+    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
+    if (!libacro::isKnownAVDoc(manager, view))
+        return;
+    GeoToolInfo* info = geoToolInfoOf(manager.geoDocForAVDoc(view));
+    if (info && info->tracking && !info->avDoc)
+        info->avDoc = view;
+}
+
+} // namespace vantorel::viewtools

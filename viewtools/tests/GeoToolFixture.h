@@ -1,0 +1,89 @@
+#pragma once
+// The geo tool over the GDAL-made map of MapViewTest, in a fresh host per
+// test: the shell's notifications and page-view procedures registered, the
+// geo module's service slots wired, the tool registered, the marks'
+// template reachable; views are closed (so uncached) before the host goes.
+// Cursor names and the shared cursor record are read back as a user sees
+// them.
+
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "plugin/GeoToolInfo.h"
+#include "plugin/ShellServices.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/module/Wiring.h"
+#include "plugin/notification/NotificationList.h"
+#include "plugin/notification/ToolHooks.h"
+#include "plugin/tests/support/MapViewFixture.h"
+#include "testsupport/ScopedEnv.h"
+#include "twx/TwxConverter.h"
+#include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoTool.h"
+
+#include <string>
+
+namespace viewtools_test {
+
+class GeoToolTest : public plugin_test::MapViewTest {
+protected:
+    void SetUp() override {
+        MapViewTest::SetUp();
+        env_.set("XDG_DATA_HOME", folder().pathOf("user-" + std::to_string(++round_)));
+        // The marks' appearances live in the product's install folder.
+        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
+        awarenessBefore_ = vantorel::plugin::UserPreferences::instance().geoToolAwareness;
+        vantorel::twx::ensureDefaultConverters();
+        vantorel::plugin::wireShellServices();
+        plotwise::notification::registerPluginNotifications(kOwner);
+        vantorel::viewtools::registerGeoTool();
+    }
+    void TearDown() override {
+        for (host::AVDoc view : host::avAppGetDocs())
+            host::driver::close(view);
+        plotwise::notification::unregisterPluginNotifications();
+        vantorel::plugin::ShellServices::instance().clear();
+        plotwise::notification::restoreDefaultToolHooks();
+        vantorel::viewtools::clickLocation() = vantorel::libacro::CursorLocation();
+        vantorel::viewtools::rightClickLocation() = vantorel::libacro::CursorLocation();
+        vantorel::plugin::UserPreferences::instance().geoToolAwareness = awarenessBefore_;
+        vantorel::twx::clearImporterRegistry();
+        vantorel::twx::clearExporterRegistry();
+        MapViewTest::TearDown();
+    }
+
+    // The map opened in front with the geo tool made active by its button
+    // (the one-time hint off).
+    static host::AVDoc openWithGeoTool(const std::string& path = mapPath()) {
+        const host::AVDoc view = openMap(path);
+        vantorel::plugin::UserPreferences::instance().geoToolAwareness = false;
+        vantorel::viewtools::geoToolButtonExecute();
+        EXPECT_TRUE(vantorel::viewtools::geoToolIsActive());
+        return view;
+    }
+
+    // The geo tool's record of the view's document; null when not cached.
+    static vantorel::plugin::GeoToolInfo* toolOf(host::AVDoc view) {
+        vantorel::libacro::AVDocManager& manager = vantorel::libacro::AVDocManager::instance();
+        if (!manager.isCached(host::avDocGetPDDoc(view)))
+            return nullptr;
+        return vantorel::viewtools::geoToolInfoOf(manager.geoDocForAVDoc(view));
+    }
+
+    // The name of the cursor shown now; "arrow" for the standard one.
+    static std::string cursorName() {
+        const std::string name = host::avCursorName(host::avSysGetCursor());
+        return name.empty() ? "arrow" : name;
+    }
+
+    static bool defaultToolActive() { return host::avAppGetActiveTool() == host::avAppGetDefaultTool(); }
+
+    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x6e0)};
+
+private:
+    static inline int round_ = 0;
+    vantorel::testing::ScopedEnv env_;
+    bool awarenessBefore_ = true;
+};
+
+} // namespace viewtools_test
