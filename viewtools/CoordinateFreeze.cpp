@@ -47,16 +47,6 @@ void setMiniDisplaysFollowing(geokit::GeoDoc* document, bool following) {
 
 bool isThreeD(const geokit::Mapframe* mapframe) { return mapframe && mapframe->is3D(); }
 
-// A click location whose document leaves the cache keeps nothing of it.
-void forgetIfIn(libacro::CursorLocation& location, host::PDDoc document) {
-    if (!document || location.pdDoc != document)
-        return;
-    location.hasWorldCoordinates = false;
-    location.inMapframe = false;
-    location.hasGeographic = false;
-    location.clearMapframe();
-}
-
 } // namespace
 
 GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document) {
@@ -82,9 +72,7 @@ void detachGeoToolInfo(geokit::GeoDoc* document) {
         return;
     if (geoToolIsActive())
         host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
-    const host::PDDoc leaving = hostDocumentOf(document);
-    forgetIfIn(clickLocation(), leaving);
-    forgetIfIn(rightClickLocation(), leaving);
+    forgetClickLocationsIn(hostDocumentOf(document));
     void* stored = nullptr;
     if (!document->properties().remove(plugin::kGeoToolInfoKey, &stored))
         return;

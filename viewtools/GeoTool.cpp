@@ -151,6 +151,15 @@ CursorLocation& rightClickLocation() {
     return location;
 }
 
+void forgetClickLocationsIn(host::PDDoc document) {
+    for (CursorLocation* location : {&clickLocation(), &rightClickLocation()}) {
+        if (!document || location->pdDoc != document)
+            continue;
+        clearLocatedFlags(*location);
+        location->clearMapframe();
+    }
+}
+
 const hooks::ToolHooks& geoToolHooks() { return kGeoToolHooks; }
 
 void registerGeoTool() {

@@ -17,6 +17,7 @@
 // locations and the frozen-cursor number are not locked.
 
 #include "host/AVTypes.h"
+#include "host/PDDoc.h"
 #include "plugin/CursorLocation.h"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ const plotwise::notification::ToolHooks& geoToolHooks();
 // leaves the cache (detachGeoToolInfo).
 libacro::CursorLocation& clickLocation();
 libacro::CursorLocation& rightClickLocation();
+// The click locations lying in the document forget its map frame and their
+// three flags (the document leaves the cache; its map frames go with it).
+void forgetClickLocationsIn(host::PDDoc document);
 
 // A click in a 3-D view at the position the last 3-D cursor move reported:
 // frozen, the displays follow again; tracking, they freeze and the 3-D

@@ -2,9 +2,9 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
+#include "geokit/Mapframe.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "pdfgeo/PdflMapframe.h"
 #include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/HostTables.h"
@@ -70,8 +70,8 @@ void drawMapframeMark(const GeoToolInfo& tool, host::AVPageView pageView, bool t
     if (!tool.mapframe)
         return;
     const bool locked = tool.marked != 0;
-    auto* frame = dynamic_cast<acrokit::PdflMapframe*>(tool.mapframe);
-    const bool threeD = frame && frame->kind() == acrokit::kOwnGeoKind;
+    // The 3-D flag, as the geo tool decides when it places the marker.
+    const bool threeD = tool.mapframe->is3D();
     const std::string id = tool.mapframe->uuid().text(0).toStdString();
     if (locked && toolInView) {
         if (!threeD)
