@@ -1,6 +1,6 @@
 // The views on a (virtual) display: with windows on, the application window
 // and each document view are GTK windows whose state follows the views',
-// and moves reach the window hook. Waiting blocks in the GLib loop until the
+// moves reach the window hook, and the cursor set is the pointer. Waiting blocks in the GLib loop until the
 // awaited event arrived; ctest's time-out stops a test whose event never
 // comes.
 #include "host/AVApp.h"
@@ -16,8 +16,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, ...) would break the headers above.
+#include <X11/extensions/Xfixes.h>
+#include <gdk/gdkx.h>
 
 using namespace host;
 
@@ -114,6 +120,101 @@ TEST_F(GtkViewWindows, ViewsGetWindowsWhoseStateFollowsTheirs) {
     avAppUnregisterWindowHook(&recordViewHook, &calls);
 
     driver::close(view);
+    windowsServeEvents();
+}
+
+GdkWindow* pageViewGdkWindow(AVDoc view) {
+    return gtk_widget_get_window(static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(view))));
+}
+
+// The pointer over a page view moved to (x, y), as GDK reports it.
+void movePointerOver(AVDoc view, int x, int y) {
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.window = GDK_WINDOW(g_object_ref(pageViewGdkWindow(view)));
+    event->motion.x = x;
+    event->motion.y = y;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(avPageViewGetNativeWindow(avDocGetPageView(view)), "motion-notify-event", event, &handled);
+    gdk_event_free(event);
+}
+
+// The cursor the X server shows now, read back through XFixes.
+struct ShownPointer {
+    int width = 0, height = 0, hotX = -1, hotY = -1;
+    std::vector<std::uint32_t> argb;
+};
+
+ShownPointer shownPointer() {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    ShownPointer shown;
+    if (!image)
+        return shown;
+    shown.width = image->width;
+    shown.height = image->height;
+    shown.hotX = image->xhot;
+    shown.hotY = image->yhot;
+    for (int i = 0; i < image->width * image->height; ++i)
+        shown.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    XFree(image);
+    return shown;
+}
+
+// Where a tool would set its cursor: on every motion over a page view.
+bool setTestPointer(AVPageView, int, int, void* cursor) {
+    avSysSetCursor(*static_cast<AVCursor*>(cursor));
+    return true;
+}
+
+// A named cursor shows as the pointer over every page view, those opened
+// later too, with its picture and hot spot (the X server's own image is the
+// oracle); the null cursor, a handle not made here, and a motion nothing
+// answers give the arrow back.
+TEST_F(GtkViewWindows, ANamedCursorIsThePointerOverThePageViews) {
+    int hasXFixes = 0, errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &hasXFixes, &errorBase))
+        << "the display has no XFixes extension to read the pointer back";
+    const std::string pdf = hosttest::writePagesPdf("cursor-windows.pdf", 1);
+    const AVDoc first = driver::open(pdf);
+    ASSERT_NE(pageViewGdkWindow(first), nullptr);
+    EXPECT_EQ(gdk_window_get_cursor(pageViewGdkWindow(first)), nullptr);
+
+    AVCursorPicture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.hotX = 2;
+    picture.hotY = 1;
+    picture.argb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00000000, 0xFF000000, 0xFFFFFFFF};
+    AVCursor cursor = avSysMakeCursor("TestPointer", picture);
+    avAppRegisterForPageViewAdjustCursor(&setTestPointer, &cursor);
+    int x = 0, y = 0;
+    ASSERT_TRUE(avPageViewGetScreenOrigin(avDocGetPageView(first), x, y));
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), gdk_display_get_default_screen(display),
+                    x + 50, y + 50);
+    waitUntil([] { return shownPointer().width == 3; });
+    EXPECT_EQ(avSysGetCursor(), cursor);
+    const ShownPointer shown = shownPointer();
+    EXPECT_EQ(shown.height, 2);
+    EXPECT_EQ(shown.hotX, 2);
+    EXPECT_EQ(shown.hotY, 1);
+    EXPECT_EQ(shown.argb, picture.argb);
+    avAppUnregisterForPageViewAdjustCursor(&setTestPointer, &cursor);
+
+    const AVDoc second = driver::open(pdf);
+    EXPECT_NE(gdk_window_get_cursor(pageViewGdkWindow(second)), nullptr);
+
+    movePointerOver(first, 10, 10);  // the default tool answers no motion
+    EXPECT_FALSE(avSysGetCursor());
+    EXPECT_EQ(gdk_window_get_cursor(pageViewGdkWindow(first)), nullptr);
+    EXPECT_EQ(gdk_window_get_cursor(pageViewGdkWindow(second)), nullptr);
+
+    avSysSetCursor(cursor);
+    EXPECT_NE(gdk_window_get_cursor(pageViewGdkWindow(first)), nullptr);
+    avSysSetCursor(AVCursor{reinterpret_cast<void*>(0x1)});  // not made here: the arrow
+    EXPECT_EQ(gdk_window_get_cursor(pageViewGdkWindow(first)), nullptr);
+    driver::close(second);
+    driver::close(first);
     windowsServeEvents();
 }
 
