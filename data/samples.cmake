@@ -67,6 +67,9 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   # The main job end to end: the coordinate displays over the map follow
   # scripted cursor moves and a real pointer.
   sample_tour_test(main_job_displays MiniDisplays)
+  # The GeoTool pinning a point of the map and releasing it, scripted and
+  # by a real pointer.
+  sample_tour_test(geotool_pins GeoTool)
   # A person's own maps, made with GDAL and named on hostrun's command line.
   sample_tour_test(own_maps OwnMap)
   # A person closing the map's window or the application window ends the

@@ -2,7 +2,9 @@
 # Sums up a hostrun transcript of a tour (standard output and error in one
 # file) for the terminal: the commands run and the expectations met out of
 # the script's, each failure hostrun reported, the readout of the coordinate
-# displays at each tour point (the first window listing after each move),
+# displays at each tour point (the first window listing after each move;
+# "(frozen)" after it while the GeoTool holds the displays on a pinned point,
+# which its frozen cursor "1080" shows, up to its tracking cursor "1072"),
 # and a last line saying whether the tour passed. Exits 0 when it passed,
 # 1 when it did not.
 # Usage: scripts/tour-summary.sh TRANSCRIPT SCRIPT STATUS
@@ -28,7 +30,7 @@ awk -v total_commands="$total_commands" -v total_expects="$total_expects" \
     -v status="$status" -v transcript="$transcript" '
   function flush() {
     if (readout != "")
-      points[++npoints] = sprintf("  %-24s %s", point, readout)
+      points[++npoints] = sprintf("  %-24s %s%s", point, readout, frozen ? "   (frozen)" : "")
     pending = 0; listing = 0; readout = ""
   }
   /^> / {
@@ -40,6 +42,8 @@ awk -v total_commands="$total_commands" -v total_expects="$total_expects" \
     if (pending && command ~ /^show( .*)? windows|^show$/) { listing = 1; next }
     next
   }
+  /^  cursor 1080$/ { frozen = 1 }
+  /^  cursor 1072$/ { frozen = 0 }
   # The page point the move reports, when it reports one.
   pending && !listing && /^  / && match($0, /page [^:,]+/) && point ~ /^move / {
     point = substr($0, RSTART, RLENGTH)

@@ -4,6 +4,9 @@
 on (a virtual display), and short scripts without a display, where the plug-in shows
 no windows, and without pinlore, whose box is answered on the error stream.
 
+GeoTool pins a point of the map with the tool's clicks, scripted and by a
+real pointer, and checks the frozen and released displays the same way.
+
 OwnMap reads maps made with GDAL the way users make them (see the class).
 
 MiniDisplays is the main job end to end: the two coordinate displays over
@@ -21,7 +24,7 @@ sees its default preferences.
 
 usage: test_sample_tour.py --hostrun P --register P --pinlore P --prefix D
                            --common D --install-folder D --tour F
-                           [SampleTour|MiniDisplays|OwnMap]
+                           [SampleTour|MiniDisplays|GeoTool|OwnMap]
 """
 
 import argparse
@@ -271,7 +274,31 @@ def window_labels(lines):
     return [m.group(1) for m in (re.match(r'^\s+label "(.*)"$', line) for line in lines) if m]
 
 
-class MiniDisplays(unittest.TestCase):
+class PersonRuns:
+    """Runs of a script that hands the session to a person (a test case's
+    mixin; the case has self.hostrun)."""
+
+    def run_with_a_person(self, name, lines, person):
+        """Runs the script, which hands the session over (interact); once it
+        is theirs, person(view, read_until) acts through xdotool on the map's
+        view window, then the application window is closed. Answers hostrun's
+        output, after checking that it ended well."""
+        run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
+        try:
+            run.read_until("the session is the person's")
+            person(run.window("sample-utm33.pdf"), run.read_until)
+            output_of("xdotool", "windowclose", run.window(""))
+            status = run.finish()
+        finally:
+            # A failure on the way leaves the session running.
+            run.stop(seconds=0)
+        text = run.text()
+        self.assertEqual(status, 0, text)
+        self.assertNotIn(SUPPORT_FILE_MISSING, text)
+        return text
+
+
+class MiniDisplays(PersonRuns, unittest.TestCase):
     # Device points at zoom 2: each is half a page point off a whole one,
     # 12.5 m off a whole metre, so that no text is on a rounding edge.
     INSIDE = [(203, 201), (581, 161), (401, 301), (121, 479), (691, 459)]
@@ -314,25 +341,6 @@ class MiniDisplays(unittest.TestCase):
         self.assertIn(NO_VALUE, outside, run.stdout)
         self.assertEqual([t for t in outside if COORDINATE_TEXT.match(t)], [], run.stdout)
 
-    def run_with_a_person(self, name, lines, person):
-        """Runs the script, which hands the session over (interact); once it
-        is theirs, person(view, read_until) acts through xdotool on the map's
-        view window, then the application window is closed. Answers hostrun's
-        output, after checking that it ended well."""
-        run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
-        try:
-            run.read_until("the session is the person's")
-            person(run.window("sample-utm33.pdf"), run.read_until)
-            output_of("xdotool", "windowclose", run.window(""))
-            status = run.finish()
-        finally:
-            # A failure on the way leaves the session running.
-            run.stop(seconds=0)
-        text = run.text()
-        self.assertEqual(status, 0, text)
-        self.assertNotIn(SUPPORT_FILE_MISSING, text)
-        return text
-
     def test_the_displays_follow_a_persons_pointer(self):
         x, y = self.INSIDE[0]
 
@@ -370,6 +378,100 @@ class MiniDisplays(unittest.TestCase):
                 self.assertIn(label, labels, text)
             self.assertEqual(labels.count(NO_VALUE), 3, text)
             self.assertEqual([t for t in labels if COORDINATE_TEXT.match(t)], [], text)
+
+class GeoTool(PersonRuns, unittest.TestCase):
+    """The GeoTool end to end: chosen with its toolbar button, which first
+    shows the hint (answered OK), it pins a point with a click on the map:
+    both displays freeze on the clicked point and the point is marked; the
+    next click releases them at the point then clicked and takes the mark
+    away. The texts are the oracle's for the page points hostrun reports."""
+
+    PINNED, NEXT, LATER = MiniDisplays.INSIDE[2], MiniDisplays.INSIDE[0], MiniDisplays.INSIDE[1]
+
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+        self.sample_map = os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf")
+        self.oracle = DisplayOracle(self.sample_map)
+
+    def assert_shows(self, show_lines, page, output):
+        labels = window_labels(show_lines)
+        shown = labels + [label.replace(" ", "") for label in labels]
+        for text in self.oracle.texts(*page):
+            self.assertIn(text, shown, f"page {page}: {labels}\n{output}")
+
+    def marks(self, drawing_lines):
+        """The rectangles of the forms drawn (the mark is one)."""
+        found = (re.match(r"^\s+form (-?\d+) (-?\d+) (-?\d+) (-?\d+)$", line) for line in drawing_lines)
+        return [tuple(map(int, m.groups())) for m in found if m]
+
+    def assert_marked_at(self, drawing_lines, device_point, output):
+        x, y = device_point
+        marks = self.marks(drawing_lines)
+        self.assertTrue(marks, output)
+        for left, top, right, bottom in marks:
+            self.assertTrue(left <= x <= right and top <= y <= bottom, f"{marks} at {device_point}\n{output}")
+
+    def test_the_button_then_clicks_pin_and_release_the_displays(self):
+        pinned, following, later = (f"{x} {y} device" for x, y in (self.PINNED, self.NEXT, self.LATER))
+        outside = "{} {} device".format(*MiniDisplays.OUTSIDE)
+        lines = ["open " + self.sample_map, "zoom 2", "button PXRW:GeoTool", "show windows", "answer OK",
+                 "show toolbar", "move " + pinned, "click " + pinned, "move " + following, "show windows", "draw",
+                 "show drawing", "click " + following, "show windows", "draw", "show drawing", "move " + later,
+                 "show windows", "move " + outside, "close"]
+        run = self.hostrun.run(self.hostrun.write("geotool.hostrun", "\n".join(lines) + "\n"))
+        output = run.stdout + run.stderr
+        self.assertEqual(run.returncode, 0, output)
+        found = blocks(run.stdout)
+        self.assertEqual([command for command, _ in found], lines, output)
+        out = dict(enumerate(lines_ for _, lines_ in found))
+
+        # The hint, modal over the map, then the tool chosen.
+        hint = "\n".join(out[3])
+        self.assertIn('window "GeoTool"', hint)
+        self.assertRegex(hint, r'window "GeoTool" at .* modal')
+        self.assertIn('label "Single-clicking freezes and unfreezes the coordinate display.', hint)
+        self.assertIn('check "Do not show this again" off', hint)
+        self.assertIn('button "OK"', hint)
+        self.assertIn("  tool Pxrw:GeoDisplayTool", out[4], output)
+        self.assertIn('    PXRW:GeoTool "GeoTool": enabled, marked', out[5], output)
+
+        # Pinned: frozen on the clicked point while the cursor moves on, the
+        # mark drawn there (again with the page).
+        self.assertIn("  cursor 1080", out[7], output)
+        pinned_page = page_point(out[6], *self.PINNED)
+        self.assert_shows(out[9], pinned_page, output)
+        self.assert_marked_at(out[11], self.PINNED, output)
+
+        # Released at the next click: the displays show that point, the page
+        # is drawn without the mark, and they follow the cursor again.
+        self.assertIn("  cursor 1072", out[12], output)
+        self.assert_shows(out[13], page_point(out[8], *self.NEXT), output)
+        self.assertEqual(self.marks(out[15]), [], output)
+        self.assert_shows(out[17], page_point(out[16], *self.LATER), output)
+        self.assertIn("  cursor arrow", out[18], output)
+
+    def test_a_persons_click_pins_the_point_under_the_pointer(self):
+        (x, y), (x2, y2) = self.PINNED, self.NEXT
+
+        def person(view, read_until):
+            output_of("xdotool", "mousemove", "--window", view, str(x), str(y), "click", "1")
+            read_until("cursor 1080")
+            output_of("xdotool", "mousemove", "--window", view, str(x2), str(y2))
+            read_until(f"device {x2} {y2}, page")
+
+        # No move before the session: the tool and the map as they start.
+        text = self.run_with_a_person("pin.hostrun", [
+            "open " + self.sample_map, "zoom 2", "tool Pxrw:GeoDisplayTool", "show drawing", "interact",
+            "show windows", "show drawing", "close"], person)
+        found = blocks(text)
+        moved = [lines for command, lines in found if command == f"move {x} {y} device"]
+        shown = [lines for command, lines in found if command == "show windows"]
+        drawn = [lines for command, lines in found if command == "show drawing"]
+        self.assertTrue(moved and shown and len(drawn) == 2, text)
+        self.assert_shows(shown[-1], page_point(moved[0], x, y), text)
+        self.assert_marked_at(drawn[-1], self.PINNED, text)
+
 
 class OwnMap(unittest.TestCase):
     """Maps made the way users make them, with GDAL's tools (GeoTIFF, then

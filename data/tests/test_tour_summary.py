@@ -61,6 +61,20 @@ class TourSummary(unittest.TestCase):
                               "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E\n"
                               "tour passed (transcript: TRANSCRIPT)\n")
 
+    def test_readouts_while_the_geotool_holds_a_pinned_point_are_marked_frozen(self):
+        pinned = TRANSCRIPT.replace("> move 20 20\n", "> click 100.5 100.5\n  cursor 1080\n"
+                                    "> move 290.5 200.5\n  device 581 199, page 290.5 200.5: handled\n"
+                                    "> show windows\n    label \"Lon:\"\n    label \"15 02.049 E\"\n"
+                                    "> click 290.5 200.5\n  cursor 1072\n"
+                                    "> move 200.5 150.5\n  device 401 299, page 200.5 150.5: handled\n"
+                                    "> show windows\n    label \"Lon:\"\n    label \"15 04.089 E\"\n"
+                                    "> move 20 20\n")
+        status, out = self.summary(pinned, 0)
+        self.assertEqual(out.splitlines()[2:5], [
+            "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E",
+            "  page 290.5 200.5         Lon: 15 02.049 E   (frozen)",
+            "  page 200.5 150.5         Lon: 15 04.089 E"], out)
+
     def test_a_tour_that_failed(self):
         cases = [
             ("an expectation not met", TRANSCRIPT.replace('> expect "page 20 20"\n', '> expect "page 20 20"\n'

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -261,6 +262,66 @@ TEST(GeoModule, PinloreTakesAClientIdAndATextAcrossTheModules) {
             host::pdDocClose(document);
         }
         problems.check("log has Unloaded Plugin", geo.session.log().find("Unloaded Plugin") != std::string::npos);
+    });
+}
+
+// Counts the modal dialogs wx would show and answers each with Cancel
+// unshown (wx is shared with the module: its dialogs pass here too).
+class UnshownModalDialogs : public wxModalDialogHook {
+public:
+    int count = 0;
+
+protected:
+    int Enter(wxDialog*) override {
+        ++count;
+        return wxID_CANCEL;
+    }
+};
+
+// The geo tool comes with the module's initialisation: registered with the
+// host, offered over a map in front, and made active at once by its button
+// while the hint is turned off. A second initialisation finds the tool's
+// type taken: it says so in a box and goes on, the first registration kept.
+TEST(GeoModule, InitialisationRegistersTheGeoToolOnce) {
+    inChild([](Problems& problems) {
+        const char* const failure = "There was an error initializing the GeoTool tool!";
+        // With pinlore's table served geo takes part in documents.
+        LoadedGeo geo(problems, World(), [](Session&) {
+            servePinloreTable();
+            vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "GeoToolAwareness", false);
+        });
+        const host::Atom type = host::atomFromString("Pxrw:GeoDisplayTool");
+        const host::AVTool tool = host::avAppGetToolByType(type);
+        problems.check("registered", bool(tool));
+        problems.equal("failure boxes", boxesWith(geo.answerer, failure), 0);
+        if (!tool)
+            return;
+        problems.check("not offered without a document", !host::avToolIsEnabled(tool));
+        const host::AVDoc view = host::driver::open(std::string(VANTOREL_TEST_PREFIX_DIR) +
+                                                    "/share/vantorel/samples/sample-utm33.pdf");
+        problems.check("offered over the map", host::avToolIsEnabled(tool));
+        const host::AVToolButton button =
+            host::avToolBarGetButtonByName(host::avAppGetToolBarByName("PXRW:GISBar"), host::atomFromString("PXRW:GeoTool"));
+        problems.check("button", bool(button));
+        UnshownModalDialogs dialogs;
+        dialogs.Register();
+        if (button)
+            host::avToolButtonExecute(button);
+        problems.check("the button made the tool active", host::avAppGetActiveTool() == tool);
+        problems.equal("dialogs shown", dialogs.count, 0);
+
+        void* module = dlopen(VANTOREL_TEST_GEO_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        const auto entry = module ? reinterpret_cast<host::PlugInMainProc>(dlsym(module, host::PlugInMainName)) : nullptr;
+        host::HandshakeData data;
+        problems.check("handshake", entry && entry(host::PlugInHandshakeVersion, host::ExtensionId{}, &data));
+        problems.check("initialised again", data.initialise && data.initialise());
+        problems.equal("failure boxes after the second", boxesWith(geo.answerer, failure), 1);
+        problems.check("the first registration kept", host::avAppGetToolByType(type) == tool);
+        if (module)
+            dlclose(module);
+        dialogs.Unregister();
+        host::driver::close(view);
+        geo.loader.unloadAll();
     });
 }
 

@@ -509,10 +509,10 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     std::string seen;
     bool overHostWindow = false;
     bool hostDisabledMeanwhile = false;
-    std::function<void()> pressOkWhenShown = [&] {
-        auto* shown = dynamic_cast<UserPreferencesDialog*>(libacro::currentModalDialog());
+    vantorel::testing::whenModalDialogShown([&](wxDialog& dialog) {
+        auto* shown = dynamic_cast<UserPreferencesDialog*>(&dialog);
         if (!shown) {
-            wxTheApp->CallAfter(pressOkWhenShown);
+            dialog.EndModal(wxID_CANCEL);  // not ours: the expectations below fail
             return;
         }
         seen = shown->GetTitle().utf8_string();
@@ -522,8 +522,7 @@ TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         ok.SetEventObject(shown->FindWindow(wxID_OK));
         shown->GetEventHandler()->ProcessEvent(ok);
-    };
-    wxTheApp->CallAfter(pressOkWhenShown);
+    });
     libacro::procs::preferencesDialog(nullptr);
     EXPECT_EQ(seen, "Vantorel Preferences");
     EXPECT_TRUE(overHostWindow);

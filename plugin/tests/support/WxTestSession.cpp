@@ -1,6 +1,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 
 #include "host/GtkWindows.h"
+#include "plugin/libacro/WindowHelpers.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -9,6 +10,7 @@
 #include <wx/image.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace vantorel::testing {
 
@@ -36,6 +38,19 @@ public:
     }
 };
 
+// One turn's question for the modal dialog shown: acts on it, or asks
+// again at the next turn.
+struct AskForModalDialog {
+    std::function<void(wxDialog&)> act;
+
+    void operator()() const {
+        if (wxDialog* shown = vantorel::libacro::currentModalDialog())
+            act(*shown);
+        else
+            wxTheApp->CallAfter(*this);
+    }
+};
+
 WxSession* const session = static_cast<WxSession*>(::testing::AddGlobalTestEnvironment(new WxSession));
 
 } // namespace
@@ -54,6 +69,10 @@ void ensureWxStarted() {
     ASSERT_TRUE(wxTheApp->CallOnInit());
     wxInitAllImageHandlers();
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
+}
+
+void whenModalDialogShown(std::function<void(wxDialog&)> act) {
+    wxTheApp->CallAfter(AskForModalDialog{std::move(act)});
 }
 
 } // namespace vantorel::testing

@@ -5,9 +5,19 @@
 // program ends. Tests that start wx themselves (the application's own start)
 // never call it, so a program that runs only them finds wx not started.
 
+#include <functional>
+
+class wxDialog;
+
 namespace vantorel::testing {
 
 // Starts wx once for the program; fails the calling test when it cannot.
 void ensureWxStarted();
+
+// Acts on the dialog that libacro::runModalDialog shows, as a user would:
+// from the next turn of wx's loop on, each turn asks for the dialog shown,
+// until there is one; then `act` runs once with it. Call it before the modal
+// run; wx must run.
+void whenModalDialogShown(std::function<void(wxDialog&)> act);
 
 } // namespace vantorel::testing

@@ -24,7 +24,6 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include <functional>
 #include <string>
 
 using namespace vantorel;
@@ -170,17 +169,16 @@ TEST_F(GeoAwareHint, RunsModallyOverTheDocumentUntilTurnedOff) {
     modalRuns.Register();
 
     bool hostDisabledMeanwhile = false;
-    std::function<void()> tickAndPressOkWhenShown = [&] {
-        auto* shown = dynamic_cast<GeoAwareDialog*>(libacro::currentModalDialog());
+    vantorel::testing::whenModalDialogShown([&](wxDialog& dialog) {
+        auto* shown = dynamic_cast<GeoAwareDialog*>(&dialog);
         if (!shown) {
-            wxTheApp->CallAfter(tickAndPressOkWhenShown);
+            dialog.EndModal(wxID_CANCEL);  // not ours: the expectations below fail
             return;
         }
         hostDisabledMeanwhile = !gtk_widget_get_sensitive(hostWidget);
         shown->doNotShowBox()->SetValue(true);
         pressOk(*shown);
-    };
-    wxTheApp->CallAfter(tickAndPressOkWhenShown);
+    });
     viewtools::runGeoAwareHint(view);
     EXPECT_EQ(modalRuns.runs, 1);
     EXPECT_TRUE(hostDisabledMeanwhile);
