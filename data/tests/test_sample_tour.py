@@ -413,12 +413,14 @@ class GeoTool(PersonRuns, unittest.TestCase):
             self.assertTrue(left <= x <= right and top <= y <= bottom, f"{marks} at {device_point}\n{output}")
 
     def test_the_button_then_clicks_pin_and_release_the_displays(self):
+        # The first click comes without a move: a scripted click moves the
+        # cursor to its point first, as a person's pointer is there.
         pinned, following, later = (f"{x} {y} device" for x, y in (self.PINNED, self.NEXT, self.LATER))
         outside = "{} {} device".format(*MiniDisplays.OUTSIDE)
         lines = ["open " + self.sample_map, "zoom 2", "button PXRW:GeoTool", "show windows", "answer OK",
-                 "show toolbar", "move " + pinned, "click " + pinned, "move " + following, "show windows", "draw",
-                 "show drawing", "click " + following, "show windows", "draw", "show drawing", "move " + later,
-                 "show windows", "move " + outside, "close"]
+                 "show toolbar", "click " + pinned, "move " + following, "show windows", "draw", "show drawing",
+                 "click " + following, "show windows", "draw", "show drawing", "move " + later, "show windows",
+                 "move " + outside, "close"]
         run = self.hostrun.run(self.hostrun.write("geotool.hostrun", "\n".join(lines) + "\n"))
         output = run.stdout + run.stderr
         self.assertEqual(run.returncode, 0, output)
@@ -438,18 +440,18 @@ class GeoTool(PersonRuns, unittest.TestCase):
 
         # Pinned: frozen on the clicked point while the cursor moves on, the
         # mark drawn there (again with the page).
-        self.assertIn("  cursor 1080", out[7], output)
+        self.assertIn("  cursor 1080", out[6], output)
         pinned_page = page_point(out[6], *self.PINNED)
-        self.assert_shows(out[9], pinned_page, output)
-        self.assert_marked_at(out[11], self.PINNED, output)
+        self.assert_shows(out[8], pinned_page, output)
+        self.assert_marked_at(out[10], self.PINNED, output)
 
         # Released at the next click: the displays show that point, the page
         # is drawn without the mark, and they follow the cursor again.
-        self.assertIn("  cursor 1072", out[12], output)
-        self.assert_shows(out[13], page_point(out[8], *self.NEXT), output)
-        self.assertEqual(self.marks(out[15]), [], output)
-        self.assert_shows(out[17], page_point(out[16], *self.LATER), output)
-        self.assertIn("  cursor arrow", out[18], output)
+        self.assertIn("  cursor 1072", out[11], output)
+        self.assert_shows(out[12], page_point(out[7], *self.NEXT), output)
+        self.assertEqual(self.marks(out[14]), [], output)
+        self.assert_shows(out[16], page_point(out[15], *self.LATER), output)
+        self.assertIn("  cursor arrow", out[17], output)
 
     def test_a_persons_click_pins_the_point_under_the_pointer(self):
         (x, y), (x2, y2) = self.PINNED, self.NEXT

@@ -236,9 +236,15 @@ void leaveCommand(CommandCall& call) {
     call.print(kLeftThePageView);
 }
 
+// A person's pointer is over the point it clicks: the cursor moves there
+// first, so that what follows the cursor (the readouts, a tool's cursor)
+// sees the click's point as it would by hand.
+void movePointerTo(host::AVDoc view, const PointerArgs& p) { host::driver::moveCursor(view, p.device.x, p.device.y); }
+
 void clickCommand(CommandCall& call) {
     const host::AVDoc view = call.session.activeView();
     const PointerArgs p = pointerArgs(call, view, true, true);
+    movePointerTo(view, p);
     const bool handled = p.isDouble ? host::driver::doubleClick(view, p.device.x, p.device.y, p.flags)
                                     : host::driver::click(view, p.device.x, p.device.y, p.flags);
     call.print(pointerText(p, handled));
@@ -247,6 +253,7 @@ void clickCommand(CommandCall& call) {
 void rightClickCommand(CommandCall& call) {
     const host::AVDoc view = call.session.activeView();
     const PointerArgs p = pointerArgs(call, view, true, false);
+    movePointerTo(view, p);
     call.print(pointerText(p, host::driver::rightClick(view, p.device.x, p.device.y, p.flags)));
 }
 
@@ -453,9 +460,10 @@ CommandTable::CommandTable()
                     "move the cursor to page point X Y (device: to the device pixel X Y)"}},
           {"leave", {&leaveCommand, 0, 0, "", "move the cursor out of the active page view"}},
           {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]",
-                     "click at X Y (as move), with modifier keys held; double: a double click"}},
+                     "move the cursor to X Y (as move) and click there, with modifier keys held; double: a "
+                     "double click"}},
           {"right-click", {&rightClickCommand, 2, 6, "X Y [device] [shift] [ctrl] [alt]",
-                           "right-click at X Y (as move), with modifier keys held"}},
+                           "move the cursor to X Y (as move) and right-click there, with modifier keys held"}},
           {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]",
                    "press a key in the active view: a character, or Return, Tab, Escape, Left, Space..."}},
           {"menu", {&menuCommand, 1, 1, "NAME", "run the menu item of that name"}},
