@@ -191,10 +191,10 @@ void geoToolActivate() {
 
 void geoToolDeactivate() {
     hooks::restoreDefaultToolHooks();
-    if (GeoToolInfo* info = geoToolInfoOf(frontCachedGeoDoc())) {
-        info->pageNum = 0;
+    // The pinned point keeps its page number: the page drawing redraws the
+    // mark of a frozen point on that page, and on no other.
+    if (GeoToolInfo* info = geoToolInfoOf(frontCachedGeoDoc()))
         info->active = 0;
-    }
 }
 
 void geoToolLeaveHooks() {

@@ -46,7 +46,8 @@ bool geoToolIsActive();
 // The front document's record becomes active and the tool's hook set current.
 void geoToolActivate();
 // The default hook set comes back (no leave callback runs); the front
-// document's record, when cached, is no longer active.
+// document's record, when cached, is no longer active (a pinned point stays
+// pinned, on its page).
 void geoToolDeactivate();
 // The leave callback of the tool's hook set (another set replaced it):
 // deactivates and makes the host's default tool active (not persistent).

@@ -10,6 +10,7 @@
 #include "plugin/libacro/Annotations.h"
 #include "plugin/libacro/CursorLocate.h"
 #include "plugin/tests/support/MapHalves.h"
+#include "testsupport/Command.h"
 #include "viewtools/tests/GeoToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,38 @@ TEST_F(GeoToolClickTest, TheShellsRepaintKeepsTheMarkOnlyWhileFrozen) {
     host::avPageViewClearDrawLog(pageView);
     host::driver::draw(view);
     EXPECT_EQ(lastForm(pageView), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A point pinned on the second page stays marked on that page, and on no
+// other, after another tool is chosen: the repaint finds the mark by its
+// page.
+TEST_F(GeoToolClickTest, APinnedMarkStaysOnItsOwnPageWhenAnotherToolIsChosen) {
+    const std::string twoPages = folder().pathOf("two-pages.pdf");
+    const vantorel::testing::CommandResult made = vantorel::testing::runCommand(
+        "qpdf --empty --pages '" + mapPath() + "' '" + mapPath() + "' -- '" + twoPages + "'");
+    ASSERT_TRUE(made.ok()) << made.output;
+    const host::AVDoc view = openWithGeoTool(twoPages);
+    const host::AVPageView pageView = host::avDocGetPageView(view);
+    host::driver::goToPage(view, 1);
+    host::driver::moveCursor(view, 100, 100);
+    host::driver::click(view, 100, 100);
+    ASSERT_EQ(toolOf(view)->marked, 1);
+    ASSERT_EQ(toolOf(view)->pageNum, 1);
+
+    host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
+    host::driver::goToPage(view, 0);
+    host::avPageViewClearDrawLog(pageView);
+    host::driver::draw(view);
+    EXPECT_EQ(lastForm(pageView), std::nullopt) << "no mark on a page where nothing was pinned";
+
+    host::driver::goToPage(view, 1);
+    host::avPageViewClearDrawLog(pageView);
+    host::driver::draw(view);
+    EXPECT_NE(lastForm(pageView), std::nullopt) << "the mark on its own page";
 }
 
 } // namespace
