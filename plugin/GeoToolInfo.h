@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace vantorel::geokit {
+class GeoDoc;
 class Mapframe;
 }
 
@@ -46,5 +47,9 @@ struct GeoToolInfo {
     // 1 while the geo tool is the active tool for the document.
     uint8_t active = 0;
 };
+
+// The document's record; null for a null document or one without a record
+// (not cached).
+GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document);
 
 } // namespace vantorel::plugin

@@ -14,12 +14,10 @@
 #include "viewtools/GeoToolCursors.h"
 #include "viewtools/IGeoLocatorWindow.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace vantorel::viewtools {
 
 using plugin::GeoToolInfo;
+using plugin::geoToolInfoOf;
 
 namespace {
 
@@ -31,12 +29,7 @@ host::PDDoc hostDocumentOf(geokit::GeoDoc* document) {
 // The page view of a view still open; null for a null or closed view (a
 // record may name a view of another document that closed meanwhile).
 host::AVPageView openPageViewOf(host::AVDoc view) {
-    if (!view)
-        return host::AVPageView();
-    const std::vector<host::AVDoc> open = host::avAppGetDocs();
-    if (std::find(open.begin(), open.end(), view) == open.end())
-        return host::AVPageView();
-    return host::avDocGetPageView(view);
+    return host::avDocIsOpen(view) ? host::avDocGetPageView(view) : host::AVPageView();
 }
 
 void setMiniDisplaysFollowing(geokit::GeoDoc* document, bool following) {
@@ -48,10 +41,6 @@ void setMiniDisplaysFollowing(geokit::GeoDoc* document, bool following) {
 bool isThreeD(const geokit::Mapframe* mapframe) { return mapframe && mapframe->is3D(); }
 
 } // namespace
-
-GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document) {
-    return document ? static_cast<GeoToolInfo*>(document->properties().find(plugin::kGeoToolInfoKey)) : nullptr;
-}
 
 IGeoLocatorWindow* geoLocatorWindowOf(geokit::GeoDoc* document) {
     return document ? static_cast<IGeoLocatorWindow*>(document->properties().find(libacro::kGeoLocatorDialogKey))

@@ -25,8 +25,7 @@ namespace vantorel::viewtools {
 
 class IGeoLocatorWindow;
 
-// The document's record and locate window; null when it has none.
-plugin::GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document);
+// The document's locate window; null when it has none.
 IGeoLocatorWindow* geoLocatorWindowOf(geokit::GeoDoc* document);
 
 // The document was cached: any record it had is deleted and a new one (the

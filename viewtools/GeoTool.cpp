@@ -30,6 +30,7 @@ namespace vantorel::viewtools {
 
 using libacro::CursorLocation;
 using plugin::GeoToolInfo;
+using plugin::geoToolInfoOf;
 namespace hooks = plotwise::notification;
 
 namespace {
@@ -55,8 +56,6 @@ acrokit::PdflGeoDoc* cachedGeoDocOf(host::AVPageView view) {
 acrokit::PdflGeoDoc* frontCachedGeoDoc() {
     return libacro::hasActiveGeoDoc(manager()) ? libacro::activeGeoDoc(manager()) : nullptr;
 }
-
-bool isFrontView(host::AVPageView view) { return host::avPageViewGetAVDoc(view) == host::avAppGetActiveDoc(); }
 
 bool belongsTo(const CursorLocation& location, host::AVPageView view) {
     return location.pdDoc && location.pdDoc == host::avDocGetPDDoc(host::avPageViewGetAVDoc(view));
@@ -216,7 +215,7 @@ bool geoToolAdjustCursor(host::AVPageView view, int, int) {
 bool geoToolDoClick(host::AVPageView view, int x, int y, std::uint32_t, int clickCount) {
     acrokit::PdflGeoDoc* document = cachedGeoDocOf(view);
     GeoToolInfo* info = geoToolInfoOf(document);
-    if (!isFrontView(view)) {
+    if (!libacro::isFrontPageView(view)) {
         refreshReadoutOnly(view, x, y);
         return true;
     }
@@ -240,7 +239,7 @@ bool geoToolDoClick(host::AVPageView view, int x, int y, std::uint32_t, int clic
 }
 
 bool geoToolDoRightClick(host::AVPageView view, int x, int y) {
-    if (!isFrontView(view)) {
+    if (!libacro::isFrontPageView(view)) {
         refreshReadoutOnly(view, x, y);
         return true;
     }

@@ -103,10 +103,6 @@ private:
     host::PDPage page_;
 };
 
-GeoToolInfo* geoToolInfoOf(geokit::GeoDoc* document) {
-    return document ? static_cast<GeoToolInfo*>(document->properties().find(kGeoToolInfoKey)) : nullptr;
-}
-
 // The view's 3-D map frame of that identifier; null without one.
 Mapframe* threeDMapframe(host::AVDoc view, const std::string& mapframeId) {
     if (!view)

@@ -85,7 +85,7 @@ void drawMapframeMark(const GeoToolInfo& tool, host::AVPageView pageView, bool t
 
 // The marks of the geo tool and the GPS track over the page just drawn.
 void drawToolMarks(host::AVPageView pageView, host::AVDoc view, acrokit::PdflGeoDoc* document) {
-    auto* tool = property<GeoToolInfo>(document, vantorel::plugin::kGeoToolInfoKey);
+    GeoToolInfo* tool = vantorel::plugin::geoToolInfoOf(document);
     if (!tool)
         return;
     const auto& preferences = vantorel::plugin::UserPreferences::instance();

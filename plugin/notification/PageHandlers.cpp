@@ -141,8 +141,7 @@ bool pageHolds(const geokit::GeoPage& page, const geokit::Mapframe* mapframe) {
 // point on it is unlocked and its map frame forgotten, later page numbers
 // move down by one, and the shared cursor record forgets its map frame.
 void forgetReferencesInto(acrokit::PdflGeoDoc& document, const geokit::GeoPage& page, int pageNumber) {
-    auto* tool = static_cast<vantorel::plugin::GeoToolInfo*>(
-        document.properties().find(String(vantorel::plugin::kGeoToolInfoKey)));
+    vantorel::plugin::GeoToolInfo* tool = vantorel::plugin::geoToolInfoOf(&document);
     if (tool) {
         if (pageHolds(page, tool->mapframe) || tool->pageNum == pageNumber) {
             tool->mapframe = nullptr;

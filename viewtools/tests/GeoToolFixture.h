@@ -67,7 +67,7 @@ protected:
         vantorel::libacro::AVDocManager& manager = vantorel::libacro::AVDocManager::instance();
         if (!manager.isCached(host::avDocGetPDDoc(view)))
             return nullptr;
-        return vantorel::viewtools::geoToolInfoOf(manager.geoDocForAVDoc(view));
+        return vantorel::plugin::geoToolInfoOf(manager.geoDocForAVDoc(view));
     }
 
     // The name of the cursor shown now; "arrow" for the standard one.
