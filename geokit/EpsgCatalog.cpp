@@ -166,7 +166,9 @@ StringVec CtEngine::findStatePlaneSystems(const String& text) {
 }
 
 StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind, const String& text2) {
-    Query query("SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] JOIN [Coordinate_operation] "
+    // Geographic systems have no projection conversion: the left join keeps
+    // them, and the method filter applies to projected systems only.
+    Query query("SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] LEFT JOIN [Coordinate_operation] "
                 "ON [Coordinate Reference System].PROJECTION_CONV_CODE = [Coordinate_operation].COORD_OP_CODE "
                 "WHERE (COORD_REF_SYS_NAME LIKE '%' || ?1 || '%') AND (COORD_REF_SYS_NAME LIKE '%' || ?2 || '%') "
                 "AND (COORD_REF_SYS_KIND LIKE '%' || ?3 || '%') "
@@ -175,7 +177,8 @@ StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind
                 "AND (COORD_REF_SYS_NAME NOT LIKE '%ITRF%') AND (COORD_REF_SYS_NAME NOT LIKE '%UTM Grid System%') "
                 "AND (COORD_REF_SYS_KIND = 'projected' OR COORD_REF_SYS_KIND = 'geographic 2D') "
                 "AND SHOW_CRS = 1 "
-                "AND COORD_OP_METHOD_CODE NOT IN (9826, 9828, 9830, 9831, 9832, 9833, 9834, 9841) "
+                "AND (COORD_OP_METHOD_CODE IS NULL "
+                "OR COORD_OP_METHOD_CODE NOT IN (9826, 9828, 9830, 9831, 9832, 9833, 9834, 9841)) "
                 "ORDER BY COORD_REF_SYS_NAME");
     return query.bind(1, text1).bind(2, text2).bind(3, kind).texts();
 }

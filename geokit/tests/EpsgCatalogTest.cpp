@@ -82,6 +82,10 @@ TEST(EpsgCatalog, DialogSearches) {
                                         "NAD83(NSRS2007) / California zone 5 (ftUS)"}));
     EXPECT_EQ(strings(CtEngine::findProjectedSystems("OSGB", "proj", "Grid")),
               (std::vector<std::string>{"OSGB36 / British National Grid"}));
+    // Geographic systems have no projection conversion to join; they are
+    // found all the same.
+    EXPECT_EQ(strings(CtEngine::findProjectedSystems("OSGB", "geographic 2D", "")),
+              (std::vector<std::string>{"OSGB36", "OSGB70"}));
     // Datum names and aliases in one list in byte order: the alias
     // "OSGB 1936" comes before the name "OSGB 1970 (SN)".
     EXPECT_EQ(strings(CtEngine::findDatumNames("OSGB")),

@@ -1,0 +1,164 @@
+#pragma once
+// The modal "Coordinate System Selector": the user finds one coordinate
+// system on one of four pages (a catalogue search, a composed custom system,
+// a file, a recent choice) and gets it back as text: one-line OGC WKT, a
+// grid prefix followed by WKT ("GEOREF:", "MGRS:", "USNG:", "Dynamic Zone
+// UTM:"), "BNG:EPSG:4277", "PDF" or "3D Model". A preview beside the pages
+// shows the current system as indented WKT; OK is offered as the WGS 84
+// shift check (coordsel/Wgs84ShiftCheck.h) allows.
+//
+// Two modes: normal mode offers map projections on the Custom page; display
+// mode (ShowCustomPage) offers the display list instead (grids, "PDF" and,
+// with allow3dModel, "3D Model") and asks for a shift to WGS 84.
+//
+// Callers: construct; then SetCoordinateSystem (normal mode), or
+// ShowCustomPage and optionally SetCoordinateSystem (display mode); run it
+// with libacro::runModalDialog; on wxID_OK read GetCoordinateSystem;
+// destroy. The dialog cannot be closed from its title bar; Escape and
+// Cancel give wxID_CANCEL. User-interface thread only, wx started.
+
+#include <wx/arrstr.h>
+#include <wx/dialog.h>
+#include <wx/string.h>
+
+class wxBoxSizer;
+class wxButton;
+class wxChoice;
+class wxCommandEvent;
+class wxFlexGridSizer;
+class wxListBox;
+class wxNotebook;
+class wxPanel;
+class wxScrolledWindow;
+class wxStaticBoxSizer;
+class wxTextCtrl;
+
+namespace vantorel::guikit {
+class zvqStaticText;
+}
+
+namespace vantorel::coordsel {
+
+class CoordinateSelectorDialog : public wxDialog {
+public:
+    // Builds the whole window on the Predefined page with the unfiltered
+    // search listed. Only the locate window passes allow3dModel true.
+    CoordinateSelectorDialog(wxWindow* parent, bool allow3dModel);
+    ~CoordinateSelectorDialog() override;
+
+    // The starting system and the caller's parameter unit ("f…": feet,
+    // "u…": survey feet, other texts kept as they are; empty: unchanged).
+    void SetCoordinateSystem(const wxString& units, const wxString& wkt);
+    // Display mode: the display list replaces the map list.
+    void ShowCustomPage();
+    // Normal mode again, on the Predefined page with both filters "All", the
+    // full result list and no current system.
+    void ShowPredefinedPage();
+    // The current system's text (what OK hands back).
+    wxString GetCoordinateSystem() const { return currentWkt; }
+
+    // The unit that SetCoordinateSystem kept.
+    const wxString& parameterUnitsText() const { return parameterUnits; }
+    bool inDisplayMode() const { return displayMode; }
+
+    // Lays the pages out again after rows were shown or hidden or the
+    // current system changed; the scrolled area keeps the height limit.
+    void RefitPages();
+
+private:
+    void buildPredefinedPage();
+    void buildCustomPage();
+    void buildImportPage();
+    void buildHistoryPage();
+    void connectHandlers();
+    void sizeScrolledArea();
+
+    // The Predefined page's search and its handlers.
+    void RunSearch();
+    void OnSearchText(wxCommandEvent& event);
+    void OnCoordSysTypeChoice(wxCommandEvent& event);
+    void OnCoordSysProjectionChoice(wxCommandEvent& event);
+    void OnSearchResultSelect(wxCommandEvent& event);
+
+    // The WGS 84 shift check of currentWkt in the dialog's mode (may show
+    // its one-shot box).
+    bool CheckWgs84Shift();
+    // The preview: indented WKT written without a text event, and its
+    // status colour (button text on a pass, red on a failure).
+    void writePreview(const wxString& text);
+    void showStatus(bool passed);
+
+public:
+    // Controls, page by page (owned by wx).
+    wxNotebook* CoordSysTabCtrl = nullptr;
+    wxScrolledWindow* scrolledArea = nullptr;
+    // Predefined
+    wxPanel* CoordSysSearchPanel = nullptr;
+    guikit::zvqStaticText* CoordSysSearchLabel = nullptr;
+    wxTextCtrl* CoordSysSearchTextBox = nullptr;
+    guikit::zvqStaticText* CoordSysTypeLabel = nullptr;
+    guikit::zvqStaticText* CoordSysProjectionLabel = nullptr;
+    wxChoice* CoordSysTypeChoice = nullptr;
+    wxChoice* CoordSysProjectionChoice = nullptr;
+    wxListBox* CoordSysSearchDisplayListBox = nullptr;
+    guikit::zvqStaticText* CoordSysSearchResultCountLabel = nullptr;
+    wxButton* CoordSysEditButton = nullptr;
+    // Custom
+    wxPanel* CustomCoordSysPanel = nullptr;
+    wxChoice* DisplayProjectionSelectChoice = nullptr;
+    wxChoice* ProjectionSelectChoice = nullptr;
+    static constexpr int kParameterRows = 8;
+    guikit::zvqStaticText* ParameterLabel[kParameterRows] = {};
+    wxTextCtrl* ParameterTextCtrl[kParameterRows] = {};
+    wxChoice* HemisphereSelectChoice = nullptr;
+    guikit::zvqStaticText* UnitLabel = nullptr;
+    wxChoice* UnitChoice = nullptr;
+    guikit::zvqStaticText* DatumSearchLabel = nullptr;
+    wxTextCtrl* DatumSearchTextCtrl = nullptr;
+    wxListBox* DatumSearchResultsListBox = nullptr;
+    wxChoice* TransformationChoice = nullptr;
+    guikit::zvqStaticText* XTranslationLabel = nullptr;
+    wxTextCtrl* XTranslationTextCtrl = nullptr;
+    guikit::zvqStaticText* YTranslationLabel = nullptr;
+    wxTextCtrl* YTranslationTextCtrl = nullptr;
+    guikit::zvqStaticText* ZTranslationLabel = nullptr;
+    wxTextCtrl* ZTranslationTextCtrl = nullptr;
+    guikit::zvqStaticText* XRotationLabel = nullptr;
+    wxTextCtrl* XRotationTextCtrl = nullptr;
+    guikit::zvqStaticText* YRotationLabel = nullptr;
+    wxTextCtrl* YRotationTextCtrl = nullptr;
+    guikit::zvqStaticText* ZRotationLabel = nullptr;
+    wxTextCtrl* ZRotationTextCtrl = nullptr;
+    guikit::zvqStaticText* ScaleDifferenceLabel = nullptr;
+    wxTextCtrl* ScaleDifferenceTextCtrl = nullptr;
+    // Import
+    wxPanel* ImportFilePanel = nullptr;
+    guikit::zvqStaticText* FileSelectLabel = nullptr;
+    wxTextCtrl* FileSelectTextCtrl = nullptr;
+    wxButton* FileSelectBrowseButton = nullptr;
+    guikit::zvqStaticText* FileSelectResultsLabel = nullptr;
+    wxListBox* FileSelectResultsListBox = nullptr;
+    // History
+    wxPanel* HistoryPanel = nullptr;
+    guikit::zvqStaticText* HistoryLabel = nullptr;
+    wxListBox* HistoryListBox = nullptr;
+    // Beside the pages
+    wxTextCtrl* PreviewTextCtrl = nullptr;
+    wxButton* CoordSysSaveButton = nullptr;
+    wxButton* OkButton = nullptr;
+    wxButton* CancelButton = nullptr;
+
+private:
+    wxFlexGridSizer* topSizer_ = nullptr;
+    int maximumHeight_ = 0;
+
+    wxString currentWkt;
+    wxString parameterUnits;
+    wxArrayString history;
+    wxArrayString displayHistory;
+    bool displayMode = false;
+    bool shiftWarningShown = false;
+    bool allow3dModel = false;
+};
+
+} // namespace vantorel::coordsel

@@ -1,0 +1,35 @@
+#pragma once
+// The two projection lists of the selector's "Custom" page as data: the map
+// list (map projections and a local system) of normal mode, and the display
+// list (projections, grid reference systems, the page's own coordinates and,
+// when allowed, a 3-D model's) of display mode. An entry's position in its
+// list is its index there. User-interface thread for fillProjectionList.
+
+#include <cstddef>
+#include <vector>
+
+class wxChoice;
+
+namespace vantorel::coordsel {
+
+// Where an entry is offered in display mode.
+enum class DisplayListUse { No, Yes, OnlyWith3dModel };
+
+struct ProjectionEntry {
+    const char* name;  // untranslated label, also how a choice is recognised
+    bool inMapList;
+    DisplayListUse inDisplayList;
+};
+
+// Every entry, in list order.
+extern const ProjectionEntry kProjectionEntries[];
+extern const std::size_t kProjectionEntryCount;
+
+// The untranslated names of one list in order: the display list when
+// `includeGrids`, else the map list; "3D Model" only with `include3dModel`.
+std::vector<const char*> projectionEntryNames(bool includeGrids, bool include3dModel);
+
+// Appends that list's names, translated, to the choice and selects "None".
+void fillProjectionList(wxChoice& choice, bool includeGrids, bool include3dModel);
+
+} // namespace vantorel::coordsel

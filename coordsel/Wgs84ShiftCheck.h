@@ -1,0 +1,36 @@
+#pragma once
+// Whether the selector may offer OK for a system text: in normal mode the
+// system needs a geographic part (or is local); in display mode it also
+// needs a defined shift to WGS 84, and the user is told once when there is
+// none. Plain rules over the text, the mode and a one-shot flag; the box is
+// a sink the caller passes. User-interface thread (the sink shows a box).
+
+#include <functional>
+#include <string>
+
+namespace vantorel::coordsel {
+
+// The pseudo-system texts that pass without being read.
+inline constexpr const char* kPdfSystemText = "PDF";
+inline constexpr const char* kModelSystemText = "3D MODEL";
+
+// The part of a selector text that holds the system: the text after its
+// first colon (dropping a grid prefix such as "USNG:"), or the whole text
+// when it has none.
+std::string systemTextOf(const std::string& selectorText);
+
+// The check. `warnUser` runs when display mode finds a catalogue datum
+// without a shift to WGS 84 while `warningShown` is false; `warningShown`
+// is then set, so the user hears it once until the caller clears it. A text
+// that does not parse, a system without GEOGCS and a GEOGCS name the
+// catalogue does not know fail without a warning. Systems are read with
+// GDAL's restricted user input: a text never opens a file or a URL.
+bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& warningShown,
+                     const std::function<void()>& warnUser);
+
+// The warning itself: the "Error" box with an OK button and the
+// exclamation icon, without parent, modal inside the host, through the
+// process's dialog seam (platform/dialogs), texts translated.
+void showMissingShiftBox();
+
+} // namespace vantorel::coordsel

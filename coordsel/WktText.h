@@ -1,0 +1,25 @@
+#pragma once
+// The selector's texts of a spatial reference: one-line WKT (how systems are
+// stored and handed back) and indented WKT (the preview), both as wx
+// strings from GDAL's UTF-8. And reading a system text the safe way.
+
+#include <wx/string.h>
+
+#include <string>
+
+class OGRSpatialReference;
+
+namespace vantorel::coordsel {
+
+// GDAL's one-line WKT 1 of the system; empty when it cannot be written.
+wxString toWkt(const OGRSpatialReference& srs);
+// GDAL's indented WKT 1 of the system, not simplified; empty when it cannot
+// be written.
+wxString toPrettyWkt(const OGRSpatialReference& srs);
+
+// Reads a system text (WKT, "EPSG:n" and other codes, PROJ strings) into
+// srs with GDAL's restricted user input, which never reads a file or a URL.
+// False when it does not parse; srs is then in whatever state GDAL left it.
+bool readSystemText(OGRSpatialReference& srs, const std::string& text);
+
+} // namespace vantorel::coordsel
