@@ -35,7 +35,8 @@ TEST(ProjectionList, MapAndDisplayListsOfferTheirEntries) {
             EXPECT_FALSE(holds(map, name)) << name;
             EXPECT_TRUE(holds(display, name)) << name;
         }
-        for (const char* name : {"Transverse Mercator", "Universal Transverse Mercator (Fixed Zone)", "Lambert Conformal Conic"}) {
+        for (const char* name :
+             {"Transverse Mercator", "Universal Transverse Mercator (Fixed Zone)", "Lambert Conformal Conic"}) {
             EXPECT_TRUE(holds(map, name)) << name;
             EXPECT_TRUE(holds(display, name)) << name;
         }
