@@ -58,28 +58,35 @@ void* ownerWindow(wxWindow* parent) {
     return owner && !gdk_window_is_destroyed(static_cast<GdkWindow*>(owner)) ? owner : nullptr;
 }
 
-// One modal run inside the host for one scope: the host is told a modal
-// operation runs with the dialog's window and the dialog is the current
-// modal one from the start; both are undone when the scope ends, however it
-// is left (ShowModal may throw), so the host never stays modal.
-class ModalRun {
+// The host's modal operation for one scope: begun with the given native
+// window, ended when the scope ends however it is left (what runs inside may
+// throw), so the host never stays modal.
+class HostModalScope {
 public:
-    explicit ModalRun(wxDialog* dialog) : previous_(modalDialog) {
-        host::avAppBeginModal(dialog->GetHandle());
-        modalDialog = dialog;
-    }
-    ~ModalRun() {
-        modalDialog = previous_;
+    explicit HostModalScope(void* window) { host::avAppBeginModal(window); }
+    ~HostModalScope() {
         try {
             host::avAppEndModal();
         } catch (...) {
             // The host forgot its modal operations meanwhile (a new start): nothing to end.
         }
     }
+    HostModalScope(const HostModalScope&) = delete;
+    HostModalScope& operator=(const HostModalScope&) = delete;
+};
+
+// One modal run of a dialog inside the host for one scope: the host is told
+// a modal operation runs with the dialog's window and the dialog is the
+// current modal one from the start; both are undone when the scope ends.
+class ModalRun {
+public:
+    explicit ModalRun(wxDialog* dialog) : host_(dialog->GetHandle()), previous_(modalDialog) { modalDialog = dialog; }
+    ~ModalRun() { modalDialog = previous_; }
     ModalRun(const ModalRun&) = delete;
     ModalRun& operator=(const ModalRun&) = delete;
 
 private:
+    HostModalScope host_;
     wxDialog* previous_;
 };
 
@@ -148,6 +155,11 @@ int runModalDialog(wxDialog* dialog) {
     }
     bringToFront(ownerWindow(dialog->GetParent()));
     return result;
+}
+
+platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& request) {
+    const HostModalScope modal(nullptr);
+    return platform::showMessageBox(request);
 }
 
 wxDialog* currentModalDialog() {

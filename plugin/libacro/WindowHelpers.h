@@ -10,6 +10,7 @@
 // hidden frame) are not locked and not reentrant.
 
 #include "host/AVTypes.h"
+#include "platform/dialogs/Dialogs.h"
 
 class wxDialog;
 class wxFrame;
@@ -44,6 +45,12 @@ void placeOverActivePageView(wxWindow* window);
 // currentModalDialog() is back to what it was before the exception goes on
 // to the caller. The caller keeps ownership of the dialog.
 int runModalDialog(wxDialog* dialog);
+// Asks the process's dialog seam (platform/dialogs) for the message box
+// while the host is told a modal operation runs (without a window of its
+// own), so the viewer takes no input until the box is answered. The host's
+// modal operation is ended however the answerer returns, also when it
+// throws (the exception then goes on to the caller). Returns the answer.
+platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& request);
 // The dialog runModalDialog shows now (the innermost of nested runs); null
 // when none.
 wxDialog* currentModalDialog();

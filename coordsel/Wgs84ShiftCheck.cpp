@@ -1,0 +1,88 @@
+#include "coordsel/Wgs84ShiftCheck.h"
+
+#include "coordsel/WktText.h"
+#include "geokit/CoordSysGdal.h"
+#include "geokit/CtEngine.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <ogr_spatialref.h>
+#include <wx/intl.h>
+
+#include <cctype>
+
+namespace vantorel::coordsel {
+
+namespace {
+
+// crsCodesForDatum's answer for a name that matches no catalogue datum.
+constexpr int kDatumNotInCatalogue = -2000;
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether the catalogue has a shift to WGS 84 for the geographic system
+// named like a catalogue datum (or one of its aliases). Unknown names
+// answer false without a warning: the user can do nothing about them here.
+bool catalogueHasShift(const char* datumName, bool& warningShown, const std::function<void()>& warnUser) {
+    const toolkit::String name(datumName ? datumName : "");
+    const int code = geokit::CtEngine::crsCodesForDatum(name);
+    if (code == kDatumNotInCatalogue)
+        return false;
+    if (geokit::CtEngine::wgs84TransformationNames(code).count() > 0)
+        return true;
+    if (!warningShown) {
+        if (warnUser)
+            warnUser();
+        warningShown = true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string systemTextOf(const std::string& selectorText) {
+    const std::string::size_type colon = selectorText.find(':');
+    return colon == std::string::npos ? selectorText : selectorText.substr(colon + 1);
+}
+
+bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& warningShown,
+                     const std::function<void()>& warnUser) {
+    if (selectorText == kPdfSystemText || selectorText == kModelSystemText)
+        return true;
+    OGRSpatialReference srs;
+    {
+        const geokit::QuietGdal quiet;
+        if (!readSystemText(srs, systemTextOf(selectorText)))
+            return false;
+    }
+    if (srs.IsLocal())
+        return true;
+    if (!srs.GetAttrNode("GEOGCS"))
+        return false;
+    if (!displayMode)
+        return true;
+    if (srs.GetAttrNode("TOWGS84"))
+        return true;
+    const char* geogcsName = srs.GetAttrValue("GEOGCS");
+    if (geogcsName && upperAscii(geogcsName) == "WGS 84")
+        return true;
+    return catalogueHasShift(geogcsName, warningShown, warnUser);
+}
+
+void showMissingShiftBox() {
+    platform::MessageBoxRequest request;
+    request.caption = wxGetTranslation("Error").utf8_string();
+    request.text = wxGetTranslation("The specified coordinate system does not have a defined shift to WGS84.  "
+                                    "You must define one to proceed.")
+                       .utf8_string();
+    request.buttons = platform::BoxButtons::Ok;
+    request.icon = platform::BoxIcon::Warning;
+    request.parent = nullptr;
+    libacro::runModalMessageBox(request);
+}
+
+} // namespace vantorel::coordsel
