@@ -43,6 +43,8 @@ constexpr int kParameterLabelBlanks = 24;
 // The datum list shows this many rows and never grows taller.
 constexpr int kDatumListRows = 4;
 constexpr int kPreviewMinimumWidth = 320;
+constexpr int kResultListMinimumWidth = 300;
+constexpr int kResultListMinimumHeight = 200;
 
 wxString tr(const char* literal) { return wxGetTranslation(literal); }
 
@@ -190,9 +192,12 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     filters->Add(grid, 0, wxEXPAND);
     column->Add(filters, 0, wxEXPAND | wxALL, kBorder);
 
-    CoordSysSearchDisplayListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                                 wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator,
-                                                 "ID_CoordSysSearchDisplayListBox");
+    // Made at a size that shows a fair number of rows: GTK lays the list
+    // out once at its first size, before the page's sizer gives it the
+    // page's room, and complains when its scroll bars do not fit then.
+    CoordSysSearchDisplayListBox =
+        new wxListBox(page, nextControlId(), wxDefaultPosition, wxSize(kResultListMinimumWidth, kResultListMinimumHeight), 0,
+                      nullptr, wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_CoordSysSearchDisplayListBox");
     column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);

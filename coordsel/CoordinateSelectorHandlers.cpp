@@ -5,6 +5,7 @@
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
+#include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
 #include "plugin/guikit/LabelWrap.h"
 
@@ -28,6 +29,7 @@ wxString fromUtf8(const toolkit::String& text) { return wxString::FromUTF8(text.
 // stands when it is no system GDAL reads ("PDF", a grid prefix before WKT).
 wxString startingPreview(const wxString& text) {
     OGRSpatialReference srs;
+    const geokit::QuietGdal quiet;
     if (!readSystemText(srs, text.utf8_string()))
         return text;
     const wxString pretty = toPrettyWkt(srs);
