@@ -86,7 +86,11 @@ void CoordinateSelectorDialog::OnSearchResultSelect(wxCommandEvent&) {
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     // A name the catalogue does not know leaves no system: the check below
     // then fails on the empty text.
-    const bool known = code != 0 && srs.importFromEPSG(code) == OGRERR_NONE;
+    bool known = false;
+    if (code != 0) {
+        const geokit::QuietGdal quiet;
+        known = srs.importFromEPSG(code) == OGRERR_NONE;
+    }
     currentWkt = known ? toWkt(srs) : wxString();
     writePreview(known ? toPrettyWkt(srs) : wxString());
     CoordSysEditButton->Enable();

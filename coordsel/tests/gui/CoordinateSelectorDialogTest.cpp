@@ -385,24 +385,48 @@ TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
     EXPECT_EQ(d.parameterUnitsText(), wxGetTranslation("Survey Feet"));
 }
 
-// The dialog opens with the focus in the search box; Escape cancels it.
-TEST_F(CoordinateSelector, OpensOnTheSearchBoxAndEscapeCancels) {
-    CoordinateSelectorDialog& d = open();
-    bool ours = false;
-    wxWindow* focused = nullptr;
-    vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
-        ours = &shown == dialog;
-        focused = wxWindow::FindFocus();
-        wxKeyEvent escape(wxEVT_CHAR_HOOK);
-        escape.m_keyCode = WXK_ESCAPE;
-        escape.SetEventObject(&shown);
-        shown.GetEventHandler()->ProcessEvent(escape);
-        if (shown.IsModal())
-            shown.EndModal(wxID_ABORT);  // Escape did nothing: the expectation below fails
-    });
-    EXPECT_EQ(libacro::runModalDialog(&d), wxID_CANCEL);
-    EXPECT_TRUE(ours);
-    EXPECT_EQ(focused, d.CoordSysSearchTextBox);
+// Presses a button as a click does.
+void press(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// A modal run opens with the focus in the search box. OK, once a system
+// is chosen, passes the validators of the (hidden, empty) numeric fields
+// and ends the run accepted; Escape ends it cancelled.
+TEST_F(CoordinateSelector, ModalRunEndsWithOkOrEscape) {
+    struct Case {
+        const char* name;
+        bool chooseWgs84;
+        int expected;
+    };
+    for (const Case& c : {Case{"OK", true, wxID_OK}, Case{"Escape", false, wxID_CANCEL}}) {
+        SCOPED_TRACE(c.name);
+        CoordinateSelectorDialog& d = open();
+        if (c.chooseWgs84) {
+            ASSERT_NO_FATAL_FAILURE(select(d.CoordSysSearchDisplayListBox, "WGS 84"));
+        }
+        bool ours = false;
+        wxWindow* focused = nullptr;
+        vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+            ours = &shown == dialog;
+            focused = wxWindow::FindFocus();
+            if (c.chooseWgs84) {
+                press(d.OkButton);
+            } else {
+                wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                escape.m_keyCode = WXK_ESCAPE;
+                escape.SetEventObject(&shown);
+                shown.GetEventHandler()->ProcessEvent(escape);
+            }
+            if (shown.IsModal())
+                shown.EndModal(wxID_ABORT);  // neither ended it: the expectation below fails
+        });
+        EXPECT_EQ(libacro::runModalDialog(&d), c.expected);
+        EXPECT_TRUE(ours);
+        EXPECT_EQ(focused, d.CoordSysSearchTextBox);
+    }
 }
 
 // However tall the pages, the dialog keeps within 95 % of its parent's
