@@ -84,29 +84,21 @@ wxString countText(unsigned count) {
 
 bool isRed(const wxColour& colour) { return colour == *wxRED; }
 
-// Picks an entry of a choice as a user does: the selection, then the event.
-void pick(wxChoice* choice, const wxString& entry) {
-    const int index = choice->FindString(entry, true);
+// Chooses an entry of a choice or a row of a list as a user does: the
+// selection, then the control's event.
+void choose(wxControlWithItems* control, wxEventType type, const wxString& entry) {
+    const int index = control->FindString(entry, true);
     ASSERT_NE(index, wxNOT_FOUND) << entry;
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
+    control->SetSelection(index);
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
     event.SetInt(index);
     event.SetString(entry);
-    choice->GetEventHandler()->ProcessEvent(event);
+    control->GetEventHandler()->ProcessEvent(event);
 }
 
-// Selects a row of a list as a user's click does.
-void select(wxListBox* list, const wxString& row) {
-    const int index = list->FindString(row, true);
-    ASSERT_NE(index, wxNOT_FOUND) << row;
-    list->SetSelection(index);
-    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
-    event.SetEventObject(list);
-    event.SetInt(index);
-    event.SetString(row);
-    list->GetEventHandler()->ProcessEvent(event);
-}
+void pick(wxChoice* choice, const wxString& entry) { choose(choice, wxEVT_CHOICE, entry); }
+void select(wxListBox* list, const wxString& row) { choose(list, wxEVT_LISTBOX, row); }
 
 bool lists(const wxChoice* choice, const char* entry) { return choice->FindString(entry, true) != wxNOT_FOUND; }
 
