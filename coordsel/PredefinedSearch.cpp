@@ -6,8 +6,8 @@
 namespace vantorel::coordsel {
 
 const char* const kSystemTypeFilterLabels[kSystemTypeFilterCount] = {"All", "Geographic", "Projected"};
-const char* const kProjectionTypeFilterLabels[kProjectionTypeFilterCount] = {"All",         "Gauss Kruger", "Polar",
-                                                                             "State Plane", "UTM",          "WGS 84 SCAR"};
+const char* const kProjectionTypeFilterLabels[kProjectionTypeFilterCount] = {
+    "All", "Gauss Kruger", "Polar", "State Plane", "UTM", "WGS 84 SCAR"};
 
 namespace {
 
@@ -57,7 +57,8 @@ toolkit::StringVec findPredefinedSystems(const wxString& text, int typeIndex, in
     const toolkit::String folded(guikit::foldFullWidth(text).utf8_string());
     if (terms.statePlane)
         return geokit::CtEngine::findStatePlaneSystems(folded);
-    return geokit::CtEngine::findProjectedSystems(folded, toolkit::String(terms.kind), toolkit::String(terms.namePattern));
+    return geokit::CtEngine::findProjectedSystems(folded, toolkit::String(terms.kind),
+                                                  toolkit::String(terms.namePattern));
 }
 
 } // namespace vantorel::coordsel

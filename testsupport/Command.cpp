@@ -139,7 +139,8 @@ std::string missingTool(const std::string& program) {
                     {"GeoConvert", "geographiclib-tools"},
                     {"inotifywait", "inotify-tools"},
                     {"xmllint", "libxml2-utils"},
-                    {"python3", "python3"}};
+                    {"python3", "python3"},
+                    {"sqlite3", "sqlite3"}};
     std::string package = "its package";
     for (const auto& p : packages) {
         if (program.rfind(p.prefix, 0) == 0) {

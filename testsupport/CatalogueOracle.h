@@ -1,0 +1,36 @@
+#pragma once
+// The sqlite3 tool run on the generated EPSG catalogue (geodb.db3 of the
+// common data folder): the oracle of tests of catalogue look-ups and of the
+// code built on them.
+
+#include <string>
+#include <vector>
+
+namespace vantorel::testing {
+
+// The catalogue file the system opens: "epsgdb-6.17/geodb.db3" below the
+// folder VANTOREL_COMMON_DIR names; empty when that variable is unset.
+std::string cataloguePath();
+
+// What sqlite3 printed for one statement.
+struct CatalogueAnswer {
+    // One entry per output line, columns joined by '|' (sqlite3's list mode).
+    std::vector<std::string> lines;
+    // Why there is no answer: sqlite3 missing (naming its package), no
+    // catalogue file, or sqlite3's own failure with the statement; empty on
+    // success. A test fails on it, it never skips.
+    std::string failure;
+
+    bool ok() const { return failure.empty(); }
+};
+
+// Runs the statement (one or more SQL statements, given on standard input,
+// so it needs no shell quoting) with sqlite3 on the catalogue, read-only,
+// stopping at the first error. Safe from several threads.
+CatalogueAnswer queryCatalogue(const std::string& statement);
+
+// The text as an SQL string literal: in single quotes, every quote
+// doubled.
+std::string sqlQuoted(const std::string& text);
+
+} // namespace vantorel::testing
