@@ -9,6 +9,7 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/CatalogueOracle.h"
 #include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@
 #include <wx/textctrl.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace vantorel;
 using coordsel::CoordinateSelectorDialog;
@@ -56,27 +57,39 @@ std::string oracleOutput(const std::string& program, const std::string& argument
     return trimmed(result.output);
 }
 
-std::string catalogueAnswer(const std::string& statement) {
-    const char* commonDir = std::getenv("VANTOREL_COMMON_DIR");
-    const std::string database = std::string(commonDir ? commonDir : "") + "/epsgdb-6.17/geodb.db3";
-    return oracleOutput("sqlite3", vantorel::testing::shellQuoted(database) + " " +
-                                       vantorel::testing::shellQuoted(statement));
+std::vector<std::string> catalogueLines(const std::string& statement) {
+    const vantorel::testing::CatalogueAnswer answer = vantorel::testing::queryCatalogue(statement);
+    EXPECT_TRUE(answer.ok()) << answer.failure;
+    return answer.lines;
 }
 
 // A listed geographic system whose name is its datum's, the only system on
 // that datum, without a catalogue transformation to WGS 84: the shift
 // check looks its name up as a datum and finds no shift.
-const char* const kSystemWithoutShiftQuery =
-    "SELECT c.COORD_REF_SYS_NAME FROM [Coordinate Reference System] c "
-    "JOIN DATUM d ON d.DATUM_NAME = c.COORD_REF_SYS_NAME AND d.DATUM_CODE = c.DATUM_CODE "
-    "WHERE c.COORD_REF_SYS_KIND = 'geographic 2D' AND c.SHOW_CRS = 1 "
-    "AND (SELECT COUNT(*) FROM DATUM d2 WHERE d2.DATUM_NAME = d.DATUM_NAME) = 1 "
-    "AND (SELECT COUNT(*) FROM [Coordinate Reference System] c2 WHERE c2.DATUM_CODE = d.DATUM_CODE) = 1 "
-    "AND (SELECT COUNT(*) FROM [Coordinate Reference System] c3 "
-    "     WHERE c3.COORD_REF_SYS_NAME = c.COORD_REF_SYS_NAME) = 1 "
-    "AND NOT EXISTS (SELECT 1 FROM [COORDINATE_OPERATION] o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
-    "     AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
-    "ORDER BY c.COORD_REF_SYS_NAME LIMIT 1";
+struct SystemWithoutShift {
+    std::string name;
+    std::string code;
+};
+
+SystemWithoutShift systemWithoutShift() {
+    const std::vector<std::string> lines = catalogueLines(
+        "SELECT c.COORD_REF_SYS_NAME || '|' || c.COORD_REF_SYS_CODE FROM [Coordinate Reference System] c "
+        "JOIN DATUM d ON d.DATUM_NAME = c.COORD_REF_SYS_NAME AND d.DATUM_CODE = c.DATUM_CODE "
+        "WHERE c.COORD_REF_SYS_KIND = 'geographic 2D' AND c.SHOW_CRS = 1 "
+        "AND (SELECT COUNT(*) FROM DATUM d2 WHERE d2.DATUM_NAME = d.DATUM_NAME) = 1 "
+        "AND (SELECT COUNT(*) FROM [Coordinate Reference System] c2 WHERE c2.DATUM_CODE = d.DATUM_CODE) = 1 "
+        "AND (SELECT COUNT(*) FROM [Coordinate Reference System] c3 "
+        "     WHERE c3.COORD_REF_SYS_NAME = c.COORD_REF_SYS_NAME) = 1 "
+        "AND NOT EXISTS (SELECT 1 FROM [COORDINATE_OPERATION] o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
+        "     AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
+        "ORDER BY c.COORD_REF_SYS_NAME LIMIT 1;");
+    if (lines.size() != 1) {
+        ADD_FAILURE() << "no system without a shift to WGS 84 in the catalogue";
+        return {};
+    }
+    const std::string::size_type bar = lines[0].rfind('|');
+    return {lines[0].substr(0, bar), lines[0].substr(bar + 1)};
+}
 
 wxString countText(unsigned count) {
     return wxString::Format(wxGetTranslation("%d Records Found."), static_cast<int>(count));
@@ -238,18 +251,18 @@ TEST_F(CoordinateSelector, ListsTheCatalogueNamesOfTheTextAndFilter) {
     CoordinateSelectorDialog& d = open();
     ASSERT_NO_FATAL_FAILURE(pick(d.CoordSysTypeChoice, "Geographic"));
     d.CoordSysSearchTextBox->SetValue("tokyo");  // a user's typing raises the text event
-    wxString listed;
+    std::vector<std::string> listed;
     for (const wxString& name : d.CoordSysSearchDisplayListBox->GetStrings())
-        listed += name + "\n";
-    const std::string expected = catalogueAnswer(
+        listed.push_back(name.utf8_string());
+    const std::vector<std::string> expected = catalogueLines(
         "SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] "
         "WHERE COORD_REF_SYS_NAME LIKE '%tokyo%' AND COORD_REF_SYS_KIND = 'geographic 2D' AND SHOW_CRS = 1 "
         "AND COORD_REF_SYS_NAME NOT LIKE '%(deg)%' AND COORD_REF_SYS_NAME NOT LIKE '%3D%' "
         "AND COORD_REF_SYS_NAME NOT LIKE '%(geocentric)%' AND COORD_REF_SYS_NAME NOT LIKE '%example%' "
         "AND COORD_REF_SYS_NAME NOT LIKE '%ITRF%' AND COORD_REF_SYS_NAME NOT LIKE '%UTM Grid System%' "
-        "ORDER BY COORD_REF_SYS_NAME");
+        "ORDER BY COORD_REF_SYS_NAME;");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(listed.utf8_string(), expected + "\n");
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(CoordinateSelector, SelectingWgs84ShowsItsWktAndOffersIt) {
@@ -272,7 +285,7 @@ TEST_F(CoordinateSelector, SelectingWgs84ShowsItsWktAndOffersIt) {
 // for is refused: red, OK off, told once however often it is chosen. A
 // system with a shift then is offered again in the button-text colour.
 TEST_F(CoordinateSelector, DisplayModeRefusesASystemWithoutShiftToWgs84) {
-    const std::string name = catalogueAnswer(kSystemWithoutShiftQuery);
+    const std::string name = systemWithoutShift().name;
     ASSERT_FALSE(name.empty());
     platform::RecordingAnswerer answerer;
     const platform::ScopedAnswerer answering(answerer);
@@ -330,11 +343,7 @@ TEST_F(CoordinateSelector, PredefinedPageAfterDisplayModeStartsAfresh) {
 // as it was. Texts GDAL cannot read stand in the preview as they are.
 TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
     const std::string wgs84 = oracleOutput("gdalsrsinfo", "-o wkt1 EPSG:4326");
-    const std::string withoutShift =
-        oracleOutput("gdalsrsinfo", "-o wkt1 " + vantorel::testing::shellQuoted("EPSG:" + catalogueAnswer(
-                                                    "SELECT COORD_REF_SYS_CODE FROM [Coordinate Reference System] "
-                                                    "WHERE COORD_REF_SYS_NAME = (" +
-                                                    std::string(kSystemWithoutShiftQuery) + ")")));
+    const std::string withoutShift = oracleOutput("gdalsrsinfo", "-o wkt1 EPSG:" + systemWithoutShift().code);
     ASSERT_FALSE(wgs84.empty());
     ASSERT_FALSE(withoutShift.empty());
     struct Case {
