@@ -43,8 +43,7 @@ constexpr int kParameterLabelBlanks = 24;
 // The datum list shows this many rows and never grows taller.
 constexpr int kDatumListRows = 4;
 constexpr int kPreviewMinimumWidth = 320;
-constexpr int kResultListMinimumWidth = 300;
-constexpr int kResultListMinimumHeight = 200;
+const wxSize kResultListSize(300, 200);
 
 wxString tr(const char* literal) { return wxGetTranslation(literal); }
 
@@ -195,9 +194,9 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     // Made at a size that shows a fair number of rows: GTK lays the list
     // out once at its first size, before the page's sizer gives it the
     // page's room, and complains when its scroll bars do not fit then.
-    CoordSysSearchDisplayListBox =
-        new wxListBox(page, nextControlId(), wxDefaultPosition, wxSize(kResultListMinimumWidth, kResultListMinimumHeight), 0,
-                      nullptr, wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_CoordSysSearchDisplayListBox");
+    CoordSysSearchDisplayListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
+                                                 wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator,
+                                                 "ID_CoordSysSearchDisplayListBox");
     column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
@@ -323,9 +322,9 @@ void CoordinateSelectorDialog::buildImportPage() {
                                   wxTAB_TRAVERSAL, "ID_ImportFilePanel");
     wxPanel* page = ImportFilePanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    FileSelectLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference file to import."),
-                                  wxPoint(8, 3), wxDefaultSize, 0, "ID_FileSelectLabel");
+    FileSelectLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(),
+                                                tr("Select a spatial reference file to import."), wxPoint(8, 3),
+                                                wxDefaultSize, 0, "ID_FileSelectLabel");
     column->Add(FileSelectLabel, 0, wxALL, kBorder);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     FileSelectTextCtrl = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
@@ -335,8 +334,9 @@ void CoordinateSelectorDialog::buildImportPage() {
     fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     fileRow->Add(FileSelectBrowseButton, 0, wxALL, kBorder);
     column->Add(fileRow, 0, wxEXPAND);
-    FileSelectResultsLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"),
-                                                       wxDefaultPosition, wxDefaultSize, 0, "ID_FileSelectResultsLabel");
+    FileSelectResultsLabel =
+        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_FileSelectResultsLabel");
     column->Add(FileSelectResultsLabel, 0, wxALL, kBorder);
     FileSelectResultsListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                              wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator,

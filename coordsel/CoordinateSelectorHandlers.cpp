@@ -41,8 +41,9 @@ wxString startingPreview(const wxString& text) {
 void CoordinateSelectorDialog::RunSearch() {
     CoordSysSearchDisplayListBox->Clear();
     try {
-        const toolkit::StringVec names = findPredefinedSystems(
-            CoordSysSearchTextBox->GetValue(), CoordSysTypeChoice->GetSelection(), CoordSysProjectionChoice->GetSelection());
+        const toolkit::StringVec names =
+            findPredefinedSystems(CoordSysSearchTextBox->GetValue(), CoordSysTypeChoice->GetSelection(),
+                                  CoordSysProjectionChoice->GetSelection());
         wxArrayString rows;
         rows.reserve(names.count());
         for (uint32_t i = 0; i < names.count(); ++i)
