@@ -21,6 +21,8 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include <cstddef>
+
 class wxBoxSizer;
 class wxButton;
 class wxChoice;
@@ -70,8 +72,14 @@ private:
     void buildCustomPage();
     void buildImportPage();
     void buildHistoryPage();
+    void buildWindowControls();
     void connectHandlers();
+    void setNumericValidators();
+    void hideParameterRows();
     void sizeScrolledArea();
+    // The next control's identifier: the n-th control of every dialog gets
+    // the n-th of a list of wxNewId identifiers taken once per process.
+    wxWindowID nextControlId();
 
     // The Predefined page's search and its handlers.
     void RunSearch();
@@ -151,6 +159,7 @@ public:
 private:
     wxFlexGridSizer* topSizer_ = nullptr;
     int maximumHeight_ = 0;
+    std::size_t controlIdsTaken_ = 0;
 
     wxString currentWkt;
     wxString parameterUnits;

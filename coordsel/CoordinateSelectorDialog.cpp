@@ -1,0 +1,433 @@
+// Construction of the selector window, its sizing and its status
+// conventions. The search, the entry points and the result selection are in
+// CoordinateSelectorHandlers.cpp.
+#include "coordsel/CoordinateSelectorDialog.h"
+
+#include "coordsel/PredefinedSearch.h"
+#include "coordsel/ProjectionList.h"
+#include "plugin/guikit/LabelWrap.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/gdicmn.h>
+#include <wx/intl.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vantorel::coordsel {
+
+namespace {
+
+constexpr int kLabelWrapWidth = 480;
+constexpr int kBorder = 5;
+constexpr int kScrollStep = 5;
+constexpr double kMaximumHeightShare = 0.95;
+// The scrolled area is a little wider than its content, so that a vertical
+// scroll bar does not hide the content's right edge.
+constexpr double kScrolledWidthAllowance = 1.05;
+// Room under the scrolled area for the row of OK and Cancel.
+constexpr double kButtonRowAllowance = 2.5;
+// The blanks that give every parameter label the same width before its
+// text is known (the labels do not resize themselves).
+constexpr int kParameterLabelBlanks = 24;
+// The datum list shows this many rows and never grows taller.
+constexpr int kDatumListRows = 4;
+constexpr int kPreviewMinimumWidth = 320;
+const wxSize kResultListSize(300, 200);
+
+wxString tr(const char* literal) { return wxGetTranslation(literal); }
+
+wxArrayString translated(std::initializer_list<const char*> literals) {
+    wxArrayString texts;
+    for (const char* literal : literals)
+        texts.Add(tr(literal));
+    return texts;
+}
+
+// The process's control identifiers, taken from wx as dialogs need them.
+std::vector<wxWindowID>& controlIdPool() {
+    static std::vector<wxWindowID> pool;
+    return pool;
+}
+
+} // namespace
+
+CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3dModel)
+    : wxDialog(parent, wxID_ANY, tr("Coordinate System Selector"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxFULL_REPAINT_ON_RESIZE),
+      allow3dModel(allow3dModel) {
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    const int referenceHeight = parent ? parent->GetSize().GetHeight() : wxGetClientDisplayRect().GetHeight();
+    maximumHeight_ = static_cast<int>(referenceHeight * kMaximumHeightShare);
+
+    // The window owns its sizer from the start, so that a failure further
+    // on leaves nothing behind when the window goes.
+    topSizer_ = new wxFlexGridSizer(2);
+    SetSizer(topSizer_);
+    buildWindowControls();
+    buildPredefinedPage();
+    buildCustomPage();
+    buildImportPage();
+    buildHistoryPage();
+    connectHandlers();
+    setNumericValidators();
+    SetMaxSize(wxSize(wxDefaultCoord, maximumHeight_));
+
+    RunSearch();
+    hideParameterRows();
+    CoordSysSearchTextBox->SetFocus();
+    displayMode = false;
+    shiftWarningShown = false;
+
+    sizeScrolledArea();
+    Layout();
+    Fit();
+    CentreOnParent();
+}
+
+CoordinateSelectorDialog::~CoordinateSelectorDialog() {
+    for (wxChoice* choice : {CoordSysTypeChoice, CoordSysProjectionChoice, DisplayProjectionSelectChoice,
+                             ProjectionSelectChoice, HemisphereSelectChoice, UnitChoice, TransformationChoice})
+        choice->Clear();
+    for (wxListBox* list : {CoordSysSearchDisplayListBox, DatumSearchResultsListBox, FileSelectResultsListBox,
+                            HistoryListBox})
+        list->Clear();
+    std::vector<wxTextCtrl*> fields = {CoordSysSearchTextBox, DatumSearchTextCtrl,  XTranslationTextCtrl,
+                                       YTranslationTextCtrl,  ZTranslationTextCtrl, XRotationTextCtrl,
+                                       YRotationTextCtrl,     ZRotationTextCtrl,    ScaleDifferenceTextCtrl,
+                                       FileSelectTextCtrl,    PreviewTextCtrl};
+    fields.insert(fields.end(), std::begin(ParameterTextCtrl), std::end(ParameterTextCtrl));
+    for (wxTextCtrl* field : fields)
+        field->ChangeValue(wxString());
+}
+
+wxWindowID CoordinateSelectorDialog::nextControlId() {
+    std::vector<wxWindowID>& pool = controlIdPool();
+    if (controlIdsTaken_ == pool.size())
+        pool.push_back(wxNewId());
+    return pool[controlIdsTaken_++];
+}
+
+// The two rows of the top grid: the scrolled area holding the notebook
+// beside the preview, then "Save to file" beside OK and Cancel.
+void CoordinateSelectorDialog::buildWindowControls() {
+    scrolledArea = new wxScrolledWindow(this, nextControlId());
+    CoordSysTabCtrl = new wxNotebook(scrolledArea, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
+                                     "ID_CoordSysTabCtrl");
+    auto* scrolledSizer = new wxBoxSizer(wxVERTICAL);
+    scrolledSizer->Add(CoordSysTabCtrl, 1, wxEXPAND);
+    scrolledArea->SetSizer(scrolledSizer);
+    topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kBorder);
+
+    PreviewTextCtrl = new wxTextCtrl(this, nextControlId(), wxString(), wxDefaultPosition,
+                                     wxSize(kPreviewMinimumWidth, wxDefaultCoord),
+                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator,
+                                     "ID_PreviewTextCtrl");
+    topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kBorder);
+
+    CoordSysSaveButton = new wxButton(this, nextControlId(), tr("Save to file"), wxDefaultPosition, wxDefaultSize, 0,
+                                      wxDefaultValidator, "ID_CoordSysSaveButton");
+    CoordSysSaveButton->Disable();
+    topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    OkButton = new wxButton(this, wxID_OK, tr("OK"));
+    OkButton->Disable();
+    CancelButton = new wxButton(this, wxID_CANCEL, tr("Cancel"));
+    buttonRow->Add(OkButton, 0, wxALL, kBorder);
+    buttonRow->Add(CancelButton, 0, wxALL, kBorder);
+    topSizer_->Add(buttonRow, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    topSizer_->AddGrowableRow(0);
+    topSizer_->AddGrowableCol(1);
+}
+
+void CoordinateSelectorDialog::buildPredefinedPage() {
+    CoordSysSearchPanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, "ID_CoordSysSearchPanel");
+    wxPanel* page = CoordSysSearchPanel;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    CoordSysSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Smart Search"),
+                                                    wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
+    column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
+    CoordSysSearchTextBox = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                           wxDefaultValidator, "ID_CoordSysSearchTextBox");
+    column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kBorder);
+
+    auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, tr("Filter Options"));
+    wxStaticBox* frame = filters->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2);
+    CoordSysTypeLabel = new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
+                                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTypeLabel");
+    CoordSysProjectionLabel =
+        new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Projection Types"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
+    wxArrayString typeLabels;
+    for (const char* label : kSystemTypeFilterLabels)
+        typeLabels.Add(tr(label));
+    CoordSysTypeChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, typeLabels, 0,
+                                      wxDefaultValidator, "ID_CoordSysTypeChoice");
+    CoordSysTypeChoice->SetSelection(kTypeAll);
+    wxArrayString projectionLabels;
+    for (const char* label : kProjectionTypeFilterLabels)
+        projectionLabels.Add(tr(label));
+    CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                            projectionLabels, 0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
+    CoordSysProjectionChoice->SetSelection(kProjectionAll);
+    grid->Add(CoordSysTypeLabel, 0, wxALL, kBorder);
+    grid->Add(CoordSysProjectionLabel, 0, wxALL, kBorder);
+    grid->Add(CoordSysTypeChoice, 0, wxALL | wxEXPAND, kBorder);
+    grid->Add(CoordSysProjectionChoice, 0, wxALL | wxEXPAND, kBorder);
+    grid->AddGrowableCol(0);
+    grid->AddGrowableCol(1);
+    filters->Add(grid, 0, wxEXPAND);
+    column->Add(filters, 0, wxEXPAND | wxALL, kBorder);
+
+    // Made at a size that shows a fair number of rows: GTK lays the list
+    // out once at its first size, before the page's sizer gives it the
+    // page's room, and complains when its scroll bars do not fit then.
+    CoordSysSearchDisplayListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
+                                                 wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator,
+                                                 "ID_CoordSysSearchDisplayListBox");
+    column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
+
+    auto* countRow = new wxBoxSizer(wxHORIZONTAL);
+    CoordSysSearchResultCountLabel =
+        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Records Found"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
+    CoordSysEditButton = new wxButton(page, nextControlId(), tr("Edit"), wxDefaultPosition, wxDefaultSize, 0,
+                                      wxDefaultValidator, "ID_CoordSysEditButton");
+    CoordSysEditButton->Disable();
+    countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    countRow->Add(CoordSysEditButton, 0, wxALL, kBorder);
+    column->Add(countRow, 0, wxEXPAND);
+
+    page->SetSizer(column);
+    CoordSysTabCtrl->AddPage(page, tr("Predefined"), true);
+}
+
+void CoordinateSelectorDialog::buildCustomPage() {
+    CustomCoordSysPanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL, "ID_CustomCoordSysPanel");
+    wxPanel* page = CustomCoordSysPanel;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    // "Projection": the two lists, eight parameter rows (the hemisphere
+    // choice in row 2) and the units row.
+    auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, tr("Projection"));
+    wxStaticBox* projectionFrame = projection->GetStaticBox();
+    DisplayProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                                 0, nullptr, 0, wxDefaultValidator, "ID_DisplayProjectionSelectChoice");
+    fillProjectionList(*DisplayProjectionSelectChoice, true, allow3dModel);
+    DisplayProjectionSelectChoice->Hide();
+    ProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
+                                          nullptr, 0, wxDefaultValidator, "ID_ProjectionSelectChoice");
+    fillProjectionList(*ProjectionSelectChoice, false, false);
+    projection->Add(DisplayProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
+    projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
+    for (int row = 0; row < kParameterRows; ++row) {
+        const wxString literal = wxString::Format("gParameter %d", row + 1) + wxString(' ', kParameterLabelBlanks);
+        ParameterLabel[row] = new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(),
+                                                        wxGetTranslation(literal), wxDefaultPosition, wxDefaultSize,
+                                                        wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        ParameterTextCtrl[row] = new wxTextCtrl(projectionFrame, nextControlId());
+        auto* line = new wxBoxSizer(wxHORIZONTAL);
+        line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+        line->Add(ParameterTextCtrl[row], 1, wxALL, kBorder);
+        if (row == 1) {
+            HemisphereSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                                  translated({"North", "South"}), 0, wxDefaultValidator,
+                                                  "ID_HemisphereSelectChoice");
+            HemisphereSelectChoice->SetSelection(0);
+            line->Add(HemisphereSelectChoice, 0, wxALL, kBorder);
+        }
+        projection->Add(line, 0, wxEXPAND);
+    }
+    auto* unitLine = new wxBoxSizer(wxHORIZONTAL);
+    UnitLabel = new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), tr("Parameter Units"),
+                                          wxDefaultPosition, wxDefaultSize, 0, "ID_UnitLabel");
+    UnitChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                              translated({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}), 0,
+                              wxDefaultValidator, "ID_UnitChoice");
+    UnitChoice->SetSelection(2);
+    UnitChoice->Disable();
+    unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    unitLine->Add(UnitChoice, 1, wxALL, kBorder);
+    projection->Add(unitLine, 0, wxEXPAND);
+    column->Add(projection, 0, wxEXPAND | wxALL, kBorder);
+
+    // "Datum": a search over the catalogue's datum names.
+    auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, tr("Datum"));
+    wxStaticBox* datumFrame = datum->GetStaticBox();
+    DatumSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, datumFrame, nextControlId(), tr("Smart Search"),
+                                                 wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
+    DatumSearchTextCtrl = new wxTextCtrl(datumFrame, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                         wxDefaultValidator, "ID_DatumSearchTextCtrl");
+    // Made with empty rows so that it takes the height of that many rows,
+    // which then stays its limit whatever it holds.
+    DatumSearchResultsListBox = new wxListBox(datumFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                              wxArrayString(kDatumListRows, wxString()), wxLB_SINGLE,
+                                              wxDefaultValidator, "ID_DatumSearchResultsListBox");
+    DatumSearchResultsListBox->SetMaxSize(wxSize(wxDefaultCoord, DatumSearchResultsListBox->GetSize().GetHeight()));
+    DatumSearchResultsListBox->Clear();
+    datum->Add(DatumSearchLabel, 0, wxALL, kBorder);
+    datum->Add(DatumSearchTextCtrl, 0, wxEXPAND | wxALL, kBorder);
+    datum->Add(DatumSearchResultsListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(datum, 0, wxEXPAND | wxALL, kBorder);
+
+    // "WGS 84 Transformations": a catalogue operation or seven typed values.
+    auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, tr("WGS 84 Transformations"));
+    wxStaticBox* shiftFrame = shift->GetStaticBox();
+    TransformationChoice = new wxChoice(shiftFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                        wxDefaultValidator, "ID_TransformationChoice");
+    shift->Add(TransformationChoice, 0, wxEXPAND | wxALL, kBorder);
+    auto* shiftRows = new wxFlexGridSizer(2);
+    shiftRows->AddGrowableCol(1);
+    const struct {
+        const char* label;
+        guikit::zvqStaticText*& labelControl;
+        wxTextCtrl*& field;
+    } rows[] = {
+        {"X Axis Translation", XTranslationLabel, XTranslationTextCtrl},
+        {"Y Axis Translation", YTranslationLabel, YTranslationTextCtrl},
+        {"Z Axis Translation", ZTranslationLabel, ZTranslationTextCtrl},
+        {"X Axis Rotation", XRotationLabel, XRotationTextCtrl},
+        {"Y Axis Rotation", YRotationLabel, YRotationTextCtrl},
+        {"Z Axis Rotation", ZRotationLabel, ZRotationTextCtrl},
+        {"Scale Difference", ScaleDifferenceLabel, ScaleDifferenceTextCtrl},
+    };
+    for (const auto& row : rows) {
+        row.labelControl = new guikit::zvqStaticText(kLabelWrapWidth, shiftFrame, nextControlId(), tr(row.label));
+        row.field = new wxTextCtrl(shiftFrame, nextControlId());
+        shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+        shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kBorder);
+    }
+    shift->Add(shiftRows, 0, wxEXPAND);
+    column->Add(shift, 0, wxEXPAND | wxALL, kBorder);
+
+    page->SetSizer(column);
+    CoordSysTabCtrl->AddPage(page, tr("Custom"));
+}
+
+void CoordinateSelectorDialog::buildImportPage() {
+    ImportFilePanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL, "ID_ImportFilePanel");
+    wxPanel* page = ImportFilePanel;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    FileSelectLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(),
+                                                tr("Select a spatial reference file to import."), wxPoint(8, 3),
+                                                wxDefaultSize, 0, "ID_FileSelectLabel");
+    column->Add(FileSelectLabel, 0, wxALL, kBorder);
+    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    FileSelectTextCtrl = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, "ID_FileSelectTextCtrl");
+    FileSelectBrowseButton = new wxButton(page, nextControlId(), tr("Browse"), wxDefaultPosition, wxDefaultSize, 0,
+                                          wxDefaultValidator, "ID_FileSelectBrowseButton");
+    fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    fileRow->Add(FileSelectBrowseButton, 0, wxALL, kBorder);
+    column->Add(fileRow, 0, wxEXPAND);
+    FileSelectResultsLabel =
+        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_FileSelectResultsLabel");
+    column->Add(FileSelectResultsLabel, 0, wxALL, kBorder);
+    FileSelectResultsListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                             wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator,
+                                             "ID_FileSelectResultsListBox");
+    column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kBorder);
+    page->SetSizer(column);
+    CoordSysTabCtrl->AddPage(page, tr("Import"));
+}
+
+void CoordinateSelectorDialog::buildHistoryPage() {
+    HistoryPanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                               "ID_HistoryPanel");
+    wxPanel* page = HistoryPanel;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    HistoryLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference."),
+                                             wxPoint(8, 3), wxDefaultSize, 0, "ID_HistoryLabel");
+    column->Add(HistoryLabel, 0, wxALL, kBorder);
+    HistoryListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
+                                   wxDefaultValidator, "ID_HistoryListBox");
+    column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kBorder);
+    page->SetSizer(column);
+    CoordSysTabCtrl->AddPage(page, tr("History"));
+}
+
+// The handlers of the Predefined page. The Custom, Import and History
+// pages' handlers join them as those pages gain their rules.
+void CoordinateSelectorDialog::connectHandlers() {
+    Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnSearchText, this, CoordSysSearchTextBox->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysTypeChoice, this, CoordSysTypeChoice->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysProjectionChoice, this,
+         CoordSysProjectionChoice->GetId());
+    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnSearchResultSelect, this,
+         CoordSysSearchDisplayListBox->GetId());
+}
+
+// Keystrokes that cannot be part of a number are refused; nothing is bound
+// to a value (the handlers read the fields themselves).
+void CoordinateSelectorDialog::setNumericValidators() {
+    std::vector<wxTextCtrl*> fields(std::begin(ParameterTextCtrl), std::end(ParameterTextCtrl));
+    fields.insert(fields.end(), {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
+                                 YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl});
+    for (wxTextCtrl* field : fields)
+        field->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+}
+
+// The rows of the projection "None": no parameter row, no hemisphere, and
+// no unit to choose.
+void CoordinateSelectorDialog::hideParameterRows() {
+    for (int row = 0; row < kParameterRows; ++row) {
+        ParameterLabel[row]->Hide();
+        ParameterTextCtrl[row]->Hide();
+    }
+    HemisphereSelectChoice->Hide();
+    UnitChoice->Disable();
+}
+
+// Called while the scrolled area scrolls at rate 0, so that its best size
+// is its content's natural size.
+void CoordinateSelectorDialog::sizeScrolledArea() {
+    scrolledArea->InvalidateBestSize();
+    const int naturalWidth = scrolledArea->GetBestSize().GetWidth();
+    const int height = std::max(0, maximumHeight_ - static_cast<int>(kButtonRowAllowance *
+                                                                      OkButton->GetSize().GetHeight()));
+    scrolledArea->SetMinSize(wxSize(static_cast<int>(naturalWidth * kScrolledWidthAllowance), height));
+    scrolledArea->SetMaxSize(wxSize(wxDefaultCoord, height));
+    scrolledArea->FitInside();
+    scrolledArea->SetScrollRate(kScrollStep, kScrollStep);
+}
+
+void CoordinateSelectorDialog::RefitPages() {
+    // The pages' and the notebook's best sizes are cached: rows shown or
+    // hidden since do not reach them otherwise.
+    for (size_t page = 0; page < CoordSysTabCtrl->GetPageCount(); ++page)
+        CoordSysTabCtrl->GetPage(page)->InvalidateBestSize();
+    CoordSysTabCtrl->InvalidateBestSize();
+    scrolledArea->SetScrollRate(0, 0);
+    scrolledArea->SetMinSize(wxDefaultSize);
+    scrolledArea->FitInside();
+    scrolledArea->Layout();
+    scrolledArea->Fit();
+    sizeScrolledArea();
+    Layout();
+    Fit();
+}
+
+void CoordinateSelectorDialog::writePreview(const wxString& text) { PreviewTextCtrl->ChangeValue(text); }
+
+void CoordinateSelectorDialog::showStatus(bool passed) {
+    // GTK's text fields have no rich text: the whole preview takes the colour.
+    PreviewTextCtrl->SetForegroundColour(passed ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT) : *wxRED);
+    PreviewTextCtrl->Refresh();
+}
+
+} // namespace vantorel::coordsel
