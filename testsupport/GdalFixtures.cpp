@@ -1,5 +1,6 @@
 #include "testsupport/GdalFixtures.h"
 
+#include <cctype>
 #include <fstream>
 
 namespace vantorel::testing {
@@ -17,6 +18,26 @@ CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& 
     std::ofstream(xml, std::ios::binary | std::ios::trunc) << compositionXml;
     return runCommand("gdal_create -q -of PDF -co COMPOSITION_FILE=" + shellQuoted(xml) + " " + shellQuoted(pdfPath) +
                       " 2>&1");
+}
+
+CommandResult gdalSrsInfo(const std::string& format, const std::string& definition, bool singleLine) {
+    if (!toolAvailable("gdalsrsinfo"))
+        return CommandResult{-1, missingTool("gdalsrsinfo")};
+    CommandResult result = runCommand("gdalsrsinfo " + std::string(singleLine ? "--single-line " : "") + "-o " +
+                                      shellQuoted(format) + " " + shellQuoted(definition) + " 2>&1");
+    const std::string::size_type first = result.output.find_first_not_of(" \n");
+    const std::string::size_type last = result.output.find_last_not_of(" \n");
+    result.output = first == std::string::npos ? std::string() : result.output.substr(first, last - first + 1);
+    return result;
+}
+
+std::string withoutWhiteSpace(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    }
+    return out;
 }
 
 } // namespace vantorel::testing

@@ -22,4 +22,16 @@ CommandResult makeGeoPdf(const std::string& pdfPath, const std::string& createAr
 // encoding). The tool's result; ok() when it succeeded.
 CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& compositionXml);
 
+// What gdalsrsinfo prints for a system definition ("EPSG:4326", a WKT or
+// PROJ text, a file) in one of its output formats ("wkt1", "wkt_esri",
+// "proj4", ...), on one line when asked, blank lines and spaces around it
+// removed.
+// status and output as runCommand gives them; a missing tool gives status
+// -1 and missingTool's text as output.
+CommandResult gdalSrsInfo(const std::string& format, const std::string& definition, bool singleLine = false);
+
+// The text without any white space: how two WKT texts of one system compare
+// whatever their indentation.
+std::string withoutWhiteSpace(const std::string& text);
+
 } // namespace vantorel::testing

@@ -7,7 +7,7 @@
 #include "host/AVTools.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/CatalogueOracle.h"
-#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -18,14 +18,11 @@
 namespace vantorel::coordsel {
 namespace {
 
-std::string gdalWkt1(const std::string& code) {
-    const testing::CommandResult run = testing::runCommand("gdalsrsinfo --single-line -o wkt1 " + code);
-    EXPECT_TRUE(run.ok()) << (testing::toolAvailable("gdalsrsinfo") ? "gdalsrsinfo failed on " + code
-                                                                     : testing::missingTool("gdalsrsinfo"));
-    std::string wkt = run.output;
-    while (!wkt.empty() && (wkt.back() == '\n' || wkt.back() == ' '))
-        wkt.pop_back();
-    return wkt;
+// GDAL's one-line WKT 1 of a system definition.
+std::string gdalWkt1(const std::string& definition) {
+    const testing::CommandResult run = testing::gdalSrsInfo("wkt1", definition, true);
+    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
+    return run.ok() ? run.output : std::string();
 }
 
 std::string wktOf(const OGRSpatialReference& srs) {

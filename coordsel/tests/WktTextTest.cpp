@@ -2,34 +2,25 @@
 // never opens a file.
 
 #include "coordsel/WktText.h"
-#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
-#include <cctype>
 #include <fstream>
 #include <string>
 
 namespace vantorel::coordsel {
 namespace {
 
-std::string withoutWhiteSpace(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += c;
-    }
-    return out;
-}
+using testing::withoutWhiteSpace;
 
 TEST(WktText, OneLineAndIndentedWktAreGdalsWkt1) {
-    ASSERT_TRUE(testing::toolAvailable("gdalsrsinfo")) << testing::missingTool("gdalsrsinfo");
     for (const int code : {4326, 27700}) {
         SCOPED_TRACE(code);
-        const testing::CommandResult oracle = testing::runCommand("gdalsrsinfo -o wkt1 EPSG:" + std::to_string(code));
-        ASSERT_TRUE(oracle.ok());
+        const testing::CommandResult oracle = testing::gdalSrsInfo("wkt1", "EPSG:" + std::to_string(code));
+        ASSERT_TRUE(oracle.ok()) << oracle.output;
         OGRSpatialReference srs;
         ASSERT_EQ(srs.importFromEPSG(code), OGRERR_NONE);
 

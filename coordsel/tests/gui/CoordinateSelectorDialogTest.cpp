@@ -10,7 +10,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/CatalogueOracle.h"
-#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -23,7 +23,6 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,29 +31,13 @@ using coordsel::CoordinateSelectorDialog;
 
 namespace {
 
-std::string withoutWhiteSpace(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += c;
-    return out;
-}
+using vantorel::testing::withoutWhiteSpace;
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n");
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
-}
-
-// What a tool printed, blank lines around it left out; fails the test when
-// the tool is missing or fails.
-std::string oracleOutput(const std::string& program, const std::string& arguments) {
-    if (!vantorel::testing::toolAvailable(program)) {
-        ADD_FAILURE() << vantorel::testing::missingTool(program);
-        return std::string();
-    }
-    const vantorel::testing::CommandResult result = vantorel::testing::runCommand(program + " " + arguments);
-    EXPECT_TRUE(result.ok()) << program << " " << arguments << ": " << result.output;
-    return trimmed(result.output);
+// GDAL's WKT 1 of a system definition, indented.
+std::string gdalWkt1(const std::string& definition) {
+    const vantorel::testing::CommandResult run = vantorel::testing::gdalSrsInfo("wkt1", definition);
+    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
+    return run.ok() ? run.output : std::string();
 }
 
 std::vector<std::string> catalogueLines(const std::string& statement) {
@@ -268,7 +251,7 @@ TEST_F(CoordinateSelector, ListsTheCatalogueNamesOfTheTextAndFilter) {
 TEST_F(CoordinateSelector, SelectingWgs84ShowsItsWktAndOffersIt) {
     CoordinateSelectorDialog& d = open();
     ASSERT_NO_FATAL_FAILURE(select(d.CoordSysSearchDisplayListBox, "WGS 84"));
-    const std::string expected = withoutWhiteSpace(oracleOutput("gdalsrsinfo", "-o wkt1 EPSG:4326"));
+    const std::string expected = withoutWhiteSpace(gdalWkt1("EPSG:4326"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(withoutWhiteSpace(d.PreviewTextCtrl->GetValue().utf8_string()), expected);
     EXPECT_GT(d.PreviewTextCtrl->GetNumberOfLines(), 5);  // indented
@@ -342,8 +325,8 @@ TEST_F(CoordinateSelector, PredefinedPageAfterDisplayModeStartsAfresh) {
 // passes the shift check; a failure paints the preview red and leaves OK
 // as it was. Texts GDAL cannot read stand in the preview as they are.
 TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
-    const std::string wgs84 = oracleOutput("gdalsrsinfo", "-o wkt1 EPSG:4326");
-    const std::string withoutShift = oracleOutput("gdalsrsinfo", "-o wkt1 EPSG:" + systemWithoutShift().code);
+    const std::string wgs84 = gdalWkt1("EPSG:4326");
+    const std::string withoutShift = gdalWkt1("EPSG:" + systemWithoutShift().code);
     ASSERT_FALSE(wgs84.empty());
     ASSERT_FALSE(withoutShift.empty());
     struct Case {
