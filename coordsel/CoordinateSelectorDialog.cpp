@@ -6,6 +6,7 @@
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/ProjectionList.h"
 #include "plugin/guikit/LabelWrap.h"
+#include "plugin/guikit/TextFieldValidator.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -19,7 +20,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include <algorithm>
 #include <vector>
@@ -45,7 +45,9 @@ constexpr int kDatumListRows = 4;
 constexpr int kPreviewMinimumWidth = 320;
 const wxSize kResultListSize(300, 200);
 
-wxString tr(const char* literal) { return wxGetTranslation(literal); }
+wxString tr(const char* literal) {
+    return wxGetTranslation(literal);
+}
 
 wxArrayString translated(std::initializer_list<const char*> literals) {
     wxArrayString texts;
@@ -99,8 +101,8 @@ CoordinateSelectorDialog::~CoordinateSelectorDialog() {
     for (wxChoice* choice : {CoordSysTypeChoice, CoordSysProjectionChoice, DisplayProjectionSelectChoice,
                              ProjectionSelectChoice, HemisphereSelectChoice, UnitChoice, TransformationChoice})
         choice->Clear();
-    for (wxListBox* list : {CoordSysSearchDisplayListBox, DatumSearchResultsListBox, FileSelectResultsListBox,
-                            HistoryListBox})
+    for (wxListBox* list :
+         {CoordSysSearchDisplayListBox, DatumSearchResultsListBox, FileSelectResultsListBox, HistoryListBox})
         list->Clear();
     std::vector<wxTextCtrl*> fields = {CoordSysSearchTextBox, DatumSearchTextCtrl,  XTranslationTextCtrl,
                                        YTranslationTextCtrl,  ZTranslationTextCtrl, XRotationTextCtrl,
@@ -122,17 +124,16 @@ wxWindowID CoordinateSelectorDialog::nextControlId() {
 // beside the preview, then "Save to file" beside OK and Cancel.
 void CoordinateSelectorDialog::buildWindowControls() {
     scrolledArea = new wxScrolledWindow(this, nextControlId());
-    CoordSysTabCtrl = new wxNotebook(scrolledArea, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
-                                     "ID_CoordSysTabCtrl");
+    CoordSysTabCtrl =
+        new wxNotebook(scrolledArea, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTabCtrl");
     auto* scrolledSizer = new wxBoxSizer(wxVERTICAL);
     scrolledSizer->Add(CoordSysTabCtrl, 1, wxEXPAND);
     scrolledArea->SetSizer(scrolledSizer);
     topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kBorder);
 
-    PreviewTextCtrl = new wxTextCtrl(this, nextControlId(), wxString(), wxDefaultPosition,
-                                     wxSize(kPreviewMinimumWidth, wxDefaultCoord),
-                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator,
-                                     "ID_PreviewTextCtrl");
+    PreviewTextCtrl = new wxTextCtrl(
+        this, nextControlId(), wxString(), wxDefaultPosition, wxSize(kPreviewMinimumWidth, wxDefaultCoord),
+        wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "ID_PreviewTextCtrl");
     topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kBorder);
 
     CoordSysSaveButton = new wxButton(this, nextControlId(), tr("Save to file"), wxDefaultPosition, wxDefaultSize, 0,
@@ -168,8 +169,8 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     CoordSysTypeLabel = new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
                                                   wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTypeLabel");
     CoordSysProjectionLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Projection Types"),
-                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
+        new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Projection Types"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
     wxArrayString typeLabels;
     for (const char* label : kSystemTypeFilterLabels)
         typeLabels.Add(tr(label));
@@ -179,8 +180,8 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     wxArrayString projectionLabels;
     for (const char* label : kProjectionTypeFilterLabels)
         projectionLabels.Add(tr(label));
-    CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                                            projectionLabels, 0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
+    CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, projectionLabels,
+                                            0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
     CoordSysProjectionChoice->SetSelection(kProjectionAll);
     grid->Add(CoordSysTypeLabel, 0, wxALL, kBorder);
     grid->Add(CoordSysProjectionLabel, 0, wxALL, kBorder);
@@ -194,9 +195,9 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     // Made at a size that shows a fair number of rows: GTK lays the list
     // out once at its first size, before the page's sizer gives it the
     // page's room, and complains when its scroll bars do not fit then.
-    CoordSysSearchDisplayListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
-                                                 wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator,
-                                                 "ID_CoordSysSearchDisplayListBox");
+    CoordSysSearchDisplayListBox =
+        new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
+                      wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_CoordSysSearchDisplayListBox");
     column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
@@ -224,8 +225,8 @@ void CoordinateSelectorDialog::buildCustomPage() {
     // choice in row 2) and the units row.
     auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, tr("Projection"));
     wxStaticBox* projectionFrame = projection->GetStaticBox();
-    DisplayProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                                                 0, nullptr, 0, wxDefaultValidator, "ID_DisplayProjectionSelectChoice");
+    DisplayProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
+                                                 nullptr, 0, wxDefaultValidator, "ID_DisplayProjectionSelectChoice");
     fillProjectionList(*DisplayProjectionSelectChoice, true, allow3dModel);
     DisplayProjectionSelectChoice->Hide();
     ProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
@@ -235,17 +236,17 @@ void CoordinateSelectorDialog::buildCustomPage() {
     projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
     for (int row = 0; row < kParameterRows; ++row) {
         const wxString literal = wxString::Format("gParameter %d", row + 1) + wxString(' ', kParameterLabelBlanks);
-        ParameterLabel[row] = new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(),
-                                                        wxGetTranslation(literal), wxDefaultPosition, wxDefaultSize,
-                                                        wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        ParameterLabel[row] =
+            new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), wxGetTranslation(literal),
+                                      wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
         ParameterTextCtrl[row] = new wxTextCtrl(projectionFrame, nextControlId());
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
         line->Add(ParameterTextCtrl[row], 1, wxALL, kBorder);
         if (row == 1) {
-            HemisphereSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                                                  translated({"North", "South"}), 0, wxDefaultValidator,
-                                                  "ID_HemisphereSelectChoice");
+            HemisphereSelectChoice =
+                new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
+                             translated({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
             HemisphereSelectChoice->SetSelection(0);
             line->Add(HemisphereSelectChoice, 0, wxALL, kBorder);
         }
@@ -318,8 +319,8 @@ void CoordinateSelectorDialog::buildCustomPage() {
 }
 
 void CoordinateSelectorDialog::buildImportPage() {
-    ImportFilePanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                                  wxTAB_TRAVERSAL, "ID_ImportFilePanel");
+    ImportFilePanel = new wxPanel(CoordSysTabCtrl, nextControlId(), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                  "ID_ImportFilePanel");
     wxPanel* page = ImportFilePanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
     FileSelectLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(),
@@ -338,9 +339,9 @@ void CoordinateSelectorDialog::buildImportPage() {
         new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_FileSelectResultsLabel");
     column->Add(FileSelectResultsLabel, 0, wxALL, kBorder);
-    FileSelectResultsListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                             wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator,
-                                             "ID_FileSelectResultsListBox");
+    FileSelectResultsListBox =
+        new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL,
+                      wxDefaultValidator, "ID_FileSelectResultsListBox");
     column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kBorder);
     page->SetSizer(column);
     CoordSysTabCtrl->AddPage(page, tr("Import"));
@@ -366,20 +367,19 @@ void CoordinateSelectorDialog::buildHistoryPage() {
 void CoordinateSelectorDialog::connectHandlers() {
     Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnSearchText, this, CoordSysSearchTextBox->GetId());
     Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysTypeChoice, this, CoordSysTypeChoice->GetId());
-    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysProjectionChoice, this,
-         CoordSysProjectionChoice->GetId());
-    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnSearchResultSelect, this,
-         CoordSysSearchDisplayListBox->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysProjectionChoice, this, CoordSysProjectionChoice->GetId());
+    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnSearchResultSelect, this, CoordSysSearchDisplayListBox->GetId());
 }
 
-// Keystrokes that cannot be part of a number are refused; nothing is bound
-// to a value (the handlers read the fields themselves).
+// Keystrokes that cannot be part of a number are refused, and a pasted text
+// that is none stops OK with a box of the dialog seam; nothing is bound to a
+// value (the handlers read the fields themselves).
 void CoordinateSelectorDialog::setNumericValidators() {
     std::vector<wxTextCtrl*> fields(std::begin(ParameterTextCtrl), std::end(ParameterTextCtrl));
     fields.insert(fields.end(), {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
                                  YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl});
     for (wxTextCtrl* field : fields)
-        field->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+        field->SetValidator(guikit::TextFieldValidator(wxFILTER_NUMERIC));
 }
 
 // The rows of the projection "None": no parameter row, no hemisphere, and
@@ -398,8 +398,8 @@ void CoordinateSelectorDialog::hideParameterRows() {
 void CoordinateSelectorDialog::sizeScrolledArea() {
     scrolledArea->InvalidateBestSize();
     const int naturalWidth = scrolledArea->GetBestSize().GetWidth();
-    const int height = std::max(0, maximumHeight_ - static_cast<int>(kButtonRowAllowance *
-                                                                      OkButton->GetSize().GetHeight()));
+    const int height =
+        std::max(0, maximumHeight_ - static_cast<int>(kButtonRowAllowance * OkButton->GetSize().GetHeight()));
     scrolledArea->SetMinSize(wxSize(static_cast<int>(naturalWidth * kScrolledWidthAllowance), height));
     scrolledArea->SetMaxSize(wxSize(wxDefaultCoord, height));
     scrolledArea->FitInside();
@@ -422,7 +422,9 @@ void CoordinateSelectorDialog::RefitPages() {
     Fit();
 }
 
-void CoordinateSelectorDialog::writePreview(const wxString& text) { PreviewTextCtrl->ChangeValue(text); }
+void CoordinateSelectorDialog::writePreview(const wxString& text) {
+    PreviewTextCtrl->ChangeValue(text);
+}
 
 void CoordinateSelectorDialog::showStatus(bool passed) {
     // GTK's text fields have no rich text: the whole preview takes the colour.

@@ -23,7 +23,9 @@ namespace vantorel::coordsel {
 
 namespace {
 
-wxString fromUtf8(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
+wxString fromUtf8(const toolkit::String& text) {
+    return wxString::FromUTF8(text.c_str());
+}
 
 // The preview of a starting system: its indented WKT, or the text as it
 // stands when it is no system GDAL reads ("PDF", a grid prefix before WKT).

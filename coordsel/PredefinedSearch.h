@@ -30,9 +30,9 @@ extern const char* const kProjectionTypeFilterLabels[kProjectionTypeFilterCount]
 
 // What the catalogue is asked for one pair of filter positions.
 struct SearchTerms {
-    std::string kind;         // contained in the system's kind; empty: any
-    std::string namePattern;  // an SQL LIKE fragment the name contains; empty: any
-    bool statePlane = false;  // the State Plane search instead (kind and pattern unused)
+    std::string kind;        // contained in the system's kind; empty: any
+    std::string namePattern; // an SQL LIKE fragment the name contains; empty: any
+    bool statePlane = false; // the State Plane search instead (kind and pattern unused)
 };
 
 // The terms of the two filters' positions; a position outside its list

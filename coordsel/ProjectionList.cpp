@@ -67,9 +67,10 @@ const std::size_t kProjectionEntryCount = std::size(kProjectionEntries);
 std::vector<const char*> projectionEntryNames(bool includeGrids, bool include3dModel) {
     std::vector<const char*> names;
     for (const ProjectionEntry& entry : kProjectionEntries) {
-        const bool listed = includeGrids ? entry.inDisplayList == DisplayListUse::Yes ||
-                                               (include3dModel && entry.inDisplayList == DisplayListUse::OnlyWith3dModel)
-                                         : entry.inMapList;
+        const bool listed = includeGrids
+                                ? entry.inDisplayList == DisplayListUse::Yes ||
+                                      (include3dModel && entry.inDisplayList == DisplayListUse::OnlyWith3dModel)
+                                : entry.inMapList;
         if (listed)
             names.push_back(entry.name);
     }
@@ -81,7 +82,7 @@ void fillProjectionList(wxChoice& choice, bool includeGrids, bool include3dModel
     for (const char* name : projectionEntryNames(includeGrids, include3dModel))
         labels.Add(wxGetTranslation(name));
     choice.Append(labels);
-    choice.SetSelection(0);  // "None" heads both lists
+    choice.SetSelection(0); // "None" heads both lists
 }
 
 } // namespace vantorel::coordsel

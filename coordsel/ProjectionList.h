@@ -16,7 +16,7 @@ namespace vantorel::coordsel {
 enum class DisplayListUse { No, Yes, OnlyWith3dModel };
 
 struct ProjectionEntry {
-    const char* name;  // untranslated label, also how a choice is recognised
+    const char* name; // untranslated label, also how a choice is recognised
     bool inMapList;
     DisplayListUse inDisplayList;
 };

@@ -49,8 +49,8 @@ CatalogueAnswer queryCatalogue(const std::string& statement) {
     const CommandResult run =
         runCommand("sqlite3 -readonly -batch -bail " + shellQuoted(path) + " 2>&1", statement + "\n");
     if (!run.ok()) {
-        answer.failure = "sqlite3 failed (status " + std::to_string(run.status) + ") on '" + statement +
-                         "': " + run.output;
+        answer.failure =
+            "sqlite3 failed (status " + std::to_string(run.status) + ") on '" + statement + "': " + run.output;
         return answer;
     }
     answer.lines = linesOf(run.output);

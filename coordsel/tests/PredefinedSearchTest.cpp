@@ -19,7 +19,9 @@ std::vector<std::string> namesOf(const toolkit::StringVec& list) {
     return out;
 }
 
-std::string containing(const std::string& text) { return "'%' || " + testing::sqlQuoted(text) + " || '%'"; }
+std::string containing(const std::string& text) {
+    return "'%' || " + testing::sqlQuoted(text) + " || '%'";
+}
 
 // The catalogue's statement of the projected and geographic search, the
 // values written in as SQL literals.

@@ -16,8 +16,12 @@ bool holds(const std::vector<const char*>& names, const std::string& name) {
 }
 
 TEST(ProjectionList, MapAndDisplayListsOfferTheirEntries) {
-    const char* const displayOnly[] = {"MGRS", "USNG", "GEOREF", "British National Grid (Alphanumeric)",
-                                       "Universal Transverse Mercator (Dynamic Zone)", "PDF"};
+    const char* const displayOnly[] = {"MGRS",
+                                       "USNG",
+                                       "GEOREF",
+                                       "British National Grid (Alphanumeric)",
+                                       "Universal Transverse Mercator (Dynamic Zone)",
+                                       "PDF"};
     for (const bool include3dModel : {false, true}) {
         SCOPED_TRACE(include3dModel);
         const std::vector<const char*> map = projectionEntryNames(false, include3dModel);

@@ -78,7 +78,9 @@ wxString countText(unsigned count) {
     return wxString::Format(wxGetTranslation("%d Records Found."), static_cast<int>(count));
 }
 
-bool isRed(const wxColour& colour) { return colour == *wxRED; }
+bool isRed(const wxColour& colour) {
+    return colour == *wxRED;
+}
 
 // Chooses an entry of a choice or a row of a list as a user does: the
 // selection, then the control's event.
@@ -93,10 +95,16 @@ void choose(wxControlWithItems* control, wxEventType type, const wxString& entry
     control->GetEventHandler()->ProcessEvent(event);
 }
 
-void pick(wxChoice* choice, const wxString& entry) { choose(choice, wxEVT_CHOICE, entry); }
-void select(wxListBox* list, const wxString& row) { choose(list, wxEVT_LISTBOX, row); }
+void pick(wxChoice* choice, const wxString& entry) {
+    choose(choice, wxEVT_CHOICE, entry);
+}
+void select(wxListBox* list, const wxString& row) {
+    choose(list, wxEVT_LISTBOX, row);
+}
 
-bool lists(const wxChoice* choice, const char* entry) { return choice->FindString(entry, true) != wxNOT_FOUND; }
+bool lists(const wxChoice* choice, const char* entry) {
+    return choice->FindString(entry, true) != wxNOT_FOUND;
+}
 
 class CoordinateSelector : public ::testing::Test {
 protected:
@@ -233,7 +241,7 @@ TEST_F(CoordinateSelector, FiltersExcludeEachOther) {
 TEST_F(CoordinateSelector, ListsTheCatalogueNamesOfTheTextAndFilter) {
     CoordinateSelectorDialog& d = open();
     ASSERT_NO_FATAL_FAILURE(pick(d.CoordSysTypeChoice, "Geographic"));
-    d.CoordSysSearchTextBox->SetValue("tokyo");  // a user's typing raises the text event
+    d.CoordSysSearchTextBox->SetValue("tokyo"); // a user's typing raises the text event
     std::vector<std::string> listed;
     for (const wxString& name : d.CoordSysSearchDisplayListBox->GetStrings())
         listed.push_back(name.utf8_string());
@@ -254,7 +262,7 @@ TEST_F(CoordinateSelector, SelectingWgs84ShowsItsWktAndOffersIt) {
     const std::string expected = withoutWhiteSpace(gdalWkt1("EPSG:4326"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(withoutWhiteSpace(d.PreviewTextCtrl->GetValue().utf8_string()), expected);
-    EXPECT_GT(d.PreviewTextCtrl->GetNumberOfLines(), 5);  // indented
+    EXPECT_GT(d.PreviewTextCtrl->GetNumberOfLines(), 5); // indented
     // The result is the one-line form of the same system.
     EXPECT_EQ(d.GetCoordinateSystem().Find('\n'), wxNOT_FOUND);
     EXPECT_EQ(withoutWhiteSpace(d.GetCoordinateSystem().utf8_string()), expected);
@@ -297,7 +305,7 @@ TEST_F(CoordinateSelector, DisplayModeRefusesASystemWithoutShiftToWgs84) {
 }
 
 TEST_F(CoordinateSelector, PredefinedPageAfterDisplayModeStartsAfresh) {
-    platform::RecordingAnswerer answerer;  // display mode may refuse the system chosen
+    platform::RecordingAnswerer answerer; // display mode may refuse the system chosen
     const platform::ScopedAnswerer answering(answerer);
     CoordinateSelectorDialog& d = open();
     const unsigned everything = d.CoordSysSearchDisplayListBox->GetCount();
@@ -335,13 +343,11 @@ TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
         bool displayMode;
         const char* keptUnits;
         bool okAfter;
-        std::string shownAsItIs;  // the preview when GDAL does not read the text
+        std::string shownAsItIs; // the preview when GDAL does not read the text
     };
     const Case cases[] = {
-        {"f", wgs84, false, "Feet", true, ""},
-        {"US survey foot", wgs84, true, "Survey Feet", true, ""},
-        {"Meter", "PDF", false, "Meter", true, "PDF"},
-        {"", "USNG:" + wgs84, true, "", true, "USNG:" + wgs84},
+        {"f", wgs84, false, "Feet", true, ""},           {"US survey foot", wgs84, true, "Survey Feet", true, ""},
+        {"Meter", "PDF", false, "Meter", true, "PDF"},   {"", "USNG:" + wgs84, true, "", true, "USNG:" + wgs84},
         {"Feet", withoutShift, true, "Feet", false, ""},
     };
     platform::RecordingAnswerer answerer;
@@ -405,12 +411,33 @@ TEST_F(CoordinateSelector, ModalRunEndsWithOkOrEscape) {
                 shown.GetEventHandler()->ProcessEvent(escape);
             }
             if (shown.IsModal())
-                shown.EndModal(wxID_ABORT);  // neither ended it: the expectation below fails
+                shown.EndModal(wxID_ABORT); // neither ended it: the expectation below fails
         });
         EXPECT_EQ(libacro::runModalDialog(&d), c.expected);
         EXPECT_TRUE(ours);
         EXPECT_EQ(focused, d.CoordSysSearchTextBox);
     }
+}
+
+// A pasted text that is no number keeps the dialog open on OK: the refusal
+// is a box of the dialog seam (a script answers it), never wx's own.
+TEST_F(CoordinateSelector, OkRefusesAFieldThatHoldsNoNumber) {
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer answering(answerer);
+    CoordinateSelectorDialog& d = open();
+    ASSERT_NO_FATAL_FAILURE(select(d.CoordSysSearchDisplayListBox, "WGS 84"));
+    d.XTranslationTextCtrl->ChangeValue("12 metres");
+    bool stillOpen = false;
+    vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+        press(d.OkButton);
+        stillOpen = shown.IsModal();
+        if (stillOpen)
+            shown.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(libacro::runModalDialog(&d), wxID_CANCEL);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    EXPECT_EQ(answerer.boxes()[0].caption, "Validation conflict");
 }
 
 // However tall the pages, the dialog keeps within 95 % of its parent's

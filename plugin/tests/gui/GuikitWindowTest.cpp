@@ -8,6 +8,8 @@
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/guikit/MessageBoxes.h"
+#include "plugin/guikit/TextFieldValidator.h"
+#include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -20,6 +22,7 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/textctrl.h>
 
 #include <cstdio>
 
@@ -213,4 +216,32 @@ TEST_F(GuikitWindows, WindowAnswererShowsTheBoxAndReportsTheButtonPressed) {
     platform::setWindowAnswerer(nullptr);
     EXPECT_EQ(answer, platform::BoxAnswer::No);
     EXPECT_NE(shownText.find("Save the markups?"), std::string::npos) << shownText;
+}
+
+// A field's refusal is a box of the dialog seam; a disabled field and a text
+// the style admits pass without one.
+TEST_F(GuikitWindows, TextFieldValidatorTellsItsRefusalThroughTheSeam) {
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer answering(answerer);
+    auto* field = new wxTextCtrl(frame, wxID_ANY);
+    field->SetValidator(TextFieldValidator(wxFILTER_NUMERIC));
+    wxValidator* validator = field->GetValidator();
+    ASSERT_NE(dynamic_cast<TextFieldValidator*>(validator), nullptr);
+
+    field->ChangeValue("-12.5e3");
+    EXPECT_TRUE(validator->Validate(frame));
+    field->ChangeValue("12 metres");
+    field->Disable();
+    EXPECT_TRUE(validator->Validate(frame));
+    EXPECT_TRUE(answerer.boxes().empty());
+
+    field->Enable();
+    EXPECT_FALSE(validator->Validate(frame));
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    const platform::MessageBoxRequest& box = answerer.boxes()[0];
+    EXPECT_EQ(box.caption, "Validation conflict");
+    EXPECT_NE(box.text.find("12 metres"), std::string::npos) << box.text;
+    EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+    EXPECT_EQ(box.icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(box.parent, frame);
 }
