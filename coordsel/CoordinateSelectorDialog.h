@@ -23,7 +23,6 @@
 
 #include <cstddef>
 
-class wxBoxSizer;
 class wxButton;
 class wxChoice;
 class wxCommandEvent;
@@ -32,7 +31,6 @@ class wxListBox;
 class wxNotebook;
 class wxPanel;
 class wxScrolledWindow;
-class wxStaticBoxSizer;
 class wxTextCtrl;
 
 namespace vantorel::guikit {

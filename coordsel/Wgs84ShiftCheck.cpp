@@ -9,7 +9,6 @@
 #include <ogr_spatialref.h>
 #include <wx/intl.h>
 
-#include <cctype>
 
 namespace vantorel::coordsel {
 
@@ -17,12 +16,6 @@ namespace {
 
 // crsCodesForDatum's answer for a name that matches no catalogue datum.
 constexpr int kDatumNotInCatalogue = -2000;
-
-std::string upperAscii(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Whether the catalogue has a shift to WGS 84 for the geographic system
 // named like a catalogue datum (or one of its aliases). Unknown names
@@ -68,7 +61,7 @@ bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& wa
     if (srs.GetAttrNode("TOWGS84"))
         return true;
     const char* geogcsName = srs.GetAttrValue("GEOGCS");
-    if (geogcsName && upperAscii(geogcsName) == "WGS 84")
+    if (geogcsName && toolkit::String(geogcsName).toUpper() == "WGS 84")
         return true;
     return catalogueHasShift(geogcsName, warningShown, warnUser);
 }

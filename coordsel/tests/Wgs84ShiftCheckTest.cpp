@@ -4,6 +4,7 @@
 // without one warns once.
 
 #include "coordsel/Wgs84ShiftCheck.h"
+#include "coordsel/WktText.h"
 #include "host/AVTools.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/CatalogueOracle.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
-#include <cpl_conv.h>
 
 #include <string>
 
@@ -25,13 +25,7 @@ std::string gdalWkt1(const std::string& definition) {
     return run.ok() ? run.output : std::string();
 }
 
-std::string wktOf(const OGRSpatialReference& srs) {
-    char* text = nullptr;
-    srs.exportToWkt(&text);
-    std::string wkt = text ? text : "";
-    CPLFree(text);
-    return wkt;
-}
+std::string wktOf(const OGRSpatialReference& srs) { return toWkt(srs).utf8_string(); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::string::size_type at = text.find(from);
