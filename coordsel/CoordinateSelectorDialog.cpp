@@ -86,7 +86,8 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
     SetMaxSize(wxSize(wxDefaultCoord, maximumHeight_));
 
     RunSearch();
-    hideParameterRows();
+    HideParameterRows();
+    UnitChoice->Disable();
     CoordSysSearchTextBox->SetFocus();
     displayMode = false;
     shiftWarningShown = false;
@@ -382,15 +383,12 @@ void CoordinateSelectorDialog::setNumericValidators() {
         field->SetValidator(guikit::TextFieldValidator(wxFILTER_NUMERIC));
 }
 
-// The rows of the projection "None": no parameter row, no hemisphere, and
-// no unit to choose.
-void CoordinateSelectorDialog::hideParameterRows() {
+void CoordinateSelectorDialog::HideParameterRows() {
     for (int row = 0; row < kParameterRows; ++row) {
         ParameterLabel[row]->Hide();
         ParameterTextCtrl[row]->Hide();
     }
     HemisphereSelectChoice->Hide();
-    UnitChoice->Disable();
 }
 
 // Called while the scrolled area scrolls at rate 0, so that its best size

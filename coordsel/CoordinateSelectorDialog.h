@@ -22,6 +22,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
 
 class wxButton;
 class wxChoice;
@@ -65,6 +66,16 @@ public:
     // current system changed; the scrolled area keeps the height limit.
     void RefitPages();
 
+    // The Custom page (CoordinateSelectorCustomPage.cpp). Lays out the
+    // parameter rows of the active list's selected entry: labels, start
+    // values written without text events, the hemisphere choice and
+    // whether units may be chosen. Never changes the current system.
+    void UpdateParameterRows();
+    // Hides the eight rows with their labels and the hemisphere choice.
+    void HideParameterRows();
+    // Hides the rows and empties the datum and transformation groups.
+    void ResetCustomPage();
+
 private:
     void buildPredefinedPage();
     void buildCustomPage();
@@ -73,7 +84,6 @@ private:
     void buildWindowControls();
     void connectHandlers();
     void setNumericValidators();
-    void hideParameterRows();
     void sizeScrolledArea();
     // The next control's identifier: the n-th control of every dialog gets
     // the n-th of a list of wxNewId identifiers taken once per process.
@@ -85,6 +95,28 @@ private:
     void OnCoordSysTypeChoice(wxCommandEvent& event);
     void OnCoordSysProjectionChoice(wxCommandEvent& event);
     void OnSearchResultSelect(wxCommandEvent& event);
+
+    // The Custom page's handlers and the rules they run on currentWkt
+    // (coordsel/CustomSystemRules.h holds the rules themselves).
+    void OnProjectionSelect(wxCommandEvent& event);
+    void OnDisplayProjectionSelect(wxCommandEvent& event);
+    void OnParameter1Text(wxCommandEvent& event);
+    void OnParameter2Text(wxCommandEvent& event);
+    void OnParameterText(wxCommandEvent& event);
+    void OnHemisphereSelect(wxCommandEvent& event);
+    void OnUnitSelect(wxCommandEvent& event);
+    void OnTransformationText(wxCommandEvent& event);
+    void ProjectionToWkt();
+    void UtmRule();
+    void UpsRule();
+    void UnitRule();
+    void ApplyTransformationFields();
+    void RemoveWgs84Shift();
+    void CheckLatitudeText(wxTextCtrl* field);
+    void CheckLongitudeText(wxTextCtrl* field);
+    // The untranslated name of the active list's selected entry; empty when
+    // it matches none.
+    std::string selectedEntryName() const;
 
     // The WGS 84 shift check of currentWkt in the dialog's mode (may show
     // its one-shot box).
