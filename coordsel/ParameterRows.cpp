@@ -24,8 +24,9 @@ constexpr ParameterRowSpec kFalseNorthing = rowSpec("False Northing", 0, "false_
 // Layout A: the central meridian under `key` (GDAL writes some of these
 // projections with "longitude_of_center").
 constexpr ParameterLayout layoutA(const char* listName, const char* wktName, const char* key) {
-    return {listName, wktName, 3, {rowSpec("Central Meridian", 0, key, kLongitudeCheck), kFalseEasting, kFalseNorthing},
-            false,    false,   true,  false};
+    return {
+        listName, wktName, 3,    {rowSpec("Central Meridian", 0, key, kLongitudeCheck), kFalseEasting, kFalseNorthing},
+        false,    false,   true, false};
 }
 
 // Layout B: a latitude and a longitude row under their labels and keys.
@@ -52,8 +53,8 @@ constexpr ParameterLayout layoutC(const char* listName, const char* wktName, dou
             wktName,
             5,
             {rowSpec("Latitude of Origin", latitude, "latitude_of_origin", kLatitudeCheck),
-             rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck), rowSpec("Scale Factor", 1, "scale_factor", kNoCheck),
-             kFalseEasting, kFalseNorthing},
+             rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck),
+             rowSpec("Scale Factor", 1, "scale_factor", kNoCheck), kFalseEasting, kFalseNorthing},
             false,
             false,
             true,
@@ -90,14 +91,14 @@ constexpr ParameterLayout layoutG(const char* listName, const char* wktName) {
 }
 
 // Layout E: an oblique cylinder given by its centre, azimuth and grid angle.
-constexpr ParameterLayout layoutE(const char* listName, const char* wktName, ParameterRowSpec fourth,
-                                  double azimuth) {
+constexpr ParameterLayout layoutE(const char* listName, const char* wktName, ParameterRowSpec fourth, double azimuth) {
     return {listName,
             wktName,
             7,
             {rowSpec("Latitude of Center", 0, "latitude_of_center", kLatitudeCheck),
-             rowSpec("Longitude of Center", 0, "longitude_of_center", kLongitudeCheck), rowSpec("Azimuth", azimuth, "azimuth", kNoCheck),
-             fourth, rowSpec("Scale", 1, "scale_factor", kNoCheck), kFalseEasting, kFalseNorthing},
+             rowSpec("Longitude of Center", 0, "longitude_of_center", kLongitudeCheck),
+             rowSpec("Azimuth", azimuth, "azimuth", kNoCheck), fourth, rowSpec("Scale", 1, "scale_factor", kNoCheck),
+             kFalseEasting, kFalseNorthing},
             false,
             false,
             true,
@@ -133,8 +134,8 @@ constexpr ParameterLayout kLayouts[] = {
     {"Geostationary Satellite",
      "Geostationary Satellite",
      4,
-     {rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck), rowSpec("Height", 0, "satellite_height", kNoCheck),
-      kFalseEasting, kFalseNorthing},
+     {rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck),
+      rowSpec("Height", 0, "satellite_height", kNoCheck), kFalseEasting, kFalseNorthing},
      false,
      false,
      true,
@@ -150,13 +151,14 @@ constexpr ParameterLayout kLayouts[] = {
       rowSpec("First Point Latitude", 30, "latitude_of_point_1", kLatitudeCheck),
       rowSpec("First Point Longitude", 90, "longitude_of_point_1", kLongitudeCheck),
       rowSpec("Second Point Latitude", -30, "latitude_of_point_2", kLatitudeCheck),
-      rowSpec("Second Point Longitude", -90, "longitude_of_point_2", kLongitudeCheck), rowSpec("Scale Factor", 1, "scale_factor", kNoCheck),
-      kFalseEasting, kFalseNorthing},
+      rowSpec("Second Point Longitude", -90, "longitude_of_point_2", kLongitudeCheck),
+      rowSpec("Scale Factor", 1, "scale_factor", kNoCheck), kFalseEasting, kFalseNorthing},
      false,
      false,
      true,
      false},
-    layoutE("Krovak", "Krovak", rowSpec("Pseudo Standard Parallel", 0, "pseudo_standard_parallel_1", kLatitudeCheck), 0),
+    layoutE("Krovak", "Krovak", rowSpec("Pseudo Standard Parallel", 0, "pseudo_standard_parallel_1", kLatitudeCheck),
+            0),
     centerB("Lambert Azimuthal Equal Area"),
     layoutG("Lambert Conformal Conic", "Lambert Conformal Conic 2SP"),
     layoutC("Lambert Conformal Conic 1 Standard Parallel", "Lambert Conformal Conic 1SP", 10),
@@ -167,8 +169,8 @@ constexpr ParameterLayout kLayouts[] = {
     {"Mercator 1SP",
      "Mercator 1SP",
      4,
-     {rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck), rowSpec("Scale Factor", 1, "scale_factor", kNoCheck),
-      kFalseEasting, kFalseNorthing},
+     {rowSpec("Central Meridian", 0, "central_meridian", kLongitudeCheck),
+      rowSpec("Scale Factor", 1, "scale_factor", kNoCheck), kFalseEasting, kFalseNorthing},
      false,
      false,
      true,
@@ -266,7 +268,9 @@ constexpr ListAlias kWktAliases[] = {
     {"Hotine Oblique Mercator Azimuth Center", "Hotine Oblique Mercator"},
 };
 
-bool namesMatch(const char* a, const std::string& b) { return a && b == a; }
+bool namesMatch(const char* a, const std::string& b) {
+    return a && b == a;
+}
 
 } // namespace
 
