@@ -6,6 +6,7 @@
 
 #include "coordsel/CustomSystemRules.h"
 #include "coordsel/ProjectionList.h"
+#include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSys.h"
 #include "geokit/CoordText.h"
@@ -225,6 +226,11 @@ TEST(CustomSystemRules, EveryEntryOfBothListsComposesASystemGdalReadsBack) {
         // The polar system at latitude 0 and the satellite at height 0 are
         // of no use to PROJ until edited, yet read back as written.
         EXPECT_TRUE(testing::gdalSrsInfo("wkt1", text.utf8_string(), true).ok()) << text;
+        // OK is offered for it in both modes.
+        for (const bool displayMode : {false, true}) {
+            bool warned = false;
+            EXPECT_TRUE(checkWgs84Shift(text.utf8_string(), displayMode, warned, [] {})) << displayMode;
+        }
         OGRSpatialReference back = parsed(text);
         if (srs.IsProjected()) {
             RowTexts rows;
