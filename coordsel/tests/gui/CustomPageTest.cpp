@@ -143,8 +143,8 @@ TEST_F(CustomPage, ChoosingAProjectionComposesItAndTypingEditsIt) {
     EXPECT_NE(proj4Of(d.GetCoordinateSystem()).find("+units=us-ft"), std::string::npos);
 }
 
-// "None" brings the system back to its geographic part; without one it
-// refuses it: Edit, Save and OK off, the preview red.
+// "None" brings the system back to its geographic part; a system that
+// fails the shift check is refused: Edit, Save and OK off, the preview red.
 TEST_F(CustomPage, NoneKeepsTheGeographicPartOrRefusesTheSystem) {
     CoordinateSelectorDialog& d = openOnWgs84();
     ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionSelectChoice, "Albers Equal Area Conic"));
@@ -154,12 +154,12 @@ TEST_F(CustomPage, NoneKeepsTheGeographicPartOrRefusesTheSystem) {
     EXPECT_TRUE(rowLabels(d).empty());
     EXPECT_TRUE(d.OkButton->IsEnabled());
 
-    // Without a system the projection has no geographic part: refused.
+    // A current text that is no system fails the check: refused, and
+    // nothing is left of it.
     CoordinateSelectorDialog& empty = open();
-    ASSERT_NO_FATAL_FAILURE(pick(empty.ProjectionSelectChoice, "Albers Equal Area Conic"));
-    EXPECT_FALSE(empty.OkButton->IsEnabled());
-    EXPECT_TRUE(isRed(empty.PreviewTextCtrl->GetForegroundColour()));
+    empty.SetCoordinateSystem("", "no system");
     empty.CoordSysEditButton->Enable();
+    empty.CoordSysSaveButton->Enable();
     empty.OkButton->Enable();
     ASSERT_NO_FATAL_FAILURE(pick(empty.ProjectionSelectChoice, "None"));
     EXPECT_TRUE(empty.GetCoordinateSystem().empty());
@@ -180,6 +180,19 @@ TEST_F(CustomPage, LocalCartesianIsTheLocalSystemWithoutRowsOrDatum) {
     EXPECT_EQ(d.DatumSearchResultsListBox->GetSelection(), wxNOT_FOUND);
     EXPECT_TRUE(d.OkButton->IsEnabled());
     EXPECT_TRUE(normalColour(d));
+}
+
+// The New Zealand grid is the catalogue's system with its own rows, and
+// selects its datum where the datum list holds it.
+TEST_F(CustomPage, NewZealandMapGridSelectsItsDatum) {
+    CoordinateSelectorDialog& d = openOnWgs84();
+    d.DatumSearchResultsListBox->Append("Geodetic Datum of 1965");
+    d.DatumSearchResultsListBox->Append("New Zealand Geodetic Datum 1949");
+    ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionSelectChoice, "New Zealand Map Grid"));
+    EXPECT_EQ(rowValues(d), (std::vector<wxString>{"-41", "173", "2510000", "6023150"}));
+    EXPECT_EQ(d.DatumSearchResultsListBox->GetStringSelection(), "New Zealand Geodetic Datum 1949");
+    EXPECT_EQ(proj4Of(d.GetCoordinateSystem()), proj4Of("EPSG:27200"));
+    EXPECT_TRUE(d.OkButton->IsEnabled());
 }
 
 // The zone row runs the UTM rule, the hemisphere the UTM or UPS rule of the
