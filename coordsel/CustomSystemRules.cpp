@@ -31,7 +31,9 @@ void readRuleSystem(const wxString& text, OGRSpatialReference& srs) {
         srs.Clear();
 }
 
-RuleResult ruleResultOf(const OGRSpatialReference& srs) { return {toWkt(srs), toPrettyWkt(srs)}; }
+RuleResult ruleResultOf(const OGRSpatialReference& srs) {
+    return {toWkt(srs), toPrettyWkt(srs)};
+}
 
 // The root's own AUTHORITY goes: an edited system is no longer the one the
 // code names.
@@ -52,13 +54,19 @@ std::string projectionName(const OGRSpatialReference& srs) {
     return name;
 }
 
-wxString wxTextOf(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
+wxString wxTextOf(const toolkit::String& text) {
+    return wxString::FromUTF8(text.c_str());
+}
 
-bool isBonne(const ParameterLayout& layout) { return std::string(layout.listName) == "Bonne"; }
+bool isBonne(const ParameterLayout& layout) {
+    return std::string(layout.listName) == "Bonne";
+}
 
 // Bonne's first standard parallel of 0 (to within 2e-9) stands for 60: the
 // projection is undefined on the equator.
-bool isBonneZero(double value) { return std::fabs(value - 1e-9) <= 1e-9; }
+bool isBonneZero(double value) {
+    return std::fabs(value - 1e-9) <= 1e-9;
+}
 
 // Runs every latitude and longitude check of the layout's rows.
 void correctRows(const ParameterLayout& layout, RowTexts& rows) {
@@ -176,8 +184,7 @@ const ProjectionSetter kSetters[] = {
     {"Krovak", [](OGRSpatialReference& s) { return s.SetKrovak(0, 0, 0, 0, 1, 0, 0); }},
     {"Lambert Azimuthal Equal Area", [](OGRSpatialReference& s) { return s.SetLAEA(0, 0, 0, 0); }},
     {"Lambert Conformal Conic", [](OGRSpatialReference& s) { return s.SetLCC(30, 45, 0, 0, 0, 0); }},
-    {"Lambert Conformal Conic 1 Standard Parallel",
-     [](OGRSpatialReference& s) { return s.SetLCC1SP(10, 0, 1, 0, 0); }},
+    {"Lambert Conformal Conic 1 Standard Parallel", [](OGRSpatialReference& s) { return s.SetLCC1SP(10, 0, 1, 0, 0); }},
     {"Lambert Conformal Conic (Belgium)", [](OGRSpatialReference& s) { return s.SetLCCB(30, 45, 0, 0, 0, 0); }},
     {"Miller Cylindrical", [](OGRSpatialReference& s) { return s.SetMC(0, 0, 0, 0); }},
     {"Mercator 1SP", [](OGRSpatialReference& s) { return s.SetMercator(0, 0, 1, 0, 0); }},
@@ -339,9 +346,13 @@ RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
     return {prefix + toWkt(srs), toPrettyWkt(srs)};
 }
 
-bool correctLatitudeText(wxString& text) { return correctAngleText(text, true, 90); }
+bool correctLatitudeText(wxString& text) {
+    return correctAngleText(text, true, 90);
+}
 
-bool correctLongitudeText(wxString& text) { return correctAngleText(text, false, 360); }
+bool correctLongitudeText(wxString& text) {
+    return correctAngleText(text, false, 360);
+}
 
 double fieldNumber(const wxString& text) {
     double value = 0;
