@@ -171,7 +171,8 @@ void CoordinateSelectorDialog::reduceToGeographicPart(OGRSpatialReference& worki
     writePreview(toPrettyWkt(working));
 }
 
-// What both lists do with an entry that is no pseudo-system text.
+// What both lists do with the chosen entry. A pseudo-system's text is only
+// stored and shown: the display list's handler finishes it.
 BuildOutcome CoordinateSelectorDialog::composeEntry(const std::string& entry, OGRSpatialReference& working) {
     const BuiltSystem built = buildCustomSystem(entry, working);
     switch (built.outcome) {
