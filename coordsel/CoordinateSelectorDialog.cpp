@@ -86,8 +86,8 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
     SetMaxSize(wxSize(wxDefaultCoord, maximumHeight_));
 
     RunSearch();
-    HideParameterRows();
-    UnitChoice->Disable();
+    // "None" is selected: no rows, no units.
+    UpdateParameterRows();
     CoordSysSearchTextBox->SetFocus();
     displayMode = false;
     shiftWarningShown = false;
@@ -363,13 +363,27 @@ void CoordinateSelectorDialog::buildHistoryPage() {
     CoordSysTabCtrl->AddPage(page, tr("History"));
 }
 
-// The handlers of the Predefined page. The Custom, Import and History
-// pages' handlers join them as those pages gain their rules.
+// The handlers of the Predefined page and of the Custom page's projection
+// group and transformation values. The datum group's, the Import and
+// History pages' handlers join them as those gain their rules.
 void CoordinateSelectorDialog::connectHandlers() {
     Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnSearchText, this, CoordSysSearchTextBox->GetId());
     Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysTypeChoice, this, CoordSysTypeChoice->GetId());
     Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysProjectionChoice, this, CoordSysProjectionChoice->GetId());
     Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnSearchResultSelect, this, CoordSysSearchDisplayListBox->GetId());
+
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnProjectionSelect, this, ProjectionSelectChoice->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnDisplayProjectionSelect, this,
+         DisplayProjectionSelectChoice->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnHemisphereSelect, this, HemisphereSelectChoice->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnUnitSelect, this, UnitChoice->GetId());
+    Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnParameter1Text, this, ParameterTextCtrl[0]->GetId());
+    Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnParameter2Text, this, ParameterTextCtrl[1]->GetId());
+    for (int row = 2; row < kParameterRows; ++row)
+        Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnParameterText, this, ParameterTextCtrl[row]->GetId());
+    for (wxTextCtrl* field : {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
+                              YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl})
+        Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnTransformationText, this, field->GetId());
 }
 
 // Keystrokes that cannot be part of a number are refused, and a pasted text

@@ -33,12 +33,15 @@ class wxNotebook;
 class wxPanel;
 class wxScrolledWindow;
 class wxTextCtrl;
+class OGRSpatialReference;
 
 namespace vantorel::guikit {
 class zvqStaticText;
 }
 
 namespace vantorel::coordsel {
+
+enum class BuildOutcome;
 
 class CoordinateSelectorDialog : public wxDialog {
 public:
@@ -117,6 +120,16 @@ private:
     // The untranslated name of the active list's selected entry; empty when
     // it matches none.
     std::string selectedEntryName() const;
+    // The steps the two projection handlers share (after the rows are laid
+    // out): the working system from the current system's geographic part,
+    // then what the chosen entry makes of it (a pseudo-system's text is
+    // left for the display list's handler to finish).
+    void startWorkingSystem(OGRSpatialReference& working, const wxString& systemText);
+    BuildOutcome composeEntry(const std::string& entry, OGRSpatialReference& working);
+    void reduceToGeographicPart(OGRSpatialReference& working);
+    // A field's text replaced without a text event, the insertion point at
+    // its end.
+    static void replaceFieldText(wxTextCtrl* field, const wxString& text);
 
     // The WGS 84 shift check of currentWkt in the dialog's mode (may show
     // its one-shot box).
@@ -125,6 +138,9 @@ private:
     // status colour (button text on a pass, red on a failure).
     void writePreview(const wxString& text);
     void showStatus(bool passed);
+    // The shift check of a newly chosen system: "Save to file" and OK
+    // follow its result, and so does the preview's colour.
+    void offerIfShiftChecked();
 
 public:
     // Controls, page by page (owned by wx).

@@ -5,6 +5,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/PredefinedSearch.h"
+#include "coordsel/tests/gui/SelectorWindow.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/tests/support/WxTestSession.h"
@@ -28,17 +29,11 @@
 
 using namespace vantorel;
 using coordsel::CoordinateSelectorDialog;
+using namespace coordsel::guitest;
 
 namespace {
 
 using vantorel::testing::withoutWhiteSpace;
-
-// GDAL's WKT 1 of a system definition, indented.
-std::string gdalWkt1(const std::string& definition) {
-    const vantorel::testing::CommandResult run = vantorel::testing::gdalSrsInfo("wkt1", definition);
-    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
-    return run.ok() ? run.output : std::string();
-}
 
 std::vector<std::string> catalogueLines(const std::string& statement) {
     const vantorel::testing::CatalogueAnswer answer = vantorel::testing::queryCatalogue(statement);
@@ -78,51 +73,9 @@ wxString countText(unsigned count) {
     return wxString::Format(wxGetTranslation("%d Records Found."), static_cast<int>(count));
 }
 
-bool isRed(const wxColour& colour) {
-    return colour == *wxRED;
-}
-
-// Chooses an entry of a choice or a row of a list as a user does: the
-// selection, then the control's event.
-void choose(wxControlWithItems* control, wxEventType type, const wxString& entry) {
-    const int index = control->FindString(entry, true);
-    ASSERT_NE(index, wxNOT_FOUND) << entry;
-    control->SetSelection(index);
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(index);
-    event.SetString(entry);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
-void pick(wxChoice* choice, const wxString& entry) {
-    choose(choice, wxEVT_CHOICE, entry);
-}
-void select(wxListBox* list, const wxString& row) {
-    choose(list, wxEVT_LISTBOX, row);
-}
-
 bool lists(const wxChoice* choice, const char* entry) {
     return choice->FindString(entry, true) != wxNOT_FOUND;
 }
-
-class CoordinateSelector : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted()); }
-    void TearDown() override {
-        delete dialog;
-        delete parent;
-    }
-
-    CoordinateSelectorDialog& open(bool allow3dModel = false) {
-        delete dialog;
-        dialog = new CoordinateSelectorDialog(parent, allow3dModel);
-        return *dialog;
-    }
-
-    wxFrame* parent = nullptr;
-    CoordinateSelectorDialog* dialog = nullptr;
-};
 
 TEST_F(CoordinateSelector, StartsOnTheFullSearchWithNothingToAccept) {
     CoordinateSelectorDialog& d = open();

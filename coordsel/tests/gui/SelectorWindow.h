@@ -1,0 +1,68 @@
+#pragma once
+// What the selector's window tests share: a fixture that makes the dialog
+// (wx started), choosing entries as a user does, and GDAL's WKT of a
+// system as the oracle.
+#include "coordsel/CoordinateSelectorDialog.h"
+
+#include "plugin/tests/support/WxTestSession.h"
+#include "testsupport/GdalFixtures.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+
+#include <string>
+
+namespace vantorel::coordsel::guitest {
+
+// GDAL's WKT 1 of a system definition, indented.
+inline std::string gdalWkt1(const std::string& definition) {
+    const vantorel::testing::CommandResult run = vantorel::testing::gdalSrsInfo("wkt1", definition);
+    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
+    return run.ok() ? run.output : std::string();
+}
+
+inline bool isRed(const wxColour& colour) {
+    return colour == *wxRED;
+}
+
+// Chooses an entry of a choice or a row of a list as a user does: the
+// selection, then the control's event.
+inline void choose(wxControlWithItems* control, wxEventType type, const wxString& entry) {
+    const int index = control->FindString(entry, true);
+    ASSERT_NE(index, wxNOT_FOUND) << entry;
+    control->SetSelection(index);
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(index);
+    event.SetString(entry);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void pick(wxChoice* choice, const wxString& entry) {
+    choose(choice, wxEVT_CHOICE, entry);
+}
+inline void select(wxListBox* list, const wxString& row) {
+    choose(list, wxEVT_LISTBOX, row);
+}
+
+class CoordinateSelector : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted()); }
+    void TearDown() override {
+        delete dialog;
+        delete parent;
+    }
+
+    CoordinateSelectorDialog& open(bool allow3dModel = false) {
+        delete dialog;
+        dialog = new CoordinateSelectorDialog(parent, allow3dModel);
+        return *dialog;
+    }
+
+    wxFrame* parent = nullptr;
+    CoordinateSelectorDialog* dialog = nullptr;
+};
+
+} // namespace vantorel::coordsel::guitest
