@@ -343,8 +343,8 @@ void CoordinateSelectorDialog::UnitRule() {
 }
 
 void CoordinateSelectorDialog::ApplyTransformationFields() {
-    const wxTextCtrl* const fields[] = {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl,
-                                        XRotationTextCtrl,    YRotationTextCtrl,    ZRotationTextCtrl,
+    const wxTextCtrl* const fields[] = {XTranslationTextCtrl,   YTranslationTextCtrl, ZTranslationTextCtrl,
+                                        XRotationTextCtrl,      YRotationTextCtrl,    ZRotationTextCtrl,
                                         ScaleDifferenceTextCtrl};
     std::array<double, 7> values{};
     for (std::size_t i = 0; i < values.size(); ++i)

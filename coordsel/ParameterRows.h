@@ -26,8 +26,8 @@ inline constexpr int kMaximumParameterRows = 8;
 
 // One entry's rows. Rows show top to bottom from row 1; rowCount of them.
 struct ParameterLayout {
-    const char* listName;   // the entry, as in the projection lists
-    const char* wktName;    // GDAL's PROJECTION value, underscores read as blanks; null: none
+    const char* listName; // the entry, as in the projection lists
+    const char* wktName;  // GDAL's PROJECTION value, underscores read as blanks; null: none
     int rowCount;
     ParameterRowSpec rows[kMaximumParameterRows];
     bool hemisphere;        // row 2 shows the hemisphere choice instead of its field

@@ -9,7 +9,6 @@
 #include <ogr_spatialref.h>
 #include <wx/intl.h>
 
-
 namespace vantorel::coordsel {
 
 namespace {
@@ -44,7 +43,7 @@ std::string systemTextOf(const std::string& selectorText) {
 
 bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& warningShown,
                      const std::function<void()>& warnUser) {
-    if (selectorText == kPdfSystemText || selectorText == kModelSystemText)
+    if (selectorText == kPdfSystemText || selectorText == kModelSystemText || selectorText == kStoredModelSystemText)
         return true;
     OGRSpatialReference srs;
     {

@@ -10,9 +10,12 @@
 
 namespace vantorel::coordsel {
 
-// The pseudo-system texts that pass without being read.
+// The pseudo-system texts that pass without being read: the page's own
+// coordinates, and a 3-D model's as the selector writes them ("3D Model")
+// and as a stored system gives them back ("3D MODEL").
 inline constexpr const char* kPdfSystemText = "PDF";
-inline constexpr const char* kModelSystemText = "3D MODEL";
+inline constexpr const char* kModelSystemText = "3D Model";
+inline constexpr const char* kStoredModelSystemText = "3D MODEL";
 
 // The part of a selector text that holds the system: the text after its
 // first colon (dropping a grid prefix such as "USNG:"), or the whole text

@@ -25,7 +25,9 @@ std::string gdalWkt1(const std::string& definition) {
     return run.ok() ? run.output : std::string();
 }
 
-std::string wktOf(const OGRSpatialReference& srs) { return toWkt(srs).utf8_string(); }
+std::string wktOf(const OGRSpatialReference& srs) {
+    return toWkt(srs).utf8_string();
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const std::string::size_type at = text.find(from);
@@ -84,6 +86,7 @@ TEST(Wgs84ShiftCheck, NormalAndDisplayModeTable) {
     } cases[] = {
         {"PDF", "PDF", true, true, false},
         {"3D MODEL", "3D MODEL", true, true, false},
+        {"3D Model, as the display list writes it", "3D Model", true, true, false},
         {"LOCAL_CS", wktOf(local), true, true, false},
         {"PROJCS without GEOGCS", "PROJCS[\"odd\",PROJECTION[\"Transverse_Mercator\"],UNIT[\"metre\",1]]", false, false,
          false},

@@ -286,6 +286,13 @@ TEST_F(CustomPage, DisplayListPseudoSystemsAreOfferedAsTheyStand) {
         if (reset) {
             EXPECT_TRUE(rowLabels(d).empty());
         }
+
+        // Its own text given back, a new selector offers it again.
+        CoordinateSelectorDialog& again = open(true);
+        again.ShowCustomPage();
+        again.SetCoordinateSystem("", c.system);
+        EXPECT_TRUE(again.OkButton->IsEnabled());
+        EXPECT_TRUE(normalColour(again));
     }
 }
 
