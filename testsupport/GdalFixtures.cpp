@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <stdexcept>
 
 namespace vantorel::testing {
 
@@ -29,6 +30,13 @@ CommandResult gdalSrsInfo(const std::string& format, const std::string& definiti
     const std::string::size_type last = result.output.find_last_not_of(" \n");
     result.output = first == std::string::npos ? std::string() : result.output.substr(first, last - first + 1);
     return result;
+}
+
+std::string gdalWkt1(const std::string& definition, bool singleLine) {
+    const CommandResult run = gdalSrsInfo("wkt1", definition, singleLine);
+    if (!run.ok())
+        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+    return run.output;
 }
 
 std::string withoutWhiteSpace(const std::string& text) {

@@ -30,6 +30,11 @@ CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& 
 // -1 and missingTool's text as output.
 CommandResult gdalSrsInfo(const std::string& format, const std::string& definition, bool singleLine = false);
 
+// GDAL's WKT 1 of a system definition, indented or on one line. Throws
+// std::runtime_error naming the definition, with the tool's output, when
+// gdalsrsinfo fails (a test then fails with that text).
+std::string gdalWkt1(const std::string& definition, bool singleLine = false);
+
 // The text without any white space: how two WKT texts of one system compare
 // whatever their indentation.
 std::string withoutWhiteSpace(const std::string& text);

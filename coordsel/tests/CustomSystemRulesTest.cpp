@@ -31,13 +31,6 @@
 namespace vantorel::coordsel {
 namespace {
 
-// GDAL's one-line WKT 1 of a system definition.
-std::string oracleWkt1(const std::string& definition) {
-    const testing::CommandResult run = testing::gdalSrsInfo("wkt1", definition, true);
-    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
-    return run.ok() ? run.output : std::string();
-}
-
 // The PROJ parameters gdalsrsinfo shows for a system text, by name
 // ("+lat_0" -> "10.25"); "+south" and other flags map to "".
 std::map<std::string, std::string> oracleProjParameters(const std::string& text) {
@@ -61,7 +54,7 @@ OGRSpatialReference parsed(const wxString& text) {
 // The system the dialog starts from: WGS 84's geographic part.
 OGRSpatialReference wgs84() {
     OGRSpatialReference srs;
-    EXPECT_EQ(srs.importFromWkt(oracleWkt1("EPSG:4326").c_str()), OGRERR_NONE);
+    EXPECT_EQ(srs.importFromWkt(testing::gdalWkt1("EPSG:4326", true).c_str()), OGRERR_NONE);
     return srs;
 }
 
@@ -307,7 +300,7 @@ TEST(CustomSystemRules, NewZealandMapGridIsTheCatalogueSystem) {
     OGRSpatialReference srs = wgs84();
     EXPECT_EQ(buildCustomSystem("New Zealand Map Grid", srs).outcome, BuildOutcome::NewZealand);
     EXPECT_EQ(testing::withoutWhiteSpace(toWkt(srs).utf8_string()),
-              testing::withoutWhiteSpace(oracleWkt1("EPSG:27200")));
+              testing::withoutWhiteSpace(testing::gdalWkt1("EPSG:27200", true)));
     const std::map<std::string, std::string> proj = oracleProjParameters(toWkt(srs).utf8_string());
     const std::map<std::string, std::string> oracle = oracleProjParameters("EPSG:27200");
     EXPECT_EQ(proj, oracle);
@@ -380,14 +373,14 @@ TEST(CustomSystemRules, ProjectionToWktDropsTheRootAuthorityAndKeepsUnknownProje
     rows.fill("7");
     // A catalogue UTM system is a Transverse Mercator one: its rows apply,
     // and it is no longer the catalogue's system.
-    const RuleResult utm = projectionToWkt(wxString::FromUTF8(oracleWkt1("EPSG:32633")), rows);
+    const RuleResult utm = projectionToWkt(wxString::FromUTF8(testing::gdalWkt1("EPSG:32633", true)), rows);
     const OGRSpatialReference edited = parsed(utm.systemText);
     EXPECT_EQ(edited.GetProjParm("central_meridian"), 7);
     EXPECT_EQ(edited.GetAuthorityCode("PROJCS"), nullptr);
     EXPECT_STREQ(edited.GetAuthorityCode("GEOGCS"), "4326");
 
     // No layout: parameters stay, the text is normalised all the same.
-    const std::string geographic = oracleWkt1("EPSG:4326");
+    const std::string geographic = testing::gdalWkt1("EPSG:4326", true);
     const RuleResult plain = projectionToWkt(wxString::FromUTF8(geographic), rows);
     EXPECT_EQ(parsed(plain.systemText).GetAuthorityCode("GEOGCS"), nullptr);
 
@@ -423,7 +416,8 @@ TEST(CustomSystemRules, UtmRuleKeepsTheZoneWithinOneToSixty) {
 TEST(CustomSystemRules, UpsRuleWritesTheCataloguePolarSystems) {
     for (const bool north : {true, false}) {
         SCOPED_TRACE(north);
-        const OGRSpatialReference oracle = parsed(wxString::FromUTF8(oracleWkt1(north ? "EPSG:32661" : "EPSG:32761")));
+        const OGRSpatialReference oracle =
+            parsed(wxString::FromUTF8(testing::gdalWkt1(north ? "EPSG:32661" : "EPSG:32761", true)));
         for (const wxString& start : {wxString(), toWkt(wgs84())}) {
             const RuleResult result = upsRule(start, north);
             const OGRSpatialReference srs = parsed(result.systemText);
@@ -460,13 +454,14 @@ TEST(CustomSystemRules, UnitRuleSetsTheChosenUnit) {
     EXPECT_TRUE(unitRule("", 5).systemText.empty());
     EXPECT_TRUE(unitRule("", 5).preview.empty());
     // An edited catalogue system is no longer the catalogue's.
-    EXPECT_EQ(parsed(unitRule(wxString::FromUTF8(oracleWkt1("EPSG:32633")), 5).systemText).GetAuthorityCode("PROJCS"),
+    EXPECT_EQ(parsed(unitRule(wxString::FromUTF8(testing::gdalWkt1("EPSG:32633", true)), 5).systemText)
+                  .GetAuthorityCode("PROJCS"),
               nullptr);
 }
 
 TEST(CustomSystemRules, TransformationFieldsBecomeTheShiftAndKeepTheGridPrefix) {
     const std::array<double, 7> shift = {-87, -98, -121, 0.5, -0.3, 0.2, 1.1};
-    const std::string wgs = oracleWkt1("EPSG:4326");
+    const std::string wgs = testing::gdalWkt1("EPSG:4326", true);
     const RuleResult usng = applyTransformationFields(wxString::FromUTF8("USNG:" + wgs), shift);
     ASSERT_TRUE(usng.systemText.StartsWith("USNG:GEOGCS[")) << usng.systemText;
     EXPECT_EQ(usng.preview, usng.systemText);
@@ -505,7 +500,7 @@ yanal::Point cs2csPoint(const std::string& from, const std::string& to, double l
 
 TEST(CustomSystemRules, TypedShiftIsTheOneConversionsUse) {
     const std::array<double, 7> shift = {-87, -98, -121, 0.5, -0.3, 0.2, 1.1};
-    const RuleResult ed50 = applyTransformationFields(wxString::FromUTF8(oracleWkt1("EPSG:4230")), shift);
+    const RuleResult ed50 = applyTransformationFields(wxString::FromUTF8(testing::gdalWkt1("EPSG:4230", true)), shift);
     const geokit::CoordSys source(ed50.systemText.utf8_string().c_str());
     ASSERT_EQ(source.error(), nullptr) << ed50.systemText;
     const geokit::CtEngine engine(source, geokit::CoordSys::wgs84());
@@ -526,7 +521,8 @@ TEST(CustomSystemRules, TypedShiftIsTheOneConversionsUse) {
 
 TEST(CustomSystemRules, RemovingTheShiftKeepsTheGridPrefixInDisplayMode) {
     const std::array<double, 7> shift = {-87, -98, -121, 0, 0, 0, 0};
-    const wxString ed50 = applyTransformationFields(wxString::FromUTF8(oracleWkt1("EPSG:4230")), shift).systemText;
+    const wxString ed50 =
+        applyTransformationFields(wxString::FromUTF8(testing::gdalWkt1("EPSG:4230", true)), shift).systemText;
     for (const char* prefix : {"BNG:", "GEOREF:", "MGRS:", "USNG:", "Dynamic Zone UTM:"}) {
         const RuleResult result = removeWgs84Shift(prefix + ed50, true);
         ASSERT_TRUE(result.systemText.StartsWith(prefix)) << prefix;
@@ -571,7 +567,7 @@ private:
 TEST(CustomSystemRules, NumbersKeepTheirPointUnderAGermanLocale) {
     const wxString tm = chosenOverWgs84("Transverse Mercator");
     const wxString bonne = chosenOverWgs84("Bonne");
-    const std::string ed50 = oracleWkt1("EPSG:4230");
+    const std::string ed50 = testing::gdalWkt1("EPSG:4230", true);
     const GermanLocale german;
     ASSERT_TRUE(german.active()) << "scripts/setup.sh generates de_DE.UTF-8";
 

@@ -18,13 +18,6 @@
 namespace vantorel::coordsel {
 namespace {
 
-// GDAL's one-line WKT 1 of a system definition.
-std::string gdalWkt1(const std::string& definition) {
-    const testing::CommandResult run = testing::gdalSrsInfo("wkt1", definition, true);
-    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
-    return run.ok() ? run.output : std::string();
-}
-
 std::string wktOf(const OGRSpatialReference& srs) {
     return toWkt(srs).utf8_string();
 }
@@ -66,10 +59,10 @@ TEST(Wgs84ShiftCheck, SystemTextIsWhatFollowsTheFirstColon) {
 }
 
 TEST(Wgs84ShiftCheck, NormalAndDisplayModeTable) {
-    const std::string wgs84 = gdalWkt1("EPSG:4326");
+    const std::string wgs84 = testing::gdalWkt1("EPSG:4326", true);
     const int noShiftCode = systemOnDatumWithoutShift();
     ASSERT_NE(noShiftCode, 0);
-    const std::string noShift = gdalWkt1("EPSG:" + std::to_string(noShiftCode));
+    const std::string noShift = testing::gdalWkt1("EPSG:" + std::to_string(noShiftCode), true);
 
     OGRSpatialReference withShift;
     ASSERT_EQ(withShift.importFromWkt(noShift.c_str()), OGRERR_NONE);
@@ -91,11 +84,11 @@ TEST(Wgs84ShiftCheck, NormalAndDisplayModeTable) {
         {"PROJCS without GEOGCS", "PROJCS[\"odd\",PROJECTION[\"Transverse_Mercator\"],UNIT[\"metre\",1]]", false, false,
          false},
         {"WGS 84 without TOWGS84", wgs84, true, true, false},
-        {"projected on WGS 84", gdalWkt1("EPSG:32633"), true, true, false},
+        {"projected on WGS 84", testing::gdalWkt1("EPSG:32633", true), true, true, false},
         {"GEOGCS named wgs 84 in lower case", replaced(wgs84, "GEOGCS[\"WGS 84\"", "GEOGCS[\"wgs 84\""), true, true,
          false},
         {"datum with TOWGS84", wktOf(withShift), true, true, false},
-        {"EPSG:27700, OSGB36 has operations", gdalWkt1("EPSG:27700"), true, true, false},
+        {"EPSG:27700, OSGB36 has operations", testing::gdalWkt1("EPSG:27700", true), true, true, false},
         {"catalogue datum without operation", noShift, true, false, true},
         {"GEOGCS name the catalogue lacks", replaced(wgs84, "GEOGCS[\"WGS 84\"", "GEOGCS[\"No Such Datum 1900\""), true,
          false, false},
@@ -125,7 +118,7 @@ TEST(Wgs84ShiftCheck, NormalAndDisplayModeTable) {
 TEST(Wgs84ShiftCheck, TheWarningIsTheErrorBoxAskedWhileTheHostIsModal) {
     const int noShiftCode = systemOnDatumWithoutShift();
     ASSERT_NE(noShiftCode, 0);
-    const std::string noShift = gdalWkt1("EPSG:" + std::to_string(noShiftCode));
+    const std::string noShift = testing::gdalWkt1("EPSG:" + std::to_string(noShiftCode), true);
     platform::RecordingAnswerer answerer;
     const platform::ScopedAnswerer scoped(answerer);
     bool shown = false;

@@ -16,12 +16,7 @@
 
 namespace vantorel::coordsel::guitest {
 
-// GDAL's WKT 1 of a system definition, indented.
-inline std::string gdalWkt1(const std::string& definition) {
-    const vantorel::testing::CommandResult run = vantorel::testing::gdalSrsInfo("wkt1", definition);
-    EXPECT_TRUE(run.ok()) << definition << ": " << run.output;
-    return run.ok() ? run.output : std::string();
-}
+using vantorel::testing::gdalWkt1;
 
 inline bool isRed(const wxColour& colour) {
     return colour == *wxRED;
