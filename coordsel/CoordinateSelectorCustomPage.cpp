@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 
 #include <array>
+#include <string>
 
 namespace vantorel::coordsel {
 
@@ -42,17 +43,8 @@ constexpr const char* kNewZealandDatum = "New Zealand Geodetic Datum 1949";
 constexpr int kStartValueDecimals = 14;
 
 // The grid prefixes the display list's grid entries put before the WKT, in
-// the order they are looked for, with how much of the text each drops.
-struct GridPrefix {
-    const char* text;
-    size_t length;
-};
-constexpr GridPrefix kStrippedGridPrefixes[] = {
-    {"MGRS:", 5},
-    {"USNG:", 5},
-    {"GEOREF:", 7},
-    {"Dynamic Zone UTM:", 17},
-};
+// the order they are looked for.
+constexpr const char* kStrippedGridPrefixes[] = {"MGRS:", "USNG:", "GEOREF:", "Dynamic Zone UTM:"};
 
 wxString startValueText(const ParameterRowSpec& row) {
     if (row.startLiteral)
@@ -63,9 +55,10 @@ wxString startValueText(const ParameterRowSpec& row) {
 // The system text of a display-mode current text: the WKT after the first
 // grid prefix it holds, or the whole text.
 wxString withoutGridPrefix(const wxString& text) {
-    for (const GridPrefix& prefix : kStrippedGridPrefixes)
-        if (text.Contains(prefix.text))
-            return text.Mid(prefix.length);
+    // A text that holds a prefix loses as many characters from its start.
+    for (const char* prefix : kStrippedGridPrefixes)
+        if (text.Contains(prefix))
+            return text.Mid(std::char_traits<char>::length(prefix));
     return text;
 }
 

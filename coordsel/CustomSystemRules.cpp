@@ -1,5 +1,6 @@
 #include "coordsel/CustomSystemRules.h"
 
+#include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSys.h"
 #include "geokit/CoordSysGdal.h"
@@ -131,16 +132,6 @@ const toolkit::Unit* unitAt(int position) {
     default:
         return nullptr;
     }
-}
-
-// A text before the first colon that holds no WKT bracket: a grid prefix
-// such as "USNG:" (with its colon); empty when there is none.
-wxString prefixOf(const wxString& text) {
-    const int colon = text.Find(':');
-    if (colon == wxNOT_FOUND)
-        return wxString();
-    const wxString head = text.Left(colon + 1);
-    return head.find('[') == wxString::npos ? head : wxString();
 }
 
 // Entries whose system is a text of its own.
@@ -302,8 +293,9 @@ RuleResult unitRule(const wxString& systemText, int unitPosition) {
 }
 
 RuleResult applyTransformationFields(const wxString& systemText, const std::array<double, 7>& values) {
-    const wxString prefix = prefixOf(systemText);
-    const std::string system = systemText.Mid(prefix.length()).utf8_string();
+    const std::string selectorText = systemText.utf8_string();
+    const wxString prefix = wxString::FromUTF8(gridPrefixOf(selectorText));
+    const std::string system = systemTextOf(selectorText);
     geokit::CoordSys coordSys(system.c_str());
     wxString text = prefix;
     if (!system.empty() && !coordSys.error()) {
@@ -325,7 +317,7 @@ RuleResult applyTransformationFields(const wxString& systemText, const std::arra
 }
 
 RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
-    if (displayMode && systemText == "PDF")
+    if (displayMode && systemText == kPdfSystemText)
         return {systemText, systemText};
     wxString prefix;
     if (displayMode)

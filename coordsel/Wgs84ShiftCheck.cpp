@@ -36,9 +36,16 @@ bool catalogueHasShift(const char* datumName, bool& warningShown, const std::fun
 
 } // namespace
 
-std::string systemTextOf(const std::string& selectorText) {
+std::string gridPrefixOf(const std::string& selectorText) {
     const std::string::size_type colon = selectorText.find(':');
-    return colon == std::string::npos ? selectorText : selectorText.substr(colon + 1);
+    if (colon == std::string::npos)
+        return std::string();
+    std::string head = selectorText.substr(0, colon + 1);
+    return head.find('[') == std::string::npos ? head : std::string();
+}
+
+std::string systemTextOf(const std::string& selectorText) {
+    return selectorText.substr(gridPrefixOf(selectorText).size());
 }
 
 bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& warningShown,

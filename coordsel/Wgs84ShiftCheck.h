@@ -17,9 +17,13 @@ inline constexpr const char* kPdfSystemText = "PDF";
 inline constexpr const char* kModelSystemText = "3D Model";
 inline constexpr const char* kStoredModelSystemText = "3D MODEL";
 
+// A selector text's grid prefix such as "USNG:", with its colon: the text
+// up to its first colon when that part holds no WKT bracket (a colon inside
+// a WKT name is no prefix); empty when there is none.
+std::string gridPrefixOf(const std::string& selectorText);
+
 // The part of a selector text that holds the system: the text after its
-// first colon (dropping a grid prefix such as "USNG:"), or the whole text
-// when it has none.
+// grid prefix, or the whole text when it has none.
 std::string systemTextOf(const std::string& selectorText);
 
 // The check. `warnUser` runs when display mode finds a catalogue datum

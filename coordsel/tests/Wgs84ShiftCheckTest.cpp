@@ -51,11 +51,15 @@ int systemOnDatumWithoutShift() {
     return answer.ok() && answer.lines.size() == 1 ? std::stoi(answer.lines[0]) : 0;
 }
 
-TEST(Wgs84ShiftCheck, SystemTextIsWhatFollowsTheFirstColon) {
+TEST(Wgs84ShiftCheck, SystemTextIsWhatFollowsTheGridPrefix) {
     EXPECT_EQ(systemTextOf("USNG:GEOGCS[\"a:b\"]"), "GEOGCS[\"a:b\"]");
     EXPECT_EQ(systemTextOf("BNG:EPSG:4277"), "EPSG:4277");
     EXPECT_EQ(systemTextOf("MGRS:"), "");
     EXPECT_EQ(systemTextOf("PDF"), "PDF");
+    // A colon inside a WKT name is no prefix.
+    EXPECT_EQ(systemTextOf("GEOGCS[\"a:b\"]"), "GEOGCS[\"a:b\"]");
+    EXPECT_EQ(gridPrefixOf("USNG:GEOGCS[\"a:b\"]"), "USNG:");
+    EXPECT_EQ(gridPrefixOf("GEOGCS[\"a:b\"]"), "");
 }
 
 TEST(Wgs84ShiftCheck, NormalAndDisplayModeTable) {
