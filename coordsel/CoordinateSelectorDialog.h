@@ -21,6 +21,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -76,8 +77,24 @@ public:
     void UpdateParameterRows();
     // Hides the eight rows with their labels and the hemisphere choice.
     void HideParameterRows();
-    // Hides the rows and empties the datum and transformation groups.
+    // Hides the rows, lists every datum again and empties the
+    // transformation group (no datum is selected then).
     void ResetCustomPage();
+    // Shows currentWkt as the Custom page's controls: the display list's
+    // pseudo-systems and grid prefixes, the projection and its rows, the
+    // parameter unit, the datum and its WGS 84 transformation, the preview.
+    // Changes currentWkt only to write a TOWGS84 shift it read back in.
+    void LoadCustomPageFromWkt();
+    // Lists every datum name of the catalogue in the datum list; a catalogue
+    // failure shows its text in the preview instead.
+    void FillDatumList();
+    // Lists the selected datum's WGS 84 operations in the transformation
+    // choice and shows the first one's values (all seven zero without one).
+    void FillTransformations();
+
+    // wx runs it on OK after the validators: records the accepted system in
+    // the history (normal mode only). Always true.
+    bool TransferDataFromWindow() override;
 
 private:
     void buildPredefinedPage();
@@ -130,6 +147,34 @@ private:
     // A field's text replaced without a text event, the insertion point at
     // its end.
     static void replaceFieldText(wxTextCtrl* field, const wxString& text);
+
+    // The datum and transformation groups (CoordinateSelectorDatum.cpp).
+    void OnDatumSearchText(wxCommandEvent& event);
+    void OnDatumSelect(wxCommandEvent& event);
+    void OnTransformationChoice(wxCommandEvent& event);
+    // An operation's seven values into the fields, then into the system as
+    // its TOWGS84; an operation without values removes the shift.
+    void ShowTransformationParameters(int operationCode);
+    // A TOWGS84 read in (dx, dy, dz, rx, ry, rz, ds): the catalogue
+    // operation it equals, else "Custom Shift" with its values.
+    void ShowShiftOnCustomPage(const std::array<double, 7>& shift);
+    // The seven transformation fields in TOWGS84 order.
+    std::array<wxTextCtrl*, 7> transformationFields() const;
+    void setTransformationFieldsToZero();
+    void OnEditButton(wxCommandEvent& event);
+
+    // The History and Import pages and "Save to file"
+    // (CoordinateSelectorFiles.cpp).
+    void LoadHistory();
+    void BuildDisplayHistory();
+    void OnHistorySelect(wxCommandEvent& event);
+    void OnBrowse(wxCommandEvent& event);
+    void OnImportResultSelect(wxCommandEvent& event);
+    void SaveToFile(wxCommandEvent& event);
+    // The shift check of a system taken from the History or Import page:
+    // OK follows it (a failure disables OK only when `disableOnFailure`),
+    // and so does the preview's colour.
+    void offerChosenSystem(bool disableOnFailure);
 
     // The WGS 84 shift check of currentWkt in the dialog's mode (may show
     // its one-shot box).

@@ -1,11 +1,14 @@
 #pragma once
 // What the selector's window tests share: a fixture that makes the dialog
-// (wx started), choosing entries as a user does, and GDAL's WKT of a
-// system as the oracle.
+// (wx started) over a registry of the test's own (the dialog reads and
+// writes its history there), choosing entries as a user does, and GDAL's
+// WKT of a system as the oracle.
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
@@ -44,7 +47,10 @@ inline void select(wxListBox* list, const wxString& row) {
 
 class CoordinateSelector : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted()); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
+        env.set("VANTOREL_REGISTRY_DIR", folder.pathOf("registry"));
+    }
     void TearDown() override {
         delete dialog;
         delete parent;
@@ -56,6 +62,8 @@ protected:
         return *dialog;
     }
 
+    vantorel::testing::TempFolder folder;
+    vantorel::testing::ScopedEnv env;
     wxFrame* parent = nullptr;
     CoordinateSelectorDialog* dialog = nullptr;
 };
