@@ -86,8 +86,10 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
     SetMaxSize(wxSize(wxDefaultCoord, maximumHeight_));
 
     RunSearch();
+    FillDatumList();
     // "None" is selected: no rows, no units.
     UpdateParameterRows();
+    LoadHistory();
     CoordSysSearchTextBox->SetFocus();
     displayMode = false;
     shiftWarningShown = false;
@@ -363,9 +365,7 @@ void CoordinateSelectorDialog::buildHistoryPage() {
     CoordSysTabCtrl->AddPage(page, tr("History"));
 }
 
-// The handlers of the Predefined page and of the Custom page's projection
-// group and transformation values. The datum group's, the Import and
-// History pages' handlers join them as those gain their rules.
+// Every control that acts gets its handler here.
 void CoordinateSelectorDialog::connectHandlers() {
     Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnSearchText, this, CoordSysSearchTextBox->GetId());
     Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnCoordSysTypeChoice, this, CoordSysTypeChoice->GetId());
@@ -384,6 +384,15 @@ void CoordinateSelectorDialog::connectHandlers() {
     for (wxTextCtrl* field : {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
                               YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl})
         Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnTransformationText, this, field->GetId());
+    Bind(wxEVT_TEXT, &CoordinateSelectorDialog::OnDatumSearchText, this, DatumSearchTextCtrl->GetId());
+    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnDatumSelect, this, DatumSearchResultsListBox->GetId());
+    Bind(wxEVT_CHOICE, &CoordinateSelectorDialog::OnTransformationChoice, this, TransformationChoice->GetId());
+    Bind(wxEVT_BUTTON, &CoordinateSelectorDialog::OnEditButton, this, CoordSysEditButton->GetId());
+
+    Bind(wxEVT_BUTTON, &CoordinateSelectorDialog::OnBrowse, this, FileSelectBrowseButton->GetId());
+    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnImportResultSelect, this, FileSelectResultsListBox->GetId());
+    Bind(wxEVT_LISTBOX, &CoordinateSelectorDialog::OnHistorySelect, this, HistoryListBox->GetId());
+    Bind(wxEVT_BUTTON, &CoordinateSelectorDialog::SaveToFile, this, CoordSysSaveButton->GetId());
 }
 
 // Keystrokes that cannot be part of a number are refused, and a pasted text

@@ -5,7 +5,14 @@
 
 namespace vantorel::coordsel {
 
-// Records nothing yet: the history arrives with its page.
+void CoordinateSelectorDialog::LoadHistory() {}
+void CoordinateSelectorDialog::BuildDisplayHistory() {}
+void CoordinateSelectorDialog::OnHistorySelect(wxCommandEvent&) {}
+void CoordinateSelectorDialog::OnBrowse(wxCommandEvent&) {}
+void CoordinateSelectorDialog::OnImportResultSelect(wxCommandEvent&) {}
+void CoordinateSelectorDialog::SaveToFile(wxCommandEvent&) {}
+void CoordinateSelectorDialog::offerChosenSystem(bool) {}
+
 bool CoordinateSelectorDialog::TransferDataFromWindow() {
     return true;
 }

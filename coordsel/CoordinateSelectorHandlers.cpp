@@ -132,6 +132,7 @@ void CoordinateSelectorDialog::ShowCustomPage() {
     displayMode = true;
     ProjectionSelectChoice->Hide();
     DisplayProjectionSelectChoice->Show();
+    BuildDisplayHistory();
     RefitPages();
 }
 
