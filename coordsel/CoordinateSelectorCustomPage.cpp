@@ -39,8 +39,6 @@ constexpr const char* kEntryModel = "3D Model";
 constexpr const char* kEntryBritishGrid = "British National Grid (Alphanumeric)";
 // The datum the New Zealand Map Grid stands on, as the catalogue names it.
 constexpr const char* kNewZealandDatum = "New Zealand Geodetic Datum 1949";
-// Start values are written with this many decimals, trailing zeros trimmed.
-constexpr int kStartValueDecimals = 14;
 
 // The grid prefixes the display list's grid entries put before the WKT, in
 // the order they are looked for.
@@ -49,7 +47,7 @@ constexpr const char* kStrippedGridPrefixes[] = {"MGRS:", "USNG:", "GEOREF:", "D
 wxString startValueText(const ParameterRowSpec& row) {
     if (row.startLiteral)
         return wxString::FromUTF8(row.startLiteral);
-    return wxString::FromUTF8(geokit::formatNumber(kStartValueDecimals, true, row.start).c_str());
+    return formatParameter(row.start);
 }
 
 // The system text of a display-mode current text: the WKT after the first
@@ -130,7 +128,7 @@ void CoordinateSelectorDialog::ResetCustomPage() {
     // does, both are left empty with the seven values at zero.
     DatumSearchResultsListBox->Clear();
     TransformationChoice->Clear();
-    const wxString zero = wxString::FromUTF8(geokit::formatNumber(kStartValueDecimals, true, 0.0).c_str());
+    const wxString zero = formatParameter(0.0);
     for (wxTextCtrl* field : {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
                               YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl})
         field->ChangeValue(zero);
@@ -341,7 +339,7 @@ void CoordinateSelectorDialog::ApplyTransformationFields() {
                                         ScaleDifferenceTextCtrl};
     std::array<double, 7> values{};
     for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = fieldNumber(fields[i]->GetValue());
+        values[i] = parseParameter(fields[i]->GetValue());
     const RuleResult result = applyTransformationFields(currentWkt, values);
     currentWkt = result.systemText;
     writePreview(result.preview);

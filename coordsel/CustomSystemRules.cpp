@@ -84,7 +84,7 @@ void writeRows(const ParameterLayout& layout, RowTexts& rows, OGRSpatialReferenc
         const char* key = layout.rows[i].key;
         if (!key)
             continue;
-        double value = fieldNumber(rows[i]);
+        double value = parseParameter(rows[i]);
         if (i == 0 && isBonne(layout) && isBonneZero(value)) {
             value = 60;
             rows[0] = wxTextOf(geokit::formatNumber(16, true, value));
@@ -346,10 +346,15 @@ bool correctLongitudeText(wxString& text) {
     return correctAngleText(text, false, 360);
 }
 
-double fieldNumber(const wxString& text) {
+double parseParameter(const wxString& text) {
     double value = 0;
     const std::string folded = guikit::foldFullWidth(text).utf8_string();
     return geokit::parseNumber(folded.c_str(), value) ? value : 0;
+}
+
+wxString formatParameter(double value) {
+    constexpr int kDecimals = 14;
+    return wxString::FromUTF8(geokit::formatNumber(kDecimals, true, value).c_str());
 }
 
 } // namespace vantorel::coordsel

@@ -95,6 +95,11 @@ bool correctLongitudeText(wxString& text);
 
 // A field's number: full-width characters folded, then read as a plain
 // number; a text that is none gives 0.
-double fieldNumber(const wxString& text);
+double parseParameter(const wxString& text);
+
+// A number as the page's fields show the values they compute: 14 decimals,
+// trailing zeros trimmed down to one ("0.0"), '.' as the decimal point, no
+// thousands separators.
+wxString formatParameter(double value);
 
 } // namespace vantorel::coordsel

@@ -538,14 +538,19 @@ TEST(CustomSystemRules, RemovingTheShiftKeepsTheGridPrefixInDisplayMode) {
     EXPECT_TRUE(removeWgs84Shift("MGRS:" + ed50, false).systemText.empty());
 }
 
-TEST(CustomSystemRules, FieldNumbers) {
-    EXPECT_EQ(fieldNumber("12.5"), 12.5);
-    EXPECT_EQ(fieldNumber("-3"), -3);
-    EXPECT_EQ(fieldNumber("\xef\xbc\x91\xef\xbc\x92"),
+TEST(CustomSystemRules, ParameterTexts) {
+    EXPECT_EQ(parseParameter("12.5"), 12.5);
+    EXPECT_EQ(parseParameter("-3"), -3);
+    EXPECT_EQ(parseParameter("\xef\xbc\x91\xef\xbc\x92"),
               0); // raw bytes are no number
-    EXPECT_EQ(fieldNumber(wxString::FromUTF8("\xef\xbc\x91\xef\xbc\x92.\xef\xbc\x95")), 12.5);
-    EXPECT_EQ(fieldNumber("abc"), 0);
-    EXPECT_EQ(fieldNumber(""), 0);
+    EXPECT_EQ(parseParameter(wxString::FromUTF8("\xef\xbc\x91\xef\xbc\x92.\xef\xbc\x95")), 12.5);
+    EXPECT_EQ(parseParameter("abc"), 0);
+    EXPECT_EQ(parseParameter(""), 0);
+
+    EXPECT_EQ(formatParameter(0), "0.0");
+    EXPECT_EQ(formatParameter(-12.5), "-12.5");
+    EXPECT_EQ(formatParameter(1234567.125), "1234567.125");
+    EXPECT_EQ(formatParameter(0.9996), "0.9996");
 }
 
 // The process's locale switched to German (decimal comma) while it lives.
