@@ -75,14 +75,6 @@ wxString upToFirstColon(const wxString& text) {
     return colon == wxNOT_FOUND ? wxString() : text.Left(colon + 1);
 }
 
-void dropWgs84Shift(OGRSpatialReference& system) {
-    if (OGR_SRSNode* datum = system.GetAttrNode("DATUM")) {
-        const int shift = datum->FindChild("TOWGS84");
-        if (shift >= 0)
-            datum->DestroyChild(shift);
-    }
-}
-
 } // namespace
 
 void CoordinateSelectorDialog::FillDatumList() {
@@ -190,19 +182,14 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
     system.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (!currentWkt.empty() && !readSystemText(system, currentWkt.utf8_string()))
         system.Clear();
-    // GDAL replaces the whole of a system that carries a TOWGS84 by the
-    // geographic system it copies, projection and all; the old shift goes
-    // anyway.
+    // The old shift goes anyway, and GDAL would replace a system that
+    // carries one by the copied geographic system, projection and all.
     dropWgs84Shift(system);
 
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
     OGRSpatialReference geographic;
     if (crsCode != kNoGeographicSystem && geographic.importFromEPSG(crsCode) == OGRERR_NONE &&
         system.CopyGeogCSFrom(&geographic) == OGRERR_NONE) {
-        // Named before the shift goes on: GDAL loses the projection of a
-        // system with a TOWGS84 when it is renamed.
-        if (prefix.empty() && system.IsProjected())
-            renameProjectedSystem(system);
         // The fields hold the first catalogue operation's values whenever
         // the catalogue has one for the datum.
         const bool shifted = TransformationChoice->GetCount() > 0 &&
@@ -223,6 +210,8 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
             showStatus(true);
             return;
         }
+        if (system.IsProjected())
+            renameProjectedSystem(system);
         currentWkt = toWkt(system);
         writePreview(toPrettyWkt(system));
     }

@@ -283,6 +283,29 @@ TEST_F(DatumGroup, ProjectionMovesToTheChosenDatum) {
         EXPECT_NEAR(y, ey, 1e-3) << p[0] << " " << p[1];
     }
     OGRCoordinateTransformation::DestroyCT(transform);
+
+    // The ellipsoid shift keeps the projection and its name.
+    ASSERT_NO_FATAL_FAILURE(pick(d.TransformationChoice, kNoTransformation));
+    ReadSystem unshifted(d.GetCoordinateSystem());
+    ASSERT_TRUE(unshifted.read) << d.GetCoordinateSystem();
+    EXPECT_STREQ(unshifted.srs.GetAttrValue("PROJCS"), "Transverse_Mercator / European_Datum_1950");
+    EXPECT_STREQ(unshifted.srs.GetAttrValue("PROJECTION"), "Transverse_Mercator");
+    EXPECT_TRUE(unshifted.shift().empty()) << d.GetCoordinateSystem();
+}
+
+// Another projection chosen afterwards stands on the same datum with the
+// same shift, named after both.
+TEST_F(DatumGroup, NextProjectionKeepsDatumAndShift) {
+    CoordinateSelectorDialog& d = openOnWgs84();
+    ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionSelectChoice, "Transverse Mercator"));
+    ASSERT_NO_FATAL_FAILURE(select(d.DatumSearchResultsListBox, kEd50));
+    ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionSelectChoice, "Mercator 1SP"));
+    ReadSystem system(d.GetCoordinateSystem());
+    ASSERT_TRUE(system.read) << d.GetCoordinateSystem();
+    EXPECT_STREQ(system.srs.GetAttrValue("PROJCS"), "Mercator_1SP / European_Datum_1950");
+    EXPECT_STREQ(system.srs.GetAttrValue("PROJECTION"), "Mercator_1SP");
+    EXPECT_EQ(system.shift(), numbers(expectedFields(operationNamed(wgs84OperationNames(kEd50)[0]))));
+    EXPECT_TRUE(d.OkButton->IsEnabled());
 }
 
 // The New Zealand Map Grid selects its datum with that datum's operations;
