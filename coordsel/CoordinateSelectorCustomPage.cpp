@@ -123,15 +123,10 @@ void CoordinateSelectorDialog::UpdateParameterRows() {
 
 void CoordinateSelectorDialog::ResetCustomPage() {
     HideParameterRows();
-    // The datum group refills the list with every datum name and rebuilds
-    // the transformation choice for the (then unselected) datum; until it
-    // does, both are left empty with the seven values at zero.
-    DatumSearchResultsListBox->Clear();
-    TransformationChoice->Clear();
-    const wxString zero = formatParameter(0.0);
-    for (wxTextCtrl* field : {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
-                              YRotationTextCtrl, ZRotationTextCtrl, ScaleDifferenceTextCtrl})
-        field->ChangeValue(zero);
+    FillDatumList();
+    // No datum is selected in the refilled list: the transformation group
+    // empties with its seven values at zero.
+    FillTransformations();
 }
 
 // A current system with a geographic part lends it to the new entry;
@@ -198,12 +193,13 @@ BuildOutcome CoordinateSelectorDialog::composeEntry(const std::string& entry, OG
     writePreview(toPrettyWkt(working));
     if (built.outcome == BuildOutcome::NewZealand && !displayMode) {
         // Emptying the search lists every datum again (through the search
-        // box's own handler), so that the grid's datum can be selected. Its
-        // transformations follow when the datum group lists them.
+        // box's own handler), so that the grid's datum can be selected and
+        // its transformations listed.
         DatumSearchTextCtrl->SetValue(wxString());
         const int listed = DatumSearchResultsListBox->FindString(kNewZealandDatum, true);
         if (listed != wxNOT_FOUND)
             DatumSearchResultsListBox->SetSelection(listed);
+        FillTransformations();
     }
     offerIfShiftChecked();
     return built.outcome;
