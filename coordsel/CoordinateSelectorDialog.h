@@ -161,6 +161,7 @@ private:
     // The projection, its rows and the linear unit of a projected or local
     // system read in (CoordinateSelectorReadIn.cpp).
     void showProjectionRead(const OGRSpatialReference& srs);
+    void listTransformationsOfSystemRead();
     // The seven transformation fields in TOWGS84 order.
     std::array<wxTextCtrl*, 7> transformationFields() const;
     void setTransformationFieldsToZero();

@@ -131,7 +131,7 @@ void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
 
     if (const char* datum = srs.GetAttrValue("DATUM"))
         selectListedText(DatumSearchResultsListBox, wxString::FromUTF8(catalogueDatumName(datum)));
-    FillTransformations();
+    listTransformationsOfSystemRead();
 
     Wgs84Shift shift{};
     if (ownShift && srs.GetTOWGS84(shift.data(), static_cast<int>(shift.size())) == OGRERR_NONE)
@@ -139,6 +139,22 @@ void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
 
     if (!srs.IsGeographic())
         showProjectionRead(srs);
+}
+
+// The datum's operations listed for a system read in. Listing them shows
+// the first one's values and writes them into the system; a system read in
+// keeps the shift it has (or has none), so the system, its preview and OK
+// stay as they were. A shift of its own is shown afterwards.
+void CoordinateSelectorDialog::listTransformationsOfSystemRead() {
+    const wxString system = currentWkt;
+    const wxString preview = PreviewTextCtrl->GetValue();
+    const bool offered = OkButton->IsEnabled();
+    FillTransformations();
+    if (currentWkt == system)
+        return;
+    currentWkt = system;
+    writePreview(preview);
+    OkButton->Enable(offered);
 }
 
 // The projection, its rows and the linear unit of a system read in.
