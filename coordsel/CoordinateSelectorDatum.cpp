@@ -182,6 +182,9 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
     system.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (!currentWkt.empty() && !readSystemText(system, currentWkt.utf8_string()))
         system.Clear();
+    // The old shift goes anyway, and GDAL would replace a system that
+    // carries one by the copied geographic system, projection and all.
+    dropWgs84Shift(system);
 
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
     OGRSpatialReference geographic;

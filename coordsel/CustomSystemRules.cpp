@@ -226,6 +226,14 @@ BuiltSystem buildCustomSystem(const std::string& entry, OGRSpatialReference& sys
     return {BuildOutcome::Unknown, wxString()};
 }
 
+void dropWgs84Shift(OGRSpatialReference& system) {
+    if (OGR_SRSNode* datum = system.GetAttrNode("DATUM")) {
+        const int shift = datum->FindChild("TOWGS84");
+        if (shift >= 0)
+            datum->DestroyChild(shift);
+    }
+}
+
 void renameProjectedSystem(OGRSpatialReference& system) {
     const geokit::QuietGdal quiet;
     if (!system.IsProjected())
@@ -235,7 +243,15 @@ void renameProjectedSystem(OGRSpatialReference& system) {
     std::string name = projection ? projection : "";
     if (datum)
         name += std::string(" / ") + datum;
+    // GDAL renames a system with a TOWGS84 into one without projection or
+    // datum: the shift comes off for the renaming and goes back on after.
+    std::array<double, 7> shift{};
+    const bool shifted = system.GetTOWGS84(shift.data(), 7) == OGRERR_NONE;
+    if (shifted)
+        dropWgs84Shift(system);
     system.SetProjCS(name.c_str());
+    if (shifted)
+        system.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
 }
 
 RuleResult projectionToWkt(const wxString& systemText, RowTexts& rows) {
@@ -330,11 +346,7 @@ RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
     OGRSpatialReference srs;
     if (!readSystemText(srs, systemText.Mid(prefix.length()).utf8_string()))
         srs.Clear();
-    if (OGR_SRSNode* datum = srs.GetAttrNode("DATUM")) {
-        const int shift = datum->FindChild("TOWGS84");
-        if (shift >= 0)
-            datum->DestroyChild(shift);
-    }
+    dropWgs84Shift(srs);
     return {prefix + toWkt(srs), toPrettyWkt(srs)};
 }
 

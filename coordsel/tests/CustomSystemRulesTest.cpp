@@ -198,6 +198,23 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
     EXPECT_EQ(projections, std::size(kRoundTrips));
 }
 
+// Renaming leaves a TOWGS84 where it is, with the projection and datum
+// it belongs to.
+TEST(CustomSystemRules, RenamingKeepsTheShift) {
+    OGRSpatialReference srs;
+    ASSERT_EQ(srs.importFromWkt(testing::gdalWkt1("EPSG:4230", true).c_str()), OGRERR_NONE);
+    srs.SetTOWGS84(-87, -98, -121, 0.5, -0.25, 1, 2.5);
+    srs.SetLCC(30, 45, 10, 5, 1000, 2000);
+    renameProjectedSystem(srs);
+    const wxString text = toWkt(srs);
+    EXPECT_STREQ(srs.GetAttrValue("PROJCS"), "Lambert_Conformal_Conic_2SP / European_Datum_1950") << text;
+    const std::map<std::string, std::string> proj = oracleProjParameters(text.utf8_string());
+    const std::map<std::string, std::string> expected = oracleProjParameters(
+        "+proj=lcc +lat_1=30 +lat_2=45 +lat_0=10 +lon_0=5 +x_0=1000 +y_0=2000 +ellps=intl "
+        "+towgs84=-87,-98,-121,0.5,-0.25,1,2.5 +units=m +no_defs");
+    EXPECT_EQ(proj, expected) << text;
+}
+
 TEST(CustomSystemRules, EveryEntryOfBothListsComposesASystemGdalReadsBack) {
     for (const char* name : projectionEntryNames(true, true)) {
         const std::string entry = name;

@@ -165,12 +165,16 @@ TEST_F(CustomPage, LocalCartesianIsTheLocalSystemWithoutRowsOrDatum) {
 // selects its datum where the datum list holds it.
 TEST_F(CustomPage, NewZealandMapGridSelectsItsDatum) {
     CoordinateSelectorDialog& d = openOnWgs84();
-    d.DatumSearchResultsListBox->Append("Geodetic Datum of 1965");
-    d.DatumSearchResultsListBox->Append("New Zealand Geodetic Datum 1949");
     ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionSelectChoice, "New Zealand Map Grid"));
     EXPECT_EQ(rowValues(d), (std::vector<wxString>{"-41", "173", "2510000", "6023150"}));
     EXPECT_EQ(d.DatumSearchResultsListBox->GetStringSelection(), "New Zealand Geodetic Datum 1949");
-    EXPECT_EQ(proj4Of(d.GetCoordinateSystem()), proj4Of("EPSG:27200"));
+    // The datum's first WGS 84 operation comes on top of the catalogue's
+    // system (DatumGroupTest checks which one).
+    std::string grid = proj4Of(d.GetCoordinateSystem());
+    const std::size_t shift = grid.find(" +towgs84=");
+    ASSERT_NE(shift, std::string::npos) << grid;
+    grid.erase(shift, grid.find(' ', shift + 1) - shift);
+    EXPECT_EQ(grid, proj4Of("EPSG:27200"));
     EXPECT_TRUE(d.OkButton->IsEnabled());
 }
 
@@ -250,6 +254,7 @@ TEST_F(CustomPage, DisplayListPseudoSystemsAreOfferedAsTheyStand) {
         SCOPED_TRACE(c.entry);
         CoordinateSelectorDialog& d = openOnWgs84(true, true);
         ASSERT_NO_FATAL_FAILURE(pick(d.DisplayProjectionSelectChoice, "Bonne"));
+        const unsigned listed = d.DatumSearchResultsListBox->GetCount();
         d.DatumSearchResultsListBox->Append("World Geodetic System 1984");
         d.TransformationChoice->Append("some operation");
         d.XTranslationTextCtrl->ChangeValue("12");
@@ -259,7 +264,8 @@ TEST_F(CustomPage, DisplayListPseudoSystemsAreOfferedAsTheyStand) {
         EXPECT_TRUE(d.OkButton->IsEnabled());
         EXPECT_TRUE(normalColour(d));
         const bool reset = std::string(c.entry) != "British National Grid (Alphanumeric)";
-        EXPECT_EQ(d.DatumSearchResultsListBox->IsEmpty(), reset);
+        // A reset lists every datum again (without the row added above).
+        EXPECT_EQ(d.DatumSearchResultsListBox->GetCount(), reset ? listed : listed + 1);
         EXPECT_EQ(d.TransformationChoice->IsEmpty(), reset);
         EXPECT_EQ(d.XTranslationTextCtrl->GetValue(), reset ? "0.0" : "12");
         if (reset) {
