@@ -158,6 +158,10 @@ private:
     // A TOWGS84 read in (dx, dy, dz, rx, ry, rz, ds): the catalogue
     // operation it equals, else "Custom Shift" with its values.
     void ShowShiftOnCustomPage(const std::array<double, 7>& shift);
+    // The projection, its rows and the linear unit of a projected or local
+    // system read in (CoordinateSelectorReadIn.cpp).
+    void showProjectionRead(const OGRSpatialReference& srs);
+    void listTransformationsOfSystemRead();
     // The seven transformation fields in TOWGS84 order.
     std::array<wxTextCtrl*, 7> transformationFields() const;
     void setTransformationFieldsToZero();

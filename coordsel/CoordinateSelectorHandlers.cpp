@@ -27,17 +27,6 @@ wxString fromUtf8(const toolkit::String& text) {
     return wxString::FromUTF8(text.c_str());
 }
 
-// The preview of a starting system: its indented WKT, or the text as it
-// stands when it is no system GDAL reads ("PDF", a grid prefix before WKT).
-wxString startingPreview(const wxString& text) {
-    OGRSpatialReference srs;
-    const geokit::QuietGdal quiet;
-    if (!readSystemText(srs, text.utf8_string()))
-        return text;
-    const wxString pretty = toPrettyWkt(srs);
-    return pretty.empty() ? text : pretty;
-}
-
 } // namespace
 
 void CoordinateSelectorDialog::RunSearch() {
@@ -119,7 +108,7 @@ void CoordinateSelectorDialog::SetCoordinateSystem(const wxString& units, const 
         else
             parameterUnits = units;
     }
-    writePreview(startingPreview(currentWkt));
+    LoadCustomPageFromWkt();
     // A failure leaves OK as it was: the user may still pick another system.
     const bool passed = CheckWgs84Shift();
     if (passed)

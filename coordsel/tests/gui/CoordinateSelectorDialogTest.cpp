@@ -284,7 +284,8 @@ TEST_F(CoordinateSelector, PredefinedPageAfterDisplayModeStartsAfresh) {
 
 // The caller's unit and starting system. OK comes on for a system that
 // passes the shift check; a failure paints the preview red and leaves OK
-// as it was. Texts GDAL cannot read stand in the preview as they are.
+// as it was. The system text stays as given; the preview shows it as read
+// in, and is empty for a text that is no system in normal mode ("PDF").
 TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
     const std::string wgs84 = gdalWkt1("EPSG:4326");
     const std::string withoutShift = gdalWkt1("EPSG:" + systemWithoutShift().code);
@@ -296,12 +297,14 @@ TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
         bool displayMode;
         const char* keptUnits;
         bool okAfter;
-        std::string shownAsItIs; // the preview when GDAL does not read the text
+        std::string preview; // without white space
     };
     const Case cases[] = {
-        {"f", wgs84, false, "Feet", true, ""},           {"US survey foot", wgs84, true, "Survey Feet", true, ""},
-        {"Meter", "PDF", false, "Meter", true, "PDF"},   {"", "USNG:" + wgs84, true, "", true, "USNG:" + wgs84},
-        {"Feet", withoutShift, true, "Feet", false, ""},
+        {"f", wgs84, false, "Feet", true, asReadIn(wgs84)},
+        {"US survey foot", wgs84, true, "Survey Feet", true, asReadIn(wgs84)},
+        {"Meter", "PDF", false, "Meter", true, ""},
+        {"", "USNG:" + wgs84, true, "", true, "USNG:" + asReadIn(wgs84)},
+        {"Feet", withoutShift, true, "Feet", false, asReadIn(withoutShift)},
     };
     platform::RecordingAnswerer answerer;
     const platform::ScopedAnswerer answering(answerer);
@@ -315,11 +318,7 @@ TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
         EXPECT_EQ(d.GetCoordinateSystem(), wxString::FromUTF8(c.system));
         EXPECT_EQ(d.OkButton->IsEnabled(), c.okAfter);
         EXPECT_EQ(isRed(d.PreviewTextCtrl->GetForegroundColour()), !c.okAfter);
-        const std::string preview = d.PreviewTextCtrl->GetValue().utf8_string();
-        if (c.shownAsItIs.empty())
-            EXPECT_EQ(withoutWhiteSpace(preview), withoutWhiteSpace(c.system));
-        else
-            EXPECT_EQ(preview, c.shownAsItIs);
+        EXPECT_EQ(withoutWhiteSpace(d.PreviewTextCtrl->GetValue().utf8_string()), c.preview);
     }
     // An empty unit keeps the one given before.
     CoordinateSelectorDialog& d = open();

@@ -36,27 +36,6 @@ std::string oneLineWgs84() {
     return withoutWhiteSpace(gdalWkt1("EPSG:4326"));
 }
 
-// Types into a field as the user does: the text changes with its event.
-void typeInto(wxTextCtrl* field, const wxString& text) {
-    field->SetValue(text);
-}
-
-std::vector<wxString> rowLabels(const CoordinateSelectorDialog& d) {
-    std::vector<wxString> shown;
-    for (int row = 0; row < CoordinateSelectorDialog::kParameterRows; ++row)
-        if (d.ParameterLabel[row]->IsShown())
-            shown.push_back(d.ParameterLabel[row]->GetLabel());
-    return shown;
-}
-
-std::vector<wxString> rowValues(const CoordinateSelectorDialog& d) {
-    std::vector<wxString> shown;
-    for (int row = 0; row < CoordinateSelectorDialog::kParameterRows; ++row)
-        if (d.ParameterTextCtrl[row]->IsShown())
-            shown.push_back(d.ParameterTextCtrl[row]->GetValue());
-    return shown;
-}
-
 bool normalColour(const CoordinateSelectorDialog& d) {
     return d.PreviewTextCtrl->GetForegroundColour() == wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
 }

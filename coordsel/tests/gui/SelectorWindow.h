@@ -5,6 +5,7 @@
 // WKT of a system as the oracle.
 #include "coordsel/CoordinateSelectorDialog.h"
 
+#include "plugin/guikit/LabelWrap.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"
@@ -14,8 +15,10 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/textctrl.h>
 
 #include <string>
+#include <vector>
 
 namespace vantorel::coordsel::guitest {
 
@@ -43,6 +46,42 @@ inline void pick(wxChoice* choice, const wxString& entry) {
 }
 inline void select(wxListBox* list, const wxString& row) {
     choose(list, wxEVT_LISTBOX, row);
+}
+
+// Types into a field as the user does: the text changes with its event.
+inline void typeInto(wxTextCtrl* field, const wxString& text) {
+    field->SetValue(text);
+}
+
+// The labels and the field texts of the parameter rows shown, top to bottom.
+inline std::vector<wxString> rowLabels(const CoordinateSelectorDialog& d) {
+    std::vector<wxString> shown;
+    for (int row = 0; row < CoordinateSelectorDialog::kParameterRows; ++row)
+        if (d.ParameterLabel[row]->IsShown())
+            shown.push_back(d.ParameterLabel[row]->GetLabel());
+    return shown;
+}
+inline std::vector<wxString> rowValues(const CoordinateSelectorDialog& d) {
+    std::vector<wxString> shown;
+    for (int row = 0; row < CoordinateSelectorDialog::kParameterRows; ++row)
+        if (d.ParameterTextCtrl[row]->IsShown())
+            shown.push_back(d.ParameterTextCtrl[row]->GetValue());
+    return shown;
+}
+
+// GDAL's WKT of a system as the preview shows it once read in, without
+// white space: the root without its AUTHORITY, and a WGS 84 datum with the
+// zero shift every WGS 84 system is written with.
+inline std::string asReadIn(const std::string& gdalWkt) {
+    std::string text = vantorel::testing::withoutWhiteSpace(gdalWkt);
+    const std::string::size_type rootAuthority = text.rfind(",AUTHORITY[");
+    if (rootAuthority != std::string::npos && text.find(']', rootAuthority) + 2 == text.size())
+        text.erase(rootAuthority, text.size() - 1 - rootAuthority);
+    const std::string wgs84Spheroid = "DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    const std::string::size_type spheroid = text.find(wgs84Spheroid);
+    if (spheroid != std::string::npos && text.find("TOWGS84") == std::string::npos)
+        text.insert(spheroid + wgs84Spheroid.size(), ",TOWGS84[0,0,0,0,0,0,0]");
+    return text;
 }
 
 class CoordinateSelector : public ::testing::Test {
