@@ -43,6 +43,16 @@ wxString indentedSystemText(const wxString& text) {
     return pretty.empty() ? text : wxString::FromUTF8(gridPrefixOf(selectorText)) + pretty;
 }
 
+// A file dialog over system files.
+platform::FileDialogRequest systemFileRequest(platform::FileDialogKind kind, const char* title, void* parent) {
+    platform::FileDialogRequest request;
+    request.kind = kind;
+    request.title = translated(title);
+    request.filter = translated(kSystemFileWildcard);
+    request.parent = parent;
+    return request;
+}
+
 // The path a file dialog's answer chose; empty when it was cancelled.
 std::string chosenPath(const platform::FileDialogAnswer& answer) {
     return answer.accepted && !answer.paths.empty() ? answer.paths.front() : std::string();
@@ -98,12 +108,8 @@ void CoordinateSelectorDialog::BuildDisplayHistory() {
 }
 
 void CoordinateSelectorDialog::OnBrowse(wxCommandEvent&) {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.title = translated("Select file");
-    request.filter = translated(kSystemFileWildcard);
-    request.parent = this;
-    const std::string path = chosenPath(platform::showFileDialog(request));
+    const std::string path = chosenPath(
+        platform::showFileDialog(systemFileRequest(platform::FileDialogKind::Open, "Select file", this)));
     if (path.empty())
         return;
     FileSelectResultsListBox->Clear();
@@ -134,14 +140,10 @@ void CoordinateSelectorDialog::OnImportResultSelect(wxCommandEvent&) {
 }
 
 void CoordinateSelectorDialog::SaveToFile(wxCommandEvent&) {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
+    platform::FileDialogRequest request = systemFileRequest(platform::FileDialogKind::Save, "Save file", this);
     request.confirmOverwrite = false;
-    request.title = translated("Save file");
     request.folder = wxGetHomeDir().utf8_string();
     request.fileName = translated("save.wkt");
-    request.filter = translated(kSystemFileWildcard);
-    request.parent = this;
     const std::string path = chosenPath(platform::showFileDialog(request));
     if (path.empty())
         return;

@@ -121,18 +121,9 @@ TEST(SystemHistory, RowIsTheProjectedOrGeographicSystemsName) {
         EXPECT_EQ(historyRowText(wxString::FromUTF8(c.entry)).utf8_string(), c.row) << c.entry;
 }
 
-// A geographic system whose datum has no other system and no shift to
-// WGS 84 in the catalogue, with a plain name GDAL writes unchanged but for
-// underscores.
-std::string wktOnPlainDatumWithoutShift() {
-    const testing::CatalogueAnswer answer = testing::queryCatalogue(
-        "SELECT c.COORD_REF_SYS_CODE FROM DATUM d JOIN [Coordinate Reference System] c "
-        "ON c.DATUM_CODE = d.DATUM_CODE WHERE d.DATUM_NAME NOT GLOB '*[^A-Za-z0-9 ]*' "
-        "AND c.COORD_REF_SYS_KIND = 'geographic 2D' "
-        "AND (SELECT COUNT(*) FROM [Coordinate Reference System] x WHERE x.DATUM_CODE = d.DATUM_CODE) = 1 "
-        "AND NOT EXISTS (SELECT 1 FROM COORDINATE_OPERATION o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
-        "AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
-        "ORDER BY c.COORD_REF_SYS_CODE LIMIT 1;");
+// GDAL's WKT of a system on a catalogue datum without a shift to WGS 84.
+std::string wktOnDatumWithoutShift() {
+    const testing::CatalogueAnswer answer = testing::geographicSystemWithoutWgs84Shift();
     EXPECT_TRUE(answer.ok()) << answer.failure;
     EXPECT_EQ(answer.lines.size(), 1u);
     return answer.lines.size() == 1 ? gdalWkt1("EPSG:" + answer.lines[0], true) : std::string("unknown");
@@ -149,7 +140,7 @@ TEST(SystemHistory, DisplayModeOffersSystemsOnWgs84OrWithACatalogueShift) {
         // ED50 has operations to WGS 84 in the catalogue.
         {gdalWkt1("EPSG:23031", true), true},
         {gdalWkt1("EPSG:4230", true), true},
-        {wktOnPlainDatumWithoutShift(), false},
+        {wktOnDatumWithoutShift(), false},
         {"GEOGCS[\"Mine\",DATUM[\"No_Such_Datum\",SPHEROID[\"GRS 1980\",6378137,298.257222101]],"
          "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
          false},
