@@ -18,11 +18,16 @@ inline constexpr std::uint32_t kSystemFileSizeLimit = 16u * 1024u * 1024u;
 // The lines of a system file, comments dropped, in file order. A line keeps
 // its line end ("\n", or "\r\n"); the last line needs none; an empty line
 // counts. A byte-order mark at the start is skipped. A file that cannot be
-// read, a folder, or a file beyond kSystemFileSizeLimit gives no lines.
+// read, a folder, a file beyond kSystemFileSizeLimit and one holding a NUL
+// byte (no text: an image, a program, UTF-16) give no lines.
 std::vector<std::string> readSystemFileLines(const std::string& path);
 
+// A line's bytes as text: UTF-8, else each byte as one Latin-1 character.
+wxString systemLineText(const std::string& line);
+
 // An Import row for one line of a file with several systems: the line from
-// its first "PROJCS" on, else from its first "GEOGCS" on, else empty.
+// its first "PROJCS" on, else from its first "GEOGCS" on, else empty; the
+// line end stays out of it (a list row shows one line).
 wxString importRowText(const std::string& line);
 
 // An Import row as the system it names: read (ESRI names and parameters

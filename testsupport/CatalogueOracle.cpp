@@ -57,6 +57,20 @@ CatalogueAnswer queryCatalogue(const std::string& statement) {
     return answer;
 }
 
+CatalogueAnswer geographicSystemWithoutWgs84Shift() {
+    return queryCatalogue(
+        "SELECT c.COORD_REF_SYS_CODE FROM [Coordinate Reference System] c JOIN DATUM d ON c.DATUM_CODE = d.DATUM_CODE "
+        "WHERE c.COORD_REF_SYS_KIND = 'geographic 2D' "
+        "AND (c.COORD_REF_SYS_NAME = d.DATUM_NAME OR c.COORD_REF_SYS_NAME IN "
+        "(SELECT ALIAS FROM ALIAS WHERE OBJECT_CODE = d.DATUM_CODE AND OBJECT_TABLE_NAME = 'Datum')) "
+        "AND NOT EXISTS (SELECT 1 FROM DATUM o WHERE o.DATUM_NAME = c.COORD_REF_SYS_NAME "
+        "AND o.DATUM_CODE <> d.DATUM_CODE) "
+        "AND (SELECT COUNT(*) FROM [Coordinate Reference System] x WHERE x.DATUM_CODE = d.DATUM_CODE) = 1 "
+        "AND NOT EXISTS (SELECT 1 FROM COORDINATE_OPERATION o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
+        "AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
+        "ORDER BY c.COORD_REF_SYS_CODE LIMIT 1;");
+}
+
 std::string sqlQuoted(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) {

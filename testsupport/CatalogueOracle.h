@@ -29,6 +29,12 @@ struct CatalogueAnswer {
 // stopping at the first error. Safe from several threads.
 CatalogueAnswer queryCatalogue(const std::string& statement);
 
+// The lowest code of a geographic 2D system whose name is its datum's name
+// or alias, that is the only system of that datum, and that has no
+// geocentric-translation or Helmert operation to WGS 84 in the catalogue:
+// the answer's one line. What a datum without a shift is tested with.
+CatalogueAnswer geographicSystemWithoutWgs84Shift();
+
 // The text as an SQL string literal: in single quotes, every quote
 // doubled.
 std::string sqlQuoted(const std::string& text);

@@ -30,22 +30,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// A geographic 2D system whose name is its datum's name or alias, the only
-// system of that datum, and that has no geocentric-translation or Helmert
-// operation to WGS 84 in the catalogue: the check finds the datum and no
-// shift for it.
+// The check finds the datum of this system and no shift for it.
 int systemOnDatumWithoutShift() {
-    const testing::CatalogueAnswer answer = testing::queryCatalogue(
-        "SELECT c.COORD_REF_SYS_CODE FROM [Coordinate Reference System] c JOIN DATUM d ON c.DATUM_CODE = d.DATUM_CODE "
-        "WHERE c.COORD_REF_SYS_KIND = 'geographic 2D' "
-        "AND (c.COORD_REF_SYS_NAME = d.DATUM_NAME OR c.COORD_REF_SYS_NAME IN "
-        "(SELECT ALIAS FROM ALIAS WHERE OBJECT_CODE = d.DATUM_CODE AND OBJECT_TABLE_NAME = 'Datum')) "
-        "AND NOT EXISTS (SELECT 1 FROM DATUM o WHERE o.DATUM_NAME = c.COORD_REF_SYS_NAME "
-        "AND o.DATUM_CODE <> d.DATUM_CODE) "
-        "AND (SELECT COUNT(*) FROM [Coordinate Reference System] x WHERE x.DATUM_CODE = d.DATUM_CODE) = 1 "
-        "AND NOT EXISTS (SELECT 1 FROM COORDINATE_OPERATION o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
-        "AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
-        "ORDER BY c.COORD_REF_SYS_CODE LIMIT 1;");
+    const testing::CatalogueAnswer answer = testing::geographicSystemWithoutWgs84Shift();
     EXPECT_TRUE(answer.ok()) << answer.failure;
     EXPECT_EQ(answer.lines.size(), 1u);
     return answer.ok() && answer.lines.size() == 1 ? std::stoi(answer.lines[0]) : 0;

@@ -5,6 +5,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/PredefinedSearch.h"
+#include "coordsel/SystemHistory.h"
 #include "coordsel/tests/gui/SelectorWindow.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/WindowHelpers.h"
@@ -12,6 +13,7 @@
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/CatalogueOracle.h"
 #include "testsupport/GdalFixtures.h"
+#include "toolkit/RegistrySettings.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -78,6 +80,9 @@ bool lists(const wxChoice* choice, const char* entry) {
 }
 
 TEST_F(CoordinateSelector, StartsOnTheFullSearchWithNothingToAccept) {
+    // An empty history: a missing one would show its reading error in the
+    // preview.
+    ASSERT_TRUE(toolkit::writeRegistryString("", coordsel::kHistoryRegistryKey, coordsel::kHistoryRegistryValue));
     CoordinateSelectorDialog& d = open();
     EXPECT_EQ(d.GetTitle(), "Coordinate System Selector");
     EXPECT_FALSE(d.HasFlag(wxCLOSE_BOX));
