@@ -7,6 +7,7 @@
 #include "geokit/CoordText.h"
 #include "geokit/DatumShift.h"
 #include "plugin/guikit/FullWidth.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/Unit.h"
 
 #include <ogr_spatialref.h>
@@ -358,10 +359,31 @@ bool correctLongitudeText(wxString& text) {
     return correctAngleText(text, false, 360);
 }
 
+namespace {
+
+// A number with an exponent ("-6.0e-05"), as the catalogue writes its
+// small values: only digits, signs, a point, an exponent mark and blanks,
+// read whole and finite.
+bool readExponentNumber(const std::string& text, double& value) {
+    if (text.find_first_not_of("0123456789+-.eE ") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    value = toolkit::strtodSafe(text.c_str(), end);
+    if (end == text.c_str())
+        return false;
+    while (*end == ' ')
+        ++end;
+    return *end == '\0' && std::isfinite(value);
+}
+
+} // namespace
+
 double parseParameter(const wxString& text) {
     double value = 0;
     const std::string folded = guikit::foldFullWidth(text).utf8_string();
-    return geokit::parseNumber(folded.c_str(), value) ? value : 0;
+    if (geokit::parseNumber(folded.c_str(), value))
+        return value;
+    return readExponentNumber(folded, value) ? value : 0;
 }
 
 wxString formatParameter(double value) {

@@ -98,7 +98,8 @@ bool correctLatitudeText(wxString& text);
 bool correctLongitudeText(wxString& text);
 
 // A field's number: full-width characters folded, then read as a plain
-// number; a text that is none gives 0.
+// number or as one with an exponent (the catalogue's texts of small values,
+// "-6.0e-05"); a text that is none gives 0.
 double parseParameter(const wxString& text);
 
 // A number as the page's fields show the values they compute: 14 decimals,

@@ -563,6 +563,12 @@ TEST(CustomSystemRules, ParameterTexts) {
     EXPECT_EQ(parseParameter(wxString::FromUTF8("\xef\xbc\x91\xef\xbc\x92.\xef\xbc\x95")), 12.5);
     EXPECT_EQ(parseParameter("abc"), 0);
     EXPECT_EQ(parseParameter(""), 0);
+    // The catalogue's small values are written with an exponent.
+    EXPECT_EQ(parseParameter("-6.0e-05"), -6.0e-05);
+    EXPECT_EQ(parseParameter("1.94E-5 "), 1.94e-5);
+    EXPECT_EQ(parseParameter("1e"), 0);
+    EXPECT_EQ(parseParameter("inf"), 0);
+    EXPECT_EQ(parseParameter("0x10"), 0);
 
     EXPECT_EQ(formatParameter(0), "0.0");
     EXPECT_EQ(formatParameter(-12.5), "-12.5");

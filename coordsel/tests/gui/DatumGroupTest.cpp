@@ -16,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -235,6 +236,22 @@ TEST_F(DatumGroup, ChosenOperationBecomesTheShift) {
     ASSERT_TRUE(system.read) << d.GetCoordinateSystem();
     EXPECT_TRUE(system.shift().empty()) << d.GetCoordinateSystem();
     EXPECT_STREQ(system.srs.GetAttrValue("DATUM"), "European_Datum_1950");
+}
+
+// The catalogue writes a few small values with an exponent ("1.94e-05"):
+// the field shows that text and the shift gets its value, not zero.
+TEST_F(DatumGroup, ValuesWithAnExponentReachTheShift) {
+    const std::string name = "Nahrwan 1967 to WGS 84 (15)";
+    const Operation operation = operationNamed(name);
+    ASSERT_NE(std::find(operation.values.begin(), operation.values.end(), "1.94e-05"), operation.values.end());
+    CoordinateSelectorDialog& d = openOnWgs84();
+    ASSERT_NO_FATAL_FAILURE(select(d.DatumSearchResultsListBox, "Nahrwan 1967"));
+    ASSERT_NO_FATAL_FAILURE(pick(d.TransformationChoice, wxString::FromUTF8(name)));
+    const std::vector<wxString> fields = expectedFields(operation);
+    EXPECT_EQ(fieldTexts(d), fields);
+    ReadSystem system(d.GetCoordinateSystem());
+    ASSERT_TRUE(system.read) << d.GetCoordinateSystem();
+    EXPECT_EQ(system.shift(), numbers(fields));
 }
 
 // A projection keeps its parameters on the new datum, takes the datum's
