@@ -30,16 +30,6 @@ namespace vantorel::coordsel {
 
 namespace {
 
-// Entry names the page acts on (untranslated, as in the projection lists).
-constexpr const char* kEntryUtm = "Universal Transverse Mercator";
-constexpr const char* kEntryUtmFixedZone = "Universal Transverse Mercator (Fixed Zone)";
-constexpr const char* kEntryUps = "Universal Polar Stereographic";
-constexpr const char* kEntryPdf = "PDF";
-constexpr const char* kEntryModel = "3D Model";
-constexpr const char* kEntryBritishGrid = "British National Grid (Alphanumeric)";
-// The datum the New Zealand Map Grid stands on, as the catalogue names it.
-constexpr const char* kNewZealandDatum = "New Zealand Geodetic Datum 1949";
-
 // The grid prefixes the display list's grid entries put before the WKT, in
 // the order they are looked for.
 constexpr const char* kStrippedGridPrefixes[] = {"MGRS:", "USNG:", "GEOREF:", "Dynamic Zone UTM:"};
@@ -114,7 +104,7 @@ void CoordinateSelectorDialog::UpdateParameterRows() {
     if (layout->selectsNzDatum) {
         // Only while the datum list holds the name: the list is filled with
         // every datum by the datum group, not here.
-        const int listed = DatumSearchResultsListBox->FindString(kNewZealandDatum, true);
+        const int listed = DatumSearchResultsListBox->FindString(kNewZealandGridDatum, true);
         if (listed != wxNOT_FOUND)
             DatumSearchResultsListBox->SetSelection(listed);
     }
@@ -196,7 +186,7 @@ BuildOutcome CoordinateSelectorDialog::composeEntry(const std::string& entry, OG
         // box's own handler), so that the grid's datum can be selected and
         // its transformations listed.
         DatumSearchTextCtrl->SetValue(wxString());
-        const int listed = DatumSearchResultsListBox->FindString(kNewZealandDatum, true);
+        const int listed = DatumSearchResultsListBox->FindString(kNewZealandGridDatum, true);
         if (listed != wxNOT_FOUND)
             DatumSearchResultsListBox->SetSelection(listed);
         FillTransformations();

@@ -6,6 +6,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/CustomSystemRules.h"
+#include "coordsel/ProjectionList.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
@@ -28,17 +29,12 @@ namespace {
 // The transformation choice's own entries (untranslated).
 constexpr const char* kNoTransformation = "No transformation (Ellipsoid shift only)";
 constexpr const char* kNoTransformationsAvailable = "No transformations available.";
-// The map grid that stands on one datum only, and that datum.
-constexpr const char* kNewZealandGrid = "New Zealand Map Grid";
-constexpr const char* kNewZealandGridDatum = "New Zealand Geodetic Datum 1949";
-constexpr const char* kNoProjection = "None";
 // What crsCodesForDatum answers for a datum without a geographic system.
 constexpr int kNoGeographicSystem = -2000;
 
 // Display-list grids whose current text is their prefix before the WKT,
 // and the one grid whose prefix is fixed.
-constexpr const char* kPrefixedGrids[] = {"GEOREF", "MGRS", "USNG", "British National Grid (Alphanumeric)"};
-constexpr const char* kDynamicZoneUtm = "Universal Transverse Mercator (Dynamic Zone)";
+constexpr const char* kPrefixedGrids[] = {kEntryGeoref, kEntryMgrs, kEntryUsng, kEntryBritishGrid};
 constexpr const char* kDynamicZonePrefix = "Dynamic Zone UTM:";
 
 wxString catalogueWx(const toolkit::String& text) {
@@ -158,9 +154,9 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
     shiftWarningShown = false;
     const wxString datum = DatumSearchResultsListBox->GetStringSelection();
     // The New Zealand Map Grid exists on its own datum only.
-    if (ProjectionSelectChoice->GetStringSelection() == wxGetTranslation(kNewZealandGrid) &&
+    if (ProjectionSelectChoice->GetStringSelection() == wxGetTranslation(kEntryNewZealandGrid) &&
         datum != kNewZealandGridDatum) {
-        ProjectionSelectChoice->SetStringSelection(wxGetTranslation(kNoProjection));
+        ProjectionSelectChoice->SetStringSelection(wxGetTranslation(kEntryNone));
         currentWkt.clear();
     }
     FillTransformations();
@@ -172,7 +168,7 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
         if (isPrefixedGrid(entry)) {
             prefix = upToFirstColon(currentWkt);
             currentWkt.clear();
-        } else if (entry == kDynamicZoneUtm) {
+        } else if (entry == kEntryUtmDynamicZone) {
             prefix = kDynamicZonePrefix;
         }
     }
@@ -226,7 +222,7 @@ void CoordinateSelectorDialog::setTransformationFieldsToZero() {
 }
 
 std::array<wxTextCtrl*, 7> CoordinateSelectorDialog::transformationFields() const {
-    return {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl, XRotationTextCtrl,
+    return {XTranslationTextCtrl, YTranslationTextCtrl, ZTranslationTextCtrl,   XRotationTextCtrl,
             YRotationTextCtrl,    ZRotationTextCtrl,    ScaleDifferenceTextCtrl};
 }
 

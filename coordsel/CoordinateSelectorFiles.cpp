@@ -108,8 +108,8 @@ void CoordinateSelectorDialog::BuildDisplayHistory() {
 }
 
 void CoordinateSelectorDialog::OnBrowse(wxCommandEvent&) {
-    const std::string path = chosenPath(
-        platform::showFileDialog(systemFileRequest(platform::FileDialogKind::Open, "Select file", this)));
+    const std::string path =
+        chosenPath(platform::showFileDialog(systemFileRequest(platform::FileDialogKind::Open, "Select file", this)));
     if (path.empty())
         return;
     FileSelectResultsListBox->Clear();

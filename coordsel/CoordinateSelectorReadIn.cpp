@@ -6,6 +6,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/ParameterRows.h"
+#include "coordsel/ProjectionList.h"
 #include "coordsel/SystemReading.h"
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
@@ -34,11 +35,11 @@ constexpr struct {
     const char* prefix;
     const char* entry;
 } kReadInGridPrefixes[] = {
-    {"BNG:", "British National Grid (Alphanumeric)"},
-    {"GEOREF:", "GEOREF"},
-    {"MGRS:", "MGRS"},
-    {"USNG:", "USNG"},
-    {"Dynamic Zone UTM:", "Universal Transverse Mercator (Dynamic Zone)"},
+    {"BNG:", kEntryBritishGrid},
+    {"GEOREF:", kEntryGeoref},
+    {"MGRS:", kEntryMgrs},
+    {"USNG:", kEntryUsng},
+    {"Dynamic Zone UTM:", kEntryUtmDynamicZone},
 };
 
 constexpr int kCustomPageIndex = 1;

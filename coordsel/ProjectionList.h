@@ -21,6 +21,22 @@ struct ProjectionEntry {
     DisplayListUse inDisplayList;
 };
 
+// The entries the Custom page's handlers act on by name.
+inline constexpr const char* kEntryNone = "None";
+inline constexpr const char* kEntryUtm = "Universal Transverse Mercator";
+inline constexpr const char* kEntryUtmFixedZone = "Universal Transverse Mercator (Fixed Zone)";
+inline constexpr const char* kEntryUtmDynamicZone = "Universal Transverse Mercator (Dynamic Zone)";
+inline constexpr const char* kEntryUps = "Universal Polar Stereographic";
+inline constexpr const char* kEntryNewZealandGrid = "New Zealand Map Grid";
+inline constexpr const char* kEntryPdf = "PDF";
+inline constexpr const char* kEntryModel = "3D Model";
+inline constexpr const char* kEntryGeoref = "GEOREF";
+inline constexpr const char* kEntryMgrs = "MGRS";
+inline constexpr const char* kEntryUsng = "USNG";
+inline constexpr const char* kEntryBritishGrid = "British National Grid (Alphanumeric)";
+// The one datum the New Zealand Map Grid stands on, as the catalogue names it.
+inline constexpr const char* kNewZealandGridDatum = "New Zealand Geodetic Datum 1949";
+
 // Every entry, in list order.
 extern const ProjectionEntry kProjectionEntries[];
 extern const std::size_t kProjectionEntryCount;

@@ -38,10 +38,15 @@ TEST(SystemFiles, FileIsCutIntoLinesThatKeepTheirEnds) {
         {"A\nB", {"A\n", "B"}},
         {"# comment\nA\r\n\n", {"A\r\n", "\n"}},
         {" # no comment\n#\n", {" # no comment\n"}},
-        {"\xEF\xBB\xBF" "A\nB\n", {"A\n", "B\n"}},
+        {"\xEF\xBB\xBF"
+         "A\nB\n",
+         {"A\n", "B\n"}},
         // No text: NUL bytes, as in images, programs and UTF-16.
         {std::string("A\n\0B\n", 5), {}},
-        {std::string("\xFF\xFE" "A\0\n\0", 6), {}},
+        {std::string("\xFF\xFE"
+                     "A\0\n\0",
+                     6),
+         {}},
     };
     const testing::TempFolder folder;
     for (const auto& c : cases)
@@ -110,9 +115,16 @@ TEST(SystemFiles, AppendingKeepsTheFilesLinesAndWritesUtf8) {
         {"lines with their ends", "A\r\nB\n", "A\r\nB\nL\xC3\xA9\n"},
         {"a last line without an end", "A", "A\nL\xC3\xA9\n"},
         {"an empty file", "", "L\xC3\xA9\n"},
-        {"a UTF-8 mark", "\xEF\xBB\xBF" "A\xC3\xA9\n", "A\xC3\xA9\nL\xC3\xA9\n"},
+        {"a UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "A\xC3\xA9\n",
+         "A\xC3\xA9\nL\xC3\xA9\n"},
         {"Latin-1", "A\xE9\n", "A\xC3\xA9\nL\xC3\xA9\n"},
-        {"UTF-16 with its mark", std::string("\xFF\xFE" "A\0\xE9\0\n\0", 8), "A\xC3\xA9\nL\xC3\xA9\n"},
+        {"UTF-16 with its mark",
+         std::string("\xFF\xFE"
+                     "A\0\xE9\0\n\0",
+                     8),
+         "A\xC3\xA9\nL\xC3\xA9\n"},
     };
     const testing::TempFolder folder;
     for (const auto& c : cases) {

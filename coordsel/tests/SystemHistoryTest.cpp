@@ -71,7 +71,7 @@ TEST(SystemHistory, StoredValuesGiveTheirEntriesNewestFirst) {
 
 TEST(SystemHistory, AcceptedSystemIsStoredOnceAsTheNewestOfAtMostFifteen) {
     const struct {
-        std::vector<std::string> history;  // newest first, the accepted one at 0
+        std::vector<std::string> history; // newest first, the accepted one at 0
         std::string value;
     } cases[] = {
         {{"N"}, "N;"},

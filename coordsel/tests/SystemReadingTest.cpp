@@ -116,12 +116,9 @@ TEST(SystemReading, ProjectionParameterTexts) {
         const char* key;
         const char* text;
     } cases[] = {
-        {&lambert, "standard_parallel_1", "49.0"},
-        {&lambert, "latitude_of_origin", "46.5"},
-        {&lambert, "false_northing", "6600000.0"},
-        {&lambert, "azimuth", "0.0"},
-        {&britishGrid, "scale_factor", "0.9996012717"},
-        {&britishGrid, "central_meridian", "-2.0"},
+        {&lambert, "standard_parallel_1", "49.0"},      {&lambert, "latitude_of_origin", "46.5"},
+        {&lambert, "false_northing", "6600000.0"},      {&lambert, "azimuth", "0.0"},
+        {&britishGrid, "scale_factor", "0.9996012717"}, {&britishGrid, "central_meridian", "-2.0"},
         {&britishGrid, "false_northing", "-100000.0"},
     };
     for (const auto& c : cases)
@@ -137,11 +134,8 @@ TEST(SystemReading, ShiftsWithoutRotationOrScaleHaveThreeParameters) {
         Wgs84Shift shift;
         int count;
     } cases[] = {
-        {{-87, -98, -121, 0, 0, 0, 0}, 3},
-        {{1, 2, 3, 9e-7, -9e-7, 0, 9e-7}, 3},
-        {{1, 2, 3, 0, 0, 0, 2e-6}, 7},
-        {{0, 0, 0, 0, 0, -0.156, 0}, 7},
-        {{0, 0, 0, 1e-6, 0, 0, 0}, 7},
+        {{-87, -98, -121, 0, 0, 0, 0}, 3}, {{1, 2, 3, 9e-7, -9e-7, 0, 9e-7}, 3}, {{1, 2, 3, 0, 0, 0, 2e-6}, 7},
+        {{0, 0, 0, 0, 0, -0.156, 0}, 7},   {{0, 0, 0, 1e-6, 0, 0, 0}, 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shiftParameterCount(c.shift), c.count) << c.shift[3] << " " << c.shift[6];
@@ -185,10 +179,14 @@ TEST(SystemReading, ShiftsMatchCatalogueOperationsWithinTolerance) {
         {"position vector, scale differs", &positionVector, {-89.5, -93.8, -123.1, 0, 0, -0.156, 1.2001}, false},
         {"position vector, three parameters", &positionVector, {-89.5, -93.8, -123.1, 0, 0, 0, 0}, false},
         {"coordinate frame", &coordinateFrame, frameAsTowgs84, true},
-        {"coordinate frame as stored", &coordinateFrame, {-74.292, -135.889, -104.967, 0.524, 0.136, -0.61, -3.761},
+        {"coordinate frame as stored",
+         &coordinateFrame,
+         {-74.292, -135.889, -104.967, 0.524, 0.136, -0.61, -3.761},
          false},
-        {"scale written with an exponent", &smallScale,
-         {-246.734, -153.4345, 382.1477, -0.116617, -0.165167, -0.091327, 1.94e-05}, true},
+        {"scale written with an exponent",
+         &smallScale,
+         {-246.734, -153.4345, 382.1477, -0.116617, -0.165167, -0.091327, 1.94e-05},
+         true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(operationMatchesShift(*c.values, c.shift), c.matches) << c.what;

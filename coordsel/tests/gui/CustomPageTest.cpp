@@ -40,17 +40,7 @@ bool normalColour(const CoordinateSelectorDialog& d) {
     return d.PreviewTextCtrl->GetForegroundColour() == wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
 }
 
-class CustomPage : public CoordinateSelector {
-protected:
-    // A dialog on WGS 84, in display mode when asked.
-    CoordinateSelectorDialog& openOnWgs84(bool displayMode = false, bool allow3dModel = false) {
-        CoordinateSelectorDialog& d = open(allow3dModel);
-        if (displayMode)
-            d.ShowCustomPage();
-        d.SetCoordinateSystem("", wxString::FromUTF8(gdalWkt1("EPSG:4326")));
-        return d;
-    }
-};
+class CustomPage : public CoordinateSelector {};
 
 // Laying rows out shows exactly the layout's rows with their labels and
 // start values, written without text events: neither the current system

@@ -48,8 +48,8 @@ std::vector<std::string> datumNamesContaining(const std::string& text) {
     const std::string like = sqlQuoted("%" + text + "%");
     const std::string leftOut = "AND DATUM.DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
                                 "AND DATUM.DATUM_NAME NOT LIKE '%Not Specified%' ";
-    return catalogue("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' " + leftOut +
-                     "AND DATUM_NAME LIKE " + like +
+    return catalogue("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' " + leftOut + "AND DATUM_NAME LIKE " +
+                     like +
                      " UNION ALL SELECT ALIAS.ALIAS FROM ALIAS INNER JOIN DATUM ON ALIAS.OBJECT_CODE = "
                      "DATUM.DATUM_CODE WHERE DATUM.DATUM_TYPE = 'geodetic' " +
                      leftOut + "AND ALIAS.ALIAS LIKE " + like + " ORDER BY 1;");
@@ -61,8 +61,7 @@ std::vector<std::string> wgs84OperationNames(const std::string& datum) {
     return catalogue("SELECT DISTINCT COORD_OP_NAME FROM [COORDINATE_OPERATION] WHERE SOURCE_CRS_CODE = "
                      "(SELECT COORD_REF_SYS_CODE FROM [Coordinate Reference System] c JOIN DATUM d ON "
                      "c.DATUM_CODE = d.DATUM_CODE WHERE d.DATUM_NAME = " +
-                     sqlQuoted(datum) +
-                     ") AND TARGET_CRS_CODE = 4326 AND COORD_OP_METHOD_CODE IN (9603, 9606, 9607);");
+                     sqlQuoted(datum) + ") AND TARGET_CRS_CODE = 4326 AND COORD_OP_METHOD_CODE IN (9603, 9606, 9607);");
 }
 
 // An operation's values as the catalogue stores them, with its method.
@@ -78,9 +77,8 @@ Operation operationNamed(const std::string& name) {
     operation.values = catalogue("SELECT PARAMETER_VALUE FROM [COORDINATE_OPERATION Parameter Value] "
                                  "WHERE COORD_OP_CODE = " +
                                  code + " ORDER BY PARAMETER_CODE;");
-    const std::vector<std::string> method =
-        catalogue("SELECT COORD_OP_METHOD_CODE FROM [COORDINATE_OPERATION] WHERE COORD_OP_NAME = " +
-                  sqlQuoted(name) + ";");
+    const std::vector<std::string> method = catalogue(
+        "SELECT COORD_OP_METHOD_CODE FROM [COORDINATE_OPERATION] WHERE COORD_OP_NAME = " + sqlQuoted(name) + ";");
     if (!method.empty())
         operation.method = std::stoi(method[0]);
     return operation;
@@ -111,9 +109,9 @@ std::vector<wxString> expectedFields(const Operation& operation) {
 }
 
 std::vector<wxString> fieldTexts(const CoordinateSelectorDialog& d) {
-    return {d.XTranslationTextCtrl->GetValue(), d.YTranslationTextCtrl->GetValue(),
-            d.ZTranslationTextCtrl->GetValue(), d.XRotationTextCtrl->GetValue(),
-            d.YRotationTextCtrl->GetValue(),    d.ZRotationTextCtrl->GetValue(),
+    return {d.XTranslationTextCtrl->GetValue(),   d.YTranslationTextCtrl->GetValue(),
+            d.ZTranslationTextCtrl->GetValue(),   d.XRotationTextCtrl->GetValue(),
+            d.YRotationTextCtrl->GetValue(),      d.ZRotationTextCtrl->GetValue(),
             d.ScaleDifferenceTextCtrl->GetValue()};
 }
 
@@ -148,16 +146,7 @@ std::vector<double> numbers(const std::vector<wxString>& texts) {
     return values;
 }
 
-class DatumGroup : public CoordinateSelector {
-protected:
-    CoordinateSelectorDialog& openOnWgs84(bool displayMode = false) {
-        CoordinateSelectorDialog& d = open();
-        if (displayMode)
-            d.ShowCustomPage();
-        d.SetCoordinateSystem("", wxString::FromUTF8(gdalWkt1("EPSG:4326")));
-        return d;
-    }
-};
+class DatumGroup : public CoordinateSelector {};
 
 // The list starts with every datum name and alias in the catalogue's order,
 // duplicates kept; a search (full-width digits read as ASCII) replaces the

@@ -102,13 +102,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 class HistoryImport : public CoordinateSelector {
 protected:
     void storeHistory(const std::string& value) {
-        ASSERT_TRUE(toolkit::writeRegistryString(value, coordsel::kHistoryRegistryKey,
-                                                 coordsel::kHistoryRegistryValue));
+        ASSERT_TRUE(
+            toolkit::writeRegistryString(value, coordsel::kHistoryRegistryKey, coordsel::kHistoryRegistryValue));
     }
     std::string storedHistory() {
         toolkit::String value;
-        EXPECT_TRUE(toolkit::readRegistryString(coordsel::kHistoryRegistryKey, coordsel::kHistoryRegistryValue,
-                                                value));
+        EXPECT_TRUE(toolkit::readRegistryString(coordsel::kHistoryRegistryKey, coordsel::kHistoryRegistryValue, value));
         return value.c_str();
     }
     // OK as wx runs it: the data transfer after the validators.
@@ -217,10 +216,9 @@ std::string shapefileProjection(const vantorel::testing::TempFolder& folder) {
         "points.geojson", "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
                           "{\"id\":1},\"geometry\":{\"type\":\"Point\",\"coordinates\":[500000,0]}}]}");
     const std::string shapefile = folder.pathOf("points.shp");
-    const vantorel::testing::CommandResult run =
-        vantorel::testing::runCommand("ogr2ogr -f \"ESRI Shapefile\" -a_srs EPSG:32618 " +
-                                      vantorel::testing::shellQuoted(shapefile) + " " +
-                                      vantorel::testing::shellQuoted(points) + " 2>&1");
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
+        "ogr2ogr -f \"ESRI Shapefile\" -a_srs EPSG:32618 " + vantorel::testing::shellQuoted(shapefile) + " " +
+        vantorel::testing::shellQuoted(points) + " 2>&1");
     EXPECT_TRUE(run.ok()) << run.output;
     return vantorel::testing::readFile(folder.pathOf("points.prj"));
 }
@@ -256,8 +254,8 @@ TEST_F(HistoryImport, FileOfSeveralSystemsListsThemAndAChosenOneIsOgcWkt) {
         ASSERT_TRUE(run.ok()) << run.output;
         esri[n] = run.output;
     }
-    const std::string path = folder.write(
-        "two.wkt", "\xEF\xBB\xBF# two systems\n" + esri[0] + "\n" + esri[1] + "\r\n\n");
+    const std::string path =
+        folder.write("two.wkt", "\xEF\xBB\xBF# two systems\n" + esri[0] + "\n" + esri[1] + "\r\n\n");
     CoordinateSelectorDialog& d = open();
     d.SetCoordinateSystem("", wxString::FromUTF8(utmZone(1)));
     browse(d, path);
@@ -267,8 +265,7 @@ TEST_F(HistoryImport, FileOfSeveralSystemsListsThemAndAChosenOneIsOgcWkt) {
     for (int n = 0; n < 2; ++n) {
         select(d.FileSelectResultsListBox, wxString::FromUTF8(esri[n]));
         EXPECT_EQ(d.GetCoordinateSystem().utf8_string(), gdalWkt1(esri[n], true)) << codes[n];
-        EXPECT_EQ(withoutWhiteSpace(d.PreviewTextCtrl->GetValue().utf8_string()),
-                  withoutWhiteSpace(gdalWkt1(esri[n])));
+        EXPECT_EQ(withoutWhiteSpace(d.PreviewTextCtrl->GetValue().utf8_string()), withoutWhiteSpace(gdalWkt1(esri[n])));
         EXPECT_TRUE(d.OkButton->IsEnabled());
         EXPECT_TRUE(previewInButtonText(d));
     }

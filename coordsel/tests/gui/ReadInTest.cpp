@@ -67,9 +67,9 @@ Shift shiftOf(const wxString& selectorText) {
 
 std::vector<wxString> shiftFieldTexts(const CoordinateSelectorDialog& d) {
     std::vector<wxString> texts;
-    for (const wxTextCtrl* field : {d.XTranslationTextCtrl, d.YTranslationTextCtrl, d.ZTranslationTextCtrl,
-                                    d.XRotationTextCtrl, d.YRotationTextCtrl, d.ZRotationTextCtrl,
-                                    d.ScaleDifferenceTextCtrl})
+    for (const wxTextCtrl* field :
+         {d.XTranslationTextCtrl, d.YTranslationTextCtrl, d.ZTranslationTextCtrl, d.XRotationTextCtrl,
+          d.YRotationTextCtrl, d.ZRotationTextCtrl, d.ScaleDifferenceTextCtrl})
         texts.push_back(field->GetValue());
     return texts;
 }

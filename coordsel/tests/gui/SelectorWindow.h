@@ -77,7 +77,8 @@ inline std::string asReadIn(const std::string& gdalWkt) {
     const std::string::size_type rootAuthority = text.rfind(",AUTHORITY[");
     if (rootAuthority != std::string::npos && text.find(']', rootAuthority) + 2 == text.size())
         text.erase(rootAuthority, text.size() - 1 - rootAuthority);
-    const std::string wgs84Spheroid = "DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    const std::string wgs84Spheroid =
+        "DATUM[\"WGS_1984\",SPHEROID[\"WGS84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
     const std::string::size_type spheroid = text.find(wgs84Spheroid);
     if (spheroid != std::string::npos && text.find("TOWGS84") == std::string::npos)
         text.insert(spheroid + wgs84Spheroid.size(), ",TOWGS84[0,0,0,0,0,0,0]");
@@ -99,6 +100,15 @@ protected:
         delete dialog;
         dialog = new CoordinateSelectorDialog(parent, allow3dModel);
         return *dialog;
+    }
+
+    // A dialog on WGS 84, in display mode when asked.
+    CoordinateSelectorDialog& openOnWgs84(bool displayMode = false, bool allow3dModel = false) {
+        CoordinateSelectorDialog& d = open(allow3dModel);
+        if (displayMode)
+            d.ShowCustomPage();
+        d.SetCoordinateSystem("", wxString::FromUTF8(gdalWkt1("EPSG:4326")));
+        return d;
     }
 
     vantorel::testing::TempFolder folder;
