@@ -180,7 +180,7 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
         system.Clear();
     // The old shift goes anyway, and GDAL would replace a system that
     // carries one by the copied geographic system, projection and all.
-    dropWgs84Shift(system);
+    geokit::dropTowgs84(system);
 
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
     OGRSpatialReference geographic;

@@ -227,14 +227,6 @@ BuiltSystem buildCustomSystem(const std::string& entry, OGRSpatialReference& sys
     return {BuildOutcome::Unknown, wxString()};
 }
 
-void dropWgs84Shift(OGRSpatialReference& system) {
-    if (OGR_SRSNode* datum = system.GetAttrNode("DATUM")) {
-        const int shift = datum->FindChild("TOWGS84");
-        if (shift >= 0)
-            datum->DestroyChild(shift);
-    }
-}
-
 void renameProjectedSystem(OGRSpatialReference& system) {
     const geokit::QuietGdal quiet;
     if (!system.IsProjected())
@@ -249,7 +241,7 @@ void renameProjectedSystem(OGRSpatialReference& system) {
     std::array<double, 7> shift{};
     const bool shifted = system.GetTOWGS84(shift.data(), 7) == OGRERR_NONE;
     if (shifted)
-        dropWgs84Shift(system);
+        geokit::dropTowgs84(system);
     system.SetProjCS(name.c_str());
     if (shifted)
         system.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
@@ -347,7 +339,7 @@ RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
     OGRSpatialReference srs;
     if (!readSystemText(srs, systemText.Mid(prefix.length()).utf8_string()))
         srs.Clear();
-    dropWgs84Shift(srs);
+    geokit::dropTowgs84(srs);
     return {prefix + toWkt(srs), toPrettyWkt(srs)};
 }
 

@@ -47,10 +47,6 @@ struct BuiltSystem {
 // a geographic part, with the entry's default parameters.
 BuiltSystem buildCustomSystem(const std::string& entry, OGRSpatialReference& system);
 
-// Removes the system's TOWGS84, if it has one, keeping the rest (GDAL
-// replaces or renames a system that carries one as a whole).
-void dropWgs84Shift(OGRSpatialReference& system);
-
 // A projected system's name becomes its PROJECTION value, then " / " and
 // its DATUM value when it has one ("Transverse_Mercator / WGS_1984").
 // Other systems are left alone; a TOWGS84 is kept.
