@@ -162,9 +162,11 @@ constexpr ParameterLayout kLayouts[] = {
     twoParallels("Lambert Conformal Conic", "Lambert Conformal Conic 2SP", kLayoutG),
     layoutC("Lambert Conformal Conic 1 Standard Parallel", "Lambert Conformal Conic 1SP", 10),
     twoParallels("Lambert Conformal Conic (Belgium)", "Lambert Conformal Conic 2SP Belgium", kLayoutG),
-    // GDAL's Miller system carries no latitude; the row is written as a
-    // parameter of its own all the same, which PROJ leaves unused.
-    centerB("Miller Cylindrical"),
+    // The Miller projection has no latitude: its row is shown but not
+    // written, since GDAL takes a system with that parameter for one it
+    // cannot convert, and the plug-in's systems refuse it.
+    layoutB("Miller Cylindrical", "Miller Cylindrical", latitudeRow("Latitude of Center", 0, nullptr),
+            longitudeRow("Longitude of Center", "longitude_of_center")),
     projectionRows("Mercator 1SP", "Mercator 1SP", {kCentralMeridian, kScaleFactor, kFalseEasting, kFalseNorthing}),
     parallelB("Mercator 2SP", 0),
     noRows("MGRS"),

@@ -74,7 +74,7 @@ std::string numberText(double value) {
 // A value for row i that no other row of any layout shares, valid for the
 // row's kind.
 double typedValue(const ParameterRowSpec& row, int i) {
-    const std::string key = row.key;
+    const std::string key = row.key ? row.key : "";
     if (row.check == RowCheck::Latitude)
         return 10.25 + i;
     if (row.check == RowCheck::Longitude)
@@ -121,7 +121,7 @@ const RoundTrip kRoundTrips[] = {
     {"Lambert Conformal Conic", {"+lat_1", "+lat_2", "+lat_0", "+lon_0", "+x_0", "+y_0"}},
     {"Lambert Conformal Conic 1 Standard Parallel", {"+lat_0", "+lon_0", "+k_0", "+x_0", "+y_0"}},
     {"Lambert Conformal Conic (Belgium)", {"+lat_1", "+lat_2", "+lat_0", "+lon_0", "+x_0", "+y_0"}},
-    // PROJ's Miller projection has no latitude.
+    // PROJ's Miller projection has no latitude, and the system none.
     {"Miller Cylindrical", {"-", "+lon_0", "+x_0", "+y_0"}},
     {"Mercator 1SP", {"+lon_0", "+k", "+x_0", "+y_0"}},
     {"Mercator 2SP", {"+lat_ts", "+lon_0", "+x_0", "+y_0"}},
@@ -186,6 +186,8 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
             const ParameterRowSpec& row = layout->rows[i];
             const double value = valueOf(i);
             EXPECT_STREQ(readBack->rows[i].key, row.key) << "row " << i + 1;
+            if (!row.key)
+                continue; // a row the projection lacks writes nothing
             EXPECT_DOUBLE_EQ(back.GetProjParm(row.key, -999), value) << row.key;
             const std::string parameter = expected->projParameters[i];
             if (parameter == "-")
@@ -196,6 +198,24 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
         }
     }
     EXPECT_EQ(projections, std::size(kRoundTrips));
+}
+
+// What the page composes is a system the plug-in itself can use.
+TEST(CustomSystemRules, EveryEditedMapProjectionIsASystemOfThePlugIn) {
+    for (const RoundTrip& trip : kRoundTrips) {
+        SCOPED_TRACE(trip.entry);
+        const ParameterLayout* layout = layoutForListName(trip.entry);
+        ASSERT_NE(layout, nullptr);
+        RowTexts rows;
+        for (int i = 0; i < layout->rowCount; ++i) {
+            const auto typed = trip.typed.find(i);
+            const double value = typed != trip.typed.end() ? typed->second : typedValue(layout->rows[i], i);
+            rows[i] = wxString::FromUTF8(numberText(value));
+        }
+        const std::string text = projectionToWkt(chosenOverWgs84(trip.entry), rows).systemText.utf8_string();
+        const geokit::CoordSys system{geokit::String(text)};
+        EXPECT_EQ(system.error(), nullptr) << system.error() << " for " << text;
+    }
 }
 
 // Renaming leaves a TOWGS84 where it is, with the projection and datum
@@ -255,6 +275,8 @@ TEST(CustomSystemRules, EveryEntryOfBothListsComposesASystemGdalReadsBack) {
                 OGRSpatialReference again = parsed(edited.systemText);
                 for (int i = 0; i < layout->rowCount; ++i) {
                     const char* key = layout->rows[i].key;
+                    if (!key)
+                        continue;
                     OGRErr built = OGRERR_NONE;
                     const double start = back.GetProjParm(key, 0, &built);
                     if (built == OGRERR_NONE) {

@@ -333,7 +333,7 @@ TEST_F(ReadIn, EditShowsTheChosenSystemOnTheCustomPage) {
 // its check keeps and the projection allows (a polar system stands on a
 // pole).
 wxString typedRowText(const std::string& entry, const coordsel::ParameterRowSpec& row, int index) {
-    const std::string key = row.key;
+    const std::string key = row.key ? row.key : "";
     if (entry == "Polar Stereographic" && key == "latitude_of_origin")
         return "-90.0";
     if (row.check == coordsel::RowCheck::Latitude)
@@ -355,9 +355,9 @@ wxString typedRowText(const std::string& entry, const coordsel::ParameterRowSpec
 // rows, each row set to its own value, taken from one selector and given
 // to a new one, shows the same entry and the same row texts. GDAL writes
 // the Swiss system as the azimuth-centred Hotine system with the same
-// rows, which it then reads back as. The Miller system is left out: its
-// latitude row is written as a parameter that the plug-in's systems refuse,
-// so there is nothing to read back. The zone and polar grids are composed
+// rows, which it then reads back as. A row the projection lacks (Miller's
+// latitude) is not written and reads back as its start value. The zone and
+// polar grids are composed
 // by their rules as the projection they stand for, and read back as that
 // projection.
 TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
@@ -365,7 +365,7 @@ TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
     std::vector<std::string> tried;
     for (const char* entry : coordsel::projectionEntryNames(false, false)) {
         const coordsel::ParameterLayout* layout = coordsel::layoutForListName(entry);
-        if (!layout || !layout->wktName || std::string(entry) == "Miller Cylindrical")
+        if (!layout || !layout->wktName)
             continue;
         const char* readAs = std::string(entry) == "Swiss Oblique Cylindrical" ? "Hotine Oblique Mercator" : entry;
         SCOPED_TRACE(entry);
@@ -374,10 +374,12 @@ TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
         first.SetCoordinateSystem("", wxString::FromUTF8(wgs84));
         ASSERT_NO_FATAL_FAILURE(pick(first.ProjectionSelectChoice, wxGetTranslation(entry)));
         std::vector<wxString> typed;
+        std::vector<wxString> readBack;
         for (int row = 0; row < layout->rowCount; ++row) {
             const wxString text = typedRowText(entry, layout->rows[row], row);
             typeInto(first.ParameterTextCtrl[row], text);
             typed.push_back(text);
+            readBack.push_back(layout->rows[row].key ? text : coordsel::formatParameter(layout->rows[row].start));
         }
         ASSERT_EQ(rowValues(first), typed);
         const wxString composed = first.GetCoordinateSystem();
@@ -385,7 +387,7 @@ TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
         CoordinateSelectorDialog& second = open();
         second.SetCoordinateSystem("", composed);
         EXPECT_EQ(second.ProjectionSelectChoice->GetStringSelection(), wxGetTranslation(readAs)) << composed;
-        EXPECT_EQ(rowValues(second), typed) << composed;
+        EXPECT_EQ(rowValues(second), readBack) << composed;
     }
     EXPECT_GT(tried.size(), 30u);
 
