@@ -18,7 +18,7 @@ struct ParameterRowSpec {
     const char* label;        // untranslated
     double start;             // written with 14 decimals, trimmed ("0.0")
     const char* startLiteral; // written as it stands instead, when set ("1", "-41")
-    const char* key;          // the WKT parameter; null where a rule writes the row
+    const char* key;          // the WKT parameter; null where a rule writes the row or nothing is written
     RowCheck check;
 };
 
