@@ -7,6 +7,7 @@
 
 #include "coordsel/CustomSystemRules.h"
 #include "coordsel/ProjectionList.h"
+#include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
@@ -29,8 +30,6 @@ namespace {
 // The transformation choice's own entries (untranslated).
 constexpr const char* kNoTransformation = "No transformation (Ellipsoid shift only)";
 constexpr const char* kNoTransformationsAvailable = "No transformations available.";
-// What crsCodesForDatum answers for a datum without a geographic system.
-constexpr int kNoGeographicSystem = -2000;
 
 // Display-list grids whose current text is their prefix before the WKT,
 // and the one grid whose prefix is fixed.
@@ -65,12 +64,6 @@ bool isPrefixedGrid(const std::string& entry) {
     return false;
 }
 
-// The text up to and including its first colon; empty without one.
-wxString upToFirstColon(const wxString& text) {
-    const int colon = text.Find(':');
-    return colon == wxNOT_FOUND ? wxString() : text.Left(colon + 1);
-}
-
 } // namespace
 
 void CoordinateSelectorDialog::FillDatumList() {
@@ -100,7 +93,7 @@ void CoordinateSelectorDialog::FillTransformations() {
     if (datum.empty())
         return;
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
-    if (crsCode == kNoGeographicSystem)
+    if (crsCode == geokit::CtEngine::kUnknownDatum)
         return;
     const toolkit::StringVec names = geokit::CtEngine::wgs84TransformationNames(crsCode);
     for (uint32_t i = 0; i < names.count(); ++i)
@@ -166,7 +159,7 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
     if (displayMode) {
         const std::string entry = selectedEntryName();
         if (isPrefixedGrid(entry)) {
-            prefix = upToFirstColon(currentWkt);
+            prefix = wxString::FromUTF8(gridPrefixOf(currentWkt.utf8_string()));
             currentWkt.clear();
         } else if (entry == kEntryUtmDynamicZone) {
             prefix = kDynamicZonePrefix;
@@ -184,7 +177,7 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
 
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
     OGRSpatialReference geographic;
-    if (crsCode != kNoGeographicSystem && geographic.importFromEPSG(crsCode) == OGRERR_NONE &&
+    if (crsCode != geokit::CtEngine::kUnknownDatum && geographic.importFromEPSG(crsCode) == OGRERR_NONE &&
         system.CopyGeogCSFrom(&geographic) == OGRERR_NONE) {
         // The fields hold the first catalogue operation's values whenever
         // the catalogue has one for the datum.

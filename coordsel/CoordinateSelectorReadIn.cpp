@@ -29,19 +29,6 @@ namespace vantorel::coordsel {
 
 namespace {
 
-// The grid prefixes a display-mode text may start with, in the order they
-// are looked for, and the display-list entries they select.
-constexpr struct {
-    const char* prefix;
-    const char* entry;
-} kReadInGridPrefixes[] = {
-    {"BNG:", kEntryBritishGrid},
-    {"GEOREF:", kEntryGeoref},
-    {"MGRS:", kEntryMgrs},
-    {"USNG:", kEntryUsng},
-    {"Dynamic Zone UTM:", kEntryUtmDynamicZone},
-};
-
 constexpr int kCustomPageIndex = 1;
 
 // Selects the entry of that (already translated) text; a list without it
@@ -83,13 +70,6 @@ std::string rootUnitName(const OGRSpatialReference& srs) {
     return root->GetChild(unit)->GetChild(0)->GetValue();
 }
 
-std::string blanksForUnderscores(std::string text) {
-    for (char& c : text)
-        if (c == '_')
-            c = ' ';
-    return text;
-}
-
 } // namespace
 
 void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
@@ -107,7 +87,7 @@ void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
             writePreview(entry);
             return;
         }
-        for (const auto& grid : kReadInGridPrefixes) {
+        for (const GridPrefix& grid : kGridPrefixes) {
             if (currentWkt.StartsWith(grid.prefix, &systemText)) {
                 selectListedText(DisplayProjectionSelectChoice, wxGetTranslation(grid.entry));
                 prefix = grid.prefix;

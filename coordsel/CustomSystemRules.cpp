@@ -1,4 +1,5 @@
 #include "coordsel/CustomSystemRules.h"
+#include "coordsel/ProjectionList.h"
 
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
@@ -23,8 +24,6 @@ namespace {
 // pole, scale 0.994, false easting and northing 2000000 metres.
 constexpr double kUpsScale = 0.994;
 constexpr double kUpsFalseOrigin = 2000000;
-
-const char* const kGridPrefixes[] = {"BNG:", "GEOREF:", "MGRS:", "USNG:", "Dynamic Zone UTM:"};
 
 // A system text read as WKT; a text GDAL cannot read leaves an empty system.
 void readRuleSystem(const wxString& text, OGRSpatialReference& srs) {
@@ -141,13 +140,13 @@ struct PseudoEntry {
     const char* text;
 };
 const PseudoEntry kPseudoEntries[] = {
-    {"3D Model", "3D Model"},
-    {"PDF", "PDF"},
-    {"British National Grid (Alphanumeric)", "BNG:EPSG:4277"},
-    {"GEOREF", "GEOREF:"},
-    {"MGRS", "MGRS:"},
-    {"USNG", "USNG:"},
-    {"Universal Transverse Mercator (Dynamic Zone)", "Dynamic Zone UTM:"},
+    {kEntryModel, kModelSystemText},
+    {kEntryPdf, kPdfSystemText},
+    {kEntryBritishGrid, "BNG:EPSG:4277"},
+    {kEntryGeoref, "GEOREF:"},
+    {kEntryMgrs, "MGRS:"},
+    {kEntryUsng, "USNG:"},
+    {kEntryUtmDynamicZone, "Dynamic Zone UTM:"},
 };
 
 // The projections, each with GDAL's setter and the entry's defaults.
@@ -330,9 +329,9 @@ RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
         return {systemText, systemText};
     wxString prefix;
     if (displayMode)
-        for (const char* grid : kGridPrefixes)
-            if (systemText.StartsWith(grid)) {
-                prefix = grid;
+        for (const GridPrefix& grid : kGridPrefixes)
+            if (systemText.StartsWith(grid.prefix)) {
+                prefix = grid.prefix;
                 break;
             }
     const geokit::QuietGdal quiet;
@@ -370,12 +369,14 @@ bool readExponentNumber(const std::string& text, double& value) {
 
 } // namespace
 
+bool readParameter(const wxString& text, double& value) {
+    const std::string folded = guikit::foldFullWidth(text).utf8_string();
+    return geokit::parseNumber(folded.c_str(), value) || readExponentNumber(folded, value);
+}
+
 double parseParameter(const wxString& text) {
     double value = 0;
-    const std::string folded = guikit::foldFullWidth(text).utf8_string();
-    if (geokit::parseNumber(folded.c_str(), value))
-        return value;
-    return readExponentNumber(folded, value) ? value : 0;
+    return readParameter(text, value) ? value : 0;
 }
 
 wxString formatParameter(double value) {

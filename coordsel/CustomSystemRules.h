@@ -95,7 +95,9 @@ bool correctLongitudeText(wxString& text);
 
 // A field's number: full-width characters folded, then read as a plain
 // number or as one with an exponent (the catalogue's texts of small values,
-// "-6.0e-05"); a text that is none gives 0.
+// "-6.0e-05"). readParameter says whether the text is a number (value is
+// then set); parseParameter gives 0 for a text that is none.
+bool readParameter(const wxString& text, double& value);
 double parseParameter(const wxString& text);
 
 // A number as the page's fields show the values they compute: 14 decimals,

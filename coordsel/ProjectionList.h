@@ -37,6 +37,20 @@ inline constexpr const char* kEntryBritishGrid = "British National Grid (Alphanu
 // The one datum the New Zealand Map Grid stands on, as the catalogue names it.
 inline constexpr const char* kNewZealandGridDatum = "New Zealand Geodetic Datum 1949";
 
+// The prefixes a display-mode system text may start with, in the order they
+// are looked for, and the display-list entries they stand for.
+struct GridPrefix {
+    const char* prefix;
+    const char* entry;
+};
+inline constexpr GridPrefix kGridPrefixes[] = {
+    {"BNG:", kEntryBritishGrid},
+    {"GEOREF:", kEntryGeoref},
+    {"MGRS:", kEntryMgrs},
+    {"USNG:", kEntryUsng},
+    {"Dynamic Zone UTM:", kEntryUtmDynamicZone},
+};
+
 // Every entry, in list order.
 extern const ProjectionEntry kProjectionEntries[];
 extern const std::size_t kProjectionEntryCount;

@@ -3,7 +3,6 @@
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
-#include "geokit/CtEngine.h"
 
 #include <ogr_spatialref.h>
 
@@ -12,9 +11,6 @@
 namespace vantorel::coordsel {
 
 namespace {
-
-// crsCodesForDatum's answer for a name that matches no catalogue datum.
-constexpr int kNoCatalogueDatum = -2000;
 
 wxString trimmed(wxString text) {
     return text.Trim(true).Trim(false);
@@ -37,8 +33,7 @@ bool isWgs84DatumName(const wxString& upperName) {
 
 bool catalogueShiftsToWgs84(wxString datumName) {
     datumName.Replace("_", " ");
-    const int code = geokit::CtEngine::crsCodesForDatum(toolkit::String(datumName.utf8_string().c_str()));
-    return code != kNoCatalogueDatum && geokit::CtEngine::wgs84TransformationNames(code).count() > 0;
+    return catalogueShiftOf(datumName.utf8_string()) == CatalogueShift::Available;
 }
 
 } // namespace

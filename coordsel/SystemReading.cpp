@@ -25,9 +25,13 @@ bool nearZero(double value) {
 
 } // namespace
 
+std::string blanksForUnderscores(std::string wktName) {
+    std::replace(wktName.begin(), wktName.end(), '_', ' ');
+    return wktName;
+}
+
 std::string catalogueDatumName(const std::string& wktDatumName) {
-    std::string name = wktDatumName;
-    std::replace(name.begin(), name.end(), '_', ' ');
+    const std::string name = blanksForUnderscores(wktDatumName);
     // GDAL's short names of datums the catalogue lists under their long or
     // parenthesised names.
     static const struct {
@@ -84,11 +88,9 @@ bool operationMatchesShift(const toolkit::StringVec& operationValues, const Wgs8
     if (static_cast<int>(operationValues.count()) != count)
         return false;
     for (int i = 0; i < count; ++i) {
-        // The catalogue's texts may carry exponents ("-6.0e-05").
-        char* end = nullptr;
-        const char* text = operationValues[i].c_str();
-        const double value = toolkit::strtodSafe(text, end);
-        if (end == text || *end != '\0' || !(std::fabs(value - shift[i]) < kShiftTolerance))
+        double value = 0;
+        if (!readParameter(wxString::FromUTF8(operationValues[i].c_str()), value) ||
+            !(std::fabs(value - shift[i]) < kShiftTolerance))
             return false;
     }
     return true;

@@ -24,6 +24,10 @@ using Wgs84Shift = std::array<double, 7>;
 // catalogue values within this of the shift's make a match.
 inline constexpr double kShiftTolerance = 1e-6;
 
+// A WKT name with its underscores read as blanks, as the catalogue and the
+// projection tables spell names.
+std::string blanksForUnderscores(std::string wktName);
+
 // The datum list's name of a WKT DATUM value: underscores read as blanks,
 // and the catalogue's names for GDAL's "WGS 1984", "WGS 1972" and
 // "Kertau RSO".

@@ -13,19 +13,13 @@ namespace vantorel::coordsel {
 
 namespace {
 
-// crsCodesForDatum's answer for a name that matches no catalogue datum.
-constexpr int kDatumNotInCatalogue = -2000;
-
 // Whether the catalogue has a shift to WGS 84 for the geographic system
 // named like a catalogue datum (or one of its aliases). Unknown names
 // answer false without a warning: the user can do nothing about them here.
 bool catalogueHasShift(const char* datumName, bool& warningShown, const std::function<void()>& warnUser) {
-    const toolkit::String name(datumName ? datumName : "");
-    const int code = geokit::CtEngine::crsCodesForDatum(name);
-    if (code == kDatumNotInCatalogue)
-        return false;
-    if (geokit::CtEngine::wgs84TransformationNames(code).count() > 0)
-        return true;
+    const CatalogueShift shift = catalogueShiftOf(datumName ? datumName : "");
+    if (shift != CatalogueShift::None)
+        return shift == CatalogueShift::Available;
     if (!warningShown) {
         if (warnUser)
             warnUser();
@@ -35,6 +29,14 @@ bool catalogueHasShift(const char* datumName, bool& warningShown, const std::fun
 }
 
 } // namespace
+
+CatalogueShift catalogueShiftOf(const std::string& datumName) {
+    const int code = geokit::CtEngine::crsCodesForDatum(toolkit::String(datumName));
+    if (code == geokit::CtEngine::kUnknownDatum)
+        return CatalogueShift::UnknownDatum;
+    return geokit::CtEngine::wgs84TransformationNames(code).count() > 0 ? CatalogueShift::Available
+                                                                        : CatalogueShift::None;
+}
 
 std::string gridPrefixOf(const std::string& selectorText) {
     const std::string::size_type colon = selectorText.find(':');

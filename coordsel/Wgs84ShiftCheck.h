@@ -26,6 +26,12 @@ std::string gridPrefixOf(const std::string& selectorText);
 // grid prefix, or the whole text when it has none.
 std::string systemTextOf(const std::string& selectorText);
 
+// What the catalogue has of a datum's shift to WGS 84, by the datum's name
+// or an alias (underscores as GDAL writes them are the caller's to turn
+// into blanks).
+enum class CatalogueShift { UnknownDatum, None, Available };
+CatalogueShift catalogueShiftOf(const std::string& datumName);
+
 // The check. `warnUser` runs when display mode finds a catalogue datum
 // without a shift to WGS 84 while `warningShown` is false; `warningShown`
 // is then set, so the user hears it once until the caller clears it. A text

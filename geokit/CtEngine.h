@@ -172,8 +172,9 @@ public:
     static int objectCodeByAlias(const String& alias, const String& tableName);
     // The code of the one system on the named datum; when there are none or
     // several, the datum code minus 2000 (EPSG's numbering of a datum's
-    // geographic system), so -2000 for a datum that is not found.
+    // geographic system), so kUnknownDatum for a datum that is not found.
     static int geographicCrsForDatumName(const String& datumName);
+    static constexpr int kUnknownDatum = -2000;
     // The same look-up under the name the coordinate-system dialogs use.
     static int crsCodesForDatum(const String& datumName) { return geographicCrsForDatumName(datumName); }
     // A geographic 2D system of the datum.
