@@ -365,6 +365,26 @@ TEST(SimpleSystemBuild, StatePlaneZoneIsItsEpsgSystemInTheChosenUnit) {
     }
 }
 
+// Every zone the State Plane lists offer is one GDAL can set, in a unit
+// other than its own too.
+TEST(SimpleSystemBuild, EveryListedStatePlaneZoneBuilds) {
+    for (const SimpleKind kind : {SimpleKind::StatePlane1927, SimpleKind::StatePlane1983}) {
+        const bool nad27 = kind == SimpleKind::StatePlane1927;
+        const testing::CatalogueAnswer zones =
+            testing::queryCatalogue(std::string("SELECT DISTINCT description FROM state_plane WHERE datum = ") +
+                                    (nad27 ? "'NAD27'" : "'NAD83'") + ";");
+        ASSERT_TRUE(zones.ok()) << zones.failure;
+        ASSERT_FALSE(zones.lines.empty());
+        for (const std::string& zone : zones.lines) {
+            SimpleChoices choices = choicesOf(kind, {}, nad27 ? kDatumNad27 : kDatumNad83, kUnitsFeet);
+            choices.zoneDescription = wxString::FromUTF8(zone);
+            const SimpleBuildResult built = buildSimpleSystem(choices);
+            EXPECT_TRUE(built.ok()) << zone << ": " << built.error;
+            EXPECT_TRUE(parsedWkt(built.text.utf8_string()).IsProjected()) << zone << ": " << built.text;
+        }
+    }
+}
+
 // What the data cannot describe is reported, not turned into a geographic
 // system of the zone's or entry's datum.
 TEST(SimpleSystemBuild, SystemsWithoutDefinitionAreReported) {
