@@ -1,5 +1,6 @@
 #include "coordsel/SimpleSystemBuild.h"
 
+#include "coordsel/CustomSystemRules.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSys.h"
 #include "geokit/CoordSysGdal.h"
@@ -93,9 +94,7 @@ int epsgCodeOfDatum(const wxString& code) {
 
 SimpleSystemBuilder::SimpleSystemBuilder(const SimpleChoices& choices) : choices_(choices) {}
 
-// ---- Reading the rows
-// -------------------------------------------------------- Rows are numbered as
-// in the dialog's grid: row 3 is rows[0].
+// ---- Reading the rows: numbered as in the dialog's grid, row 3 is rows[0].
 
 std::string SimpleSystemBuilder::rowText(int row) const { return choices_.rows[row - 3].utf8_string(); }
 
@@ -125,7 +124,6 @@ double SimpleSystemBuilder::numberRow(int row) const {
 }
 
 // ---- The projection part
-// -----------------------------------------------------
 
 void SimpleSystemBuilder::buildSpatialReference(OGRSpatialReference& srs) {
     gridPrefix_.clear();
@@ -291,7 +289,6 @@ void SimpleSystemBuilder::buildProjection(OGRSpatialReference& srs) {
 }
 
 // ---- State Plane
-// -------------------------------------------------------------
 
 void SimpleSystemBuilder::buildStatePlane(const char* datum, OGRSpatialReference& srs) {
     if (!setStatePlaneZone(choices_.zoneDescription, datum, choices_.unitsPosition, srs))
@@ -319,7 +316,6 @@ bool SimpleSystemBuilder::setStatePlaneZone(const wxString& zoneDescription, con
 }
 
 // ---- The datum
-// ---------------------------------------------------------------
 
 bool SimpleSystemBuilder::fixedDatum(int position, OGRSpatialReference& datum) {
     const SimpleFixedDatum& fixed = kSimpleFixedDatums[static_cast<std::size_t>(position)];
@@ -371,7 +367,6 @@ void SimpleSystemBuilder::setDatum(OGRSpatialReference& srs) {
 }
 
 // ---- Units and name
-// ----------------------------------------------------------
 
 void SimpleSystemBuilder::applyUnits(OGRSpatialReference& srs) {
     const SimpleUnit* unit = simpleUnitAt(choices_.unitsPosition);
@@ -391,19 +386,10 @@ void SimpleSystemBuilder::nameUnnamedProjection(OGRSpatialReference& srs) {
     const geokit::String datum = geokit::attr(srs, "DATUM");
     const geokit::String projection = geokit::attr(srs, "PROJECTION");
     const std::string newName = std::string(datum.c_str()) + " / " + projection.c_str();
-    // GDAL renames a system with a TOWGS84 into one without projection or
-    // datum: the shift comes off for the renaming and goes back on after.
-    std::array<double, 7> shift{};
-    const bool shifted = srs.GetTOWGS84(shift.data(), 7) == OGRERR_NONE;
-    if (shifted)
-        geokit::dropTowgs84(srs);
-    srs.SetProjCS(newName.c_str());
-    if (shifted)
-        srs.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+    setProjectedName(srs, newName.c_str());
 }
 
 // ---- All steps
-// ---------------------------------------------------------------
 
 SimpleBuildResult SimpleSystemBuilder::build() {
     error_.clear();

@@ -5,7 +5,7 @@
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
 #include "coordsel/SimpleSystemBuild.h"
-#include "coordsel/tests/gui/SelectorWindow.h"
+#include "coordsel/tests/gui/SimpleWindow.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/libacro/WindowHelpers.h"
@@ -27,16 +27,8 @@ namespace {
 const char* const kErrorHead =
     "The spatial reference created is incomplete or incorrect.  Please check your parameters:\n";
 
-class SimpleDialogOk : public ::testing::Test {
+class SimpleDialogOk : public coordsel::guitest::SimpleDialogWindow {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted()); }
-    void TearDown() override { delete dialog; }
-
-    SimpleCoordSelectorDlg& open() {
-        dialog = new SimpleCoordSelectorDlg(nullptr);
-        return *dialog;
-    }
-
     // Runs the dialog modally and presses OK; a dialog OK leaves open is
     // then cancelled. Returns how the run ended; stillOpen says whether OK
     // left it open.
@@ -50,8 +42,6 @@ protected:
         });
         return libacro::runModalDialog(dialog);
     }
-
-    SimpleCoordSelectorDlg* dialog = nullptr;
 };
 
 // Rows that do not read and a zone the catalogue does not know: one box
@@ -87,8 +77,6 @@ TEST_F(SimpleDialogOk, SystemThatCannotBeBuiltKeepsTheDialogOpen) {
         EXPECT_EQ(box.parent, nullptr);
         EXPECT_EQ(box.text, kErrorHead + c.errors);
         EXPECT_TRUE(d.result().empty());
-        delete dialog;
-        dialog = nullptr;
     }
 }
 

@@ -4,7 +4,7 @@
 // take a field's cell in the grid.
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
-#include "coordsel/tests/gui/SelectorWindow.h"
+#include "coordsel/tests/gui/SimpleWindow.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "testsupport/CatalogueOracle.h"
@@ -53,16 +53,8 @@ std::ostream& operator<<(std::ostream& out, const ShownRow& row) {
     return out << '{' << row.label << ", " << row.value << '}';
 }
 
-class SimpleDialog : public ::testing::Test {
+class SimpleDialog : public coordsel::guitest::SimpleDialogWindow {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted()); }
-    void TearDown() override { delete dialog; }
-
-    SimpleCoordSelectorDlg& open() {
-        dialog = new SimpleCoordSelectorDlg(nullptr);
-        return *dialog;
-    }
-
     // The rows shown, top to bottom, read through the grid's cells, so
     // that a list put in a field's cell shows as that row's value.
     std::vector<ShownRow> shownRows() const {
@@ -100,8 +92,6 @@ protected:
             cellsShown += field->IsShown() ? 1 : 0;
         EXPECT_EQ(cellsShown, rowsShown);
     }
-
-    SimpleCoordSelectorDlg* dialog = nullptr;
 };
 
 TEST_F(SimpleDialog, NewDialogIsMapModeOnLocalCartesianWithoutRows) {
