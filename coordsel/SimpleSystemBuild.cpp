@@ -66,9 +66,9 @@ void applyShift(const char* code, int count, OGRSpatialReference& srs) {
 }
 
 wxString invalidZoneText(const wxString& zoneDescription) {
-    return wxString::Format(wxGetTranslation("Invalid State Plane Zone \"%s\".  It has no coordinate "
-                                             "system definition.\n"),
-                            zoneDescription);
+    const wxString format =
+        wxGetTranslation("Invalid State Plane Zone \"%s\".  It has no coordinate system definition.\n");
+    return wxString::Format(format, zoneDescription);
 }
 
 wxString invalidDatumText(const wxString& datumEntry) {
@@ -362,8 +362,9 @@ void SimpleSystemBuilder::setDatum(OGRSpatialReference& srs) {
         // geographic one: the old shift goes first (the datum brings its own).
         geokit::dropTowgs84(srs);
         srs.CopyGeogCSFrom(datum.get());
-    } else
+    } else {
         srs = *datum; // the datum alone makes the system
+    }
 }
 
 // ---- Units and name
