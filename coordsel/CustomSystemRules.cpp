@@ -235,13 +235,18 @@ void renameProjectedSystem(OGRSpatialReference& system) {
     std::string name = projection ? projection : "";
     if (datum)
         name += std::string(" / ") + datum;
+    setProjectedName(system, name.c_str());
+}
+
+void setProjectedName(OGRSpatialReference& system, const char* name) {
+    const geokit::QuietGdal quiet;
     // GDAL renames a system with a TOWGS84 into one without projection or
     // datum: the shift comes off for the renaming and goes back on after.
     std::array<double, 7> shift{};
     const bool shifted = system.GetTOWGS84(shift.data(), 7) == OGRERR_NONE;
     if (shifted)
         geokit::dropTowgs84(system);
-    system.SetProjCS(name.c_str());
+    system.SetProjCS(name);
     if (shifted)
         system.SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
 }

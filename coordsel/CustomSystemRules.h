@@ -51,6 +51,8 @@ BuiltSystem buildCustomSystem(const std::string& entry, OGRSpatialReference& sys
 // its DATUM value when it has one ("Transverse_Mercator / WGS_1984").
 // Other systems are left alone; a TOWGS84 is kept.
 void renameProjectedSystem(OGRSpatialReference& system);
+// Sets a projected system's name (SetProjCS), keeping its TOWGS84.
+void setProjectedName(OGRSpatialReference& system, const char* name);
 
 // The texts of the eight parameter rows, row 1 first.
 using RowTexts = std::array<wxString, kMaximumParameterRows>;

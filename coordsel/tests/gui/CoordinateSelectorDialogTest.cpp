@@ -332,13 +332,6 @@ TEST_F(CoordinateSelector, SetCoordinateSystemKeepsTheUnitAndChecksTheSystem) {
     EXPECT_EQ(d.parameterUnitsText(), wxGetTranslation("Survey Feet"));
 }
 
-// Presses a button as a click does.
-void press(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 // A modal run opens with the focus in the search box. OK, once a system
 // is chosen, passes the validators of the (hidden, empty) numeric fields
 // and ends the run accepted; Escape ends it cancelled.

@@ -72,12 +72,6 @@ std::vector<std::string> rowsOf(const wxListBox* list) {
     return rows;
 }
 
-void press(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 bool previewInButtonText(const CoordinateSelectorDialog& d) {
     return d.PreviewTextCtrl->GetForegroundColour() == wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
 }

@@ -12,6 +12,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
@@ -46,6 +47,13 @@ inline void pick(wxChoice* choice, const wxString& entry) {
 }
 inline void select(wxListBox* list, const wxString& row) {
     choose(list, wxEVT_LISTBOX, row);
+}
+
+// Presses a button as a click does.
+inline void press(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // Types into a field as the user does: the text changes with its event.

@@ -1,0 +1,104 @@
+// The simple "GeoRegister" dialog's OK in a modal run on a (virtual)
+// display: a system that cannot be built keeps the dialog open behind the
+// error box, naming every fault; a good one ends the dialog with wxID_OK
+// and hands the built system back.
+#include "coordsel/SimpleCoordSelectorDlg.h"
+
+#include "coordsel/SimpleSystemBuild.h"
+#include "coordsel/tests/gui/SimpleWindow.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/libacro/WindowHelpers.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <string>
+
+using namespace vantorel;
+using coordsel::SimpleCoordSelectorDlg;
+using coordsel::guitest::pick;
+using coordsel::guitest::press;
+
+namespace {
+
+const char* const kErrorHead =
+    "The spatial reference created is incomplete or incorrect.  Please check your parameters:\n";
+
+class SimpleDialogOk : public coordsel::guitest::SimpleDialogWindow {
+protected:
+    // Runs the dialog modally and presses OK; a dialog OK leaves open is
+    // then cancelled. Returns how the run ended; stillOpen says whether OK
+    // left it open.
+    int runAndPressOk(bool& stillOpen) {
+        stillOpen = false;
+        vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+            press(dialog->OkButton);
+            stillOpen = shown.IsModal();
+            if (stillOpen)
+                press(dialog->CancelButton);
+        });
+        return libacro::runModalDialog(dialog);
+    }
+};
+
+// Rows that do not read and a zone the catalogue does not know: one box
+// with the head line, the row messages, then the zone's; nothing handed back.
+TEST_F(SimpleDialogOk, SystemThatCannotBeBuiltKeepsTheDialogOpen) {
+    struct Case {
+        const char* projection;
+        void (*spoil)(SimpleCoordSelectorDlg&);
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"Transverse Mercator", [](SimpleCoordSelectorDlg& d) { d.RowText[4]->ChangeValue("0"); },
+         "Invalid Scale Factor.  Value must be greater than 0.\n"},
+        {"State Plane Coordinate System of 1983",
+         [](SimpleCoordSelectorDlg& d) { d.ZoneChoice->SetSelection(d.ZoneChoice->Append("ATLANTIS CENTRAL")); },
+         "Invalid State Plane Zone \"ATLANTIS CENTRAL\".  It has no coordinate system definition.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.projection);
+        platform::RecordingAnswerer answerer;
+        const platform::ScopedAnswerer answering(answerer);
+        SimpleCoordSelectorDlg& d = open();
+        ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionChoice, c.projection));
+        c.spoil(d);
+
+        bool stillOpen = false;
+        EXPECT_EQ(runAndPressOk(stillOpen), wxID_CANCEL);
+        EXPECT_TRUE(stillOpen);
+        ASSERT_EQ(answerer.boxes().size(), 1u);
+        const platform::MessageBoxRequest& box = answerer.boxes()[0];
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+        EXPECT_EQ(box.parent, nullptr);
+        EXPECT_EQ(box.text, kErrorHead + c.errors);
+        EXPECT_TRUE(d.result().empty());
+    }
+}
+
+// Good rows: the dialog ends with wxID_OK, no box, and the result is the
+// system the choices describe.
+TEST_F(SimpleDialogOk, GoodRowsEndTheDialogWithTheSystem) {
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer answering(answerer);
+    SimpleCoordSelectorDlg& d = open();
+    ASSERT_NO_FATAL_FAILURE(pick(d.ProjectionChoice, "Universal Transverse Mercator (UTM)"));
+    d.RowText[0]->ChangeValue("18");
+    d.HemisphereChoice->SetSelection(0);
+    ASSERT_NO_FATAL_FAILURE(pick(d.DatumChoice, "North American Datum of 1983 (NAD83)"));
+
+    bool stillOpen = true;
+    EXPECT_EQ(runAndPressOk(stillOpen), wxID_OK);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_TRUE(answerer.boxes().empty());
+    const coordsel::SimpleBuildResult expected = coordsel::buildSimpleSystem(d.choices());
+    ASSERT_TRUE(expected.ok()) << expected.error;
+    EXPECT_EQ(d.result(), expected.text);
+    EXPECT_NE(d.result().Find("UTM Zone 18, Northern Hemisphere"), wxNOT_FOUND) << d.result();
+}
+
+} // namespace
