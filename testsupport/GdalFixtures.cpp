@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace vantorel::testing {
@@ -37,6 +38,19 @@ std::string gdalWkt1(const std::string& definition, bool singleLine) {
     if (!run.ok())
         throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
     return run.output;
+}
+
+std::map<std::string, std::string> gdalProjParameters(const std::string& definition) {
+    const CommandResult run = gdalSrsInfo("proj4", definition, true);
+    if (!run.ok())
+        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+    std::map<std::string, std::string> parameters;
+    std::istringstream words(run.output);
+    for (std::string word; words >> word;) {
+        const std::string::size_type equals = word.find('=');
+        parameters[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
+    }
+    return parameters;
 }
 
 std::string withoutWhiteSpace(const std::string& text) {

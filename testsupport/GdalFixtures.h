@@ -4,6 +4,7 @@
 
 #include "testsupport/Command.h"
 
+#include <map>
 #include <string>
 
 namespace vantorel::testing {
@@ -34,6 +35,12 @@ CommandResult gdalSrsInfo(const std::string& format, const std::string& definiti
 // std::runtime_error naming the definition, with the tool's output, when
 // gdalsrsinfo fails (a test then fails with that text).
 std::string gdalWkt1(const std::string& definition, bool singleLine = false);
+
+// gdalsrsinfo's PROJ parameters of a system definition by name ("+lat_0" ->
+// "10.25"); flags such as "+south" and "+no_defs" map to "". Throws
+// std::runtime_error naming the definition, with the tool's output, when
+// gdalsrsinfo fails.
+std::map<std::string, std::string> gdalProjParameters(const std::string& definition);
 
 // The text without any white space: how two WKT texts of one system compare
 // whatever their indentation.

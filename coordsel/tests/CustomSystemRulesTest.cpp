@@ -31,20 +31,6 @@
 namespace vantorel::coordsel {
 namespace {
 
-// The PROJ parameters gdalsrsinfo shows for a system text, by name
-// ("+lat_0" -> "10.25"); "+south" and other flags map to "".
-std::map<std::string, std::string> oracleProjParameters(const std::string& text) {
-    const testing::CommandResult run = testing::gdalSrsInfo("proj4", text, true);
-    EXPECT_TRUE(run.ok()) << text << ": " << run.output;
-    std::map<std::string, std::string> parameters;
-    std::istringstream words(run.output);
-    for (std::string word; words >> word;) {
-        const std::string::size_type equals = word.find('=');
-        parameters[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
-    }
-    return parameters;
-}
-
 OGRSpatialReference parsed(const wxString& text) {
     OGRSpatialReference srs;
     EXPECT_EQ(srs.importFromWkt(text.utf8_string().c_str()), OGRERR_NONE) << text;
@@ -181,7 +167,7 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
         ASSERT_NE(readBack, nullptr) << wktName;
         ASSERT_EQ(readBack->rowCount, layout->rowCount);
 
-        const std::map<std::string, std::string> proj = oracleProjParameters(text);
+        const std::map<std::string, std::string> proj = testing::gdalProjParameters(text);
         for (int i = 0; i < layout->rowCount; ++i) {
             const ParameterRowSpec& row = layout->rows[i];
             const double value = valueOf(i);
@@ -228,8 +214,8 @@ TEST(CustomSystemRules, RenamingKeepsTheShift) {
     renameProjectedSystem(srs);
     const wxString text = toWkt(srs);
     EXPECT_STREQ(srs.GetAttrValue("PROJCS"), "Lambert_Conformal_Conic_2SP / European_Datum_1950") << text;
-    const std::map<std::string, std::string> proj = oracleProjParameters(text.utf8_string());
-    const std::map<std::string, std::string> expected = oracleProjParameters(
+    const std::map<std::string, std::string> proj = testing::gdalProjParameters(text.utf8_string());
+    const std::map<std::string, std::string> expected = testing::gdalProjParameters(
         "+proj=lcc +lat_1=30 +lat_2=45 +lat_0=10 +lon_0=5 +x_0=1000 +y_0=2000 +ellps=intl "
         "+towgs84=-87,-98,-121,0.5,-0.25,1,2.5 +units=m +no_defs");
     EXPECT_EQ(proj, expected) << text;
@@ -340,8 +326,8 @@ TEST(CustomSystemRules, NewZealandMapGridIsTheCatalogueSystem) {
     EXPECT_EQ(buildCustomSystem("New Zealand Map Grid", srs).outcome, BuildOutcome::NewZealand);
     EXPECT_EQ(testing::withoutWhiteSpace(toWkt(srs).utf8_string()),
               testing::withoutWhiteSpace(testing::gdalWkt1("EPSG:27200", true)));
-    const std::map<std::string, std::string> proj = oracleProjParameters(toWkt(srs).utf8_string());
-    const std::map<std::string, std::string> oracle = oracleProjParameters("EPSG:27200");
+    const std::map<std::string, std::string> proj = testing::gdalProjParameters(toWkt(srs).utf8_string());
+    const std::map<std::string, std::string> oracle = testing::gdalProjParameters("EPSG:27200");
     EXPECT_EQ(proj, oracle);
 }
 
@@ -441,14 +427,14 @@ TEST(CustomSystemRules, UtmRuleKeepsTheZoneWithinOneToSixty) {
         wxString zoneText = wxString::FromUTF8(c.typed);
         const RuleResult result = utmRule(wgs, zoneText, true);
         EXPECT_EQ(zoneText.utf8_string(), c.shown ? c.shown : c.typed) << c.typed;
-        const std::map<std::string, std::string> proj = oracleProjParameters(result.systemText.utf8_string());
+        const std::map<std::string, std::string> proj = testing::gdalProjParameters(result.systemText.utf8_string());
         EXPECT_EQ(proj.count("+proj") ? proj.at("+proj") : "", "utm") << c.typed;
         EXPECT_EQ(proj.count("+zone") ? proj.at("+zone") : "", c.zone) << c.typed;
         EXPECT_EQ(proj.count("+south"), 0u) << c.typed;
     }
     wxString zoneText = "33";
     const RuleResult south = utmRule(wgs, zoneText, false);
-    EXPECT_EQ(oracleProjParameters(south.systemText.utf8_string()).count("+south"), 1u) << south.systemText;
+    EXPECT_EQ(testing::gdalProjParameters(south.systemText.utf8_string()).count("+south"), 1u) << south.systemText;
     EXPECT_EQ(south.preview, toPrettyWkt(parsed(south.systemText)));
 }
 
@@ -465,8 +451,8 @@ TEST(CustomSystemRules, UpsRuleWritesTheCataloguePolarSystems) {
                  {"latitude_of_origin", "central_meridian", "scale_factor", "false_easting", "false_northing"})
                 EXPECT_DOUBLE_EQ(srs.GetProjParm(key, -999), oracle.GetProjParm(key, -999)) << key;
             EXPECT_STREQ(srs.GetAttrValue("DATUM"), "WGS_1984");
-            EXPECT_EQ(oracleProjParameters(result.systemText.utf8_string()),
-                      oracleProjParameters(north ? "EPSG:32661" : "EPSG:32761"));
+            EXPECT_EQ(testing::gdalProjParameters(result.systemText.utf8_string()),
+                      testing::gdalProjParameters(north ? "EPSG:32661" : "EPSG:32761"));
         }
     }
 }
@@ -482,7 +468,7 @@ TEST(CustomSystemRules, UnitRuleSetsTheChosenUnit) {
     for (const Case& c : cases) {
         const RuleResult result = unitRule(tm, c.position);
         EXPECT_EQ(result.preview, result.systemText);
-        const std::map<std::string, std::string> proj = oracleProjParameters(result.systemText.utf8_string());
+        const std::map<std::string, std::string> proj = testing::gdalProjParameters(result.systemText.utf8_string());
         EXPECT_EQ(proj.count("+units") ? proj.at("+units") : "", c.units) << c.position;
     }
     EXPECT_NEAR(parsed(unitRule(tm, 3).systemText).GetLinearUnits(), toolkit::Unit::mile().factor(), 1e-9);

@@ -3,6 +3,8 @@
 // messages of several failures in row order.
 #include "coordsel/SimpleRowValidation.h"
 
+#include "plugin/tests/WxCatalog.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -67,6 +69,12 @@ TEST(SimpleRowValidation, ReportsEachFailedCheckInRowOrder) {
     };
     for (const ValidationCase& c : cases)
         EXPECT_EQ(simpleRowErrors(c.kind, c.rows), c.errors) << c.what;
+}
+
+TEST(SimpleRowValidation, MessagesAreTranslated) {
+    WxCatalog catalog("simple-rows-test", {{kZoneRange, "Zone ausserhalb 1 bis 60.\n"}});
+    ASSERT_EQ(catalog.failure(), "");
+    EXPECT_EQ(simpleRowErrors(SimpleKind::Utm, {"0"}), "Zone ausserhalb 1 bis 60.\n");
 }
 
 } // namespace

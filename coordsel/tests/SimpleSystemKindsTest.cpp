@@ -3,6 +3,7 @@
 // datum list against sqlite3's answer on the catalogue.
 #include "coordsel/SimpleSystemKinds.h"
 
+#include "plugin/tests/WxCatalog.h"
 #include "testsupport/CatalogueOracle.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,21 @@ TEST(SimpleSystemKinds, EveryEntryHasItsGroupsPanelAndListStates) {
     EXPECT_STREQ(kSimpleFixedDatums[kDatumNad83].name, "North American Datum of 1983 (NAD83)");
     EXPECT_STREQ(kSimpleFixedDatums[kDatumOrdnanceSurvey1936].name, "Ordnance Survey Great Britian 1936");
     EXPECT_STREQ(kSimpleFixedDatums[kDatumNewZealand1949].name, "Geodetic Datum 1949 (New Zealand)");
+}
+
+// The table is filled with the names as translated when it is filled.
+TEST(SimpleSystemKinds, TableKnowsTheTranslatedNames) {
+    {
+        WxCatalog catalog("simple-kinds-test", {{"Bonne", "Bonne-Entwurf"}, {"PDF", "PDF-Seite"}});
+        ASSERT_EQ(catalog.failure(), "");
+        fillSimpleKindTable();
+        EXPECT_EQ(simpleKindOf("bonne-entwurf"), SimpleKind::Bonne);
+        EXPECT_EQ(simpleKindOf("PDF-Seite"), SimpleKind::Pdf);
+        EXPECT_EQ(simpleKindOf("Bonne"), SimpleKind::Geographic);
+        EXPECT_EQ(simpleKindOf("Mercator"), SimpleKind::Mercator);
+    }
+    fillSimpleKindTable();
+    EXPECT_EQ(simpleKindOf("Bonne"), SimpleKind::Bonne);
 }
 
 // The 19 fixed entries, then the catalogue's datum-shift rows in table

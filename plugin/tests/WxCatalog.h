@@ -70,6 +70,10 @@ private:
     static std::string quoted(const std::string& text) {
         std::string out = "\"";
         for (char c : text) {
+            if (c == '\n') {
+                out += "\\n"; // a line feed inside a .po string is written as an escape
+                continue;
+            }
             if (c == '"' || c == '\\')
                 out += '\\';
             out += c;
