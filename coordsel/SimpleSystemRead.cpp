@@ -21,20 +21,19 @@ using K = SimpleKind;
 // The Universal Polar Stereographic definition, in metres.
 constexpr double kUpsReadScale = 0.994;
 constexpr double kUpsReadFalseOrigin = 2000000;
+// OSGB 1936 / British National Grid.
+constexpr int kBritishGridCode = 27700;
 
-// One parameter row: its key, a second key read when the system lacks the
-// first (GDAL writes some projections' centre under the "_of_center" keys),
-// and the row (0 for grid row 3).
+// One parameter row: the key it reads and the row (0 for grid row 3).
+// GDAL finds a key under its aliases too: central_meridian also reads a
+// longitude_of_center, latitude_of_origin a latitude_of_center.
 struct ReadRowKey {
     const char* key;
-    const char* alternative;
     int row;
 };
 
 constexpr const char* kKeyLatitude = SRS_PP_LATITUDE_OF_ORIGIN;
-constexpr const char* kKeyCentreLatitude = SRS_PP_LATITUDE_OF_CENTER;
 constexpr const char* kKeyMeridian = SRS_PP_CENTRAL_MERIDIAN;
-constexpr const char* kKeyCentreLongitude = SRS_PP_LONGITUDE_OF_CENTER;
 constexpr const char* kKeyEasting = SRS_PP_FALSE_EASTING;
 constexpr const char* kKeyNorthing = SRS_PP_FALSE_NORTHING;
 constexpr const char* kKeyParallel1 = SRS_PP_STANDARD_PARALLEL_1;
@@ -45,8 +44,8 @@ constexpr const char* kKeyParallel2 = SRS_PP_STANDARD_PARALLEL_2;
 std::vector<ReadRowKey> readRowKeysOf(SimpleKind kind) {
     switch (kind) {
     case K::AlbersConic:
-        return {{kKeyCentreLatitude, nullptr, 1}, {kKeyCentreLongitude, nullptr, 0}, {kKeyParallel1, nullptr, 4},
-                {kKeyParallel2, nullptr, 5},      {kKeyEasting, nullptr, 2},         {kKeyNorthing, nullptr, 3}};
+        return {{SRS_PP_LATITUDE_OF_CENTER, 1}, {SRS_PP_LONGITUDE_OF_CENTER, 0}, {kKeyParallel1, 4},
+                {kKeyParallel2, 5},             {kKeyEasting, 2},                {kKeyNorthing, 3}};
     case K::AzimuthalEquidistant:
     case K::CassiniSoldner:
     case K::EquidistantCylindrical:
@@ -54,50 +53,30 @@ std::vector<ReadRowKey> readRowKeysOf(SimpleKind kind) {
     case K::Orthographic:
     case K::Polyconic:
     case K::Stereographic:
-        return {{kKeyLatitude, kKeyCentreLatitude, 1},
-                {kKeyMeridian, kKeyCentreLongitude, 0},
-                {kKeyEasting, nullptr, 2},
-                {kKeyNorthing, nullptr, 3}};
+        return {{kKeyLatitude, 1}, {kKeyMeridian, 0}, {kKeyEasting, 2}, {kKeyNorthing, 3}};
     case K::Bonne:
     case K::CylindricalEqualArea:
     case K::Mercator:
-        return {{kKeyParallel1, nullptr, 1}, {kKeyMeridian, kKeyCentreLongitude, 0}, {kKeyEasting, nullptr, 2},
-                {kKeyNorthing, nullptr, 3}};
+        return {{kKeyParallel1, 1}, {kKeyMeridian, 0}, {kKeyEasting, 2}, {kKeyNorthing, 3}};
     case K::EckertIV:
     case K::EckertVI:
     case K::Mollweide:
     case K::VanDerGrinten:
+        return {{kKeyMeridian, 0}, {kKeyEasting, 1}, {kKeyNorthing, 2}};
     case K::MillerCylindrical:
     case K::Sinusoidal:
-        // The meridian panel's three rows; GDAL writes the Miller and
-        // Sinusoidal meridian as longitude_of_center.
-        return {{kKeyMeridian, kKeyCentreLongitude, 0}, {kKeyEasting, nullptr, 1}, {kKeyNorthing, nullptr, 2}};
+        // The meridian panel's rows, under the key GDAL writes for these.
+        return {{SRS_PP_LONGITUDE_OF_CENTER, 0}, {kKeyEasting, 1}, {kKeyNorthing, 2}};
     case K::LambertConformalConic:
-        return {{kKeyParallel1, nullptr, 4}, {kKeyParallel2, nullptr, 5}, {kKeyLatitude, kKeyCentreLatitude, 1},
-                {kKeyMeridian, kKeyCentreLongitude, 0}, {kKeyEasting, nullptr, 2}, {kKeyNorthing, nullptr, 3}};
+        return {{kKeyParallel1, 4}, {kKeyParallel2, 5}, {kKeyLatitude, 1},
+                {kKeyMeridian, 0},  {kKeyEasting, 2},   {kKeyNorthing, 3}};
     case K::PolarStereographic:
     case K::TransverseCylindricalEqualArea:
     case K::TransverseMercator:
-        return {{kKeyLatitude, kKeyCentreLatitude, 1},
-                {kKeyMeridian, kKeyCentreLongitude, 0},
-                {SRS_PP_SCALE_FACTOR, nullptr, 4},
-                {kKeyEasting, nullptr, 2},
-                {kKeyNorthing, nullptr, 3}};
+        return {{kKeyLatitude, 1}, {kKeyMeridian, 0}, {SRS_PP_SCALE_FACTOR, 4}, {kKeyEasting, 2}, {kKeyNorthing, 3}};
     default:
         return {};
     }
-}
-
-// A row's parameter: its key's, else its alternative's; 0 when the system
-// has neither.
-double readRowParameter(const OGRSpatialReference& srs, const ReadRowKey& key) {
-    for (const char* name : {key.key, key.alternative}) {
-        OGRErr error = OGRERR_NONE;
-        const double value = name ? srs.GetProjParm(name, 0, &error) : 0;
-        if (name && error == OGRERR_NONE)
-            return value;
-    }
-    return 0;
 }
 
 // The system read from a text with GDAL's input limitations; an empty
@@ -138,10 +117,20 @@ int srsAuthorityCode(const OGRSpatialReference& srs, const char* node) {
     return code ? std::atoi(code) : 0;
 }
 
+// The EPSG code of a projected system: its PROJCS authority code, else the
+// code the catalogue has for its exact name. GDAL drops the code of a State
+// Plane zone set in another unit than the zone's own, and keeps its name.
+int projectedSystemCode(const OGRSpatialReference& srs) {
+    if (const int code = srsAuthorityCode(srs, "PROJCS"))
+        return code;
+    const char* name = srs.IsProjected() ? srs.GetAttrValue("PROJCS") : nullptr;
+    return name ? geokit::CtEngine::crsCodeByExactName(name) : 0;
+}
+
 // The State Plane kind of a projected system whose EPSG code the catalogue
 // lists as a State Plane zone; nullopt for any other system.
 std::optional<SimpleKind> statePlaneKindOf(const OGRSpatialReference& srs) {
-    const int code = srsAuthorityCode(srs, "PROJCS");
+    const int code = projectedSystemCode(srs);
     if (code == 0 || geokit::CtEngine::statePlaneDescription(code).isEmpty())
         return std::nullopt;
     const int geographic = srsAuthorityCode(srs, "GEOGCS");
@@ -195,6 +184,10 @@ wxString projectionEntryOf(const wxString& prefix, const wxString& text, const O
         return "Universal Polar Stereographic (UPS)";
     if (projection == "TRANSVERSE_MERCATOR" && inMetres(srs)->GetUTMZone() != 0)
         return "Universal Transverse Mercator (UTM)";
+    // The map list's British grid is EPSG's system; its projection alone
+    // would read as Transverse Mercator.
+    if (projectedSystemCode(srs) == kBritishGridCode)
+        return "British National Grid";
     if (const std::optional<SimpleKind> statePlane = statePlaneKindOf(srs))
         return simpleKindEntry(*statePlane).name;
     return entryForProjectionName(srs);
@@ -232,7 +225,7 @@ void fillKindParameters(SimpleKind kind, const OGRSpatialReference& srs, SimpleP
     switch (kind) {
     case K::StatePlane1927:
     case K::StatePlane1983:
-        if (const int code = srsAuthorityCode(srs, "PROJCS"))
+        if (const int code = projectedSystemCode(srs))
             reading.zoneDescription = wxString::FromUTF8(geokit::CtEngine::statePlaneDescription(code).c_str());
         return;
     case K::Ups:
@@ -246,7 +239,7 @@ void fillKindParameters(SimpleKind kind, const OGRSpatialReference& srs, SimpleP
     default:
         for (const ReadRowKey& key : readRowKeysOf(kind)) {
             reading.rowFilled[key.row] = true;
-            reading.rows[key.row] = formatParameterValue(readRowParameter(srs, key));
+            reading.rows[key.row] = formatParameterValue(srs.GetProjParm(key.key));
         }
     }
 }

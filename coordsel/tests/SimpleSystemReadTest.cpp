@@ -188,6 +188,36 @@ TEST_F(SimpleSystemRead, StatePlaneCodesSelectTheirZoneAndFixTheDatum) {
     }
 }
 
+// GDAL drops the EPSG code of a State Plane zone set in another unit than
+// its own, and of a system given a datum shift: such systems are known by
+// their EPSG name.
+TEST_F(SimpleSystemRead, StatePlaneAndBritishGridsAreKnownByNameWithoutTheirCode) {
+    OGRSpatialReference alabama;
+    ASSERT_EQ(alabama.SetStatePlane(101, FALSE, SRS_UL_METER, 1), OGRERR_NONE);
+    ASSERT_EQ(alabama.GetAuthorityCode("PROJCS"), nullptr);
+    OGRSpatialReference british;
+    ASSERT_TRUE(readSystemText(british, testing::gdalWkt1("EPSG:27700", true)));
+    british.GetRoot()->DestroyChild(british.GetRoot()->FindChild("AUTHORITY"));
+    const std::string alabamaZone = catalogueValue("SELECT description FROM state_plane WHERE EPSG_Code = 26729;");
+    const struct {
+        wxString text;
+        SimpleKind kind;
+        std::string zone;
+    } cases[] = {
+        {toWkt(alabama), SimpleKind::StatePlane1927, alabamaZone},
+        {"EPSG:27700", SimpleKind::BritishGrid, ""},
+        {toWkt(british), SimpleKind::BritishGrid, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SimpleSystemReading reading = readSimpleSystem(c.text, readOpts(false, SimpleKind::LocalCartesian));
+        EXPECT_EQ(reading.kind, c.kind);
+        EXPECT_EQ(reading.parameters.zoneDescription, wxString::FromUTF8(c.zone));
+        EXPECT_FALSE(reading.readsDatum); // both kinds fix their datum
+        EXPECT_EQ(reading.parameters.unitsPosition, kUnitsMeters);
+    }
+}
+
 TEST_F(SimpleSystemRead, DatumCodesSelectTheirEntry) {
     const std::vector<wxString> entries = simpleDatumEntries();
     const struct {

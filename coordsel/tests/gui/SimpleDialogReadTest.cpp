@@ -3,7 +3,10 @@
 // hemisphere and the rows it shows, over systems GDAL's tools write.
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
+#include "coordsel/SimpleSystemBuild.h"
+#include "coordsel/SimpleSystemRead.h"
 #include "coordsel/tests/gui/SelectorWindow.h"
+#include "geokit/CoordText.h"
 #include "testsupport/CatalogueOracle.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <wx/gbsizer.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,6 +151,132 @@ TEST_F(SimpleDialogRead, WhatTheTextDoesNotSayStaysAsItWas) {
                           "Meters",
                           true,
                           {"-75.0", "0.0", "500000.0", "0.0", "0.9996"}});
+
+    // OK builds the entry's system from what was read, without the prefix.
+    wxCommandEvent click(wxEVT_BUTTON, d.OkButton->GetId());
+    click.SetEventObject(d.OkButton);
+    d.OkButton->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(d.result().StartsWith("PROJCS[")) << d.result();
+    const vantorel::testing::CommandResult built = vantorel::testing::gdalSrsInfo("proj4", d.result().utf8_string());
+    ASSERT_TRUE(built.ok()) << built.output;
+    EXPECT_EQ(built.output, vantorel::testing::gdalSrsInfo("proj4", "EPSG:32618").output);
+}
+
+// Values of their own for a panel's text rows, so that a value read into
+// another row shows; the zone of the UTM panel. The other panels' lists
+// keep what the panel selected.
+coordsel::SimpleRowTexts typedRows(coordsel::SimplePanel panel) {
+    switch (panel) {
+    case coordsel::SimplePanel::Meridian:
+        return {"-75.5", "500000", "-1000", "", "", ""};
+    case coordsel::SimplePanel::Origin:
+        return {"-75.5", "35.25", "500000", "-1000", "", ""};
+    case coordsel::SimplePanel::ScaleFactor:
+        return {"-75.5", "35.25", "500000", "-1000", "0.9996", ""};
+    case coordsel::SimplePanel::TwoParallel:
+        return {"-75.5", "35.25", "500000", "-1000", "33", "45"};
+    case coordsel::SimplePanel::Utm:
+        return {"18", "", "", "", "", ""};
+    default:
+        return {};
+    }
+}
+
+// A row's value whichever way it is written: a number, or a latitude
+// ("33 0 0.0N") or longitude ("0 0 0.0E") in degrees, minutes and seconds.
+double rowNumber(const wxString& text) {
+    const std::string row = text.utf8_string();
+    double value = 0;
+    double other = 0;
+    if (geokit::parseNumber(row.c_str(), value) || geokit::parseAngle("0.0", row.c_str(), other, value, false))
+        return value;
+    EXPECT_TRUE(geokit::parseAngle(row.c_str(), "0.0", value, other, false)) << row;
+    return value;
+}
+
+struct RoundTrip {
+    coordsel::SimpleKind kind;
+    bool userMode;
+    const char* datum = nullptr; // the datum entry chosen; null keeps the panel's
+    const char* units = nullptr; // the units entry chosen; null keeps the panel's
+    bool typeRows = true;        // false keeps the panel's defaults
+};
+
+// Every entry of both lists, built from a dialog and read into a fresh one,
+// comes back as the same choices, and those build the same system again.
+TEST_F(SimpleDialogRead, EveryEntryReadsBackWhatItBuilt) {
+    using K = coordsel::SimpleKind;
+    std::vector<RoundTrip> trips;
+    for (std::size_t i = 0; i < coordsel::kSimpleKindCount; ++i)
+        for (bool userMode : {false, true})
+            if (userMode ? coordsel::kSimpleKinds[i].inUserList : coordsel::kSimpleKinds[i].inMapList)
+                trips.push_back({coordsel::kSimpleKinds[i].kind, userMode});
+    // A few datums and units, and panels left on their defaults.
+    trips.push_back({K::Utm, false, "North American Datum of 1983 (NAD83)"});
+    trips.push_back({K::Geographic, false, "European 1950"});
+    trips.push_back({K::Mgrs, true, "Tokyo (Japan and Korea)"});
+    trips.push_back({K::TransverseMercator, false, "Arc of the 30th Meridian 1950 (Sub Saharan Africa)", "Survey Feet"});
+    trips.push_back({K::LambertConformalConic, false, "Pulkovo 1942 (Russia)", "Feet", false});
+    trips.push_back({K::StatePlane1983, false, nullptr, "Feet"});
+    trips.push_back({K::LocalCartesian, false, nullptr, "Survey Feet"});
+    trips.push_back({K::Bonne, false, nullptr, nullptr, false});
+
+    for (const RoundTrip& trip : trips) {
+        const coordsel::SimpleKindEntry& entry = coordsel::simpleKindEntry(trip.kind);
+        SCOPED_TRACE(std::string(entry.name) + (trip.userMode ? " (user mode)" : "") + " " +
+                     (trip.datum ? trip.datum : "") + " " + (trip.units ? trip.units : ""));
+        SimpleCoordSelectorDlg& chosen = open(trip.userMode);
+        coordsel::guitest::pick(chosen.ProjectionChoice, wxGetTranslation(entry.name));
+        if (trip.datum)
+            chosen.DatumChoice->SetStringSelection(trip.datum);
+        if (trip.units)
+            chosen.UnitsChoice->SetStringSelection(trip.units);
+        const coordsel::SimpleRowTexts typed = typedRows(entry.panel);
+        for (int row = 0; trip.typeRows && row < coordsel::kSimpleRowCount; ++row)
+            if (!typed[row].empty())
+                chosen.RowText[row]->ChangeValue(typed[row]);
+        chosen.HemisphereChoice->SetStringSelection("South");
+        ASSERT_TRUE(chosen.Validate().empty()) << chosen.Validate();
+        const coordsel::SimpleChoices choices = chosen.choices();
+        const bool chosenDatumEnabled = chosen.DatumChoice->IsEnabled();
+        delete dialog;
+        dialog = nullptr;
+
+        const coordsel::SimpleBuildResult built = coordsel::buildSimpleSystem(choices);
+        ASSERT_TRUE(built.ok()) << built.error;
+        const std::string system = coordsel::splitSimpleGridPrefix(built.text).system.utf8_string();
+        if (trip.kind != K::Pdf) {
+            const vantorel::testing::CommandResult accepted = vantorel::testing::gdalSrsInfo("wkt1", system);
+            EXPECT_TRUE(accepted.ok()) << built.text << "\n" << accepted.output;
+        }
+
+        open(trip.userMode).SetFromWkt(built.text);
+        const coordsel::SimpleChoices read = dialog->choices();
+        EXPECT_EQ(read.kind, choices.kind) << built.text;
+        EXPECT_EQ(read.unitsPosition, choices.unitsPosition) << built.text;
+        if (entry.panel == coordsel::SimplePanel::Ups || entry.panel == coordsel::SimplePanel::Utm) {
+            EXPECT_EQ(read.north, choices.north);
+        }
+        if (entry.panel == coordsel::SimplePanel::StatePlane) {
+            EXPECT_EQ(read.zoneDescription, choices.zoneDescription);
+        }
+        for (int row = 0; row < coordsel::kSimpleRowCount; ++row) {
+            ASSERT_EQ(read.rows[row].empty(), choices.rows[row].empty()) << "row " << row + 3 << ": " << read.rows[row];
+            if (!choices.rows[row].empty()) {
+                EXPECT_NEAR(rowNumber(read.rows[row]), rowNumber(choices.rows[row]), 1e-9) << "row " << row + 3;
+            }
+        }
+        // A kind that fixes the datum shows its own; another datum read back
+        // may be the catalogue's entry of the same shift rather than the
+        // fixed entry chosen: it builds the same.
+        EXPECT_EQ(dialog->DatumChoice->IsEnabled(), chosenDatumEnabled);
+        if (entry.datum == coordsel::SimpleDatumState::Fixed) {
+            EXPECT_EQ(read.datumPosition, entry.fixedDatum);
+        }
+        EXPECT_EQ(coordsel::buildSimpleSystem(read).text, built.text);
+        delete dialog;
+        dialog = nullptr;
+    }
 }
 
 } // namespace
