@@ -153,6 +153,8 @@ TEST_F(SimpleSystemRead, UtmZonesGiveZoneAndHemisphere) {
         // A code is never taken for a grid prefix, in either spelling.
         {"ESRI::" + testing::gdalWkt1("EPSG:32718", true), "18", false, kUnitsMeters},
         {"EPSG:26918", "18", true, kUnitsMeters}, // NAD83 / UTM zone 18N
+        // Recognised in metres: the false origin in feet is still the zone's.
+        {"+proj=utm +zone=18 +south +datum=WGS84 +units=ft +type=crs", "18", false, kUnitsFeet},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definition);
