@@ -36,7 +36,8 @@ struct SimpleReadOpts {
 
 // The grid prefix of a system text and the text after it. A text with a
 // ':' but neither "EPSG:" nor "ESRI::" in it has the part before its first
-// ':' as prefix; any other text has none and stays whole.
+// ':' as prefix, unless that part holds a '[' (the colon is then inside a
+// WKT name); any other text has none and stays whole.
 struct SimpleGridSplit {
     wxString prefix; // "USNG", "MGRS", "XY", ...; empty without one
     wxString system; // what the dialog keeps and reads
@@ -45,8 +46,9 @@ SimpleGridSplit splitSimpleGridPrefix(const wxString& text);
 
 // The translated projection entry a system text selects in the mode's
 // list: by its grid prefix, else as "PDF", a geographic system, or a
-// projected system (UPS, UTM and State Plane zones recognised, other
-// projections by name). Empty when the text selects no entry of the list
+// projected system (UPS and UTM recognised by their parameters in metres,
+// the British grid and State Plane zones by their EPSG code, or by their
+// EPSG name where GDAL dropped the code; other projections by name). Empty when the text selects no entry of the list
 // (a local system, an unknown prefix or projection, a text GDAL cannot
 // read): the current entry stays.
 wxString simpleProjectionEntry(const SimpleGridSplit& split, bool userMode);
