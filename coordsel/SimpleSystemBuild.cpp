@@ -76,8 +76,15 @@ wxString invalidDatumText(const wxString& datumEntry) {
                             datumEntry);
 }
 
+bool hasFixedFalseOrigin(SimpleKind kind) {
+    return kind == SimpleKind::Utm || kind == SimpleKind::Ups || kind == SimpleKind::BritishGrid ||
+           kind == SimpleKind::NewZealandGrid;
+}
+
 // The part of a datum-list entry ("code: description") before its first ':'.
-wxString entryCode(const wxString& entry) { return entry.BeforeFirst(':'); }
+wxString entryCode(const wxString& entry) {
+    return entry.BeforeFirst(':');
+}
 
 // The EPSG code of a catalogue datum code's geographic system, read as C
 // reads an unsigned number (decimal, "0x" hexadecimal, leading-0 octal);
@@ -96,7 +103,9 @@ SimpleSystemBuilder::SimpleSystemBuilder(const SimpleChoices& choices) : choices
 
 // ---- Reading the rows: numbered as in the dialog's grid, row 3 is rows[0].
 
-std::string SimpleSystemBuilder::rowText(int row) const { return choices_.rows[row - 3].utf8_string(); }
+std::string SimpleSystemBuilder::rowText(int row) const {
+    return choices_.rows[row - 3].utf8_string();
+}
 
 // Row 3 (central meridian) and row 4 (origin latitude) read as one pair.
 void SimpleSystemBuilder::originRows(double& meridian, double& latitude) const {
@@ -369,12 +378,19 @@ void SimpleSystemBuilder::setDatum(OGRSpatialReference& srs) {
 
 // ---- Units and name
 
+// The rows' false easting and northing are taken in the chosen unit. The
+// grids whose false origin is fixed in metres (UTM, UPS and the two national
+// grids) keep their origin: their parameters are converted into the unit, so
+// that a UTM zone in feet is still that zone.
 void SimpleSystemBuilder::applyUnits(OGRSpatialReference& srs) {
     const SimpleUnit* unit = simpleUnitAt(choices_.unitsPosition);
     if (!unit)
         return;
     const geokit::QuietGdal quiet;
-    srs.SetLinearUnits(unit->srsName, unit->meters);
+    if (hasFixedFalseOrigin(choices_.kind))
+        srs.SetLinearUnitsAndUpdateParameters(unit->srsName, unit->meters);
+    else
+        srs.SetLinearUnits(unit->srsName, unit->meters);
 }
 
 void SimpleSystemBuilder::nameUnnamedProjection(OGRSpatialReference& srs) {
@@ -409,6 +425,8 @@ SimpleBuildResult SimpleSystemBuilder::build() {
     return {gridPrefix_ + toWkt(*srs), wxString()};
 }
 
-SimpleBuildResult buildSimpleSystem(const SimpleChoices& choices) { return SimpleSystemBuilder(choices).build(); }
+SimpleBuildResult buildSimpleSystem(const SimpleChoices& choices) {
+    return SimpleSystemBuilder(choices).build();
+}
 
 } // namespace vantorel::coordsel

@@ -60,8 +60,9 @@ public:
     // GDAL cannot set it; srs is then as GDAL left it.
     bool setStatePlaneZone(const wxString& zoneDescription, const char* datum, int unitsPosition,
                            OGRSpatialReference& srs);
-    // The chosen linear unit, the parameters left as they are; nothing
-    // with no units selection.
+    // The chosen linear unit; nothing with no units selection. The rows'
+    // values stay as typed (taken in that unit); UTM, UPS and the national
+    // grids keep their false origin, converted into the unit.
     void applyUnits(OGRSpatialReference& srs);
 
     // A projected system GDAL left "unnamed" becomes "DATUM / PROJECTION".

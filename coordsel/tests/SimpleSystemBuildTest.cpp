@@ -232,6 +232,16 @@ TEST(SimpleSystemBuild, ProjectionsTakeTheRowsInTheChosenUnit) {
          kUnitsSurveyFeet,
          "+proj=mill +R_A +lon_0=30 +x_0=304.800609601219 +y_0=609.601219202438 +datum=WGS84 +units=us-ft"},
         {SimpleKind::Ups, {}, kUnitsMeters, "EPSG:32761"},
+        // The grids keep their false origin in metres whatever the unit.
+        {SimpleKind::Ups,
+         {},
+         kUnitsSurveyFeet,
+         "+proj=stere +lat_0=-90 +lat_ts=-90 +lon_0=0 +k=0.994 +x_0=2000000 "
+         "+y_0=2000000 +datum=WGS84 +units=us-ft"},
+        {SimpleKind::Utm,
+         {"18"},
+         kUnitsFeet,
+         "+proj=tmerc +lat_0=0 +lon_0=-75 +k=0.9996 +x_0=500000 +y_0=10000000 +datum=WGS84 +units=ft"},
     };
     for (const Case& c : cases) {
         SimpleChoices choices = choicesOf(c.kind, c.rows, kDatumWgs84, c.units);
@@ -312,6 +322,12 @@ TEST(SimpleSystemBuild, GridsArePrefixAndGeographicSystem) {
     expectSameProj(bngText.substr(4), withShift("EPSG:4277", catalogueShift("OGB-7", 7)));
     bng.userMode = false;
     expectSameProj(builtText(bng), withShift("EPSG:27700", catalogueShift("OGB-7", 7)));
+    // Its units list is disabled but keeps what was chosen before: the grid
+    // stays the grid in that unit.
+    bng.unitsPosition = kUnitsFeet;
+    std::string inFeet = withShift("EPSG:27700", catalogueShift("OGB-7", 7));
+    inFeet.replace(inFeet.find("+units=m "), 9, "+units=ft ");
+    expectSameProj(builtText(bng), inFeet);
 }
 
 TEST(SimpleSystemBuild, PdfAndLocalCartesianTakeNoDatum) {

@@ -54,7 +54,8 @@ protected:
                 continue;
             const wxChoice* list = nullptr;
             for (const wxChoice* choice : {dialog->HemisphereChoice, dialog->ZoneChoice})
-                if (choice->IsShown() && dialog->grid->GetItemPosition(const_cast<wxChoice*>(choice)).GetRow() == 3 + row)
+                if (choice->IsShown() &&
+                    dialog->grid->GetItemPosition(const_cast<wxChoice*>(choice)).GetRow() == 3 + row)
                     list = choice;
             rows.push_back(list ? "list:" + list->GetStringSelection().utf8_string()
                                 : dialog->RowText[row]->GetValue().utf8_string());
@@ -83,7 +84,9 @@ void expectState(const ReadDialogState& shown, const ReadDialogState& expected) 
     EXPECT_EQ(shown.rows, expected.rows);
 }
 
-std::string rowValue(double parameter) { return coordsel::formatParameterValue(parameter).utf8_string(); }
+std::string rowValue(double parameter) {
+    return coordsel::formatParameterValue(parameter).utf8_string();
+}
 
 const char* const kReadWgs84Entry = "World Geodetic System of 1984 (WGS84)";
 
@@ -119,7 +122,11 @@ TEST_F(SimpleDialogRead, OpensOnTheChoicesOfTheText) {
           {"0.0", "-90.0", "2000000.0", "2000000.0", rowValue(0.9940001)}}},
         {false,
          "EPSG:32118",
-         {"State Plane Coordinate System of 1983", "North American Datum of 1983 (NAD83)", false, "Meters", true,
+         {"State Plane Coordinate System of 1983",
+          "North American Datum of 1983 (NAD83)",
+          false,
+          "Meters",
+          true,
           {"list:" + newYork}}},
     };
     for (const auto& c : cases) {
@@ -145,12 +152,9 @@ TEST_F(SimpleDialogRead, WhatTheTextDoesNotSayStaysAsItWas) {
     coordsel::guitest::pick(d.ProjectionChoice, "Transverse Mercator");
     d.SetFromWkt(wxString::FromUTF8("XY:" + utm));
     EXPECT_EQ(d.result(), wxString::FromUTF8(utm));
-    expectState(state(), {"Transverse Mercator",
-                          kReadWgs84Entry,
-                          true,
-                          "Meters",
-                          true,
-                          {"-75.0", "0.0", "500000.0", "0.0", "0.9996"}});
+    expectState(
+        state(),
+        {"Transverse Mercator", kReadWgs84Entry, true, "Meters", true, {"-75.0", "0.0", "500000.0", "0.0", "0.9996"}});
 
     // OK builds the entry's system from what was read, without the prefix.
     wxCommandEvent click(wxEVT_BUTTON, d.OkButton->GetId());
@@ -213,9 +217,12 @@ TEST_F(SimpleDialogRead, EveryEntryReadsBackWhatItBuilt) {
                 trips.push_back({coordsel::kSimpleKinds[i].kind, userMode});
     // A few datums and units, and panels left on their defaults.
     trips.push_back({K::Utm, false, "North American Datum of 1983 (NAD83)"});
+    trips.push_back({K::Utm, false, nullptr, "Feet"});
+    trips.push_back({K::Ups, true, nullptr, "Survey Feet"});
     trips.push_back({K::Geographic, false, "European 1950"});
     trips.push_back({K::Mgrs, true, "Tokyo (Japan and Korea)"});
-    trips.push_back({K::TransverseMercator, false, "Arc of the 30th Meridian 1950 (Sub Saharan Africa)", "Survey Feet"});
+    trips.push_back(
+        {K::TransverseMercator, false, "Arc of the 30th Meridian 1950 (Sub Saharan Africa)", "Survey Feet"});
     trips.push_back({K::LambertConformalConic, false, "Pulkovo 1942 (Russia)", "Feet", false});
     trips.push_back({K::StatePlane1983, false, nullptr, "Feet"});
     trips.push_back({K::LocalCartesian, false, nullptr, "Survey Feet"});
