@@ -51,13 +51,17 @@ void SimpleCoordSelectorDlg::BuildSpatialReference(OGRSpatialReference& srs) {
         resultText_ = "PDF";
 }
 
-void SimpleCoordSelectorDlg::SetDatum(OGRSpatialReference& srs) { SimpleSystemBuilder(choices()).setDatum(srs); }
+void SimpleCoordSelectorDlg::SetDatum(OGRSpatialReference& srs) {
+    SimpleSystemBuilder(choices()).setDatum(srs);
+}
 
 bool SimpleCoordSelectorDlg::SetStatePlaneZone(const wxString& zoneDescription, const char* datum, int unitsPosition,
                                                OGRSpatialReference& srs) {
     return SimpleSystemBuilder(choices()).setStatePlaneZone(zoneDescription, datum, unitsPosition, srs);
 }
 
-void SimpleCoordSelectorDlg::ApplyUnits(OGRSpatialReference& srs) { SimpleSystemBuilder(choices()).applyUnits(srs); }
+void SimpleCoordSelectorDlg::ApplyUnits(OGRSpatialReference& srs) {
+    SimpleSystemBuilder(choices()).applyUnits(srs);
+}
 
 } // namespace vantorel::coordsel

@@ -42,8 +42,8 @@ constexpr int kFieldColumn = 1;
 constexpr std::size_t kControlIdCount = 20;
 
 const char* const kInitialRowLabels[kSimpleRowCount] = {
-    "Central Meridian",  "Origin Latitude",       "False Easting",
-    "False Northing",    "Standard Parallel One", "Standard Parallel Two",
+    "Central Meridian", "Origin Latitude",       "False Easting",
+    "False Northing",   "Standard Parallel One", "Standard Parallel Two",
 };
 const char* const kHemispheres[] = {"North", "South"};
 constexpr int kHemisphereNorth = 0;
@@ -336,32 +336,32 @@ void SimpleCoordSelectorDlg::ResetParameterPanel() {
 
 void SimpleCoordSelectorDlg::ShowMeridianPanel() {
     showTextRows(*this, {{"Central Meridian", kMeridianDefault},
-                        {"False Easting", formatParameterValue(0)},
-                        {"False Northing", formatParameterValue(0)}});
+                         {"False Easting", formatParameterValue(0)},
+                         {"False Northing", formatParameterValue(0)}});
 }
 
 void SimpleCoordSelectorDlg::ShowOriginPanel() {
     showTextRows(*this, {{"Central Meridian", kMeridianDefault},
-                        {"Origin Latitude", kLatitudeDefault},
-                        {"False Easting", formatParameterValue(0)},
-                        {"False Northing", formatParameterValue(0)}});
+                         {"Origin Latitude", kLatitudeDefault},
+                         {"False Easting", formatParameterValue(0)},
+                         {"False Northing", formatParameterValue(0)}});
 }
 
 void SimpleCoordSelectorDlg::ShowScaleFactorPanel() {
     showTextRows(*this, {{"Central Meridian", kMeridianDefault},
-                        {"Origin Latitude", kLatitudeDefault},
-                        {"False Easting", formatParameterValue(0)},
-                        {"False Northing", formatParameterValue(0)},
-                        {"Scale Factor", formatParameterValue(1)}});
+                         {"Origin Latitude", kLatitudeDefault},
+                         {"False Easting", formatParameterValue(0)},
+                         {"False Northing", formatParameterValue(0)},
+                         {"Scale Factor", formatParameterValue(1)}});
 }
 
 void SimpleCoordSelectorDlg::ShowTwoParallelPanel() {
     showTextRows(*this, {{"Central Meridian", kMeridianDefault},
-                        {"Origin Latitude", formatParameterValue(0)},
-                        {"False Easting", formatParameterValue(0)},
-                        {"False Northing", formatParameterValue(0)},
-                        {"Std Parallel One", kParallelOneDefault},
-                        {"Std Parallel Two", kParallelTwoDefault}});
+                         {"Origin Latitude", formatParameterValue(0)},
+                         {"False Easting", formatParameterValue(0)},
+                         {"False Northing", formatParameterValue(0)},
+                         {"Std Parallel One", kParallelOneDefault},
+                         {"Std Parallel Two", kParallelTwoDefault}});
 }
 
 void SimpleCoordSelectorDlg::ShowUpsPanel() {

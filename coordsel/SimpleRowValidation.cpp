@@ -17,8 +17,8 @@ enum class FieldCheck { Longitude, Latitude, Number, ScaleFactor, Zone };
 struct FieldRule {
     int row; // 0 is the grid's row 3
     FieldCheck check;
-    const char* message;       // when the text does not read (or a range check fails)
-    const char* rangeMessage;  // when a read value lies out of range; null: message
+    const char* message;      // when the text does not read (or a range check fails)
+    const char* rangeMessage; // when a read value lies out of range; null: message
 };
 
 constexpr const char* kBadCentralMeridian = "Invalid Central Meridian.  Value must be between -180 and 360.\n";
@@ -46,15 +46,19 @@ std::vector<FieldRule> fieldRulesOf(SimplePanel panel) {
                 {2, C::Number, kBadFalseEasting, nullptr},       {3, C::Number, kBadFalseNorthing, nullptr},
                 {4, C::Latitude, kBadParallelOne, nullptr},      {5, C::Latitude, kBadParallelTwo, nullptr}};
     case SimplePanel::Origin:
-        return {{0, C::Longitude, kBadCentralMeridian, nullptr}, {1, C::Latitude, kBadOriginLatitude, nullptr},
-                {2, C::Number, kBadFalseEasting, nullptr},       {3, C::Number, kBadFalseNorthing, nullptr}};
+        return {{0, C::Longitude, kBadCentralMeridian, nullptr},
+                {1, C::Latitude, kBadOriginLatitude, nullptr},
+                {2, C::Number, kBadFalseEasting, nullptr},
+                {3, C::Number, kBadFalseNorthing, nullptr}};
     case SimplePanel::Meridian:
         return {{0, C::Longitude, kBadCentralMeridian, nullptr},
                 {1, C::Number, kBadFalseEasting, nullptr},
                 {2, C::Number, kBadFalseNorthing, nullptr}};
     case SimplePanel::ScaleFactor:
-        return {{0, C::Longitude, kBadCentralMeridian, nullptr}, {1, C::Latitude, kBadOriginLatitude, nullptr},
-                {2, C::Number, kBadFalseEasting, nullptr},       {3, C::Number, kBadFalseNorthing, nullptr},
+        return {{0, C::Longitude, kBadCentralMeridian, nullptr},
+                {1, C::Latitude, kBadOriginLatitude, nullptr},
+                {2, C::Number, kBadFalseEasting, nullptr},
+                {3, C::Number, kBadFalseNorthing, nullptr},
                 {4, C::ScaleFactor, kBadScaleNumber, kBadScaleRange}};
     case SimplePanel::Utm:
         return {{0, C::Zone, kBadZoneNumber, kBadZoneRange}};

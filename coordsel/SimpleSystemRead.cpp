@@ -44,8 +44,12 @@ constexpr const char* kKeyParallel2 = SRS_PP_STANDARD_PARALLEL_2;
 std::vector<ReadRowKey> readRowKeysOf(SimpleKind kind) {
     switch (kind) {
     case K::AlbersConic:
-        return {{SRS_PP_LATITUDE_OF_CENTER, 1}, {SRS_PP_LONGITUDE_OF_CENTER, 0}, {kKeyParallel1, 4},
-                {kKeyParallel2, 5},             {kKeyEasting, 2},                {kKeyNorthing, 3}};
+        return {{SRS_PP_LATITUDE_OF_CENTER, 1},
+                {SRS_PP_LONGITUDE_OF_CENTER, 0},
+                {kKeyParallel1, 4},
+                {kKeyParallel2, 5},
+                {kKeyEasting, 2},
+                {kKeyNorthing, 3}};
     case K::AzimuthalEquidistant:
     case K::CassiniSoldner:
     case K::EquidistantCylindrical:

@@ -48,9 +48,9 @@ SimpleGridSplit splitSimpleGridPrefix(const wxString& text);
 // list: by its grid prefix, else as "PDF", a geographic system, or a
 // projected system (UPS and UTM recognised by their parameters in metres,
 // the British grid and State Plane zones by their EPSG code, or by their
-// EPSG name where GDAL dropped the code; other projections by name). Empty when the text selects no entry of the list
-// (a local system, an unknown prefix or projection, a text GDAL cannot
-// read): the current entry stays.
+// EPSG name where GDAL dropped the code; other projections by name). Empty
+// when the text selects no entry of the list (a local system, an unknown
+// prefix or projection, a text GDAL cannot read): the current entry stays.
 wxString simpleProjectionEntry(const SimpleGridSplit& split, bool userMode);
 
 // What a text fills in for the selected kind.
@@ -78,7 +78,7 @@ bool simpleKindReadsDatum(SimpleKind kind);
 // the datum list and select datumPosition; then the parameters.
 struct SimpleSystemReading {
     SimpleGridSplit split;
-    wxString projectionEntry; // empty: the current entry stays
+    wxString projectionEntry;                     // empty: the current entry stays
     SimpleKind kind = SimpleKind::LocalCartesian; // the selected entry's kind afterwards
     bool readsDatum = false;
     int datumPosition = -1; // in SimpleReadOpts::datumEntries; -1 keeps the selection

@@ -215,9 +215,9 @@ TEST(CustomSystemRules, RenamingKeepsTheShift) {
     const wxString text = toWkt(srs);
     EXPECT_STREQ(srs.GetAttrValue("PROJCS"), "Lambert_Conformal_Conic_2SP / European_Datum_1950") << text;
     const std::map<std::string, std::string> proj = testing::gdalProjParameters(text.utf8_string());
-    const std::map<std::string, std::string> expected = testing::gdalProjParameters(
-        "+proj=lcc +lat_1=30 +lat_2=45 +lat_0=10 +lon_0=5 +x_0=1000 +y_0=2000 +ellps=intl "
-        "+towgs84=-87,-98,-121,0.5,-0.25,1,2.5 +units=m +no_defs");
+    const std::map<std::string, std::string> expected =
+        testing::gdalProjParameters("+proj=lcc +lat_1=30 +lat_2=45 +lat_0=10 +lon_0=5 +x_0=1000 +y_0=2000 +ellps=intl "
+                                    "+towgs84=-87,-98,-121,0.5,-0.25,1,2.5 +units=m +no_defs");
     EXPECT_EQ(proj, expected) << text;
 }
 

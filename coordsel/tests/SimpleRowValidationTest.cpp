@@ -35,26 +35,31 @@ TEST(SimpleRowValidation, ReportsEachFailedCheckInRowOrder) {
     using K = SimpleKind;
     const wxString all = wxString(kMeridian) + kOrigin + kEasting + kNorthing;
     const std::vector<ValidationCase> cases = {
-        {"defaults of the two-parallel panel", K::LambertConformalConic,
-         {"0 0 0.0E", "0.0", "0.0", "0.0", "33 0 0.0N", "45 0 0.0N"}, ""},
+        {"defaults of the two-parallel panel",
+         K::LambertConformalConic,
+         {"0 0 0.0E", "0.0", "0.0", "0.0", "33 0 0.0N", "45 0 0.0N"},
+         ""},
         {"both ends of the ranges", K::AlbersConic, {"360", "-90", "-1e", "+.", "90", "-90 0 0"}, kEasting},
         {"longitude beyond 360", K::Mercator, {"360.0001", "0", "0", "0"}, kMeridian},
         {"longitude below -180", K::Mercator, {"180.0001W", "0", "0", "0"}, kMeridian},
         {"latitude beyond 90", K::Mercator, {"0", "90 0 1N", "0", "0"}, kOrigin},
         {"every origin row fails", K::Bonne, {"abc", "x", "1,5", ""}, all},
-        {"every two-parallel row fails", K::LambertConformalConic, {"", "", "e", "", "91", "-91"},
+        {"every two-parallel row fails",
+         K::LambertConformalConic,
+         {"", "", "e", "", "91", "-91"},
          // An empty angle reads as 0.
          wxString(kEasting) + kNorthing + kParallelOne + kParallelTwo},
         // The meridian panel has no latitude: its second and third rows are
         // the false easting and northing.
-        {"meridian panel", K::MillerCylindrical, {"400", "0 0 0.0N", "N 1", "12.5"},
+        {"meridian panel",
+         K::MillerCylindrical,
+         {"400", "0 0 0.0N", "N 1", "12.5"},
          wxString(kMeridian) + kEasting + kNorthing},
         {"meridian panel valid", K::Sinusoidal, {"-180", "-5", "7.25", "0", "x", "x"}, ""},
         {"scale factor 0", K::TransverseMercator, {"0", "0", "0", "0", "0"}, kScaleRange},
         {"scale factor negative", K::PolarStereographic, {"0", "0", "0", "0", "-0.5"}, kScaleRange},
         {"scale factor of letters", K::TransverseCylindricalEqualArea, {"0", "0", "0", "0", "abc"}, kScaleText},
-        {"scale factor and row 3", K::TransverseMercator, {"361", "0", "0", "0", ""},
-         wxString(kMeridian) + kScaleText},
+        {"scale factor and row 3", K::TransverseMercator, {"361", "0", "0", "0", ""}, wxString(kMeridian) + kScaleText},
         {"zone 1.5", K::Utm, {"1.5"}, kZoneText},
         {"zone of letters", K::Utm, {"x18"}, kZoneText},
         {"empty zone", K::Utm, {""}, kZoneText},

@@ -59,10 +59,9 @@ std::vector<std::string> withTail(std::vector<std::string> head) {
 TEST(SimpleSystemKinds, ListsHoldTheirEntriesInOrder) {
     EXPECT_EQ(namesOf(false), withTail({"Local Cartesian", "State Plane Coordinate System of 1927",
                                         "State Plane Coordinate System of 1983", "None (Geographic)"}));
-    EXPECT_EQ(namesOf(true),
-              withTail({"PDF", "State Plane Coordinate System of 1927", "State Plane Coordinate System of 1983",
-                        "None (Geographic)", "GEOREF", "Military Grid Reference System",
-                        "United States National Grid"}));
+    EXPECT_EQ(namesOf(true), withTail({"PDF", "State Plane Coordinate System of 1927",
+                                       "State Plane Coordinate System of 1983", "None (Geographic)", "GEOREF",
+                                       "Military Grid Reference System", "United States National Grid"}));
 }
 
 struct KindCase {
@@ -81,15 +80,27 @@ TEST(SimpleSystemKinds, EveryEntryHasItsGroupsPanelAndListStates) {
     using D = SimpleDatumState;
     const std::vector<KindCase> groups = {
         {{"None (Geographic)", "GEOREF", "Military Grid Reference System", "United States National Grid"},
-         P::None, D::Enabled, -1, false},
+         P::None,
+         D::Enabled,
+         -1,
+         false},
         {{"Albers Equal Area Conic", "Lambert Conformal Conic"}, P::TwoParallel, D::Enabled, -1, true},
         {{"Azimuthal Equidistant", "Bonne", "Cassini Soldner", "Cylindrical Equal Area", "Equidistant Cylindrical",
           "Gnomonic", "Mercator", "Orthographic", "Polyconic", "Stereographic"},
-         P::Origin, D::Enabled, -1, true},
+         P::Origin,
+         D::Enabled,
+         -1,
+         true},
         {{"Eckert IV", "Eckert VI", "Miller Cylindrical", "Mollweide", "Sinusoidal", "VanDerGrinten"},
-         P::Meridian, D::Enabled, -1, true},
-        {{"Polar Stereographic", "Transverse Cylindrical Equal Area", "Transverse Mercator"}, P::ScaleFactor,
-         D::Enabled, -1, true},
+         P::Meridian,
+         D::Enabled,
+         -1,
+         true},
+        {{"Polar Stereographic", "Transverse Cylindrical Equal Area", "Transverse Mercator"},
+         P::ScaleFactor,
+         D::Enabled,
+         -1,
+         true},
         {{"British National Grid"}, P::None, D::Fixed, kDatumOrdnanceSurvey1936, false},
         {{"New Zealand Map Grid"}, P::None, D::Fixed, kDatumNewZealand1949, false},
         {{"PDF"}, P::None, D::Disabled, -1, false},

@@ -18,7 +18,9 @@
 namespace vantorel::coordsel {
 namespace {
 
-wxString gdalText(const std::string& definition) { return wxString::FromUTF8(testing::gdalWkt1(definition, true)); }
+wxString gdalText(const std::string& definition) {
+    return wxString::FromUTF8(testing::gdalWkt1(definition, true));
+}
 
 SimpleReadOpts readOpts(bool userMode, SimpleKind currentKind) {
     SimpleReadOpts opts;
@@ -39,9 +41,9 @@ std::string catalogueValue(const std::string& statement) {
 // The geographic system of an EPSG code with the catalogue's shift of a
 // datum code as its TOWGS84, as one-line WKT.
 wxString geographicWithShift(int epsgCode, const std::string& shiftCode) {
-    const std::string values = catalogueValue(
-        "SELECT gt_deltaX || ' ' || gt_deltaY || ' ' || gt_deltaZ FROM gt_datums WHERE gt_code = " +
-        testing::sqlQuoted(shiftCode) + ";");
+    const std::string values =
+        catalogueValue("SELECT gt_deltaX || ' ' || gt_deltaY || ' ' || gt_deltaZ FROM gt_datums WHERE gt_code = " +
+                       testing::sqlQuoted(shiftCode) + ";");
     double dx = 0, dy = 0, dz = 0;
     EXPECT_EQ(std::sscanf(values.c_str(), "%lf %lf %lf", &dx, &dy, &dz), 3) << values;
     OGRSpatialReference srs;
@@ -134,8 +136,9 @@ TEST_F(SimpleSystemRead, PolarSystemsAreUpsOnlyWithItsExactDefinition) {
     const SimpleSystemReading polar = readSimpleSystem(nearlyUps, readOpts(false, SimpleKind::LocalCartesian));
     EXPECT_EQ(polar.kind, SimpleKind::PolarStereographic);
     EXPECT_FALSE(polar.parameters.north.has_value());
-    const SimpleRowTexts rows = {formatParameterValue(0), formatParameterValue(-90), formatParameterValue(2000000),
-                                 formatParameterValue(2000000), formatParameterValue(0.9940001), ""};
+    const SimpleRowTexts rows = {formatParameterValue(0),         formatParameterValue(-90),
+                                 formatParameterValue(2000000),   formatParameterValue(2000000),
+                                 formatParameterValue(0.9940001), ""};
     EXPECT_EQ(polar.parameters.rows, rows);
     const std::array<bool, kSimpleRowCount> filled = {true, true, true, true, true, false};
     EXPECT_EQ(polar.parameters.rowFilled, filled);
@@ -174,7 +177,7 @@ TEST_F(SimpleSystemRead, StatePlaneCodesSelectTheirZoneAndFixTheDatum) {
         SimpleKind kind;
         int units;
     } cases[] = {
-        {32118, SimpleKind::StatePlane1983, kUnitsMeters}, // Lambert, NAD83, metres
+        {32118, SimpleKind::StatePlane1983, kUnitsMeters},     // Lambert, NAD83, metres
         {26729, SimpleKind::StatePlane1927, kUnitsSurveyFeet}, // Transverse Mercator that is no UTM zone
     };
     for (const auto& c : cases) {

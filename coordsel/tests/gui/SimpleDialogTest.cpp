@@ -82,8 +82,8 @@ protected:
         for (int row = 0; row < coordsel::kSimpleRowCount; ++row)
             rowsShown += dialog->RowLabel[row]->IsShown() ? 1 : 0;
         int cellsShown = 0;
-        for (wxWindow* window : {static_cast<wxWindow*>(dialog->HemisphereChoice),
-                                 static_cast<wxWindow*>(dialog->ZoneChoice)})
+        for (wxWindow* window :
+             {static_cast<wxWindow*>(dialog->HemisphereChoice), static_cast<wxWindow*>(dialog->ZoneChoice)})
             if (window->IsShown()) {
                 ++cellsShown;
                 EXPECT_NE(dialog->grid->FindItem(window), nullptr) << window->GetName();
@@ -151,23 +151,39 @@ TEST_F(SimpleDialog, ChoosingAProjectionShowsItsPanel) {
     const std::vector<PanelCase> cases = {
         {"Miller Cylindrical",
          {{"Central Meridian", "0 0 0.0E"}, {"False Easting", "0.0"}, {"False Northing", "0.0"}},
-         true, true},
+         true,
+         true},
         {"Bonne",
-         {{"Central Meridian", "0 0 0.0E"}, {"Origin Latitude", "60.0"}, {"False Easting", "0.0"},
+         {{"Central Meridian", "0 0 0.0E"},
+          {"Origin Latitude", "60.0"},
+          {"False Easting", "0.0"},
           {"False Northing", "0.0"}},
-         true, true},
+         true,
+         true},
         {"Equidistant Cylindrical",
-         {{"Central Meridian", "0 0 0.0E"}, {"Standard Parallel", "0 0 0.0N"}, {"False Easting", "0.0"},
+         {{"Central Meridian", "0 0 0.0E"},
+          {"Standard Parallel", "0 0 0.0N"},
+          {"False Easting", "0.0"},
           {"False Northing", "0.0"}},
-         true, true},
+         true,
+         true},
         {"Polar Stereographic",
-         {{"Central Meridian", "0 0 0.0E"}, {"Standard Parallel", "0 0 0.0N"}, {"False Easting", "0.0"},
-          {"False Northing", "0.0"}, {"Scale Factor", "1.0"}},
-         true, true},
+         {{"Central Meridian", "0 0 0.0E"},
+          {"Standard Parallel", "0 0 0.0N"},
+          {"False Easting", "0.0"},
+          {"False Northing", "0.0"},
+          {"Scale Factor", "1.0"}},
+         true,
+         true},
         {"Albers Equal Area Conic",
-         {{"Central Meridian", "0 0 0.0E"}, {"Origin Latitude", "0.0"}, {"False Easting", "0.0"},
-          {"False Northing", "0.0"}, {"Std Parallel One", "33 0 0.0N"}, {"Std Parallel Two", "45 0 0.0N"}},
-         true, true},
+         {{"Central Meridian", "0 0 0.0E"},
+          {"Origin Latitude", "0.0"},
+          {"False Easting", "0.0"},
+          {"False Northing", "0.0"},
+          {"Std Parallel One", "33 0 0.0N"},
+          {"Std Parallel Two", "45 0 0.0N"}},
+         true,
+         true},
         {"Universal Polar Stereographic (UPS)", {{"Hemisphere", "list:North"}}, true, true},
         {"Universal Transverse Mercator (UTM)", {{"Zone", "1"}, {"Hemisphere", "list:North"}}, true, true},
         {"None (Geographic)", {}, true, false},
