@@ -14,6 +14,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace vantorel::coordsel {
@@ -191,8 +192,7 @@ const ProjectionSetter kSetters[] = {
     {"Swiss Oblique Cylindrical", [](OGRSpatialReference& s) { return s.SetSOC(0, 0, 0, 0); }},
     {"Transverse Mercator", [](OGRSpatialReference& s) { return s.SetTM(0, 0, 1, 0, 0); }},
     {"Two Point Equidistant", [](OGRSpatialReference& s) { return s.SetTPED(0, 0, 0, 0, 0, 0); }},
-    {"Universal Polar Stereographic",
-     [](OGRSpatialReference& s) { return s.SetPS(90, 0, kUpsScale, kUpsFalseOrigin, kUpsFalseOrigin); }},
+    {"Universal Polar Stereographic", [](OGRSpatialReference& s) { return setUniversalPolarStereographic(s, true); }},
     {"Universal Transverse Mercator (Fixed Zone)", [](OGRSpatialReference& s) { return s.SetUTM(1, TRUE); }},
     {"VanderGrinten", [](OGRSpatialReference& s) { return s.SetVDG(0, 0, 0); }},
 };
@@ -236,6 +236,20 @@ void renameProjectedSystem(OGRSpatialReference& system) {
     if (datum)
         name += std::string(" / ") + datum;
     setProjectedName(system, name.c_str());
+}
+
+int setUniversalPolarStereographic(OGRSpatialReference& system, bool north) {
+    return system.SetPS(north ? 90 : -90, 0, kUpsScale, kUpsFalseOrigin, kUpsFalseOrigin);
+}
+
+bool isUniversalPolarStereographic(const OGRSpatialReference& system) {
+    const std::unique_ptr<OGRSpatialReference> metric(system.Clone());
+    metric->SetLinearUnitsAndUpdateParameters(SRS_UL_METER, 1);
+    const double latitude = metric->GetProjParm(SRS_PP_LATITUDE_OF_ORIGIN);
+    return (latitude == 90 || latitude == -90) && metric->GetProjParm(SRS_PP_CENTRAL_MERIDIAN) == 0 &&
+           metric->GetProjParm(SRS_PP_SCALE_FACTOR) == kUpsScale &&
+           metric->GetProjParm(SRS_PP_FALSE_EASTING) == kUpsFalseOrigin &&
+           metric->GetProjParm(SRS_PP_FALSE_NORTHING) == kUpsFalseOrigin;
 }
 
 void setProjectedName(OGRSpatialReference& system, const char* name) {
@@ -288,7 +302,7 @@ RuleResult upsRule(const wxString& systemText, bool north) {
         srs.importFromEPSG(4326);
     else
         readRuleSystem(systemText, srs);
-    srs.SetPS(north ? 90 : -90, 0, kUpsScale, kUpsFalseOrigin, kUpsFalseOrigin);
+    setUniversalPolarStereographic(srs, north);
     return ruleResultOf(srs);
 }
 

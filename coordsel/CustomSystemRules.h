@@ -54,6 +54,14 @@ void renameProjectedSystem(OGRSpatialReference& system);
 // Sets a projected system's name (SetProjCS), keeping its TOWGS84.
 void setProjectedName(OGRSpatialReference& system, const char* name);
 
+// Universal Polar Stereographic: polar stereographic at the chosen pole,
+// central meridian 0, scale 0.994, false easting and northing 2000000
+// metres, on the system's geographic part. GDAL's result.
+int setUniversalPolarStereographic(OGRSpatialReference& system, bool north);
+// Whether a system is that definition at either pole, its parameters
+// compared in metres whatever its unit.
+bool isUniversalPolarStereographic(const OGRSpatialReference& system);
+
 // The texts of the eight parameter rows, row 1 first.
 using RowTexts = std::array<wxString, kMaximumParameterRows>;
 

@@ -42,11 +42,6 @@ const SimpleUnit* simpleUnitAt(int position) {
     return &kSimpleUnits[position];
 }
 
-// Universal Polar Stereographic: polar stereographic at the pole, central
-// meridian 0, scale 0.994, false origin 2000000 m on both axes.
-constexpr double kSimpleUpsScale = 0.994;
-constexpr double kSimpleUpsFalseOrigin = 2000000;
-
 const char* const kLocalSystemName = "Local Coordinate System";
 constexpr int kBritishGridEpsg = 27700;
 constexpr int kBritishGeographicEpsg = 4277;
@@ -163,7 +158,7 @@ void SimpleSystemBuilder::buildSpatialReference(OGRSpatialReference& srs) {
         buildStatePlane("NAD83", srs);
         return;
     case SimpleKind::Ups:
-        srs.SetPS(choices_.north ? 90 : -90, 0, kSimpleUpsScale, kSimpleUpsFalseOrigin, kSimpleUpsFalseOrigin);
+        setUniversalPolarStereographic(srs, choices_.north);
         return;
     case SimpleKind::Utm:
         buildUtm(srs);

@@ -1,5 +1,6 @@
 #include "coordsel/SimpleSystemRead.h"
 
+#include "coordsel/CustomSystemRules.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSys.h"
 #include "geokit/CoordSysGdal.h"
@@ -18,9 +19,6 @@ namespace {
 
 using K = SimpleKind;
 
-// The Universal Polar Stereographic definition, in metres.
-constexpr double kUpsReadScale = 0.994;
-constexpr double kUpsReadFalseOrigin = 2000000;
 // OSGB 1936 / British National Grid.
 constexpr int kBritishGridCode = 27700;
 
@@ -106,16 +104,6 @@ std::unique_ptr<OGRSpatialReference> inMetres(const OGRSpatialReference& srs) {
     return metric;
 }
 
-bool isUpsSystem(const OGRSpatialReference& system) {
-    const std::unique_ptr<OGRSpatialReference> metric = inMetres(system);
-    const OGRSpatialReference& srs = *metric;
-    const double latitude = srs.GetProjParm(SRS_PP_LATITUDE_OF_ORIGIN);
-    return (latitude == 90 || latitude == -90) && srs.GetProjParm(SRS_PP_CENTRAL_MERIDIAN) == 0 &&
-           srs.GetProjParm(SRS_PP_SCALE_FACTOR) == kUpsReadScale &&
-           srs.GetProjParm(SRS_PP_FALSE_EASTING) == kUpsReadFalseOrigin &&
-           srs.GetProjParm(SRS_PP_FALSE_NORTHING) == kUpsReadFalseOrigin;
-}
-
 int srsAuthorityCode(const OGRSpatialReference& srs, const char* node) {
     const char* code = srs.GetAuthorityCode(node);
     return code ? std::atoi(code) : 0;
@@ -184,7 +172,7 @@ wxString projectionEntryOf(const wxString& prefix, const wxString& text, const O
     if (srs.IsLocal())
         return "Local Coordinate System"; // no list has it: the selection stays
     const wxString projection = srsNodeText(srs, "PROJECTION").Upper();
-    if (projection == "POLAR_STEREOGRAPHIC" && isUpsSystem(srs))
+    if (projection == "POLAR_STEREOGRAPHIC" && isUniversalPolarStereographic(srs))
         return "Universal Polar Stereographic (UPS)";
     if (projection == "TRANSVERSE_MERCATOR" && inMetres(srs)->GetUTMZone() != 0)
         return "Universal Transverse Mercator (UTM)";
