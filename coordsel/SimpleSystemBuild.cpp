@@ -51,13 +51,8 @@ const char* const kBritishShiftCode = "OGB-7";
 // The shift stored for a datum code as TOWGS84: count 3 keeps the
 // translations only. A code without a stored shift leaves the system alone.
 void applyShift(const char* code, int count, OGRSpatialReference& srs) {
-    const std::optional<geokit::DatumShift> shift = geokit::CtEngine::datumShiftByCode(code);
-    if (!shift)
-        return;
-    if (count == 3)
-        srs.SetTOWGS84(shift->dx, shift->dy, shift->dz);
-    else
-        srs.SetTOWGS84(shift->dx, shift->dy, shift->dz, shift->rx, shift->ry, shift->rz, shift->scale);
+    if (const std::optional<geokit::DatumShift> shift = geokit::CtEngine::datumShiftByCode(code))
+        shift->applyTo(srs, count);
 }
 
 wxString invalidZoneText(const wxString& zoneDescription) {

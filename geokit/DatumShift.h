@@ -1,6 +1,8 @@
 #pragma once
 // A datum shift to WGS 84 as the seven values of a TOWGS84 clause.
 
+class OGRSpatialReference;
+
 namespace vantorel::geokit {
 
 class CoordSys;
@@ -17,6 +19,9 @@ struct DatumShift {
     // Any other count leaves the system alone and answers false; otherwise
     // the answer is whether the system accepted its new definition.
     bool applyTo(CoordSys& system, int count) const;
+    // The same on a GDAL spatial reference: false for another count or
+    // when GDAL refuses the clause (the reference is then as GDAL left it).
+    bool applyTo(OGRSpatialReference& srs, int count) const;
 };
 
 } // namespace vantorel::geokit
