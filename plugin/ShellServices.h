@@ -99,6 +99,9 @@ struct ShellServices {
     std::function<void(geokit::GeoDoc*)> removeDocumentScriptMenuItems;
     // The markup editor under "__gme_key" is hidden.
     std::function<void(void* editor)> hideMarkupEditor;
+    // The markup editor under "__gme_key" takes up the user preferences anew,
+    // as when they notify it (a mini display's system changed).
+    std::function<void(void* editor)> markupEditorPreferencesChanged;
     // The markup editor's highlight is redrawn in the view.
     std::function<void(void* editor, host::AVPageView view)> invalidateEditorHighlight;
     // The delete-markups command works on the page.

@@ -14,6 +14,8 @@
 #include "viewtools/GeoToolCursors.h"
 #include "viewtools/IGeoLocatorWindow.h"
 
+#include <wx/window.h>
+
 namespace vantorel::viewtools {
 
 using plugin::GeoToolInfo;
@@ -43,8 +45,10 @@ bool isThreeD(const geokit::Mapframe* mapframe) { return mapframe && mapframe->i
 } // namespace
 
 IGeoLocatorWindow* geoLocatorWindowOf(geokit::GeoDoc* document) {
-    return document ? static_cast<IGeoLocatorWindow*>(document->properties().find(libacro::kGeoLocatorDialogKey))
-                    : nullptr;
+    if (!document)
+        return nullptr;
+    auto* window = static_cast<wxWindow*>(document->properties().find(libacro::kGeoLocatorDialogKey));
+    return dynamic_cast<IGeoLocatorWindow*>(window);
 }
 
 void attachGeoToolInfo(geokit::GeoDoc* document) {

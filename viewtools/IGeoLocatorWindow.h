@@ -2,9 +2,10 @@
 // What freezing and unfreezing the coordinate displays need of a document's
 // locate-coordinate window. The window keeps itself in its geo document's
 // property map under libacro::kGeoLocatorDialogKey ("geolocator_dialog") as
-// an IGeoLocatorWindow* (that pointer, not another base of the window), so
-// that the freeze operations (viewtools/CoordinateFreeze.h) reach it without
-// knowing its class. Without an entry those steps are skipped.
+// its wxWindow* (the shell looks it up and destroys it as a wxWindow); the
+// freeze operations (viewtools/CoordinateFreeze.h) reach this interface from
+// there by a dynamic cast, without knowing the window's class. Without an
+// entry those steps are skipped.
 //
 // Thread: the host's user-interface thread only. The property map does not
 // own the window.

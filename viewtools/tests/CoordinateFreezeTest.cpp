@@ -8,6 +8,7 @@
 #include "viewtools/tests/GeoToolFixture.h"
 
 #include <gtest/gtest.h>
+#include <wx/window.h>
 
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ namespace {
 
 namespace vt = vantorel::viewtools;
 
-class RecordingLocator : public vt::IGeoLocatorWindow {
+// A window object never shown (no native window is made), as the property
+// map holds the locate window as its wxWindow*.
+class RecordingLocator : public wxWindow, public vt::IGeoLocatorWindow {
 public:
     explicit RecordingLocator(vantorel::geokit::Mapframe* mapframe) : mapframe_(mapframe) {}
     void showFrozen() override { calls.push_back("frozen"); }
@@ -36,7 +39,7 @@ TEST_F(CoordinateFreezeTest, TheLocateWindowFollowsTheFreezeAndLendsItsMapframe)
     vantorel::geokit::GeoDoc* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
     RecordingLocator locator(&document->page(0)->mapframe(0));
     const vantorel::toolkit::String key(vantorel::libacro::kGeoLocatorDialogKey);
-    document->properties().put(key, static_cast<vt::IGeoLocatorWindow*>(&locator));
+    document->properties().put(key, static_cast<wxWindow*>(&locator));
     vantorel::plugin::GeoToolInfo* info = toolOf(view);
 
     ASSERT_TRUE(vantorel::plugin::PlotwiseSetGeoToolPoint(0, host::avDocGetPageView(view), host::fixedFromInt(50),
