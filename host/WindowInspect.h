@@ -88,7 +88,8 @@ bool typeIntoFocusedField(const std::string& text, std::string* error);
 // the order renderWindows lists them) with the text: the field takes the
 // focus, its text is selected and the text typed over it, so that the
 // toolkit's change signals run as for a person's keys (a wx text control
-// sends its text event). Enter is not pressed. False as well when the
+// sends its text event twice: emptied, then holding the text). Enter is
+// not pressed. False as well when the
 // number is out of range (the text says how many fields there are) or the
 // field takes no text (insensitive or read-only).
 bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error);
