@@ -1,18 +1,24 @@
 // Finding a typed coordinate in the six-page map (the map on pages 2 and 5)
 // as the locate window's "GO" does: which page each press shows, where the
 // places lie by GDAL's and GeographicLib's tools, the boxes that refuse or
-// miss a text, the zoom, and the frozen displays and drawn mark every
-// success leaves.
+// miss a text, the zoom, the frozen displays and drawn mark every success
+// leaves, and the 3-D view's calls (read back from the fake 3-D table) for
+// map frames flagged 3-D.
 #include "geokit/CoordSys.h"
 #include "geokit/GeoDoc.h"
 #include "geokit/GeoDocCoordinate.h"
 #include "geokit/GeoPage.h"
+#include "host/Atom.h"
 #include "host/Fixed.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
+#include "plugin/HostTables.h"
 #include "plugin/libacro/ViewNavigation.h"
+#include "plugin/tests/support/HostTableFakes.h"
+#include "plugin/tests/support/MapHalves.h"
 #include "testsupport/OutputText.h"
+#include "viewtools/AcroInterface3D.h"
 #include "viewtools/LocateCoordinate.h"
 #include "viewtools/tests/SixPageMapFixture.h"
 
@@ -67,6 +73,8 @@ protected:
         // The window forgets the state when it goes; the document goes next.
         vt::forgetLocateState(document_);
         vantorel::libacro::sharedCursorLocation() = vantorel::libacro::CursorLocation();
+        vantorel::plugin::acroInterfaceTable = host::HFT();
+        plugin_test::resetTableFakes();
         SixPageMapTest::TearDown();
     }
 
@@ -277,6 +285,59 @@ TEST_F(LocateCoordinateTest, TheWindowsDocumentIsSearchedAndShownWhateverIsInFro
     EXPECT_EQ(host::avPageViewGetZoom(frontPageView), frontZoom);
     EXPECT_TRUE(host::avPageViewDrawLog(frontPageView).empty());
     EXPECT_EQ(toolOf(front)->marked, 0);
+}
+
+// The model position under the cursor (taken as a page point of the
+// window's map frame) is searched; each place is shown by the 3-D view of
+// its map frame: the earlier place's marker hidden, the view centred on the
+// place, the marker placed there and shown.
+TEST_F(LocateCoordinateTest, TheModelPositionIsShownThroughTheThreeDViewOfEachPlace) {
+    plugin_test::publishAcroInterfaceFake();
+    vantorel::plugin::acroInterfaceTable = host::hftAcquire(
+        host::atomFromString(vantorel::plugin::kAcroInterfaceTableName), vantorel::plugin::kAcroInterfaceTableVersion);
+    ASSERT_TRUE(vantorel::plugin::acroInterfaceTable);
+    // Flagged 3-D as the 3-D annotations' own map frames are, whose
+    // neatline is in their world coordinates.
+    for (int page : {kFirstMapPage, kSecondMapPage}) {
+        mapframeOnPage(page)->setIs3D(true);
+        mapframeOnPage(page)->setNeatline(plugin_test::pageRectangle(500000, 5000000, 506000, 5004000));
+    }
+    const std::string first = vt::mapframeIdText(*mapframeOnPage(kFirstMapPage));
+    const std::string second = vt::mapframeIdText(*mapframeOnPage(kSecondMapPage));
+    readout_->setCoordSysText("3D Model");
+    request_.currentMapframe = mapframeOnPage(kFirstMapPage);
+    vantorel::libacro::sharedCursorLocation().modelPoint = yanal::Point(50, 300, 7);
+    host::driver::goToPage(view_, 2);
+
+    struct Press {
+        int page;
+        std::vector<std::string> calls;  // entry (and 0 or 1 for entry 4), map frame
+    };
+    const std::vector<Press> presses{
+        {kSecondMapPage, {"4 0 " + second, "2 " + second, "3 " + second, "4 1 " + second}},
+        {kFirstMapPage, {"4 0 " + second, "4 0 " + first, "2 " + first, "3 " + first, "4 1 " + first}},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.page);
+        plugin_test::resetTableFakes();
+        // The typed texts do not enter this search.
+        ASSERT_EQ(go("1", "2", "3"), LocateOutcome::Shown);
+        EXPECT_EQ(shownPage(), press.page);
+        std::vector<std::string> calls;
+        for (const plugin_test::AcroInterfaceCall& call : plugin_test::acroInterfaceCalls()) {
+            calls.push_back(std::to_string(call.entry) + (call.entry == 4 ? " " + std::to_string(call.value) : "") +
+                            " " + call.mapframeId);
+            if (call.entry == 2 || call.entry == 3) {
+                EXPECT_NEAR(call.x, 50, 1e-6);
+                EXPECT_NEAR(call.y, 300, 1e-6);
+            }
+        }
+        EXPECT_EQ(calls, press.calls);
+        vantorel::plugin::GeoToolInfo* info = toolOf(view_);
+        EXPECT_EQ(info->mapframe, mapframeOnPage(press.page));
+        EXPECT_EQ(info->marked, 1);
+        EXPECT_EQ(info->tracking, 0);
+    }
 }
 
 } // namespace
