@@ -8,6 +8,8 @@
 #include "plugin/Events.h"
 #include "host/AVTools.h"
 #include "plugin/libacro/CursorLocate.h"
+#include "plugin/libacro/ViewNavigation.h"
+#include "viewtools/LocateCoordinate.h"
 #include "viewtools/tests/gui/LocatorWindowFixture.h"
 
 #include <wx/stattext.h>
@@ -211,6 +213,63 @@ TEST_F(LocatorFollowing, SavingOrClosingTheDocumentClosesTheWindow) {
         EXPECT_FALSE(kept);
         if (save)
             host::driver::close(view);
+    }
+}
+
+// GO and Enter search the fields' texts (full-width digits folded) in the
+// window's document with the window's zoom choice: the view centres on the
+// place, 503000 E 5002000 N lying at page (300, 200) on the map's 10 m
+// grid; "Clear" and closing forget the search.
+TEST_F(LocatorFollowing, GoAndEnterFindTheTypedPlaceWithTheWindowsZoomChoice) {
+    // The location mark's appearance lives in the product's install folder.
+    env.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
+    struct Case {
+        const char* lon;
+        bool keepZoom;
+        bool enter;
+    };
+    const Case cases[] = {
+        {"503000 m", false, false},
+        {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90 m", false, true},
+        {"503000 m", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lon << (c.keepZoom ? " keep zoom" : "") << (c.enter ? " Enter" : " GO"));
+        const host::AVDoc view = openMap();
+        const host::AVPageView pageView = host::avDocGetPageView(view);
+        GeoLocatorDialog& window = openLocator(view);
+        moveAndRead(view, 101, 101);  // the readout takes up the map frame's UTM system
+        if (c.keepZoom)
+            choose(window, GeoLocatorDialog::kKeepZoomItem);
+        const host::Fixed zoomBefore = host::avPageViewGetZoom(pageView);
+        window.lonField()->SetValue(wxString::FromUTF8(c.lon));
+        window.latField()->SetValue("5002000 m");
+        ASSERT_TRUE(window.goButton()->IsEnabled());
+        if (c.enter)
+            pressEnter(window.latField());
+        else
+            press(window.goButton());
+
+        EXPECT_EQ(host::avPageViewGetZoom(pageView), c.keepZoom ? zoomBefore : vantorel::libacro::kCenterZoom);
+        const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+        const host::FixedPoint middle = host::avPageViewDevicePointToPage(
+            pageView, host::AVDevPoint{(aperture.left + aperture.right) / 2, (aperture.top + aperture.bottom) / 2});
+        EXPECT_NEAR(host::fixedToDouble(middle.h), 300, 1);
+        EXPECT_NEAR(host::fixedToDouble(middle.v), 200, 1);
+        EXPECT_EQ(toolOf(view)->tracking, 0);
+        EXPECT_TRUE(window.clearButton()->IsEnabled());
+        EXPECT_FALSE(window.menu()->IsChecked(GeoLocatorDialog::kTrackCursorItem));
+        EXPECT_TRUE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateSearchXKey));
+
+        if (c.enter) {
+            press(window.clearButton());
+        } else {
+            window.Close();
+        }
+        EXPECT_FALSE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateSearchXKey));
+        EXPECT_FALSE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateResultsKey));
+        host::driver::close(view);
+        host::windowsServeEvents();
     }
 }
 
