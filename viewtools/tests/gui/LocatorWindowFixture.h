@@ -100,7 +100,8 @@ protected:
         env.set("XDG_DATA_HOME", folder().pathOf("user"));
         env.set("CARTELLE_DATA", std::nullopt);
         vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
-        saved_ = {preferences.llDisplayLeft, preferences.llDisplayTop, preferences.geoToolAwareness};
+        saved_ = {preferences.llDisplayLeft, preferences.llDisplayTop, preferences.geoToolAwareness,
+                  preferences.mini1ProjectionWkt, preferences.mini2ProjectionWkt};
         preferences.llDisplayLeft = 0;
         preferences.llDisplayTop = 0;
         vantorel::twx::ensureDefaultConverters();
@@ -119,6 +120,8 @@ protected:
         preferences.llDisplayLeft = saved_.left;
         preferences.llDisplayTop = saved_.top;
         preferences.geoToolAwareness = saved_.awareness;
+        preferences.mini1ProjectionWkt = saved_.mini1;
+        preferences.mini2ProjectionWkt = saved_.mini2;
         vantorel::twx::clearImporterRegistry();
         vantorel::twx::clearExporterRegistry();
         vantorel::libacro::AVDocManager::destroyInstance();
@@ -164,6 +167,9 @@ private:
         int left = 0;
         int top = 0;
         bool awareness = true;
+        // A mini display's readout keeps a system chosen for it here.
+        vantorel::toolkit::String mini1;
+        vantorel::toolkit::String mini2;
     };
     Saved saved_;
 };

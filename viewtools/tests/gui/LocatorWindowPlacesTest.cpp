@@ -6,6 +6,7 @@
 #include "host/AVTools.h"
 #include "host/WindowInspect.h"
 #include "plugin/minidisplay/MCDlgController.h"
+#include "plugin/notification/PluginNotifications.h"
 #include "viewtools/tests/gui/LocatorWindowFixture.h"
 
 #include <gtk/gtk.h>
@@ -262,11 +263,27 @@ TEST_F(LocatorPlaces, AMiniDisplayLendsItsReadoutUntilEitherGoes) {
     host::windowsServeEvents();
     EXPECT_FALSE(display->holder->frozen);
 
-    clickDisplay(1);
-    window = locatorOf(view);
-    ASSERT_NE(window, nullptr);
+    // The first display's readout (kind 0): a system chosen in the window
+    // reaches the markup editor as a change of the preferences; the second
+    // display's does not.
+    std::vector<void*> told;
+    vantorel::plugin::ShellServices::instance().markupEditorPreferencesChanged = [&](void* editor) {
+        told.push_back(editor);
+    };
+    int editor = 0;
+    documentOf(view)->properties().put(plotwise::notification::kEditorKey, &editor);
+    for (const int entry : {0, 1}) {
+        clickDisplay(entry);
+        window = locatorOf(view);
+        ASSERT_NE(window, nullptr);
+        window->applyDisplaySystem("EPSG:4326");
+    }
+    EXPECT_EQ(told, std::vector<void*>{&editor});
+    EXPECT_EQ(utf8(UserPreferences::instance().mini1ProjectionWkt), "EPSG:4326");
+    documentOf(view)->properties().remove(plotwise::notification::kEditorKey);
+
     const vantorel::plugin::CoordinateReadout* lent = window->readout();
-    EXPECT_NE(lent->kind(), 2);
+    EXPECT_EQ(lent->kind(), 0);
     factory.dropController(document);
     EXPECT_EQ(window->readout()->kind(), 2);
     host::driver::moveCursor(view, 101, 101);
