@@ -77,6 +77,27 @@ TEST_F(LocatorFollowing, LiveValuesFollowTheCursorOnlyWhileTracking) {
     EXPECT_EQ(fieldTexts(window), later);
 }
 
+// Opened while a geo tool click holds the displays, the window shows the
+// pinned place, frozen, wherever the cursor went since.
+TEST_F(LocatorFollowing, OpenedOverFrozenDisplaysItShowsThePinnedPlace) {
+    const host::AVDoc view = openMap();
+    vantorel::plugin::UserPreferences::instance().geoToolAwareness = false;
+    vantorel::viewtools::geoToolButtonExecute();
+    const std::string pinned = moveAndRead(view, 101, 101);
+    host::driver::click(view, 101, 101);
+    ASSERT_EQ(toolOf(view)->tracking, 0);
+    moveAndRead(view, 0, 0);
+
+    GeoLocatorDialog& window = openLocator(view);
+    EXPECT_EQ(fieldTexts(window), pinned);
+    EXPECT_EQ(window.currentMapframe(), &documentOf(view)->page(0)->mapframe(0));
+    EXPECT_FALSE(window.menu()->IsChecked(GeoLocatorDialog::kTrackCursorItem));
+    EXPECT_FALSE(window.readout()->updating());
+    EXPECT_TRUE(window.clearButton()->IsEnabled());
+    moveAndRead(view, 300, 250);
+    EXPECT_EQ(fieldTexts(window), pinned);
+}
+
 TEST_F(LocatorFollowing, OffEveryMapframeTheFieldsShowNoValueAndGoIsOff) {
     const host::AVDoc view = openMap();
     GeoLocatorDialog& window = openLocator(view);
