@@ -21,19 +21,15 @@
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
+#include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
-#include "plugin/module/Wiring.h"
-#include "plugin/notification/NotificationList.h"
-#include "plugin/notification/ToolHooks.h"
-#include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/support/WxTestSession.h"
-#include "plugin/guikit/LabelWrap.h"
 #include "testsupport/ScopedEnv.h"
-#include "twx/TwxConverter.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoLocatorDialog.h"
 #include "viewtools/GeoTool.h"
+#include "viewtools/tests/GeoToolFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -104,26 +100,16 @@ protected:
                   preferences.mini1ProjectionWkt, preferences.mini2ProjectionWkt};
         preferences.llDisplayLeft = 0;
         preferences.llDisplayTop = 0;
-        vantorel::twx::ensureDefaultConverters();
-        vantorel::plugin::wireShellServices();
-        plotwise::notification::registerPluginNotifications(kOwner);
-        vantorel::viewtools::registerGeoTool();
+        viewtools_test::startGeoToolShell(kOwner);
     }
     void TearDown() override {
-        for (host::AVDoc view : host::avAppGetDocs())
-            host::driver::close(view);
-        host::windowsServeEvents();
-        plotwise::notification::unregisterPluginNotifications();
-        vantorel::plugin::ShellServices::instance().clear();
-        plotwise::notification::restoreDefaultToolHooks();
+        viewtools_test::endGeoToolShell();
         vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
         preferences.llDisplayLeft = saved_.left;
         preferences.llDisplayTop = saved_.top;
         preferences.geoToolAwareness = saved_.awareness;
         preferences.mini1ProjectionWkt = saved_.mini1;
         preferences.mini2ProjectionWkt = saved_.mini2;
-        vantorel::twx::clearImporterRegistry();
-        vantorel::twx::clearExporterRegistry();
         vantorel::libacro::AVDocManager::destroyInstance();
         host::avAppInitialize(host::AppConfig{});
         host::windowsServeEvents();
