@@ -178,25 +178,8 @@ GeoLocatorDialog::~GeoLocatorDialog() {
         if (auto* factory = orvanta::MiniDisplays::MCDlgControllerFactory::existing())
             factory->unfreezeDoc(pdDoc_);
     }
-    // Deleted by wx when idle: the document may have left the cache. While
-    // its host document is cached, the search state goes, and so does the
-    // entry when it is still this window (a window deleted otherwise than
-    // through its own close paths leaves nothing behind); another window's
-    // entry and state stay.
-    try {
-        AVDocManager& manager = AVDocManager::instance();
-        if (pdDoc_ && manager.isCached(pdDoc_)) {
-            if (acrokit::PdflGeoDoc* cached = manager.geoDocFor(pdDoc_)) {
-                void* entry = cached->properties().find(libacro::kGeoLocatorDialogKey);
-                if (entry == static_cast<wxWindow*>(this))
-                    cached->properties().remove(libacro::kGeoLocatorDialogKey);
-                if (!entry || entry == static_cast<wxWindow*>(this))
-                    forgetLocateState(cached);
-            }
-        }
-    } catch (...) {
-        // A host that went meanwhile: nothing left to tidy.
-    }
+    // Deleted by wx when idle, when the document may be gone: the document
+    // was left in Destroy.
     readout_ = nullptr;
     delete ownReadout_;
     // The container goes after this window has left its children.
@@ -270,10 +253,32 @@ void GeoLocatorDialog::showModeless() {
 }
 
 bool GeoLocatorDialog::Destroy() {
-    detachObservers();
-    unregisterModeless();
-    Hide();
+    if (!leaving_) {
+        leaving_ = true;
+        detachObservers();
+        unregisterModeless();
+        leaveDocument();
+        Hide();
+    }
     return wxFrame::Destroy();
+}
+
+// Whoever destroys the window (its own close paths, or the shell, which
+// takes the entry out first), the document is still there now. While its
+// host document is cached, the search state goes, and so does the entry
+// when it is still this window; another window's entry and state stay.
+void GeoLocatorDialog::leaveDocument() {
+    AVDocManager& manager = AVDocManager::instance();
+    if (!pdDoc_ || !manager.isCached(pdDoc_))
+        return;
+    acrokit::PdflGeoDoc* cached = manager.geoDocFor(pdDoc_);
+    if (!cached)
+        return;
+    void* entry = cached->properties().find(libacro::kGeoLocatorDialogKey);
+    if (entry && entry != static_cast<wxWindow*>(this))
+        return;
+    cached->properties().remove(libacro::kGeoLocatorDialogKey);
+    forgetLocateState(cached);
 }
 
 void GeoLocatorDialog::detachObservers() {
@@ -316,10 +321,10 @@ void GeoLocatorDialog::update(toolkit::Subject*, toolkit::EventArgs* args) {
             followCursor(true);
     } else if (auto* closing = dynamic_cast<events::DocCloseEvent*>(args)) {
         if (closing->doc == pdDoc_)
-            closeForDocument();
+            Destroy();
     } else if (auto* saved = dynamic_cast<events::DocDidSave*>(args)) {
         if (saved->doc == pdDoc_)
-            closeForDocument();
+            Destroy();
     }
 }
 
@@ -363,14 +368,6 @@ void GeoLocatorDialog::showTracking() {
     menu_->Check(kTrackCursorItem, true);
     clearButton_->Disable();
     goButton_->Disable();
-}
-
-void GeoLocatorDialog::closeForDocument() {
-    if (geokit::GeoDoc* owner = document()) {
-        forgetLocateState(owner);
-        owner->properties().remove(libacro::kGeoLocatorDialogKey);
-    }
-    Destroy();
 }
 
 // ---- Fields -------------------------------------------------------------------
@@ -601,7 +598,7 @@ void GeoLocatorDialog::storeOffset() {
 void GeoLocatorDialog::OnClose(wxCloseEvent&) {
     storeOffset();
     // A window whose document left the cache goes all the same.
-    closeForDocument();
+    Destroy();
 }
 
 } // namespace vantorel::viewtools

@@ -19,10 +19,11 @@
 // the cached document whose entry is this window.
 //
 // Destruction: Destroy() (the window's own or the shell's) detaches the
-// window from the hub and the preferences, hides it and takes it out of the
-// host's modeless windows at once; wx deletes it when idle. By then its
-// document may be gone: the destructor touches a document only while the
-// window's host document is still cached.
+// window from the hub and the preferences, takes it out of the host's
+// modeless windows, forgets the document's search state and entry (while
+// that entry is this window or none) and hides it, all at once; wx deletes
+// it when idle. By then its document may be gone: the destructor touches
+// no document.
 //
 // Ownership: wx owns the frame (Destroy, never delete, once shown); the
 // frame owns its own readout and the hidden container it was given as
@@ -75,7 +76,11 @@ public:
     // Shows the window and registers it with the host as a modeless dialog,
     // so that keyboard input reaches it.
     void showModeless();
-    // See the top of the file.
+    // See the top of the file. The window's document closing or being
+    // saved destroys it; so does its close box, after keeping its offset
+    // from the document window's corner in the preferences
+    // (ll_display_left and ll_display_top) when it lies on the primary
+    // screen.
     bool Destroy() override;
 
     void update(toolkit::Subject* subject, toolkit::EventArgs* args) override;
@@ -142,8 +147,8 @@ private:
     // alone holds what is searched).
     bool readsGridReference() const;
     const wxString& displayName();
-    // The document closes or was saved: the window goes with it.
-    void closeForDocument();
+    // The window leaves its document: see Destroy.
+    void leaveDocument();
     void storeOffset();
 
     void OnText(wxCommandEvent& event);
@@ -167,6 +172,7 @@ private:
     bool keepZoom_ = false;
     bool showLiveValues_ = true;
     bool observing_ = false;
+    bool leaving_ = false;
     void* registeredHandle_ = nullptr;
 
     guikit::zvqStaticText* lonLabel_ = nullptr;

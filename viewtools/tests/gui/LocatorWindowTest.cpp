@@ -240,19 +240,24 @@ TEST_F(LocatorFollowing, SavingOrClosingTheDocumentClosesTheWindow) {
 // GO and Enter search the fields' texts (full-width digits folded) in the
 // window's document with the window's zoom choice: the view centres on the
 // place, 503000 E 5002000 N lying at page (300, 200) on the map's 10 m
-// grid; "Clear" and closing forget the search.
+// grid; "Clear" and every way the window goes forget the search.
 TEST_F(LocatorFollowing, GoAndEnterFindTheTypedPlaceWithTheWindowsZoomChoice) {
     // The location mark's appearance lives in the product's install folder.
     env.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
+    // How the search is left afterwards: the close box, "Clear", or the
+    // shell taking the window out of the property map and destroying it.
+    enum class Leave { CloseBox, Clear, Shell };
     struct Case {
         const char* lon;
         bool keepZoom;
         bool enter;
+        Leave leave;
     };
     const Case cases[] = {
-        {"503000 m", false, false},
-        {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90 m", false, true},
-        {"503000 m", true, true},
+        {"503000 m", false, false, Leave::CloseBox},
+        {"\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90 m", false, true,
+         Leave::Clear},
+        {"503000 m", true, true, Leave::Shell},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lon << (c.keepZoom ? " keep zoom" : "") << (c.enter ? " Enter" : " GO"));
@@ -282,10 +287,13 @@ TEST_F(LocatorFollowing, GoAndEnterFindTheTypedPlaceWithTheWindowsZoomChoice) {
         EXPECT_FALSE(window.menu()->IsChecked(GeoLocatorDialog::kTrackCursorItem));
         EXPECT_TRUE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateSearchXKey));
 
-        if (c.enter) {
+        if (c.leave == Leave::Clear) {
             press(window.clearButton());
-        } else {
+        } else if (c.leave == Leave::CloseBox) {
             window.Close();
+        } else {
+            documentOf(view)->properties().remove(vantorel::libacro::kGeoLocatorDialogKey);
+            static_cast<wxWindow&>(window).Destroy();
         }
         EXPECT_FALSE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateSearchXKey));
         EXPECT_FALSE(documentOf(view)->properties().contains(vantorel::viewtools::kLocateResultsKey));
