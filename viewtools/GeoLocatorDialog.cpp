@@ -1,6 +1,7 @@
 #include "viewtools/GeoLocatorDialog.h"
 
 #include "coordsel/CoordinateSelectorDialog.h"
+#include "geokit/CoordSys.h"
 #include "geokit/GeoDoc.h"
 #include "geokit/Mapframe.h"
 #include "host/AVApp.h"
@@ -146,13 +147,23 @@ void sizeLikeHostWindow(wxWindow* wrapper, host::AVDoc view) {
 
 } // namespace
 
+// The system is held, so that its definition cannot be freed and its
+// address taken by another one while the name is kept.
+struct GeoLocatorDialog::DisplayName {
+    const CoordinateReadout* readout = nullptr;
+    std::optional<geokit::CoordSys> system;
+    wxString gridName;
+    wxString name;
+};
+
 GeoLocatorDialog::GeoLocatorDialog(geokit::GeoDoc* document, wxWindow* parent)
     : wxFrame(parent, wxID_ANY, locatorTr("Locate ") + locatorFileName(locatorViewOf(locatorHostDocument(document))), wxDefaultPosition,
               wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
       pdDoc_(locatorHostDocument(document)), adoptedParent_(parent),
-      ownReadout_(new CoordinateReadout(2, locatorHostDocument(document))), readout_(ownReadout_) {
+      ownReadout_(new CoordinateReadout(2, locatorHostDocument(document))), readout_(ownReadout_),
+      displayName_(std::make_unique<DisplayName>()) {
     const plugin::GeoToolInfo* info = plugin::geoToolInfoOf(document);
     const bool tracking = info && info->tracking;
     readout_->setUpdating(tracking);
@@ -375,11 +386,11 @@ void GeoLocatorDialog::showTracking() {
 const wxString& GeoLocatorDialog::displayName() {
     const CoordinateReadout& shown = *readout_;
     const wxString gridName = fromToolkit(shown.gridName());
-    const void* system = shown.displaySystem().def();
-    DisplayName& kept = displayName_;
-    if (kept.readout != &shown || kept.system != system || kept.gridName != gridName || kept.name.empty()) {
+    const geokit::CoordSys& system = shown.displaySystem();
+    DisplayName& kept = *displayName_;
+    if (kept.readout != &shown || !kept.system || kept.system->def() != system.def() || kept.gridName != gridName) {
         kept.readout = &shown;
-        kept.system = system;
+        kept.system.emplace(system);
         kept.gridName = gridName;
         kept.name = !gridName.empty() ? gridName : fromToolkit(geokit::CoordSys::displayName(shown.coordSysLabel()));
     }

@@ -37,6 +37,8 @@
 
 #include <wx/frame.h>
 
+#include <memory>
+
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -187,15 +189,10 @@ private:
     wxStaticBoxSizer* box_ = nullptr;
     wxMenu* menu_ = nullptr;
 
-    // The display name last worked out and what from: working it out
-    // parses the system's text, too slow for every cursor move.
-    struct DisplayName {
-        const plugin::CoordinateReadout* readout = nullptr;
-        const void* system = nullptr;
-        wxString gridName;
-        wxString name;
-    };
-    DisplayName displayName_;
+    // The display name last worked out and what from (working it out parses
+    // the system's text, too slow for every cursor move).
+    struct DisplayName;
+    std::unique_ptr<DisplayName> displayName_;
 };
 
 } // namespace vantorel::viewtools
