@@ -46,7 +46,8 @@ bool locatePinnedPlace(const plugin::GeoToolInfo& info) {
         libacro::updateCursorLocation3D(pageView, 0, 0, toolkit::String(mapframeIdText(*info.mapframe)), info.modelX,
                                         info.modelY, info.modelZ);
     } else {
-        const host::AVDevPoint device = host::avPageViewPointToDevice(pageView, host::FixedPoint{info.pageX, info.pageY});
+        const host::AVDevPoint device =
+            host::avPageViewPointToDevice(pageView, host::FixedPoint{info.pageX, info.pageY});
         libacro::updateCursorLocation(pageView, device.x, device.y);
     }
     return true;

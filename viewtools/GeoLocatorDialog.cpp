@@ -157,8 +157,9 @@ struct GeoLocatorDialog::DisplayName {
 };
 
 GeoLocatorDialog::GeoLocatorDialog(geokit::GeoDoc* document, wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, locatorTr("Locate ") + locatorFileName(locatorViewOf(locatorHostDocument(document))), wxDefaultPosition,
-              wxDefaultSize,
+    : wxFrame(parent, wxID_ANY,
+              locatorTr("Locate ") + locatorFileName(locatorViewOf(locatorHostDocument(document))),
+              wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
       pdDoc_(locatorHostDocument(document)), adoptedParent_(parent),
@@ -204,8 +205,8 @@ void GeoLocatorDialog::buildControls() {
     rows->AddGrowableCol(1);
     auto addRow = [&](guikit::zvqStaticText*& label, wxWindowID labelId, const char* text, wxTextCtrl*& field,
                       wxWindowID fieldId, long fieldStyle) {
-        label = new guikit::zvqStaticText(kLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition, wxDefaultSize,
-                                          wxALIGN_RIGHT);
+        label = new guikit::zvqStaticText(kLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition,
+                                          wxDefaultSize, wxALIGN_RIGHT);
         field = new wxTextCtrl(this, fieldId, kNoValue, wxDefaultPosition, wxDefaultSize, fieldStyle);
         rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kLocatorBorder);
         rows->Add(field, 3, wxALL | wxEXPAND, kLocatorBorder);
@@ -461,7 +462,9 @@ bool GeoLocatorDialog::eleRowShown() const { return eleField_->IsShown(); }
 
 wxString GeoLocatorDialog::boxLabel() const { return box_->GetStaticBox()->GetLabel(); }
 
-bool GeoLocatorDialog::readsGridReference() const { return readout_ && isGridSystemName(fromToolkit(readout_->gridName())); }
+bool GeoLocatorDialog::readsGridReference() const {
+    return readout_ && isGridSystemName(fromToolkit(readout_->gridName()));
+}
 
 void GeoLocatorDialog::useReadout(CoordinateReadout* lent) {
     readoutLent_ = lent != nullptr;
