@@ -2,6 +2,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/GeoDoc.h"
+#include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
