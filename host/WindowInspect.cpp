@@ -342,6 +342,49 @@ void forgetCloseAsked(GtkWidget* widget, gpointer) {
     g_object_set_data(G_OBJECT(widget), CloseAskedKey, nullptr);
 }
 
+// The innermost visible child of the native window that holds the point
+// (given in the window's own coordinates), and the point in its
+// coordinates; the window itself when no child holds it.
+GdkWindow* innermostWindowAt(GdkWindow* window, int& x, int& y) {
+    GList* children = gdk_window_peek_children(window);
+    // The list runs from the top of the stack down.
+    for (GList* item = children; item; item = item->next) {
+        auto* child = GDK_WINDOW(item->data);
+        if (!gdk_window_is_visible(child) || gdk_window_is_input_only(child))
+            continue;
+        int left = 0, top = 0;
+        gdk_window_get_position(child, &left, &top);
+        const int childX = x - left;
+        const int childY = y - top;
+        if (childX >= 0 && childY >= 0 && childX < gdk_window_get_width(child) &&
+            childY < gdk_window_get_height(child)) {
+            x = childX;
+            y = childY;
+            return innermostWindowAt(child, x, y);
+        }
+    }
+    return window;
+}
+
+// A button event of the pointer at x, y of the window (root point given),
+// sent through GTK's dispatch as the display's own event would be.
+void sendButtonEvent(GdkEventType type, GdkWindow* window, int x, int y, int rootX, int rootY) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = rootX;
+    event->button.y_root = rootY;
+    event->button.button = 1;
+    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 } // namespace
 
 std::vector<WindowInfo> inspectForeignWindows() {
@@ -454,6 +497,27 @@ bool closeTopModalWindow(std::string* title) {
     event->any.send_event = TRUE;
     gtk_main_do_event(event);
     gdk_event_free(event);
+    return true;
+}
+
+bool clickListedWindow(int position, int x, int y, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    const std::vector<GtkWindow*> windows = foreignToplevels();
+    if (position < 1 || position > static_cast<int>(windows.size()))
+        return failInspection(error, "no window " + std::to_string(position) + ": " +
+                                         std::to_string(windows.size()) + " listed");
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(windows[position - 1]));
+    if (x < 0 || y < 0 || x >= gdk_window_get_width(native) || y >= gdk_window_get_height(native))
+        return failInspection(error, "the point " + std::to_string(x) + " " + std::to_string(y) +
+                                         " lies outside window " + titleOf(windows[position - 1]));
+    int rootX = 0, rootY = 0;
+    gdk_window_get_origin(native, &rootX, &rootY);
+    rootX += x;
+    rootY += y;
+    GdkWindow* target = innermostWindowAt(native, x, y);
+    sendButtonEvent(GDK_BUTTON_PRESS, target, x, y, rootX, rootY);
+    sendButtonEvent(GDK_BUTTON_RELEASE, target, x, y, rootX, rootY);
     return true;
 }
 

@@ -110,4 +110,12 @@ bool pressWindowButton(const std::string& title, const std::string& label, std::
 // asked first again.
 bool closeTopModalWindow(std::string* title);
 
+// Clicks (button 1 pressed and released, no modifier) at x, y of the
+// position-th listed window (from 1, in inspectForeignWindows' order), the
+// point given from the window's top-left as the listing places it: the
+// events go to the innermost visible native window under the point, as a
+// person's pointer would send them. False with a text in *error when there
+// is no such window or the point lies outside it.
+bool clickListedWindow(int position, int x, int y, std::string* error);
+
 } // namespace host

@@ -12,6 +12,7 @@
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -415,6 +416,15 @@ void pressCommand(CommandCall& call) {
     call.print("pressed \"" + label + "\" in \"" + title + "\"");
 }
 
+void windowClickCommand(CommandCall& call) {
+    const long long position = integerArg(call, 0, "the window number");
+    const long long x = integerArg(call, 1, "X");
+    const long long y = integerArg(call, 2, "Y");
+    if (position < 1 || position > INT_MAX || x > INT_MAX || y > INT_MAX || x < INT_MIN || y < INT_MIN)
+        throw CommandFailure("no window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
+    call.session.windows().clickWindow(static_cast<int>(position), static_cast<int>(x), static_cast<int>(y));
+}
+
 void snapshotCommand(CommandCall& call) { call.session.windows().snapshot(fileArg(call, 0)); }
 
 void interactCommand(CommandCall& call) { call.session.windows().interact(call.session.transcript()); }
@@ -471,6 +481,9 @@ CommandTable::CommandTable()
           {"scroll", {&scrollCommand, 2, 2, "X Y", "scroll the active view so that device point X Y is its top-left"}},
           {"view-size", {&viewSizeCommand, 2, 2, "W H", "resize the active page view to W x H pixels"}},
           {"window-move", {&windowMoveCommand, 2, 2, "X Y", "move the active view's window to X Y on the screen"}},
+          {"window-click", {&windowClickCommand, 3, 3, "N X Y",
+                            "click at X Y (from its top-left) in the Nth window (from 1) that `show windows` lists "
+                            "(display)"}},
           {"move", {&moveCommand, 2, 3, "X Y [device]",
                     "move the cursor to page point X Y (device: to the device pixel X Y)"}},
           {"leave", {&leaveCommand, 0, 0, "", "move the cursor out of the active page view"}},

@@ -32,6 +32,7 @@ public:
     bool interacting() const override { return false; }
     std::string closeTopModalWindow() override { return ""; }
     int modalWindowCount() override { return 0; }
+    void clickWindow(int, int, int) override { throw needsWindows("window-click"); }
 
 private:
     static CommandFailure needsWindows(const std::string& command) {
@@ -176,6 +177,11 @@ public:
     }
     bool interacting() const override { return interacting_; }
     int modalWindowCount() override { return host::countForeignModalWindows(); }
+    void clickWindow(int position, int x, int y) override {
+        std::string error;
+        if (!host::clickListedWindow(position, x, y, &error))
+            throw CommandFailure(error);
+    }
     std::string closeTopModalWindow() override {
         std::string title;
         return host::closeTopModalWindow(&title) ? (title.empty() ? "(untitled)" : title) : "";

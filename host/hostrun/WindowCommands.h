@@ -50,6 +50,8 @@ public:
     // How many modal windows are open now: the script's next command may
     // run inside the loop of one that a running command opened.
     virtual int modalWindowCount() = 0;
+    // Clicks at X Y of the position-th window (from 1) of the listing.
+    virtual void clickWindow(int position, int x, int y) = 0;
 };
 
 // The window commands of this session: windowsOn tells whether the host's

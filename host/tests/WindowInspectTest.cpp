@@ -326,6 +326,46 @@ TEST_F(WindowInspect, TheNewestWindowOfATitleHasItsFieldsFilledAndItsButtonsPres
     gtk_widget_destroy(modal);
 }
 
+// A click a script sends to a listed window reaches the innermost widget
+// with a window of its own under the point, in that widget's coordinates,
+// pressed then released; points and windows that are not there are refused.
+TEST_F(WindowInspect, AClickReachesTheWidgetUnderThePointOfAListedWindow) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Display");
+    gtk_window_move(GTK_WINDOW(window), 40, 30);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* spacer = gtk_label_new("");
+    gtk_widget_set_size_request(spacer, 50, 40);
+    GtkWidget* area = gtk_event_box_new();
+    gtk_widget_set_size_request(area, 60, 40);
+    gtk_box_pack_start(GTK_BOX(box), spacer, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), area, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    std::vector<std::string> seen;
+    auto record = +[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
+        static_cast<std::vector<std::string>*>(data)->push_back(
+            (event->type == GDK_BUTTON_PRESS ? "press " : "release ") + std::to_string(event->button) + " " +
+            std::to_string(static_cast<int>(event->x)) + " " + std::to_string(static_cast<int>(event->y)));
+        return TRUE;
+    };
+    g_signal_connect(area, "button-press-event", G_CALLBACK(record), &seen);
+    g_signal_connect(area, "button-release-event", G_CALLBACK(record), &seen);
+    gtk_widget_show_all(window);
+    waitUntil([window] { return gdk_window_is_viewable(gtk_widget_get_window(window)) != 0; });
+
+    std::string error;
+    ASSERT_TRUE(clickListedWindow(1, 57, 12, &error)) << error;
+    EXPECT_EQ(seen, (std::vector<std::string>{"press 1 7 12", "release 1 7 12"}));
+    seen.clear();
+    EXPECT_TRUE(clickListedWindow(1, 10, 12, &error)) << error;  // the label has no window: nothing takes it
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(clickListedWindow(1, 110, 12, &error));
+    EXPECT_EQ(error, "the point 110 12 lies outside window \"Display\"");
+    EXPECT_FALSE(clickListedWindow(2, 1, 1, &error));
+    EXPECT_EQ(error, "no window 2: 1 listed");
+    gtk_widget_destroy(window);
+}
+
 TEST_F(WindowInspect, ModalWindowsCloseTopFirstAndARefusingOneIsHidden) {
     // A modal window that answers the close request with nothing.
     GtkWidget* stubborn = gtk_window_new(GTK_WINDOW_TOPLEVEL);

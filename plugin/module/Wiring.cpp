@@ -5,6 +5,7 @@
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
 #include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
 
 namespace vantorel::plugin {
@@ -24,6 +25,13 @@ void wireGeoTool(ShellServices& services) {
     services.geoToolFollowView = &viewtools::geoToolFollowView;
 }
 
+void wireGeoLocator(ShellServices& services) {
+    services.openGeoLocator = [] { viewtools::openGeoLocator(); };
+    services.geoLocatorMarked = &viewtools::geoLocatorButtonIsMarked;
+    services.geoLocatorReadout = &viewtools::geoLocatorReadout;
+    services.geoLocatorUseReadout = &viewtools::geoLocatorUseReadout;
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -32,6 +40,7 @@ void wireShellServices() {
     services.preferencesDialog = &showPreferencesDialog;
     services.propertiesDialog = &showFilePropertiesDialog;
     wireGeoTool(services);
+    wireGeoLocator(services);
 }
 
 } // namespace vantorel::plugin

@@ -7,6 +7,7 @@
 // them.
 
 #include "host/AVPageView.h"
+#include "host/GtkWindows.h"
 #include "host/AVTools.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
@@ -25,6 +26,32 @@
 
 namespace viewtools_test {
 
+// The shell around the geo tool as the geo module sets it up: exchange
+// formats, the service slots wired, the notifications and page-view
+// procedures registered, the tool registered.
+inline void startGeoToolShell(host::ExtensionId owner) {
+    vantorel::twx::ensureDefaultConverters();
+    vantorel::plugin::wireShellServices();
+    plotwise::notification::registerPluginNotifications(owner);
+    vantorel::viewtools::registerGeoTool();
+}
+
+// Views closed (so uncached; with windows, the windows wx deletes when
+// idle go too), then all that startGeoToolShell set up, and the tool's
+// click locations forgotten.
+inline void endGeoToolShell() {
+    for (host::AVDoc view : host::avAppGetDocs())
+        host::driver::close(view);
+    host::windowsServeEvents();
+    plotwise::notification::unregisterPluginNotifications();
+    vantorel::plugin::ShellServices::instance().clear();
+    plotwise::notification::restoreDefaultToolHooks();
+    vantorel::viewtools::clickLocation() = vantorel::libacro::CursorLocation();
+    vantorel::viewtools::rightClickLocation() = vantorel::libacro::CursorLocation();
+    vantorel::twx::clearImporterRegistry();
+    vantorel::twx::clearExporterRegistry();
+}
+
 class GeoToolTest : public plugin_test::MapViewTest {
 protected:
     void SetUp() override {
@@ -33,22 +60,11 @@ protected:
         // The marks' appearances live in the product's install folder.
         env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
         awarenessBefore_ = vantorel::plugin::UserPreferences::instance().geoToolAwareness;
-        vantorel::twx::ensureDefaultConverters();
-        vantorel::plugin::wireShellServices();
-        plotwise::notification::registerPluginNotifications(kOwner);
-        vantorel::viewtools::registerGeoTool();
+        startGeoToolShell(kOwner);
     }
     void TearDown() override {
-        for (host::AVDoc view : host::avAppGetDocs())
-            host::driver::close(view);
-        plotwise::notification::unregisterPluginNotifications();
-        vantorel::plugin::ShellServices::instance().clear();
-        plotwise::notification::restoreDefaultToolHooks();
-        vantorel::viewtools::clickLocation() = vantorel::libacro::CursorLocation();
-        vantorel::viewtools::rightClickLocation() = vantorel::libacro::CursorLocation();
+        endGeoToolShell();
         vantorel::plugin::UserPreferences::instance().geoToolAwareness = awarenessBefore_;
-        vantorel::twx::clearImporterRegistry();
-        vantorel::twx::clearExporterRegistry();
         MapViewTest::TearDown();
     }
 
