@@ -89,9 +89,9 @@ bool typeIntoFocusedField(const std::string& text, std::string* error);
 // focus, its text is selected and the text typed over it, so that the
 // toolkit's change signals run as for a person's keys (a wx text control
 // sends its text event twice: emptied, then holding the text). Enter is
-// not pressed. False as well when the
-// number is out of range (the text says how many fields there are) or the
-// field takes no text (insensitive or read-only).
+// not pressed. False as well when the number is out of range (the text says
+// how many fields there are) or the field takes no text (insensitive or
+// read-only).
 bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error);
 // Presses the first listed button of that window whose shown text or label
 // property is `label`, as answerModalWindow does. Its handler runs before
