@@ -4,7 +4,8 @@
     generate_app_resources.py resources <install folder>
         resource.zip: small BMP pictures, one per bitmap resource of the
         toolbar and the readout ("2044.bmp" ... "2097.bmp") and the named
-        pictures ("geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp").
+        pictures ("geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp"),
+        and the locate window's menu button icon "icon2.ico".
     generate_app_resources.py helpbooks <install folder>
         locale/en-US/LC_MESSAGES/Vantorel_Toolbar.htb and
         Vantorel_Toolbar_Web.htb: HTML help books (a zip of a project file,
@@ -57,6 +58,45 @@ def icon(seed):
     return bmp(ICON_SIZE, ICON_SIZE, pixel)
 
 
+# The menu button icon: 16 x 16, three dark bars on a transparent ground.
+MENU_ICON_SIZE = 16
+MENU_ICON_BAR_ROWS = (2, 3, 6, 7, 10, 11)
+
+
+def ico(size, pixel):
+    """A one-image ICO file: a 32-bit BGRA bottom-up DIB (its height doubled
+    for the mask) followed by the 1-bit AND mask, set where pixel(x, y) gives
+    an alpha of 0, so that readers that ignore alpha see the same shape."""
+    colour_rows = []
+    mask_rows = []
+    mask_row_bytes = ((size + 31) // 32) * 4
+    for y in range(size - 1, -1, -1):
+        colour = bytearray()
+        mask = bytearray(mask_row_bytes)
+        for x in range(size):
+            r, g, b, a = pixel(x, y)
+            colour += bytes((b, g, r, a))
+            if a == 0:
+                mask[x // 8] |= 0x80 >> (x % 8)
+        colour_rows.append(bytes(colour))
+        mask_rows.append(bytes(mask))
+    image = b"".join(colour_rows) + b"".join(mask_rows)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(image), 0, 0, 0, 0)
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(info) + len(image),
+                        len(directory) + 16)
+    return directory + entry + info + image
+
+
+def menu_icon():
+    def pixel(x, y):
+        if y in MENU_ICON_BAR_ROWS and 2 <= x < MENU_ICON_SIZE - 2:
+            return (48, 48, 48, 255)
+        return (0, 0, 0, 0)
+
+    return ico(MENU_ICON_SIZE, pixel)
+
+
 def strip():
     def pixel(x, y):
         seed = x // ICON_SIZE
@@ -82,6 +122,7 @@ def resources(install):
     members["geoinfo_on.bmp"] = icon(1)
     members["geoinfo_on_bold.bmp"] = icon(2)
     members["Cxlt-Toolbar.bmp"] = strip()
+    members["icon2.ico"] = menu_icon()
     write_zip(os.path.join(install, "resource.zip"), members)
 
 

@@ -128,12 +128,18 @@ bool describe(GtkWidget* widget, WidgetInfo& info) {
     return true;
 }
 
-void collectWidgets(GtkWidget* widget, std::vector<WidgetInfo>& widgets) {
+// A widget as the listing shows it, with the GTK widget it was read from.
+struct ListedWidget {
+    GtkWidget* widget = nullptr;
+    WidgetInfo info;
+};
+
+void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
     if (!gtk_widget_get_visible(widget))
         return;
-    WidgetInfo info;
-    if (describe(widget, info)) {
-        widgets.push_back(std::move(info));
+    ListedWidget listed{widget, WidgetInfo{}};
+    if (describe(widget, listed.info)) {
+        widgets.push_back(std::move(listed));
         return;
     }
     if (!GTK_IS_CONTAINER(widget))
@@ -142,6 +148,17 @@ void collectWidgets(GtkWidget* widget, std::vector<WidgetInfo>& widgets) {
     for (GList* child = children; child; child = child->next)
         collectWidgets(GTK_WIDGET(child->data), widgets);
     g_list_free(children);
+}
+
+// The window's widgets in the order renderWindows lists them: the buttons a
+// script presses and the fields it fills are found by the same walk.
+std::vector<ListedWidget> listedWidgets(GtkWindow* window) {
+    std::vector<ListedWidget> widgets;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(window));
+    for (GList* child = children; child; child = child->next)
+        collectWidgets(GTK_WIDGET(child->data), widgets);
+    g_list_free(children);
+    return widgets;
 }
 
 WindowInfo inspect(GtkWindow* window) {
@@ -154,10 +171,8 @@ WindowInfo inspect(GtkWindow* window) {
     info.height = gdk_window_get_height(native);
     info.modal = gtk_window_get_modal(window);
     info.insensitive = !gtk_widget_is_sensitive(widget);
-    GList* children = gtk_container_get_children(GTK_CONTAINER(window));
-    for (GList* child = children; child; child = child->next)
-        collectWidgets(GTK_WIDGET(child->data), info.widgets);
-    g_list_free(children);
+    for (ListedWidget& listed : listedWidgets(window))
+        info.widgets.push_back(std::move(listed.info));
     return info;
 }
 
@@ -222,23 +237,18 @@ GtkWindow* topModalWindow() {
     return newest;
 }
 
-GtkButton* findButton(GtkWidget* widget, const std::string& label) {
-    if (!gtk_widget_get_visible(widget))
-        return nullptr;
-    if (GTK_IS_BUTTON(widget) && !GTK_IS_CHECK_BUTTON(widget)) {
-        auto* button = GTK_BUTTON(widget);
-        if (shownButtonText(button) == label || textOf(gtk_button_get_label(button)) == label)
+// The first listed button of the window that shows the label or has it as
+// its label property (a stock id such as "gtk-ok", or the text with its
+// mnemonic underscore); null when none does.
+GtkButton* findButton(GtkWindow* window, const std::string& label) {
+    for (const ListedWidget& listed : listedWidgets(window)) {
+        if (listed.info.kind != WidgetInfo::Kind::Button)
+            continue;
+        auto* button = GTK_BUTTON(listed.widget);
+        if (listed.info.text == label || textOf(gtk_button_get_label(button)) == label)
             return button;
-        return nullptr;
     }
-    if (!GTK_IS_CONTAINER(widget) || GTK_IS_COMBO_BOX(widget))
-        return nullptr;
-    GtkButton* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child && !found; child = child->next)
-        found = findButton(GTK_WIDGET(child->data), label);
-    g_list_free(children);
-    return found;
+    return nullptr;
 }
 
 std::string titleOf(GtkWindow* window) { return quoted(textOf(gtk_window_get_title(window))); }
@@ -261,6 +271,69 @@ void typeInto(GtkWidget* focus, const std::string& text) {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus));
     gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
     gtk_text_buffer_insert_interactive_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()), TRUE);
+}
+
+// Selects all the field's text, so that typing replaces it.
+void selectAll(GtkWidget* field) {
+    if (GTK_IS_ENTRY(field)) {
+        gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+        return;
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(field));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+}
+
+// Whether a person could type into the field (an entry or a text view):
+// it is sensitive, with its window, and editable.
+bool takesText(GtkWidget* field) {
+    if (!gtk_widget_is_sensitive(field))
+        return false;
+    return GTK_IS_ENTRY(field) ? gtk_editable_get_editable(GTK_EDITABLE(field))
+                               : gtk_text_view_get_editable(GTK_TEXT_VIEW(field));
+}
+
+// Clicks the window's button of that label, refusing what a person could
+// not press.
+bool pressButton(GtkWindow* window, const std::string& label, std::string* error) {
+    GtkButton* button = findButton(window, label);
+    if (!button)
+        return failInspection(error, "no button " + quoted(label) + " in window " + titleOf(window));
+    if (!gtk_widget_is_sensitive(GTK_WIDGET(button)))
+        return failInspection(error, "button " + quoted(label) + " in window " + titleOf(window) + " is insensitive");
+    gtk_button_clicked(button);
+    return true;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The newest listed window of that title; null with a text in *error naming
+// the titles listed when there is none.
+GtkWindow* windowTitled(const std::string& title, std::string* error) {
+    const std::vector<GtkWindow*> windows = foreignToplevels();
+    GtkWindow* found = nullptr;
+    std::string titles;
+    for (GtkWindow* window : windows) {
+        if (textOf(gtk_window_get_title(window)) == title)
+            found = window;
+        titles += (titles.empty() ? "" : ", ") + titleOf(window);
+    }
+    if (!found)
+        failInspection(error, "no window " + quoted(title) +
+                                  (windows.empty() ? ": no window is listed" : ": the windows are " + titles));
+    return found;
+}
+
+// A person's pointer reaches no other window while a modal one is up (it
+// holds the grab): the window chosen must be the top modal one, if any.
+bool reachable(GtkWindow* window, std::string* error) {
+    GtkWindow* modal = topModalWindow();
+    if (modal && modal != window)
+        return failInspection(error, "window " + titleOf(window) + " is behind the modal window " + titleOf(modal));
+    return true;
 }
 
 const char* const CloseAskedKey = "host-close-asked";
@@ -346,13 +419,7 @@ bool answerModalWindow(const std::string& label, std::string* error) {
     GtkWindow* window = topModalWindow();
     if (!window)
         return failInspection(error, "no modal window is open");
-    GtkButton* button = findButton(GTK_WIDGET(window), label);
-    if (!button)
-        return failInspection(error, "no button " + quoted(label) + " in window " + titleOf(window));
-    if (!gtk_widget_is_sensitive(GTK_WIDGET(button)))
-        return failInspection(error, "button " + quoted(label) + " in window " + titleOf(window) + " is insensitive");
-    gtk_button_clicked(button);
-    return true;
+    return pressButton(window, label, error);
 }
 
 bool typeIntoFocusedField(const std::string& text, std::string* error) {
@@ -368,12 +435,41 @@ bool typeIntoFocusedField(const std::string& text, std::string* error) {
     GtkWidget* focus = gtk_window_get_focus(window);
     if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
         return failInspection(error, "no field has the focus in window " + titleOf(window));
-    if (!gtk_widget_is_sensitive(focus) ||
-        (GTK_IS_ENTRY(focus) ? !gtk_editable_get_editable(GTK_EDITABLE(focus))
-                             : !gtk_text_view_get_editable(GTK_TEXT_VIEW(focus))))
+    if (!takesText(focus))
         return failInspection(error, "the focused field in window " + titleOf(window) + " takes no text");
     typeInto(focus, text);
     return true;
+}
+
+bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    if (!window || !reachable(window, error))
+        return false;
+    std::vector<GtkWidget*> fields;
+    for (const ListedWidget& listed : listedWidgets(window))
+        if (listed.info.kind == WidgetInfo::Kind::Field)
+            fields.push_back(listed.widget);
+    if (number < 1 || static_cast<std::size_t>(number) > fields.size())
+        return failInspection(error, "no field " + std::to_string(number) + " in window " + titleOf(window) +
+                                         ": it has " + plural(fields.size(), "field", "fields"));
+    GtkWidget* field = fields[number - 1];
+    if (!takesText(field))
+        return failInspection(error, "field " + std::to_string(number) + " of window " + titleOf(window) +
+                                         " takes no text");
+    // A person clicks into the field, selects its text and types over it.
+    gtk_widget_grab_focus(field);
+    selectAll(field);
+    typeInto(field, text);
+    return true;
+}
+
+bool pressWindowButton(const std::string& title, const std::string& label, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    return window && reachable(window, error) && pressButton(window, label, error);
 }
 
 bool closeTopModalWindow(std::string* title) {

@@ -2,7 +2,8 @@
 // The windows on screen that are not the host's own (the plug-ins' frames,
 // dialogs and message boxes), read through GTK, and the few things a script
 // does with them: press a button of the top modal window, type into its
-// focused field, close every modal window.
+// focused field, fill a field or press a button of a window chosen by its
+// title, close every modal window.
 //
 // A window is listed when it is a visible GTK toplevel whose native window
 // is a child of the root window and which is not one of the host's windows
@@ -63,11 +64,12 @@ int countForeignModalWindows();
 //     button "OK" (gtk-ok)
 std::string renderWindows(const std::vector<WindowInfo>& windows);
 
-// Presses (gtk_button_clicked) the first sensitive button of the top modal
+// Presses (gtk_button_clicked) the first listed button of the top modal
 // window whose shown text or label property (a stock id such as "gtk-ok")
 // is `label`. The top modal window is the one holding GTK's grab, else the
 // newest listed modal window. False with a text in *error (never null) when
-// no modal window is open or it has no such button.
+// no modal window is open, it has no such button or that button is
+// insensitive (a person cannot press it).
 bool answerModalWindow(const std::string& label, std::string* error);
 
 // Types the text into the focused field (an entry or a text view) of the top
@@ -75,6 +77,27 @@ bool answerModalWindow(const std::string& label, std::string* error);
 // the selection is replaced and the cursor moves past the text. False with a
 // text in *error when there is no window or its focus is not a field.
 bool typeIntoFocusedField(const std::string& text, std::string* error);
+
+// The two below act on the newest listed window titled exactly `title`,
+// modal or not, as a person would. Each answers false with a text in *error
+// (never null) when there is no such window (the text names the titles
+// listed), or when a modal window other than that one is open: a person
+// reaches no window behind it.
+//
+// Fills field `number` (from 1, counting the window's `field` entries in
+// the order renderWindows lists them) with the text: the field takes the
+// focus, its text is selected and the text typed over it, so that the
+// toolkit's change signals run as for a person's keys (a wx text control
+// sends its text event twice: emptied, then holding the text). Enter is
+// not pressed. False as well when the number is out of range (the text says
+// how many fields there are) or the field takes no text (insensitive or
+// read-only).
+bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error);
+// Presses the first listed button of that window whose shown text or label
+// property is `label`, as answerModalWindow does. Its handler runs before
+// this returns: one that runs a modal dialog returns only when the dialog
+// ends. False as well when there is no such button or it is insensitive.
+bool pressWindowButton(const std::string& title, const std::string& label, std::string* error);
 
 // Asks the top modal window to close, as the window manager's close button
 // does (a delete request), and answers its title; false when no modal window

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the generated application resources with unzip: resource.zip
-lists every picture the plug-in loads and passes unzip's own test; every
+lists every picture the plug-in loads (the wx test of the plug-in's windows
+reads each one as wx does) and passes unzip's own test; every
 help book holds its project file, contents, index and the topic pages its
 contents name.
 
@@ -41,7 +42,7 @@ class ResourceArchive(unittest.TestCase):
 
     def test_lists_every_picture(self):
         expected = {"%d.bmp" % number for number in range(2044, 2098)}
-        expected |= {"geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp"}
+        expected |= {"geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp", "icon2.ico"}
         self.assertEqual(set(listed_names(ZIP)), expected)
 
     def test_members_are_intact_bitmaps(self):
@@ -52,6 +53,11 @@ class ResourceArchive(unittest.TestCase):
                 data = unzip("-p", ZIP, name).stdout
                 self.assertEqual(data[:2], b"BM")
                 self.assertEqual(int.from_bytes(data[2:6], "little"), len(data))
+        # One icon whose image runs to the end of the file.
+        data = unzip("-p", ZIP, "icon2.ico").stdout
+        self.assertEqual(data[:6], b"\0\0\1\0\1\0")
+        size, offset = int.from_bytes(data[14:18], "little"), int.from_bytes(data[18:22], "little")
+        self.assertEqual(offset + size, len(data))
 
 
 class HelpBooks(unittest.TestCase):

@@ -42,10 +42,11 @@ double numberArg(const CommandCall& call, std::size_t index, const char* what) {
     return *value;
 }
 
-std::string joinedArgs(const CommandCall& call) {
+// The arguments from `first` on, joined by single blanks.
+std::string joinedArgs(const CommandCall& call, std::size_t first = 0) {
     std::string text;
-    for (const auto& arg : call.args())
-        text += (text.empty() ? "" : " ") + arg;
+    for (std::size_t i = first; i < call.args().size(); ++i)
+        text += (i == first ? "" : " ") + call.args()[i];
     return text;
 }
 
@@ -401,6 +402,20 @@ void answerCommand(CommandCall& call) { call.session.windows().answer(call.args(
 
 void typeCommand(CommandCall& call) { call.session.windows().type(joinedArgs(call)); }
 
+void fillCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const long long number = integerArg(call, 1, "the field");
+    call.session.windows().fill(title, static_cast<int>(number), joinedArgs(call, 2));
+    call.print("filled field " + std::to_string(number) + " of \"" + title + "\"");
+}
+
+void pressCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const std::string& label = call.args()[1];
+    call.session.windows().press(title, label);
+    call.print("pressed \"" + label + "\" in \"" + title + "\"");
+}
+
 void windowClickCommand(CommandCall& call) {
     const long long position = integerArg(call, 0, "the window number");
     const long long x = integerArg(call, 1, "X");
@@ -496,6 +511,10 @@ CommandTable::CommandTable()
                           "move pages FIRST to LAST after page AFTER (0: before the first)"}},
           {"answer", {&answerCommand, 1, 1, "LABEL", "press the button of that label in the top dialog (display)"}},
           {"type", {&typeCommand, 1, Any, "TEXT", "type the text into the top dialog's focused field (display)"}},
+          {"fill", {&fillCommand, 3, Any, "TITLE N TEXT",
+                    "fill field N of the window titled TITLE with TEXT (display)"}},
+          {"press", {&pressCommand, 2, 2, "TITLE LABEL",
+                     "press the button of that label in the window titled TITLE (display)"}},
           {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
                     "print the state of each part named (none: all)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},

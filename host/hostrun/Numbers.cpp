@@ -46,4 +46,14 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
+std::string formatOneDecimal(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    // What rounds to zero prints without a sign.
+    out << (std::fabs(value) < 0.05 ? 0.0 : value);
+    return out.str();
+}
+
 } // namespace hostrun

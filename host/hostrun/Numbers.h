@@ -15,5 +15,7 @@ std::optional<double> parseNumber(const std::string& text);
 
 // Up to six significant digits, no trailing zeros: 1, 1.5, 0.333333.
 std::string formatNumber(double value);
+// Exactly one decimal, rounded: 1.0, 66.7, -0.5 (never "-0.0").
+std::string formatOneDecimal(double value);
 
 } // namespace hostrun

@@ -47,6 +47,16 @@ std::string zoomText(host::AVPageView pageView) {
     return zoom;
 }
 
+// The page point under the middle pixel of the aperture (half its width and
+// height, truncated, from its top-left): where the view is centred.
+std::string centreText(host::AVPageView pageView) {
+    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    const host::AVDevPoint middle{aperture.left + (aperture.right - aperture.left) / 2,
+                                  aperture.top + (aperture.bottom - aperture.top) / 2};
+    const host::FixedPoint page = host::avPageViewDevicePointToPage(pageView, middle);
+    return formatOneDecimal(host::fixedToDouble(page.h)) + " " + formatOneDecimal(host::fixedToDouble(page.v));
+}
+
 int annotationsShown(host::AVPageView pageView) {
     return host::pdPageAnnotCount(host::avPageViewGetPage(pageView));
 }
@@ -132,7 +142,8 @@ std::vector<std::string> reportDocs() {
         lines.push_back("view " + std::to_string(i + 1) + (active ? " (active)" : "") +
                         ": " + fileNameOf(doc) + ", page " + std::to_string(host::avPageViewGetPageNum(pageView) + 1) +
                         " of " + std::to_string(host::pdDocPageCount(doc)) + ", zoom " + zoomText(pageView) +
-                        ", scroll " + std::to_string(scroll.x) + " " + std::to_string(scroll.y) + ", " +
+                        ", scroll " + std::to_string(scroll.x) + " " + std::to_string(scroll.y) + ", centre " +
+                        centreText(pageView) + ", " +
                         ((host::pdDocFlags(doc) & host::DocNeedsSave) ? "needs save" : "saved") + ", " +
                         std::to_string(annotationsShown(pageView)) + " annotations on the page" +
                         (active ? ", cursor " + cursorText() : ""));

@@ -23,6 +23,8 @@ public:
     std::vector<std::string> showWindows() override { throw needsWindows("show windows"); }
     void answer(const std::string&) override { throw needsWindows("answer"); }
     void type(const std::string&) override { throw needsWindows("type"); }
+    void fill(const std::string&, int, const std::string&) override { throw needsWindows("fill"); }
+    void press(const std::string&, const std::string&) override { throw needsWindows("press"); }
     void snapshot(const std::string&) override { throw needsWindows("snapshot"); }
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
@@ -110,6 +112,16 @@ public:
     void type(const std::string& text) override {
         std::string error;
         if (!host::typeIntoFocusedField(text, &error))
+            throw CommandFailure(error);
+    }
+    void fill(const std::string& title, int number, const std::string& text) override {
+        std::string error;
+        if (!host::fillWindowField(title, number, text, &error))
+            throw CommandFailure(error);
+    }
+    void press(const std::string& title, const std::string& label) override {
+        std::string error;
+        if (!host::pressWindowButton(title, label, &error))
             throw CommandFailure(error);
     }
     void snapshot(const std::string& path) override {

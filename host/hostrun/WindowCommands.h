@@ -1,7 +1,8 @@
 #pragma once
 // The commands that look at or act on windows on screen: listing the
 // plug-ins' windows, pressing a button of the top modal window, typing into
-// its focused field, a picture of the application window, and handing the
+// its focused field, filling a field or pressing a button of a window chosen
+// by its title, a picture of the application window, and handing the
 // session to the person at the display. Each command of the table
 // (host/hostrun/Commands.cpp) that needs windows calls one of these.
 //
@@ -26,6 +27,13 @@ public:
     virtual void answer(const std::string& label) = 0;
     // Types the text into the top modal window's focused field.
     virtual void type(const std::string& text) = 0;
+    // Replaces the text of field `number` (from 1, as `show windows` lists
+    // the fields) of the newest window titled `title`.
+    virtual void fill(const std::string& title, int number, const std::string& text) = 0;
+    // Presses the button of that label (or stock id) of the newest window
+    // titled `title`; returns once its handler has, so that a modal dialog
+    // it runs has the script's next commands run inside its loop.
+    virtual void press(const std::string& title, const std::string& label) = 0;
     // Writes a PNG of the application window as it stands.
     virtual void snapshot(const std::string& path) = 0;
     // Hands the session to the person at the display until the application

@@ -30,6 +30,12 @@ TEST(WindowInspectRecorded, WithoutDisplayEveryActionSaysSo) {
     error.clear();
     EXPECT_FALSE(typeIntoFocusedField("text", &error));
     EXPECT_EQ(error, "no windows: no display");
+    error.clear();
+    EXPECT_FALSE(fillWindowField("Locate map.pdf", 1, "text", &error));
+    EXPECT_EQ(error, "no windows: no display");
+    error.clear();
+    EXPECT_FALSE(pressWindowButton("Locate map.pdf", "GO", &error));
+    EXPECT_EQ(error, "no windows: no display");
     std::string title;
     EXPECT_FALSE(closeTopModalWindow(&title));
     EXPECT_FALSE(snapshotApplicationWindow("/nonexistent/never-written.png", &error));

@@ -209,6 +209,123 @@ TEST_F(WindowInspect, TypingGoesIntoTheFocusedFieldReplacingTheSelection) {
     EXPECT_NE(listing.find("\n  field \"copy.pdf\"\n"), std::string::npos) << listing;
 }
 
+// A plug-in's modeless window: fields (one hidden, one read-only, a text
+// view), a "GO" button and an insensitive "Clear".
+struct ModelessWindow {
+    GtkWidget* window = nullptr;
+    GtkWidget* fields[4] = {};  // the listed ones, in order
+    std::vector<std::string> changes;  // each field's text when it changed
+    int goClicks = 0;
+    int clearClicks = 0;
+
+    explicit ModelessWindow(const char* title) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), title);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        const auto onChanged = +[](GtkEditable* field, gpointer self) {
+            static_cast<ModelessWindow*>(self)->changes.push_back(gtk_entry_get_text(GTK_ENTRY(field)));
+        };
+        for (int i = 0; i < 3; ++i) {
+            fields[i] = gtk_entry_new();
+            gtk_entry_set_text(GTK_ENTRY(fields[i]), "-- --");
+            g_signal_connect(fields[i], "changed", G_CALLBACK(onChanged), this);
+            gtk_container_add(GTK_CONTAINER(box), fields[i]);
+        }
+        gtk_editable_set_editable(GTK_EDITABLE(fields[2]), FALSE);
+        GtkWidget* hidden = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(box), hidden);
+        fields[3] = gtk_text_view_new();
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(fields[3])), "old\nnotes", -1);
+        gtk_container_add(GTK_CONTAINER(box), fields[3]);
+        const auto onClicked = +[](GtkButton*, gpointer count) { ++*static_cast<int*>(count); };
+        GtkWidget* clear = gtk_button_new_with_label("Clear");
+        gtk_widget_set_sensitive(clear, FALSE);
+        g_signal_connect(clear, "clicked", G_CALLBACK(onClicked), &clearClicks);
+        gtk_container_add(GTK_CONTAINER(box), clear);
+        GtkWidget* go = gtk_button_new_with_label("GO");
+        g_signal_connect(go, "clicked", G_CALLBACK(onClicked), &goClicks);
+        gtk_container_add(GTK_CONTAINER(box), go);
+        gtk_widget_show_all(window);
+        gtk_widget_hide(hidden);
+    }
+    ~ModelessWindow() { gtk_widget_destroy(window); }
+
+    std::string text(int field) const {
+        if (GTK_IS_ENTRY(fields[field]))
+            return gtk_entry_get_text(GTK_ENTRY(fields[field]));
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(fields[field]));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* chars = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        const std::string result = chars;
+        g_free(chars);
+        return result;
+    }
+};
+
+TEST_F(WindowInspect, TheNewestWindowOfATitleHasItsFieldsFilledAndItsButtonsPressed) {
+    const ModelessWindow older("Locate map.pdf");
+    ModelessWindow locate("Locate map.pdf");
+    std::string error;
+
+    ASSERT_TRUE(fillWindowField("Locate map.pdf", 2, "48 42.5 N", &error)) << error;
+    EXPECT_EQ(locate.text(1), "48 42.5 N");
+    ASSERT_FALSE(locate.changes.empty());
+    EXPECT_EQ(locate.changes.back(), "48 42.5 N");
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(locate.window)), locate.fields[1]);
+    ASSERT_TRUE(fillWindowField("Locate map.pdf", 1, "15 02 E", &error)) << error;
+    EXPECT_EQ(locate.text(0), "15 02 E");
+    // The hidden entry is not counted: field 4 is the text view.
+    ASSERT_TRUE(fillWindowField("Locate map.pdf", 4, "new", &error)) << error;
+    EXPECT_EQ(locate.text(3), "new");
+    EXPECT_EQ(older.text(0), "-- --");
+    EXPECT_TRUE(older.changes.empty());
+
+    ASSERT_TRUE(pressWindowButton("Locate map.pdf", "GO", &error)) << error;
+    EXPECT_EQ(locate.goClicks, 1);
+    EXPECT_EQ(older.goClicks, 0);
+
+    struct Refusal {
+        std::function<bool(std::string*)> action;
+        std::string error;
+    };
+    const Refusal refusals[] = {
+        {[](std::string* e) { return pressWindowButton("Locate map.pdf", "Clear", e); },
+         "button \"Clear\" in window \"Locate map.pdf\" is insensitive"},
+        {[](std::string* e) { return pressWindowButton("Locate map.pdf", "Stop", e); },
+         "no button \"Stop\" in window \"Locate map.pdf\""},
+        {[](std::string* e) { return pressWindowButton("Locate", "GO", e); },
+         "no window \"Locate\": the windows are \"Locate map.pdf\", \"Locate map.pdf\""},
+        {[](std::string* e) { return fillWindowField("Locate", 1, "x", e); },
+         "no window \"Locate\": the windows are \"Locate map.pdf\", \"Locate map.pdf\""},
+        {[](std::string* e) { return fillWindowField("Locate map.pdf", 0, "x", e); },
+         "no field 0 in window \"Locate map.pdf\": it has 4 fields"},
+        {[](std::string* e) { return fillWindowField("Locate map.pdf", 5, "x", e); },
+         "no field 5 in window \"Locate map.pdf\": it has 4 fields"},
+        {[](std::string* e) { return fillWindowField("Locate map.pdf", 3, "x", e); },
+         "field 3 of window \"Locate map.pdf\" takes no text"},
+    };
+    for (const Refusal& refusal : refusals) {
+        error.clear();
+        EXPECT_FALSE(refusal.action(&error)) << refusal.error;
+        EXPECT_EQ(error, refusal.error);
+    }
+    EXPECT_EQ(locate.clearClicks, 0);
+    EXPECT_EQ(locate.text(2), "-- --");
+
+    // While a modal window is up, a person reaches no other.
+    GtkWidget* modal = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(modal), "Message");
+    gtk_window_set_modal(GTK_WINDOW(modal), TRUE);
+    gtk_widget_show(modal);
+    EXPECT_FALSE(pressWindowButton("Locate map.pdf", "GO", &error));
+    EXPECT_EQ(error, "window \"Locate map.pdf\" is behind the modal window \"Message\"");
+    EXPECT_FALSE(fillWindowField("Locate map.pdf", 1, "x", &error));
+    EXPECT_EQ(locate.goClicks, 1);
+    gtk_widget_destroy(modal);
+}
+
 // A click a script sends to a listed window reaches the innermost widget
 // with a window of its own under the point, in that widget's coordinates,
 // pressed then released; points and windows that are not there are refused.

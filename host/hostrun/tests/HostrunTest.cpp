@@ -69,6 +69,8 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"echo \"open\n", "line 1: a quote is not closed\n"},
         {"answer OK\n", "line 1: answer needs windows: no display, or --no-windows\n"},
         {"show windows\n", "line 1: show windows needs windows: no display, or --no-windows\n"},
+        {"fill Locate 1 x\n", "line 1: fill needs windows: no display, or --no-windows\n"},
+        {"press Locate GO\n", "line 1: press needs windows: no display, or --no-windows\n"},
     };
     const vantorel::testing::TempFolder folder("hostrun");
     for (const auto& c : cases) {
@@ -116,6 +118,29 @@ TEST(Hostrun, PointerCommandsNameThePagePointOfTheDevicePixel) {
                                  "> right-click 200 200\n  device 100 133, page 200 199: not handled\n"
                                  "> move 200 201\n  device 100 132, page 200 201: handled\n";
     EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+}
+
+// `show docs` names the page point under the middle pixel of the page view:
+// half the aperture, truncated, from its top-left. On a page 200 x 100
+// points, device (dx, dy) is page ((dx + scroll x) / zoom, 100 - (dy +
+// scroll y) / zoom); a 301 x 201 view has its middle at pixel (150, 100).
+TEST(Hostrun, ShowDocsNamesThePagePointAtTheMiddleOfTheView) {
+    const std::string pdf = hosttest::writePagesPdf("centre.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write(
+        "centre.hostrun", "open " + pdf + "\nview-size 301 201\nshow docs\nzoom 2\nscroll 10 20\nshow docs\n"
+                          "zoom 3\nscroll -10 -20\nshow docs\n");
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* expected : {
+             // (150, 100) at zoom 1.
+             ", zoom 1, scroll 0 0, centre 150.0 0.0, saved,",
+             // (160, 120) / 2.
+             ", zoom 2, scroll 10 20, centre 80.0 40.0, saved,",
+             // (150, 100) / 3: one decimal, rounded.
+             ", zoom 3, scroll 0 0, centre 50.0 66.7, saved,",
+         })
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
 }
 
 TEST(Hostrun, KeepGoingRunsTheRestAndStillFails) {

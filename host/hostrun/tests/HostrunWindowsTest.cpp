@@ -59,6 +59,50 @@ TEST(HostrunWindows, APlugInsDialogIsListedTypedIntoAndAnswered) {
     }
 }
 
+// A modeless window driven by its title: fields filled, then a press whose
+// handler runs a modal dialog, inside whose loop the next commands run.
+TEST(HostrunWindows, AModelessWindowsFieldsAreFilledAndItsButtonPressed) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("locate.hostrun", "menu TEST:Dialog:Locate\n"
+                                                              "fill \"Locate map.pdf\" 2 48 42.5 N\n"
+                                                              "fill \"Locate map.pdf\" 1 15 02 E\n"
+                                                              "show windows\n"
+                                                              "press \"Locate map.pdf\" GO\n"
+                                                              "show windows\n"
+                                                              "answer OK\n"
+                                                              "echo after\n"
+                                                              "press \"Locate map.pdf\" Clear\n"
+                                                              "echo never\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("> fill \"Locate map.pdf\" 2 48 42.5 N\n  filled field 2 of \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  window \"Locate map.pdf\" at "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n    field \"15 02 E\"\n    field \"48 42.5 N\"\n    button \"Clear\" insensitive\n"
+                       "    button \"GO\"\n"),
+              std::string::npos)
+        << out;
+    // The press runs the handler, whose dialog the next commands see and
+    // answer; the press ends once the dialog has.
+    const std::size_t pressed = out.find("> press \"Locate map.pdf\" GO\n  dialog plug-in: GO with 15 02 E / "
+                                         "48 42.5 N, changed\n  dialog plug-in: asking\n");
+    ASSERT_NE(pressed, std::string::npos) << out;
+    const std::size_t exportListed = out.find("> show windows\n", pressed);
+    const std::size_t answered = out.find("> answer OK\n", pressed);
+    EXPECT_NE(out.find("  window \"Export\" at ", exportListed), std::string::npos) << out;
+    EXPECT_LT(exportListed, answered) << out;
+    EXPECT_NE(out.find("  dialog plug-in: answered OK with map.pdf\n  pressed \"GO\" in \"Locate map.pdf\"\n"
+                       "> echo after\n",
+                       answered),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("line 9: button \"Clear\" in window \"Locate map.pdf\" is insensitive\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
+}
+
 TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");

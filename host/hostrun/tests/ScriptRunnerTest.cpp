@@ -168,8 +168,8 @@ TEST(ScriptRunner, ANamedCursorPrintsByItsName) {
     });
     EXPECT_TRUE(run.ok) << run.errors;
     EXPECT_NE(run.output.find("annotations on the page, cursor arrow\n> menu Cursor\n  item Cursor\n  cursor 1080\n  ran Cursor\n"
-                              "> show docs\n  docs:\n  view 1 (active): cursor.pdf, page 1 of 1, zoom 1, scroll 0 0, saved, "
-                              "0 annotations on the page, cursor 1080\n"),
+                              "> show docs\n  docs:\n  view 1 (active): cursor.pdf, page 1 of 1, zoom 1, scroll 0 0, "
+                              "centre 400.0 -200.0, saved, 0 annotations on the page, cursor 1080\n"),
               std::string::npos)
         << run.output;
 }

@@ -469,7 +469,7 @@ TEST(AppResources, EveryPictureOfTheArchiveLoads) {
     std::istringstream lines(listing.output);
     for (std::string line; std::getline(lines, line);)
         names.push_back(line);
-    ASSERT_EQ(names.size(), 57u);
+    ASSERT_EQ(names.size(), 58u);
     inChild([&names](Problems& problems) {
         TempFolder folder("app-pictures");
         startPlugin(preferring("en-US"), folder, problems);
@@ -479,6 +479,18 @@ TEST(AppResources, EveryPictureOfTheArchiveLoads) {
             problems.check(name.c_str(), file != nullptr);
             if (!file)
                 continue;
+            if (name == "icon2.ico") {
+                // The locate window's menu button: three dark bars from the
+                // top down, on a transparent ground.
+                wxImage icon(*file->GetStream(), wxBITMAP_TYPE_ICO);
+                problems.check("icon2.ico is a 16 x 16 icon",
+                               icon.IsOk() && icon.GetWidth() == 16 && icon.GetHeight() == 16);
+                if (icon.IsOk())
+                    problems.check("icon2.ico: a bar at the top, the ground beneath",
+                                   !icon.IsTransparent(2, 2) && icon.GetRed(2, 2) == 48 && icon.IsTransparent(2, 13) &&
+                                       icon.IsTransparent(0, 2));
+                continue;
+            }
             wxImage image(*file->GetStream(), wxBITMAP_TYPE_BMP);
             problems.check(("picture " + name).c_str(), image.IsOk() && image.GetWidth() >= 20 &&
                                                             image.GetHeight() == 20);

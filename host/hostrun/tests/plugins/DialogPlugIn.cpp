@@ -2,6 +2,9 @@
 // page, ask a question in a GTK modal dialog (a label, a field holding
 // "map.pdf", the stock buttons Cancel and OK) and report the answer and the
 // field's text through the host's activity trace, so that hostrun prints it.
+// Its menu item "TEST:Dialog:Locate" opens a modeless window "Locate map.pdf"
+// with two fields, an insensitive "Clear" and a "GO" that reports the
+// fields' texts and whether they changed, then asks as above.
 // With DIALOG_PLUGIN_ASKS_AT_START set to a count it also asks that many
 // times while it initialises, as a plug-in that greets with boxes does.
 #include "host/AVMenu.h"
@@ -54,6 +57,45 @@ void ask() {
 
 void askFromMenu(void*) { ask(); }
 
+// The modeless window, its two fields and whether either changed since it
+// opened.
+struct LocateWindow {
+    GtkWidget* window = nullptr;
+    GtkWidget* fields[2] = {nullptr, nullptr};
+    bool changed = false;
+};
+LocateWindow locate;
+
+void goPressed(GtkButton*, gpointer) {
+    host::activityReport(std::string("dialog plug-in: GO with ") + gtk_entry_get_text(GTK_ENTRY(locate.fields[0])) +
+                         " / " + gtk_entry_get_text(GTK_ENTRY(locate.fields[1])) +
+                         (locate.changed ? ", changed" : ", unchanged"));
+    ask();
+}
+
+void openLocate(void*) {
+    if (!host::windowsAvailable() || locate.window)
+        return;
+    locate.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(locate.window), "Locate map.pdf");
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    for (GtkWidget*& field : locate.fields) {
+        field = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(field), "-- --");
+        g_signal_connect(field, "changed", G_CALLBACK(+[](GtkEditable*, gpointer) { locate.changed = true; }),
+                         nullptr);
+        gtk_container_add(GTK_CONTAINER(box), field);
+    }
+    GtkWidget* clear = gtk_button_new_with_label("Clear");
+    gtk_widget_set_sensitive(clear, FALSE);
+    gtk_container_add(GTK_CONTAINER(box), clear);
+    GtkWidget* go = gtk_button_new_with_label("GO");
+    g_signal_connect(go, "clicked", G_CALLBACK(&goPressed), nullptr);
+    gtk_container_add(GTK_CONTAINER(box), go);
+    gtk_container_add(GTK_CONTAINER(locate.window), box);
+    gtk_widget_show_all(locate.window);
+}
+
 bool askOnClick(host::AVPageView, int, int, std::uint32_t, int, void*) {
     ask();
     return true;
@@ -66,6 +108,11 @@ bool importReplaceAndRegister() {
     host::avMenuItemSetExecuteProc(item, &askFromMenu, nullptr);
     host::avMenuAddMenuItem(tools, item, 0x7fff);
     host::avMenuItemRelease(item);
+    const host::AVMenuItem locateItem =
+        host::avMenuItemNew("Locate", "TEST:Dialog:Locate", host::AVMenu{}, false, host::AVIcon{});
+    host::avMenuItemSetExecuteProc(locateItem, &openLocate, nullptr);
+    host::avMenuAddMenuItem(tools, locateItem, 0x7fff);
+    host::avMenuItemRelease(locateItem);
     host::avMenuRelease(tools);
     host::avAppRegisterForPageViewClicks(&askOnClick, nullptr);
     return true;
@@ -81,6 +128,9 @@ bool initialise() {
 }
 
 bool unload() {
+    if (locate.window)
+        gtk_widget_destroy(locate.window);
+    locate = LocateWindow{};
     host::avAppUnregisterForPageViewClicks(&askOnClick, nullptr);
     return true;
 }
