@@ -423,6 +423,7 @@ void windowClickCommand(CommandCall& call) {
     if (position < 1 || position > INT_MAX || x > INT_MAX || y > INT_MAX || x < INT_MIN || y < INT_MIN)
         throw CommandFailure("no window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
     call.session.windows().clickWindow(static_cast<int>(position), static_cast<int>(x), static_cast<int>(y));
+    call.print("clicked window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
 }
 
 void snapshotCommand(CommandCall& call) { call.session.windows().snapshot(fileArg(call, 0)); }
