@@ -24,7 +24,7 @@
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/notification/NotificationList.h"
-#include "plugin/tests/support/MapViewFixture.h"
+#include "plugin/tests/support/OnScreenMapView.h"
 #include "plugin/tests/gui/ChildScenario.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
@@ -71,25 +71,11 @@ std::vector<std::string> readoutRows(const plugin::CoordinateReadout& readout, b
     return rows;
 }
 
-class MiniDisplays : public plugin_test::MapViewTest {
+class MiniDisplays : public plugin_test::OnScreenMapViewTest {
 protected:
-    // Coordinate systems read their support files from the build's common
-    // data folder, as the installed plug-in reads the installed one.
-    static void SetUpTestSuite() {
-        setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1);
-        MapViewTest::SetUpTestSuite();
-    }
-
     void SetUp() override {
-        host::AppConfig config;
-        config.windows = true;
         // Wide enough for both displays side by side.
-        config.viewWidth = 800;
-        config.viewHeight = 400;
-        host::avAppInitialize(config);
-        ASSERT_TRUE(host::gtkViewWindowsInstalled());
-        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
-        libacro::AVDocManager::destroyInstance();
+        ASSERT_NO_FATAL_FAILURE(startOnScreen(800, 400));
         env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
         env_.set("XDG_DATA_HOME", folder().pathOf("data"));
         plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
@@ -107,9 +93,7 @@ protected:
         preferences.mini1ProjectionWkt = saved_.mini1;
         preferences.mini2ProjectionWkt = saved_.mini2;
         preferences.setRegistryBool(plugin::UserPreferences::geographicDisplayOrderXY(), saved_.orderXY);
-        libacro::AVDocManager::destroyInstance();
-        host::avAppInitialize(host::AppConfig{});
-        host::windowsServeEvents();
+        endOnScreen();
     }
 
     static MCDlgControllerFactory& factory() { return MCDlgControllerFactory::instance(); }

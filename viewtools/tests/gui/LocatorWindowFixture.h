@@ -24,6 +24,7 @@
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
+#include "plugin/tests/support/OnScreenMapView.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/ScopedEnv.h"
 #include "viewtools/GeoLocator.h"
@@ -74,24 +75,10 @@ inline void pressEnter(wxTextCtrl* field) {
     field->GetEventHandler()->ProcessEvent(event);
 }
 
-class LocatorWindowTest : public plugin_test::MapViewTest {
+class LocatorWindowTest : public plugin_test::OnScreenMapViewTest {
 protected:
-    // Coordinate systems read their support files from the build's common
-    // data folder, as the installed plug-in reads the installed one.
-    static void SetUpTestSuite() {
-        setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1);
-        MapViewTest::SetUpTestSuite();
-    }
-
     void SetUp() override {
-        host::AppConfig config;
-        config.windows = true;
-        config.viewWidth = kViewWidth;
-        config.viewHeight = kViewHeight;
-        host::avAppInitialize(config);
-        ASSERT_TRUE(host::gtkViewWindowsInstalled());
-        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
-        vantorel::libacro::AVDocManager::destroyInstance();
+        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
         env.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
         env.set("XDG_DATA_HOME", folder().pathOf("user"));
         env.set("CARTELLE_DATA", std::nullopt);
@@ -110,9 +97,7 @@ protected:
         preferences.geoToolAwareness = saved_.awareness;
         preferences.mini1ProjectionWkt = saved_.mini1;
         preferences.mini2ProjectionWkt = saved_.mini2;
-        vantorel::libacro::AVDocManager::destroyInstance();
-        host::avAppInitialize(host::AppConfig{});
-        host::windowsServeEvents();
+        endOnScreen();
     }
 
     static vantorel::acrokit::PdflGeoDoc* documentOf(host::AVDoc view) {

@@ -1,0 +1,47 @@
+#pragma once
+// The GDAL-made map of MapViewTest in a host whose views are on a (virtual)
+// display, with wx started: the fixture of the plug-in's window tests. The
+// common data folder is the build's, as the installed plug-in reads the
+// installed one. Each test starts the host afresh and gets an empty
+// document manager; the test's TearDown ends the host as MapViewTest does
+// and then lets the windows serve their last events.
+
+#include "host/AVApp.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/tests/support/MapViewFixture.h"
+#include "plugin/tests/support/WxTestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace plugin_test {
+
+class OnScreenMapViewTest : public MapViewTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("VANTOREL_COMMON_DIR", VANTOREL_TEST_COMMON_DIR, 1);
+        MapViewTest::SetUpTestSuite();
+    }
+
+    // The host afresh with its views on screen at that size, wx running.
+    static void startOnScreen(int viewWidth, int viewHeight) {
+        host::AppConfig config;
+        config.windows = true;
+        config.viewWidth = viewWidth;
+        config.viewHeight = viewHeight;
+        host::avAppInitialize(config);
+        ASSERT_TRUE(host::gtkViewWindowsInstalled());
+        ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
+        vantorel::libacro::AVDocManager::destroyInstance();
+    }
+    static void endOnScreen() {
+        vantorel::libacro::AVDocManager::destroyInstance();
+        host::avAppInitialize(host::AppConfig{});
+        host::windowsServeEvents();
+    }
+};
+
+} // namespace plugin_test
