@@ -5,6 +5,7 @@
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
 #include "pdfgeo/FeatureIndex.h"
+#include "pdfgeo/PdflGeoDoc.h"
 #include "host/Notify.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/HostTables.h"
@@ -49,6 +50,7 @@
 #include <exception>
 #include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vantorel::plugin {
 
@@ -195,6 +197,21 @@ void startMailManager() {
         request.icon = platform::BoxIcon::Information;
         platform::showMessageBox(request);
     }
+}
+
+// The locate-coordinate windows of documents still open: taken out of their
+// documents and destroyed, so that none outlives the plug-in (wx is cleaned
+// up only once no window of ours is left).
+void closeLocateWindows() {
+    std::vector<wxWindow*> windows;
+    libacro::AVDocManager::instance().documents().forEachPair(
+        [&windows](const acrokit::DocKey&, acrokit::PdflGeoDoc* document) {
+            void* window = nullptr;
+            if (document && document->properties().remove(libacro::kGeoLocatorDialogKey, &window) && window)
+                windows.push_back(static_cast<wxWindow*>(window));
+        });
+    for (wxWindow* window : windows)
+        window->Destroy();
 }
 
 // Step 11 of unload: the wx clean-up of the last plug-in that uses wx. Our
@@ -413,6 +430,7 @@ bool pluginUnload() {
             miniDisplays->dropAllControllers();
             miniDisplays->removeWindowNotices();
         }
+        closeLocateWindows();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);

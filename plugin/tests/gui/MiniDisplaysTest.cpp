@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
@@ -605,8 +606,9 @@ TEST_F(MiniDisplays, AThreeDFrameGivesElevationRowsAndTheBearingDisplay) {
 
 // Unloading with a document still open: its controller goes while the
 // document is still known, so that a locate-coordinate dialog showing one of
-// its readouts gets its own back instead of keeping a freed one. Unloading
-// cleans wx up, so it runs in a child process.
+// its readouts gets its own back instead of keeping a freed one; then the
+// dialog itself goes, so that no window of the plug-in outlives it.
+// Unloading cleans wx up, so it runs in a child process.
 TEST_F(MiniDisplays, UnloadWithADocumentOpenGivesTheLocatorItsOwnReadoutBack) {
     child_scenario::inChild([](child_scenario::Problems& problems) {
         const host::AVDoc view = openMap();
@@ -615,6 +617,11 @@ TEST_F(MiniDisplays, UnloadWithADocumentOpenGivesTheLocatorItsOwnReadoutBack) {
         if (!document)
             return;
         auto* locator = new wxFrame(nullptr, wxID_ANY, "locator");
+        bool destroyed = false;
+        locator->Bind(wxEVT_DESTROY, [&destroyed](wxWindowDestroyEvent& event) {
+            destroyed = true;
+            event.Skip();
+        });
         document->properties().put(toolkit::String(libacro::kGeoLocatorDialogKey), locator);
         plugin::CoordinateReadout* shown = controllerOf(view).entries()[1].readout.get();
         auto& services = plugin::ShellServices::instance();
@@ -625,7 +632,8 @@ TEST_F(MiniDisplays, UnloadWithADocumentOpenGivesTheLocatorItsOwnReadoutBack) {
         plugin::pluginUnload();
         problems.check("the locator shows its own readout again", shown == nullptr);
         problems.equal("controllers left", factory().controllerCount(), std::size_t(0));
-        locator->Destroy();
+        // The test's own wx is not the plug-in's: its deletions wait for idle.
+        problems.check("the locator destroyed", destroyed || wxTheApp->IsScheduledForDestruction(locator));
     });
 }
 
