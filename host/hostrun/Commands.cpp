@@ -12,7 +12,6 @@
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -417,12 +416,11 @@ void pressCommand(CommandCall& call) {
 }
 
 void windowClickCommand(CommandCall& call) {
-    const long long position = integerArg(call, 0, "the window number");
-    const long long x = integerArg(call, 1, "X");
-    const long long y = integerArg(call, 2, "Y");
-    if (position < 1 || position > INT_MAX || x > INT_MAX || y > INT_MAX || x < INT_MIN || y < INT_MIN)
-        throw CommandFailure("no window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
-    call.session.windows().clickWindow(static_cast<int>(position), static_cast<int>(x), static_cast<int>(y));
+    // Whole numbers in int's range; a window or point that is not there is
+    // refused by the click itself.
+    const int position = static_cast<int>(integerArg(call, 0, "the window number"));
+    call.session.windows().clickWindow(position, static_cast<int>(integerArg(call, 1, "X")),
+                                       static_cast<int>(integerArg(call, 2, "Y")));
     call.print("clicked window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
 }
 
