@@ -76,6 +76,22 @@ int utmZoneForLongitude(double longitude) {
     return int((longitude - 180) / 6) + 1;
 }
 
+String utmSystemText(const geokit::CoordSys& base, int zone, bool north) {
+    const String baseText = base.toWkt();
+    // GDAL's spatial references are not safe to use from two threads.
+    std::lock_guard<std::recursive_mutex> lock(CoordSys::sharedSrsLock());
+    OGRSpatialReference srs;
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (srs.importFromWkt(baseText.c_str()) != OGRERR_NONE || srs.SetUTM(zone, north ? TRUE : FALSE) != OGRERR_NONE)
+        return String();
+    char* text = nullptr;
+    String wkt;
+    if (srs.exportToWkt(&text) == OGRERR_NONE && text)
+        wkt = String(text);
+    CPLFree(text);
+    return wkt;
+}
+
 namespace {
 
 // geokit::formatNumber's text, written with std::to_chars: the readout
@@ -421,24 +437,10 @@ const CtEngine& CoordinateReadout::displayEngine() {
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
     if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base && utm_.base->def() == display_.def())
         return *utm_.system;
-    const String base = display_.toWkt();
-    String wkt;
-    {
-        // GDAL's spatial references are not safe to use from two threads.
-        std::lock_guard<std::recursive_mutex> lock(CoordSys::sharedSrsLock());
-        OGRSpatialReference srs;
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        if (srs.importFromWkt(base.c_str()) == OGRERR_NONE && srs.SetUTM(zone, north ? TRUE : FALSE) == OGRERR_NONE) {
-            char* text = nullptr;
-            if (srs.exportToWkt(&text) == OGRERR_NONE && text)
-                wkt = String(text);
-            CPLFree(text);
-        }
-    }
     utm_.base.emplace(display_);
     utm_.zone = zone;
     utm_.north = north;
-    utm_.system.emplace(wkt);
+    utm_.system.emplace(utmSystemText(display_, zone, north));
     utm_.engine = std::make_shared<const CtEngine>(CoordSys::wgs84(), *utm_.system);
     return *utm_.system;
 }

@@ -7,10 +7,6 @@
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
 
-#include <cpl_conv.h>
-#include <ogr_spatialref.h>
-
-#include <mutex>
 #include <optional>
 
 namespace vantorel::viewtools {
@@ -43,24 +39,6 @@ String numberBeforeBlank(const String& text) {
     return blank < 0 ? trimmed : trimmed.substring(0, unsigned(blank));
 }
 
-// The display system's WKT with the UTM projection of the zone on its
-// datum; empty when GDAL refuses it (the search then finds nothing).
-String utmSystemOnDatum(const CoordSys& display, int zone, bool north) {
-    const String base = display.toWkt();
-    // GDAL's spatial references are not safe to use from two threads.
-    std::lock_guard<std::recursive_mutex> lock(CoordSys::sharedSrsLock());
-    OGRSpatialReference srs;
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (srs.importFromWkt(base.c_str()) != OGRERR_NONE || srs.SetUTM(zone, north ? TRUE : FALSE) != OGRERR_NONE)
-        return String();
-    char* text = nullptr;
-    String wkt;
-    if (srs.exportToWkt(&text) == OGRERR_NONE && text)
-        wkt = String(text);
-    CPLFree(text);
-    return wkt;
-}
-
 // The UTM system of the zone the last cursor position lies in, seen
 // through the window's map frame; empty when there is no map frame or the
 // position has no longitude.
@@ -74,7 +52,8 @@ String dynamicZoneSystem(const LocateRequest& request, const CoordSys& display) 
     const int zone = plugin::utmZoneForLongitude(point.x);
     if (zone == -1)
         return String();
-    return utmSystemOnDatum(display, zone, point.y >= 0);
+    // Empty when GDAL cannot make it: the search then stops as refused.
+    return plugin::utmSystemText(display, zone, point.y >= 0);
 }
 
 LocateSearchResult foundPlaces(GeoDocCoordinateList* places) {
