@@ -1,8 +1,8 @@
 #include "viewtools/CoordinateFreeze.h"
 
+#include "geokit/GeoDoc.h"
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
-#include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/HostTables.h"
 #include "plugin/libacro/AVDocManager.h"
@@ -23,11 +23,6 @@ using plugin::geoToolInfoOf;
 
 namespace {
 
-host::PDDoc hostDocumentOf(geokit::GeoDoc* document) {
-    auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(document);
-    return pdfDoc ? pdfDoc->hostDocument() : host::PDDoc();
-}
-
 // The page view of a view still open; null for a null or closed view (a
 // record may name a view of another document that closed meanwhile).
 host::AVPageView openPageViewOf(host::AVDoc view) {
@@ -37,7 +32,7 @@ host::AVPageView openPageViewOf(host::AVDoc view) {
 void setMiniDisplaysFollowing(geokit::GeoDoc* document, bool following) {
     // Without the factory no document has mini displays.
     if (auto* factory = orvanta::MiniDisplays::MCDlgControllerFactory::existing())
-        factory->setFrozen(hostDocumentOf(document), following);
+        factory->setFrozen(libacro::hostDocumentOf(document), following);
 }
 
 bool isThreeD(const geokit::Mapframe* mapframe) { return mapframe && mapframe->is3D(); }
@@ -65,7 +60,7 @@ void detachGeoToolInfo(geokit::GeoDoc* document) {
         return;
     if (geoToolIsActive())
         host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
-    forgetClickLocationsIn(hostDocumentOf(document));
+    forgetClickLocationsIn(libacro::hostDocumentOf(document));
     void* stored = nullptr;
     if (!document->properties().remove(plugin::kGeoToolInfoKey, &stored))
         return;
@@ -84,7 +79,7 @@ void freezeCoordinateDisplay(geokit::GeoDoc* document) {
 
     host::AVDoc view = host::avAppGetActiveDoc();
     if (!view)
-        view = libacro::findAVDocForPDDoc(hostDocumentOf(document));
+        view = libacro::findAVDocForPDDoc(libacro::hostDocumentOf(document));
     if (view && geoToolIsActive()) {
         frozenCursorId = kFrozenCursorId;
         host::avSysSetCursor(geoToolCursor(frozenCursorId));

@@ -110,11 +110,6 @@ wxButton* makeMenuButton(wxWindow* parent) {
     return new wxButton(parent, kMenuButtonId, locatorTr("Menu"), wxDefaultPosition, kMenuButtonSize, wxBU_EXACTFIT);
 }
 
-host::PDDoc locatorHostDocument(geokit::GeoDoc* document) {
-    auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(document);
-    return pdfDoc ? pdfDoc->hostDocument() : host::PDDoc();
-}
-
 // The view showing the document; null when none does.
 host::AVDoc locatorViewOf(host::PDDoc document) {
     return document ? host::avAppDocForPDDoc(document) : host::AVDoc();
@@ -158,12 +153,12 @@ struct GeoLocatorDialog::DisplayName {
 
 GeoLocatorDialog::GeoLocatorDialog(geokit::GeoDoc* document, wxWindow* parent)
     : wxFrame(parent, wxID_ANY,
-              locatorTr("Locate ") + locatorFileName(locatorViewOf(locatorHostDocument(document))),
+              locatorTr("Locate ") + locatorFileName(locatorViewOf(libacro::hostDocumentOf(document))),
               wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
-      pdDoc_(locatorHostDocument(document)), adoptedParent_(parent),
-      ownReadout_(new CoordinateReadout(2, locatorHostDocument(document))), readout_(ownReadout_),
+      pdDoc_(libacro::hostDocumentOf(document)), adoptedParent_(parent),
+      ownReadout_(new CoordinateReadout(2, libacro::hostDocumentOf(document))), readout_(ownReadout_),
       displayName_(std::make_unique<DisplayName>()) {
     const plugin::GeoToolInfo* info = plugin::geoToolInfoOf(document);
     const bool tracking = info && info->tracking;

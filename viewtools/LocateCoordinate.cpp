@@ -5,7 +5,6 @@
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/HostTables.h"
 #include "plugin/guikit/MessageBoxes.h"
@@ -120,8 +119,8 @@ int32_t firstPlaceFrom(const GeoDocCoordinateList& places, int shownPage) {
 
 // The page view of the first view showing the document; null when none.
 host::AVPageView locatePageView(geokit::GeoDoc& document) {
-    auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(&document);
-    const host::AVDoc view = pdfDoc ? libacro::findAVDocForPDDoc(pdfDoc->hostDocument()) : host::AVDoc();
+    const host::PDDoc hostDocument = libacro::hostDocumentOf(&document);
+    const host::AVDoc view = hostDocument ? libacro::findAVDocForPDDoc(hostDocument) : host::AVDoc();
     return view ? host::avDocGetPageView(view) : host::AVPageView();
 }
 

@@ -55,6 +55,11 @@ bool isCachedDocument(const AVDocManager& manager, const void* document) {
 
 } // namespace
 
+host::PDDoc hostDocumentOf(geokit::GeoDoc* document) {
+    auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(document);
+    return pdfDoc ? pdfDoc->hostDocument() : host::PDDoc();
+}
+
 bool isKnownAVDoc(AVDocManager& manager, host::AVDoc view) {
     const host::PDDoc document = pdDocOfView(view);
     return document && manager.isCached(document);

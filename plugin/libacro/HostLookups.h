@@ -17,6 +17,9 @@ namespace vantorel::acrokit {
 class PdflGeoDoc;
 class PdflGeoPage;
 }
+namespace vantorel::geokit {
+class GeoDoc;
+}
 
 namespace vantorel::libacro {
 
@@ -60,6 +63,9 @@ host::AVDoc findAVDocForGeoDoc(const acrokit::PdflGeoDoc* geoDoc, AVDocManager& 
 // The first open view (in opening order) showing the PD document; null for
 // none. The slot of the view found is cleared before every search.
 host::AVDoc findAVDocForPDDoc(host::PDDoc document);
+// The host document a PDF geo document was read from; null for a null
+// document or one of another kind.
+host::PDDoc hostDocumentOf(geokit::GeoDoc* document);
 
 // The page view of the active view; null without one. Both are the same.
 host::AVPageView activePageView();
