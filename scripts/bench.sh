@@ -9,11 +9,11 @@
 # only a few times: each of its reads runs in a child process).
 # `scripts/bench.sh hostrun` instead times cursor moves in the staged
 # hostrun with and without the plug-ins (scripts/bench-hostrun.sh).
-# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin [extra Google Benchmark options...]
+# Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools [extra Google Benchmark options...]
 #        scripts/bench.sh hostrun
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|hostrun [benchmark options...]}
+name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools|hostrun [benchmark options...]}
 shift
 if [ "$name" = hostrun ]; then
   exec scripts/bench-hostrun.sh "$@"
