@@ -11,6 +11,7 @@
 #include "host/hostrun/Numbers.h"
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
+#include "host/hostrun/ThreeDView.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,22 +103,10 @@ bool isWholePixel(double value) {
            value == std::floor(value);
 }
 
-PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifiers, bool allowDouble) {
-    const double x = numberArg(call, 0, "X");
-    const double y = numberArg(call, 1, "Y");
-    bool device = false;
+// The device pixel of page point x y in view (or pixel x y itself), and the
+// page point it stands for.
+PointerArgs pointerAt(host::AVDoc view, double x, double y, bool device) {
     PointerArgs result;
-    for (std::size_t i = 2; i < call.args().size(); ++i) {
-        const std::string& word = call.args()[i];
-        if (word == "device")
-            device = true;
-        else if (modifiers && modifierFlag(word))
-            result.flags |= modifierFlag(word);
-        else if (allowDouble && word == "double")
-            result.isDouble = true;
-        else
-            throw CommandFailure("unknown word " + word);
-    }
     const host::AVPageView pageView = host::avDocGetPageView(view);
     if (device) {
         // Checked before the conversion: a number beyond the int range has
@@ -131,6 +120,29 @@ PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifier
     // The pointer lands on a whole device pixel: the page point it stands
     // for is that pixel's, which may lie a little off the point asked for.
     result.page = host::avPageViewDevicePointToPage(pageView, result.device);
+    return result;
+}
+
+PointerArgs pointerArgs(const CommandCall& call, host::AVDoc view, bool modifiers, bool allowDouble) {
+    const double x = numberArg(call, 0, "X");
+    const double y = numberArg(call, 1, "Y");
+    bool device = false;
+    std::uint32_t flags = 0;
+    bool isDouble = false;
+    for (std::size_t i = 2; i < call.args().size(); ++i) {
+        const std::string& word = call.args()[i];
+        if (word == "device")
+            device = true;
+        else if (modifiers && modifierFlag(word))
+            flags |= modifierFlag(word);
+        else if (allowDouble && word == "double")
+            isDouble = true;
+        else
+            throw CommandFailure("unknown word " + word);
+    }
+    PointerArgs result = pointerAt(view, x, y, device);
+    result.flags = flags;
+    result.isDouble = isDouble;
     return result;
 }
 
@@ -230,6 +242,29 @@ void moveCommand(CommandCall& call) {
     const host::AVDoc view = call.session.activeView();
     const PointerArgs p = pointerArgs(call, view, false, false);
     call.print(pointerText(p, host::driver::moveCursor(view, p.device.x, p.device.y)));
+}
+
+// The cursor over a 3-D annotation at page point X Y: the annotation's
+// viewer reports the model point (and the scene's second point, the model
+// point again when not given) of the map frame ID. The page view sees no
+// move of its own, as over a real 3-D view.
+void move3DCommand(CommandCall& call) {
+    const host::AVDoc view = call.session.activeView();
+    const PointerArgs p = pointerAt(view, numberArg(call, 0, "X"), numberArg(call, 1, "Y"), false);
+    Move3D move;
+    move.pageNumber = host::avPageViewGetPageNum(host::avDocGetPageView(view));
+    move.mapframeId = call.args()[2];
+    move.device = {double(p.device.x), double(p.device.y), 0};
+    move.model = {numberArg(call, 3, "MX"), numberArg(call, 4, "MY"), numberArg(call, 5, "MZ")};
+    move.second = move.model;
+    if (call.args().size() == 9)
+        move.second = {numberArg(call, 6, "SX"), numberArg(call, 7, "SY"), numberArg(call, 8, "SZ")};
+    else if (call.args().size() != 6)
+        throw CommandFailure("move-3d takes the second point whole: SX SY SZ");
+    const std::optional<bool> handled = reportMove3D(view, move);
+    if (!handled)
+        throw CommandFailure("no 3-D view: no plug-in publishes its 3-D mouse table");
+    call.print("3-D " + pointerText(p, *handled));
 }
 
 void leaveCommand(CommandCall& call) {
@@ -485,6 +520,9 @@ CommandTable::CommandTable()
                             "(display)"}},
           {"move", {&moveCommand, 2, 3, "X Y [device]",
                     "move the cursor to page point X Y (device: to the device pixel X Y)"}},
+          {"move-3d", {&move3DCommand, 6, 9, "X Y ID MX MY MZ [SX SY SZ]",
+                       "move the cursor over the 3-D view of map frame ID at page point X Y, where it points at "
+                       "model point MX MY MZ (second point SX SY SZ)"}},
           {"leave", {&leaveCommand, 0, 0, "", "move the cursor out of the active page view"}},
           {"click", {&clickCommand, 2, 7, "X Y [device] [shift] [ctrl] [alt] [double]",
                      "move the cursor to X Y (as move) and click there, with modifier keys held; double: a "

@@ -97,6 +97,20 @@ TEST(Hostrun, DevicePointsBeyondTheIntRangeAreRefused) {
     EXPECT_EQ(errors.output, "line 2: device points are whole pixels\nline 3: device points are whole pixels\n");
 }
 
+// A 3-D move goes to the plug-in that publishes the 3-D mouse table; the
+// host's test plug-ins publish none. A second point comes whole or not at
+// all.
+TEST(Hostrun, AThreeDMoveNeedsThePlugInsTableAndAWholeSecondPoint) {
+    const std::string pdf = hosttest::writePagesPdf("move-3d.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun");
+    const std::string script = folder.write(
+        "move-3d.hostrun", "open " + pdf + "\nmove-3d 10 20 frame 1 2 3\nmove-3d 10 20 frame 1 2 3 4\n");
+    const CommandResult errors = hostrun(script, "--keep-going", "2>&1 >/dev/null");
+    EXPECT_EQ(errors.status, 1);
+    EXPECT_EQ(errors.output, "line 2: no 3-D view: no plug-in publishes its 3-D mouse table\n"
+                             "line 3: move-3d takes the second point whole: SX SY SZ\n");
+}
+
 // A page point between device pixels lands on the nearest pixel; the
 // transcript names the page point of that pixel, the one the plug-ins are
 // given, not the point asked for. On a page 465 points high at zoom 0.5,
