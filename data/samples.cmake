@@ -4,12 +4,16 @@
 # never uniform), written as a one-page PDF whose neatline lies inside the
 # page: points between the neatline and the page's edge are off the map.
 # At 72 dpi a pixel is a point, so the page is 400 x 300 points and the
-# neatline runs from (40, 40) to (360, 260) in page space.
+# neatline runs from (40, 40) to (360, 260) in page space. Its map frame
+# carries a fixed identifier (sample_map_id, written by tag_sample_map.py),
+# by which the tour names it to the host's 3-D view.
 find_program(GDAL_CREATE gdal_create REQUIRED)
 find_program(GDAL_RASTERIZE gdal_rasterize REQUIRED)
 find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
 set(sample_map ${VANTOREL_SAMPLES_BUILD_DIR}/sample-utm33.pdf)
 set(sample_raster ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33.tif)
+set(sample_untagged ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33-untagged.pdf)
+set(sample_map_id 0d5a37e2-9c41-4b8e-a6f0-3c2b1e7d4a90)
 set(sample_features ${CMAKE_CURRENT_SOURCE_DIR}/samples/sample-utm33-features.geojson)
 set(sample_tour_source ${CMAKE_CURRENT_SOURCE_DIR}/samples/tour.hostrun)
 set(sample_tour ${VANTOREL_SAMPLES_BUILD_DIR}/tour.hostrun)
@@ -25,8 +29,10 @@ add_custom_command(
   COMMAND ${GDAL_RASTERIZE} -q -b 3 -a blue ${sample_features} ${sample_raster}
   COMMAND ${GDAL_TRANSLATE} -q -of PDF -co GEO_ENCODING=ISO32000 -co DPI=72
           "-co" "NEATLINE=POLYGON((501000 5393500,509000 5393500,509000 5399000,501000 5399000,501000 5393500))"
-          ${sample_raster} ${sample_map}
-  DEPENDS ${sample_features}
+          ${sample_raster} ${sample_untagged}
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tag_sample_map.py
+          ${sample_untagged} ${sample_map} ${sample_map_id}
+  DEPENDS ${sample_features} ${CMAKE_CURRENT_SOURCE_DIR}/tag_sample_map.py
   COMMENT "Generating the sample map"
   VERBATIM)
 add_custom_command(
