@@ -71,8 +71,9 @@ public:
 
     // Reads the coefficient file at path up to maxDegree (at most
     // kWmmMaxDegree); lines of a higher degree, or with an order above their
-    // degree, are skipped. False when the file cannot be opened: the model
-    // is then as it was.
+    // degree, or that are not six numbers, are skipped. False when the file
+    // cannot be opened or its first line does not begin with the epoch: the
+    // model is then as it was.
     bool load(const std::string& path, int maxDegree = kWmmMaxDegree);
     bool loaded() const;
     // The coefficients' decimal year; 0 while unloaded.
