@@ -33,20 +33,20 @@ namespace support = vantorel::testing;
 const std::string kShippedCof = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/WMM2010/WMM.COF";
 const std::string kCofConverter =
     std::string(VANTOREL_TEST_SOURCE_ROOT) + "/testsupport/helpers/cof_to_magnetic_model.py";
-constexpr const char* kMissingFileDiagnostic = "The application cannot find the data file.\n";
+constexpr const char* kWmmMissingFileDiagnostic = "The application cannot find the data file.\n";
 
-vt::MagneticModel& loadedModel(vt::MagneticModel& model, const std::string& path = kShippedCof) {
+vt::MagneticModel& loadedWmm(vt::MagneticModel& model, const std::string& path = kShippedCof) {
     EXPECT_TRUE(model.load(path)) << path;
     return model;
 }
 
-vt::MagneticElements evaluatedOn(vt::MagneticModel& model, const vt::MagneticQuery& query) {
+vt::MagneticElements wmmElements(vt::MagneticModel& model, const vt::MagneticQuery& query) {
     vt::MagneticElements elements;
     EXPECT_TRUE(model.evaluate(query, elements));
     return elements;
 }
 
-std::string describe(const vt::MagneticQuery& q) {
+std::string queryText(const vt::MagneticQuery& q) {
     std::ostringstream text;
     text.precision(10);
     text << "altitude " << q.altitude << " km, latitude " << q.latitude << ", longitude " << q.longitude
@@ -55,7 +55,7 @@ std::string describe(const vt::MagneticQuery& q) {
 }
 
 // Bit for bit: the same doubles, not merely close ones.
-void expectSameBits(const vt::MagneticElements& expected, const vt::MagneticElements& actual,
+void expectSameElements(const vt::MagneticElements& expected, const vt::MagneticElements& actual,
                     const std::string& what) {
     EXPECT_EQ(expected.declination, actual.declination) << what;
     EXPECT_EQ(expected.inclination, actual.inclination) << what;
@@ -68,7 +68,7 @@ void expectSameBits(const vt::MagneticElements& expected, const vt::MagneticElem
 
 // What MagneticField printed for one query: declination, inclination,
 // total intensity.
-struct OracleField {
+struct MagneticFieldLine {
     double declination = 0;
     double inclination = 0;
     double totalIntensity = 0;
@@ -76,7 +76,7 @@ struct OracleField {
 
 // The shipped coefficients converted into GeographicLib's model format and
 // evaluated at every query in one run of MagneticField.
-std::vector<OracleField> magneticFieldAt(const std::vector<vt::MagneticQuery>& queries) {
+std::vector<MagneticFieldLine> magneticFieldAt(const std::vector<vt::MagneticQuery>& queries) {
     const support::TempFolder folder("wmm-oracle");
     const support::CommandResult converted = support::runCommand(
         "python3 " + support::shellQuoted(kCofConverter) + " " + support::shellQuoted(kShippedCof) + " " +
@@ -102,7 +102,7 @@ std::vector<OracleField> magneticFieldAt(const std::vector<vt::MagneticQuery>& q
         ADD_FAILURE() << "MagneticField failed (" << run.status << "): " << run.output;
         return {};
     }
-    std::vector<OracleField> fields;
+    std::vector<MagneticFieldLine> fields;
     for (const std::string& line : support::linesOf(run.output)) {
         const std::vector<double> numbers = support::numbersOf(line);
         if (numbers.size() != 7) {
@@ -128,11 +128,12 @@ double gridVariationFrom(double declination, double latitude, double longitude, 
     return variation;
 }
 
-// Latitudes at and near both poles, at and just inside the grid variation's limit;
-// longitudes round the world, near the date line too; the ground and 100 km
-// up; dates in the model's five years and before and after them.
-std::vector<vt::MagneticQuery> oracleGrid() {
-    const double latitudes[] = {-90, 90, -89.999, -89.9, -75, -60, -55, -54.9, -30, 0, 30, 54.9, 55, 60, 80, 89.9, 89.999};
+// Latitudes at and near both poles, at and just inside the grid variation's
+// limit; longitudes round the world, near the date line too; the ground and
+// 100 km up; dates in the model's five years and before and after them.
+std::vector<vt::MagneticQuery> magneticOracleGrid() {
+    const double latitudes[] = {-90, -89.999, -89.9, -75, -60, -55, -54.9, -30, 0,
+                                30,  54.9,    55,    60,  80,  89.9, 89.999, 90};
     const double longitudes[] = {-179.5, -100, -30, 0, 45, 120, 179.5};
     const double altitudes[] = {0, 100};
     const double years[] = {2010.0, 2012.5, 2014.99, 2008.25, 2017.8, 2022.0};
@@ -151,25 +152,25 @@ constexpr double kOracleAngleTolerance = 1e-5;  // degrees
 constexpr double kOracleIntensityTolerance = 0.01;  // nT
 
 TEST(WmmAgainstMagneticField, ElementsAgreeOverPlacesHeightsAndDates) {
-    const std::vector<vt::MagneticQuery> grid = oracleGrid();
-    const std::vector<OracleField> oracle = magneticFieldAt(grid);
+    const std::vector<vt::MagneticQuery> grid = magneticOracleGrid();
+    const std::vector<MagneticFieldLine> oracle = magneticFieldAt(grid);
     ASSERT_EQ(grid.size(), oracle.size());
     vt::MagneticModel model;
-    loadedModel(model);
+    loadedWmm(model);
     int wrappedVariations = 0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         const vt::MagneticQuery& q = grid[i];
-        const vt::MagneticElements ours = evaluatedOn(model, q);
-        EXPECT_NEAR(oracle[i].declination, ours.declination, kOracleAngleTolerance) << describe(q);
-        EXPECT_NEAR(oracle[i].inclination, ours.inclination, kOracleAngleTolerance) << describe(q);
-        EXPECT_NEAR(oracle[i].totalIntensity, ours.totalIntensity, kOracleIntensityTolerance) << describe(q);
+        const vt::MagneticElements ours = wmmElements(model, q);
+        EXPECT_NEAR(oracle[i].declination, ours.declination, kOracleAngleTolerance) << queryText(q);
+        EXPECT_NEAR(oracle[i].inclination, ours.inclination, kOracleAngleTolerance) << queryText(q);
+        EXPECT_NEAR(oracle[i].totalIntensity, ours.totalIntensity, kOracleIntensityTolerance) << queryText(q);
         bool wrapped = false;
         const double variation = gridVariationFrom(oracle[i].declination, q.latitude, q.longitude, wrapped);
         wrappedVariations += wrapped;
         if (variation == vt::kNoGridVariation) {
-            EXPECT_EQ(vt::kNoGridVariation, ours.gridVariation) << describe(q);
+            EXPECT_EQ(vt::kNoGridVariation, ours.gridVariation) << queryText(q);
         } else {
-            EXPECT_NEAR(variation, ours.gridVariation, kOracleAngleTolerance) << describe(q);
+            EXPECT_NEAR(variation, ours.gridVariation, kOracleAngleTolerance) << queryText(q);
         }
     }
     // The grid keeps places whose variation is brought back into -180..180.
@@ -196,11 +197,11 @@ TEST(WmmReuse, AnySequenceEqualsFreshLoadsBitForBit) {
         {0, 60, -100, 2009.0},
     };
     vt::MagneticModel kept;
-    loadedModel(kept);
+    loadedWmm(kept);
     for (const vt::MagneticQuery& q : sequence) {
         vt::MagneticModel fresh;
-        loadedModel(fresh);
-        expectSameBits(evaluatedOn(fresh, q), evaluatedOn(kept, q), describe(q));
+        loadedWmm(fresh);
+        expectSameElements(wmmElements(fresh, q), wmmElements(kept, q), queryText(q));
     }
 }
 
@@ -209,7 +210,7 @@ TEST(WmmReuse, AnySequenceEqualsFreshLoadsBitForBit) {
 
 // The shipped file's lines, changed by `edit` line by line (an empty result
 // drops the line).
-std::string editedShipped(std::string (*edit)(const std::string& line)) {
+std::string editedShippedCof(std::string (*edit)(const std::string& line)) {
     std::istringstream shipped(support::readFile(kShippedCof));
     std::string text;
     for (std::string line; std::getline(shipped, line);) {
@@ -220,7 +221,7 @@ std::string editedShipped(std::string (*edit)(const std::string& line)) {
     return text;
 }
 
-std::string withLinesTheModelSkips(const std::string& line) {
+std::string cofWithSkippedLines(const std::string& line) {
     if (line.rfind("9999", 0) == 0 && line.size() > 40)
         return " 13  0   1000.0      0.0       10.0        0.0\n"
                " 13 13    500.0    400.0        1.0        1.0\n"
@@ -229,18 +230,18 @@ std::string withLinesTheModelSkips(const std::string& line) {
     return line;
 }
 
-std::string withoutEndLines(const std::string& line) { return line.rfind("9999", 0) == 0 ? "" : line; }
+std::string cofWithoutEndLines(const std::string& line) { return line.rfind("9999", 0) == 0 ? "" : line; }
 
-std::string withCrLf(const std::string& line) { return line + "\r"; }
+std::string cofWithCrLf(const std::string& line) { return line + "\r"; }
 
-std::string upToDegreeSix(const std::string& line) {
+std::string cofUpToDegreeSix(const std::string& line) {
     std::istringstream fields(line);
     int n = 0, m = 0;
     const bool coefficients = static_cast<bool>(fields >> n >> m);
     return coefficients && n > 6 && n <= vt::kWmmMaxDegree ? "" : line;
 }
 
-std::string unchanged(const std::string& line) { return line; }
+std::string cofUnchanged(const std::string& line) { return line; }
 
 TEST(WmmCoefficientFile, LinesBeyondTheModelAndMissingEndChangeNothing) {
     const struct {
@@ -249,42 +250,47 @@ TEST(WmmCoefficientFile, LinesBeyondTheModelAndMissingEndChangeNothing) {
         int maxDegree;
         std::string (*referenceEdit)(const std::string&);
     } cases[] = {
-        {"lines of degree 13 and of an order above the degree", withLinesTheModelSkips, vt::kWmmMaxDegree, unchanged},
-        {"no 9999 lines: the coefficients end with the file", withoutEndLines, vt::kWmmMaxDegree, unchanged},
-        {"CR LF line ends", withCrLf, vt::kWmmMaxDegree, unchanged},
-        {"degree 6 asked for: the higher lines are skipped", unchanged, 6, upToDegreeSix},
+        {"lines of degree 13 and of an order above the degree", cofWithSkippedLines, vt::kWmmMaxDegree, cofUnchanged},
+        {"no 9999 lines: the coefficients end with the file", cofWithoutEndLines, vt::kWmmMaxDegree, cofUnchanged},
+        {"CR LF line ends", cofWithCrLf, vt::kWmmMaxDegree, cofUnchanged},
+        {"degree 6 asked for: the higher lines are skipped", cofUnchanged, 6, cofUpToDegreeSix},
     };
     const vt::MagneticQuery queries[] = {{0, 45, 10, 2012.0}, {100, -70, -150, 2016.0}, {0, 89.999, 30, 2011.0}};
     const support::TempFolder folder("wmm-files");
     for (const auto& c : cases) {
         vt::MagneticModel variant;
         vt::MagneticModel reference;
-        ASSERT_TRUE(variant.load(folder.write("variant.cof", editedShipped(c.edit)), c.maxDegree)) << c.what;
-        ASSERT_TRUE(reference.load(folder.write("reference.cof", editedShipped(c.referenceEdit)))) << c.what;
+        ASSERT_TRUE(variant.load(folder.write("variant.cof", editedShippedCof(c.edit)), c.maxDegree)) << c.what;
+        ASSERT_TRUE(reference.load(folder.write("reference.cof", editedShippedCof(c.referenceEdit)))) << c.what;
         EXPECT_EQ(2010.0, variant.epoch()) << c.what;
         for (const vt::MagneticQuery& q : queries)
-            expectSameBits(evaluatedOn(reference, q), evaluatedOn(variant, q), std::string(c.what) + ", " + describe(q));
+            expectSameElements(wmmElements(reference, q), wmmElements(variant, q),
+                               std::string(c.what) + ", " + queryText(q));
     }
 }
 
 TEST(WmmCoefficientFile, ACommaDecimalLocaleChangesNothing) {
     vt::MagneticModel plain;
-    loadedModel(plain);
+    loadedWmm(plain);
     vt::MagneticModel underComma;
     {
         const support::CommaLocale comma;
         ASSERT_TRUE(comma.active()) << support::missingTool("localedef");
-        loadedModel(underComma);
+        loadedWmm(underComma);
     }
     EXPECT_EQ(2010.0, underComma.epoch());
     for (const vt::MagneticQuery& q : {vt::MagneticQuery{0, 45, 10, 2012.0}, vt::MagneticQuery{50, -60, 100, 2013.7}})
-        expectSameBits(evaluatedOn(plain, q), evaluatedOn(underComma, q), describe(q));
+        expectSameElements(wmmElements(plain, q), wmmElements(underComma, q), queryText(q));
 }
 
 TEST(WmmCoefficientFile, AFileThatCannotBeReadLeavesTheModelAsItWas) {
     const support::TempFolder folder("wmm-unreadable");
-    const std::string unreadable[] = {folder.pathOf("WMM.COF"), folder.path(), folder.write("empty.cof", ""),
-                                      folder.write("no-epoch.cof", "WMM-2010 2010.0\n  1  0  -29496.6  0.0  11.6  0.0\n")};
+    const std::string unreadable[] = {
+        folder.pathOf("WMM.COF"),  // missing
+        folder.path(),             // a folder
+        folder.write("empty.cof", ""),
+        folder.write("no-epoch.cof", "WMM-2010 2010.0\n  1  0  -29496.6  0.0  11.6  0.0\n"),
+    };
     const vt::MagneticQuery q{0, 45, 10, 2012.0};
     vt::MagneticElements untouched;
     untouched.declination = 11;
@@ -298,15 +304,15 @@ TEST(WmmCoefficientFile, AFileThatCannotBeReadLeavesTheModelAsItWas) {
         EXPECT_EQ(0.0, model.epoch()) << path;
         vt::MagneticElements elements = untouched;
         EXPECT_FALSE(model.evaluate(q, elements)) << path;
-        expectSameBits(untouched, elements, path);
+        expectSameElements(untouched, elements, path);
     }
     // A loaded model keeps its coefficients when another file fails.
     vt::MagneticModel reference;
     vt::MagneticModel model;
-    loadedModel(model);
+    loadedWmm(model);
     EXPECT_FALSE(model.load(unreadable[0]));
     EXPECT_TRUE(model.loaded());
-    expectSameBits(evaluatedOn(loadedModel(reference), q), evaluatedOn(model, q), "after a failed load");
+    expectSameElements(wmmElements(loadedWmm(reference), q), wmmElements(model, q), "after a failed load");
 }
 
 TEST(WmmCoefficientFile, PathFollowsTheDataVariable) {
@@ -321,16 +327,16 @@ TEST(WmmCoefficientFile, PathFollowsTheDataVariable) {
 // The process-wide model, loaded once per process: each case runs one of the
 // probes below in a child process of this program, with GEOMAG_DATA set.
 
-struct ProbeRun {
+struct WmmProbeRun {
     support::CommandResult result;
     std::string errorOutput;
 };
 
-ProbeRun runProbe(const std::string& probe, const std::string& dataFolder) {
+WmmProbeRun runWmmProbe(const std::string& probe, const std::string& dataFolder) {
     const support::TempFolder scratch("wmm-probe");
     const std::string errors = scratch.pathOf("stderr");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    ProbeRun run;
+    WmmProbeRun run;
     run.result = support::runCommand(std::string(vt::kGeomagDataVariable) + "=" + support::shellQuoted(dataFolder) +
                                      " " + support::shellQuoted(self) +
                                      " --gtest_also_run_disabled_tests --gtest_filter=WmmProcessWide.DISABLED_" +
@@ -341,14 +347,14 @@ ProbeRun runProbe(const std::string& probe, const std::string& dataFolder) {
 
 TEST(WmmProcessWide, WithoutTheFileNoValueOneDiagnosticAndNoRetry) {
     const support::TempFolder empty("wmm-no-data");
-    const ProbeRun run = runProbe("ProbeWithoutFile", empty.path());
+    const WmmProbeRun run = runWmmProbe("ProbeWithoutFile", empty.path());
     EXPECT_TRUE(run.result.ok()) << run.result.output;
     EXPECT_NE(std::string::npos, run.result.output.find("[  PASSED  ] 1 test")) << run.result.output;
-    EXPECT_EQ(kMissingFileDiagnostic, run.errorOutput);
+    EXPECT_EQ(kWmmMissingFileDiagnostic, run.errorOutput);
 }
 
 TEST(WmmProcessWide, WithTheShippedFileTheDeclinationIsTheModels) {
-    const ProbeRun run = runProbe("ProbeWithFile", std::filesystem::path(kShippedCof).parent_path().string());
+    const WmmProbeRun run = runWmmProbe("ProbeWithFile", std::filesystem::path(kShippedCof).parent_path().string());
     EXPECT_TRUE(run.result.ok()) << run.result.output;
     EXPECT_NE(std::string::npos, run.result.output.find("[  PASSED  ] 1 test")) << run.result.output;
     EXPECT_EQ("", run.errorOutput);
@@ -375,18 +381,18 @@ TEST(WmmProcessWide, DISABLED_ProbeWithoutFile) {
 // Run only as a child by the case above, GEOMAG_DATA naming data/WMM2010.
 TEST(WmmProcessWide, DISABLED_ProbeWithFile) {
     vt::MagneticModel own;
-    loadedModel(own, vt::wmmCoefficientPath());
+    loadedWmm(own, vt::wmmCoefficientPath());
     const vt::MagneticQuery query{0.5, 60, -100, 2012.25};
-    const vt::MagneticElements expected = evaluatedOn(own, query);
+    const vt::MagneticElements expected = wmmElements(own, query);
     double declination = 0, inclination = 0, totalIntensity = 0, gridVariation = 0;
     ASSERT_EQ(1, vt::wmmDeclination(declination, inclination, totalIntensity, gridVariation, query.altitude,
                                     query.latitude, query.longitude, query.time));
-    expectSameBits(expected, {declination, inclination, totalIntensity, gridVariation}, "wmmDeclination");
+    expectSameElements(expected, {declination, inclination, totalIntensity, gridVariation}, "wmmDeclination");
 
     const vt::MagneticQuery other{0, -20, 30, 2011.0};
     vt::MagneticElements elements;
     EXPECT_TRUE(vt::wmmEvaluate(1, vt::kWmmMaxDegree, &elements, &other));
-    expectSameBits(evaluatedOn(own, other), elements, "wmmEvaluate");
+    expectSameElements(wmmElements(own, other), elements, "wmmEvaluate");
     EXPECT_FALSE(vt::wmmEvaluate(2, vt::kWmmMaxDegree, &elements, &other));
     EXPECT_FALSE(vt::wmmEvaluate(1, vt::kWmmMaxDegree, nullptr, &other));
     EXPECT_FALSE(vt::wmmEvaluate(1, vt::kWmmMaxDegree, &elements, nullptr));
@@ -397,8 +403,8 @@ TEST(WmmProcessWide, DISABLED_ProbeWithFile) {
     const std::optional<double> today = vt::magneticDeclinationAt(yanal::Point(-100, 60));
     vt::currentDecimalYear(after);
     ASSERT_TRUE(today.has_value());
-    const double atBefore = evaluatedOn(own, {0, 60, -100, before}).declination;
-    const double atAfter = evaluatedOn(own, {0, 60, -100, after}).declination;
+    const double atBefore = wmmElements(own, {0, 60, -100, before}).declination;
+    const double atAfter = wmmElements(own, {0, 60, -100, after}).declination;
     EXPECT_LE(std::min(atBefore, atAfter), *today);
     EXPECT_GE(std::max(atBefore, atAfter), *today);
 }
