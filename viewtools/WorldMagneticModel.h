@@ -16,8 +16,8 @@
 // loaded at the first declination asked for and kept until the process
 // ends; the measure mode's bearings use them.
 //
-// Failure: a coefficient file that cannot be opened leaves the model
-// unloaded; the process-wide model then writes "The application cannot find
+// Failure: a coefficient file that cannot be opened, or whose first line
+// does not begin with the epoch, leaves the model unloaded; the process-wide model then writes "The application cannot find
 // the data file.\n" to standard error once, never tries again, and every
 // evaluation reports that it has no value. Coefficient lines are read in the
 // "C" locale whatever the process locale. Nothing throws.
