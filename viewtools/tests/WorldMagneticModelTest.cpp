@@ -56,7 +56,7 @@ std::string queryText(const vt::MagneticQuery& q) {
 
 // Bit for bit: the same doubles, not merely close ones.
 void expectSameElements(const vt::MagneticElements& expected, const vt::MagneticElements& actual,
-                    const std::string& what) {
+                        const std::string& what) {
     EXPECT_EQ(expected.declination, actual.declination) << what;
     EXPECT_EQ(expected.inclination, actual.inclination) << what;
     EXPECT_EQ(expected.totalIntensity, actual.totalIntensity) << what;
@@ -221,8 +221,10 @@ std::string editedShippedCof(std::string (*edit)(const std::string& line)) {
     return text;
 }
 
+// Lines the model skips, before each end line (the shipped file has two; what
+// follows the first is never read).
 std::string cofWithSkippedLines(const std::string& line) {
-    if (line.rfind("9999", 0) == 0 && line.size() > 40)
+    if (line.rfind("9999", 0) == 0)
         return " 13  0   1000.0      0.0       10.0        0.0\n"
                " 13 13    500.0    400.0        1.0        1.0\n"
                "  3  5    777.0    888.0        1.0        1.0\n" +
