@@ -16,8 +16,8 @@
 // loaded at the first declination asked for and kept until the process
 // ends; the measure mode's bearings use them.
 //
-// Failure: a coefficient file that cannot be opened leaves the model
-// unloaded; the process-wide model then writes "The application cannot find
+// Failure: a coefficient file that cannot be opened, or whose first line
+// does not begin with the epoch, leaves the model unloaded; the process-wide model then writes "The application cannot find
 // the data file.\n" to standard error once, never tries again, and every
 // evaluation reports that it has no value. Coefficient lines are read in the
 // "C" locale whatever the process locale. Nothing throws.
@@ -71,8 +71,9 @@ public:
 
     // Reads the coefficient file at path up to maxDegree (at most
     // kWmmMaxDegree); lines of a higher degree, or with an order above their
-    // degree, are skipped. False when the file cannot be opened: the model
-    // is then as it was.
+    // degree, or that are not six numbers, are skipped. False when the file
+    // cannot be opened or its first line does not begin with the epoch: the
+    // model is then as it was.
     bool load(const std::string& path, int maxDegree = kWmmMaxDegree);
     bool loaded() const;
     // The coefficients' decimal year; 0 while unloaded.
