@@ -50,13 +50,109 @@ int transformInPlace(const CoordSys& from, const CoordSys& to, Point* points, in
     return lease.transform(points, count);
 }
 
-// The points of a geographic map into the local equal-area system centred on
-// the middle of a and b; local receives that system. True when every point
-// converted.
-bool toLocalEqualArea(const CoordSys& mapSystem, const Point& a, const Point& b, Point* points, int count,
-                      CoordSys& local) {
+// The local equal-area projection of a geographic map in degrees on its own
+// ellipsoid, worked out here as PROJ works it out (the same formulas, the
+// same domain checks). The measure mode projects every segment into a
+// projection of its own on every mouse move; parsing a new system and
+// making a new PROJ transformation for each would cost milliseconds a
+// segment. Systems it does not fit (another angular unit or prime
+// meridian, no PROJ definition) go through CoordSys and CtEngine.
+class LocalEqualArea {
+public:
+    // Whether the closed form stands for the projection of this map system.
+    static bool fits(const CoordSys& mapSystem) {
+        const CoordSys::Cs* def = mapSystem.def();
+        return def && def->isGeographic && def->projection && def->semiMajor > 0 && def->flattening >= 0 &&
+               def->flattening < 1 && def->unit == toolkit::Unit::degree() && def->proj4.startsWith("+proj=longlat") &&
+               def->proj4.find("+pm=") < 0;
+    }
+
+    // Centred on the middle of a and b (longitude, latitude).
+    LocalEqualArea(const CoordSys& mapSystem, const Point& a, const Point& b)
+        : semiMajor_(mapSystem.def()->semiMajor),
+          centralMeridian_((a.x + b.x) * 0.5 * kRadiansPerDegree) {
+        const double flattening = mapSystem.def()->flattening;
+        squaredEccentricity_ = flattening * (2 - flattening);
+        eccentricity_ = std::sqrt(squaredEccentricity_);
+        const double standardParallel = (a.y + b.y) * 0.5 * kRadiansPerDegree;
+        scale_ = std::cos(standardParallel);
+        if (squaredEccentricity_ != 0) {
+            const double sine = std::sin(standardParallel);
+            scale_ /= std::sqrt(1 - squaredEccentricity_ * sine * sine);
+        }
+    }
+
+    // A point (longitude, latitude, height) into the projection in place;
+    // false, the point unchanged, where PROJ refuses it.
+    bool forward(Point& point) const {
+        double longitude = point.x * kRadiansPerDegree;
+        double latitude = point.y * kRadiansPerDegree;
+        if (scale_ < 0 || !std::isfinite(longitude) || !std::isfinite(latitude))
+            return false;
+        if (std::fabs(latitude) - kPi / 2 > kLatitudeSlack || std::fabs(longitude) > kLongitudeLimit)
+            return false;
+        latitude = std::fmax(-kPi / 2, std::fmin(kPi / 2, latitude));
+        longitude = aroundZero(longitude - centralMeridian_);
+        const double sine = std::sin(latitude);
+        const double y = squaredEccentricity_ != 0 ? 0.5 * authalic(sine) / scale_ : sine / scale_;
+        if (!std::isfinite(y))
+            return false;
+        point.x = semiMajor_ * (scale_ * longitude);
+        point.y = semiMajor_ * y;
+        return true;
+    }
+
+    int forward(Point* points, int count) const {
+        int converted = 0;
+        for (int i = 0; i < count; ++i)
+            converted += forward(points[i]) ? 1 : 0;
+        return converted;
+    }
+
+private:
+    static constexpr double kRadiansPerDegree = kPi / 180;
+    // PROJ's tolerances: latitudes a hair beyond a pole are taken as the
+    // pole, longitudes beyond 10 radians are refused.
+    static constexpr double kLatitudeSlack = 1e-12;
+    static constexpr double kLongitudeLimit = 10;
+
+    // The longitude brought into [-pi, pi], letting it overshoot a little.
+    static double aroundZero(double longitude) {
+        if (std::fabs(longitude) < kPi + 1e-12)
+            return longitude;
+        longitude += kPi;
+        longitude -= 2 * kPi * std::floor(longitude / (2 * kPi));
+        return longitude - kPi;
+    }
+
+    // q of the authalic latitude for the sine of a latitude.
+    double authalic(double sine) const {
+        const double product = eccentricity_ * sine;
+        const double below = 1 - product * product;
+        const double above = 1 + product;
+        if (below == 0 || above == 0)
+            return HUGE_VAL;
+        return (1 - squaredEccentricity_) *
+               (sine / below - (0.5 / eccentricity_) * std::log((1 - product) / above));
+    }
+
+    double semiMajor_;
+    double centralMeridian_;
+    double squaredEccentricity_ = 0;
+    double eccentricity_ = 0;
+    double scale_ = 1;
+};
+
+// The points of a geographic map into the local equal-area projection
+// centred on the middle of a and b. True when every point converted.
+bool toLocalEqualArea(const CoordSys& mapSystem, const Point& a, const Point& b, Point* points, int count) {
+    if (LocalEqualArea::fits(mapSystem))
+        return LocalEqualArea(mapSystem, a, b).forward(points, count) == count;
+    CoordSys local(mapSystem);
     makeLocalEqualAreaCoordSys(a, b, mapSystem, local);
-    return transformInPlace(mapSystem, local, points, count) == count;
+    // A local system that did not parse leaves the map's own: measuring in
+    // degrees would be plainly wrong.
+    return local.isProjected() && transformInPlace(mapSystem, local, points, count) == count;
 }
 
 // A map point's metres per unit of its system: 1 for geographic systems,
@@ -68,17 +164,46 @@ double metresPerUnit(const geokit::Mapframe& mapframe) {
 }
 
 // The map-frame coordinates of both ends in the first point's system, moved
-// into the local projection for a geographic map. system receives the
-// system the points are in afterwards. False when a transformation failed.
-bool segmentInPlane(const CursorLocation& a, const CursorLocation& b, Point (&ends)[2], CoordSys& system) {
+// into the local projection for a geographic map. False when a
+// transformation failed.
+bool segmentInPlane(const CursorLocation& a, const CursorLocation& b, Point (&ends)[2]) {
     const CoordSys& mapSystem = a.mapframe->coordSys();
     ends[0] = a.mapframePoint;
     ends[1] = b.mapframePoint;
-    system = mapSystem;
     if (!mapSystem.isGeographic())
         return true;
-    const Point first = ends[0], second = ends[1];
-    return toLocalEqualArea(mapSystem, first, second, ends, 2, system);
+    return toLocalEqualArea(mapSystem, a.mapframePoint, b.mapframePoint, ends, 2);
+}
+
+// The azimuth of a→b from the grid bearing of the meridian south→north,
+// all four in one plane.
+double azimuthFromGrid(const Point& a, const Point& b, const Point& north, const Point& south) {
+    const double meridian = compassBearing(std::atan2(north.y - south.y, north.x - south.x));
+    const double segment = compassBearing(std::atan2(b.y - a.y, b.x - a.x));
+    // Bearings either side of 0 are close too: 359.998 is 0.002 from 0.
+    const double apart = std::fabs(meridian - segment);
+    if (std::fmin(apart, 360 - apart) < kNorthTolerance)
+        return 0;
+    return segment > meridian ? segment - meridian : segment + 360 - meridian;
+}
+
+// The latitudes delta north and south of latitude, clamped to the poles.
+double northOf(double latitude, double delta) { return 90 - latitude < delta ? 90 : latitude + delta; }
+double southOf(double latitude, double delta) { return latitude + 90 < delta ? -90 : latitude - delta; }
+
+// The azimuth of a segment of a geographic map through the closed-form
+// local projection: the meridian points are projected with it too.
+bool closedFormAzimuth(double& azimuth, const CoordSys& mapSystem, const Point& a, const Point& b) {
+    const LocalEqualArea local(mapSystem, a, b);
+    Point ends[2] = {a, b};
+    if (local.forward(ends, 2) != 2)
+        return false;
+    Point north(a.x, northOf(a.y, kMeridianDelta), a.z);
+    Point south(a.x, southOf(a.y, kMeridianDelta), a.z);
+    local.forward(north);
+    local.forward(south);
+    azimuth = azimuthFromGrid(ends[0], ends[1], north, south);
+    return true;
 }
 
 } // namespace
@@ -98,8 +223,7 @@ void geoMeasureDistance(double& length, const CursorLocation& a, const CursorLoc
     if (!a.mapframe || !b.mapframe)
         return;
     Point ends[2];
-    CoordSys system(CoordSys::wgs84());
-    if (!segmentInPlane(a, b, ends, system)) {
+    if (!segmentInPlane(a, b, ends)) {
         length = -1;
         return;
     }
@@ -144,8 +268,7 @@ double geoMeasureArea(const CursorLocation* points, std::size_t count) {
             greatest =
                 Point(std::fmax(greatest.x, ring[i].x), std::fmax(greatest.y, ring[i].y), std::fmax(greatest.z, ring[i].z));
         }
-        CoordSys local(mapSystem);
-        if (!toLocalEqualArea(mapSystem, greatest, least, ring.data(), static_cast<int>(count), local))
+        if (!toLocalEqualArea(mapSystem, greatest, least, ring.data(), static_cast<int>(count)))
             return -1;
     } else {
         factor = metresPerUnit(mapframe);
@@ -159,26 +282,23 @@ double geoMeasureArea(const CursorLocation* points, std::size_t count) {
 bool geoMeasureAzimuth(double& azimuth, const CursorLocation& a, const CursorLocation& b) {
     if (!a.mapframe || !b.mapframe)
         return false;
-    Point ends[2];
-    CoordSys system(CoordSys::wgs84());
-    if (!segmentInPlane(a, b, ends, system))
+    const CoordSys& mapSystem = a.mapframe->coordSys();
+    if (!mapSystem.isGeographic())
+        return bearingFromMeridian(azimuth, a.mapframePoint, b.mapframePoint, kMeridianDelta, mapSystem);
+    if (LocalEqualArea::fits(mapSystem))
+        return closedFormAzimuth(azimuth, mapSystem, a.mapframePoint, b.mapframePoint);
+    CoordSys local(mapSystem);
+    makeLocalEqualAreaCoordSys(a.mapframePoint, b.mapframePoint, mapSystem, local);
+    Point ends[2] = {a.mapframePoint, b.mapframePoint};
+    if (!local.isProjected() || transformInPlace(mapSystem, local, ends, 2) != 2)
         return false;
-    return bearingFromMeridian(azimuth, ends[0], ends[1], kMeridianDelta, system);
+    return bearingFromMeridian(azimuth, ends[0], ends[1], kMeridianDelta, local);
 }
 
 bool bearingFromMeridian(double& azimuth, const Point& a, const Point& b, double delta, const CoordSys& system) {
     Point north, south;
     localMeridianPoints(a, delta, system, north, south);
-    const double meridian = compassBearing(std::atan2(north.y - south.y, north.x - south.x));
-    const double segment = compassBearing(std::atan2(b.y - a.y, b.x - a.x));
-    // Bearings either side of 0 are close too: 359.998 is 0.002 from 0.
-    const double apart = std::fabs(meridian - segment);
-    if (std::fmin(apart, 360 - apart) < kNorthTolerance)
-        azimuth = 0;
-    else if (segment > meridian)
-        azimuth = segment - meridian;
-    else
-        azimuth = segment + 360 - meridian;
+    azimuth = azimuthFromGrid(a, b, north, south);
     return true;
 }
 
@@ -190,8 +310,8 @@ void localMeridianPoints(const Point& a, double delta, const CoordSys& system, P
     }
     Point base = a;
     toGeographicBase(system, base);
-    north = Point(base.x, 90 - base.y < delta ? 90 : base.y + delta, base.z);
-    south = Point(base.x, base.y + 90 < delta ? -90 : base.y - delta, base.z);
+    north = Point(base.x, northOf(base.y, delta), base.z);
+    south = Point(base.x, southOf(base.y, delta), base.z);
     // A meridian point that does not convert leaves the bearing to whatever
     // the grid gives; the caller's tolerance test still holds.
     const CoordSys geographic = system.geographic();

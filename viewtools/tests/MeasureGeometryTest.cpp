@@ -112,6 +112,16 @@ TEST(MeasureGeometryDistance, GeographicSegmentsAgreeWithGeodesics) {
         vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
         EXPECT_NEAR(length, oracle[i][2], oracle[i][2] * 0.001) << "segment " << i;
     }
+    // A map in grads from the Paris meridian goes through PROJ.
+    const auto paris = mapframeIn("EPSG:4807");
+    const Point a(2.0, 50.0), b(2.05, 50.03);
+    const auto greenwich = [](const Point& p) { return Point(p.x * 0.9 + 2.33722917, p.y * 0.9); };
+    const auto parisOracle = geodesics({{greenwich(a), greenwich(b)}});
+    ASSERT_EQ(parisOracle.size(), 1u);
+    double parisLength = 0;
+    vt::geoMeasureDistance(parisLength, at(paris.get(), a.x, a.y), at(paris.get(), b.x, b.y));
+    EXPECT_NEAR(parisLength, parisOracle[0][2], parisOracle[0][2] * 0.001);
+
     // The two named figures: 111.3 km on the equator, about half at 60.
     double equator = 0, sixty = 0;
     vt::geoMeasureDistance(equator, at(frame.get(), 0, 0), at(frame.get(), 1, 0));
@@ -357,6 +367,49 @@ TEST(MeasureGeometryLocalSystem, CentredOnTheMiddleAgreeingWithProj) {
     CoordSys untouched(kUtm33);
     EXPECT_TRUE(vt::makeLocalEqualAreaCoordSys(Point(0, 0), Point(1, 1), CoordSys(kUtm33Feet), untouched));
     EXPECT_TRUE(untouched.isSame(CoordSys(kUtm33)));
+}
+
+// The length and azimuth of a→b on a geographic system, worked out through
+// the public pieces: the local system, PROJ's transformation into it and
+// the meridian through a.
+struct ThroughLocalSystem {
+    double length = -1;
+    double azimuth = -1;
+};
+ThroughLocalSystem throughLocalSystem(const CoordSys& geographic, const Point& a, const Point& b) {
+    ThroughLocalSystem result;
+    CoordSys local(geographic);
+    vt::makeLocalEqualAreaCoordSys(a, b, geographic, local);
+    Point ends[2] = {a, b};
+    if (!local.isProjected() || !vt::transformOnePoint(geographic, local, ends[0]) ||
+        !vt::transformOnePoint(geographic, local, ends[1]))
+        return result;
+    result.length = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
+    vt::bearingFromMeridian(result.azimuth, ends[0], ends[1], vt::kMeridianDelta, local);
+    return result;
+}
+
+TEST(MeasureGeometryLocalSystem, MeasuresEqualThoseThroughTheLocalSystem) {
+    const char* const systems[] = {"EPSG:4326", "EPSG:4267", "EPSG:4230", "+proj=longlat +R=6371000 +no_defs",
+                                   "EPSG:4807"};
+    const std::pair<Point, Point> segments[] = {
+        {{10, 45}, {10.03, 45.02}}, {{-73.98, 40.75}, {-74.02, 40.71}}, {{151.2, -33.86}, {151.25, -33.9}},
+        {{179, 10}, {-179, 10.5}},  {{10, 89.99}, {10.5, 89.9}},        {{20, -60}, {21, -60.2}},
+        {{0, 0}, {0.001, 0}},
+    };
+    for (const char* text : systems) {
+        const auto frame = mapframeIn(text);
+        for (const auto& [a, b] : segments) {
+            const ThroughLocalSystem expected = throughLocalSystem(frame->coordSys(), a, b);
+            ASSERT_GT(expected.length, 0) << text;
+            double length = 0, azimuth = -1;
+            vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
+            ASSERT_TRUE(vt::geoMeasureAzimuth(azimuth, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y)));
+            EXPECT_NEAR(length, expected.length, 1e-6 + expected.length * 1e-12)
+                << text << " from " << a.x << ' ' << a.y;
+            EXPECT_NEAR(azimuth, expected.azimuth, 1e-6) << text << " from " << a.x << ' ' << a.y;
+        }
+    }
 }
 
 TEST(MeasureGeometryUnits, TheMeasureUnitsPreferenceChoosesTheLengthUnit) {
