@@ -9,7 +9,7 @@
 #include "toolkit/yanal/Point.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -24,11 +24,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A number as WKT carries it, exactly enough to read back the same double.
+// A number as WKT carries it: the shortest text that reads back as the
+// same double, with a point whatever the process's locale.
 std::string wktNumber(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
 }
 
 // The cylindrical equal-area system on geographic's datum, centred on

@@ -5,6 +5,7 @@
 #include "plugin/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/Command.h"
+#include "testsupport/CommaLocale.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
 
@@ -410,6 +411,21 @@ TEST(MeasureGeometryLocalSystem, MeasuresEqualThoseThroughTheLocalSystem) {
             EXPECT_NEAR(azimuth, expected.azimuth, 1e-6) << text << " from " << a.x << ' ' << a.y;
         }
     }
+}
+
+TEST(MeasureGeometryLocalSystem, TheLocalSystemIgnoresACommaLocale) {
+    const CoordSys geographic("EPSG:4807");
+    const Point a(2.0, 50.25), b(2.5, 50.75);
+    const ThroughLocalSystem expected = throughLocalSystem(geographic, a, b);
+    vantorel::testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    CoordSys local(geographic);
+    vt::makeLocalEqualAreaCoordSys(a, b, geographic, local);
+    ASSERT_TRUE(local.isProjected()) << local.error();
+    const auto frame = mapframeIn("EPSG:4807");
+    double length = 0;
+    vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
+    EXPECT_NEAR(length, expected.length, 1e-6);
 }
 
 TEST(MeasureGeometryUnits, TheMeasureUnitsPreferenceChoosesTheLengthUnit) {
