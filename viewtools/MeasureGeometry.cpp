@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <charconv>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -255,7 +256,11 @@ double geoMeasureArea(const CursorLocation* points, std::size_t count) {
     if (count == 0 || !points[0].mapframe)
         return 0;
     std::vector<Point> ring;
-    ring.reserve(count);
+    try {
+        ring.reserve(count);
+    } catch (const std::exception&) {
+        return -1; // a ring too large to copy has no area
+    }
     for (std::size_t i = 0; i < count; ++i)
         ring.push_back(points[i].mapframePoint);
 
