@@ -104,7 +104,7 @@ void BearingAndDistanceDialog::update(const geokit::Mapframe* mapframe, const ya
                                       const yanal::Point& from, bool inMapframe) {
     wxString bearing = kNoBearing;
     wxString distance = kNoDistance;
-    // Nothing is shown unless both values are: they are computed only then.
+    // The values are computed only when they are shown.
     if (mapframe && !mapframe->errorText() && to != from && inMapframe) {
         const geokit::CoordSys& system = mapframe->coordSys();
         if (!system.isLocal())

@@ -16,9 +16,9 @@
 //
 // Ownership: wx owns the frame (Destroy, never delete, once shown); the
 // display keeps no map frame. Thread: the host's user-interface thread
-// only, with wx running (the static computations need no wx and may run on
-// any thread: they hold one unit of the process-wide transformation pool
-// for the length of a call).
+// only, with wx running (the static computations need no wx; a geographic
+// distance holds one unit of the process-wide transformation pool for the
+// length of the call).
 
 #include <wx/frame.h>
 
