@@ -6,18 +6,16 @@
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "plugin/ChoiceTable.h"
-#include "testsupport/Command.h"
-#include "testsupport/OutputText.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
 #include "toolkit/yanal/Transform.h"
 #include "viewtools/BearingAndDistanceDialog.h"
+#include "viewtools/tests/GeodesicOracle.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,65 +23,24 @@
 namespace {
 
 using vantorel::geokit::Mapframe;
-using vantorel::testing::runCommand;
+using viewtools_test::cs2csPoint;
+using viewtools_test::ellipsoidDistance;
+using viewtools_test::sphereDirect;
 using vantorel::viewtools::BearingAndDistanceDialog;
-
-// The numbers an oracle prints for one line of input; fails the test when it
-// does not run or prints fewer than `count`.
-std::vector<double> oracleNumbers(const std::string& program, const std::string& command, const std::string& input,
-                                  size_t count) {
-    if (!vantorel::testing::toolAvailable(program)) {
-        ADD_FAILURE() << vantorel::testing::missingTool(program);
-        return std::vector<double>(count, NAN);
-    }
-    const vantorel::testing::CommandResult result = runCommand(command, input + "\n");
-    std::vector<double> numbers = vantorel::testing::numbersOf(result.output);
-    if (!result.ok() || numbers.size() < count) {
-        ADD_FAILURE() << command << " <<< " << input << " printed: " << result.output;
-        numbers.resize(count, NAN);
-    }
-    return numbers;
-}
-
-std::string line(std::initializer_list<double> values) {
-    std::string text;
-    char number[40];
-    for (double value : values) {
-        std::snprintf(number, sizeof number, "%.12f ", value);
-        text += number;
-    }
-    return text;
-}
-
-// The point (longitude, latitude) reached from (longitude, latitude) along
-// the azimuth on the sphere of radius 6371 km.
-yanal::Point sphereDirect(double longitude, double latitude, double azimuth, double metres) {
-    const std::vector<double> reached =
-        oracleNumbers("GeodSolve", "GeodSolve -e 6371000 0 -p 12", line({latitude, longitude, azimuth, metres}), 2);
-    return yanal::Point(reached[1], reached[0], 0);
-}
-
-// The WGS 84 geodesic distance in metres between two (longitude, latitude)
-// points.
-double ellipsoidDistance(const yanal::Point& a, const yanal::Point& b) {
-    return oracleNumbers("GeodSolve", "GeodSolve -i -p 9", line({a.y, a.x, b.y, b.x}), 3)[2];
-}
 
 // A WGS 84 point (longitude, latitude) in another system, as cs2cs puts it.
 yanal::Point cs2csFromWgs84(const std::string& target, double longitude, double latitude) {
-    const std::vector<double> projected = oracleNumbers(
-        "cs2cs", "cs2cs -f %.9f EPSG:4326 " + target, line({latitude, longitude}), 2);
-    return yanal::Point(projected[0], projected[1], 0);
+    return cs2csPoint("EPSG:4326", target, latitude, longitude);
 }
 
-std::unique_ptr<Mapframe> mapframeIn(const char* system) {
+std::unique_ptr<Mapframe> bearingTestMapframe(const char* system) {
     auto frame = std::make_unique<Mapframe>(nullptr);
     frame->setCoordSys(system);
     EXPECT_EQ(frame->errorText(), nullptr) << system;
     return frame;
 }
 
-yanal::Point at(const yanal::Point& point, double z) { return yanal::Point(point.x, point.y, z); }
+yanal::Point withHeight(const yanal::Point& point, double z) { return yanal::Point(point.x, point.y, z); }
 
 // Due north, east, south and west, other quarters, and bearings just west of
 // north whose value before bringing into 0 to 360 is a fraction of a degree
@@ -97,7 +54,7 @@ TEST(BearingBetween, MatchesTheSphericalInitialBearing) {
         {-73.5, 40.7, 35.25, 35.25}, {151.2, -33.9, -123.75, 236.25}, {0, 0, -0.4, 359.6}, {25, 60, -179.5, 180.5},
         {-179.99, 10, 60, 60},  {5, 89.9, 135, 135},
     };
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingTestMapframe("EPSG:4326");
     for (const Case& c : cases) {
         const yanal::Point from(c.longitude, c.latitude, 0);
         const yanal::Point to = sphereDirect(c.longitude, c.latitude, c.azimuth, 3000);
@@ -107,7 +64,7 @@ TEST(BearingBetween, MatchesTheSphericalInitialBearing) {
 }
 
 TEST(BearingBetween, JustWestOfNorthShowsBelow360) {
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingTestMapframe("EPSG:4326");
     const yanal::Point from(0, 0, 0);
     const double bearing = BearingAndDistanceDialog::bearingBetween(*frame, sphereDirect(0, 0, -0.4, 3000), from);
     EXPECT_EQ(vantorel::plugin::formatAngleValue(bearing, wxString::FromUTF8("DDD.DD\u00b0")).utf8_string(),
@@ -117,7 +74,7 @@ TEST(BearingBetween, JustWestOfNorthShowsBelow360) {
 // A projected map's points go to its geographic system first: the bearing
 // is the one between their longitudes and latitudes.
 TEST(BearingBetween, ProjectedMapsMeasureOnTheirGeographicSystem) {
-    const auto frame = mapframeIn("EPSG:32633");
+    const auto frame = bearingTestMapframe("EPSG:32633");
     const yanal::Point from(15, 48, 0);
     const yanal::Point to = sphereDirect(15, 48, 300, 4000);
     const double bearing = BearingAndDistanceDialog::bearingBetween(
@@ -139,10 +96,10 @@ TEST(DistanceBetween, GeographicMapsAgreeWithTheGeodesic) {
         {{2.35, 48.85}, {2.31, 48.87}},
         {{30, -1}, {30.02, 1}},       // across the equator
     };
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingTestMapframe("EPSG:4326");
     for (const Case& c : cases) {
         const double expected = ellipsoidDistance(c.from, c.to);
-        EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, at(c.to, 0), at(c.from, 0)), expected,
+        EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, withHeight(c.to, 0), withHeight(c.from, 0)), expected,
                     expected * 0.005)
             << c.from.x << " " << c.from.y << " to " << c.to.x << " " << c.to.y;
     }
@@ -156,7 +113,7 @@ TEST(DistanceBetween, GeographicHeightsCountThroughTheElevationUnit) {
     const yanal::Point to(7.4539, 46.95);
     const double across = ellipsoidDistance(from, to);
     ASSERT_NEAR(across, 300, 5);
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingTestMapframe("EPSG:4326");
     yanal::Transform pageToWorld;
     pageToWorld.scale(0.01, 0.01, 1);
     frame->setPageToWorld(pageToWorld);
@@ -187,7 +144,7 @@ TEST(DistanceBetween, ProjectedAndLocalMapsArePlanarInTheirUnit) {
         {"LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"Foot\",0.3048]]", {10, 20, 5}, {13, 24, 5}, 5},
     };
     for (const Case& c : cases) {
-        const auto frame = mapframeIn(c.system);
+        const auto frame = bearingTestMapframe(c.system);
         frame->setExtraUnit(vantorel::toolkit::Unit::kilometer());  // never scales a planar height
         EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, c.to, c.from), c.expected, 1e-9) << c.system;
     }
@@ -199,7 +156,7 @@ TEST(DistanceBetween, ProjectedAndLocalMapsArePlanarInTheirUnit) {
 TEST(DistanceBetween, UtmDistancesAreGeodesicOnes) {
     const yanal::Point from(15.1, 48.2);
     const yanal::Point to(15.13, 48.23);
-    const auto frame = mapframeIn("EPSG:32633");
+    const auto frame = bearingTestMapframe("EPSG:32633");
     const double expected = ellipsoidDistance(from, to);
     EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, cs2csFromWgs84("EPSG:32633", to.x, to.y),
                                                           cs2csFromWgs84("EPSG:32633", from.x, from.y)),
@@ -209,7 +166,7 @@ TEST(DistanceBetween, UtmDistancesAreGeodesicOnes) {
 // Latitudes beyond the pole give no projection or no conversion: no
 // distance.
 TEST(DistanceBetween, ImpossibleProjectionGivesZero) {
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingTestMapframe("EPSG:4326");
     EXPECT_EQ(BearingAndDistanceDialog::distanceBetween(*frame, yanal::Point(10, 95, 0), yanal::Point(10.1, 96, 0)), 0);
 }
 

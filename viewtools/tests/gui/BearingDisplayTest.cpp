@@ -15,12 +15,12 @@
 #include "plugin/notification/Mouse3D.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/OnScreenMapView.h"
-#include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/BearingAndDistanceDialog.h"
+#include "viewtools/tests/GeodesicOracle.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -71,7 +71,7 @@ protected:
     std::string bearingShown() { return shownUtf8(dialog().bearingValue()->GetLabel()); }
     std::string distanceShown() { return shownUtf8(dialog().distanceValue()->GetLabel()); }
 
-    static std::unique_ptr<vantorel::geokit::Mapframe> mapframeIn(const char* system) {
+    static std::unique_ptr<vantorel::geokit::Mapframe> bearingDisplayMapframe(const char* system) {
         auto frame = std::make_unique<vantorel::geokit::Mapframe>(nullptr);
         frame->setCoordSys(system);
         EXPECT_EQ(frame->errorText(), nullptr) << system;
@@ -82,37 +82,6 @@ private:
     BearingAndDistanceDialog* dialog_ = nullptr;
     bool wired_ = false;
 };
-
-// The numbers an oracle prints for its input; at least `count` of them, or
-// the test fails.
-std::vector<double> bearingOracle(const std::string& command, const std::string& input, size_t count) {
-    const vantorel::testing::CommandResult result = vantorel::testing::runCommand(command, input);
-    std::vector<double> numbers = vantorel::testing::numbersOf(result.output);
-    if (!result.ok() || numbers.size() < count) {
-        ADD_FAILURE() << command << ": " << result.output << vantorel::testing::missingTool(command.substr(0, command.find(' ')));
-        numbers.resize(count, NAN);
-    }
-    return numbers;
-}
-
-std::string bearingInput(std::initializer_list<double> values) {
-    std::string text;
-    char number[40];
-    for (double value : values) {
-        std::snprintf(number, sizeof number, "%.12f ", value);
-        text += number;
-    }
-    return text;
-}
-
-// The point (longitude, latitude) reached from (longitude, latitude) along
-// the azimuth on the sphere of radius 6371 km, where the display's bearing
-// is exact.
-yanal::Point sphereDirect(double longitude, double latitude, double azimuth, double metres) {
-    const std::vector<double> reached =
-        bearingOracle("GeodSolve -e 6371000 0 -p 12", bearingInput({latitude, longitude, azimuth, metres}) + "\n", 2);
-    return yanal::Point(reached[1], reached[0], 0);
-}
 
 // The number a distance text begins with.
 double leadingValue(const std::string& text) {
@@ -146,8 +115,8 @@ TEST_F(BearingDisplay, IsACaptionlessFloatingFrameWithScaledValues) {
 // Nothing to measure: no map frame, a broken one, points less than 0.0001
 // apart in x and y, or the cursor outside every map frame.
 TEST_F(BearingDisplay, ShowsPlaceholdersWithNothingToMeasure) {
-    const auto valid = mapframeIn("EPSG:4326");
-    const auto broken = mapframeIn("EPSG:4326");
+    const auto valid = bearingDisplayMapframe("EPSG:4326");
+    const auto broken = bearingDisplayMapframe("EPSG:4326");
     broken->setErrorText("The map frame's registration is broken.");
     const yanal::Point from(10, 45, 0);
     const yanal::Point to(10.01, 45.01, 0);
@@ -173,14 +142,14 @@ TEST_F(BearingDisplay, ShowsPlaceholdersWithNothingToMeasure) {
 }
 
 TEST_F(BearingDisplay, GeographicMapsShowDegreesAndMetres) {
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = bearingDisplayMapframe("EPSG:4326");
     const yanal::Point from(10, 45, 0);
-    const yanal::Point to = sphereDirect(10, 45, 45, 2500);
+    const yanal::Point to = viewtools_test::sphereDirect(10, 45, 45, 2500);
     dialog().update(frame.get(), to, from, true);
     EXPECT_EQ(bearingShown(), "45.00\u00b0");
     const std::string distance = distanceShown();
     EXPECT_EQ(distance.substr(distance.size() - 2), " m") << distance;
-    const double geodesic = bearingOracle("GeodSolve -i -p 9", bearingInput({from.y, from.x, to.y, to.x}) + "\n", 3)[2];
+    const double geodesic = viewtools_test::ellipsoidDistance(from, to);
     EXPECT_NEAR(leadingValue(distance), geodesic, geodesic * 0.005) << distance;
     EXPECT_EQ(distance.find(','), std::string::npos) << distance;
 }
@@ -202,7 +171,7 @@ TEST_F(BearingDisplay, ProjectedAndLocalMapsShowTheirUnit) {
          "5.00 Foot"},
     };
     for (const Case& c : cases) {
-        const auto frame = mapframeIn(c.system);
+        const auto frame = bearingDisplayMapframe(c.system);
         dialog().update(frame.get(), c.to, c.from, true);
         EXPECT_EQ(distanceShown(), c.distance) << c.system;
         if (c.bearing)
@@ -241,13 +210,12 @@ TEST_F(BearingDisplay, WiredSlotsFollowThreeDMovesOverTheMap) {
     // positions, as cs2cs and GeodSolve give them.
     const yanal::Point to = frame.pageToMapframe(130, 140, 12);
     const yanal::Point from = frame.pageToMapframe(100, 100, 0);
-    const std::vector<double> ends = bearingOracle(
-        "cs2cs -f %.12f EPSG:32633 EPSG:4326", std::to_string(from.x) + " " + std::to_string(from.y) + "\n" +
-                                                   std::to_string(to.x) + " " + std::to_string(to.y) + "\n", 6);
-    const std::vector<double> inverse = bearingOracle("GeodSolve -i -e 6371000 0 -p 12",
-                                                   bearingInput({ends[0], ends[1], ends[3], ends[4]}) + "\n", 3);
+    const yanal::Point geographicTo = viewtools_test::cs2csPoint("EPSG:32633", "EPSG:4326", to.x, to.y);
+    const yanal::Point geographicFrom = viewtools_test::cs2csPoint("EPSG:32633", "EPSG:4326", from.x, from.y);
+    const double sphereBearing = viewtools_test::sphereBearing(yanal::Point(geographicFrom.y, geographicFrom.x),
+                                                               yanal::Point(geographicTo.y, geographicTo.x));
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%.2f\u00b0", inverse[0]);
+    std::snprintf(expected, sizeof expected, "%.2f\u00b0", sphereBearing);
     EXPECT_EQ(shownUtf8(display->bearingValue()->GetLabel()), expected);
     bool destroyed = false;
     display->Bind(wxEVT_DESTROY, [&destroyed](wxWindowDestroyEvent& event) {
