@@ -4,9 +4,13 @@
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
+#include "toolkit/yanal/Point.h"
+#include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
+
+#include <wx/app.h>
 
 namespace vantorel::plugin {
 
@@ -32,6 +36,21 @@ void wireGeoLocator(ShellServices& services) {
     services.geoLocatorUseReadout = &viewtools::geoLocatorUseReadout;
 }
 
+// The display takes the 3-D view's model point as the point measured to and
+// its second point as the one measured from.
+void wireBearingDisplay(ShellServices& services) {
+    services.makeBearingDisplay = [](wxWindow* parent) -> wxWindow* {
+        if (!wxTheApp)
+            return nullptr;
+        return new viewtools::BearingAndDistanceDialog(parent);
+    };
+    services.updateBearingDisplay = [](wxWindow* display, const geokit::Mapframe* mapframe,
+                                       const yanal::Point& model, const yanal::Point& second, bool found) {
+        if (auto* bearing = dynamic_cast<viewtools::BearingAndDistanceDialog*>(display))
+            bearing->update(mapframe, model, second, found);
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -41,6 +60,7 @@ void wireShellServices() {
     services.propertiesDialog = &showFilePropertiesDialog;
     wireGeoTool(services);
     wireGeoLocator(services);
+    wireBearingDisplay(services);
 }
 
 } // namespace vantorel::plugin
