@@ -6,6 +6,7 @@
 #include "plugin/UserPreferences.h"
 #include "testsupport/Command.h"
 #include "testsupport/CommaLocale.h"
+#include "testsupport/OutputText.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
 
@@ -52,14 +53,8 @@ std::vector<std::vector<double>> oracleLines(const std::string& command, const s
     const auto result = vantorel::testing::runCommand(command, input);
     EXPECT_TRUE(result.ok()) << command << " failed: " << result.output;
     std::vector<std::vector<double>> lines;
-    std::istringstream text(result.output);
-    for (std::string line; std::getline(text, line);) {
-        std::istringstream numbers(line);
-        std::vector<double> values;
-        for (double value; numbers >> value;)
-            values.push_back(value);
-        lines.push_back(values);
-    }
+    for (const std::string& line : vantorel::testing::linesOf(result.output))
+        lines.push_back(vantorel::testing::numbersOf(line));
     return lines;
 }
 
