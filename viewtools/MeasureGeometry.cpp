@@ -145,15 +145,22 @@ private:
     double scale_ = 1;
 };
 
+// The local equal-area system of a geographic map centred on the middle of
+// a and b, through PROJ. When it did not parse it is the map's own system,
+// not a projected one: measuring in degrees would be plainly wrong, so the
+// callers give up.
+CoordSys localEqualAreaSystem(const CoordSys& mapSystem, const Point& a, const Point& b) {
+    CoordSys local(mapSystem);
+    makeLocalEqualAreaCoordSys(a, b, mapSystem, local);
+    return local;
+}
+
 // The points of a geographic map into the local equal-area projection
 // centred on the middle of a and b. True when every point converted.
 bool toLocalEqualArea(const CoordSys& mapSystem, const Point& a, const Point& b, Point* points, int count) {
     if (LocalEqualArea::fits(mapSystem))
         return LocalEqualArea(mapSystem, a, b).forward(points, count) == count;
-    CoordSys local(mapSystem);
-    makeLocalEqualAreaCoordSys(a, b, mapSystem, local);
-    // A local system that did not parse leaves the map's own: measuring in
-    // degrees would be plainly wrong.
+    const CoordSys local = localEqualAreaSystem(mapSystem, a, b);
     return local.isProjected() && transformInPlace(mapSystem, local, points, count) == count;
 }
 
@@ -293,8 +300,7 @@ bool geoMeasureAzimuth(double& azimuth, const CursorLocation& a, const CursorLoc
         return bearingFromMeridian(azimuth, a.mapframePoint, b.mapframePoint, kMeridianDelta, mapSystem);
     if (LocalEqualArea::fits(mapSystem))
         return closedFormAzimuth(azimuth, mapSystem, a.mapframePoint, b.mapframePoint);
-    CoordSys local(mapSystem);
-    makeLocalEqualAreaCoordSys(a.mapframePoint, b.mapframePoint, mapSystem, local);
+    const CoordSys local = localEqualAreaSystem(mapSystem, a.mapframePoint, b.mapframePoint);
     Point ends[2] = {a.mapframePoint, b.mapframePoint};
     if (!local.isProjected() || transformInPlace(mapSystem, local, ends, 2) != 2)
         return false;

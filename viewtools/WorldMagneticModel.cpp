@@ -121,7 +121,6 @@ struct MagneticModel::State {
 
     bool readFile(std::ifstream& file);
     void prepareRecursion();
-    void forgetInputs();
 
     void updateSpherical(double altitude, double latitude);
     void updateLegendre();
@@ -173,10 +172,6 @@ void MagneticModel::State::prepareRecursion() {
             }
         }
     }
-}
-
-void MagneticModel::State::forgetInputs() {
-    previousAltitude = previousLatitude = previousLongitude = previousTime = kWmmNoPreviousInput;
 }
 
 // Geodetic latitude and altitude on the ellipsoid to the geocentric
