@@ -11,6 +11,7 @@
 #include "toolkit/yanal/Transform.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/tests/GeodesicOracle.h"
+#include "viewtools/tests/SystemMapframe.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -31,13 +32,6 @@ using vantorel::viewtools::BearingAndDistanceDialog;
 // A WGS 84 point (longitude, latitude) in another system, as cs2cs puts it.
 yanal::Point cs2csFromWgs84(const std::string& target, double longitude, double latitude) {
     return cs2csPoint("EPSG:4326", target, latitude, longitude);
-}
-
-std::unique_ptr<Mapframe> bearingTestMapframe(const char* system) {
-    auto frame = std::make_unique<Mapframe>(nullptr);
-    frame->setCoordSys(system);
-    EXPECT_EQ(frame->errorText(), nullptr) << system;
-    return frame;
 }
 
 yanal::Point withHeight(const yanal::Point& point, double z) { return yanal::Point(point.x, point.y, z); }
@@ -61,7 +55,7 @@ TEST(BearingBetween, MatchesTheSphericalInitialBearing) {
         {-179.99, 10, 60, 60},  // across the antimeridian
         {5, 89.9, 135, 135},
     };
-    const auto frame = bearingTestMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     for (const Case& c : cases) {
         const yanal::Point from(c.longitude, c.latitude, 0);
         const yanal::Point to = sphereDirect(c.longitude, c.latitude, c.azimuth, 3000);
@@ -71,7 +65,7 @@ TEST(BearingBetween, MatchesTheSphericalInitialBearing) {
 }
 
 TEST(BearingBetween, JustWestOfNorthShowsBelow360) {
-    const auto frame = bearingTestMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     const yanal::Point from(0, 0, 0);
     const double bearing = BearingAndDistanceDialog::bearingBetween(*frame, sphereDirect(0, 0, -0.4, 3000), from);
     EXPECT_EQ(vantorel::plugin::formatAngleValue(bearing, wxString::FromUTF8("DDD.DD\u00b0")).utf8_string(),
@@ -81,7 +75,7 @@ TEST(BearingBetween, JustWestOfNorthShowsBelow360) {
 // A projected map's points go to its geographic system first: the bearing
 // is the one between their longitudes and latitudes.
 TEST(BearingBetween, ProjectedMapsMeasureOnTheirGeographicSystem) {
-    const auto frame = bearingTestMapframe("EPSG:32633");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:32633");
     const yanal::Point from(15, 48, 0);
     const yanal::Point to = sphereDirect(15, 48, 300, 4000);
     const double bearing = BearingAndDistanceDialog::bearingBetween(
@@ -103,7 +97,7 @@ TEST(DistanceBetween, GeographicMapsAgreeWithTheGeodesic) {
         {{2.35, 48.85}, {2.31, 48.87}},
         {{30, -1}, {30.02, 1}},       // across the equator
     };
-    const auto frame = bearingTestMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     for (const Case& c : cases) {
         const double expected = ellipsoidDistance(c.from, c.to);
         EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, withHeight(c.to, 0), withHeight(c.from, 0)), expected,
@@ -120,7 +114,7 @@ TEST(DistanceBetween, GeographicHeightsCountThroughTheElevationUnit) {
     const yanal::Point to(7.4539, 46.95);
     const double across = ellipsoidDistance(from, to);
     ASSERT_NEAR(across, 300, 5);
-    const auto frame = bearingTestMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     yanal::Transform pageToWorld;
     pageToWorld.scale(0.01, 0.01, 1);
     frame->setPageToWorld(pageToWorld);
@@ -151,7 +145,7 @@ TEST(DistanceBetween, ProjectedAndLocalMapsArePlanarInTheirUnit) {
         {"LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"Foot\",0.3048]]", {10, 20, 5}, {13, 24, 5}, 5},
     };
     for (const Case& c : cases) {
-        const auto frame = bearingTestMapframe(c.system);
+        const auto frame = viewtools_test::mapframeInSystem(c.system);
         frame->setExtraUnit(vantorel::toolkit::Unit::kilometer());  // never scales a planar height
         EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, c.to, c.from), c.expected, 1e-9) << c.system;
     }
@@ -163,7 +157,7 @@ TEST(DistanceBetween, ProjectedAndLocalMapsArePlanarInTheirUnit) {
 TEST(DistanceBetween, UtmDistancesAreGeodesicOnes) {
     const yanal::Point from(15.1, 48.2);
     const yanal::Point to(15.13, 48.23);
-    const auto frame = bearingTestMapframe("EPSG:32633");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:32633");
     const double expected = ellipsoidDistance(from, to);
     EXPECT_NEAR(BearingAndDistanceDialog::distanceBetween(*frame, cs2csFromWgs84("EPSG:32633", to.x, to.y),
                                                           cs2csFromWgs84("EPSG:32633", from.x, from.y)),
@@ -173,7 +167,7 @@ TEST(DistanceBetween, UtmDistancesAreGeodesicOnes) {
 // Latitudes beyond the pole give no projection or no conversion: no
 // distance.
 TEST(DistanceBetween, ImpossibleProjectionGivesZero) {
-    const auto frame = bearingTestMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     EXPECT_EQ(BearingAndDistanceDialog::distanceBetween(*frame, yanal::Point(10, 95, 0), yanal::Point(10.1, 96, 0)), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "testsupport/OutputText.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
+#include "viewtools/tests/SystemMapframe.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,6 @@ const char* const kUtm33 = "EPSG:32633";
 const char* const kUtm33Feet = "+proj=utm +zone=33 +datum=WGS84 +units=ft";
 const char* const kLocalMetres =
     "LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",32767],UNIT[\"metre\",1],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
-
-// A map frame without a page, in the given system.
-std::unique_ptr<Mapframe> mapframeIn(const char* system) {
-    auto frame = std::make_unique<Mapframe>(nullptr);
-    frame->setCoordSys(system);
-    EXPECT_TRUE(frame->isValid()) << system << ": " << frame->errorText();
-    return frame;
-}
 
 // A cursor record at a point of the map frame's own system.
 CursorLocation at(const Mapframe* frame, double x, double y, double z = HUGE_VAL) {
@@ -99,7 +92,7 @@ const std::vector<std::pair<Point, Point>> kGeographicSegments = {
 
 TEST(MeasureGeometryDistance, GeographicSegmentsAgreeWithGeodesics) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("GeodSolve")) << vantorel::testing::missingTool("GeodSolve");
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     const auto oracle = geodesics(kGeographicSegments);
     ASSERT_EQ(oracle.size(), kGeographicSegments.size());
     for (size_t i = 0; i < kGeographicSegments.size(); ++i) {
@@ -109,7 +102,7 @@ TEST(MeasureGeometryDistance, GeographicSegmentsAgreeWithGeodesics) {
         EXPECT_NEAR(length, oracle[i][2], oracle[i][2] * 0.001) << "segment " << i;
     }
     // A map in grads from the Paris meridian goes through PROJ.
-    const auto paris = mapframeIn("EPSG:4807");
+    const auto paris = viewtools_test::mapframeInSystem("EPSG:4807");
     const Point a(2.0, 50.0), b(2.05, 50.03);
     const auto greenwich = [](const Point& p) { return Point(p.x * 0.9 + 2.33722917, p.y * 0.9); };
     const auto parisOracle = geodesics({{greenwich(a), greenwich(b)}});
@@ -128,8 +121,8 @@ TEST(MeasureGeometryDistance, GeographicSegmentsAgreeWithGeodesics) {
 
 TEST(MeasureGeometryDistance, ProjectedSegmentsAgreeWithGeodesicsAndUnits) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
-    const auto metres = mapframeIn(kUtm33);
-    const auto feet = mapframeIn(kUtm33Feet);
+    const auto metres = viewtools_test::mapframeInSystem(kUtm33);
+    const auto feet = viewtools_test::mapframeInSystem(kUtm33Feet);
     // Near the central meridian and near the zone's edge (scale 0.9996 to 1.0004).
     const std::vector<Point> ends = {{500000, 5300000}, {503000, 5304000}, {280000, 5000000}, {276000, 5002500}};
     const auto geographic = utm33ToGeographic(ends);
@@ -162,14 +155,14 @@ TEST(MeasureGeometryDistance, ProjectedSegmentsAgreeWithGeodesicsAndUnits) {
 }
 
 TEST(MeasureGeometryDistance, LocalSystemsMeasureInTheirOwnPlane) {
-    const auto local = mapframeIn(kLocalMetres);
+    const auto local = viewtools_test::mapframeInSystem(kLocalMetres);
     double length = 0;
     vt::geoMeasureDistance(length, at(local.get(), 0, 0), at(local.get(), 30, 40));
     EXPECT_DOUBLE_EQ(length, 50);
 }
 
 TEST(MeasureGeometryDistance, MissingMapframesAndFailedSegments) {
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     const CursorLocation nowhere = at(nullptr, 10, 45);
     double length = 7;
     vt::geoMeasureDistance(length, nowhere, at(frame.get(), 10, 46));
@@ -194,7 +187,7 @@ TEST(MeasureGeometryDistance, MissingMapframesAndFailedSegments) {
 }
 
 TEST(MeasureGeometryDistance, SumsAddTheSegmentsOfAChain) {
-    const auto frame = mapframeIn(kUtm33);
+    const auto frame = viewtools_test::mapframeInSystem(kUtm33);
     const CursorLocation chain[] = {at(frame.get(), 500000, 5300000), at(frame.get(), 500300, 5300000),
                                     at(frame.get(), 500300, 5300400), at(frame.get(), 500000, 5300000)};
     EXPECT_NEAR(vt::sumSegmentLengths(chain, 0, 3), 300 + 400 + 500, 1e-6);
@@ -203,7 +196,7 @@ TEST(MeasureGeometryDistance, SumsAddTheSegmentsOfAChain) {
 
 TEST(MeasureGeometryArea, GeographicRingsAgreeWithPlanimeterEitherWay) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("Planimeter")) << vantorel::testing::missingTool("Planimeter");
-    const auto frame = mapframeIn("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     // Rings without the repeated first point, as (longitude, latitude).
     const std::vector<std::vector<Point>> rings = {
         {{10, 45}, {10.05, 45}, {10.02, 45.04}},
@@ -232,9 +225,9 @@ TEST(MeasureGeometryArea, GeographicRingsAgreeWithPlanimeterEitherWay) {
 }
 
 TEST(MeasureGeometryArea, PlaneRingsMissingMapframesAndFailures) {
-    const auto feet = mapframeIn(kUtm33Feet);
-    const auto local = mapframeIn(kLocalMetres);
-    const auto geographic = mapframeIn("EPSG:4326");
+    const auto feet = viewtools_test::mapframeInSystem(kUtm33Feet);
+    const auto local = viewtools_test::mapframeInSystem(kLocalMetres);
+    const auto geographic = viewtools_test::mapframeInSystem("EPSG:4326");
     struct Case {
         std::vector<CursorLocation> ring;
         double area;
@@ -255,8 +248,8 @@ TEST(MeasureGeometryArea, PlaneRingsMissingMapframesAndFailures) {
 
 TEST(MeasureGeometryAzimuth, SegmentsAgreeWithGeodesicAzimuths) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
-    const auto geographic = mapframeIn("EPSG:4326");
-    const auto utm = mapframeIn(kUtm33);
+    const auto geographic = viewtools_test::mapframeInSystem("EPSG:4326");
+    const auto utm = viewtools_test::mapframeInSystem(kUtm33);
     // Segments of a few kilometres (over a degree, the geodesic's azimuth
     // turns away from the grid's).
     std::vector<std::pair<Point, Point>> segments;
@@ -292,8 +285,8 @@ TEST(MeasureGeometryAzimuth, SegmentsAgreeWithGeodesicAzimuths) {
 }
 
 TEST(MeasureGeometryAzimuth, NorthThePolesLocalMapsAndMissingMapframes) {
-    const auto geographic = mapframeIn("EPSG:4326");
-    const auto local = mapframeIn(kLocalMetres);
+    const auto geographic = viewtools_test::mapframeInSystem("EPSG:4326");
+    const auto local = viewtools_test::mapframeInSystem(kLocalMetres);
     const Mapframe* g = geographic.get();
     // About 0.003 degrees of grid bearing at latitude 45, where a degree of
     // longitude is cos 45 of a degree of latitude long.
@@ -394,7 +387,7 @@ TEST(MeasureGeometryLocalSystem, MeasuresEqualThoseThroughTheLocalSystem) {
         {{0, 0}, {0.001, 0}},
     };
     for (const char* text : systems) {
-        const auto frame = mapframeIn(text);
+        const auto frame = viewtools_test::mapframeInSystem(text);
         for (const auto& [a, b] : segments) {
             const ThroughLocalSystem expected = throughLocalSystem(frame->coordSys(), a, b);
             ASSERT_GT(expected.length, 0) << text;
@@ -417,7 +410,7 @@ TEST(MeasureGeometryLocalSystem, TheLocalSystemIgnoresACommaLocale) {
     CoordSys local(geographic);
     vt::makeLocalEqualAreaCoordSys(a, b, geographic, local);
     ASSERT_TRUE(local.isProjected()) << local.error();
-    const auto frame = mapframeIn("EPSG:4807");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4807");
     double length = 0;
     vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
     EXPECT_NEAR(length, expected.length, 1e-6);

@@ -21,6 +21,7 @@
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/tests/GeodesicOracle.h"
+#include "viewtools/tests/SystemMapframe.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -71,13 +72,6 @@ protected:
     std::string bearingShown() { return shownUtf8(dialog().bearingValue()->GetLabel()); }
     std::string distanceShown() { return shownUtf8(dialog().distanceValue()->GetLabel()); }
 
-    static std::unique_ptr<vantorel::geokit::Mapframe> bearingDisplayMapframe(const char* system) {
-        auto frame = std::make_unique<vantorel::geokit::Mapframe>(nullptr);
-        frame->setCoordSys(system);
-        EXPECT_EQ(frame->errorText(), nullptr) << system;
-        return frame;
-    }
-
 private:
     BearingAndDistanceDialog* dialog_ = nullptr;
     bool wired_ = false;
@@ -115,8 +109,8 @@ TEST_F(BearingDisplay, IsACaptionlessFloatingFrameWithScaledValues) {
 // Nothing to measure: no map frame, a broken one, points less than 0.0001
 // apart in x and y, or the cursor outside every map frame.
 TEST_F(BearingDisplay, ShowsPlaceholdersWithNothingToMeasure) {
-    const auto valid = bearingDisplayMapframe("EPSG:4326");
-    const auto broken = bearingDisplayMapframe("EPSG:4326");
+    const auto valid = viewtools_test::mapframeInSystem("EPSG:4326");
+    const auto broken = viewtools_test::mapframeInSystem("EPSG:4326");
     broken->setErrorText("The map frame's registration is broken.");
     const yanal::Point from(10, 45, 0);
     const yanal::Point to(10.01, 45.01, 0);
@@ -142,7 +136,7 @@ TEST_F(BearingDisplay, ShowsPlaceholdersWithNothingToMeasure) {
 }
 
 TEST_F(BearingDisplay, GeographicMapsShowDegreesAndMetres) {
-    const auto frame = bearingDisplayMapframe("EPSG:4326");
+    const auto frame = viewtools_test::mapframeInSystem("EPSG:4326");
     const yanal::Point from(10, 45, 0);
     const yanal::Point to = viewtools_test::sphereDirect(10, 45, 45, 2500);
     dialog().update(frame.get(), to, from, true);
@@ -171,7 +165,7 @@ TEST_F(BearingDisplay, ProjectedAndLocalMapsShowTheirUnit) {
          "5.00 Foot"},
     };
     for (const Case& c : cases) {
-        const auto frame = bearingDisplayMapframe(c.system);
+        const auto frame = viewtools_test::mapframeInSystem(c.system);
         dialog().update(frame.get(), c.to, c.from, true);
         EXPECT_EQ(distanceShown(), c.distance) << c.system;
         if (c.bearing)
