@@ -148,6 +148,10 @@ struct ShellServices {
     // Registers the map viewing tools' host tools at start-up, after the
     // menus (the geo tool).
     std::function<void()> registerGeoTool;
+    // Points the magnetic model at its coefficients in the common data
+    // folder and empties the measure mode's state; after the tools are
+    // registered.
+    std::function<void()> initMagneticModelPath;
     // The geo tool, when it follows the cursor and has no document yet,
     // takes the view the cursor is over (page-view and 3-D cursor moves).
     std::function<void(host::AVDoc)> geoToolFollowView;

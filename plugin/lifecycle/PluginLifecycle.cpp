@@ -392,6 +392,8 @@ bool geoInit() {
     libacro::installHostMenus(libacro::currentHostMenuOptions());
     if (const auto& registerGeoTool = ShellServices::instance().registerGeoTool)
         registerGeoTool();
+    if (const auto& initMagneticModelPath = ShellServices::instance().initMagneticModelPath)
+        initMagneticModelPath();
     featureSelectionAtom = host::atomFromString("FeatureSelection");
     root->endBlock("geoInit", kFunction, __LINE__);
     return true;
