@@ -124,7 +124,7 @@ geoMeasureDlg::geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool ar
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
                   wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR,
               "geoMeasureDlg"),
-      area_(area) {
+      area_(area), adoptedParent_(parent) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     buildControls();
     GetSizer()->SetSizeHints(this);
@@ -151,6 +151,11 @@ geoMeasureDlg::~geoMeasureDlg() {
             // The host started afresh meanwhile and knows the window no more.
         }
     }
+    // Each start of the measure mode makes a new container in the host
+    // window; it goes (when wx is idle, after this window has left it)
+    // unless it is being deleted itself and takes this window with it.
+    if (adoptedParent_ && !adoptedParent_->IsBeingDeleted())
+        adoptedParent_->Destroy();
 }
 
 void geoMeasureDlg::buildControls() {

@@ -57,9 +57,12 @@ public:
     // document's property map, erases a previous measurement's drawing
     // (the measured document's vertex count becomes 0) and registers the
     // measure mode's page-view drawing procedure. An area window measures
-    // areas. Not shown yet.
+    // areas. Not shown yet. The parent, when given, is the container
+    // libacro::createAcrobatParentWindow made for the window: it belongs to
+    // the window from then on and goes after it.
     geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool area);
-    // Unregisters the drawing procedure and the host's modeless dialog.
+    // Unregisters the drawing procedure and the host's modeless dialog, and
+    // destroys the parent container.
     ~geoMeasureDlg() override;
 
     bool measuresArea() const { return area_; }
@@ -113,6 +116,7 @@ private:
     wxString areaLabel_;
     wxTextCtrl* fields_[18] = {};
     wxHyperlinkCtrl* convertLink_ = nullptr;
+    wxWindow* adoptedParent_ = nullptr;
 };
 
 // The value with 2 decimals, a space and the unit label, when finite and

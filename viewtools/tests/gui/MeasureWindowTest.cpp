@@ -10,6 +10,7 @@
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "viewtools/MeasureMode.h"
@@ -69,8 +70,8 @@ protected:
             document->properties().find(vantorel::toolkit::String(plotwise::notification::kMeasureDialogKey)));
     }
     // A new window for the map, shown, with the units metres and square metres.
-    geoMeasureDlg& openWindow(bool area) {
-        auto* window = new geoMeasureDlg(nullptr, document(), area);
+    geoMeasureDlg& openWindow(bool area, wxWindow* parent = nullptr) {
+        auto* window = new geoMeasureDlg(parent, document(), area);
         window->setUnitLabels("m", "m2");
         window->Show();
         host::windowsServeEvents();
@@ -276,10 +277,13 @@ TEST_F(MeasureWindowTest, PlacedAtTheRememberedOffset) {
 }
 
 // Closing without a measured document tells "Lost doc!" once and keeps the
-// window; with one, the window closes, leaves the host's modeless windows
-// and the mode forgets the document.
+// window; with one, the window closes, leaves the host's modeless windows,
+// takes its parent container with it, and the mode forgets the document.
 TEST_F(MeasureWindowTest, CloseEndsTheMeasurement) {
-    geoMeasureDlg& window = openWindow(false);
+    wxWindow* container = vantorel::libacro::createAcrobatParentWindow(host::avDocGetPageView(view_));
+    ASSERT_NE(container, nullptr);
+    wxWeakRef<wxWindow> containerGone(container);
+    geoMeasureDlg& window = openWindow(false, container);
     host::avWinRegisterModeless(window.GetHandle());
     vt::MeasureState& state = vt::measureState();
     state.count = 3;
@@ -305,6 +309,7 @@ TEST_F(MeasureWindowTest, CloseEndsTheMeasurement) {
     host::windowsServeEvents();
     EXPECT_TRUE(answerer.boxes().empty());
     EXPECT_FALSE(gone);
+    EXPECT_FALSE(containerGone);
     EXPECT_EQ(windowOf(view_), nullptr);
     EXPECT_EQ(state.count, 0);
     EXPECT_FALSE(state.measureAVDoc);
