@@ -18,6 +18,7 @@
 
 #include <wx/frame.h>
 
+class wxFlexGridSizer;
 class wxHyperlinkCtrl;
 class wxTextCtrl;
 class wxCloseEvent;
@@ -93,6 +94,18 @@ public:
     void enableConvertLink();
 
 private:
+    void buildControls();
+    // A two-column grid of rows of labels and fields, from the field first on.
+    wxFlexGridSizer* buildRows(wxWindow* box, MeasureField first, int rows);
+    wxString rowLabel(MeasureField which) const;
+    // At the remembered offset from the document's window, else 100 pixels
+    // right of and below its corner.
+    void placeWindow(geokit::GeoDoc* document);
+    // The six fields of a segment box, from its length field on.
+    void clearFields(MeasureField first);
+    void showAzimuth(MeasureField which, double degrees);
+    // Closing ends the measure mode, closes the window and erases the
+    // measurement's drawing; with no measured document the window stays.
     void OnClose(wxCloseEvent& event);
 
     bool area_ = false;
