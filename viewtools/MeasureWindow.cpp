@@ -73,10 +73,12 @@ wxString measureTr(const char* literal) { return wxGetTranslation(literal); }
 // The value with 2 decimals, a decimal point and no thousands separators.
 wxString twoDecimals(double value) { return wxString::FromUTF8(geokit::formatNumber(2, false, value).c_str()); }
 
-std::size_t fieldIndex(MeasureField which) { return static_cast<std::size_t>(which); }
+std::size_t measureFieldIndex(MeasureField which) { return static_cast<std::size_t>(which); }
+
+toolkit::String measureDialogKey() { return toolkit::String(plotwise::notification::kMeasureDialogKey); }
 
 // The rows nothing fills: rise, run, angle of elevation, change in elevation.
-bool alwaysHidden(MeasureField which) {
+bool measureRowAlwaysHidden(MeasureField which) {
     switch (which) {
     case MeasureField::ElevationChange:
     case MeasureField::CurrentRise:
@@ -92,7 +94,7 @@ bool alwaysHidden(MeasureField which) {
     }
 }
 
-bool isPerimeterRow(MeasureField which) {
+bool isMeasurePerimeterRow(MeasureField which) {
     return which == MeasureField::Perimeter || which == MeasureField::PreviousPerimeter;
 }
 
@@ -107,7 +109,7 @@ host::AVDoc measureViewOf(geokit::GeoDoc* document) {
 }
 
 // The frame of the view's window, when the view has a page view and a window.
-bool hostWindowFrame(host::AVDoc view, host::AVDevRect& frame) {
+bool measureHostFrame(host::AVDoc view, host::AVDevRect& frame) {
     if (!view || !host::avDocIsOpen(view) || !host::avDocGetPageView(view))
         return false;
     const host::AVWindow window = host::avDocGetWindow(view);
@@ -130,7 +132,7 @@ geoMeasureDlg::geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool ar
     GetSizer()->SetSizeHints(this);
     Bind(wxEVT_CLOSE_WINDOW, &geoMeasureDlg::OnClose, this);
     if (document)
-        document->properties().put(toolkit::String(plotwise::notification::kMeasureDialogKey), static_cast<void*>(this));
+        document->properties().put(measureDialogKey(), static_cast<void*>(this));
     MeasureState& state = measureState();
     if (state.measureAVDoc) {
         // The previous measurement's drawing goes.
@@ -208,9 +210,9 @@ wxString geoMeasureDlg::rowLabel(MeasureField which) const {
     default:
         break;
     }
-    const std::size_t first = which < MeasureField::PreviousLength ? fieldIndex(MeasureField::CurrentLength)
-                                                                   : fieldIndex(MeasureField::PreviousLength);
-    return measureTr(kSegmentLabels[fieldIndex(which) - first]);
+    const std::size_t first = which < MeasureField::PreviousLength ? measureFieldIndex(MeasureField::CurrentLength)
+                                                                   : measureFieldIndex(MeasureField::PreviousLength);
+    return measureTr(kSegmentLabels[measureFieldIndex(which) - first]);
 }
 
 wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int rows) {
@@ -222,8 +224,8 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
     // label and field texts are right-aligned by their styles.
     const int cellFlags = wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL;
     for (int row = 0; row < rows; ++row) {
-        const auto which = static_cast<MeasureField>(fieldIndex(first) + static_cast<std::size_t>(row));
-        const std::size_t index = fieldIndex(which);
+        const auto which = static_cast<MeasureField>(measureFieldIndex(first) + static_cast<std::size_t>(row));
+        const std::size_t index = measureFieldIndex(which);
         const bool ownIds = index < kFirstPreviousTotal;
         const bool totalRow = which == MeasureField::Total || which == MeasureField::PreviousTotal;
         auto* label = new guikit::zvqStaticText(kMeasureLabelWrap, box, ownIds ? kMeasureLabelIds[index] : wxID_ANY,
@@ -237,7 +239,7 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
         fields_[index] = field;
         grid->Add(label, 1, cellFlags, kMeasureBorder);
         grid->Add(field, 1, cellFlags, kMeasureBorder);
-        if (alwaysHidden(which) || (!area_ && isPerimeterRow(which))) {
+        if (measureRowAlwaysHidden(which) || (!area_ && isMeasurePerimeterRow(which))) {
             label->Hide();
             field->Hide();
         }
@@ -247,7 +249,7 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
 
 void geoMeasureDlg::placeWindow(geokit::GeoDoc* document) {
     host::AVDevRect frame{};
-    if (!hostWindowFrame(measureViewOf(document), frame))
+    if (!measureHostFrame(measureViewOf(document), frame))
         return;
     const UserPreferences& preferences = UserPreferences::instance();
     int left = preferences.mtDisplayLeft;
@@ -259,7 +261,7 @@ void geoMeasureDlg::placeWindow(geokit::GeoDoc* document) {
     Move(frame.left + left, frame.top + top);
 }
 
-wxTextCtrl* geoMeasureDlg::field(MeasureField which) const { return fields_[fieldIndex(which)]; }
+wxTextCtrl* geoMeasureDlg::field(MeasureField which) const { return fields_[measureFieldIndex(which)]; }
 
 void geoMeasureDlg::setUnitLabels(const wxString& lengthLabel, const wxString& areaLabel) {
     lengthLabel_ = lengthLabel;
@@ -288,7 +290,7 @@ void geoMeasureDlg::copyTotalsToPrevious() {
 }
 
 void geoMeasureDlg::clearFields(MeasureField first) {
-    for (std::size_t index = fieldIndex(first); index < fieldIndex(first) + 6; ++index)
+    for (std::size_t index = measureFieldIndex(first); index < measureFieldIndex(first) + 6; ++index)
         fields_[index]->ChangeValue(wxEmptyString);
 }
 
@@ -394,7 +396,7 @@ void closeGeoMeasureDialog(geoMeasureDlg* window, geokit::GeoDoc* document) {
     if (!view)
         return;
     host::AVDevRect frame{};
-    if (window && hostWindowFrame(view, frame) && window->IsShownOnScreen()) {
+    if (window && measureHostFrame(view, frame) && window->IsShownOnScreen()) {
         const wxPoint place = window->GetPosition();
         if (libacro::fitsOnScreen(place.x, place.y)) {
             UserPreferences& preferences = UserPreferences::instance();
@@ -403,8 +405,7 @@ void closeGeoMeasureDialog(geoMeasureDlg* window, geokit::GeoDoc* document) {
         }
     }
     void* removed = nullptr;
-    if (document && document->properties().remove(toolkit::String(plotwise::notification::kMeasureDialogKey), &removed) &&
-        removed)
+    if (document && document->properties().remove(measureDialogKey(), &removed) && removed)
         static_cast<geoMeasureDlg*>(removed)->Destroy();
 }
 
