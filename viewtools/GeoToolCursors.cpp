@@ -1,5 +1,7 @@
 #include "viewtools/GeoToolCursors.h"
 
+#include "viewtools/MeasureMode.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -49,16 +51,79 @@ host::AVCursorPicture crossHair(bool pinned) {
     return picture;
 }
 
+// What the measure mode's cross-hair carries below right of the hot spot,
+// clear of the lines: nothing, a ring (a click closes the area) or an
+// exclamation mark (the rubber band crosses the area's outline).
+enum class MeasureBadge { None, Ring, Warning };
+
+// A cross-hair across the whole picture, black edged in white, so that the
+// measured point lies exactly under the crossing.
+host::AVCursorPicture measureCrossHair(MeasureBadge badge) {
+    host::AVCursorPicture picture;
+    picture.width = kSide;
+    picture.height = kSide;
+    picture.hotX = kCentre;
+    picture.hotY = kCentre;
+    picture.argb.assign(kSide * kSide, kClear);
+    auto at = [&](int x, int y) -> std::uint32_t& { return picture.argb[y * kSide + x]; };
+    for (int i = 0; i < kSide; ++i) {
+        at(i, kCentre) = kBlack;
+        at(kCentre, i) = kBlack;
+    }
+    for (int i = 0; i < kSide; ++i) {
+        for (int side : {-1, 1}) {
+            if (at(i, kCentre + side) == kClear)
+                at(i, kCentre + side) = kWhite;
+            if (at(kCentre + side, i) == kClear)
+                at(kCentre + side, i) = kWhite;
+        }
+    }
+    const int badgeX = kCentre + 8;
+    const int badgeY = kCentre + 8;
+    if (badge == MeasureBadge::Ring) {
+        for (int y = badgeY - 4; y <= badgeY + 4; ++y)
+            for (int x = badgeX - 4; x <= badgeX + 4; ++x) {
+                const int d2 = (x - badgeX) * (x - badgeX) + (y - badgeY) * (y - badgeY);
+                if (d2 >= 9 && d2 <= 16)
+                    at(x, y) = kBlack;
+            }
+    } else if (badge == MeasureBadge::Warning) {
+        for (int y = badgeY - 5; y <= badgeY + 5; ++y)
+            for (int x = badgeX - 1; x <= badgeX + 1; ++x)
+                at(x, y) = (y == badgeY + 2) ? kClear : kRed;
+    }
+    return picture;
+}
+
 } // namespace
 
 host::AVCursor geoToolCursor(std::int16_t id) {
-    if (id != kTrackingCursorId && id != kFrozenCursorId)
-        return host::AVCursor();
     // The host answers a name made before with the cursor made first, so
-    // the picture is built only once per name.
-    static const host::AVCursor tracking = host::avSysMakeCursor(std::to_string(kTrackingCursorId), crossHair(false));
-    static const host::AVCursor frozen = host::avSysMakeCursor(std::to_string(kFrozenCursorId), crossHair(true));
-    return id == kTrackingCursorId ? tracking : frozen;
+    // each picture is built only once per name.
+    switch (id) {
+    case kTrackingCursorId: {
+        static const host::AVCursor tracking = host::avSysMakeCursor(std::to_string(id), crossHair(false));
+        return tracking;
+    }
+    case kFrozenCursorId: {
+        static const host::AVCursor frozen = host::avSysMakeCursor(std::to_string(id), crossHair(true));
+        return frozen;
+    }
+    case kMeasureCursorId: {
+        static const host::AVCursor measuring = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::None));
+        return measuring;
+    }
+    case kCloseRingCursorId: {
+        static const host::AVCursor closing = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Ring));
+        return closing;
+    }
+    case kCrossingCursorId: {
+        static const host::AVCursor crossing = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Warning));
+        return crossing;
+    }
+    default:
+        return host::AVCursor();
+    }
 }
 
 } // namespace vantorel::viewtools

@@ -1,8 +1,11 @@
 #pragma once
-// The geo tool's two cursors, 32 x 32 pictures of our own made into host
-// cursors by name: "1072" while the coordinate displays follow the cursor
-// and "1080" while they are frozen. Made on first use and kept for the
-// process (host cursors outlive avAppInitialize).
+// The map tools' cursors, 32 x 32 pictures of our own made into host
+// cursors by name, hot spot at the centre. The geo tool's: "1072" while the
+// coordinate displays follow the cursor and "1080" while they are frozen.
+// The measure mode's (their numbers in viewtools/MeasureMode.h): "1078"
+// measuring, "1073" a click closes the area, "1074" the rubber band crosses
+// the area. Made on first use and kept for the process (host cursors
+// outlive avAppInitialize).
 //
 // Thread: the host's user-interface thread only; nothing is locked.
 
@@ -20,7 +23,7 @@ constexpr std::int16_t kFrozenCursorId = 1080;
 extern std::int16_t frozenCursorId;
 
 // The cursor of that number; the null cursor (the standard arrow) for a
-// number other than the two above.
+// number other than the five above.
 host::AVCursor geoToolCursor(std::int16_t id);
 
 } // namespace vantorel::viewtools

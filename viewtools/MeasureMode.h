@@ -148,6 +148,17 @@ void drawMeasurePolyline(int n, host::AVPageView view, const host::FixedPoint* p
 // The page-view drawing procedure the measure window registers: redraws
 // the measurement on the measured document's page view.
 void drawMeasureOnPageView(host::AVPageView view, void* data);
+// The steps of the drawing. The rubber band (the last vertex to the band's
+// end, index count): drawn inverted on the page view, or in 3-D the
+// segments up to the band's end; erased by drawing it again on the page
+// view, or in 3-D by taking back the last drawn segment.
+void drawRubberBand(host::AVPageView view);
+void eraseRubberBand(host::AVPageView view);
+// The whole measurement erased: the measured page view redrawn, or every
+// 3-D segment taken back.
+void clearMeasureDrawing();
+// The box around the vertex at index count is repainted (not in 3-D).
+void toggleLastVertexBox(host::AVPageView view);
 
 // Points GEOMAG_DATA at $VANTOREL_COMMON_DIR/WMM2010 and clears the count
 // and the flags; once at the plug-in's initialisation.
@@ -170,5 +181,8 @@ bool running3DMeasurement(std::string& name, host::AVPageView& view);
 // clicked, then double-clicked (the measurement finishes there); true when
 // the first click was handled, false for another name.
 bool geoMeasureRedrawIfActive(const std::string& name);
+// The exported table's removal on the page view: mode 1 the last vertex,
+// 2 all of them (geoMeasureRemovePoints at the first vertex).
+bool removeMeasuredVertices(host::AVPageView view, int mode);
 
 } // namespace vantorel::viewtools

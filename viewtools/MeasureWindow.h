@@ -18,6 +18,7 @@
 
 #include <wx/frame.h>
 
+class wxFlexGridSizer;
 class wxHyperlinkCtrl;
 class wxTextCtrl;
 class wxCloseEvent;
@@ -56,9 +57,12 @@ public:
     // document's property map, erases a previous measurement's drawing
     // (the measured document's vertex count becomes 0) and registers the
     // measure mode's page-view drawing procedure. An area window measures
-    // areas. Not shown yet.
+    // areas. Not shown yet. The parent, when given, is the container
+    // libacro::createAcrobatParentWindow made for the window: it belongs to
+    // the window from then on and goes after it.
     geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool area);
-    // Unregisters the drawing procedure and the host's modeless dialog.
+    // Unregisters the drawing procedure and the host's modeless dialog, and
+    // destroys the parent container.
     ~geoMeasureDlg() override;
 
     bool measuresArea() const { return area_; }
@@ -93,6 +97,18 @@ public:
     void enableConvertLink();
 
 private:
+    void buildControls();
+    // A two-column grid of rows of labels and fields, from the field first on.
+    wxFlexGridSizer* buildRows(wxWindow* box, MeasureField first, int rows);
+    wxString rowLabel(MeasureField which) const;
+    // At the remembered offset from the document's window, else 100 pixels
+    // right of and below its corner.
+    void placeWindow(geokit::GeoDoc* document);
+    // The six fields of a segment box, from its length field on.
+    void clearFields(MeasureField first);
+    void showAzimuth(MeasureField which, double degrees);
+    // Closing ends the measure mode, closes the window and erases the
+    // measurement's drawing; with no measured document the window stays.
     void OnClose(wxCloseEvent& event);
 
     bool area_ = false;
@@ -100,6 +116,7 @@ private:
     wxString areaLabel_;
     wxTextCtrl* fields_[18] = {};
     wxHyperlinkCtrl* convertLink_ = nullptr;
+    wxWindow* adoptedParent_ = nullptr;
 };
 
 // The value with 2 decimals, a space and the unit label, when finite and

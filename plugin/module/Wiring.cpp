@@ -9,6 +9,8 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
+#include "viewtools/MeasureMode.h"
+#include "viewtools/MeasureWindow.h"
 
 #include <wx/app.h>
 
@@ -22,7 +24,12 @@ void wireGeoTool(ShellServices& services) {
     services.geoToolEnabled = &viewtools::geoToolButtonIsEnabled;
     services.geoToolMarked = &viewtools::geoToolButtonIsMarked;
     services.attachGeoToolInfo = &viewtools::attachGeoToolInfo;
-    services.detachGeoToolInfo = &viewtools::detachGeoToolInfo;
+    // A document leaving the cache takes its map frames along: the click
+    // locations and a measurement in it forget them.
+    services.detachGeoToolInfo = [](geokit::GeoDoc* document) {
+        viewtools::detachGeoToolInfo(document);
+        viewtools::forgetMeasurementIn(document);
+    };
     services.freezeCoordinateDisplay = &viewtools::freezeCoordinateDisplay;
     services.unfreezeCoordinateDisplay = &viewtools::unfreezeCoordinateDisplay;
     services.geoToolClickAtLastPosition = &viewtools::geoToolClickAtLastPosition;
@@ -34,6 +41,22 @@ void wireGeoLocator(ShellServices& services) {
     services.geoLocatorMarked = &viewtools::geoLocatorButtonIsMarked;
     services.geoLocatorReadout = &viewtools::geoLocatorReadout;
     services.geoLocatorUseReadout = &viewtools::geoLocatorUseReadout;
+}
+
+void wireMeasureMode(ShellServices& services) {
+    services.measureLength = &viewtools::measureLengthButtonExecute;
+    services.measureArea = &viewtools::measureAreaButtonExecute;
+    services.measureMarked = &viewtools::geoMeasureButtonIsMarked;
+    services.measureLengthMarked = &viewtools::geoMeasureLengthModeIsMarked;
+    services.measureAreaMarked = &viewtools::geoMeasureAreaModeIsMarked;
+    services.measureRunning = [] { return viewtools::measureState().measuring; };
+    services.closeGeoMeasureDialog = [](void* dialog, geokit::GeoDoc* document) {
+        viewtools::closeGeoMeasureDialog(static_cast<viewtools::geoMeasureDlg*>(dialog), document);
+    };
+    services.running3DMeasurement = &viewtools::running3DMeasurement;
+    services.geoMeasureRedrawIfActive = &viewtools::geoMeasureRedrawIfActive;
+    services.geoMeasureRemovePoints = &viewtools::removeMeasuredVertices;
+    services.initMagneticModelPath = &viewtools::initMagneticModelPath;
 }
 
 // The display takes the 3-D view's model point as the point measured to and
@@ -61,6 +84,7 @@ void wireShellServices() {
     wireGeoTool(services);
     wireGeoLocator(services);
     wireBearingDisplay(services);
+    wireMeasureMode(services);
 }
 
 } // namespace vantorel::plugin

@@ -1,0 +1,128 @@
+// The measure mode's drawing: the vertices and segments inverted on the
+// page view, or the segments as lines in the 3-D view while a 3-D
+// measurement runs.
+
+#include "viewtools/MeasureMode.h"
+
+#include "geokit/Mapframe.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "plugin/libacro/ViewNavigation.h"
+#include "plugin/libacro/XorDrawing.h"
+#include "toolkit/yanal/Segments.h"
+#include "viewtools/AcroInterface3D.h"
+
+namespace vantorel::viewtools {
+
+namespace {
+
+// The 3-D view keeps at most this many segments that a removal takes back.
+constexpr int kRemovable3dSegments = 100;
+
+yanal::Point pagePointAt(const host::FixedPoint& point) {
+    return yanal::Point(host::fixedToDouble(point.h), host::fixedToDouble(point.v), 0);
+}
+
+// The rubber band on the page view: from the last vertex to the band's end.
+// Drawn twice, it vanishes.
+void invertBandLine(host::AVPageView view) {
+    const MeasureState& state = measureState();
+    const int end = state.count;
+    const host::AVDevPoint from = host::avPageViewPointToDevice(view, state.pagePoints[end - 1]);
+    host::avPageViewInvertLine(view, from, host::AVDevPoint{state.devX[end], state.devY[end]});
+}
+
+} // namespace
+
+void drawRubberBand(host::AVPageView view) {
+    MeasureState& state = measureState();
+    if (state.count < 1)
+        return;
+    if (state.is3dMeasurement)
+        drawMeasurePolyline(state.count + 1, view, state.pagePoints.data(), false);
+    else
+        invertBandLine(view);
+}
+
+void eraseRubberBand(host::AVPageView view) {
+    MeasureState& state = measureState();
+    if (state.is3dMeasurement) {
+        if (state.drawn3dSegments > 0 && state.drawn3dSegments < kRemovable3dSegments) {
+            removeLastSegment3D(state.annotation3dName);
+            --state.drawn3dSegments;
+        }
+        return;
+    }
+    if (state.count >= 1)
+        invertBandLine(view);
+}
+
+void clearMeasureDrawing() {
+    MeasureState& state = measureState();
+    if (state.is3dMeasurement) {
+        if (state.drawn3dSegments > 0) {
+            removeAllSegments3D(state.annotation3dName);
+            state.drawn3dSegments = 0;
+        }
+        return;
+    }
+    if (state.measureAVDoc)
+        libacro::redrawPageView(host::avDocGetPageView(state.measureAVDoc));
+}
+
+void toggleLastVertexBox(host::AVPageView view) {
+    MeasureState& state = measureState();
+    if (!state.is3dMeasurement)
+        libacro::drawVertexBox(state.count, view, state.pagePoints.data());
+}
+
+bool rubberBandCrosses(bool skipFirst) {
+    const MeasureState& state = measureState();
+    const int count = state.count;
+    if (count < 1)
+        return false;
+    const yanal::Point from = pagePointAt(state.pagePoints[count - 1]);
+    const yanal::Point to = pagePointAt(state.pagePoints[count]);
+    for (int i = skipFirst ? 1 : 0; i < count - 2; ++i) {
+        const yanal::Point sideFrom = pagePointAt(state.pagePoints[i]);
+        const yanal::Point sideTo = pagePointAt(state.pagePoints[i + 1]);
+        if (yanal::intersectSegments(from, to, sideFrom, sideTo) == yanal::kSegmentsCross)
+            return true;
+    }
+    return false;
+}
+
+void drawMeasurePolyline(int n, host::AVPageView view, const host::FixedPoint* points, bool final) {
+    MeasureState& state = measureState();
+    if (!state.is3dMeasurement) {
+        libacro::drawXorPolyline(points, n, view, false, final ? 1 : 0);
+        return;
+    }
+    if (n < 2) {
+        removeAllSegments3D(state.annotation3dName);
+        state.drawn3dSegments = 0;
+        return;
+    }
+    for (int i = state.drawn3dSegments; i <= n - 2; ++i) {
+        const yanal::Point& from = state.located[i].modelPoint;
+        const yanal::Point& to = state.located[i + 1].modelPoint;
+        segmentStart3D(state.annotation3dName, from.x, from.y, from.z);
+        segmentEnd3D(state.annotation3dName, to.x, to.y, to.z);
+        ++state.drawn3dSegments;
+    }
+}
+
+void drawMeasureOnPageView(host::AVPageView view, void*) {
+    MeasureState& state = measureState();
+    if (state.count <= 0 || !state.measureAVDoc || host::avPageViewGetAVDoc(view) != state.measureAVDoc)
+        return;
+    const host::FixedPoint* points = state.pagePoints.data();
+    if (state.measuring)
+        drawMeasurePolyline(state.count, view, points, false);
+    else if (state.mode == kMeasureLength)
+        drawMeasurePolyline(state.count, view, points, true);
+    else
+        drawMeasurePolyline(state.count + 1, view, points, false);
+}
+
+} // namespace vantorel::viewtools

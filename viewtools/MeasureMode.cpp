@@ -1,0 +1,541 @@
+#include "viewtools/MeasureMode.h"
+
+#include "geokit/Mapframe.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Atom.h"
+#include "host/Error.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/guikit/MessageBoxes.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/ViewNavigation.h"
+#include "plugin/menus/ParentWindow.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "plugin/notification/ToolHooks.h"
+#include "toolkit/Unit.h"
+#include "toolkit/logging/Logger.h"
+#include "viewtools/AcroInterface3D.h"
+#include "viewtools/GeoToolCursors.h"
+#include "viewtools/MeasureGeometry.h"
+#include "viewtools/MeasureWindow.h"
+#include "viewtools/WorldMagneticModel.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include <wx/strconv.h>
+
+namespace vantorel::viewtools {
+
+using libacro::CursorLocation;
+using toolkit::Unit;
+namespace hooks = plotwise::notification;
+
+namespace {
+
+// Sets are told apart by the owner pointer, so it is one array.
+constexpr char kMeasureOwner[] = "MEASURE_TOOL";
+constexpr std::uint16_t kEscapeKey = 27;
+constexpr const char* kMeasureLogger = "vantorel::viewtools::MeasureMode";
+
+libacro::AVDocManager& measureDocManager() { return libacro::AVDocManager::instance(); }
+
+// The view's cached geo document; null when its document is not cached
+// (asking would cache it).
+acrokit::PdflGeoDoc* measuredGeoDocOfView(host::AVPageView view) {
+    libacro::AVDocManager& manager = measureDocManager();
+    return libacro::isKnownPageView(manager, view) ? libacro::geoDocForPageView(manager, view) : nullptr;
+}
+
+acrokit::PdflGeoDoc* measuredGeoDocOfAVDoc(host::AVDoc view) {
+    libacro::AVDocManager& manager = measureDocManager();
+    return libacro::isKnownAVDoc(manager, view) ? manager.geoDocForAVDoc(view) : nullptr;
+}
+
+geoMeasureDlg* measureWindowOf(geokit::GeoDoc* document) {
+    if (!document)
+        return nullptr;
+    return static_cast<geoMeasureDlg*>(document->properties().find(toolkit::String(hooks::kMeasureDialogKey)));
+}
+
+// The measure window of the view's document; logs the error the mode
+// reports when there is none.
+geoMeasureDlg* measureWindowForEvent(host::AVPageView view, const char* function) {
+    geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfView(view));
+    if (!window)
+        toolkit::Logger::get(kMeasureLogger)->error(toolkit::String(kNoMeasureDialog), toolkit::String(function), 0);
+    return window;
+}
+
+wxString fromUtf16(const char16_t* text) {
+    const std::u16string source(text);
+    return wxString(wxMBConvUTF16().cMB2WC(reinterpret_cast<const char*>(source.data()),
+                                          source.size() * sizeof(char16_t), nullptr));
+}
+
+// The units the values are shown in; their abbreviations go to the window.
+struct MeasureUnits {
+    const Unit& length;
+    const Unit& area;
+};
+
+MeasureUnits labelUnits(geoMeasureDlg& window) {
+    const MeasureUnits units{measureLengthUnit(), plugin::UserPreferences::instance().getAreaUnit()};
+    window.setUnitLabels(wxString::FromUTF8(units.length.abbreviation().c_str()),
+                         wxString::FromUTF8(units.area.abbreviation().c_str()));
+    return units;
+}
+
+// A value in the base unit (metres, square metres) in the unit; a negative
+// value (it could not be worked out) stays negative.
+double inUnit(double base, const Unit& unit, const Unit& baseUnit) {
+    if (!(base >= 0))
+        return -1;
+    return Unit::convert(base, baseUnit, unit);
+}
+
+// Ends of the arrays written by a move or a click: the device point, its
+// page point and the full location.
+void storePoint(int index, host::AVPageView view, const CursorLocation& location) {
+    MeasureState& state = measureState();
+    state.devX[index] = location.deviceX;
+    state.devY[index] = location.deviceY;
+    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+    state.located[index] = location;
+}
+
+void storeDevicePoint(int index, host::AVPageView view, const CursorLocation& location) {
+    MeasureState& state = measureState();
+    state.devX[index] = location.deviceX;
+    state.devY[index] = location.deviceY;
+    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+}
+
+// The magnetic bearing of an azimuth at the location; none without the
+// magnetic model.
+std::optional<double> magneticBearing(double azimuth, const CursorLocation& location) {
+    const std::optional<double> declination = magneticDeclinationAt(location.geographic);
+    if (!declination)
+        return std::nullopt;
+    return azimuth - *declination;
+}
+
+// The rubber band's azimuth and magnetic bearing into Current Segment.
+void showCurrentDirection(geoMeasureDlg& window, const CursorLocation& location) {
+    const MeasureState& state = measureState();
+    const bool magnetic = plugin::UserPreferences::instance().mtMagNorth;
+    if (!location.hasWorldCoordinates) {
+        window.clearMagneticBearings();
+        return;
+    }
+    const int end = state.count;
+    if (state.devX[end] == state.devX[end - 1] && state.devY[end] == state.devY[end - 1]) {
+        // A segment of no length has no direction.
+        if (magnetic)
+            window.setCurrentMagneticBearing(0);
+        else
+            window.setCurrentAzimuth(0);
+        return;
+    }
+    double azimuth = 0;
+    if (!geoMeasureAzimuth(azimuth, state.located[end - 1], state.located[end]))
+        azimuth = 0;
+    window.setCurrentAzimuth(azimuth);
+    const std::optional<double> bearing = magnetic ? magneticBearing(azimuth, state.located[end]) : std::nullopt;
+    if (bearing)
+        window.setCurrentMagneticBearing(*bearing);
+    else
+        window.clearMagneticBearings();
+}
+
+// The last fixed segment into Previous Segment, the fixed segments' total
+// into the total of a length.
+void showPreviousSegment(geoMeasureDlg& window, const CursorLocation& location, const MeasureUnits& units) {
+    const MeasureState& state = measureState();
+    const int last = state.count - 1;
+    if (location.hasWorldCoordinates) {
+        double azimuth = 0;
+        if (!geoMeasureAzimuth(azimuth, state.located[last - 1], state.located[last]))
+            azimuth = 0;
+        window.setPreviousAzimuth(azimuth);
+        const bool magnetic = plugin::UserPreferences::instance().mtMagNorth;
+        const std::optional<double> bearing = magnetic ? magneticBearing(azimuth, location) : std::nullopt;
+        if (bearing)
+            window.setPreviousMagneticBearing(*bearing);
+        else
+            window.clearMagneticBearings();
+    } else {
+        window.clearMagneticBearings();
+    }
+    const double length = sumSegmentLengths(state.located.data(), last - 1, last);
+    window.setPreviousLength(inUnit(length, units.length, Unit::meter()));
+    if (state.mode == kMeasureLength) {
+        const double total = last < 1 ? 0 : sumSegmentLengths(state.located.data(), 0, last);
+        window.setTotal(inUnit(total, units.length, Unit::meter()));
+    }
+}
+
+void refreshWindow(geoMeasureDlg& window) {
+    window.Refresh();
+    window.Update();
+}
+
+// The limit of vertices for a location: fewer on a 3-D map frame.
+int vertexLimit(const CursorLocation& location) {
+    return location.mapframe && location.mapframe->is3D() ? kMeasure3dVertexLimit : kMeasureCapacity - 1;
+}
+
+bool isForeignMeasureToolActive() {
+    const host::AVTool active = host::avAppGetActiveTool();
+    return active && host::avToolType(active) == host::atomFromString(kForeignMeasureToolType);
+}
+
+// Click step: a new measurement starts at the location.
+void startNewMeasurement(host::AVPageView view, const CursorLocation& location, geoMeasureDlg& window) {
+    MeasureState& state = measureState();
+    if (state.measureAVDoc)
+        clearMeasureDrawing();
+    end3dMeasurement();
+    state.count = 0;
+    storePoint(0, view, location);
+    if (state.measureAVDoc)
+        libacro::redrawPageView(host::avDocGetPageView(state.measureAVDoc));
+    window.resetDisplay();
+    state.measuring = true;
+    state.measureAVDoc = host::avPageViewGetAVDoc(view);
+    if (location.mapframe && location.mapframe->is3D() && !state.skipNextAdd)
+        begin3dMeasurement(mapframeIdText(*location.mapframe));
+}
+
+} // namespace
+
+MeasureState& measureState() {
+    static MeasureState state;
+    return state;
+}
+
+const hooks::ToolHooks& measureHooks() {
+    static const hooks::ToolHooks set{&geoMeasureCancelHook,    &geoMeasureMouseMoveHook, &geoMeasureClickHook,
+                                      &geoMeasureRemovePoints, &geoMeasureKeyHook,       kMeasureOwner};
+    return set;
+}
+
+void measureLengthButtonExecute() {
+    closeActiveDocMeasureDialog();
+    startGeoMeasure(kMeasureLength);
+}
+
+void measureAreaButtonExecute() {
+    closeActiveDocMeasureDialog();
+    startGeoMeasure(kMeasureArea);
+}
+
+bool geoMeasureButtonIsMarked() {
+    const MeasureState& state = measureState();
+    return state.hooksInstalled && state.measureAVDoc && host::avAppGetActiveDoc() == state.measureAVDoc;
+}
+
+bool geoMeasureLengthModeIsMarked() { return measureState().mode == kMeasureLength; }
+
+bool geoMeasureAreaModeIsMarked() { return measureState().mode == kMeasureArea; }
+
+void closeActiveDocMeasureDialog() {
+    libacro::AVDocManager& manager = measureDocManager();
+    acrokit::PdflGeoDoc* front = libacro::hasActiveGeoDoc(manager) ? libacro::activeGeoDoc(manager) : nullptr;
+    geoMeasureDlg* window = measureWindowOf(front);
+    if (!window)
+        return;
+    stopGeoMeasure();
+    // The window is kept by the front document, which is the measured one
+    // whenever a window is open.
+    closeGeoMeasureDialog(window, front);
+}
+
+void startGeoMeasure(int mode) {
+    MeasureState& state = measureState();
+    libacro::AVDocManager& manager = measureDocManager();
+    state.mode = mode;
+    if (!libacro::hasActiveGeoDoc(manager))
+        return;
+    acrokit::PdflGeoDoc* document = libacro::activeGeoDoc(manager);
+    const host::AVDoc view = libacro::findAVDocForGeoDoc(document, manager);
+    if (state.measureAVDoc && state.measureAVDoc != view) {
+        acrokit::PdflGeoDoc* measured = measuredGeoDocOfAVDoc(state.measureAVDoc);
+        if (geoMeasureDlg* other = measureWindowOf(measured))
+            closeGeoMeasureDialog(other, measured);
+    }
+    geoMeasureDlg* existing = measureWindowOf(document);
+    if (state.measuring || existing) {
+        stopGeoMeasure();
+        if (existing)
+            closeGeoMeasureDialog(existing, document);
+    }
+    try {
+        if (isForeignMeasureToolActive())
+            return;
+        if (!state.hooksInstalled) {
+            state.measuring = true;
+            state.hooksInstalled = true;
+            hooks::activateToolCallbacks(measureHooks());
+        }
+        auto* window = new geoMeasureDlg(libacro::createAcrobatParentWindow(libacro::frontPageView()), document,
+                                         mode == kMeasureArea);
+        window->Show();
+        host::avWinRegisterModeless(window->GetHandle());
+        state.measureAVDoc = view;
+    } catch (const host::Error&) {
+        guikit::messageBox(wxGetTranslation(fromUtf16(kMeasureStartFailed)));
+    }
+}
+
+void stopGeoMeasure() {
+    MeasureState& state = measureState();
+    end3dMeasurement();
+    if (state.hooksInstalled) {
+        hooks::restoreDefaultToolHooks();
+        state.measuring = false;
+        state.hooksInstalled = false;
+        state.count = 0;
+    }
+    state.crossing = false;
+}
+
+void geoMeasureCancelHook() {
+    if (measureState().hooksInstalled)
+        stopGeoMeasure();
+}
+
+bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {
+    return updateMeasureCursor(view, location) && (!measureState().measuring || DoMeasure(view, location));
+}
+
+bool updateMeasureCursor(host::AVPageView view, const CursorLocation& location) {
+    const MeasureState& state = measureState();
+    const auto standardCursor = [] {
+        host::avSysSetCursor(host::AVCursor());
+        return false;
+    };
+    if (state.measuring && host::avPageViewGetAVDoc(view) != state.measureAVDoc)
+        return standardCursor();
+    const geokit::Mapframe* reference =
+        state.count > 0 && state.measuring ? state.firstMapframe : location.mapframe;
+    if (!reference)
+        return standardCursor();
+    const bool inside = reference->is3D() ? location.mapframe && location.mapframe->is3D()
+                                          : reference->neatline().contains(location.pageX, location.pageY);
+    if (!inside)
+        return standardCursor();
+    std::int16_t cursor = kMeasureCursorId;
+    if (state.mode == kMeasureArea) {
+        if (state.crossing)
+            cursor = kCrossingCursorId;
+        else if (nearFirstVertex(location) && state.count > 2 && state.measuring)
+            cursor = kCloseRingCursorId;
+    }
+    host::avSysSetCursor(geoToolCursor(cursor));
+    return true;
+}
+
+bool nearFirstVertex(const CursorLocation& location) {
+    const CursorLocation& first = measureState().located[0];
+    const double dx = double(first.deviceX) - location.deviceX;
+    const double dy = double(first.deviceY) - location.deviceY;
+    return std::sqrt(dx * dx + dy * dy) < kCloseRingPixels;
+}
+
+bool DoMeasure(host::AVPageView view, CursorLocation& location) {
+    MeasureState& state = measureState();
+    if (!location.mapframe)
+        return false;
+    geoMeasureDlg* window = measureWindowForEvent(view, "DoMeasure");
+    if (!window)
+        return false;
+    const MeasureUnits units = labelUnits(*window);
+    if (state.count > 0 && state.measuring) {
+        if (!state.justRemoved && !state.crossing) {
+            host::avPageViewSetColor(view, host::AVColor{0, 0, host::fixedFromDouble(1.0)});
+            eraseRubberBand(view);
+        }
+        storePoint(state.count, view, location);
+        if (state.mode == kMeasureArea && state.count > 2 && rubberBandCrosses(false)) {
+            state.crossing = true;
+            return true;
+        }
+        drawRubberBand(view);
+        state.crossing = false;
+        state.justRemoved = false;
+        const CursorLocation* located = state.located.data();
+        if (state.mode == kMeasureLength)
+            window->setTotal(inUnit(sumSegmentLengths(located, 0, state.count), units.length, Unit::meter()));
+        const double band = sumSegmentLengths(located, state.count - 1, state.count);
+        if (band != 0)
+            window->setCurrentLength(inUnit(band, units.length, Unit::meter()));
+        showCurrentDirection(*window, location);
+    }
+    refreshWindow(*window);
+    return true;
+}
+
+bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::uint32_t, int clickCount, void*) {
+    MeasureState& state = measureState();
+    if (!location.mapframe || host::avPageViewGetAVDoc(view) != state.measureAVDoc || !location.inMapframe ||
+        !updateMeasureCursor(view, location))
+        return false;
+    geoMeasureDlg* window = measureWindowForEvent(view, "geoMeasureClickHook");
+    if (!window)
+        return false;
+    if (!state.measuring || state.count == 0) {
+        state.firstMapframe = location.mapframe;
+        window->resetDisplay();
+    }
+    if (state.mode == kMeasureArea && state.crossing && state.measuring)
+        return true;
+    const MeasureUnits units = labelUnits(*window);
+
+    if (clickCount == 2) {
+        const bool enough = state.mode == kMeasureArea ? state.count > 2 && !state.crossing : state.count > 1;
+        if (!state.skipNextAdd && location.mapframe == state.firstMapframe && enough)
+            finishMeasurement(view);
+        return true;
+    }
+    if (!state.measuring || state.count == 0 || location.mapframe != state.firstMapframe)
+        startNewMeasurement(view, location, *window);
+    if (state.count == 1)
+        window->clearPreviousSegment();
+    if (state.mode == kMeasureArea && state.count > 2 && nearFirstVertex(location) && !state.skipNextAdd) {
+        eraseRubberBand(view);
+        finishMeasurement(view);
+        return true;
+    }
+    // Full arrays take no more vertices; a double click or a click that
+    // closes the ring still finishes the measurement.
+    if (state.count >= vertexLimit(location))
+        return true;
+    if (state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
+        location.deviceY == state.devY[state.count - 1])
+        return true;
+    storeDevicePoint(state.count, view, location);
+    if (state.skipNextAdd) {
+        state.skipNextAdd = false;
+    } else {
+        state.located[state.count] = location;
+        ++state.count;
+        storePoint(state.count, view, location);
+        drawMeasurePolyline(state.count, view, state.pagePoints.data(), false);
+    }
+    if (state.count > 1)
+        showPreviousSegment(*window, location, units);
+    window->clearCurrentSegment();
+    refreshWindow(*window);
+    return true;
+}
+
+void finishMeasurement(host::AVPageView view) {
+    MeasureState& state = measureState();
+    geoMeasureDlg* window = measureWindowForEvent(view, "finishMeasurement");
+    if (!window)
+        return;
+    const MeasureUnits units = labelUnits(*window);
+    const int count = state.count;
+    if (state.mode == kMeasureArea) {
+        const host::FixedPoint bandEnd = state.pagePoints[count];
+        state.pagePoints[count] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{state.devX[0], state.devY[0]});
+        state.located[count] = state.located[0];
+        if (rubberBandCrosses(true)) {
+            state.pagePoints[count] = bandEnd;
+            host::avSysSetCursor(geoToolCursor(kCrossingCursorId));
+            return;
+        }
+        const CursorLocation* located = state.located.data();
+        window->setTotal(inUnit(geoMeasureArea(located, count + 1), units.area, Unit::squareMeter()));
+        const double perimeter = count < 1 ? 0 : sumSegmentLengths(located, 0, count);
+        window->setPerimeter(inUnit(perimeter, units.length, Unit::meter()));
+        drawMeasurePolyline(count + 1, view, state.pagePoints.data(), true);
+    } else {
+        drawMeasurePolyline(count, view, state.pagePoints.data(), true);
+    }
+    state.measuring = false;
+    window->enableConvertLink();
+}
+
+bool geoMeasureRemovePoints(host::AVPageView view, CursorLocation& location, std::uint32_t flags, int clickCount,
+                            void* data) {
+    MeasureState& state = measureState();
+    if (state.count <= 0 || !state.measuring || state.crossing)
+        return true;
+    if (!measureWindowForEvent(view, "geoMeasureRemovePoints"))
+        return false;
+    host::avPageViewBeginOperation(view);
+    if (clickCount == 1) {
+        toggleLastVertexBox(view);
+        // Right after a removal the band is not drawn.
+        if (!state.justRemoved)
+            eraseRubberBand(view);
+        --state.count;
+        if (state.count > 0) {
+            toggleLastVertexBox(view);
+            eraseRubberBand(view);
+        }
+    } else {
+        // No vertex left for the page view's redraw to draw again.
+        state.count = 0;
+        clearMeasureDrawing();
+    }
+    host::avPageViewEndOperation(view);
+    state.skipNextAdd = true;
+    geoMeasureClickHook(view, location, flags, clickCount, data);
+    // A click that the hook did not reach (outside the map frame, or on the
+    // last vertex) must not swallow the user's next vertex.
+    state.skipNextAdd = false;
+    state.justRemoved = true;
+    return true;
+}
+
+bool geoMeasureKeyHook(host::AVPageView, std::uint16_t key, std::uint32_t flags, void*) {
+    if (key == kEscapeKey && flags == 0)
+        geoMeasureCancelHook();
+    return false;
+}
+
+void initMagneticModelPath() {
+    const char* common = std::getenv("VANTOREL_COMMON_DIR");
+    const std::string folder = std::string(common ? common : "") + "/WMM2010";
+    ::setenv(kGeomagDataVariable, folder.c_str(), 1);
+    MeasureState& state = measureState();
+    state.count = 0;
+    state.justRemoved = false;
+    state.crossing = false;
+}
+
+void forgetMeasurementIn(const geokit::GeoDoc* document) {
+    const host::PDDoc removed = libacro::hostDocumentOf(const_cast<geokit::GeoDoc*>(document));
+    if (!removed)
+        return;
+    MeasureState& state = measureState();
+    bool measured = state.located[0].pdDoc == removed && state.firstMapframe;
+    if (state.measureAVDoc) {
+        try {
+            measured = measured || host::avDocGetPDDoc(state.measureAVDoc) == removed;
+        } catch (const host::Error&) {
+            // A view already closed: its document is the one leaving.
+            measured = true;
+        }
+    }
+    for (CursorLocation& location : state.located)
+        if (location.pdDoc == removed)
+            location.clearMapframe();
+    if (!measured)
+        return;
+    stopGeoMeasure();
+    state.count = 0;
+    state.firstMapframe = nullptr;
+    for (CursorLocation& location : state.located)
+        location.clearMapframe();
+    state.measureAVDoc = host::AVDoc();
+}
+
+} // namespace vantorel::viewtools
