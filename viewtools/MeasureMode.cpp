@@ -310,7 +310,17 @@ void geoMeasureCancelHook() {
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {
-    return updateMeasureCursor(view, location) && (!measureState().measuring || DoMeasure(view, location));
+    const MeasureState& state = measureState();
+    if (!updateMeasureCursor(view, location))
+        return false;
+    if (!state.measuring)
+        return true;
+    const bool wasCrossing = state.crossing;
+    const bool handled = DoMeasure(view, location);
+    // The cursor tells at once whether the band crosses the area now.
+    if (state.crossing != wasCrossing)
+        updateMeasureCursor(view, location);
+    return handled;
 }
 
 bool updateMeasureCursor(host::AVPageView view, const CursorLocation& location) {
