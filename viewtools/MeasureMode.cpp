@@ -425,7 +425,9 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     // closes the ring still finishes the measurement.
     if (state.count >= vertexLimit(location))
         return true;
-    if (state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
+    // A click on the last vertex adds nothing; a removal's refresh there
+    // still recomputes the window.
+    if (!state.skipNextAdd && state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
         location.deviceY == state.devY[state.count - 1])
         return true;
     storeDevicePoint(state.count, view, location);
@@ -498,8 +500,9 @@ bool geoMeasureRemovePoints(host::AVPageView view, CursorLocation& location, std
     host::avPageViewEndOperation(view);
     state.skipNextAdd = true;
     geoMeasureClickHook(view, location, flags, clickCount, data);
-    // A click that the hook did not reach (outside the map frame, or on the
-    // last vertex) must not swallow the user's next vertex.
+    // A refresh that the click hook turned away (the right click lies
+    // outside the first vertex's map frame) must not swallow the user's
+    // next vertex.
     state.skipNextAdd = false;
     state.justRemoved = true;
     return true;

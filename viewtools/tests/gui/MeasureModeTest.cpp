@@ -199,6 +199,10 @@ TEST_F(MeasureModeTest, OnATwoFramePageTheOtherFrameWaitsUntilTheMeasurementIsFi
     EXPECT_FALSE(host::driver::click(view, 350, 150));
     EXPECT_EQ(vt::measureState().count, 2);
     EXPECT_EQ(vt::measureState().firstMapframe, left);
+    EXPECT_TRUE(host::driver::rightClick(view, 350, 150)) << "a removal needs no vertex under the cursor";
+    EXPECT_EQ(vt::measureState().count, 1);
+    EXPECT_TRUE(clickAt(view, 200, 150)) << "the next click adds a vertex again";
+    EXPECT_EQ(vt::measureState().count, 2);
 
     EXPECT_TRUE(clickAt(view, 250, 150));
     EXPECT_TRUE(host::driver::doubleClick(view, 250, 150));
