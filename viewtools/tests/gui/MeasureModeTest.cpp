@@ -139,6 +139,32 @@ TEST_F(MeasureModeTest, AnAreaWhoseRubberBandOrClosingSideCrossesASideIsNotClose
     EXPECT_EQ(fieldText(view, MeasureField::Total), "");
 }
 
+TEST_F(MeasureModeTest, StartingInAnotherDocumentMovesTheWindowThere) {
+    const host::AVDoc first = openMeasuring(vt::kMeasureLength);
+    EXPECT_TRUE(clickAt(first, 50, 50));
+    const host::AVDoc second = openMeasuring(vt::kMeasureArea, geographicPath());
+    EXPECT_EQ(windowOf(first), nullptr);
+    EXPECT_TRUE(windowOf(second)->measuresArea());
+    EXPECT_EQ(vt::measureState().measureAVDoc, second);
+    EXPECT_TRUE(measureHooksCurrent());
+    EXPECT_TRUE(vt::geoMeasureAreaModeIsMarked());
+    EXPECT_FALSE(clickAt(first, 60, 60)) << "the first document is measured no more";
+    EXPECT_TRUE(clickAt(second, 60, 60));
+}
+
+// Another component's measure tool keeps the mode from starting.
+host::Atom foreignMeasureToolType(host::AVTool, void*) { return host::atomFromString(vt::kForeignMeasureToolType); }
+
+TEST_F(MeasureModeTest, NothingStartsWhileAnotherMeasureToolIsActive) {
+    const host::AVDoc view = openMap();
+    host::AVToolProcs procs;
+    procs.type = &foreignMeasureToolType;
+    host::avAppSetActiveTool(host::avAppRegisterTool(procs), false);
+    vt::measureLengthButtonExecute();
+    EXPECT_EQ(windowOf(view), nullptr);
+    EXPECT_FALSE(measureHooksCurrent());
+}
+
 TEST_F(MeasureModeTest, EachMoveErasesThePreviousRubberBandBeforeDrawingTheNext) {
     const host::AVDoc view = openMeasuring(vt::kMeasureLength);
     EXPECT_TRUE(clickAt(view, 60, 70));
