@@ -98,21 +98,19 @@ double inUnit(double base, const Unit& unit, const Unit& baseUnit) {
     return Unit::convert(base, baseUnit, unit);
 }
 
-// Ends of the arrays written by a move or a click: the device point, its
-// page point and the full location.
-void storePoint(int index, host::AVPageView view, const CursorLocation& location) {
-    MeasureState& state = measureState();
-    state.devX[index] = location.deviceX;
-    state.devY[index] = location.deviceY;
-    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
-    state.located[index] = location;
-}
-
+// The arrays' entry at index for a move or a click: the device point and
+// its page point; storePoint also keeps the full location.
 void storeDevicePoint(int index, host::AVPageView view, const CursorLocation& location) {
     MeasureState& state = measureState();
     state.devX[index] = location.deviceX;
     state.devY[index] = location.deviceY;
-    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+    state.pagePoints[index] =
+        host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+}
+
+void storePoint(int index, host::AVPageView view, const CursorLocation& location) {
+    storeDevicePoint(index, view, location);
+    measureState().located[index] = location;
 }
 
 // The magnetic bearing of an azimuth at the location; none without the
@@ -455,7 +453,8 @@ void finishMeasurement(host::AVPageView view) {
     const int count = state.count;
     if (state.mode == kMeasureArea) {
         const host::FixedPoint bandEnd = state.pagePoints[count];
-        state.pagePoints[count] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{state.devX[0], state.devY[0]});
+        state.pagePoints[count] =
+            host::avPageViewDevicePointToPage(view, host::AVDevPoint{state.devX[0], state.devY[0]});
         state.located[count] = state.located[0];
         if (rubberBandCrosses(true)) {
             state.pagePoints[count] = bandEnd;

@@ -77,8 +77,9 @@ inline yanal::Point cs2csPoint(const std::string& source, const std::string& tar
 // The WGS 84 (longitude, latitude) of a position of a GDAL raster in
 // pixels and lines from its top-left corner, as gdaltransform gives it.
 inline yanal::Point rasterPointWgs84(const std::string& raster, double pixel, double line) {
-    const std::vector<double> out = oracleNumbers(
-        "gdaltransform -output_xy -t_srs '+proj=longlat +datum=WGS84' '" + raster + "'", oracleInputLine({pixel, line}), 2);
+    const std::vector<double> out =
+        oracleNumbers("gdaltransform -output_xy -t_srs '+proj=longlat +datum=WGS84' '" + raster + "'",
+                      oracleInputLine({pixel, line}), 2);
     return yanal::Point(out[0], out[1], 0);
 }
 

@@ -52,7 +52,8 @@ TEST_F(MeasureModeTest, ALengthAgreesWithGeodSolveFinishesOnADoubleClickAndMoves
         EXPECT_LT(relativeError(fieldNumber(view, MeasureField::Total), oracle), 1e-3);
         EXPECT_EQ(fieldText(view, MeasureField::PreviousLength), fieldText(view, MeasureField::Total));
         const std::string lengthText = fieldText(view, MeasureField::Total);
-        EXPECT_EQ(lengthText.substr(lengthText.find(' ')), " " + vantorel::toolkit::Unit::meter().abbreviation().toStdString());
+        EXPECT_EQ(lengthText.substr(lengthText.find(' ')),
+                  " " + vantorel::toolkit::Unit::meter().abbreviation().toStdString());
         EXPECT_EQ(fieldText(view, MeasureField::CurrentLength), "") << "the click clears Current Segment";
 
         host::avPageViewClearDrawLog(host::avDocGetPageView(view));
@@ -100,7 +101,8 @@ TEST_F(MeasureModeTest, AnAreaClosedNearItsFirstVertexAgreesWithPlanimeter) {
         EXPECT_LT(relativeError(fieldNumber(view, MeasureField::Perimeter), oracle.perimeter), 1e-3)
             << "the closing side counts";
         const std::string areaText = fieldText(view, MeasureField::Total);
-        EXPECT_EQ(areaText.substr(areaText.find(' ')), " " + vantorel::toolkit::Unit::squareMeter().abbreviation().toStdString());
+        EXPECT_EQ(areaText.substr(areaText.find(' ')),
+                  " " + vantorel::toolkit::Unit::squareMeter().abbreviation().toStdString());
         host::driver::close(view);
     }
 }
