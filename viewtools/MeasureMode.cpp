@@ -37,8 +37,6 @@ namespace hooks = plotwise::notification;
 
 namespace {
 
-// Sets are told apart by the owner pointer, so it is one array.
-constexpr char kMeasureOwner[] = "MEASURE_TOOL";
 constexpr std::uint16_t kEscapeKey = 27;
 constexpr const char* kMeasureLogger = "vantorel::viewtools::MeasureMode";
 
@@ -218,7 +216,7 @@ MeasureState& measureState() {
 
 const hooks::ToolHooks& measureHooks() {
     static const hooks::ToolHooks set{&geoMeasureCancelHook,    &geoMeasureMouseMoveHook, &geoMeasureClickHook,
-                                      &geoMeasureRemovePoints, &geoMeasureKeyHook,       kMeasureOwner};
+                                      &geoMeasureRemovePoints, &geoMeasureKeyHook,       kMeasureHooksOwner};
     return set;
 }
 
@@ -529,14 +527,10 @@ void forgetMeasurementIn(const geokit::GeoDoc* document) {
         return;
     MeasureState& state = measureState();
     bool measured = state.located[0].pdDoc == removed && state.firstMapframe;
-    if (state.measureAVDoc) {
-        try {
-            measured = measured || host::avDocGetPDDoc(state.measureAVDoc) == removed;
-        } catch (const host::Error&) {
-            // A view already closed: its document is the one leaving.
-            measured = true;
-        }
-    }
+    // A measured view already closed leaves nothing worth keeping either.
+    if (state.measureAVDoc)
+        measured = measured || !host::avDocIsOpen(state.measureAVDoc) ||
+                   host::avDocGetPDDoc(state.measureAVDoc) == removed;
     for (CursorLocation& location : state.located)
         if (location.pdDoc == removed)
             location.clearMapframe();
