@@ -18,7 +18,7 @@ constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kRed = 0xFFD01010;
 
-std::uint32_t& pixelAt(host::AVCursorPicture& picture, int x, int y) { return picture.argb[y * kSide + x]; }
+std::uint32_t& cursorPixel(host::AVCursorPicture& picture, int x, int y) { return picture.argb[y * kSide + x]; }
 
 // Black lines through the hot spot, from first to last along each axis but
 // not within gap of the hot spot, edged in white so that they show on dark
@@ -33,13 +33,13 @@ host::AVCursorPicture crossHairLines(int first, int last, int gap) {
     for (int i = first; i <= last; ++i) {
         if (std::abs(i - kCentre) <= gap)
             continue;
-        pixelAt(picture, i, kCentre) = kBlack;
-        pixelAt(picture, kCentre, i) = kBlack;
+        cursorPixel(picture, i, kCentre) = kBlack;
+        cursorPixel(picture, kCentre, i) = kBlack;
         for (int side : {-1, 1}) {
-            if (pixelAt(picture, i, kCentre + side) == kClear)
-                pixelAt(picture, i, kCentre + side) = kWhite;
-            if (pixelAt(picture, kCentre + side, i) == kClear)
-                pixelAt(picture, kCentre + side, i) = kWhite;
+            if (cursorPixel(picture, i, kCentre + side) == kClear)
+                cursorPixel(picture, i, kCentre + side) = kWhite;
+            if (cursorPixel(picture, kCentre + side, i) == kClear)
+                cursorPixel(picture, kCentre + side, i) = kWhite;
         }
     }
     return picture;
@@ -52,7 +52,7 @@ host::AVCursorPicture crossHair(bool pinned) {
     if (pinned) {
         for (int y = kCentre - 2; y <= kCentre + 2; ++y)
             for (int x = kCentre - 2; x <= kCentre + 2; ++x)
-                pixelAt(picture, x, y) = (std::abs(x - kCentre) == 2 || std::abs(y - kCentre) == 2) ? kBlack : kRed;
+                cursorPixel(picture, x, y) = (std::abs(x - kCentre) == 2 || std::abs(y - kCentre) == 2) ? kBlack : kRed;
     }
     return picture;
 }
@@ -73,12 +73,12 @@ host::AVCursorPicture measureCrossHair(MeasureBadge badge) {
             for (int x = badgeX - 4; x <= badgeX + 4; ++x) {
                 const int d2 = (x - badgeX) * (x - badgeX) + (y - badgeY) * (y - badgeY);
                 if (d2 >= 9 && d2 <= 16)
-                    pixelAt(picture, x, y) = kBlack;
+                    cursorPixel(picture, x, y) = kBlack;
             }
     } else if (badge == MeasureBadge::Warning) {
         for (int y = badgeY - 5; y <= badgeY + 5; ++y)
             for (int x = badgeX - 1; x <= badgeX + 1; ++x)
-                pixelAt(picture, x, y) = (y == badgeY + 2) ? kClear : kRed;
+                cursorPixel(picture, x, y) = (y == badgeY + 2) ? kClear : kRed;
     }
     return picture;
 }

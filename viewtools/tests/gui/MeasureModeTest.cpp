@@ -23,10 +23,10 @@ using viewtools_gui_test::MeasureModeTest;
 using vt::MeasureField;
 
 // Relative difference of a shown value from its oracle.
-double relativeError(double shown, double oracle) { return std::fabs(shown - oracle) / oracle; }
+double measuredRelativeError(double shown, double oracle) { return std::fabs(shown - oracle) / oracle; }
 
 // The colour of the last filled box drawn on the view.
-host::AVColor lastBoxColour(host::AVDoc view) {
+host::AVColor lastMeasureBoxColour(host::AVDoc view) {
     host::AVColor colour;
     for (const host::DrawRecord& record : host::avPageViewDrawLog(host::avDocGetPageView(view)))
         if (record.kind == host::DrawKind::FilledRect)
@@ -42,14 +42,14 @@ TEST_F(MeasureModeTest, ALengthAgreesWithGeodSolveFinishesOnADoubleClickAndMoves
 
         EXPECT_TRUE(clickAt(view, 50, 60));
         EXPECT_TRUE(host::driver::moveCursor(view, 350, 250));
-        EXPECT_LT(relativeError(fieldNumber(view, MeasureField::CurrentLength), oracle), 1e-3);
+        EXPECT_LT(measuredRelativeError(fieldNumber(view, MeasureField::CurrentLength), oracle), 1e-3);
         EXPECT_EQ(fieldText(view, MeasureField::Total), fieldText(view, MeasureField::CurrentLength))
             << "with one vertex the total is the rubber band";
         EXPECT_FALSE(fieldText(view, MeasureField::CurrentAzimuth).empty());
 
         EXPECT_TRUE(host::driver::click(view, 350, 250));
         EXPECT_EQ(vt::measureState().count, 2);
-        EXPECT_LT(relativeError(fieldNumber(view, MeasureField::Total), oracle), 1e-3);
+        EXPECT_LT(measuredRelativeError(fieldNumber(view, MeasureField::Total), oracle), 1e-3);
         EXPECT_EQ(fieldText(view, MeasureField::PreviousLength), fieldText(view, MeasureField::Total));
         const std::string lengthText = fieldText(view, MeasureField::Total);
         EXPECT_EQ(lengthText.substr(lengthText.find(' ')),
@@ -60,7 +60,8 @@ TEST_F(MeasureModeTest, ALengthAgreesWithGeodSolveFinishesOnADoubleClickAndMoves
         EXPECT_TRUE(host::driver::doubleClick(view, 350, 250));
         EXPECT_FALSE(vt::measureState().measuring);
         EXPECT_EQ(vt::measureState().count, 2);
-        EXPECT_TRUE(lastBoxColour(view) == (host::AVColor{host::fixedFromDouble(1), 0, 0})) << "the last box is red";
+        EXPECT_TRUE(lastMeasureBoxColour(view) == (host::AVColor{host::fixedFromDouble(1), 0, 0}))
+            << "the last box is red";
         ASSERT_NE(windowOf(view)->convertLink(), nullptr);
         EXPECT_TRUE(windowOf(view)->convertLink()->IsEnabled());
 
@@ -96,9 +97,9 @@ TEST_F(MeasureModeTest, AnAreaClosedNearItsFirstVertexAgreesWithPlanimeter) {
 
         const viewtools_test::EllipsoidPolygon oracle =
             viewtools_test::ellipsoidPolygon({wgs84At(map, 50, 50), wgs84At(map, 300, 80), wgs84At(map, 150, 250)});
-        EXPECT_LT(relativeError(fieldNumber(view, MeasureField::Total), oracle.area), 1e-3)
+        EXPECT_LT(measuredRelativeError(fieldNumber(view, MeasureField::Total), oracle.area), 1e-3)
             << fieldText(view, MeasureField::Total) << " against " << oracle.area;
-        EXPECT_LT(relativeError(fieldNumber(view, MeasureField::Perimeter), oracle.perimeter), 1e-3)
+        EXPECT_LT(measuredRelativeError(fieldNumber(view, MeasureField::Perimeter), oracle.perimeter), 1e-3)
             << "the closing side counts";
         const std::string areaText = fieldText(view, MeasureField::Total);
         EXPECT_EQ(areaText.substr(areaText.find(' ')),
