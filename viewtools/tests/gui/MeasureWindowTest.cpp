@@ -6,6 +6,7 @@
 #include "host/AVTools.h"
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
@@ -35,6 +36,20 @@ using vantorel::viewtools::MeasureField;
 namespace vt = vantorel::viewtools;
 
 std::string measureText(const wxTextCtrl* field) { return field->GetValue().utf8_string(); }
+
+// The texts of the listed window so titled, in the listing's order.
+std::vector<std::string> listedTexts(const std::string& title) {
+    host::windowsServeEvents();
+    for (const host::WindowInfo& window : host::inspectForeignWindows()) {
+        if (window.title != title)
+            continue;
+        std::vector<std::string> texts;
+        for (const host::WidgetInfo& widget : window.widgets)
+            texts.push_back(widget.text);
+        return texts;
+    }
+    return {};
+}
 
 class MeasureWindowTest : public plugin_test::OnScreenMapViewTest {
 protected:
@@ -119,6 +134,16 @@ TEST_F(MeasureWindowTest, RowsShownByKind) {
         EXPECT_EQ(totalLabel->GetLabel(), area ? "Area" : "Length");
         ASSERT_NE(window.convertLink(), nullptr);
         EXPECT_FALSE(window.convertLink()->IsEnabled());
+        // The host's window listing (what the viewer program's scripts read)
+        // shows the total after its label and none of the hidden rows.
+        window.setTotal(12.5);
+        const std::vector<std::string> texts = listedTexts(area ? "Measure Area" : "Measure Length");
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts[0], area ? "Area" : "Length");
+        EXPECT_EQ(texts[1], area ? "12.50 m2" : "12.50 m");
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Perimeter"), area ? 2 : 0);
+        for (const char* hidden : {"Rise", "Run", "Angle of Elevation", "Change in Elevation"})
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), hidden), 0) << hidden;
         vt::closeGeoMeasureDialog(&window, document());
         EXPECT_EQ(windowOf(view_), nullptr);
     }
