@@ -18,35 +18,41 @@ constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kRed = 0xFFD01010;
 
-// A cross-hair through the hot spot with an open centre (the point itself
-// stays visible), black lines edged in white so that it shows on dark and
-// light maps alike. The frozen cursor closes the centre with a red square,
-// the pin.
-host::AVCursorPicture crossHair(bool pinned) {
+std::uint32_t& cursorPixel(host::AVCursorPicture& picture, int x, int y) { return picture.argb[y * kSide + x]; }
+
+// Black lines through the hot spot, from first to last along each axis but
+// not within gap of the hot spot, edged in white so that they show on dark
+// and light maps alike; on a clear picture with the hot spot at the centre.
+host::AVCursorPicture crossHairLines(int first, int last, int gap) {
     host::AVCursorPicture picture;
     picture.width = kSide;
     picture.height = kSide;
     picture.hotX = kCentre;
     picture.hotY = kCentre;
     picture.argb.assign(kSide * kSide, kClear);
-    auto at = [&](int x, int y) -> std::uint32_t& { return picture.argb[y * kSide + x]; };
-    const int gap = 3;
-    for (int i = 1; i < kSide - 1; ++i) {
+    for (int i = first; i <= last; ++i) {
         if (std::abs(i - kCentre) <= gap)
             continue;
-        at(i, kCentre) = kBlack;
-        at(kCentre, i) = kBlack;
+        cursorPixel(picture, i, kCentre) = kBlack;
+        cursorPixel(picture, kCentre, i) = kBlack;
         for (int side : {-1, 1}) {
-            if (at(i, kCentre + side) == kClear)
-                at(i, kCentre + side) = kWhite;
-            if (at(kCentre + side, i) == kClear)
-                at(kCentre + side, i) = kWhite;
+            if (cursorPixel(picture, i, kCentre + side) == kClear)
+                cursorPixel(picture, i, kCentre + side) = kWhite;
+            if (cursorPixel(picture, kCentre + side, i) == kClear)
+                cursorPixel(picture, kCentre + side, i) = kWhite;
         }
     }
+    return picture;
+}
+
+// The geo tool's cross-hair has an open centre (the point itself stays
+// visible). The frozen cursor closes the centre with a red square, the pin.
+host::AVCursorPicture crossHair(bool pinned) {
+    host::AVCursorPicture picture = crossHairLines(1, kSide - 2, 3);
     if (pinned) {
         for (int y = kCentre - 2; y <= kCentre + 2; ++y)
             for (int x = kCentre - 2; x <= kCentre + 2; ++x)
-                at(x, y) = (std::abs(x - kCentre) == 2 || std::abs(y - kCentre) == 2) ? kBlack : kRed;
+                cursorPixel(picture, x, y) = (std::abs(x - kCentre) == 2 || std::abs(y - kCentre) == 2) ? kBlack : kRed;
     }
     return picture;
 }
@@ -56,28 +62,10 @@ host::AVCursorPicture crossHair(bool pinned) {
 // exclamation mark (the rubber band crosses the area's outline).
 enum class MeasureBadge { None, Ring, Warning };
 
-// A cross-hair across the whole picture, black edged in white, so that the
+// The measure mode's cross-hair runs across the whole picture, so that the
 // measured point lies exactly under the crossing.
 host::AVCursorPicture measureCrossHair(MeasureBadge badge) {
-    host::AVCursorPicture picture;
-    picture.width = kSide;
-    picture.height = kSide;
-    picture.hotX = kCentre;
-    picture.hotY = kCentre;
-    picture.argb.assign(kSide * kSide, kClear);
-    auto at = [&](int x, int y) -> std::uint32_t& { return picture.argb[y * kSide + x]; };
-    for (int i = 0; i < kSide; ++i) {
-        at(i, kCentre) = kBlack;
-        at(kCentre, i) = kBlack;
-    }
-    for (int i = 0; i < kSide; ++i) {
-        for (int side : {-1, 1}) {
-            if (at(i, kCentre + side) == kClear)
-                at(i, kCentre + side) = kWhite;
-            if (at(kCentre + side, i) == kClear)
-                at(kCentre + side, i) = kWhite;
-        }
-    }
+    host::AVCursorPicture picture = crossHairLines(0, kSide - 1, -1);
     const int badgeX = kCentre + 8;
     const int badgeY = kCentre + 8;
     if (badge == MeasureBadge::Ring) {
@@ -85,12 +73,12 @@ host::AVCursorPicture measureCrossHair(MeasureBadge badge) {
             for (int x = badgeX - 4; x <= badgeX + 4; ++x) {
                 const int d2 = (x - badgeX) * (x - badgeX) + (y - badgeY) * (y - badgeY);
                 if (d2 >= 9 && d2 <= 16)
-                    at(x, y) = kBlack;
+                    cursorPixel(picture, x, y) = kBlack;
             }
     } else if (badge == MeasureBadge::Warning) {
         for (int y = badgeY - 5; y <= badgeY + 5; ++y)
             for (int x = badgeX - 1; x <= badgeX + 1; ++x)
-                at(x, y) = (y == badgeY + 2) ? kClear : kRed;
+                cursorPixel(picture, x, y) = (y == badgeY + 2) ? kClear : kRed;
     }
     return picture;
 }
@@ -110,15 +98,18 @@ host::AVCursor geoToolCursor(std::int16_t id) {
         return frozen;
     }
     case kMeasureCursorId: {
-        static const host::AVCursor measuring = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::None));
+        static const host::AVCursor measuring =
+            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::None));
         return measuring;
     }
     case kCloseRingCursorId: {
-        static const host::AVCursor closing = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Ring));
+        static const host::AVCursor closing =
+            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Ring));
         return closing;
     }
     case kCrossingCursorId: {
-        static const host::AVCursor crossing = host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Warning));
+        static const host::AVCursor crossing =
+            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Warning));
         return crossing;
     }
     default:

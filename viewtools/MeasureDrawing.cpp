@@ -19,7 +19,7 @@ namespace {
 // The 3-D view keeps at most this many segments that a removal takes back.
 constexpr int kRemovable3dSegments = 100;
 
-yanal::Point pagePointAt(const host::FixedPoint& point) {
+yanal::Point measuredPagePoint(const host::FixedPoint& point) {
     return yanal::Point(host::fixedToDouble(point.h), host::fixedToDouble(point.v), 0);
 }
 
@@ -81,11 +81,11 @@ bool rubberBandCrosses(bool skipFirst) {
     const int count = state.count;
     if (count < 1)
         return false;
-    const yanal::Point from = pagePointAt(state.pagePoints[count - 1]);
-    const yanal::Point to = pagePointAt(state.pagePoints[count]);
+    const yanal::Point from = measuredPagePoint(state.pagePoints[count - 1]);
+    const yanal::Point to = measuredPagePoint(state.pagePoints[count]);
     for (int i = skipFirst ? 1 : 0; i < count - 2; ++i) {
-        const yanal::Point sideFrom = pagePointAt(state.pagePoints[i]);
-        const yanal::Point sideTo = pagePointAt(state.pagePoints[i + 1]);
+        const yanal::Point sideFrom = measuredPagePoint(state.pagePoints[i]);
+        const yanal::Point sideTo = measuredPagePoint(state.pagePoints[i + 1]);
         if (yanal::intersectSegments(from, to, sideFrom, sideTo) == yanal::kSegmentsCross)
             return true;
     }

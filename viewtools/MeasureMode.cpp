@@ -37,8 +37,6 @@ namespace hooks = plotwise::notification;
 
 namespace {
 
-// Sets are told apart by the owner pointer, so it is one array.
-constexpr char kMeasureOwner[] = "MEASURE_TOOL";
 constexpr std::uint16_t kEscapeKey = 27;
 constexpr const char* kMeasureLogger = "vantorel::viewtools::MeasureMode";
 
@@ -71,7 +69,7 @@ geoMeasureDlg* measureWindowForEvent(host::AVPageView view, const char* function
     return window;
 }
 
-wxString fromUtf16(const char16_t* text) {
+wxString measureTextFromUtf16(const char16_t* text) {
     const std::u16string source(text);
     return wxString(wxMBConvUTF16().cMB2WC(reinterpret_cast<const char*>(source.data()),
                                           source.size() * sizeof(char16_t), nullptr));
@@ -83,7 +81,7 @@ struct MeasureUnits {
     const Unit& area;
 };
 
-MeasureUnits labelUnits(geoMeasureDlg& window) {
+MeasureUnits labelMeasureUnits(geoMeasureDlg& window) {
     const MeasureUnits units{measureLengthUnit(), plugin::UserPreferences::instance().getAreaUnit()};
     window.setUnitLabels(wxString::FromUTF8(units.length.abbreviation().c_str()),
                          wxString::FromUTF8(units.area.abbreviation().c_str()));
@@ -92,32 +90,30 @@ MeasureUnits labelUnits(geoMeasureDlg& window) {
 
 // A value in the base unit (metres, square metres) in the unit; a negative
 // value (it could not be worked out) stays negative.
-double inUnit(double base, const Unit& unit, const Unit& baseUnit) {
+double measuredInUnit(double base, const Unit& unit, const Unit& baseUnit) {
     if (!(base >= 0))
         return -1;
     return Unit::convert(base, baseUnit, unit);
 }
 
-// Ends of the arrays written by a move or a click: the device point, its
-// page point and the full location.
-void storePoint(int index, host::AVPageView view, const CursorLocation& location) {
-    MeasureState& state = measureState();
-    state.devX[index] = location.deviceX;
-    state.devY[index] = location.deviceY;
-    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
-    state.located[index] = location;
-}
-
+// The arrays' entry at index for a move or a click: the device point and
+// its page point; storePoint also keeps the full location.
 void storeDevicePoint(int index, host::AVPageView view, const CursorLocation& location) {
     MeasureState& state = measureState();
     state.devX[index] = location.deviceX;
     state.devY[index] = location.deviceY;
-    state.pagePoints[index] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+    state.pagePoints[index] =
+        host::avPageViewDevicePointToPage(view, host::AVDevPoint{location.deviceX, location.deviceY});
+}
+
+void storePoint(int index, host::AVPageView view, const CursorLocation& location) {
+    storeDevicePoint(index, view, location);
+    measureState().located[index] = location;
 }
 
 // The magnetic bearing of an azimuth at the location; none without the
 // magnetic model.
-std::optional<double> magneticBearing(double azimuth, const CursorLocation& location) {
+std::optional<double> measureMagneticBearing(double azimuth, const CursorLocation& location) {
     const std::optional<double> declination = magneticDeclinationAt(location.geographic);
     if (!declination)
         return std::nullopt;
@@ -145,7 +141,7 @@ void showCurrentDirection(geoMeasureDlg& window, const CursorLocation& location)
     if (!geoMeasureAzimuth(azimuth, state.located[end - 1], state.located[end]))
         azimuth = 0;
     window.setCurrentAzimuth(azimuth);
-    const std::optional<double> bearing = magnetic ? magneticBearing(azimuth, state.located[end]) : std::nullopt;
+    const std::optional<double> bearing = magnetic ? measureMagneticBearing(azimuth, state.located[end]) : std::nullopt;
     if (bearing)
         window.setCurrentMagneticBearing(*bearing);
     else
@@ -163,7 +159,7 @@ void showPreviousSegment(geoMeasureDlg& window, const CursorLocation& location, 
             azimuth = 0;
         window.setPreviousAzimuth(azimuth);
         const bool magnetic = plugin::UserPreferences::instance().mtMagNorth;
-        const std::optional<double> bearing = magnetic ? magneticBearing(azimuth, location) : std::nullopt;
+        const std::optional<double> bearing = magnetic ? measureMagneticBearing(azimuth, location) : std::nullopt;
         if (bearing)
             window.setPreviousMagneticBearing(*bearing);
         else
@@ -172,20 +168,20 @@ void showPreviousSegment(geoMeasureDlg& window, const CursorLocation& location, 
         window.clearMagneticBearings();
     }
     const double length = sumSegmentLengths(state.located.data(), last - 1, last);
-    window.setPreviousLength(inUnit(length, units.length, Unit::meter()));
+    window.setPreviousLength(measuredInUnit(length, units.length, Unit::meter()));
     if (state.mode == kMeasureLength) {
         const double total = last < 1 ? 0 : sumSegmentLengths(state.located.data(), 0, last);
-        window.setTotal(inUnit(total, units.length, Unit::meter()));
+        window.setTotal(measuredInUnit(total, units.length, Unit::meter()));
     }
 }
 
-void refreshWindow(geoMeasureDlg& window) {
+void refreshMeasureWindow(geoMeasureDlg& window) {
     window.Refresh();
     window.Update();
 }
 
 // The limit of vertices for a location: fewer on a 3-D map frame.
-int vertexLimit(const CursorLocation& location) {
+int measureVertexLimit(const CursorLocation& location) {
     return location.mapframe && location.mapframe->is3D() ? kMeasure3dVertexLimit : kMeasureCapacity - 1;
 }
 
@@ -220,7 +216,7 @@ MeasureState& measureState() {
 
 const hooks::ToolHooks& measureHooks() {
     static const hooks::ToolHooks set{&geoMeasureCancelHook,    &geoMeasureMouseMoveHook, &geoMeasureClickHook,
-                                      &geoMeasureRemovePoints, &geoMeasureKeyHook,       kMeasureOwner};
+                                      &geoMeasureRemovePoints, &geoMeasureKeyHook,       kMeasureHooksOwner};
     return set;
 }
 
@@ -288,7 +284,7 @@ void startGeoMeasure(int mode) {
         host::avWinRegisterModeless(window->GetHandle());
         state.measureAVDoc = view;
     } catch (const host::Error&) {
-        guikit::messageBox(wxGetTranslation(fromUtf16(kMeasureStartFailed)));
+        guikit::messageBox(wxGetTranslation(measureTextFromUtf16(kMeasureStartFailed)));
     }
 }
 
@@ -310,7 +306,17 @@ void geoMeasureCancelHook() {
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {
-    return updateMeasureCursor(view, location) && (!measureState().measuring || DoMeasure(view, location));
+    const MeasureState& state = measureState();
+    if (!updateMeasureCursor(view, location))
+        return false;
+    if (!state.measuring)
+        return true;
+    const bool wasCrossing = state.crossing;
+    const bool handled = DoMeasure(view, location);
+    // The cursor tells at once whether the band crosses the area now.
+    if (state.crossing != wasCrossing)
+        updateMeasureCursor(view, location);
+    return handled;
 }
 
 bool updateMeasureCursor(host::AVPageView view, const CursorLocation& location) {
@@ -354,7 +360,7 @@ bool DoMeasure(host::AVPageView view, CursorLocation& location) {
     geoMeasureDlg* window = measureWindowForEvent(view, "DoMeasure");
     if (!window)
         return false;
-    const MeasureUnits units = labelUnits(*window);
+    const MeasureUnits units = labelMeasureUnits(*window);
     if (state.count > 0 && state.measuring) {
         if (!state.justRemoved && !state.crossing) {
             host::avPageViewSetColor(view, host::AVColor{0, 0, host::fixedFromDouble(1.0)});
@@ -370,13 +376,13 @@ bool DoMeasure(host::AVPageView view, CursorLocation& location) {
         state.justRemoved = false;
         const CursorLocation* located = state.located.data();
         if (state.mode == kMeasureLength)
-            window->setTotal(inUnit(sumSegmentLengths(located, 0, state.count), units.length, Unit::meter()));
+            window->setTotal(measuredInUnit(sumSegmentLengths(located, 0, state.count), units.length, Unit::meter()));
         const double band = sumSegmentLengths(located, state.count - 1, state.count);
         if (band != 0)
-            window->setCurrentLength(inUnit(band, units.length, Unit::meter()));
+            window->setCurrentLength(measuredInUnit(band, units.length, Unit::meter()));
         showCurrentDirection(*window, location);
     }
-    refreshWindow(*window);
+    refreshMeasureWindow(*window);
     return true;
 }
 
@@ -394,7 +400,7 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     }
     if (state.mode == kMeasureArea && state.crossing && state.measuring)
         return true;
-    const MeasureUnits units = labelUnits(*window);
+    const MeasureUnits units = labelMeasureUnits(*window);
 
     if (clickCount == 2) {
         const bool enough = state.mode == kMeasureArea ? state.count > 2 && !state.crossing : state.count > 1;
@@ -413,9 +419,11 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     }
     // Full arrays take no more vertices; a double click or a click that
     // closes the ring still finishes the measurement.
-    if (state.count >= vertexLimit(location))
+    if (state.count >= measureVertexLimit(location))
         return true;
-    if (state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
+    // A click on the last vertex adds nothing; a removal's refresh there
+    // still recomputes the window.
+    if (!state.skipNextAdd && state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
         location.deviceY == state.devY[state.count - 1])
         return true;
     storeDevicePoint(state.count, view, location);
@@ -430,7 +438,7 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     if (state.count > 1)
         showPreviousSegment(*window, location, units);
     window->clearCurrentSegment();
-    refreshWindow(*window);
+    refreshMeasureWindow(*window);
     return true;
 }
 
@@ -439,11 +447,12 @@ void finishMeasurement(host::AVPageView view) {
     geoMeasureDlg* window = measureWindowForEvent(view, "finishMeasurement");
     if (!window)
         return;
-    const MeasureUnits units = labelUnits(*window);
+    const MeasureUnits units = labelMeasureUnits(*window);
     const int count = state.count;
     if (state.mode == kMeasureArea) {
         const host::FixedPoint bandEnd = state.pagePoints[count];
-        state.pagePoints[count] = host::avPageViewDevicePointToPage(view, host::AVDevPoint{state.devX[0], state.devY[0]});
+        state.pagePoints[count] =
+            host::avPageViewDevicePointToPage(view, host::AVDevPoint{state.devX[0], state.devY[0]});
         state.located[count] = state.located[0];
         if (rubberBandCrosses(true)) {
             state.pagePoints[count] = bandEnd;
@@ -451,9 +460,9 @@ void finishMeasurement(host::AVPageView view) {
             return;
         }
         const CursorLocation* located = state.located.data();
-        window->setTotal(inUnit(geoMeasureArea(located, count + 1), units.area, Unit::squareMeter()));
+        window->setTotal(measuredInUnit(geoMeasureArea(located, count + 1), units.area, Unit::squareMeter()));
         const double perimeter = count < 1 ? 0 : sumSegmentLengths(located, 0, count);
-        window->setPerimeter(inUnit(perimeter, units.length, Unit::meter()));
+        window->setPerimeter(measuredInUnit(perimeter, units.length, Unit::meter()));
         drawMeasurePolyline(count + 1, view, state.pagePoints.data(), true);
     } else {
         drawMeasurePolyline(count, view, state.pagePoints.data(), true);
@@ -488,8 +497,9 @@ bool geoMeasureRemovePoints(host::AVPageView view, CursorLocation& location, std
     host::avPageViewEndOperation(view);
     state.skipNextAdd = true;
     geoMeasureClickHook(view, location, flags, clickCount, data);
-    // A click that the hook did not reach (outside the map frame, or on the
-    // last vertex) must not swallow the user's next vertex.
+    // A refresh that the click hook turned away (the right click lies
+    // outside the first vertex's map frame) must not swallow the user's
+    // next vertex.
     state.skipNextAdd = false;
     state.justRemoved = true;
     return true;
@@ -517,14 +527,10 @@ void forgetMeasurementIn(const geokit::GeoDoc* document) {
         return;
     MeasureState& state = measureState();
     bool measured = state.located[0].pdDoc == removed && state.firstMapframe;
-    if (state.measureAVDoc) {
-        try {
-            measured = measured || host::avDocGetPDDoc(state.measureAVDoc) == removed;
-        } catch (const host::Error&) {
-            // A view already closed: its document is the one leaving.
-            measured = true;
-        }
-    }
+    // A measured view already closed leaves nothing worth keeping either.
+    if (state.measureAVDoc)
+        measured = measured || !host::avDocIsOpen(state.measureAVDoc) ||
+                   host::avDocGetPDDoc(state.measureAVDoc) == removed;
     for (CursorLocation& location : state.located)
         if (location.pdDoc == removed)
             location.clearMapframe();

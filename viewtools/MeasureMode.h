@@ -13,8 +13,10 @@
 //
 // One measurement exists in the process at a time, in one document.
 // Events for another document, or off the first vertex's map frame, are
-// not handled and go on to the host. A host error while the mode starts
-// shows kMeasureStartFailed; the hooks installed before it stay.
+// not handled and go on to the host; so are moves, clicks and removals for
+// a document whose measure window is gone (kNoMeasureDialog is logged). A
+// host error while the mode starts shows kMeasureStartFailed; the hooks
+// installed before it stay.
 //
 // Thread: the host's user-interface thread only; the state is process-wide
 // and not locked. Ownership: the state does not own its map frames (their
@@ -60,7 +62,8 @@ constexpr const char* kMeasureHooksOwner = "MEASURE_TOOL";
 // system registers no such tool; another component's measure tool may).
 constexpr const char* kForeignMeasureToolType = "Pxrw:MeasureTool";
 constexpr const char16_t* kMeasureStartFailed = u"There was an error starting the measure tool!";
-// Logged when a mouse move finds no measure window for the measured document.
+// Logged when a move, click, finish or removal finds no measure window for
+// the measured document.
 constexpr const char* kNoMeasureDialog = "No Measure Dialog found during measurement.";
 
 // The process-wide record of the measurement.

@@ -74,4 +74,28 @@ inline yanal::Point cs2csPoint(const std::string& source, const std::string& tar
     return yanal::Point(out[0], out[1], 0);
 }
 
+// The WGS 84 (longitude, latitude) of a position of a GDAL raster in
+// pixels and lines from its top-left corner, as gdaltransform gives it.
+inline yanal::Point rasterPointWgs84(const std::string& raster, double pixel, double line) {
+    const std::vector<double> out =
+        oracleNumbers("gdaltransform -output_xy -t_srs '+proj=longlat +datum=WGS84' '" + raster + "'",
+                      oracleInputLine({pixel, line}), 2);
+    return yanal::Point(out[0], out[1], 0);
+}
+
+// The perimeter (metres) and the area (square metres, whatever the ring's
+// orientation) of the polygon through the (longitude, latitude) points on
+// WGS 84, as Planimeter gives them; the closing side is counted.
+struct EllipsoidPolygon {
+    double perimeter = NAN;
+    double area = NAN;
+};
+inline EllipsoidPolygon ellipsoidPolygon(const std::vector<yanal::Point>& ring) {
+    std::string input;
+    for (const yanal::Point& point : ring)
+        input += oracleInputLine({point.y, point.x});
+    const std::vector<double> out = oracleNumbers("Planimeter -p 6", input, 3);
+    return EllipsoidPolygon{out[1], std::fabs(out[2])};
+}
+
 } // namespace viewtools_test
