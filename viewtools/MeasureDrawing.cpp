@@ -86,7 +86,10 @@ bool rubberBandCrosses(bool skipFirst) {
     for (int i = skipFirst ? 1 : 0; i < count - 2; ++i) {
         const yanal::Point sideFrom = measuredPagePoint(state.pagePoints[i]);
         const yanal::Point sideTo = measuredPagePoint(state.pagePoints[i + 1]);
-        if (yanal::intersectSegments(from, to, sideFrom, sideTo) == yanal::kSegmentsCross)
+        // The side goes first: its start vertex does not count as a
+        // crossing, so a band that ends on the first vertex (the user closing
+        // the ring there) does not cross the first side it meets.
+        if (yanal::intersectSegments(sideFrom, sideTo, from, to) == yanal::kSegmentsCross)
             return true;
     }
     return false;

@@ -108,6 +108,21 @@ TEST_F(MeasureModeTest, AnAreaClosedNearItsFirstVertexAgreesWithPlanimeter) {
     }
 }
 
+// The user closes the ring on the first vertex's own pixel: the band that
+// ends there touches the first side without crossing it.
+TEST_F(MeasureModeTest, AnAreaClosesOnItsFirstVertexPixel) {
+    const host::AVDoc view = openMeasuring(vt::kMeasureArea);
+    for (auto [x, y] : {std::pair{50, 50}, {250, 50}, {250, 250}})
+        EXPECT_TRUE(clickAt(view, x, y));
+    EXPECT_TRUE(host::driver::moveCursor(view, 50, 50));
+    EXPECT_EQ(cursorName(), "1073");
+    EXPECT_FALSE(vt::measureState().crossing);
+    EXPECT_TRUE(host::driver::click(view, 50, 50));
+    EXPECT_FALSE(vt::measureState().measuring);
+    EXPECT_EQ(vt::measureState().count, 3);
+    EXPECT_NE(fieldText(view, MeasureField::Total), "");
+}
+
 TEST_F(MeasureModeTest, AnAreaWhoseRubberBandOrClosingSideCrossesASideIsNotClosed) {
     host::AVDoc view = openMeasuring(vt::kMeasureArea);
     for (auto [x, y] : {std::pair{50, 50}, {250, 50}, {250, 250}, {150, 250}})
