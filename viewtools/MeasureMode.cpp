@@ -27,7 +27,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include <wx/strconv.h>
+#include <wx/translation.h>
 
 namespace vantorel::viewtools {
 
@@ -67,12 +67,6 @@ geoMeasureDlg* measureWindowForEvent(host::AVPageView view, const char* function
     if (!window)
         toolkit::Logger::get(kMeasureLogger)->error(toolkit::String(kNoMeasureDialog), toolkit::String(function), 0);
     return window;
-}
-
-wxString measureTextFromUtf16(const char16_t* text) {
-    const std::u16string source(text);
-    return wxString(wxMBConvUTF16().cMB2WC(reinterpret_cast<const char*>(source.data()),
-                                          source.size() * sizeof(char16_t), nullptr));
 }
 
 // The units the values are shown in; their abbreviations go to the window.
@@ -284,7 +278,7 @@ void startGeoMeasure(int mode) {
         host::avWinRegisterModeless(window->GetHandle());
         state.measureAVDoc = view;
     } catch (const host::Error&) {
-        guikit::messageBox(wxGetTranslation(measureTextFromUtf16(kMeasureStartFailed)));
+        guikit::messageBox(wxGetTranslation(kMeasureStartFailed));
     }
 }
 

@@ -61,7 +61,7 @@ constexpr const char* kMeasureHooksOwner = "MEASURE_TOOL";
 // While a host tool of this type is active the mode does not start (the
 // system registers no such tool; another component's measure tool may).
 constexpr const char* kForeignMeasureToolType = "Pxrw:MeasureTool";
-constexpr const char16_t* kMeasureStartFailed = u"There was an error starting the measure tool!";
+constexpr const char* kMeasureStartFailed = "There was an error starting the measure tool!";
 // Logged when a move, click, finish or removal finds no measure window for
 // the measured document.
 constexpr const char* kNoMeasureDialog = "No Measure Dialog found during measurement.";
