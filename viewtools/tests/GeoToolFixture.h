@@ -52,6 +52,12 @@ inline void endGeoToolShell() {
     vantorel::twx::clearExporterRegistry();
 }
 
+// The name of the cursor shown now; "arrow" for the standard one.
+inline std::string shownCursorName() {
+    const std::string name = host::avCursorName(host::avSysGetCursor());
+    return name.empty() ? "arrow" : name;
+}
+
 class GeoToolTest : public plugin_test::MapViewTest {
 protected:
     void SetUp() override {
@@ -86,11 +92,7 @@ protected:
         return vantorel::plugin::geoToolInfoOf(manager.geoDocForAVDoc(view));
     }
 
-    // The name of the cursor shown now; "arrow" for the standard one.
-    static std::string cursorName() {
-        const std::string name = host::avCursorName(host::avSysGetCursor());
-        return name.empty() ? "arrow" : name;
-    }
+    static std::string cursorName() { return shownCursorName(); }
 
     static bool defaultToolActive() { return host::avAppGetActiveTool() == host::avAppGetDefaultTool(); }
 

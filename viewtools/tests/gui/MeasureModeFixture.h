@@ -137,11 +137,7 @@ protected:
         return plotwise::notification::currentToolHooks.tag == vt::measureHooks().tag;
     }
 
-    // The name of the cursor shown now; "arrow" for the standard one.
-    static std::string cursorName() {
-        const std::string name = host::avCursorName(host::avSysGetCursor());
-        return name.empty() ? "arrow" : name;
-    }
+    static std::string cursorName() { return viewtools_test::shownCursorName(); }
 
     // The inverted lines in the view's drawing log, as "x,y-x,y".
     static std::vector<std::string> invertedLines(host::AVDoc view) {
