@@ -3,6 +3,8 @@
 #include "viewtools/MeasureMode.h"
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace vantorel::viewtools {
@@ -83,38 +85,30 @@ host::AVCursorPicture measureCrossHair(MeasureBadge badge) {
     return picture;
 }
 
+// The picture of a cursor number; none for a number the tools do not use.
+std::optional<host::AVCursorPicture> cursorPicture(std::int16_t id) {
+    switch (id) {
+    case kTrackingCursorId: return crossHair(false);
+    case kFrozenCursorId: return crossHair(true);
+    case kMeasureCursorId: return measureCrossHair(MeasureBadge::None);
+    case kCloseRingCursorId: return measureCrossHair(MeasureBadge::Ring);
+    case kCrossingCursorId: return measureCrossHair(MeasureBadge::Warning);
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 host::AVCursor geoToolCursor(std::int16_t id) {
-    // The host answers a name made before with the cursor made first, so
-    // each picture is built only once per name.
-    switch (id) {
-    case kTrackingCursorId: {
-        static const host::AVCursor tracking = host::avSysMakeCursor(std::to_string(id), crossHair(false));
-        return tracking;
-    }
-    case kFrozenCursorId: {
-        static const host::AVCursor frozen = host::avSysMakeCursor(std::to_string(id), crossHair(true));
-        return frozen;
-    }
-    case kMeasureCursorId: {
-        static const host::AVCursor measuring =
-            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::None));
-        return measuring;
-    }
-    case kCloseRingCursorId: {
-        static const host::AVCursor closing =
-            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Ring));
-        return closing;
-    }
-    case kCrossingCursorId: {
-        static const host::AVCursor crossing =
-            host::avSysMakeCursor(std::to_string(id), measureCrossHair(MeasureBadge::Warning));
-        return crossing;
-    }
-    default:
+    // The host answers a name made before with the cursor made first; the
+    // cursors are kept so that each picture is built only once.
+    static std::map<std::int16_t, host::AVCursor> made;
+    if (const auto found = made.find(id); found != made.end())
+        return found->second;
+    const std::optional<host::AVCursorPicture> picture = cursorPicture(id);
+    if (!picture)
         return host::AVCursor();
-    }
+    return made.emplace(id, host::avSysMakeCursor(std::to_string(id), *picture)).first->second;
 }
 
 } // namespace vantorel::viewtools
