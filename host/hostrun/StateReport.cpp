@@ -65,9 +65,11 @@ std::string stateText(bool enabled, bool marked) {
     return std::string(enabled ? "enabled" : "disabled") + (marked ? ", marked" : "");
 }
 
-// The host's own items of the standard menubar (host/AVMenu.h).
+// The host's own items of the standard menubar (host/AVMenu.h). The
+// entries of "Toolbars", one per toolbar, are listed: they show whether
+// each toolbar is shown.
 bool isHostItem(const std::string& name) {
-    static const std::set<std::string> names{"Open",  "Save", "SaveAs", "Close", "Prefs", "AboutExtensions",
+    static const std::set<std::string> names{"Open", "Save", "SaveAs", "Close", "Prefs", "AboutExtensions", "Toolbars",
                                              "endAboutPlugInGroup"};
     return names.count(name) > 0;
 }
