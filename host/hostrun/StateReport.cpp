@@ -80,8 +80,10 @@ void reportMenu(host::AVMenu menu, const std::string& above, std::vector<std::st
         const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
         const std::string name = host::atomToString(host::avMenuItemGetName(item));
         if (!isHostItem(name) && !host::avMenuItemIsSeparator(item)) {
-            lines.push_back(path + host::avMenuItemGetTitle(item) + " (" + name + "): " +
-                            stateText(host::avMenuItemIsEnabled(item), host::avMenuItemIsMarked(item)));
+            // The states first, as a menu asks them before it shows: an
+            // item's compute procedure may retitle it.
+            const std::string state = stateText(host::avMenuItemIsEnabled(item), host::avMenuItemIsMarked(item));
+            lines.push_back(path + host::avMenuItemGetTitle(item) + " (" + name + "): " + state);
         }
         const host::AVMenu submenu = host::avMenuItemAcquireSubmenu(item);
         if (submenu)
