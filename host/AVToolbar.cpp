@@ -67,6 +67,8 @@ ButtonImpl& impl(AVToolButton button) {
 
 bool isEnabled(const ButtonImpl& b) { return b.procs.isEnabled(b.separator); }
 
+bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
+
 // ---- The toolbar's entry in the "Toolbars" menu -----------------------------
 
 // The view whose position the entries read and flip: the one the
@@ -101,8 +103,6 @@ void addToolBarsEntry(ToolBarImpl& bar) {
     avMenuItemRelease(entry);
     avMenuRelease(menu);
 }
-
-bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
 
 } // namespace
 
