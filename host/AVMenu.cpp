@@ -275,7 +275,8 @@ void resetMenus() {
     standardItem(file, "&Close", "Close");
     MenuImpl* edit = standardMenu("&Edit", "Edit");
     standardItem(edit, "Pre&ferences", "Prefs", standardSubmenu("Preferences", "Prefs"));
-    standardMenu("&View", "View");
+    MenuImpl* view = standardMenu("&View", "View");
+    standardItem(view, "&Toolbars", "Toolbars", standardSubmenu("Toolbars", "Toolbars"));
     standardMenu("&Tools", "Tools");
     MenuImpl* help = standardMenu("&Help", "Help");
     standardItem(help, "About Plug-&Ins", "AboutExtensions", standardSubmenu("About Plug-Ins", "AboutExtensions"));

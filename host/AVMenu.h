@@ -8,10 +8,15 @@
 // popup answer and makes the standard menubar afresh:
 //   "File"  (items "Open", "Save", "SaveAs", "Close")
 //   "Edit"  (item "Prefs" carrying the submenu "Prefs")
-//   "View", "Tools"
+//   "View"  (item "Toolbars" carrying the submenu "Toolbars")
+//   "Tools"
 //   "Help"  (item "AboutExtensions" carrying the submenu "AboutExtensions",
 //            then the separator "endAboutPlugInGroup")
-// The host's own items have no procedures: running them does nothing.
+// The host's own items have no procedures: running them does nothing. The
+// exception are the entries of "Toolbars": avToolBarNew (host/AVToolbar.h)
+// appends one per toolbar, titled as the toolbar and named "Toolbars:" and
+// the toolbar's name, marked while the toolbar is shown; running it shows or
+// hides the toolbar.
 //
 // Ownership. A new menu or item starts with one reference, its creator's;
 // acquiring adds one and releasing drops one. A menu or item lives while it

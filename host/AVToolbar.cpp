@@ -1,5 +1,6 @@
 #include "host/AVToolbar.h"
 
+#include "host/AVApp.h"
 #include "host/AVMenuImpl.h"
 #include "host/Error.h"
 #include "host/ModuleProcsImpl.h"
@@ -68,6 +69,41 @@ bool isEnabled(const ButtonImpl& b) { return b.procs.isEnabled(b.separator); }
 
 bool isMarked(const ButtonImpl& b) { return b.procs.isMarked(b.separator); }
 
+// ---- The toolbar's entry in the "Toolbars" menu -----------------------------
+
+// The view whose position the entries read and flip: the one the
+// application runs in.
+bool runsExternal() { return !avAppInBrowser(); }
+
+// The entries' client data is their toolbar, which lives as long as they do:
+// both go at the next avAppInitialize.
+bool toolBarShown(void* bar) {
+    AVToolBarPosition position;
+    return !(avAppGetToolBarPosition(static_cast<ToolBarImpl*>(bar)->name, runsExternal(), &position) &&
+             position.hidden);
+}
+
+void flipToolBarShown(void* bar) {
+    const std::string& name = static_cast<ToolBarImpl*>(bar)->name;
+    AVToolBarPosition position;  // the default position when none is registered
+    avAppGetToolBarPosition(name, runsExternal(), &position);
+    position.hidden = !position.hidden;
+    avAppRegisterToolBarPosition(name, runsExternal(), position);
+}
+
+void addToolBarsEntry(ToolBarImpl& bar) {
+    const AVMenu menu = avMenubarAcquireMenuByName(avAppGetMenubar(), "Toolbars");
+    if (!menu)
+        return;
+    const AVMenuItem entry = avMenuItemNew(bar.title, "Toolbars:" + bar.name, AVMenu{}, false, AVIcon{});
+    avMenuItemSetExecuteProc(entry, &flipToolBarShown, &bar);
+    avMenuItemSetComputeMarkedProc(entry, &toolBarShown, &bar);
+    avMenuAddMenuItem(menu, entry, avMenuGetNumMenuItems(menu));
+    // Held by its place alone, like the host's other items.
+    avMenuItemRelease(entry);
+    avMenuRelease(menu);
+}
+
 } // namespace
 
 namespace detail {
@@ -106,6 +142,7 @@ AVToolBar avToolBarNew(const std::string& name, const std::string& title) {
     ToolBarImpl* b = bar.get();
     toolBarState().known.insert(b);
     toolBarState().bars.push_back(std::move(bar));
+    addToolBarsEntry(*b);
     return AVToolBar{b};
 }
 

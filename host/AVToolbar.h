@@ -31,6 +31,15 @@ constexpr std::size_t MaxToolBarTitleBytes = 256;
 
 // A new toolbar. Raises errors::BadParameter for a longer title, an empty
 // name, or a name that a toolbar has already.
+// The toolbar gets its entry at the end of the menubar's "Toolbars" submenu
+// (host/AVMenu.h; none while that menu is gone): an item titled as the
+// toolbar and named "Toolbars:<name>", with the host's own procedures. It
+// is marked while the toolbar is shown, that is while the position
+// registered for it in the view the application runs in (the internal one
+// inside a browser, the external one otherwise) does not say hidden; a
+// toolbar without a position there counts as shown. Running the entry flips
+// `hidden` in that position, registering the default position first when
+// there is none; the other view's position is left as it is.
 AVToolBar avToolBarNew(const std::string& name, const std::string& title);
 // The toolbar of that name; null when there is none.
 AVToolBar avAppGetToolBarByName(const std::string& name);

@@ -65,9 +65,11 @@ std::string stateText(bool enabled, bool marked) {
     return std::string(enabled ? "enabled" : "disabled") + (marked ? ", marked" : "");
 }
 
-// The host's own items of the standard menubar (host/AVMenu.h).
+// The host's own items of the standard menubar (host/AVMenu.h). The
+// entries of "Toolbars", one per toolbar, are listed: they show whether
+// each toolbar is shown.
 bool isHostItem(const std::string& name) {
-    static const std::set<std::string> names{"Open",  "Save", "SaveAs", "Close", "Prefs", "AboutExtensions",
+    static const std::set<std::string> names{"Open", "Save", "SaveAs", "Close", "Prefs", "AboutExtensions", "Toolbars",
                                              "endAboutPlugInGroup"};
     return names.count(name) > 0;
 }
@@ -78,8 +80,10 @@ void reportMenu(host::AVMenu menu, const std::string& above, std::vector<std::st
         const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
         const std::string name = host::atomToString(host::avMenuItemGetName(item));
         if (!isHostItem(name) && !host::avMenuItemIsSeparator(item)) {
-            lines.push_back(path + host::avMenuItemGetTitle(item) + " (" + name + "): " +
-                            stateText(host::avMenuItemIsEnabled(item), host::avMenuItemIsMarked(item)));
+            // The states first, as a menu asks them before it shows: an
+            // item's compute procedure may retitle it.
+            const std::string state = stateText(host::avMenuItemIsEnabled(item), host::avMenuItemIsMarked(item));
+            lines.push_back(path + host::avMenuItemGetTitle(item) + " (" + name + "): " + state);
         }
         const host::AVMenu submenu = host::avMenuItemAcquireSubmenu(item);
         if (submenu)

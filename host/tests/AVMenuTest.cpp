@@ -63,7 +63,8 @@ TEST_F(AVMenuTest, StandardMenubarHasTheNamesPlugInsLookFor) {
         {"Prefs", {}},
         {"Help", {"AboutExtensions", "-"}},
         {"AboutExtensions", {}},
-        {"View", {}},
+        {"View", {"Toolbars"}},
+        {"Toolbars", {}},
         {"Tools", {}},
     };
     for (const auto& c : cases) {

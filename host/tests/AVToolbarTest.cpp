@@ -75,6 +75,76 @@ TEST_F(AVToolbarTest, ToolbarsGoByNameWithBoundedTitlesAndRegisteredPositions) {
     expectBadParameter([&] { avToolBarGetTitle(bar); });
 }
 
+// The entries of the menubar's "Toolbars" menu, by name and title.
+std::vector<std::string> toolbarsEntries() {
+    std::vector<std::string> entries;
+    const AVMenu menu = avMenubarAcquireMenuByName(avAppGetMenubar(), "Toolbars");
+    for (int i = 0; menu && i < avMenuGetNumMenuItems(menu); ++i) {
+        const AVMenuItem item = avMenuAcquireMenuItemByIndex(menu, i);
+        entries.push_back(atomToString(avMenuItemGetName(item)) + " " + avMenuItemGetTitle(item));
+        avMenuItemRelease(item);
+    }
+    avMenuRelease(menu);
+    return entries;
+}
+
+TEST_F(AVToolbarTest, ToolbarsEntriesShowAndHideTheirToolbarInTheViewTheApplicationRunsIn) {
+    for (const bool inBrowser : {false, true}) {
+        SCOPED_TRACE(inBrowser ? "in a browser" : "in its own window");
+        AppConfig config;
+        config.inBrowser = inBrowser;
+        avAppInitialize(config);
+        const bool running = !inBrowser;  // the view flipped: external unless in a browser
+        avToolBarNew("PXRW:GISBar", "Vantorel Cart&elle");
+        avToolBarNew("Other", "Gr\xC3\xBC" "n");
+        EXPECT_EQ(toolbarsEntries(), (std::vector<std::string>{"Toolbars:PXRW:GISBar Vantorel Cart&elle",
+                                                               "Toolbars:Other Gr\xC3\xBC" "n"}));
+
+        // A registered position: only its hidden flag changes, and only in
+        // the view the application runs in.
+        const AVToolBarPosition floating{false, 2, 30, false};
+        avAppRegisterToolBarPosition("PXRW:GISBar", running, floating);
+        avAppRegisterToolBarPosition("PXRW:GISBar", !running, floating);
+        const AVMenuItem entry = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "Toolbars:PXRW:GISBar");
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(avMenuItemIsMarked(entry));
+        ASSERT_TRUE(avMenuItemExecute(entry));
+        AVToolBarPosition position;
+        ASSERT_TRUE(avAppGetToolBarPosition("PXRW:GISBar", running, &position));
+        EXPECT_TRUE(position.hidden);
+        EXPECT_FALSE(position.docked);
+        EXPECT_EQ(position.stack, 2);
+        EXPECT_EQ(position.offset, 30);
+        ASSERT_TRUE(avAppGetToolBarPosition("PXRW:GISBar", !running, &position));
+        EXPECT_FALSE(position.hidden);
+        EXPECT_FALSE(avMenuItemIsMarked(entry));
+        ASSERT_TRUE(avMenuItemExecute(entry));
+        EXPECT_TRUE(avMenuItemIsMarked(entry));
+        avMenuItemRelease(entry);
+
+        // A toolbar without a position counts as shown; hiding it registers
+        // the default position, hidden.
+        const AVMenuItem other = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "Toolbars:Other");
+        EXPECT_TRUE(avMenuItemIsMarked(other));
+        ASSERT_TRUE(avMenuItemExecute(other));
+        EXPECT_FALSE(avMenuItemIsMarked(other));
+        ASSERT_TRUE(avAppGetToolBarPosition("Other", running, &position));
+        EXPECT_TRUE(position.hidden);
+        EXPECT_TRUE(position.docked);
+        EXPECT_EQ(position.stack, ToolBarAtEnd);
+        EXPECT_FALSE(avAppGetToolBarPosition("Other", !running, nullptr));
+        avMenuItemRelease(other);
+    }
+
+    // Without the "Toolbars" menu a new toolbar gets no entry.
+    const AVMenuItem toolbars = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "Toolbars");
+    avMenuItemRemove(toolbars);
+    avMenuItemRelease(toolbars);
+    EXPECT_TRUE(avToolBarNew("Late", "Late"));
+    EXPECT_TRUE(toolbarsEntries().empty());
+    EXPECT_FALSE(avMenubarAcquireMenuItemByName(avAppGetMenubar(), "Toolbars:Late"));
+}
+
 TEST_F(AVToolbarTest, ButtonsGoBeforeOrAfterOthersAndAreFoundByName) {
     const AVToolBar bar = avToolBarNew("Bar", "Bar");
     const struct {

@@ -1,20 +1,16 @@
 #include "plugin/menus/MenuProcedures.h"
 
 #include "host/AVDoc.h"
-#include "host/AVToolbar.h"
 #include "plugin/ShellServices.h"
 #include "plugin/app/Help.h"
 #include "plugin/app/PluginApp.h"
 #include "plugin/guikit/Dialogs.h"
 #include "plugin/libacro/WindowHelpers.h"
-#include "plugin/menus/HostMenus.h"
 #include "plugin/menus/ToolbarAbout.h"
-#include "plugin/menus/ToolbarNames.h"
 
 #include <wx/app.h>
 
 #include <functional>
-#include <string>
 
 namespace vantorel::libacro::procs {
 
@@ -41,12 +37,6 @@ bool windowsRun() { return wxTheApp != nullptr; }
 void openHelp(const char* book) {
     if (windowsRun())
         plugin::showHelpTopic(book, false, 0);
-}
-
-// The toolbar counts as shown unless its external-view position says hidden.
-bool toolbarHidden() {
-    host::AVToolBarPosition position;
-    return host::avAppGetToolBarPosition(names::kToolBar, true, &position) && position.hidden;
 }
 
 } // namespace
@@ -80,24 +70,5 @@ void aboutBox(void*) {
 }
 void openToolbarHelp(void*) { openHelp(plugin::kToolbarHelpBook); }
 void openToolbarWebHelp(void*) { openHelp(plugin::kToolbarWebHelpBook); }
-
-void toggleToolbarShown(void*) {
-    const bool hide = !toolbarHidden();
-    for (const bool external : {true, false}) {
-        host::AVToolBarPosition position;
-        host::avAppGetToolBarPosition(names::kToolBar, external, &position);
-        position.hidden = hide;
-        host::avAppRegisterToolBarPosition(names::kToolBar, external, position);
-    }
-}
-
-bool retitleToolbarItem(void*) {
-    MenuItemRef item = MenuItemRef::byName(host::avAppGetMenubar(), names::kShowToolbarItem);
-    if (item) {
-        const char* title = toolbarHidden() ? "&Show Vantorel Toolbar" : "&Hide Vantorel Toolbar";
-        host::avMenuItemSetTitle(item.get(), std::string(translated(title).utf8_str()));
-    }
-    return false;
-}
 
 } // namespace vantorel::libacro::procs

@@ -36,9 +36,5 @@ void aboutBox(void*);
 // The help books: the toolbar's book at its contents, and its web book.
 void openToolbarHelp(void*);
 void openToolbarWebHelp(void*);
-// Shows or hides the toolbar (older hosts' menu item), and retitles that
-// item to what choosing it next does; never marked.
-void toggleToolbarShown(void*);
-bool retitleToolbarItem(void*);
 
 } // namespace vantorel::libacro::procs

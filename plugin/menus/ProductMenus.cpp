@@ -6,6 +6,7 @@
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/menus/ToolbarNames.h"
+#include "plugin/menus/ToolbarVisibility.h"
 #include "toolkit/UtfSeq.h"
 
 #include <string>
@@ -156,11 +157,9 @@ std::string truncatedUtf8(std::string text, std::size_t limit) {
 host::AVToolBar findOrMakeToolbar() {
     if (const host::AVToolBar bar = host::avAppGetToolBarByName(names::kToolBar))
         return bar;
-    const std::string title =
-        truncatedUtf8(std::string(translated("Vantorel Cart&elle").utf8_str()), host::MaxToolBarTitleBytes);
     host::AVToolBar bar;
     try {
-        bar = host::avToolBarNew(names::kToolBar, title);
+        bar = host::avToolBarNew(names::kToolBar, toolbarTitle());
     } catch (const host::Error&) {
         return host::AVToolBar{};
     }
@@ -229,6 +228,10 @@ void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag) {
 }
 
 } // namespace
+
+std::string toolbarTitle() {
+    return truncatedUtf8(std::string(translated("Vantorel Cart&elle").utf8_str()), host::MaxToolBarTitleBytes);
+}
 
 MenuRef acquireProductMenu() {
     MenuRef menu = MenuRef::byName(menubar(), names::kProductMenu);

@@ -16,6 +16,8 @@
 #include "host/AVToolbar.h"
 #include "plugin/menus/HostMenus.h"
 
+#include <string>
+
 namespace vantorel::libacro {
 
 // The product menu "PXRW:ZVQ": found, or made and put into the menubar just
@@ -37,6 +39,11 @@ struct HostMenuOptions {
 
 // The options of this run: the preference and the host's version.
 HostMenuOptions currentHostMenuOptions();
+
+// The title the toolbar is made with: the translation of "Vantorel
+// Cart&elle" in UTF-8, cut to the host's limit (MaxToolBarTitleBytes)
+// without cutting a character.
+std::string toolbarTitle();
 
 void addPreferencesItem();
 // The toolbar "PXRW:GISBar" (found or made) with its buttons; the toolbar,

@@ -25,6 +25,7 @@
 #include "plugin/notification/Holds.h"
 #include "plugin/libacro/HostCallGuard.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "toolkit/logging/Logger.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxStore.h"
 

@@ -173,6 +173,10 @@ void collectItems(host::AVMenu menu, std::vector<GuardedCommand>& commands) {
         const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
         // The item keeps its place in the menu: the reference is not needed.
         host::avMenuItemRelease(item);
+        // The host's entries of its "Toolbars" menu run the host's own
+        // procedures.
+        if (host::atomToString(host::avMenuItemGetName(item)).rfind("Toolbars:", 0) == 0)
+            continue;
         commands.push_back({"item " + host::atomToString(host::avMenuItemGetName(item)),
                             [item] { return host::avMenuItemIsEnabled(item); },
                             [item] { return host::avMenuItemIsMarked(item); },

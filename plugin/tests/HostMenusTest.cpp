@@ -7,7 +7,9 @@
 #include "plugin/menus/HostMenus.h"
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/menus/ToolbarBitmaps.h"
+#include "plugin/menus/ToolbarVisibility.h"
 #include "plugin/tests/ResourceArchive.h"
+#include "plugin/tests/WxCatalog.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
@@ -427,28 +429,103 @@ TEST_F(HostMenusTest, ToolbarItemOnlyBelowHostVersionTen) {
     }
 }
 
-TEST_F(HostMenusTest, ToolbarItemHidesAndShowsTheToolbarAndRetitlesItself) {
+// The toolbar's registered position says hidden (in a host's own window,
+// the view the host's "Toolbars" entries flip).
+bool toolbarHidden(const char* name = "PXRW:GISBar") {
+    host::AVToolBarPosition position;
+    return host::avAppGetToolBarPosition(name, true, &position) && position.hidden;
+}
+
+// The item that shows or hides the toolbar, asked for its mark first as the
+// host does before showing the menu; none below version 10 means a fault.
+MenuItemRef openedToolbarItem() {
+    MenuItemRef item = MenuItemRef::byName(bar(), "PXRW:ZELKShow");
+    EXPECT_TRUE(item);
+    if (item) {
+        EXPECT_FALSE(host::avMenuItemIsMarked(item.get()));
+    }
+    return item;
+}
+
+// A version 9 host with another toolbar made before the plug-in's, so that
+// the plug-in's entry is not the first of "Toolbars".
+void startVersion9Host() {
     host::AppConfig config;
     config.majorVersion = 9;
     host::avAppInitialize(config);
-    initialise(true, 9);
-    MenuItemRef item = MenuItemRef::byName(bar(), "PXRW:ZELKShow");
-    ASSERT_TRUE(item);
-    EXPECT_FALSE(host::avMenuItemIsMarked(item.get()));
-    EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "&Hide Vantorel Toolbar");
+    host::avToolBarNew("Other", "Other");
+}
 
-    ASSERT_TRUE(host::avMenuItemExecute(item.get()));
-    for (const bool external : {true, false}) {
-        host::AVToolBarPosition position;
-        ASSERT_TRUE(host::avAppGetToolBarPosition("PXRW:GISBar", external, &position));
-        EXPECT_TRUE(position.hidden);
+TEST_F(HostMenusTest, ToolbarItemRunsTheHostsToolbarsEntryOrDoesNothingWithoutIt) {
+    const struct {
+        const char* what;
+        const char* removed;  // the host item taken out first; none: nothing
+        bool entry;
+    } cases[] = {
+        {"with the entry", nullptr, true},
+        {"without the Toolbars item", "Toolbars", false},
+        {"without an entry titled as the toolbar", "Toolbars:PXRW:GISBar", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startVersion9Host();
+        initialise(true, 9);
+        if (c.removed) {
+            MenuItemRef removed = MenuItemRef::byName(bar(), c.removed);
+            ASSERT_TRUE(removed);
+            host::avMenuItemRemove(removed.get());
+        }
+        EXPECT_EQ(bool(findToolbarMenuItem()), c.entry);
+        const MenuItemRef item = openedToolbarItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(host::avMenuItemGetTitle(item.get()), c.entry ? "&Hide Vantorel Toolbar" : "Show &Vantorel Toolbar");
+
+        ASSERT_TRUE(host::avMenuItemExecute(item.get()));
+        EXPECT_EQ(toolbarHidden(), c.entry);
+        EXPECT_FALSE(toolbarHidden("Other"));
+        openedToolbarItem();
+        EXPECT_EQ(host::avMenuItemGetTitle(item.get()), c.entry ? "&Show Vantorel Toolbar" : "Show &Vantorel Toolbar");
     }
-    host::avMenuItemIsMarked(item.get());
-    EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "&Show Vantorel Toolbar");
+}
 
+TEST_F(HostMenusTest, ToolbarHiddenThroughTheHostsMenuIsShownAgainByTheItem) {
+    startVersion9Host();
+    initialise(true, 9);
+    const MenuItemRef entry = MenuItemRef::byName(bar(), "Toolbars:PXRW:GISBar");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(host::avMenuItemExecute(entry.get()));
+    ASSERT_TRUE(toolbarHidden());
+
+    const MenuItemRef item = openedToolbarItem();
+    EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "&Show Vantorel Toolbar");
     ASSERT_TRUE(host::avMenuItemExecute(item.get()));
-    host::avMenuItemIsMarked(item.get());
+    EXPECT_FALSE(toolbarHidden());
+    EXPECT_TRUE(host::avMenuItemIsMarked(entry.get()));
+    openedToolbarItem();
     EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "&Hide Vantorel Toolbar");
+}
+
+TEST_F(HostMenusTest, ToolbarItemFindsTheEntryOfALongTranslatedTitle) {
+    // UTF-8 longer than the part of an entry's title compared, within the
+    // host's limit for a toolbar's title.
+    std::string title = "Vantorel-Kartenleiste f\xC3\xBCr Gr\xC3\xBCnfl\xC3\xA4" "chen ";
+    while (title.size() <= kToolbarEntryTitleBytes)
+        title += "\xC3\xBC";
+    ASSERT_LE(title.size(), host::MaxToolBarTitleBytes);
+    const WxCatalog catalog("plotwise", {{"Vantorel Cart&elle", title},
+                                         {"&Hide Vantorel Toolbar", "Leiste &ausblenden"},
+                                         {"&Show Vantorel Toolbar", "Leiste &einblenden"}});
+    ASSERT_EQ(catalog.failure(), "");
+    startVersion9Host();
+    initialise(true, 9);
+    ASSERT_EQ(host::avToolBarGetTitle(toolbar()), title);
+
+    const MenuItemRef item = openedToolbarItem();
+    EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "Leiste &ausblenden");
+    ASSERT_TRUE(host::avMenuItemExecute(item.get()));
+    EXPECT_TRUE(toolbarHidden());
+    openedToolbarItem();
+    EXPECT_EQ(host::avMenuItemGetTitle(item.get()), "Leiste &einblenden");
 }
 
 TEST_F(HostMenusTest, SecondInitialisationReusesTheProductMenuAndToolbar) {
