@@ -1,9 +1,10 @@
 #pragma once
 // The GeoInfo popup menu over the GDAL-made map of MapViewTest on a
-// (virtual) display: a fresh host with windows per test, wx started, the
-// geo module's shell set up and the geo tool active, so that the driver's
-// right clicks pop the menu up as the host does and the queued popup answer
-// runs its item. Message boxes and desktop opens are recorded; the user
+// (virtual) display, in the locate window's set-up (a fresh host with
+// windows per test, wx started, the geo module's shell set up) with the
+// icons' archive reachable: the geo tool made active, the driver's right
+// clicks pop the menu up as the host does and the queued popup answer runs
+// its item. Message boxes and desktop opens are recorded; the user
 // script list is emptied and the preferences the menu changes are put back.
 // Device (x, y) is the raster's pixel (x, y): UTM 33 N
 // (500000 + 10 x, 5004000 - 10 y).
@@ -20,11 +21,9 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/tests/support/HostTableFakes.h"
-#include "plugin/tests/support/OnScreenMapView.h"
-#include "testsupport/ScopedEnv.h"
 #include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoTool.h"
-#include "viewtools/tests/GeoToolFixture.h"
+#include "viewtools/tests/gui/LocatorWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,36 +32,25 @@
 
 namespace viewtools_gui_test {
 
-class GeoInfoMenuTest : public plugin_test::OnScreenMapViewTest {
+class GeoInfoMenuTest : public LocatorWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
-        env.set("XDG_DATA_HOME", folder().pathOf("user"));
+        ASSERT_NO_FATAL_FAILURE(LocatorWindowTest::SetUp());
         // The icons' archive and the marks' appearances of the install folder.
         env.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
         vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
-        saved_ = {preferences.displayMultiCoord, preferences.geoToolAwareness, preferences.llDisplayLeft,
-                  preferences.llDisplayTop};
+        multiCoordBefore_ = preferences.displayMultiCoord;
         preferences.displayMultiCoord = true;
         preferences.geoToolAwareness = false;
-        preferences.llDisplayLeft = 0;
-        preferences.llDisplayTop = 0;
         vantorel::plugin::scriptMenuItems().clear();
         plugin_test::resetTableFakes();
-        viewtools_test::startGeoToolShell(kOwner);
     }
     void TearDown() override {
-        viewtools_test::endGeoToolShell();
         vantorel::plugin::scriptMenuItems().clear();
         vantorel::plugin::formsTable = host::HFT();
         plugin_test::resetTableFakes();
-        vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
-        preferences.displayMultiCoord = saved_.multiCoord;
-        preferences.geoToolAwareness = saved_.awareness;
-        preferences.llDisplayLeft = saved_.left;
-        preferences.llDisplayTop = saved_.top;
-        endOnScreen();
+        vantorel::plugin::UserPreferences::instance().displayMultiCoord = multiCoordBefore_;
+        LocatorWindowTest::TearDown();
     }
 
     // The map opened in front with the geo tool active.
@@ -111,21 +99,13 @@ protected:
         return texts;
     }
 
-    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x67e0)};
-    vantorel::testing::ScopedEnv env;
     platform::RecordingAnswerer boxes;
     platform::ScopedAnswerer boxScope{boxes};
     platform::RecordingShellOpener opener;
     platform::ScopedShellOpener openerScope{opener};
 
 private:
-    struct Saved {
-        bool multiCoord = true;
-        bool awareness = true;
-        int left = 0;
-        int top = 0;
-    };
-    Saved saved_;
+    bool multiCoordBefore_ = true;
 };
 
 } // namespace viewtools_gui_test

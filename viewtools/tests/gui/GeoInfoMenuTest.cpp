@@ -6,14 +6,12 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/libacro/HostLookups.h"
-#include "viewtools/GeoLocator.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/gui/GeoInfoMenuFixture.h"
 
 #include <wx/window.h>
 
 #include <charconv>
-#include <clocale>
 #include <cstdio>
 #include <locale>
 #include <regex>
@@ -146,22 +144,18 @@ TEST_F(GeoInfoMenuTest, CoordinatesItemFollowsThePreferenceForEveryDocument) {
 
 TEST_F(GeoInfoMenuTest, GeoLocatorItemHidesOnlyAShownWindow) {
     const host::AVDoc view = openWithGeoTool();
-    vantorel::acrokit::PdflGeoDoc* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
-    const auto locator = [&] {
-        return static_cast<wxWindow*>(document->properties().find(vantorel::libacro::kGeoLocatorDialogKey));
-    };
     const auto itemTitle = [&] { return titleOf(vt::buildGeoInfoPopupMenu(view), "Pxrw:PLOTWISE_GeoInfo_Zoom"); };
     EXPECT_EQ(itemTitle(), "Show GeoLocator");
     rightClickChoosing(view, 150, 150, "Show GeoLocator");
-    ASSERT_NE(locator(), nullptr);
-    EXPECT_TRUE(locator()->IsShown());
+    ASSERT_NE(locatorOf(view), nullptr);
+    EXPECT_TRUE(locatorOf(view)->IsShown());
     EXPECT_EQ(itemTitle(), "Hide GeoLocator");
     // A window kept but not shown is offered to be shown.
-    locator()->Hide();
+    locatorOf(view)->Hide();
     EXPECT_EQ(itemTitle(), "Show GeoLocator");
-    locator()->Show();
+    locatorOf(view)->Show();
     rightClickChoosing(view, 150, 150, "Hide GeoLocator");
-    EXPECT_EQ(locator(), nullptr);
+    EXPECT_EQ(locatorOf(view), nullptr);
 }
 
 TEST_F(GeoInfoMenuTest, WebMapItemDisabledWhenNoMapFrameReachesWgs84) {
