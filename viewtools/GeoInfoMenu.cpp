@@ -60,8 +60,6 @@ PopupMenuState& popupState() {
     return state;
 }
 
-std::string userText(const char* literal) { return wxGetTranslation(literal).utf8_string(); }
-
 void appendToMenu(host::AVMenu menu, const MenuItemRef& item) {
     host::avMenuAddMenuItem(menu, item.get(), kAppendPosition);
 }
@@ -149,7 +147,7 @@ std::string fixedSixDecimals(double value) {
 void showProtectedModeBox() {
     platform::MessageBoxRequest request;
     request.caption = wxGetTranslation(wxMessageBoxCaptionStr).utf8_string();
-    request.text = userText(kWebMapProtectedModeText);
+    request.text = wxGetTranslation(kWebMapProtectedModeText).utf8_string();
     request.buttons = platform::BoxButtons::Ok;
     request.icon = platform::BoxIcon::Information;
     platform::showMessageBox(request);
