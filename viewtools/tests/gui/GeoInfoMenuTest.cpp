@@ -3,6 +3,7 @@
 // (its enabled state, the address it opens, and its failures). The oracle
 // of the opened point is cs2cs of the clicked UTM point.
 #include "geokit/Mapframe.h"
+#include "host/Error.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/libacro/HostLookups.h"
@@ -114,9 +115,11 @@ TEST_F(GeoInfoMenuTest, ItemsNamesIconsAndOrder) {
         EXPECT_EQ(host::avMenuItemIsEnabled(item), expected[i].enabled) << rows[i];
         host::avMenuItemRelease(item);
     }
-    // Built again, it replaces the menu of the last right click.
-    EXPECT_NE(vt::buildGeoInfoPopupMenu(view), menu);
-    EXPECT_NE(vt::geoInfoPopupMenu(), menu);
+    // Built again, it replaces the menu of the last right click, which is
+    // released (the host no longer knows it).
+    const host::AVMenu rebuilt = vt::buildGeoInfoPopupMenu(view);
+    EXPECT_EQ(vt::geoInfoPopupMenu(), rebuilt);
+    EXPECT_THROW(host::avMenuGetNumMenuItems(menu), host::Error);
 }
 
 TEST_F(GeoInfoMenuTest, CoordinatesItemFollowsThePreferenceForEveryDocument) {
