@@ -203,13 +203,12 @@ TEST_F(GeoInfoMenuTest, FrozenPointWinsUntilTheDisplaysFollowAgain) {
 }
 
 TEST_F(GeoInfoMenuTest, WebMapFailuresTellTheUser) {
-    openWithGeoTool();
+    const host::AVDoc view = openWithGeoTool();
     // No point located yet.
     vt::webMapItemExecute(nullptr);
     EXPECT_TRUE(opener.opened().empty());
     // The desktop refuses the address.
     opener.setStandingAnswer(false);
-    const host::AVDoc view = host::avAppGetActiveDoc();
     rightClickChoosing(view, 150, 150, "Google Map it!");
     EXPECT_EQ(opener.opened().size(), 1u);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{
