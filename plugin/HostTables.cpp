@@ -34,7 +34,7 @@ bool hideLocationMarker3D(const char* mapframeId) {
     return true;
 }
 
-bool runFormsScript(host::PDDoc document) {
+bool runFormsScript(host::PDDoc document, const char* script) {
     if (!formsTable || host::hftSelectorCount(formsTable) < host::FormsSelectorExecuteScript)
         return false;
     auto execute = reinterpret_cast<host::FormsExecuteScriptProc>(
@@ -47,7 +47,7 @@ bool runFormsScript(host::PDDoc document) {
         host::TextObj text = host::textNew();
         ~ResultText() { host::textDestroy(text); }
     } result;
-    execute(document, nullptr, result.text);
+    execute(document, script, result.text);
     return true;
 }
 

@@ -87,9 +87,10 @@ bool showLocationMarker3D(const char* mapframeId, double x, double y, double z);
 // table is missing.
 bool hideLocationMarker3D(const char* mapframeId);
 
-// Runs the "Forms" table's script entry for the document with no script
-// text; the result text is made and released here, and not used. False when
-// the table is missing or has no script entry.
-bool runFormsScript(host::PDDoc document);
+// Runs the "Forms" table's script entry for the document with the script
+// text (null: none); the result text is made and released here, and not
+// used. False when the table is missing or has no script entry; what the
+// entry raises (a failing script) passes to the caller.
+bool runFormsScript(host::PDDoc document, const char* script = nullptr);
 
 } // namespace vantorel::plugin

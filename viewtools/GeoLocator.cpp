@@ -27,13 +27,6 @@ GeoLocatorDialog* locatorFromWindow(void* window) {
     return dynamic_cast<GeoLocatorDialog*>(static_cast<wxWindow*>(window));
 }
 
-// Takes the document's window out of its property map and destroys it.
-void closeExistingLocator(geokit::GeoDoc* document) {
-    void* existing = nullptr;
-    if (document->properties().remove(libacro::kGeoLocatorDialogKey, &existing) && existing)
-        static_cast<wxWindow*>(existing)->Destroy();
-}
-
 // The shared cursor location at the place the document's frozen displays
 // are pinned to; false when nothing is pinned in an open view.
 bool locatePinnedPlace(const plugin::GeoToolInfo& info) {
@@ -61,7 +54,7 @@ void openGeoLocator(geokit::GeoDoc* document) {
     auto* pdfDoc = dynamic_cast<acrokit::PdflGeoDoc*>(document);
     if (!pdfDoc || !wxTheApp)
         return;
-    closeExistingLocator(document);
+    closeGeoLocator(*document);
     const host::AVDoc view = host::avAppDocForPDDoc(pdfDoc->hostDocument());
     if (!view)
         return;
@@ -75,6 +68,17 @@ void openGeoLocator(geokit::GeoDoc* document) {
     const plugin::GeoToolInfo* info = plugin::geoToolInfoOf(document);
     if (info && locatePinnedPlace(*info))
         window->showLocation();
+}
+
+void closeGeoLocator(geokit::GeoDoc& document) {
+    void* existing = nullptr;
+    if (document.properties().remove(libacro::kGeoLocatorDialogKey, &existing) && existing)
+        static_cast<wxWindow*>(existing)->Destroy();
+}
+
+bool geoLocatorIsShown(geokit::GeoDoc& document) {
+    const auto* window = static_cast<wxWindow*>(document.properties().find(libacro::kGeoLocatorDialogKey));
+    return window && window->IsShown();
 }
 
 bool geoLocatorButtonIsMarked() {

@@ -33,6 +33,12 @@ namespace vantorel::viewtools {
 // pinned place again and the window shows it.
 void openGeoLocator(geokit::GeoDoc* document = nullptr);
 
+// Takes the document's locate window out of its property map and destroys
+// it; nothing when it has none.
+void closeGeoLocator(geokit::GeoDoc& document);
+// The document has a locate window and it is shown.
+bool geoLocatorIsShown(geokit::GeoDoc& document);
+
 // There is a front document in the cache and it has a locate window (the
 // locate button's marked state).
 bool geoLocatorButtonIsMarked();

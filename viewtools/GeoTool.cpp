@@ -2,6 +2,7 @@
 
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
+#include "host/AVMenu.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Atom.h"
@@ -24,6 +25,7 @@
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/GeoAwareDialog.h"
+#include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoToolCursors.h"
 
 namespace vantorel::viewtools {
@@ -121,6 +123,14 @@ void pinClickLocation(acrokit::PdflGeoDoc* document, GeoToolInfo& info, host::AV
         libacro::centerOnPagePoint(libacro::frontPageView(), true, host::fixedToDouble(info.pageX),
                                    host::fixedToDouble(info.pageY));
     libacro::drawLocationMark(host::FixedPoint{info.pageX, info.pageY}, view);
+}
+
+// The GeoInfo menu for the view pops up; the item the user picks runs as a
+// chosen menu item does (when it is enabled).
+void popUpGeoInfoMenu(host::AVDoc view) {
+    const host::AVMenuItem chosen = host::avMenuDoPopUp(buildGeoInfoPopupMenu(view));
+    if (chosen)
+        host::avMenuItemExecute(chosen);
 }
 
 // The host's record of the tool: only the procedures below; the others null.
@@ -244,10 +254,8 @@ bool geoToolDoRightClick(host::AVPageView view, int x, int y) {
         return true;
     }
     libacro::locateCursor(rightClickLocation(), view, x, y);
-    // The GeoInfo popup menu belongs here: when rightClickLocation or
-    // clickLocation lies over a map frame, it is built from a copy of
-    // rightClickLocation and the view's document and popped up at (x, y).
-    // The menu is not part of the tools yet, so a right click only locates.
+    if (rightClickLocation().inMapframe || clickLocation().inMapframe)
+        popUpGeoInfoMenu(host::avPageViewGetAVDoc(view));
     return true;
 }
 
@@ -288,14 +296,16 @@ void geoToolButtonExecute() {
     host::avAppSetActiveTool(host::avAppGetToolByType(geoToolType()), false);
 }
 
-bool geoToolButtonIsEnabled() {
+const acrokit::PdflGeoPage* toolsFrontGeoPage() {
     const host::AVDoc front = host::avAppGetActiveDoc();
     if (!front || host::avDocIsRestricted(front) || !libacro::isKnownAVDoc(manager(), front))
-        return false;
+        return nullptr;
     const host::AVPageView pageView = libacro::frontPageView();
-    if (!pageView)
-        return false;
-    const acrokit::PdflGeoPage* page = libacro::geoPageForPageView(manager(), pageView);
+    return pageView ? libacro::geoPageForPageView(manager(), pageView) : nullptr;
+}
+
+bool geoToolButtonIsEnabled() {
+    const acrokit::PdflGeoPage* page = toolsFrontGeoPage();
     return page && page->mapframeCount() > 0;
 }
 

@@ -4,7 +4,9 @@
 // coordinate displays follow the cursor over a map frame; a single click on
 // a map frame freezes them and marks the point, the next single click
 // releases them; a double click freezes, marks and centres the view on the
-// point, keeping the zoom. Clicks in a view of a document that is not in
+// point, keeping the zoom. A right click while the right-clicked or the
+// clicked point lies on a map frame pops up the GeoInfo menu (GeoInfoMenu.h)
+// and runs the item chosen. Clicks in a view of a document that is not in
 // front only refresh the cursor readouts. Also here: the tool's hook set
 // (owner "Pxrw:GeoTool", plugin/notification/ToolHooks.h), the two click
 // locations, the 3-D click, and the procedures of the tool's button and
@@ -25,6 +27,9 @@
 
 namespace plotwise::notification {
 struct ToolHooks;
+}
+namespace vantorel::acrokit {
+class PdflGeoPage;
 }
 
 namespace vantorel::viewtools {
@@ -83,6 +88,10 @@ void geoToolButtonExecute();
 // A front view exists, is not restricted (host::avDocIsRestricted), its
 // document is cached and the geo page in front has a map frame.
 bool geoToolButtonIsEnabled();
+// The geo page in front when the map tools may work on the front view (it
+// exists, is not restricted, its document is cached); null otherwise. The
+// enable tests of the tools' items ask this first, then about the page.
+const acrokit::PdflGeoPage* toolsFrontGeoPage();
 // The same test; also the tool's compute-enabled callback and the enable
 // test of the other map tools' menu items and buttons.
 bool geoToolComputeEnabled();

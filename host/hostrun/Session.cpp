@@ -82,6 +82,11 @@ host::AppConfig appConfig(const Options& options, bool windowsOn) {
 
 } // namespace
 
+bool TranscriptShellOpener::open(const std::string& target) {
+    transcript_.line("shell open: " + target);
+    return true;
+}
+
 Session::Session(Options options, Transcript& transcript)
     : options_(std::move(options)),
       transcript_(transcript),

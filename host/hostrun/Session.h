@@ -1,7 +1,8 @@
 #pragma once
 // One hostrun session: the options, the output folder ($OUT, removed at the
 // end), the script reader, the host application started with the session's
-// configuration, the host's activity printed into the transcript, the
+// configuration, the host's activity and the plug-ins' desktop opens
+// (platform/ShellOpen.h) printed into the transcript, the
 // plug-ins loaded and, at the end, the documents closed and the plug-ins
 // unloaded, and the window commands.
 //
@@ -15,6 +16,7 @@
 #include "host/hostrun/ScriptReader.h"
 #include "host/hostrun/Transcript.h"
 #include "host/hostrun/WindowCommands.h"
+#include "platform/ShellOpen.h"
 
 #include <memory>
 #include <ostream>
@@ -49,6 +51,17 @@ private:
     std::string path_;
 };
 
+// Prints what the plug-ins open through the desktop ("shell open: TARGET")
+// instead of starting a program, and answers that it was opened.
+class TranscriptShellOpener : public platform::ShellOpener {
+public:
+    explicit TranscriptShellOpener(Transcript& transcript) : transcript_(transcript) {}
+    bool open(const std::string& target) override;
+
+private:
+    Transcript& transcript_;
+};
+
 class Session {
 public:
     Session(Options options, Transcript& transcript);
@@ -78,6 +91,9 @@ public:
 private:
     Options options_;
     Transcript& transcript_;
+    // Installed for the whole session, plug-ins' unloading included.
+    TranscriptShellOpener shellOpener_{transcript_};
+    platform::ScopedShellOpener shellOpenerScope_{shellOpener_};
     OutputFolder out_;
     ScriptReader reader_;
     bool windowsOn_ = false;

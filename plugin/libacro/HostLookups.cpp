@@ -159,8 +159,9 @@ host::PDPage activePDPage() {
 
 host::PDPage currentPDPage() { return activePDPage(); }
 
-host::Atom docFilePath(host::AVDoc view) {
-    const host::PDDoc document = pdDocOfView(view);
+host::Atom docFilePath(host::AVDoc view) { return pdDocFilePath(pdDocOfView(view)); }
+
+host::Atom pdDocFilePath(host::PDDoc document) {
     if (!document)
         return host::Atom();
     return host::guardedCall<host::Atom>(

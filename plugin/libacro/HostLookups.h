@@ -80,6 +80,8 @@ host::PDPage currentPDPage();
 // The atom of the path of the file the view's document was read from or
 // saved to, as the user reads it; the null atom when a step gives nothing.
 host::Atom docFilePath(host::AVDoc view);
+// The same for a PD document (one whose view is closing, too).
+host::Atom pdDocFilePath(host::PDDoc document);
 // The atom of the host's plug-ins folder; the null atom when the host gives
 // no folder.
 host::Atom pluginsFolderAtom();

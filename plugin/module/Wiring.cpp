@@ -7,6 +7,7 @@
 #include "toolkit/yanal/Point.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
 #include "viewtools/MeasureMode.h"
@@ -59,6 +60,10 @@ void wireMeasureMode(ShellServices& services) {
     services.initMagneticModelPath = &viewtools::initMagneticModelPath;
 }
 
+void wireGeoInfoMenu(ShellServices& services) {
+    services.removeDocumentScriptMenuItems = &viewtools::removeDocumentScriptMenuItems;
+}
+
 // The display takes the 3-D view's model point as the point measured to and
 // its second point as the one measured from.
 void wireBearingDisplay(ShellServices& services) {
@@ -85,6 +90,7 @@ void wireShellServices() {
     wireGeoLocator(services);
     wireBearingDisplay(services);
     wireMeasureMode(services);
+    wireGeoInfoMenu(services);
 }
 
 } // namespace vantorel::plugin

@@ -20,6 +20,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "twx/TwxConverter.h"
 #include "viewtools/CoordinateFreeze.h"
+#include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoTool.h"
 
 #include <string>
@@ -38,10 +39,11 @@ inline void startGeoToolShell(host::ExtensionId owner) {
 
 // Views closed (so uncached; with windows, the windows wx deletes when
 // idle go too), then all that startGeoToolShell set up, and the tool's
-// click locations forgotten.
+// click locations and last popup menu forgotten.
 inline void endGeoToolShell() {
     for (host::AVDoc view : host::avAppGetDocs())
         host::driver::close(view);
+    vantorel::viewtools::releaseGeoInfoPopupMenu();
     host::windowsServeEvents();
     plotwise::notification::unregisterPluginNotifications();
     vantorel::plugin::ShellServices::instance().clear();

@@ -1,6 +1,7 @@
 #include "plugin/tests/support/HostTableFakes.h"
 
 #include "host/Atom.h"
+#include "host/Error.h"
 
 namespace plugin_test {
 
@@ -15,6 +16,7 @@ struct FakeState {
     ModelPoint second;
     bool acceptMeasurement = true;
     int formsScripts = 0;
+    bool formsScriptFails = false;
     host::FormsExecuteScriptProc hostFormsScript = nullptr;
 };
 
@@ -103,6 +105,8 @@ host::HFT provideAcroInterface(host::HFTServer server, std::uint32_t version, vo
 
 bool countingFormsScript(host::PDDoc doc, const char* script, host::TextObj result) {
     ++state().formsScripts;
+    if (state().formsScriptFails)
+        host::raiseError(host::errors::Internal, std::string("script failed: ") + (script ? script : ""));
     const host::FormsExecuteScriptProc original = state().hostFormsScript;
     return original ? original(doc, script, result) : true;
 }
@@ -142,8 +146,11 @@ void resetTableFakes() {
     s.second = ModelPoint{};
     s.acceptMeasurement = true;
     s.formsScripts = 0;
+    s.formsScriptFails = false;
 }
 
 void setMeasurementAccepted(bool accepted) { state().acceptMeasurement = accepted; }
+
+void setFormsScriptFails(bool fails) { state().formsScriptFails = fails; }
 
 } // namespace plugin_test

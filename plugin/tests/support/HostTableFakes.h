@@ -54,8 +54,12 @@ void setModelPoints(const ModelPoint& first, const ModelPoint& second);
 bool countFormsScripts();
 // Calls of the counting entry since the last reset.
 int formsScriptCount();
+// From now on the counting entry raises host::Error (errors::Internal, the
+// script's text as detail) after counting, as a script that fails does,
+// instead of running the host's entry; false after a reset.
+void setFormsScriptFails(bool fails);
 
-// Forgets the records, the points and the measurement answer.
+// Forgets the records, the points, the measurement answer and the failing script.
 void resetTableFakes();
 
 } // namespace plugin_test
