@@ -197,6 +197,7 @@ void startNewMeasurement(host::AVPageView view, const CursorLocation& location, 
     window.resetDisplay();
     state.measuring = true;
     state.measureAVDoc = host::avPageViewGetAVDoc(view);
+    state.measuredPage = host::avPageViewGetPageNum(view);
     if (location.mapframe && location.mapframe->is3D() && !state.skipNextAdd)
         begin3dMeasurement(mapframeIdText(*location.mapframe));
 }
@@ -536,6 +537,7 @@ void forgetMeasurementIn(const geokit::GeoDoc* document) {
     for (CursorLocation& location : state.located)
         location.clearMapframe();
     state.measureAVDoc = host::AVDoc();
+    state.measuredPage = -1;
 }
 
 } // namespace vantorel::viewtools

@@ -20,6 +20,7 @@
 
 class wxFlexGridSizer;
 class wxHyperlinkCtrl;
+class wxHyperlinkEvent;
 class wxTextCtrl;
 class wxCloseEvent;
 
@@ -110,6 +111,12 @@ private:
     // Closing ends the measure mode, closes the window and erases the
     // measurement's drawing; with no measured document the window stays.
     void OnClose(wxCloseEvent& event);
+    // The link turns the finished measurement into an annotation and a
+    // markup of the measured page (viewtools/MeasureMarkup.h), once: the
+    // link is disabled first. Nothing while the front document is not
+    // cached; a document that cannot carry the markup gets its reason in a
+    // message box, and the link stays enabled.
+    void OnConvertToMarkup(wxHyperlinkEvent& event);
 
     bool area_ = false;
     wxString lengthLabel_;
