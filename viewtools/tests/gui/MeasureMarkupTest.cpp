@@ -8,6 +8,7 @@
 #include "geokit/Mapframe.h"
 #include "host/WindowInspect.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/PdfAnnotations.h"
 #include "pdfgeo/PdflTwxConverter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -18,10 +19,8 @@
 
 #include <wx/hyperlink.h>
 
-#include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 namespace {
 
@@ -30,46 +29,6 @@ using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using viewtools_gui_test::MeasureModeTest;
 namespace twx = vantorel::twx;
-
-// One annotation of a saved file as qpdf --json shows it: its page (from 1)
-// and its keys' values, names with their slash, numbers as %g, arrays
-// joined by spaces, "PXRW:Info/TWX" the info record's markup identifier.
-using SavedAnnotation = std::map<std::string, std::string>;
-
-std::vector<SavedAnnotation> savedAnnotations(const std::string& pdf) {
-    static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "def val(x):\n"
-        "    return objs['obj:' + x]['value'] if isinstance(x, str) and x.endswith(' R') else x\n"
-        "def text(x):\n"
-        "    x = val(x)\n"
-        "    if isinstance(x, list): return ' '.join(text(i) for i in x)\n"
-        "    if isinstance(x, (int, float)): return '%g' % x\n"
-        "    return x[2:] if x.startswith('u:') else x\n"
-        "root = val(objs['trailer']['value']['/Root'])\n"
-        "for number, page in enumerate(val(val(root['/Pages'])['/Kids']), 1):\n"
-        "    for annot in val(val(page).get('/Annots', [])):\n"
-        "        annot = val(annot)\n"
-        "        print('annot')\n"
-        "        print('page\\t%d' % number)\n"
-        "        for key, value in annot.items():\n"
-        "            if key != '/PXRW:Info': print(key[1:] + '\\t' + text(value))\n"
-        "        for key, value in val(annot.get('/PXRW:Info', {})).items():\n"
-        "            print('PXRW:Info' + key + '\\t' + text(value))\n";
-    const CommandResult result =
-        runCommand("qpdf --json --json-key=qpdf " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
-    EXPECT_TRUE(result.ok()) << result.output << vantorel::testing::missingTool("qpdf");
-    std::vector<SavedAnnotation> annotations;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line == "annot")
-            annotations.emplace_back();
-        else if (const std::size_t tab = line.find('\t'); tab != std::string::npos && !annotations.empty())
-            annotations.back()[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return annotations;
-}
 
 std::string loginName() {
     const CommandResult result = runCommand("id -un");
@@ -168,9 +127,10 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
         host::driver::saveAs(view, saved);
         EXPECT_TRUE(runCommand("qpdf --check " + shellQuoted(saved)).ok());
 
-        const std::vector<SavedAnnotation> annotations = savedAnnotations(saved);
-        ASSERT_EQ(annotations.size(), 1u);
-        SavedAnnotation annotation = annotations[0];
+        const vantorel::testing::PdfAnnotations read = vantorel::testing::pdfAnnotations(saved);
+        ASSERT_TRUE(read.run.ok()) << read.run.output << vantorel::testing::missingTool("qpdf");
+        ASSERT_EQ(read.annotations.size(), 1u);
+        vantorel::testing::PdfAnnotation annotation = read.annotations[0];
         EXPECT_EQ(annotation["page"], "1");
         EXPECT_EQ(annotation["Type"], "/Annot");
         EXPECT_EQ(annotation["Subtype"], kind.subtype);
