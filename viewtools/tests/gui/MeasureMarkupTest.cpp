@@ -48,6 +48,20 @@ std::vector<int> annotatedPages(host::AVDoc view) {
     return pages;
 }
 
+// The kinds of the page view's drawing records from its first operation's
+// beginning to its end.
+std::vector<host::DrawKind> firstOperation(host::AVPageView view) {
+    std::vector<host::DrawKind> kinds;
+    for (const host::DrawRecord& record : host::avPageViewDrawLog(view)) {
+        if (kinds.empty() && record.kind != host::DrawKind::BeginOperation)
+            continue;
+        kinds.push_back(record.kind);
+        if (record.kind == host::DrawKind::EndOperation)
+            break;
+    }
+    return kinds;
+}
+
 class MeasureMarkupTest : public MeasureModeTest {
 protected:
     static void SetUpTestSuite() {
@@ -116,7 +130,15 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
         SCOPED_TRACE(kind.title);
         const host::AVDoc view = openMeasuring(kind.mode, geographicPath());
         measureThreeVertices(view);
+        const host::AVPageView pageView = host::avDocGetPageView(view);
+        host::avPageViewClearDrawLog(pageView);
         ASSERT_EQ(pressConvert(kind.title), "pressed");
+        // The page is drawn again at the zoom it had.
+        EXPECT_EQ(firstOperation(pageView), (std::vector<host::DrawKind>{host::DrawKind::BeginOperation,
+                                                                    host::DrawKind::Invalidate,
+                                                                    host::DrawKind::Invalidate,
+                                                                    host::DrawKind::EndOperation}));
+        EXPECT_EQ(host::avPageViewGetZoom(pageView), 0x10000);
         // One measurement is converted once.
         EXPECT_NE(pressConvert(kind.title).find("insensitive"), std::string::npos);
 
