@@ -25,9 +25,8 @@ namespace vantorel::libacro {
 toolkit::String identityName();
 
 // Sets the container's author values from the host's identity items, in
-// this order: name (identityName), e-mail
-// (3), organisation name (2, corporation), organisational unit (4,
-// department), title (5).
+// this order: name (identityName), e-mail (3), organisation name (2,
+// corporation), organisational unit (4, department), title (5).
 void fillAuthorFromIdentity(twx::TwxDataContainer& container);
 
 // A progress monitor as the host hands it out: operations that may each be
