@@ -296,8 +296,14 @@ void stopGeoMeasure() {
 }
 
 void geoMeasureCancelHook() {
-    if (measureState().hooksInstalled)
-        stopGeoMeasure();
+    MeasureState& state = measureState();
+    if (!state.hooksInstalled)
+        return;
+    stopGeoMeasure();
+    // The stop drops the vertices: the window, which stays, has nothing left
+    // to convert.
+    if (geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc)))
+        window->disableConvertLink();
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {

@@ -125,7 +125,9 @@ void startGeoMeasure(int mode);
 // The window and the drawing stay.
 void stopGeoMeasure();
 
-// The hooks, called by the shell's page-view and 3-D procedures.
+// The hooks, called by the shell's page-view and 3-D procedures. Cancelling
+// stops the mode (stopGeoMeasure) and disables the measure window's
+// convert link, as the vertices went with the stop.
 void geoMeasureCancelHook();
 bool geoMeasureMouseMoveHook(host::AVPageView view, libacro::CursorLocation& location, void* data);
 bool geoMeasureClickHook(host::AVPageView view, libacro::CursorLocation& location, std::uint32_t flags,

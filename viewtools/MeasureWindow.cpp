@@ -350,6 +350,11 @@ void geoMeasureDlg::enableConvertLink() {
         convertLink_->Enable();
 }
 
+void geoMeasureDlg::disableConvertLink() {
+    if (convertLink_)
+        convertLink_->Disable();
+}
+
 void geoMeasureDlg::OnClose(wxCloseEvent&) {
     MeasureState& state = measureState();
     if (!state.measureAVDoc) {

@@ -94,8 +94,10 @@ public:
     // The total in the length (or area) unit; unchanged when not finite or
     // negative.
     void setTotal(double value);
-    // A finished measurement may be converted.
+    // A finished measurement may be converted; once its vertices are gone,
+    // no more.
     void enableConvertLink();
+    void disableConvertLink();
 
 private:
     void buildControls();

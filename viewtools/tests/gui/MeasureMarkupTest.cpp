@@ -188,6 +188,17 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
     }
 }
 
+// Leaving the measure mode drops the vertices: the window stays, its link
+// no longer offers a conversion.
+TEST_F(MeasureMarkupTest, LeavingTheModeWithdrawsTheLink) {
+    const host::AVDoc view = openMeasuring(vt::kMeasureLength);
+    measureThreeVertices(view);
+    EXPECT_TRUE(windowOf(view)->convertLink()->IsEnabled());
+    host::driver::keyDown(view, host::driver::keys::Escape);
+    EXPECT_NE(pressConvert("Measure Length").find("insensitive"), std::string::npos);
+    EXPECT_EQ(annotatedPages(view), std::vector<int>{});
+}
+
 // Measured on the first page of one document; when the link is pressed the
 // view shows the second page, or another document is in front.
 TEST_F(MeasureMarkupTest, MarkupGoesOnTheMeasuredPageOfTheMeasuredDocument) {
