@@ -15,6 +15,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxStore.h"
+#include "viewtools/MeasureMarkup.h"
 #include "viewtools/tests/gui/MeasureModeFixture.h"
 
 #include <wx/hyperlink.h>
@@ -186,6 +187,22 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
         host::driver::close(view);
         host::windowsServeEvents();
     }
+}
+
+// A host error ends the conversion with false; what was written stays.
+TEST_F(MeasureMarkupTest, HostErrorEndsTheConversion) {
+    const host::AVDoc view = openMeasuring(vt::kMeasureLength);
+    measureThreeVertices(view);
+    vt::MeasureTarget target;
+    ASSERT_TRUE(vt::collectMeasureTarget(target));
+    // The redraw, the last step, finds no page view.
+    target.pageView = host::AVPageView();
+    const vt::MeasureState& state = vt::measureState();
+    EXPECT_FALSE(vt::createMeasureAnnotation(
+        target, std::vector<host::FixedPoint>(state.pagePoints.begin(), state.pagePoints.begin() + state.count),
+        false));
+    EXPECT_EQ(annotatedPages(view), std::vector<int>{1});
+    EXPECT_EQ(storedMarkups(view).size(), 1u);
 }
 
 // Leaving the measure mode drops the vertices: the window stays, its link
