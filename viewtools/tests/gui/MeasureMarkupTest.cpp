@@ -7,9 +7,9 @@
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "host/WindowInspect.h"
+#include "pdfgeo/PdflTwxConverter.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/PdfAnnotations.h"
-#include "pdfgeo/PdflTwxConverter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -96,12 +96,14 @@ protected:
         return pressed ? "pressed" : error;
     }
 
+    static twx::TwxStore& storeOf(host::AVDoc view) {
+        return *static_cast<twx::TwxStore*>(
+            documentOf(view)->properties().find(vantorel::toolkit::String(plotwise::notification::kStoreKey)));
+    }
     // Every markup of the view's document's store.
     static std::vector<twx::Twixie*> storedMarkups(host::AVDoc view) {
-        auto* store = static_cast<twx::TwxStore*>(
-            documentOf(view)->properties().find(vantorel::toolkit::String(plotwise::notification::kStoreKey)));
         std::vector<twx::Twixie*> markups;
-        for (twx::TwixieCollection* collection : store->provider().collections())
+        for (twx::TwixieCollection* collection : storeOf(view).provider().collections())
             markups.insert(markups.end(), collection->begin(), collection->end());
         return markups;
     }
@@ -135,16 +137,19 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
         host::avPageViewClearDrawLog(pageView);
         ASSERT_EQ(pressConvert(kind.title), "pressed");
         // The page is drawn again at the zoom it had.
-        EXPECT_EQ(firstOperation(pageView), (std::vector<host::DrawKind>{host::DrawKind::BeginOperation,
-                                                                    host::DrawKind::Invalidate,
-                                                                    host::DrawKind::Invalidate,
-                                                                    host::DrawKind::EndOperation}));
+        EXPECT_EQ(firstOperation(pageView),
+                  (std::vector<host::DrawKind>{host::DrawKind::BeginOperation, host::DrawKind::Invalidate,
+                                               host::DrawKind::Invalidate, host::DrawKind::EndOperation}));
         EXPECT_EQ(host::avPageViewGetZoom(pageView), 0x10000);
         // One measurement is converted once.
         EXPECT_NE(pressConvert(kind.title).find("insensitive"), std::string::npos);
 
         const std::vector<twx::Twixie*> markups = storedMarkups(view);
         ASSERT_EQ(markups.size(), 1u);
+        // In the collection named by the document manager's identifier.
+        const twx::TwixieCollection* named = storeOf(view).provider().getOrCreateCollection(
+            vantorel::libacro::AVDocManager::instance().identifier().text(0));
+        EXPECT_EQ(named->indexOf(markups[0]), 0);
         const std::string id = markups[0]->getId().toText().toStdString();
         const std::string saved = folder().pathOf(std::string(kind.subtype + 1) + ".pdf");
         host::driver::saveAs(view, saved);
