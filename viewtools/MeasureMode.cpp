@@ -197,6 +197,7 @@ void startNewMeasurement(host::AVPageView view, const CursorLocation& location, 
     window.resetDisplay();
     state.measuring = true;
     state.measureAVDoc = host::avPageViewGetAVDoc(view);
+    state.measuredPage = host::avPageViewGetPageNum(view);
     if (location.mapframe && location.mapframe->is3D() && !state.skipNextAdd)
         begin3dMeasurement(mapframeIdText(*location.mapframe));
 }
@@ -295,8 +296,14 @@ void stopGeoMeasure() {
 }
 
 void geoMeasureCancelHook() {
-    if (measureState().hooksInstalled)
-        stopGeoMeasure();
+    MeasureState& state = measureState();
+    if (!state.hooksInstalled)
+        return;
+    stopGeoMeasure();
+    // The stop drops the vertices: the window, which stays, has nothing left
+    // to convert.
+    if (geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc)))
+        window->disableConvertLink();
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {
@@ -536,6 +543,7 @@ void forgetMeasurementIn(const geokit::GeoDoc* document) {
     for (CursorLocation& location : state.located)
         location.clearMapframe();
     state.measureAVDoc = host::AVDoc();
+    state.measuredPage = -1;
 }
 
 } // namespace vantorel::viewtools

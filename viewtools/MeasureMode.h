@@ -77,6 +77,10 @@ struct MeasureState {
     std::array<libacro::CursorLocation, kMeasureCapacity> located{};
     // The document whose page view shows the measurement; null when none.
     host::AVDoc measureAVDoc;
+    // The number (from 0) of the page the first vertex was placed on, as
+    // the page view showed it then; -1 when none. The vertices' page points
+    // belong to that page, whatever the view shows later.
+    int measuredPage = -1;
     const geokit::Mapframe* firstMapframe = nullptr;
     // The measure hooks are current (the mode is on).
     bool hooksInstalled = false;
@@ -121,7 +125,9 @@ void startGeoMeasure(int mode);
 // The window and the drawing stay.
 void stopGeoMeasure();
 
-// The hooks, called by the shell's page-view and 3-D procedures.
+// The hooks, called by the shell's page-view and 3-D procedures. Cancelling
+// stops the mode (stopGeoMeasure) and disables the measure window's
+// convert link, as the vertices went with the stop.
 void geoMeasureCancelHook();
 bool geoMeasureMouseMoveHook(host::AVPageView view, libacro::CursorLocation& location, void* data);
 bool geoMeasureClickHook(host::AVPageView view, libacro::CursorLocation& location, std::uint32_t flags,

@@ -14,6 +14,7 @@
 #include "plugin/libacro/ViewNavigation.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "viewtools/MeasureMarkup.h"
 #include "viewtools/MeasureMode.h"
 
 #include <wx/hyperlink.h>
@@ -173,6 +174,7 @@ void geoMeasureDlg::buildControls() {
                                            wxEmptyString, wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE,
                                            "measureConvertLink");
         convertLink_->Disable();
+        convertLink_->Bind(wxEVT_HYPERLINK, &geoMeasureDlg::OnConvertToMarkup, this);
         totalsColumn->Add(convertLink_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kMeasureBorder);
     }
     totalsBox->Add(totalsColumn, 1, wxEXPAND, 0);
@@ -348,6 +350,11 @@ void geoMeasureDlg::enableConvertLink() {
         convertLink_->Enable();
 }
 
+void geoMeasureDlg::disableConvertLink() {
+    if (convertLink_)
+        convertLink_->Disable();
+}
+
 void geoMeasureDlg::OnClose(wxCloseEvent&) {
     MeasureState& state = measureState();
     if (!state.measureAVDoc) {
@@ -365,6 +372,20 @@ void geoMeasureDlg::OnClose(wxCloseEvent&) {
     if (host::avDocIsOpen(measured))
         libacro::redrawPageView(host::avDocGetPageView(measured));
     state.measureAVDoc = host::AVDoc();
+    state.measuredPage = -1;
+}
+
+void geoMeasureDlg::OnConvertToMarkup(wxHyperlinkEvent&) {
+    if (!libacro::hasActiveGeoDoc(libacro::AVDocManager::instance()))
+        return;
+    const wxString reason = checkMeasureMarkupTarget();
+    if (!reason.empty()) {
+        guikit::messageBox(reason);
+        return;
+    }
+    if (convertLink_)
+        convertLink_->Disable();
+    convertMeasuredVertices(area_);
 }
 
 bool setLengthText(double value, wxTextCtrl* field, const wxString& unitLabel) {

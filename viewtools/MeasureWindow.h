@@ -20,6 +20,7 @@
 
 class wxFlexGridSizer;
 class wxHyperlinkCtrl;
+class wxHyperlinkEvent;
 class wxTextCtrl;
 class wxCloseEvent;
 
@@ -93,8 +94,10 @@ public:
     // The total in the length (or area) unit; unchanged when not finite or
     // negative.
     void setTotal(double value);
-    // A finished measurement may be converted.
+    // A finished measurement may be converted; once its vertices are gone,
+    // no more.
     void enableConvertLink();
+    void disableConvertLink();
 
 private:
     void buildControls();
@@ -110,6 +113,12 @@ private:
     // Closing ends the measure mode, closes the window and erases the
     // measurement's drawing; with no measured document the window stays.
     void OnClose(wxCloseEvent& event);
+    // The link turns the finished measurement into an annotation and a
+    // markup of the measured page (viewtools/MeasureMarkup.h), once: the
+    // link is disabled first. Nothing while the front document is not
+    // cached; a document that cannot carry the markup gets its reason in a
+    // message box, and the link stays enabled.
+    void OnConvertToMarkup(wxHyperlinkEvent& event);
 
     bool area_ = false;
     wxString lengthLabel_;

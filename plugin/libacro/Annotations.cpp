@@ -19,11 +19,13 @@ toolkit::String identity(int item) { return toolkit::String(host::avAppIdentity(
 
 } // namespace
 
+toolkit::String identityName() {
+    const std::string& name = host::avAppIdentity(host::IdentityName);
+    return toolkit::String(name.empty() ? platform::userName() : name);
+}
+
 void fillAuthorFromIdentity(twx::TwxDataContainer& container) {
-    std::string name = host::avAppIdentity(host::IdentityName);
-    if (name.empty())
-        name = platform::userName();
-    twx::setAuthorName(container, toolkit::String(name));
+    twx::setAuthorName(container, identityName());
     twx::setAuthorEmail(container, identity(host::IdentityEmail));
     twx::setAuthorOrgName(container, identity(host::IdentityCorporation));
     twx::setAuthorOrgUnit(container, identity(host::IdentityDepartment));

@@ -20,10 +20,13 @@ class Twixie;
 
 namespace vantorel::libacro {
 
+// The name of the host's identity (item 1); the login name when the host
+// has none.
+toolkit::String identityName();
+
 // Sets the container's author values from the host's identity items, in
-// this order: name (item 1; the login name when the host has none), e-mail
-// (3), organisation name (2, corporation), organisational unit (4,
-// department), title (5).
+// this order: name (identityName), e-mail (3), organisation name (2,
+// corporation), organisational unit (4, department), title (5).
 void fillAuthorFromIdentity(twx::TwxDataContainer& container);
 
 // A progress monitor as the host hands it out: operations that may each be

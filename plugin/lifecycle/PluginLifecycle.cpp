@@ -32,6 +32,7 @@
 #include "toolkit/ProductInfo.h"
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
+#include "twx/TwxConverter.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -435,6 +436,9 @@ bool pluginUnload() {
         closeLocateWindows();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
+        // The exchange formats a store write registered go with the module.
+        twx::clearExporterRegistry();
+        twx::clearImporterRegistry();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
         libacro::destroyHiddenParentFrame();
         cleanUpWx();

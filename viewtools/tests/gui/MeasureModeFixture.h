@@ -84,6 +84,7 @@ protected:
         state.mode = vt::kMeasureLength;
         state.count = 0;
         state.measureAVDoc = host::AVDoc();
+        state.measuredPage = -1;
         state.firstMapframe = nullptr;
         state.measuring = state.crossing = state.justRemoved = state.skipNextAdd = false;
         state.located.fill(vantorel::libacro::CursorLocation());
