@@ -14,6 +14,8 @@
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/tests/gui/MeasureModeFixture.h"
 
+namespace vt = vantorel::viewtools;
+
 namespace {
 
 namespace plugin = vantorel::plugin;

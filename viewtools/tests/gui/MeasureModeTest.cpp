@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace vt = vantorel::viewtools;
+
 namespace {
 
 using viewtools_gui_test::MeasureModeTest;
