@@ -103,6 +103,36 @@ class HostrunEnvironment:
         self.folder.cleanup()
 
 
+# The file the tour saves its copy of the map as.
+TOUR_COPY = "sample-utm33-copy.pdf"
+
+
+def qpdf_annotations(pdf):
+    """The annotations of the file's pages as qpdf --json reads them (JSON
+    version 2): references followed (a stream stands for its dictionary, and
+    the links back to a parent or page are left out) and text strings as
+    text."""
+    shown = subprocess.run(["qpdf", "--json", "--json-key=qpdf", pdf], capture_output=True, text=True)
+    if shown.returncode != 0:
+        raise AssertionError("qpdf --json failed: " + shown.stderr)
+    objects = json.loads(shown.stdout)["qpdf"][1]
+
+    def value(item):
+        if isinstance(item, str) and item.endswith(" R"):
+            entry = objects["obj:" + item]
+            return value(entry["value"] if "value" in entry else entry["stream"]["dict"])
+        if isinstance(item, str) and item.startswith("u:"):
+            return item[2:]
+        if isinstance(item, list):
+            return [value(element) for element in item]
+        if isinstance(item, dict):
+            return {key: value(element) for key, element in item.items() if key != "/Parent" and key != "/P"}
+        return item
+
+    root = value(objects["trailer"]["value"]["/Root"])
+    return [annotation for page in root["/Pages"]["/Kids"] for annotation in page.get("/Annots", [])]
+
+
 class SampleTour(unittest.TestCase):
     def setUp(self):
         self.hostrun = HostrunEnvironment()
@@ -110,11 +140,56 @@ class SampleTour(unittest.TestCase):
 
     def test_the_tour_passes_on_a_display(self):
         self.assertTrue(os.environ.get("DISPLAY"), "the tour needs a display: run under scripts/virtual-display.sh")
-        run = self.hostrun.run(ARGS.tour)
+        # The tour as shipped, but saving its copy where this test can read
+        # it afterwards ($OUT goes when the run ends).
+        with open(ARGS.tour, encoding="utf-8") as shipped:
+            tour = shipped.read()
+        copy = os.path.join(self.hostrun.folder.name, TOUR_COPY)
+        self.assertIn("save-as $OUT/" + TOUR_COPY, tour)
+        tour = tour.replace("$SCRIPT_DIR", os.path.dirname(ARGS.tour)).replace("$OUT/" + TOUR_COPY, copy)
+        run = self.hostrun.run(self.hostrun.write("tour.hostrun", tour))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
         self.assertNotIn("Gtk-WARNING", run.stderr)
+        self.check_kept_measurements(copy)
+
+    def test_an_older_host_has_the_product_menus_toolbar_item(self):
+        # Hosts before version 10 get "Show Vantorel Toolbar" in the
+        # product's menu; it runs the host's View > Toolbars entry and is
+        # titled by what choosing it does next.
+        script = self.hostrun.write("toolbar-item.hostrun", "\n".join([
+            "show menus",
+            "expect \"&Hide Vantorel Toolbar (PXRW:ZELKShow): enabled\"",
+            "menu PXRW:ZELKShow",
+            "expect \"ran PXRW:ZELKShow\"",
+            "show menus",
+            "expect \"&Show Vantorel Toolbar (PXRW:ZELKShow): enabled\"",
+            "menu Toolbars:PXRW:GISBar",
+            "show menus",
+            "expect \"&Hide Vantorel Toolbar (PXRW:ZELKShow): enabled\"",
+            ""]))
+        run = self.hostrun.run("--host-version", "9", script)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+    def check_kept_measurements(self, pdf):
+        """The tour's length and triangle, kept with "Convert to Pinlore",
+        are a PolyLine and a Polygon of the saved copy's page, as qpdf reads
+        them, each linked to its markup."""
+        checked = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        annotations = qpdf_annotations(pdf)
+        kept = {a["/Subtype"]: a for a in annotations if a.get("/Subtype") in ("/PolyLine", "/Polygon")}
+        self.assertEqual(sorted(kept), ["/PolyLine", "/Polygon"], annotations)
+        expected = {"/PolyLine": ([100, 100, 300, 200], "Polygonal Line"),
+                    "/Polygon": ([100, 100, 300, 100, 300, 200, 100, 100], "Polygon")}
+        for subtype, (vertices, subject) in expected.items():
+            annotation = kept[subtype]
+            self.assertEqual(annotation["/Vertices"], vertices, subtype)
+            self.assertEqual(annotation["/Subj"], subject, subtype)
+            self.assertEqual(annotation["/Rect"], [100, 100, 300, 200], subtype)
+            self.assertEqual(annotation["/C"], [1, 0, 0], subtype)
+            self.assertRegex(annotation["/PXRW:Info"].get("/TWX", ""), r"^TWXUUID-", subtype)
 
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
