@@ -59,8 +59,10 @@ bool shellOpen(const std::string& target) {
         return false;
     if (ShellOpener* opener = scripted.load())
         return opener->open(target);
-    return spawnDetached(shellOpenCommand(target));
+    return desktopOpen(target);
 }
+
+bool desktopOpen(const std::string& target) { return !target.empty() && spawnDetached(shellOpenCommand(target)); }
 
 std::vector<std::string> shellOpenCommand(const std::string& target) { return {"xdg-open", target}; }
 

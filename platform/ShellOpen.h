@@ -42,6 +42,10 @@ ShellOpener* setShellOpener(ShellOpener* opener);
 
 // Opens the target through the opener in charge (see above).
 bool shellOpen(const std::string& target);
+// Opens the target through the default opener, whatever opener is
+// installed (a scripted opener that hands a person's opens on to the
+// desktop); false as for shellOpen.
+bool desktopOpen(const std::string& target);
 
 // The program and its arguments that the default opener starts for the
 // target: {"xdg-open", target}.

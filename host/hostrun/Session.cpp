@@ -84,7 +84,7 @@ host::AppConfig appConfig(const Options& options, bool windowsOn) {
 
 bool TranscriptShellOpener::open(const std::string& target) {
     transcript_.line("shell open: " + target);
-    return true;
+    return !session_.personHasSession() || platform::desktopOpen(target);
 }
 
 Session::Session(Options options, Transcript& transcript)

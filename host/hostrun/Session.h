@@ -51,15 +51,20 @@ private:
     std::string path_;
 };
 
-// Prints what the plug-ins open through the desktop ("shell open: TARGET")
-// instead of starting a program, and answers that it was opened.
+class Session;
+
+// Prints what the plug-ins open through the desktop ("shell open: TARGET").
+// While a script runs, nothing is started and the open counts as done;
+// while a person has the session (interact), the desktop opens it too.
 class TranscriptShellOpener : public platform::ShellOpener {
 public:
-    explicit TranscriptShellOpener(Transcript& transcript) : transcript_(transcript) {}
+    TranscriptShellOpener(Transcript& transcript, const Session& session)
+        : transcript_(transcript), session_(session) {}
     bool open(const std::string& target) override;
 
 private:
     Transcript& transcript_;
+    const Session& session_;
 };
 
 class Session {
@@ -80,6 +85,8 @@ public:
     Transcript& transcript() { return transcript_; }
     WindowCommands& windows() { return *windows_; }
     bool windowsOn() const { return windowsOn_; }
+    // A person has the session (the interact command runs).
+    bool personHasSession() const { return windows_ && windows_->interacting(); }
 
     // Whether a plug-in is being unloaded now: no command may run then,
     // since unloading may serve the loop that runs the script.
@@ -92,7 +99,7 @@ private:
     Options options_;
     Transcript& transcript_;
     // Installed for the whole session, plug-ins' unloading included.
-    TranscriptShellOpener shellOpener_{transcript_};
+    TranscriptShellOpener shellOpener_{transcript_, *this};
     platform::ScopedShellOpener shellOpenerScope_{shellOpener_};
     OutputFolder out_;
     ScriptReader reader_;
