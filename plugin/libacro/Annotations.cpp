@@ -61,6 +61,29 @@ host::Atom annotsAtom() {
     return atom;
 }
 
+namespace {
+
+// Whether another page of the page's document holds the same /Annots array
+// (an indirect array that a page copier let two pages share).
+bool annotsSharedWithAnotherPage(host::PDPage page, host::CosObj annots) {
+    if (!host::cosIsIndirect(annots))
+        return false;
+    const host::PDDoc document = host::pdPageDoc(page);
+    const host::CosObj pageDict = host::pdPageCosObj(page);
+    for (int i = 0; i < host::pdDocPageCount(document); ++i) {
+        const host::PDPage other = host::pdDocAcquirePage(document, i);
+        const host::CosObj otherDict = host::pdPageCosObj(other);
+        const bool shared = host::cosCompare(otherDict, pageDict) != 0 &&
+                            host::cosCompare(host::cosDictGet(otherDict, annotsAtom()), annots) == 0;
+        host::pdPageRelease(other);
+        if (shared)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 host::PDAnnot newAnnotation(host::PDPage page, host::Atom subtype, const host::FixedRect& rect) {
     const host::CosObj pageDict = host::pdPageCosObj(page);
     const host::CosDoc cosDoc = host::cosDocOf(pageDict);
@@ -76,6 +99,11 @@ host::PDAnnot newAnnotation(host::PDPage page, host::Atom subtype, const host::F
     host::CosObj annots = host::cosDictGet(pageDict, annotsAtom());
     if (host::cosType(annots) != host::CosType::Array) {
         annots = host::cosNewArray(cosDoc, false);
+        host::cosDictPut(pageDict, annotsAtom(), annots);
+    } else if (annotsSharedWithAnotherPage(page, annots)) {
+        // The new annotation belongs to this page only: the page gets its
+        // own array of the same annotations.
+        annots = host::cosCopy(annots, cosDoc);
         host::cosDictPut(pageDict, annotsAtom(), annots);
     }
     host::cosArrayAppend(annots, annot);

@@ -53,7 +53,9 @@ host::Atom annotsAtom();
 // Appends a new annotation to the page: an indirect dictionary in the page's
 // Cos document with /Type /Annot, /Subtype the given name, /Rect [left bottom
 // right top] (a direct array of fixed numbers) and /F 132 (print and
-// locked). A page whose /Annots is not an array gets a new direct array.
+// locked). A page whose /Annots is not an array gets a new direct array; a
+// page that shares its /Annots array with another page gets a direct copy
+// of it first, so that the annotation is on this page only.
 // Answers the annotation. Host errors (a null page, a closed document) reach
 // the caller as host::Error.
 host::PDAnnot newAnnotation(host::PDPage page, host::Atom subtype, const host::FixedRect& rect);

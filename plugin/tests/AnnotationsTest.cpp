@@ -79,6 +79,38 @@ TEST_F(AnnotationsTest, NewAnnotationsAreSavedWithTypeFlagsAndRect) {
     EXPECT_EQ(libacro::annotsAtom(), host::atomFromString("Annots"));
 }
 
+// Two pages that share one indirect /Annots array (as page copiers make
+// them) keep the new annotation on the page it was made on.
+TEST_F(AnnotationsTest, NewAnnotationGoesOnItsPageOnlyWhenPagesShareAnnots) {
+    const std::string twoPages = folder().pathOf("two-pages.pdf");
+    ASSERT_TRUE(runCommand("qpdf --empty --pages " + shellQuoted(mapPath()) + " " + shellQuoted(mapPath()) + " -- " +
+                           shellQuoted(twoPages))
+                    .ok())
+        << vantorel::testing::missingTool("qpdf");
+    const host::AVDoc view = openMap(twoPages);
+    const host::PDDoc document = host::avDocGetPDDoc(view);
+    const host::PDPage first = host::pdDocAcquirePage(document, 0);
+    const host::PDPage second = host::pdDocAcquirePage(document, 1);
+    const host::CosObj shared = host::cosNewArray(host::pdDocCosDoc(document), true);
+    for (const host::PDPage page : {first, second})
+        host::cosDictPut(host::pdPageCosObj(page), libacro::annotsAtom(), shared);
+
+    libacro::newAnnotation(first, host::atomFromString("Square"), host::FixedRect{0, 0x10000, 0x10000, 0});
+    const host::CosObj firstAnnots = host::cosDictGet(host::pdPageCosObj(first), libacro::annotsAtom());
+    EXPECT_EQ(host::cosArrayLength(firstAnnots), 1u);
+    EXPECT_EQ(host::cosArrayLength(shared), 0u) << "the other page keeps its annotations";
+    // An array that only this page holds is used as it is.
+    libacro::newAnnotation(second, host::atomFromString("Ink"), host::FixedRect{0, 0x10000, 0x10000, 0});
+    EXPECT_EQ(host::cosCompare(host::cosDictGet(host::pdPageCosObj(second), libacro::annotsAtom()), shared), 0);
+    EXPECT_EQ(host::cosArrayLength(shared), 1u);
+    host::pdPageRelease(first);
+    host::pdPageRelease(second);
+
+    const std::string saved = folder().pathOf("two-pages-annotated.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_TRUE(runCommand("qpdf --check " + shellQuoted(saved)).ok());
+}
+
 TEST_F(AnnotationsTest, AuthorComesFromTheHostsIdentity) {
     twx::TwxStore store;
     std::unique_ptr<twx::Twixie> markup(twx::Twixie::create(&store, true));
