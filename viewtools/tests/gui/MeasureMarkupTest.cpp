@@ -67,8 +67,7 @@ class MeasureMarkupTest : public MeasureModeTest {
 protected:
     static void SetUpTestSuite() {
         MeasureModeTest::SetUpTestSuite();
-        // Two maps of two files: pages of one file twice would share their
-        // annotation array.
+        // Page 1 the UTM map, page 2 the geographic one.
         twoPagePath_ = folder().pathOf("two-page.pdf");
         const CommandResult made =
             runCommand("qpdf --empty --pages " + shellQuoted(utmPath()) + " " + shellQuoted(geographicPath()) +
