@@ -109,13 +109,6 @@ void appendScriptItems(host::AVMenu menu, std::deque<std::string>& scripts) {
     }
 }
 
-// The view's cached geo document; null when it is not cached (asking
-// would cache it).
-geokit::GeoDoc* cachedGeoDocOfView(host::AVDoc view) {
-    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
-    return libacro::isKnownAVDoc(manager, view) ? manager.geoDocForAVDoc(view) : nullptr;
-}
-
 // The click that says where the web map opens: the frozen click point, else
 // the right click; null when neither lies on the earth.
 const CursorLocation* webMapLocation() {
@@ -166,7 +159,7 @@ host::AVMenu buildGeoInfoPopupMenu(host::AVDoc view) {
     const bool coordinatesShown = plugin::UserPreferences::instance().displayMultiCoord;
     appendItem(menu, coordinatesShown ? "Hide Coordinates" : "Show Coordinates", "Pxrw:PLOTWISE_GeoInfo_Coords",
                host::AVIcon{}, guarded<toggleCoordinatesItemExecute>, guarded<mapToolsItemEnabled>);
-    geokit::GeoDoc* document = cachedGeoDocOfView(view);
+    geokit::GeoDoc* document = libacro::cachedGeoDocOfView(libacro::AVDocManager::instance(), view);
     const bool locatorShown = document && geoLocatorIsShown(*document);
     appendItem(menu, locatorShown ? "Hide GeoLocator" : "Show GeoLocator", "Pxrw:PLOTWISE_GeoInfo_Zoom",
                libacro::loadToolbarBitmap(kGeoLocatorIconKind), guarded<toggleGeoLocatorItemExecute>,

@@ -37,9 +37,7 @@ toolkit::String markupUtf8(const wxString& text) { return toolkit::String(text.u
 // The measured document's cached geo document; null when it is not cached
 // (asking would cache it) or no document is measured.
 acrokit::PdflGeoDoc* measuredGeoDoc() {
-    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
-    const host::AVDoc view = measureState().measureAVDoc;
-    return libacro::isKnownAVDoc(manager, view) ? manager.geoDocForAVDoc(view) : nullptr;
+    return libacro::cachedGeoDocOfView(libacro::AVDocManager::instance(), measureState().measureAVDoc);
 }
 
 // Whether the measured page is one of the measured document's pages.

@@ -50,8 +50,7 @@ acrokit::PdflGeoDoc* measuredGeoDocOfView(host::AVPageView view) {
 }
 
 acrokit::PdflGeoDoc* measuredGeoDocOfAVDoc(host::AVDoc view) {
-    libacro::AVDocManager& manager = measureDocManager();
-    return libacro::isKnownAVDoc(manager, view) ? manager.geoDocForAVDoc(view) : nullptr;
+    return libacro::cachedGeoDocOfView(measureDocManager(), view);
 }
 
 geoMeasureDlg* measureWindowOf(geokit::GeoDoc* document) {

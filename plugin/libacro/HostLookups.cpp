@@ -65,6 +65,10 @@ bool isKnownAVDoc(AVDocManager& manager, host::AVDoc view) {
     return document && manager.isCached(document);
 }
 
+acrokit::PdflGeoDoc* cachedGeoDocOfView(AVDocManager& manager, host::AVDoc view) {
+    return isKnownAVDoc(manager, view) ? manager.geoDocForAVDoc(view) : nullptr;
+}
+
 bool isKnownPageView(AVDocManager& manager, host::AVPageView pageView) {
     return isKnownAVDoc(manager, viewOfPageView(pageView));
 }

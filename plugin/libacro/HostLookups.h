@@ -30,6 +30,9 @@ extern const char* const kGeoLocatorDialogKey;  // "geolocator_dialog"
 
 // Whether the view's PD document is cached; false for a null or closed view.
 bool isKnownAVDoc(AVDocManager& manager, host::AVDoc view);
+// The view's geo document when its PD document is cached; null otherwise
+// (unlike geoDocForAVDoc, asking caches nothing).
+acrokit::PdflGeoDoc* cachedGeoDocOfView(AVDocManager& manager, host::AVDoc view);
 // isKnownAVDoc of the page view's document view.
 bool isKnownPageView(AVDocManager& manager, host::AVPageView pageView);
 // Whether there is an active view and its PD document is cached.
