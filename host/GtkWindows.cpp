@@ -2,6 +2,7 @@
 
 #include "host/Error.h"
 #include "host/GtkLogFilter.h"
+#include "host/StaleWindowErrors.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -223,6 +224,9 @@ gboolean onUnmapped(GtkWidget* widget, GdkEvent*, gpointer data) {
 // them once more. The errors of those requests are expected: from the first
 // unexpected DestroyNotify until the loop next turns they are ignored,
 // instead of ending the process (GDK's default X error handler exits).
+// Requests that were in flight when the window went are the stale-error
+// filter's (host/StaleWindowErrors.h), which hears here that the host has
+// taken the destruction in.
 bool destructionTrapped = false;
 
 gboolean endDestructionTrap(gpointer) {
@@ -233,9 +237,12 @@ gboolean endDestructionTrap(gpointer) {
 
 GdkFilterReturn onDestroyNotify(GdkXEvent* xevent, GdkEvent*, gpointer) {
     const auto* event = static_cast<const XEvent*>(xevent);
-    if (event->type != DestroyNotify || destructionTrapped)
+    if (event->type != DestroyNotify)
         return GDK_FILTER_CONTINUE;
     GdkDisplay* display = gdk_display_get_default();
+    staleWindowTakenIn(GDK_DISPLAY_XDISPLAY(display), event->xdestroywindow.window);
+    if (destructionTrapped)
+        return GDK_FILTER_CONTINUE;
     GdkWindow* window = gdk_x11_window_lookup_for_display(display, event->xdestroywindow.window);
     // A window GDK destroyed itself has been marked so already.
     if (!window || gdk_window_is_destroyed(window))
@@ -341,6 +348,7 @@ bool windowsStart() {
             installGtkLogFilter();
             if (gtk_init_check(nullptr, nullptr)) {
                 startState = StartState::Started;
+                ignoreStaleWindowErrors(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
                 gdk_window_add_filter(nullptr, &onDestroyNotify, nullptr);
             }
             // gtk_init applied the user's locale; numbers stay in C's form.
