@@ -36,6 +36,7 @@ struct AVDevPoint {
     int x = 0;
     int y = 0;
     friend bool operator==(AVDevPoint a, AVDevPoint b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator!=(AVDevPoint a, AVDevPoint b) { return !(a == b); }
 };
 
 AVDoc avPageViewGetAVDoc(AVPageView view);
