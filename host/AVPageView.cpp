@@ -167,6 +167,14 @@ void avPageViewGoTo(AVPageView view, int pageNum) {
     invalidateAll(r);
 }
 
+void avPageViewSetPageNum(AVPageView view, int pageNum) {
+    DocViewRecord& r = docViewRecord(view);
+    const PDPage page = pdDocAcquirePage(r.doc, pageNum);  // raises errors::PageRange
+    pdPageRelease(r.pageView.page);
+    r.pageView.page = page;
+    r.pageView.pageNum = pageNum;
+}
+
 void avPageViewZoomTo(AVPageView view, ZoomType type, Fixed zoom) {
     DocViewRecord& r = docViewRecord(view);
     if (type == ZoomType::Fixed && zoom <= 0)

@@ -53,6 +53,12 @@ int avPageViewGetLastVisiblePageNum(AVPageView view);
 // Shows another page (0-based), scroll position kept; invalidates the whole
 // aperture. Raises errors::PageRange.
 void avPageViewGoTo(AVPageView view, int pageNum);
+// Makes another page (0-based) the view's current page for the conversions
+// and drawing calls below, without showing it: nothing is invalidated, the
+// zoom is not refitted, the scroll position is kept. Callers that only draw
+// on that page put the page shown back the same way before the view next
+// repaints. Raises errors::PageRange, the current page then unchanged.
+void avPageViewSetPageNum(AVPageView view, int pageNum);
 
 enum class ZoomType { Fixed, FitPage, FitWidth };
 // Fixed uses the zoom given (raises errors::BadParameter unless it is

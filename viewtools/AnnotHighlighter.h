@@ -18,6 +18,7 @@
 // Owned by the window that created it. Thread: the host's user-interface
 // thread only.
 
+#include "host/AVTools.h"
 #include "host/AVTypes.h"
 #include "host/Fixed.h"
 

@@ -217,6 +217,45 @@ TEST_F(PageViewTest, GoToAndDeletedPagesKeepAPageShown) {
     EXPECT_EQ(avPageViewGetPageNum(view), 1);
 }
 
+TEST_F(PageViewTest, SetPageNumMakesAPageCurrentWithoutShowingIt) {
+    // Two pages of different size and rotation, so that a page point lands
+    // elsewhere on each.
+    const AVDoc doc = driver::open(
+        writePdf("two-sizes.pdf", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                  "2 0 obj << /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >> endobj\n"
+                                  "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n"
+                                  "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 400] /Rotate 90 >> endobj\n"));
+    const AVPageView view = avDocGetPageView(doc);
+    avPageViewZoomTo(view, ZoomType::FitPage, 0);
+    avPageViewDrawNow(view);
+    avPageViewClearDrawLog(view);
+    const Fixed zoom = avPageViewGetZoom(view);
+    const FixedPoint point{fixedFromInt(30), fixedFromInt(70)};
+    const AVDevPoint onFirst = avPageViewPointToDevice(view, point);
+
+    avPageViewSetPageNum(view, 1);
+    EXPECT_EQ(avPageViewGetPageNum(view), 1);
+    EXPECT_EQ(pdPageNumber(avPageViewGetPage(view)), 1);
+    const AVDevPoint onSecond = avPageViewPointToDevice(view, point);
+    EXPECT_NE(onSecond, onFirst);
+    // Nothing to repaint, no refit of the fitted zoom.
+    EXPECT_FALSE(avPageViewHasInvalidRegion(view));
+    EXPECT_TRUE(avPageViewDrawLog(view).empty());
+    EXPECT_EQ(avPageViewGetZoom(view), zoom);
+
+    EXPECT_EQ(raisedCode([&] { avPageViewSetPageNum(view, 2); }), errors::PageRange);
+    EXPECT_EQ(raisedCode([&] { avPageViewSetPageNum(view, -1); }), errors::PageRange);
+    EXPECT_EQ(avPageViewGetPageNum(view), 1);
+
+    avPageViewSetPageNum(view, 0);
+    EXPECT_EQ(avPageViewPointToDevice(view, point), onFirst);
+    // Showing the second page at the same zoom converts as making it current did.
+    avPageViewZoomTo(view, ZoomType::Fixed, zoom);
+    avPageViewGoTo(view, 1);
+    EXPECT_EQ(avPageViewPointToDevice(view, point), onSecond);
+    driver::close(doc);
+}
+
 TEST_F(PageViewTest, TheTopmostAnnotationUnderAPointIsFound) {
     const std::string pdf =
         writePdf("annots.pdf", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
@@ -377,6 +416,7 @@ TEST_F(PageViewTest, CallsOnAClosedOrNullViewRaise) {
         {"page", [&] { avPageViewGetPage(view); }},
         {"zoom", [&] { avPageViewZoomTo(view, ZoomType::Fixed, FixedOne); }},
         {"scroll", [&] { avPageViewScrollTo(view, 1, 1); }},
+        {"set page", [&] { avPageViewSetPageNum(view, 0); }},
         {"convert", [&] { avPageViewPointToDevice(view, {}); }},
         {"annot", [&] { avPageViewGetAnnotAtPoint(view, {}); }},
         {"invalidate", [&] { avPageViewInvalidateAll(view); }},
