@@ -54,6 +54,8 @@ const wxWindowID kSelectorLineId = wxNewId();
 
 constexpr int kSystemNameWrapWidth = 480;
 constexpr int kRuleCount = 5;
+constexpr int kListWidth = 300;
+constexpr int kListHeight = 120;
 constexpr int kNarrowBorder = 5;
 constexpr int kWideBorder = 10;
 
@@ -140,8 +142,9 @@ wxSizer* MapframeSelectBase::buildListArea() {
     auto* column = new wxBoxSizer(wxVERTICAL);
     summaryText_ = new guikit::zvqStaticText(kSystemNameWrapWidth, this, kFrameSystemTextId, wxString(),
                                              wxDefaultPosition, wxDefaultSize, 0, "ID_CSStaticText");
-    column->Add(summaryText_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kNarrowBorder);
-    list_ = new wxListBox(this, kFrameListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+    column->Add(summaryText_, 0, wxALL, kNarrowBorder);
+    // Empty at build: sized for a few descriptions rather than none.
+    list_ = new wxListBox(this, kFrameListId, wxDefaultPosition, wxSize(kListWidth, kListHeight), 0, nullptr,
                           wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_MapframeListBox");
     if (options_ & kRules)
         list_->Disable();
@@ -526,6 +529,7 @@ MapframeSelectDialog::MapframeSelectDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxGetTranslation("2D Map frame Selector"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "id") {
     buildPanel(kRules | kOnly2D, 0, 0);
+    Bind(wxEVT_CLOSE_WINDOW, &MapframeSelectDialog::OnClose, this);
 }
 
 MapframeSelectDialog::~MapframeSelectDialog() {
@@ -555,7 +559,14 @@ bool MapframeSelectDialog::TransferDataFromWindow() { return panel_->TransferDat
 
 void MapframeSelectDialog::OnClose(wxCloseEvent& event) {
     panel_->release();
-    event.Skip();
+    if (panel_->cancelButton()) {
+        // wx closes the way the Cancel button does.
+        event.Skip();
+        return;
+    }
+    // Without a Cancel button wx would press the only button, Close, which
+    // accepts the selection (and may store the rule): the close box cancels.
+    EndDialog(wxID_CANCEL);
 }
 
 } // namespace vantorel::viewtools

@@ -195,7 +195,7 @@ public:
     // "Map frame Selector": OK and Cancel; the close box cancels.
     MapframeSelectDialog(wxWindow* parent, const wxPoint& position, const wxSize& size);
     // "2D Map frame Selector": the rules, "Use as Default", Close, 2-D map
-    // frames only.
+    // frames only; the close box cancels.
     explicit MapframeSelectDialog(wxWindow* parent);
     // Releases the panel.
     ~MapframeSelectDialog() override;
@@ -207,7 +207,8 @@ public:
     bool Validate() override;
     bool TransferDataFromWindow() override;
 
-    // The close box: releases the panel and closes as Cancel does.
+    // The close box, in both forms: releases the panel and ends the dialog
+    // as cancelled.
     void OnClose(wxCloseEvent& event);
 
 private:
