@@ -220,6 +220,11 @@ int32_t MapframeSelectBase::listSelection() const {
     return selection == wxNOT_FOUND ? -1 : int32_t(selection);
 }
 
+int32_t MapframeSelectBase::selectedFrame() const {
+    const int32_t selection = listSelection();
+    return page_ && selection >= 0 && uint32_t(selection) < page_->mapframeCount() ? selection : -1;
+}
+
 void MapframeSelectBase::selectEntry(int32_t index) {
     if (index >= 0 && uint32_t(index) < list_->GetCount())
         list_->SetSelection(index);
@@ -314,10 +319,10 @@ void MapframeSelectBase::OnSelectionRule(wxCommandEvent& event) {
 }
 
 bool MapframeSelectBase::Validate() {
-    if (!(options_ & kOnly2D) || !page_)
+    if (!(options_ & kOnly2D))
         return true;
-    const int32_t selection = listSelection();
-    if (selection < 0 || uint32_t(selection) >= page_->mapframeCount() || !page_->mapframe(selection).is3D())
+    const int32_t selection = selectedFrame();
+    if (selection < 0 || !page_->mapframe(uint32_t(selection)).is3D())
         return true;
     platform::MessageBoxRequest request;
     request.caption = wxGetTranslation("3D Map frame selected").utf8_string();
@@ -428,8 +433,8 @@ void MapframeSelectBase::OnNewFrame(wxCommandEvent&) {
 }
 
 void MapframeSelectBase::OnModifyFrame(wxCommandEvent&) {
-    const int32_t selection = listSelection();
-    if (!page_ || selection < 0 || uint32_t(selection) >= page_->mapframeCount())
+    const int32_t selection = selectedFrame();
+    if (selection < 0)
         return;
     if (!hasGeoRegistrationWindowFactory()) {
         logSelectorError("Georegistration is not available: the map frame cannot be modified.", "OnModifyFrame");
@@ -450,8 +455,8 @@ void MapframeSelectBase::OnModifyFrame(wxCommandEvent&) {
 }
 
 void MapframeSelectBase::OnDeleteFrame(wxCommandEvent&) {
-    const int32_t selection = listSelection();
-    if (!page_ || selection < 0 || uint32_t(selection) >= page_->mapframeCount())
+    const int32_t selection = selectedFrame();
+    if (selection < 0)
         return;
     closeIdentifyWindow();
     if (highlighter_)
@@ -468,10 +473,9 @@ void MapframeSelectBase::OnMoveUp(wxCommandEvent&) { moveSelection(-1); }
 void MapframeSelectBase::OnMoveDown(wxCommandEvent&) { moveSelection(1); }
 
 void MapframeSelectBase::moveSelection(int32_t step) {
-    const int32_t selection = listSelection();
+    const int32_t selection = selectedFrame();
     const int32_t target = selection + step;
-    if (!page_ || selection < 0 || target < 0 || uint32_t(target) >= page_->mapframeCount() ||
-        uint32_t(selection) >= page_->mapframeCount())
+    if (selection < 0 || target < 0 || uint32_t(target) >= page_->mapframeCount())
         return;
     std::vector<toolkit::Uuid> order;
     for (const toolkit::Uuid* id : page_->mapframeOrder())

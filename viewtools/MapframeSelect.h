@@ -143,6 +143,8 @@ private:
     bool managesOnly() const;
     // The list's selection as a map-frame position; -1 for none.
     int32_t listSelection() const;
+    // The list's selection when the page holds a frame there; -1 otherwise.
+    int32_t selectedFrame() const;
     // Selects the entry when the list holds it; clears the selection else.
     void selectEntry(int32_t index);
     void ensureHighlighter();
