@@ -210,6 +210,7 @@ TEST_F(MapframeSelectManageTest, DeleteSelectsTheNextFrame) {
 TEST_F(MapframeSelectManageTest, NewThenOkListsAgainAtTheSamePosition) {
     ASSERT_NO_FATAL_FAILURE(activateGeoTool());
     vantorel::viewtools::freezeCoordinateDisplay(document());
+    ASSERT_EQ(vantorel::plugin::geoToolInfoOf(document())->tracking, 0);
     const wxWeakRef<wxFrame> identify = openIdentifyWindow();
     selectEntry(1);
 
