@@ -158,11 +158,8 @@ int avPageViewGetFirstVisiblePageNum(AVPageView view) { return avPageViewGetPage
 int avPageViewGetLastVisiblePageNum(AVPageView view) { return avPageViewGetPageNum(view); }
 
 void avPageViewGoTo(AVPageView view, int pageNum) {
+    avPageViewSetPageNum(view, pageNum);
     DocViewRecord& r = docViewRecord(view);
-    const PDPage page = pdDocAcquirePage(r.doc, pageNum);  // raises errors::PageRange
-    pdPageRelease(r.pageView.page);
-    r.pageView.page = page;
-    r.pageView.pageNum = pageNum;
     refitZoom(r);
     invalidateAll(r);
 }

@@ -38,6 +38,12 @@ private:
     bool changed_ = false;
 };
 
+// The front page view to draw the points on; null when there are no
+// points or no front page view.
+host::AVPageView highlighterTargetView(const std::vector<host::FixedPoint>& points) {
+    return points.empty() ? host::AVPageView{} : libacro::activePageView();
+}
+
 } // namespace
 
 AnnotHighlighter::AnnotHighlighter(bool outlineOnly) : outlineOnly_(outlineOnly) {
@@ -61,12 +67,8 @@ void AnnotHighlighter::setPolygon(int32_t page, const yanal::Polygon& outline) {
 }
 
 void AnnotHighlighter::redraw() {
-    if (points_.empty())
-        return;
-    const host::AVPageView view = libacro::activePageView();
-    if (!view)
-        return;
-    invertStoredOutline(view);
+    if (const host::AVPageView view = highlighterTargetView(points_))
+        invertStoredOutline(view);
 }
 
 void AnnotHighlighter::drawProc(host::AVPageView, const host::AVDevRect&, void* clientData) {
@@ -82,9 +84,7 @@ void AnnotHighlighter::copyOutline(const yanal::Polygon& outline) {
 }
 
 void AnnotHighlighter::draw() {
-    if (points_.empty())
-        return;
-    const host::AVPageView view = libacro::activePageView();
+    const host::AVPageView view = highlighterTargetView(points_);
     if (!view)
         return;
     const CurrentPageForDraw current(view, page_);
