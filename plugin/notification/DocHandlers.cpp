@@ -54,9 +54,7 @@ void closeDocumentWindows(acrokit::PdflGeoDoc* document) {
             if (services.closeGeoMeasureDialog)
                 services.closeGeoMeasureDialog(measure, document);
     }
-    void* identify = nullptr;
-    if (document->properties().remove(String(kIdentifyDialogKey), &identify) && identify)
-        static_cast<wxWindow*>(identify)->Destroy();
+    closeIdentifyWindow(document);
 }
 
 host::FixedPoint toolPoint(const GeoToolInfo& tool) { return host::FixedPoint{tool.pageX, tool.pageY}; }

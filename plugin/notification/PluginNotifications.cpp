@@ -111,11 +111,17 @@ void closeWindows(geokit::GeoDoc& document) {
         callSlot(services.closeMarkupEditor, editor);
     if (void* measure = document.properties().find(String(kMeasureDialogKey)))
         callSlot(services.closeGeoMeasureDialog, measure, &document);
-    if (auto* identify = take<wxWindow>(document, kIdentifyDialogKey))
-        identify->Destroy();
+    closeIdentifyWindow(&document);
 }
 
 } // namespace
+
+void closeIdentifyWindow(geokit::GeoDoc* document) {
+    if (!document)
+        return;
+    if (auto* identify = take<wxWindow>(*document, kIdentifyDialogKey))
+        identify->Destroy();
+}
 
 PluginNotifications& PluginNotifications::instance() {
     static PluginNotifications notifications;

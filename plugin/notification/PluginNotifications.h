@@ -50,4 +50,9 @@ public:
     static void onUncache(vantorel::geokit::GeoDoc* document);
 };
 
+// Takes the Identify window (the wxWindow* under kIdentifyDialogKey) out of
+// the document's property map and destroys it; nothing for a null document
+// or one without that window.
+void closeIdentifyWindow(vantorel::geokit::GeoDoc* document);
+
 } // namespace plotwise::notification

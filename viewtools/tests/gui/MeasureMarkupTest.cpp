@@ -30,6 +30,7 @@ using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using viewtools_gui_test::MeasureModeTest;
 namespace twx = vantorel::twx;
+namespace vt = vantorel::viewtools;
 
 std::string loginName() {
     const CommandResult result = runCommand("id -un");
