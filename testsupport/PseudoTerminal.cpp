@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -88,13 +87,6 @@ void PseudoTerminal::writeInChunks(const std::string& bytes, std::mt19937& rando
         write(chunk, patience);
         at += chunk.size();
     }
-}
-
-size_t PseudoTerminal::waitingBytes() const {
-    int waiting = 0;
-    if (ioctl(device_, FIONREAD, &waiting) != 0)
-        failPty("FIONREAD " + devicePath_, errno);
-    return static_cast<size_t>(waiting);
 }
 
 termios PseudoTerminal::settings() const {

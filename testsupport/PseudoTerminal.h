@@ -44,9 +44,6 @@ public:
     // (0 when the buffers are full). Throws std::runtime_error on a failure.
     size_t writeSome(const std::string& bytes);
 
-    // The bytes written that nobody has read from the device side yet.
-    size_t waitingBytes() const;
-
     // The device side's terminal settings; throws std::runtime_error when
     // they cannot be read.
     termios settings() const;

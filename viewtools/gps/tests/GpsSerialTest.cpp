@@ -380,13 +380,12 @@ TEST_F(GpsReaderTest, HoldKeepsTheReadableSentence) {
     std::string held;
     for (int i = 2; i < 8; ++i)
         held += serialGga("48" + std::to_string(10 + i) + ".000", "N", "01131.000", "E") + "\r\n";
+    // Unwanted lines behind them, more than the terminal can buffer: once
+    // they are written the reader has taken the held sentences.
+    const std::string unwanted = withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,") + "\r\n";
+    while (held.size() < (size_t(1) << 16))
+        held += unwanted;
     pty_.write(held);
-    bool kept = true;
-    ASSERT_TRUE(pollUntil([&] {
-        kept = kept && publishedSentence() == first;
-        return pty_.waitingBytes() == 0;
-    }));
-    EXPECT_TRUE(kept);
     EXPECT_EQ(publishedSentence(), first);
     gpsSerialHold(2); // the lowest bit only: clears the hold
     const std::string next = serialGga("4855.000", "N", "01131.000", "E");
