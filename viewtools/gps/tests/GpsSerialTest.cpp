@@ -55,6 +55,15 @@ SerialPosition serialPublishedPosition() {
     return p;
 }
 
+void serialExpectPosition(const SerialPosition& p, const SerialPosition& e, const std::string& sentence) {
+    EXPECT_EQ(p.latitude, e.latitude) << sentence;
+    EXPECT_EQ(p.latitudeStatus, e.latitudeStatus) << sentence;
+    EXPECT_EQ(p.longitude, e.longitude) << sentence;
+    EXPECT_EQ(p.longitudeStatus, e.longitudeStatus) << sentence;
+    EXPECT_EQ(p.altitude, e.altitude) << sentence;
+    EXPECT_EQ(p.altitudeStatus, e.altitudeStatus) << sentence;
+}
+
 } // namespace
 
 TEST(GpsParsers, ReadAnglesAndTenths) {
@@ -137,13 +146,7 @@ TEST(GpsSentence, ReadsAnglesAndAltitudesWithTheirStatus) {
         p.latitude = nmea::readAngle(buffer, at.latitude, at.north, 'S', &p.latitudeStatus);
         p.longitude = nmea::readAngle(buffer, at.longitude, at.east, 'W', &p.longitudeStatus);
         p.altitude = nmea::readAltitude(buffer, at.altitude, at.unit, c.wantedUnit, &p.altitudeStatus);
-        const SerialPosition& e = c.expected;
-        EXPECT_EQ(p.latitude, e.latitude) << c.sentence;
-        EXPECT_EQ(p.latitudeStatus, e.latitudeStatus) << c.sentence;
-        EXPECT_EQ(p.longitude, e.longitude) << c.sentence;
-        EXPECT_EQ(p.longitudeStatus, e.longitudeStatus) << c.sentence;
-        EXPECT_EQ(p.altitude, e.altitude) << c.sentence;
-        EXPECT_EQ(p.altitudeStatus, e.altitudeStatus) << c.sentence;
+        serialExpectPosition(p, c.expected, c.sentence);
     }
 }
 
@@ -355,13 +358,7 @@ TEST_F(GpsReaderTest, GivesThePositionOfTheReadableSentence) {
     };
     for (const auto& c : cases) {
         sendAndWait(c.sentence + "\r\n", c.sentence);
-        const SerialPosition p = serialPublishedPosition();
-        EXPECT_EQ(p.latitude, c.expected.latitude) << c.sentence;
-        EXPECT_EQ(p.latitudeStatus, c.expected.latitudeStatus) << c.sentence;
-        EXPECT_EQ(p.longitude, c.expected.longitude) << c.sentence;
-        EXPECT_EQ(p.longitudeStatus, c.expected.longitudeStatus) << c.sentence;
-        EXPECT_EQ(p.altitude, c.expected.altitude) << c.sentence;
-        EXPECT_EQ(p.altitudeStatus, c.expected.altitudeStatus) << c.sentence;
+        serialExpectPosition(serialPublishedPosition(), c.expected, c.sentence);
     }
     // Filters that offer no position, or no altitude.
     gpsSerialSetParameter(kGpsFilterRaw, kGpsParamFilter);
