@@ -1,10 +1,14 @@
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/PseudoTerminal.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -124,4 +128,34 @@ TEST(StressRounds, ScalesTheCiRoundsByTheEnvironment) {
             EXPECT_NE(std::string(error.what()).find("VANTOREL_STRESS_SCALE"), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(PseudoTerminal, CarriesChunkedBytesToTheDeviceAndShowsItsSettings) {
+    vantorel::testing::PseudoTerminal pty;
+    const int fd = open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << pty.devicePath();
+    termios raw = pty.settings();
+    const termios before = raw;
+    cfmakeraw(&raw);
+    cfsetispeed(&raw, B4800);
+    cfsetospeed(&raw, B4800);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+    EXPECT_TRUE(vantorel::testing::sameTerminalSettings(pty.settings(), raw));
+    EXPECT_FALSE(vantorel::testing::sameTerminalSettings(pty.settings(), before));
+
+    std::string sent;
+    for (int i = 0; i < 3000; ++i)
+        sent += static_cast<char>(i * 7);
+    std::mt19937 random(5);
+    pty.writeInChunks(sent, random, 97);
+    std::string received;
+    ASSERT_TRUE(vantorel::testing::pollUntil([&] {
+        char block[4096];
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n > 0)
+            received.append(block, static_cast<size_t>(n));
+        return received.size() >= sent.size();
+    }));
+    EXPECT_EQ(received, sent);
+    close(fd);
 }
