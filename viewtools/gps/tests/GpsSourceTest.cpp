@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -178,7 +179,7 @@ std::string nmea(const std::string& body) {
     return "$" + body + "*" + hex;
 }
 
-const std::string kGgaBody = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 const Position kGgaPosition{11.0 + 31.0 / 60.0, 48.0 + 7.038 / 60.0, 545.4};
 
 // The bytes waiting in a terminal's input queue, seen through a descriptor
@@ -303,13 +304,13 @@ TEST_F(GpsSerialSourceTest, TheSearchPassesDevicesThatDoNotTalkNmea) {
     usePorts({"/nonexistent/gps", silent.devicePath(), talking.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(talking), talking.devicePath(), nmea(kGgaBody));
+        Receiver receiver(writerTo(talking), talking.devicePath(), kGga);
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, -1));
         EXPECT_EQ("", receiver.error());
     }
     EXPECT_TRUE(support::sameTerminalSettings(silentBefore, silent.settings()))
         << "the failed probe leaves the silent device as it found it";
-    publish(talking, nmea(kGgaBody));
+    publish(talking, kGga);
     expectPosition(kGgaPosition, readThroughTable(), "the receiver's sentence");
     vt::gpsSource().close();
 }
@@ -340,7 +341,7 @@ TEST_F(GpsSerialSourceTest, AProbeDoesNotTakeTheLastPortsSentence) {
     usePorts({talking.devicePath(), silent.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(talking), talking.devicePath(), nmea(kGgaBody));
+        Receiver receiver(writerTo(talking), talking.devicePath(), kGga);
         ASSERT_TRUE(vt::gpsSerialOpen(0));
     }
     vt::gpsSerialClose();
@@ -353,7 +354,7 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
     usePorts({pty.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(pty), pty.devicePath(), nmea(kGgaBody));
+        Receiver receiver(writerTo(pty), pty.devicePath(), kGga);
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, 0));
     }
     const Position southWest{-kGgaPosition.longitude, -kGgaPosition.latitude, kGgaPosition.altitude};
@@ -362,7 +363,7 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
         Position expected;
     };
     const std::vector<Case> cases = {
-        {nmea(kGgaBody), kGgaPosition},
+        {kGga, kGgaPosition},
         {nmea("GPGGA,123520,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,"), southWest},
         // Feet become metres.
         {nmea("GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,1788.7,F,46.9,M,,"), {kGgaPosition.longitude, kGgaPosition.latitude, 545.3}},
@@ -379,7 +380,7 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
         {nmea("GPGGA,123528,4807.038,N,01131.000,E,1,08,0.9,545.4,Y,46.9,M,,"), kNoFix},
         // Garbled on the line: the checksum no longer matches.
         {"$GPGGA,123529,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", kNoFix},
-        {nmea(kGgaBody).substr(0, nmea(kGgaBody).size() - 2) + "4g", kNoFix},
+        {kGga.substr(0, kGga.size() - 2) + "4g", kNoFix},
         // Cut before the longitude, before its hemisphere, or with both
         // hemispheres missing.
         {"$GPGGA,123530,4807.038,N", kNoFix},
