@@ -5,6 +5,7 @@
 #include "viewtools/gps/GpsSource.h"
 
 #include "viewtools/gps/GpsSerial.h"
+#include "viewtools/gps/tests/GpsReaderFixture.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/PseudoTerminal.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -38,6 +38,7 @@ namespace {
 
 namespace vt = vantorel::viewtools;
 namespace support = vantorel::testing;
+namespace gpstest = vantorel::viewtools::gpstest;
 
 struct Position {
     double longitude = 0;
@@ -169,16 +170,6 @@ TEST(GpsSourceTable, AnUnknownKindLeavesTheTableAsItWas) {
 // ---------------------------------------------------------------------------
 // The serial source
 
-// "$" + body + "*hh", the checksum being the XOR of the body's characters.
-std::string nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    return "$" + body + "*" + hex;
-}
-
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 const Position kGgaPosition{11.0 + 31.0 / 60.0, 48.0 + 7.038 / 60.0, 545.4};
 
@@ -262,6 +253,7 @@ protected:
     void TearDown() override {
         vt::gpsSerialClose();
         vt::setGpsProbeWaits(savedWaits_);
+        gpstest::restoreReaderSettings();
     }
 
     void usePorts(const std::vector<std::string>& paths) {
@@ -280,11 +272,8 @@ protected:
     // Writes the sentence and waits until the reader has published it.
     static void publish(support::PseudoTerminal& pty, const std::string& sentence) {
         pty.write(sentence + "\r\n");
-        char latest[vt::kGpsSentenceMax + 1];
-        ASSERT_TRUE(support::pollUntil([&] {
-            vt::gpsSerialCopySentence(latest);
-            return sentence == latest;
-        })) << "not published: " << sentence;
+        ASSERT_TRUE(support::pollUntil([&] { return gpstest::publishedSentence() == sentence; }))
+            << "not published: " << sentence;
     }
 
     // Waits short enough for silent devices not to slow the tests, long
@@ -320,7 +309,7 @@ TEST_F(GpsSerialSourceTest, OpenFailsWhenNoDeviceTalksNmea) {
     support::PseudoTerminal chatty;
     // Lines that are no known "$GP" sentence: text, and a receiver that
     // talks as "$GN".
-    const std::vector<std::string> lines = {"hello, receiver", nmea("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")};
+    const std::vector<std::string> lines = {"hello, receiver", gpstest::withChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")};
     vt::setGpsProbeWaits(kSilentWaits);
     for (const std::string& line : lines) {
         usePorts({silent.devicePath(), chatty.devicePath()});
@@ -364,20 +353,20 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
     };
     const std::vector<Case> cases = {
         {kGga, kGgaPosition},
-        {nmea("GPGGA,123520,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,"), southWest},
+        {gpstest::withChecksum("GPGGA,123520,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,"), southWest},
         // Feet become metres.
-        {nmea("GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,1788.7,F,46.9,M,,"), {kGgaPosition.longitude, kGgaPosition.latitude, 545.3}},
+        {gpstest::withChecksum("GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,1788.7,F,46.9,M,,"), {kGgaPosition.longitude, kGgaPosition.latitude, 545.3}},
         // Without a checksum a sentence is taken as it is.
         {"$GPGGA,123522,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", kGgaPosition},
         // No fix yet, an empty time, a receiver at exactly (0, 0).
-        {nmea("GPGGA,123523,,,,,0,00,,,M,,M,,"), kNoFix},
-        {nmea("GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
-        {nmea("GPGGA,123524,0000.000,N,00000.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123523,,,,,0,00,,,M,,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123524,0000.000,N,00000.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
         // Fields that do not parse are no position, whatever the hemisphere.
-        {nmea("GPGGA,123525,48x7.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
-        {nmea("GPGGA,123526,4807.038,N,0113?.000,W,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
-        {nmea("GPGGA,123527,4807.038,N,01131.000,E,1,08,0.9,54x.4,M,46.9,M,,"), kNoFix},
-        {nmea("GPGGA,123528,4807.038,N,01131.000,E,1,08,0.9,545.4,Y,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123525,48x7.038,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123526,4807.038,N,0113?.000,W,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123527,4807.038,N,01131.000,E,1,08,0.9,54x.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123528,4807.038,N,01131.000,E,1,08,0.9,545.4,Y,46.9,M,,"), kNoFix},
         // Garbled on the line: the checksum no longer matches.
         {"$GPGGA,123529,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", kNoFix},
         {kGga.substr(0, kGga.size() - 2) + "4g", kNoFix},
@@ -385,7 +374,7 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
         // hemispheres missing.
         {"$GPGGA,123530,4807.038,N", kNoFix},
         {"$GPGGA,123531,4807.038,N,01131.000", kNoFix},
-        {nmea("GPGGA,123532,4807.038,,01131.000,,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
+        {gpstest::withChecksum("GPGGA,123532,4807.038,,01131.000,,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
     };
     for (const Case& c : cases) {
         publish(pty, c.sentence);
@@ -457,12 +446,12 @@ TEST_F(GpsSerialSourceTest, ReadsWhatAScriptWritesIntoTheOtherEndOfASocatPair) {
             if (write(toB, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 throw std::runtime_error(std::string("write: ") + std::strerror(errno));
         };
-        Receiver receiver(writeToB, pair.endA(), nmea("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+        Receiver receiver(writeToB, pair.endA(), gpstest::withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, -1));
         EXPECT_EQ("", receiver.error());
     }
     close(toB);
-    const std::string sentence = nmea("GPGGA,101010,3345.500,S,15112.250,E,1,08,0.9,12.5,M,0.0,M,,");
+    const std::string sentence = gpstest::withChecksum("GPGGA,101010,3345.500,S,15112.250,E,1,08,0.9,12.5,M,0.0,M,,");
     const auto script = support::runCommand("printf '%s\\r\\n' " + support::shellQuoted(sentence) + " > " +
                                             support::shellQuoted(pair.endB()));
     ASSERT_TRUE(script.ok()) << script.status;
