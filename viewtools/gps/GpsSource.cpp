@@ -81,8 +81,10 @@ bool serialReadFix(double& longitude, double& latitude, double& altitude) {
     const int32_t minutesNorth = gpsSerialLatitude(&status);
     if (status != 0)
         return false;
+    // A receiver without a height (an empty altitude field) still has a
+    // position: the height then reads 0 m.
     const int32_t tenths = gpsSerialAltitude(&status);
-    if (status != 0)
+    if (status != 0 && status != kGpsEmptyField)
         return false;
     if (minutesEast == 0 && minutesNorth == 0)
         return false;

@@ -367,6 +367,8 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
         {gpstest::withChecksum("GPGGA,123526,4807.038,N,0113?.000,W,1,08,0.9,545.4,M,46.9,M,,"), kNoFix},
         {gpstest::withChecksum("GPGGA,123527,4807.038,N,01131.000,E,1,08,0.9,54x.4,M,46.9,M,,"), kNoFix},
         {gpstest::withChecksum("GPGGA,123528,4807.038,N,01131.000,E,1,08,0.9,545.4,Y,46.9,M,,"), kNoFix},
+        // A position without a height reads at 0 m.
+        {gpstest::withChecksum("GPGGA,123528,4807.038,N,01131.000,E,1,08,0.9,,M,46.9,M,,"), {kGgaPosition.longitude, kGgaPosition.latitude, 0.0}},
         // Garbled on the line: the checksum no longer matches.
         {"$GPGGA,123529,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", kNoFix},
         {kGga.substr(0, kGga.size() - 2) + "4g", kNoFix},
