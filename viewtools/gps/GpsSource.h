@@ -78,9 +78,10 @@ void setGpsProbeWaits(const GpsProbeWaits& waits);
 // when no port answered (the reader is then stopped). The close stops the
 // reader when this source started it. The read always returns true; it
 // gives kGpsNoFix three times when the latest sentence is not a "$GPGGA"
-// sentence, has an empty time, fails its checksum, holds a latitude,
-// longitude or altitude field (or its hemisphere or unit) that is empty or
-// does not parse, or puts the receiver at exactly (0, 0).
+// sentence, has an empty time, fails its checksum, holds a latitude or
+// longitude field (or its hemisphere) that is empty or does not parse, an
+// altitude or unit that does not parse, or puts the receiver at exactly
+// (0, 0). An empty altitude reads as 0 m.
 bool gpsSerialOpen(int32_t port);
 void gpsSerialClose();
 bool gpsSerialRead(double& longitude, double& latitude, double& altitude);
