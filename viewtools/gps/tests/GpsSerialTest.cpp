@@ -308,23 +308,28 @@ TEST_F(GpsReaderTest, RefusesLineSettingsTermiosLacks) {
 }
 
 TEST_F(GpsReaderTest, PublishesTheWantedSentencesFromRandomChunks) {
-    const std::string rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+    // Every sentence differs, so that a case ends on the stream's last
+    // wanted sentence: a case that ended early would leave part of its
+    // stream to the next one.
     std::string stream;
     std::vector<std::string> sentences;
     for (int i = 0; i < 12; ++i) {
         sentences.push_back(serialGga("48" + std::to_string(10 + i) + ".038", "N", "01131.000", "E"));
-        sentences.push_back(rmc);
+        sentences.push_back(withChecksum("GPRMC,1235" + std::to_string(10 + i) +
+                                         ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
     }
     for (const std::string& s : sentences)
         stream += s + "\r\n";
+    const std::string& lastGga = sentences[sentences.size() - 2];
+    const std::string& lastRmc = sentences.back();
     const struct {
         int32_t filter;
         const char* sampledPrefix; // every published sentence begins so
         std::string last;
     } cases[] = {
-        {kGpsFilterGga, "$GPGGA", sentences[sentences.size() - 2]},
-        {kGpsFilterRmc, "$GPRMC", rmc},
-        {kGpsFilterRaw, "$GP", rmc},
+        {kGpsFilterGga, "$GPGGA", lastGga},
+        {kGpsFilterRmc, "$GPRMC", lastRmc},
+        {kGpsFilterRaw, "$GP", lastRmc},
     };
     std::mt19937 random(7);
     for (const auto& c : cases) {
