@@ -1,0 +1,107 @@
+#pragma once
+// The linked-sheet search of GPS tracking: when the tracked position leaves
+// the sheet in view, the search looks for the sheet under it, first the
+// sheet in view, then the pages that the page's visible GoToR link
+// annotations open (each linked page's map frames tested in order), and
+// reports one sheet per call: its page, the map frame on it and the
+// position's page point. Tracking then switches the view to that sheet
+// (switchGpsSheet).
+//
+// A search lives for one track update. Linked documents are opened by path
+// relative to the page's document; only regular files are opened (a FIFO or
+// device would block the user-interface thread). Host errors while reading
+// a link end that link's visit; nothing is thrown to the caller.
+// Thread: the host's user-interface thread only.
+
+#include "host/AVTypes.h"
+#include "host/PDDoc.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vantorel::geokit {
+class Mapframe;
+}
+namespace vantorel::plugin {
+struct TrackDock;
+}
+namespace yanal {
+class Point;
+}
+
+namespace vantorel::viewtools {
+
+// A sheet reported by the search: its page (acquired for the entry,
+// released by clear) and the map frame on it (owned by its geo document).
+struct LinkedSheet {
+    host::PDPage page;
+    geokit::Mapframe* mapframe = nullptr;
+};
+
+class LinkedSheetSearch {
+public:
+    // Step bits of the mask.
+    static constexpr uint32_t kStepInView = 0x1;
+    static constexpr uint32_t kStep2 = 0x2;
+    static constexpr uint32_t kStep4 = 0x4;
+    static constexpr uint32_t kStepLinks = 0x8;
+    static constexpr uint32_t kStep16 = 0x10;
+    static constexpr uint32_t kFinished = 0x80000000u;
+    static constexpr uint32_t kAllSteps = 0x7fffffffu;
+
+    // The page in view and the position (WGS 84 longitude, latitude,
+    // height); the map frame of the first step is the tracking map frame
+    // now.
+    LinkedSheetSearch(host::PDPage page, double longitude, double latitude, double height);
+    ~LinkedSheetSearch();
+    LinkedSheetSearch(const LinkedSheetSearch&) = delete;
+    LinkedSheetSearch& operator=(const LinkedSheetSearch&) = delete;
+
+    // Runs the step chain from the current step: true with the sheet page,
+    // the position's page point on it and its map frame when a step reports
+    // a sheet.
+    bool next(host::PDPage& sheetPage, yanal::Point& pagePoint, geokit::Mapframe*& mapframe);
+    // The document of the first reported sheet whose page is sheetPage,
+    // opened in a view; null when none matches.
+    host::AVDoc openSheet(host::PDPage sheetPage);
+    void clear();
+
+    void setStepMask(uint32_t mask) { stepMask_ = mask; }
+    uint32_t step() const { return step_; }
+    const std::vector<LinkedSheet>& sheets() const { return sheets_; }
+
+    // Whether the position lies inside the page's crop box and the map
+    // frame's neatline; pagePoint gets the position's page point.
+    static bool testPage(host::PDPage page, const geokit::Mapframe& mapframe, double longitude, double latitude,
+                         double height, yanal::Point& pagePoint);
+
+private:
+    bool searchLinks(host::PDPage& sheetPage, yanal::Point& pagePoint, geokit::Mapframe*& mapframe);
+    // The page a visible GoToR link opens (acquired; its document open), or
+    // null.
+    host::PDPage openLinkedPage(host::PDAnnot annotation);
+
+    host::PDPage page_;
+    host::PDDoc document_;
+    geokit::Mapframe* mapframe_;
+    double position_[3];
+    uint32_t stepMask_ = kAllSteps;
+    uint32_t step_ = 1;
+    int32_t linkIndex_ = -2;
+    bool mayRestart_ = true;
+    std::vector<LinkedSheet> sheets_;
+};
+
+// The tracking map frame := a clone of mapframe; the dock (when given) gets
+// the host's active view and the page its page view shows (null for both
+// without an active view).
+void rebindGpsTrack(const geokit::Mapframe& mapframe, plugin::TrackDock* dock);
+
+// The position lies off the tracking map frame's sheet in view: asks the
+// search for a sheet and switches the view to it, carrying tracking over to
+// the new document; counts a miss (tracking stops after more than five in a
+// row) and falls back to the first map frame of the page in view when none
+// is found.
+void switchGpsSheet(LinkedSheetSearch& search, host::AVPageView view, plugin::TrackDock& dock);
+
+} // namespace vantorel::viewtools
