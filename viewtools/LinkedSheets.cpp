@@ -72,17 +72,18 @@ private:
     host::Path path_;
 };
 
-// Lets go of a reference the search holds of a document. When it is the
-// last and no view shows the document, the document is uncached first: the
-// search's geo page lookups cached it, and nothing else uncaches a document
-// that never got a view.
-void releaseSheetDocument(host::PDDoc document) {
+// Lets go of a reference the search holds of a document. A document that a
+// link opened and that no view shows is uncached first: the search's geo
+// page lookups cached it, and nothing else uncaches a document that never
+// got a view (its geo document holds a reference of its own).
+void releaseSheetDocument(host::PDDoc document, bool openedByLink) {
     if (!document)
         return;
-    host::guardedRun([&] {
-        if (host::pdDocReferences(document) == 1 && !host::avAppDocForPDDoc(document))
-            sheetsManager().uncache(document);
-    });
+    if (openedByLink)
+        host::guardedRun([&] {
+            if (!host::avAppDocForPDDoc(document))
+                sheetsManager().uncache(document);
+        });
     host::guardedRun([&] { host::pdDocRelease(document); });
 }
 
@@ -127,9 +128,11 @@ bool LinkedSheetSearch::next(host::PDPage& sheetPage, yanal::Point& pagePoint, g
         case kStepLinks:
             step_ = kStep16;
             if ((stepMask_ & kStepLinks) && searchLinks(sheetPage, pagePoint, mapframe)) {
-                // The entry takes references of its own; the opener's go.
-                const bool recorded = recordSheet(sheetPage, mapframe);
-                releaseLinkedPage(sheetPage);
+                // The entry takes references of its own; the opener's go,
+                // and with them the document when the entry could not
+                // take it.
+                const bool recorded = recordSheet(sheetPage, mapframe, true);
+                releaseLinkedPage(sheetPage, !recorded);
                 if (recorded)
                     return true;
             }
@@ -147,12 +150,12 @@ bool LinkedSheetSearch::next(host::PDPage& sheetPage, yanal::Point& pagePoint, g
             step_ = kFinished;
             return false;
         }
-        if (found && recordSheet(sheetPage, mapframe))
+        if (found && recordSheet(sheetPage, mapframe, false))
             return true;
     }
 }
 
-bool LinkedSheetSearch::recordSheet(host::PDPage sheetPage, geokit::Mapframe* mapframe) {
+bool LinkedSheetSearch::recordSheet(host::PDPage sheetPage, geokit::Mapframe* mapframe, bool openedByLink) {
     // The entry holds its own page and document references, so that the
     // sheet outlives the step that found it.
     LinkedSheet sheet;
@@ -167,6 +170,7 @@ bool LinkedSheetSearch::recordSheet(host::PDPage sheetPage, geokit::Mapframe* ma
         return false;
     }
     sheet.mapframe = mapframe;
+    sheet.openedByLink = openedByLink;
     sheets_.push_back(sheet);
     return true;
 }
@@ -184,7 +188,7 @@ host::AVDoc LinkedSheetSearch::openSheet(host::PDPage sheetPage) {
 void LinkedSheetSearch::clear() {
     for (const LinkedSheet& sheet : sheets_) {
         host::guardedRun([&] { host::pdPageRelease(sheet.page); });
-        releaseSheetDocument(sheet.document);
+        releaseSheetDocument(sheet.document, sheet.openedByLink);
     }
     sheets_.clear();
 }
@@ -219,7 +223,7 @@ bool LinkedSheetSearch::searchLinks(host::PDPage& sheetPage, yanal::Point& pageP
             mapframe = found;
             return true;
         }
-        releaseLinkedPage(linked);
+        releaseLinkedPage(linked, true);
     }
     linkIndex_ = -1;
     return false;
@@ -237,10 +241,10 @@ geokit::Mapframe* LinkedSheetSearch::mapframeHolding(host::PDPage page, yanal::P
     return nullptr;
 }
 
-void LinkedSheetSearch::releaseLinkedPage(host::PDPage page) {
+void LinkedSheetSearch::releaseLinkedPage(host::PDPage page, bool lastHolder) {
     const host::PDDoc document = host::guardedCall<host::PDDoc>([&] { return host::pdPageDoc(page); }, host::PDDoc());
     host::guardedRun([&] { host::pdPageRelease(page); });
-    releaseSheetDocument(document);
+    releaseSheetDocument(document, lastHolder);
 }
 
 host::PDPage LinkedSheetSearch::openLinkedPage(host::PDAnnot annotation) {
@@ -280,7 +284,7 @@ host::PDPage LinkedSheetSearch::openLinkedPage(host::PDAnnot annotation) {
     });
     if (!opened || !page) {
         host::guardedRun([&] { host::pdPageRelease(page); });
-        releaseSheetDocument(target);
+        releaseSheetDocument(target, true);
         return host::PDPage();
     }
     return page;

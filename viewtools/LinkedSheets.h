@@ -26,7 +26,7 @@ namespace vantorel::plugin {
 struct TrackDock;
 }
 namespace yanal {
-class Point;
+struct Point;
 }
 
 namespace vantorel::viewtools {
@@ -39,6 +39,9 @@ struct LinkedSheet {
     host::PDPage page;
     host::PDDoc document;
     geokit::Mapframe* mapframe = nullptr;
+    // The search opened the document from a link: when clear lets go of it
+    // and no view shows it, it is uncached too.
+    bool openedByLink = false;
 };
 
 class LinkedSheetSearch {
@@ -90,7 +93,7 @@ public:
 private:
     // Appends the sheet with its own page and document references; false
     // when the host refuses them.
-    bool recordSheet(host::PDPage sheetPage, geokit::Mapframe* mapframe);
+    bool recordSheet(host::PDPage sheetPage, geokit::Mapframe* mapframe, bool openedByLink);
     // Step 8: the first linked page holding the position, still held by its
     // opener (releaseLinkedPage), with its map frame and page point.
     bool searchLinks(host::PDPage& sheetPage, yanal::Point& pagePoint, geokit::Mapframe*& mapframe);
@@ -102,9 +105,10 @@ private:
     // destinations, targets that are no regular file or fail to open, and
     // page numbers past the target's count give null.
     host::PDPage openLinkedPage(host::PDAnnot annotation);
-    // Releases a page openLinkedPage gave and closes its document (uncached
-    // first when nothing else holds it).
-    static void releaseLinkedPage(host::PDPage page);
+    // Releases a page openLinkedPage gave and its document reference; the
+    // last holder (no reported sheet keeps the document) uncaches it first
+    // unless a view shows it.
+    static void releaseLinkedPage(host::PDPage page, bool lastHolder);
 
     host::PDPage page_;
     host::PDDoc document_;
