@@ -160,15 +160,21 @@ bool trackValidPosition(host::AVPageView view, double longitude, double latitude
             return false;
         }
     }
+    // A switch to a linked sheet may close the view: it is drawn and its
+    // operation ended only while it is open.
+    const host::AVDoc shown = host::avPageViewGetAVDoc(view);
     host::avPageViewBeginOperation(view);
     try {
         updateGpsTrack(view, latitude, longitude, altitude);
-        host::avPageViewDrawNow(view);
+        if (host::avDocIsOpen(shown))
+            host::avPageViewDrawNow(view);
     } catch (...) {
-        host::avPageViewEndOperation(view);
+        if (host::avDocIsOpen(shown))
+            host::avPageViewEndOperation(view);
         throw;
     }
-    host::avPageViewEndOperation(view);
+    if (host::avDocIsOpen(shown))
+        host::avPageViewEndOperation(view);
     return true;
 }
 
@@ -435,6 +441,7 @@ void updateGpsTrack(host::AVPageView view, double latitude, double longitude, do
     if (!frame)
         return;
 
+    LinkedSheetSearch search(page, longitude, latitude, altitude);
     yanal::Point world(longitude, latitude, altitude);
     {
         const geokit::CoordSys target(frame->coordSys());
@@ -448,6 +455,9 @@ void updateGpsTrack(host::AVPageView view, double latitude, double longitude, do
     if (frame->neatline().contains(tested)) {
         state.missCounter = 0;
         placeGpsFlag(view, *dock, page, pagePoint);
+    } else {
+        // May close the view and with it the dock.
+        switchGpsSheet(search, view, *dock);
     }
 }
 
