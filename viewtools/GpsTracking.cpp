@@ -139,6 +139,11 @@ bool showGpsProgress(const char* text) {
     return true;
 }
 
+bool gpsViewOpen(host::AVDoc document) {
+    const auto views = host::avAppGetDocs();
+    return std::find(views.begin(), views.end(), document) != views.end();
+}
+
 bool gpsPositionValid(double longitude, double latitude) {
     if (longitude == 0.0 && latitude == 0.0)
         return false;
@@ -160,15 +165,21 @@ bool trackValidPosition(host::AVPageView view, double longitude, double latitude
             return false;
         }
     }
+    // A sheet switch may close the view's document; the view is then gone
+    // with its operation.
+    const host::AVDoc document = host::avPageViewGetAVDoc(view);
     host::avPageViewBeginOperation(view);
     try {
         updateGpsTrack(view, latitude, longitude, altitude);
-        host::avPageViewDrawNow(view);
+        if (gpsViewOpen(document))
+            host::avPageViewDrawNow(view);
     } catch (...) {
-        host::avPageViewEndOperation(view);
+        if (gpsViewOpen(document))
+            host::avPageViewEndOperation(view);
         throw;
     }
-    host::avPageViewEndOperation(view);
+    if (gpsViewOpen(document))
+        host::avPageViewEndOperation(view);
     return true;
 }
 
@@ -435,6 +446,7 @@ void updateGpsTrack(host::AVPageView view, double latitude, double longitude, do
     if (!frame)
         return;
 
+    LinkedSheetSearch search(page, longitude, latitude, altitude);
     yanal::Point world(longitude, latitude, altitude);
     {
         const geokit::CoordSys target(frame->coordSys());
@@ -448,6 +460,10 @@ void updateGpsTrack(host::AVPageView view, double latitude, double longitude, do
     if (frame->neatline().contains(tested)) {
         state.missCounter = 0;
         placeGpsFlag(view, *dock, page, pagePoint);
+    } else {
+        // The switch may close the view's document: nothing here uses the
+        // view or the record afterwards.
+        switchGpsSheet(search, view, *dock);
     }
 }
 
