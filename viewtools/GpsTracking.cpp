@@ -139,6 +139,11 @@ bool showGpsProgress(const char* text) {
     return true;
 }
 
+bool gpsViewOpen(host::AVDoc document) {
+    const auto views = host::avAppGetDocs();
+    return std::find(views.begin(), views.end(), document) != views.end();
+}
+
 bool gpsPositionValid(double longitude, double latitude) {
     if (longitude == 0.0 && latitude == 0.0)
         return false;
@@ -160,20 +165,20 @@ bool trackValidPosition(host::AVPageView view, double longitude, double latitude
             return false;
         }
     }
-    // A switch to a linked sheet may close the view: it is drawn and its
-    // operation ended only while it is open.
-    const host::AVDoc shown = host::avPageViewGetAVDoc(view);
+    // A sheet switch may close the view's document; the view is then gone
+    // with its operation.
+    const host::AVDoc document = host::avPageViewGetAVDoc(view);
     host::avPageViewBeginOperation(view);
     try {
         updateGpsTrack(view, latitude, longitude, altitude);
-        if (host::avDocIsOpen(shown))
+        if (gpsViewOpen(document))
             host::avPageViewDrawNow(view);
     } catch (...) {
-        if (host::avDocIsOpen(shown))
+        if (gpsViewOpen(document))
             host::avPageViewEndOperation(view);
         throw;
     }
-    if (host::avDocIsOpen(shown))
+    if (gpsViewOpen(document))
         host::avPageViewEndOperation(view);
     return true;
 }
@@ -456,7 +461,8 @@ void updateGpsTrack(host::AVPageView view, double latitude, double longitude, do
         state.missCounter = 0;
         placeGpsFlag(view, *dock, page, pagePoint);
     } else {
-        // May close the view and with it the dock.
+        // The switch may close the view's document: nothing here uses the
+        // view or the record afterwards.
         switchGpsSheet(search, view, *dock);
     }
 }
