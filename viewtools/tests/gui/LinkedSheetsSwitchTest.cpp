@@ -5,83 +5,37 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Driver.h"
-#include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/TrackDock.h"
-#include "plugin/UserPreferences.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/tests/support/OnScreenMapView.h"
-#include "testsupport/ScopedEnv.h"
-#include "toolkit/files/DirectoryListing.h"
+#include "plugin/libacro/HostLookups.h"
 #include "viewtools/GpsTracking.h"
-#include "viewtools/gps/GpsSource.h"
-#include "viewtools/tests/GeoToolFixture.h"
 #include "viewtools/tests/LinkedSheetsFixture.h"
+#include "viewtools/tests/gui/GpsTrackingFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 namespace vt = vantorel::viewtools;
 
-class LinkedSheetsSwitchTest : public plugin_test::OnScreenMapViewTest {
+class LinkedSheetsSwitchTest : public viewtools_gui_test::GpsTrackingTest {
 protected:
     static void SetUpTestSuite() {
-        OnScreenMapViewTest::SetUpTestSuite();
-        // The mock source's folder, private while this suite is the first to
-        // ask for the temporary folder.
-        const std::string temporary = folder().pathOf("tmp");
-        folder().write("tmp/.keep", "");
-        setenv("TMPDIR", temporary.c_str(), 1);
+        GpsTrackingTest::SetUpTestSuite();
         ASSERT_NO_FATAL_FAILURE(viewtools_test::LinkedSheetFiles(folder()).makeSheetB());
-    }
-
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
-        vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
-        saved_ = {preferences.gpsCommPort, preferences.gpsPoll, preferences.drawTrackFlag};
-        preferences.gpsCommPort = vt::kGpsSourceMock;
-        preferences.gpsPoll = 15;
-        preferences.drawTrackFlag = true;
-        viewtools_test::startGeoToolShell(kOwner);
-        vt::setGpsTrackingNotificationOwner(kOwner);
-    }
-    void TearDown() override {
-        vt::stopGpsTracking();
-        viewtools_test::endGeoToolShell();
-        vantorel::plugin::UserPreferences& preferences = vantorel::plugin::UserPreferences::instance();
-        preferences.gpsCommPort = saved_.commPort;
-        preferences.gpsPoll = saved_.poll;
-        preferences.drawTrackFlag = saved_.drawFlag;
-        endOnScreen();
     }
 
     // A copy of sheet A linking to B, shown and tracked with the GPS button;
     // the mock source gives the position.
-    host::AVDoc startTracking(const std::string& fileName, const yanal::Point& mockPosition) {
+    host::AVDoc startOnSheetA(const std::string& fileName, const yanal::Point& mockPosition) {
         const std::string path =
             viewtools_test::LinkedSheetFiles(folder()).sheetA(mapPath(), fileName, viewtools_test::SheetLink{});
-        const std::string mock = vantorel::toolkit::tempDirectory().toStdString() + vt::kGpsMockFileName;
-        EXPECT_TRUE(vantorel::testing::writeFile(
-            mock, std::to_string(mockPosition.x) + "," + std::to_string(mockPosition.y) + ",0\n"));
-        const host::AVDoc view = openMap(path);
-        vt::gpsTrackButtonExecute();
-        EXPECT_TRUE(vt::gpsTrackingState().tracking);
-        EXPECT_EQ(vt::gpsTrackingState().trackedDocument, view);
+        writeMock(viewtools_gui_test::mockLine(mockPosition.x, mockPosition.y));
+        const host::AVDoc view = startTracking(path);
+        EXPECT_EQ(state().trackedDocument, view);
         return view;
-    }
-
-    static vantorel::plugin::TrackDock* dockOf(host::AVDoc view) {
-        auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
-        return document ? static_cast<vantorel::plugin::TrackDock*>(
-                              document->properties().find(vantorel::toolkit::String(vantorel::plugin::kTrackDockKey)))
-                        : nullptr;
     }
 
     // The page point under the centre of the last flag drawn in the view
@@ -101,25 +55,13 @@ protected:
         EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << "cs2cs failed";
         return position;
     }
-
-    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x7e0)};
-    platform::RecordingAnswerer answerer_;
-    platform::ScopedAnswerer scopedAnswerer_{answerer_};
-
-private:
-    vantorel::testing::ScopedEnv env_;
-    struct {
-        int32_t commPort;
-        int32_t poll;
-        bool drawFlag;
-    } saved_{};
 };
 
 TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClosesAUnchangedSheetA) {
     const yanal::Point onB = checked(viewtools_test::wgs84OfSheetBPoint(300, 200));
     for (const bool unsaved : {false, true}) {
         SCOPED_TRACE(unsaved ? "sheet A with unsaved changes" : "sheet A unchanged");
-        const host::AVDoc viewA = startTracking(unsaved ? "a-changed.pdf" : "a-unchanged.pdf", onB);
+        const host::AVDoc viewA = startOnSheetA(unsaved ? "a-changed.pdf" : "a-unchanged.pdf", onB);
         if (unsaved)
             host::pdDocSetFlags(host::avDocGetPDDoc(viewA), host::DocNeedsSave);
         vantorel::plugin::TrackDock* dockA = dockOf(viewA);
@@ -137,10 +79,10 @@ TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClos
             EXPECT_FALSE(dockA->avDoc);
             EXPECT_FALSE(dockA->page);
         }
-        const vt::GpsTrackingState& state = vt::gpsTrackingState();
-        EXPECT_TRUE(state.tracking);
-        EXPECT_EQ(state.trackedDocument, viewB);
-        EXPECT_EQ(state.missCounter, 0);
+        const vt::GpsTrackingState& tracking = state();
+        EXPECT_TRUE(tracking.tracking);
+        EXPECT_EQ(tracking.trackedDocument, viewB);
+        EXPECT_EQ(tracking.missCounter, 0);
 
         const host::AVPageView pageViewB = host::avDocGetPageView(viewB);
         vantorel::plugin::TrackDock* dockB = dockOf(viewB);
@@ -160,11 +102,11 @@ TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClos
 
         // The next tick follows the mock position on B.
         host::avPageViewClearDrawLog(pageViewB);
-        vt::pollGps();
-        EXPECT_TRUE(state.tracking);
-        EXPECT_EQ(state.trackedDocument, viewB);
+        tick();
+        EXPECT_TRUE(tracking.tracking);
+        EXPECT_EQ(tracking.trackedDocument, viewB);
         EXPECT_NEAR(lastFlagPoint(pageViewB).x, 300, 1);
-        EXPECT_TRUE(answerer_.boxes().empty());
+        EXPECT_TRUE(boxTexts().empty());
 
         vt::stopGpsTracking();
         for (host::AVDoc view : host::avAppGetDocs())
@@ -175,19 +117,19 @@ TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClos
 TEST_F(LinkedSheetsSwitchTest, SixPositionsInARowOnNoSheetStopTrackingWithoutAMessage) {
     // West of sheet A, where its link to B does not help either.
     const yanal::Point offSheets = checked(plugin_test::cs2csWgs84OfMapPoint(-1000, 200));
-    const host::AVDoc viewA = startTracking("a-misses.pdf", offSheets);
+    const host::AVDoc viewA = startOnSheetA("a-misses.pdf", offSheets);
     const host::AVPageView pageViewA = host::avDocGetPageView(viewA);
-    const vantorel::toolkit::Uuid frameA = vt::gpsTrackingState().trackingMapframe->uuid();
+    const vantorel::toolkit::Uuid frameA = state().trackingMapframe->uuid();
     for (int miss = 1; miss <= 6; ++miss) {
         SCOPED_TRACE("miss " + std::to_string(miss));
         vt::updateGpsTrack(pageViewA, offSheets.y, offSheets.x, 0);
-        EXPECT_EQ(vt::gpsTrackingState().tracking, miss < 6);
-        EXPECT_EQ(vt::gpsTrackingState().missCounter, miss);
+        EXPECT_EQ(state().tracking, miss < 6);
+        EXPECT_EQ(state().missCounter, miss);
         // Tracking falls back to the first map frame of the page in view.
-        EXPECT_EQ(vt::gpsTrackingState().trackingMapframe->uuid(), frameA);
+        EXPECT_EQ(state().trackingMapframe->uuid(), frameA);
     }
     EXPECT_EQ(host::avAppGetDocs().size(), 1u);
-    EXPECT_TRUE(answerer_.boxes().empty());
+    EXPECT_TRUE(boxTexts().empty());
 }
 
 } // namespace
