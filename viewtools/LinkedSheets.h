@@ -77,8 +77,9 @@ public:
     // opened in a new view (the view holds its own reference); null when
     // none matches or the host refuses the view.
     host::AVDoc openSheet(host::PDPage sheetPage);
-    // Releases every sheet's page and document reference (a document that
-    // got no view is uncached and closed) and empties the list.
+    // Releases every sheet's page and document reference (a document a link
+    // opened that no view shows is uncached and closed) and empties the
+    // list.
     void clear();
 
     void setStepMask(uint32_t mask) { stepMask_ = mask; }
