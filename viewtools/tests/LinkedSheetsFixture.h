@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 
 namespace viewtools_test {
@@ -146,6 +147,13 @@ public:
 private:
     const vantorel::testing::TempFolder& folder_;
 };
+
+// A position cs2cs gave; NaN (cs2cs failed or is missing) fails the test.
+inline yanal::Point checkedPosition(const yanal::Point& position) {
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y))
+        << "cs2cs failed" << vantorel::testing::missingTool("cs2cs");
+    return position;
+}
 
 // cs2cs's WGS 84 longitude and latitude of sheet B's page point.
 inline yanal::Point wgs84OfSheetBPoint(double x, double y) { return plugin_test::cs2csWgs84OfMapPoint(x + 600, y); }

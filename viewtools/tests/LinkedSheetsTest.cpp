@@ -49,15 +49,10 @@ protected:
 
     static vantorel::libacro::AVDocManager& manager() { return vantorel::libacro::AVDocManager::instance(); }
 
-    // A position as cs2cs gives it; NaN fails the test.
-    static yanal::Point checked(const yanal::Point& position) {
-        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << "cs2cs failed";
-        return position;
-    }
 };
 
 TEST_F(LinkedSheetsTest, OnlyVisibleGoToRLinksToAnExistingPageOfARegularFileReportSheetB) {
-    const yanal::Point onB = checked(viewtools_test::wgs84OfSheetBPoint(300, 200));
+    const yanal::Point onB = viewtools_test::checkedPosition(viewtools_test::wgs84OfSheetBPoint(300, 200));
     struct Case {
         const char* what;
         viewtools_test::SheetLink link;
@@ -119,7 +114,7 @@ TEST_F(LinkedSheetsTest, OnlyVisibleGoToRLinksToAnExistingPageOfARegularFileRepo
 TEST_F(LinkedSheetsTest, TheSheetInViewIsReportedFirstAndASecondCallGoesOnWithTheLinks) {
     // A links to its own file: a position on A is on the page in view and on
     // the linked copy.
-    const yanal::Point onA = checked(plugin_test::cs2csWgs84OfMapPoint(150, 100));
+    const yanal::Point onA = viewtools_test::checkedPosition(plugin_test::cs2csWgs84OfMapPoint(150, 100));
     const host::PDPage pageA = showTracked(sheetA("a-self.pdf", {"GoToR", "a-self.pdf"}));
     LinkedSheetSearch search(pageA, onA.x, onA.y, 0);
     host::PDPage sheetPage;
@@ -149,7 +144,7 @@ TEST_F(LinkedSheetsTest, TheSheetInViewIsReportedFirstAndASecondCallGoesOnWithTh
 }
 
 TEST_F(LinkedSheetsTest, AMaskWithoutStepsReportsNothingAndIsFinishedAfterOneCall) {
-    const yanal::Point onA = checked(plugin_test::cs2csWgs84OfMapPoint(150, 100));
+    const yanal::Point onA = viewtools_test::checkedPosition(plugin_test::cs2csWgs84OfMapPoint(150, 100));
     const host::PDPage pageA = showTracked(sheetA("a-masked.pdf", {"GoToR", "a-masked.pdf"}));
     LinkedSheetSearch search(pageA, onA.x, onA.y, 0);
     search.setStepMask(0);
@@ -162,7 +157,7 @@ TEST_F(LinkedSheetsTest, AMaskWithoutStepsReportsNothingAndIsFinishedAfterOneCal
 }
 
 TEST_F(LinkedSheetsTest, OpenSheetShowsAReportedSheetInANewViewThatOutlivesTheSearch) {
-    const yanal::Point onB = checked(viewtools_test::wgs84OfSheetBPoint(300, 200));
+    const yanal::Point onB = viewtools_test::checkedPosition(viewtools_test::wgs84OfSheetBPoint(300, 200));
     const host::PDPage pageA = showTracked(sheetA("a-open.pdf", {}));
     host::AVDoc viewB;
     {

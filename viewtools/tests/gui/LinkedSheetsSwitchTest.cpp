@@ -51,14 +51,10 @@ protected:
         return yanal::Point(NAN, NAN);
     }
 
-    static yanal::Point checked(const yanal::Point& position) {
-        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << "cs2cs failed";
-        return position;
-    }
 };
 
 TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClosesAUnchangedSheetA) {
-    const yanal::Point onB = checked(viewtools_test::wgs84OfSheetBPoint(300, 200));
+    const yanal::Point onB = viewtools_test::checkedPosition(viewtools_test::wgs84OfSheetBPoint(300, 200));
     for (const bool unsaved : {false, true}) {
         SCOPED_TRACE(unsaved ? "sheet A with unsaved changes" : "sheet A unchanged");
         const host::AVDoc viewA = startOnSheetA(unsaved ? "a-changed.pdf" : "a-unchanged.pdf", onB);
@@ -116,7 +112,7 @@ TEST_F(LinkedSheetsSwitchTest, APositionOnTheLinkedSheetMovesTrackingToItAndClos
 
 TEST_F(LinkedSheetsSwitchTest, SixPositionsInARowOnNoSheetStopTrackingWithoutAMessage) {
     // West of sheet A, where its link to B does not help either.
-    const yanal::Point offSheets = checked(plugin_test::cs2csWgs84OfMapPoint(-1000, 200));
+    const yanal::Point offSheets = viewtools_test::checkedPosition(plugin_test::cs2csWgs84OfMapPoint(-1000, 200));
     const host::AVDoc viewA = startOnSheetA("a-misses.pdf", offSheets);
     const host::AVPageView pageViewA = host::avDocGetPageView(viewA);
     const vantorel::toolkit::Uuid frameA = state().trackingMapframe->uuid();
