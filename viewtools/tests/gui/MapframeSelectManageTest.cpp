@@ -12,6 +12,7 @@
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <memory>
