@@ -77,6 +77,9 @@ bool gpsTrackButtonIsMarked();
 void toggleGpsFlag();
 
 // Steps of tracking, for the timer and the tests.
+// Starts the poll timer (gps_poll below 1 raised to 1 in the preferences;
+// at least 2000 ms) and listens for the tracked document's closing; with a
+// timer running already it stops tracking instead.
 void startGpsTimer();
 void pollGps();
 bool processGpsFix(host::AVPageView view);
