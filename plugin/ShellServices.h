@@ -73,6 +73,7 @@ struct ShellServices {
     std::function<void(geokit::GeoDoc*)> attachGeoToolInfo;
     std::function<void(geokit::GeoDoc*)> detachGeoToolInfo;
     std::function<void(geokit::GeoDoc*)> attachTrackDock;
+    std::function<void(geokit::GeoDoc*)> detachTrackDock;
     // The coordinate displays of the document stop or resume following the cursor.
     std::function<void(geokit::GeoDoc*)> freezeCoordinateDisplay;
     std::function<void(geokit::GeoDoc*)> unfreezeCoordinateDisplay;

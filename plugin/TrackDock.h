@@ -1,9 +1,11 @@
 #pragma once
 // The GPS tracking state of one cached geo document, kept in the document's
 // property map under kTrackDockKey. The map viewing tools create it when the
-// shell caches the document (attachTrackDock); it goes with the property
-// map. The shell's page drawing reads it to redraw the position flag. The
-// shell and the tools share this one definition.
+// shell caches the document (attachTrackDock) and delete it when the
+// document leaves the cache (detachTrackDock): the property map deletes
+// nothing itself. The GPS button replaces it. The shell's page drawing reads
+// it to redraw the position flag. The shell and the tools share this one
+// definition.
 //
 // A plain record: no lock (user-interface thread only); it owns nothing.
 

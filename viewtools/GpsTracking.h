@@ -20,6 +20,7 @@
 
 #include "host/AVTypes.h"
 #include "host/Fixed.h"
+#include "host/Notify.h"
 #include "host/PDDoc.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ namespace vantorel::plugin {
 struct TrackDock;
 }
 namespace yanal {
-class Point;
+struct Point;
 }
 
 namespace vantorel::viewtools {
@@ -58,6 +59,10 @@ GpsTrackingState& gpsTrackingState();
 
 // The tracking map frame := a clone of mapframe (published to geokit).
 void setTrackingMapframe(const geokit::Mapframe& mapframe);
+
+// The owner under which tracking registers for the closing of documents:
+// the plug-in's extension (set by the geo module's entry); null until set.
+void setGpsTrackingNotificationOwner(host::ExtensionId owner);
 
 // Shell slots.
 void attachTrackDock(geokit::GeoDoc* document);

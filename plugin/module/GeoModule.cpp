@@ -3,10 +3,12 @@
 #include "host/PlugIn.h"
 #include "plugin/lifecycle/PluginLifecycle.h"
 #include "plugin/module/Wiring.h"
+#include "viewtools/GpsTracking.h"
 
 bool pluginHandshake(std::uint32_t handshakeVersion, host::HandshakeData* data) {
     if (handshakeVersion != host::PlugInHandshakeVersion)
         return false;
     vantorel::plugin::wireShellServices();
+    vantorel::viewtools::setGpsTrackingNotificationOwner(host::plugInExtension());
     return vantorel::plugin::geoHandshake(handshakeVersion, data);
 }

@@ -10,6 +10,7 @@
 #include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
+#include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
 
@@ -60,6 +61,16 @@ void wireMeasureMode(ShellServices& services) {
     services.initMagneticModelPath = &viewtools::initMagneticModelPath;
 }
 
+void wireGpsTracking(ShellServices& services) {
+    services.gpsTrackExecute = &viewtools::gpsTrackButtonExecute;
+    services.gpsEnabled = &viewtools::gpsTrackButtonIsEnabled;
+    services.gpsMarked = &viewtools::gpsTrackButtonIsMarked;
+    services.toggleGpsFlag = &viewtools::toggleGpsFlag;
+    services.attachTrackDock = &viewtools::attachTrackDock;
+    services.detachTrackDock = &viewtools::detachTrackDock;
+    services.stopGpsTracking = &viewtools::stopGpsTracking;
+}
+
 void wireGeoInfoMenu(ShellServices& services) {
     services.removeDocumentScriptMenuItems = &viewtools::removeDocumentScriptMenuItems;
 }
@@ -91,6 +102,7 @@ void wireShellServices() {
     wireBearingDisplay(services);
     wireMeasureMode(services);
     wireGeoInfoMenu(services);
+    wireGpsTracking(services);
 }
 
 } // namespace vantorel::plugin

@@ -184,6 +184,7 @@ void PluginNotifications::onUncache(geokit::GeoDoc* document) {
     acrokit::dropFeatureIndex(pdfDoc);
     delete take<vantorel::twx::TwxStore>(*pdfDoc, kStoreKey);
     callSlot(services.detachGeoToolInfo, document);
+    callSlot(services.detachTrackDock, document);
     delete take<vantorel::plugin::Js3DMouseClickSubject>(*pdfDoc, kMouseClickKey);
     delete take<FormMappingList>(*pdfDoc, kSchemaMappingsKey);
     forgetCursorMapframeOf(*pdfDoc);

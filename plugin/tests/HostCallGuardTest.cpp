@@ -121,7 +121,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 66;
+constexpr std::size_t kServiceSlots = 67;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -132,6 +132,7 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.measureLength, s.measureArea, s.measureMarked, s.measureLengthMarked, s.measureAreaMarked,
             s.gpsTrackExecute, s.gpsEnabled, s.gpsMarked, s.toggleGpsFlag, s.preferencesDialog,
             s.propertiesDialog, s.drawPointList, s.attachGeoToolInfo, s.detachGeoToolInfo, s.attachTrackDock,
+            s.detachTrackDock,
             s.freezeCoordinateDisplay, s.unfreezeCoordinateDisplay, s.closeGeoMeasureDialog,
             s.closeMarkupEditor, s.importAnnotations, s.exportAnnotations, s.saveAsCollaborationFile,
             s.showCurrentUserMarkups, s.makeMarkupFilterFactory, s.makeFormLockClient, s.stopGpsTracking,
