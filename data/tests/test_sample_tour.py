@@ -124,6 +124,7 @@ class HostrunEnvironment:
 
 # The file the tour saves its copy of the map as.
 TOUR_COPY = "sample-utm33-copy.pdf"
+GPS_BUTTON = "PXRW:PLOTWISE_GPS_Button"
 # The mock GPS source's positions, beside the tour.
 GPS_MOCK_FILE = "gpsmock.txt"
 # The GPS flag is drawn from 10 pixels before its point to 11 after it.
@@ -183,7 +184,8 @@ class SampleTour(unittest.TestCase):
         """After the n-th wait of the tour, the flag and the view's centre
         are at the page point of the mock file's n-th position: the middle
         pixel of the flag's last drawing and the centre `show docs` names
-        lie within half a point of it."""
+        lie within half a point of it. The button's second press stops
+        tracking: the button is no longer marked."""
         oracle = DisplayOracle(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"))
         with open(os.path.join(os.path.dirname(ARGS.tour), GPS_MOCK_FILE), encoding="utf-8") as mock:
             positions = [line.split(",")[:2] for line in mock if line.strip()]
@@ -207,6 +209,11 @@ class SampleTour(unittest.TestCase):
             for name, point in (("flag", flag), ("centre", centre)):
                 self.assertLessEqual(abs(point[0] - expected[0]), 0.5, f"{name} {point}, position {expected}")
                 self.assertLessEqual(abs(point[1] - expected[1]), 0.5, f"{name} {point}, position {expected}")
+        presses = [i for i, (command, _) in enumerate(found) if command == "button " + GPS_BUTTON]
+        self.assertEqual(len(presses), 2, output)
+        toolbar = next(lines for command, lines in found[presses[-1]:] if command == "show toolbar")
+        self.assertEqual([line.strip() for line in toolbar if GPS_BUTTON in line],
+                         [GPS_BUTTON + ' "GeoTrack": enabled'])
 
     def test_an_older_host_has_the_product_menus_toolbar_item(self):
         # Hosts before version 10 get "Show Vantorel Toolbar" in the
