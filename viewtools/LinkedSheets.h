@@ -26,16 +26,22 @@ namespace vantorel::plugin {
 struct TrackDock;
 }
 namespace yanal {
-class Point;
+struct Point;
 }
 
 namespace vantorel::viewtools {
 
-// A sheet reported by the search: its page (acquired for the entry,
-// released by clear) and the map frame on it (owned by its geo document).
+// A sheet reported by the search: its page and a reference of its document
+// (both acquired for the entry, released by clear, so that the document
+// stays open and cached until then) and the map frame on it (owned by its
+// geo document).
 struct LinkedSheet {
     host::PDPage page;
+    host::PDDoc document;
     geokit::Mapframe* mapframe = nullptr;
+    // The search opened the document from a link: when clear lets go of it
+    // and no view shows it, it is uncached too.
+    bool openedByLink = false;
 };
 
 class LinkedSheetSearch {
@@ -59,11 +65,20 @@ public:
 
     // Runs the step chain from the current step: true with the sheet page,
     // the position's page point on it and its map frame when a step reports
-    // a sheet.
+    // a sheet; the sheet is then appended to sheets(). Step 1 tests the page
+    // in view with the tracking map frame; step 8 opens the page of each
+    // visible GoToR link from the one after the last visited and reports
+    // the first of its map frames (in order) that holds the position. The
+    // step has advanced when a sheet is reported, so a further call goes on
+    // with the following step; the chain runs a second time, its list
+    // cleared, once per call when it reached its end.
     bool next(host::PDPage& sheetPage, yanal::Point& pagePoint, geokit::Mapframe*& mapframe);
     // The document of the first reported sheet whose page is sheetPage,
-    // opened in a view; null when none matches.
+    // opened in a new view (the view holds its own reference); null when
+    // none matches or the host refuses the view.
     host::AVDoc openSheet(host::PDPage sheetPage);
+    // Releases every sheet's page and document reference (a document that
+    // got no view is uncached and closed) and empties the list.
     void clear();
 
     void setStepMask(uint32_t mask) { stepMask_ = mask; }
@@ -76,10 +91,24 @@ public:
                          double height, yanal::Point& pagePoint);
 
 private:
+    // Appends the sheet with its own page and document references; false
+    // when the host refuses them.
+    bool recordSheet(host::PDPage sheetPage, geokit::Mapframe* mapframe, bool openedByLink);
+    // Step 8: the first linked page holding the position, still held by its
+    // opener (releaseLinkedPage), with its map frame and page point.
     bool searchLinks(host::PDPage& sheetPage, yanal::Point& pagePoint, geokit::Mapframe*& mapframe);
-    // The page a visible GoToR link opens (acquired; its document open), or
-    // null.
+    // The first map frame of the page's geo page, in order, holding the
+    // position; null when none does.
+    geokit::Mapframe* mapframeHolding(host::PDPage page, yanal::Point& pagePoint) const;
+    // The page a visible GoToR link opens (acquired; its document opened
+    // here), or null: other annotations and actions, hidden links, missing
+    // destinations, targets that are no regular file or fail to open, and
+    // page numbers past the target's count give null.
     host::PDPage openLinkedPage(host::PDAnnot annotation);
+    // Releases a page openLinkedPage gave and its document reference; the
+    // last holder (no reported sheet keeps the document) uncaches it first
+    // unless a view shows it.
+    static void releaseLinkedPage(host::PDPage page, bool lastHolder);
 
     host::PDPage page_;
     host::PDDoc document_;
@@ -102,6 +131,16 @@ void rebindGpsTrack(const geokit::Mapframe& mapframe, plugin::TrackDock* dock);
 // the new document; counts a miss (tracking stops after more than five in a
 // row) and falls back to the first map frame of the page in view when none
 // is found.
+//
+// Carrying over: the sheet's view becomes the tracked document and its
+// TrackDock gets avDoc, pageView and page; dock lets go of avDoc and page;
+// only then is the view left behind closed (when it has no unsaved
+// changes), so that its closing does not stop tracking. After a switch to
+// another document, view and dock may be gone with that view: the caller
+// uses neither afterwards. A sheet of the document in view is shown in the
+// same view. A view that cannot be opened stops tracking with "There was an
+// error opening the GPS Track destination PDF."; other host errors end the
+// switch silently.
 void switchGpsSheet(LinkedSheetSearch& search, host::AVPageView view, plugin::TrackDock& dock);
 
 } // namespace vantorel::viewtools

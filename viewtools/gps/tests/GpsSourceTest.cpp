@@ -10,6 +10,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/PseudoTerminal.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/SerialLink.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/DirectoryListing.h"
 
@@ -68,33 +69,20 @@ Position readThroughTable() {
 // ---------------------------------------------------------------------------
 // The mock source
 
-// The mock source reads "gpsmock.txt" from the process's temporary folder,
-// which is fixed at its first use. A private folder becomes that folder
-// before anything asks for it, so that test processes running side by side
-// never share the file.
-const std::string& mockFolder() {
-    static const support::TempFolder folder("gps-mock");
-    static const std::string path = [] {
-        setenv("TMPDIR", folder.path().c_str(), 1);
-        return std::filesystem::canonical(folder.path()).string() + "/";
-    }();
-    return path;
-}
-
 class GpsMockSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string& folder = mockFolder();
+        const std::string& folder = support::privateTempDirectory();
         ASSERT_EQ(folder, vantorel::toolkit::tempDirectory().toStdString())
             << "the temporary folder was fixed before the test could choose it";
     }
     void TearDown() override {
         vt::gpsMockClose();
-        std::filesystem::remove(mockFolder() + vt::kGpsMockFileName);
+        std::filesystem::remove(support::privateTempDirectory() + vt::kGpsMockFileName);
     }
 
     static void writeMockFile(const std::string& bytes) {
-        ASSERT_TRUE(support::writeFile(mockFolder() + vt::kGpsMockFileName, bytes));
+        ASSERT_TRUE(support::writeFile(support::privateTempDirectory() + vt::kGpsMockFileName, bytes));
     }
 };
 
@@ -173,78 +161,7 @@ TEST(GpsSourceTable, AnUnknownKindLeavesTheTableAsItWas) {
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 const Position kGgaPosition{11.0 + 31.0 / 60.0, 48.0 + 7.038 / 60.0, 545.4};
 
-// The bytes waiting in a terminal's input queue, seen through a descriptor
-// of the test's own opened before the code under test takes the device.
-class InputQueue {
-public:
-    explicit InputQueue(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK)) {
-        if (fd_ < 0)
-            throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    ~InputQueue() { close(fd_); }
-    InputQueue(const InputQueue&) = delete;
-    InputQueue& operator=(const InputQueue&) = delete;
-
-    int waiting() const {
-        int count = 0;
-        return ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
-    }
-
-private:
-    int fd_;
-};
-
-// Plays a receiver while the code under test blocks in its open: writes the
-// line (with CR LF) again each time the device's input queue has been
-// emptied, until it goes. Paced by the reader, not by a clock.
-class Receiver {
-public:
-    using Writer = std::function<void(const std::string&)>;
-
-    Receiver(Writer write, const std::string& devicePath, std::string line)
-        : queue_(devicePath), write_(std::move(write)), line_(std::move(line) + "\r\n"),
-          thread_([this] { run(); }) {}
-    ~Receiver() {
-        stop_ = true;
-        thread_.join();
-    }
-    Receiver(const Receiver&) = delete;
-    Receiver& operator=(const Receiver&) = delete;
-
-    std::string error() const {
-        std::lock_guard<std::mutex> lock(errorMutex_);
-        return error_;
-    }
-
-private:
-    void run() {
-        try {
-            while (!stop_) {
-                write_(line_);
-                // Written bytes reach the input queue a moment later; were
-                // the queue read as empty before, lines would pile up
-                // unread. A reader that takes them sooner costs one line.
-                support::pollUntil([this] { return stop_ || queue_.waiting() > 0; }, kArrival);
-                support::pollUntil([this] { return stop_ || queue_.waiting() <= 0; }, std::chrono::hours(1));
-            }
-        } catch (const std::exception& e) {
-            std::lock_guard<std::mutex> lock(errorMutex_);
-            error_ = e.what();
-        }
-    }
-
-    static constexpr std::chrono::milliseconds kArrival{100};
-
-    InputQueue queue_;
-    Writer write_;
-    std::string line_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex errorMutex_;
-    std::string error_;
-    std::thread thread_;
-};
-
-Receiver::Writer writerTo(support::PseudoTerminal& pty) {
+support::RepeatingReceiver::Writer writerTo(support::PseudoTerminal& pty) {
     return [&pty](const std::string& bytes) { pty.write(bytes); };
 }
 
@@ -293,7 +210,7 @@ TEST_F(GpsSerialSourceTest, TheSearchPassesDevicesThatDoNotTalkNmea) {
     usePorts({"/nonexistent/gps", silent.devicePath(), talking.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(talking), talking.devicePath(), kGga);
+        support::RepeatingReceiver receiver(writerTo(talking), talking.devicePath(), kGga);
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, -1));
         EXPECT_EQ("", receiver.error());
     }
@@ -313,7 +230,7 @@ TEST_F(GpsSerialSourceTest, OpenFailsWhenNoDeviceTalksNmea) {
     vt::setGpsProbeWaits(kSilentWaits);
     for (const std::string& line : lines) {
         usePorts({silent.devicePath(), chatty.devicePath()});
-        Receiver receiver(writerTo(chatty), chatty.devicePath(), line);
+        support::RepeatingReceiver receiver(writerTo(chatty), chatty.devicePath(), line);
         EXPECT_FALSE(vt::gpsSerialOpen(-1)) << line;
         EXPECT_FALSE(vt::gpsSerialOpen(1)) << line;
         EXPECT_EQ("", receiver.error());
@@ -330,7 +247,7 @@ TEST_F(GpsSerialSourceTest, AProbeDoesNotTakeTheLastPortsSentence) {
     usePorts({talking.devicePath(), silent.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(talking), talking.devicePath(), kGga);
+        support::RepeatingReceiver receiver(writerTo(talking), talking.devicePath(), kGga);
         ASSERT_TRUE(vt::gpsSerialOpen(0));
     }
     vt::gpsSerialClose();
@@ -343,7 +260,7 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
     usePorts({pty.devicePath()});
     vt::setGpsProbeWaits(kSearchWaits);
     {
-        Receiver receiver(writerTo(pty), pty.devicePath(), kGga);
+        support::RepeatingReceiver receiver(writerTo(pty), pty.devicePath(), kGga);
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, 0));
     }
     const Position southWest{-kGgaPosition.longitude, -kGgaPosition.latitude, kGgaPosition.altitude};
@@ -388,56 +305,10 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
 // ---------------------------------------------------------------------------
 // End to end through a socat pair
 
-// Two linked pseudo-terminals made by socat, for as long as the object
-// lives: what is written into one end comes out of the other.
-class SocatPair {
-public:
-    explicit SocatPair(const support::TempFolder& folder)
-        : endA_(folder.pathOf("gpsA")), endB_(folder.pathOf("gpsB")) {
-        const std::string a = "pty,raw,echo=0,link=" + endA_;
-        const std::string b = "pty,raw,echo=0,link=" + endB_;
-        const std::string log = folder.pathOf("socat.log");
-        std::vector<char*> argv = {const_cast<char*>("socat"), const_cast<char*>("-d"), const_cast<char*>("-d"),
-                                   const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawnp(&pid_, "socat", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ready_ = pid_ > 0 && support::pollUntil([this] {
-                     return std::filesystem::exists(endA_) && std::filesystem::exists(endB_);
-                 });
-        if (!ready_)
-            log_ = support::readFile(log);
-    }
-    ~SocatPair() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    SocatPair(const SocatPair&) = delete;
-    SocatPair& operator=(const SocatPair&) = delete;
-
-    bool ready() const { return ready_; }
-    const std::string& log() const { return log_; }
-    const std::string& endA() const { return endA_; }
-    const std::string& endB() const { return endB_; }
-
-private:
-    std::string endA_;
-    std::string endB_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-    std::string log_;
-};
-
 TEST_F(GpsSerialSourceTest, ReadsWhatAScriptWritesIntoTheOtherEndOfASocatPair) {
     ASSERT_TRUE(support::toolAvailable("socat")) << support::missingTool("socat");
     const support::TempFolder folder("gps-socat");
-    const SocatPair pair(folder);
+    const support::SocatPair pair(folder);
     ASSERT_TRUE(pair.ready()) << pair.log();
     usePorts({pair.endA()});
     vt::setGpsProbeWaits(kSearchWaits);
@@ -448,7 +319,7 @@ TEST_F(GpsSerialSourceTest, ReadsWhatAScriptWritesIntoTheOtherEndOfASocatPair) {
             if (write(toB, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 throw std::runtime_error(std::string("write: ") + std::strerror(errno));
         };
-        Receiver receiver(writeToB, pair.endA(), gpstest::withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+        support::RepeatingReceiver receiver(writeToB, pair.endA(), gpstest::withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
         ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, -1));
         EXPECT_EQ("", receiver.error());
     }
