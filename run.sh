@@ -3,7 +3,8 @@
 # installed layout in build/stage, then:
 #   ./run.sh [--no-interactive]
 #       runs the staged hostrun on the sample tour, with a fresh user
-#       registry in the stage, its transcript written to
+#       registry and a temporary folder in the stage (GPS positions from
+#       the mock file gpsmock.txt there), its transcript written to
 #       build/tour-transcript.txt and a summary printed; with a display the
 #       sample map then stays open for you until you close its window
 #       (--no-interactive skips that); without one the tour runs on a
@@ -78,10 +79,17 @@ if [ -n "$map" ] && has_display; then
 fi
 
 # The tour starts from a user registry of its own in the stage, so that it
-# sees the default preferences whatever this account has set.
-export XDG_CONFIG_HOME=$stage/config
-mkdir -p "$XDG_CONFIG_HOME"
-tour=$stage/share/vantorel/samples/tour.hostrun
+# sees the default preferences whatever this account has set, but for the
+# GPS ones of tour-preferences.reg: the mock source, which reads the
+# positions of gpsmock.txt from the temporary folder, the stage's own here.
+# The sample map's session after the tour keeps both, so that the GPS
+# button follows the same positions there.
+samples=$stage/share/vantorel/samples
+export XDG_CONFIG_HOME=$stage/config TMPDIR=$stage/tmp
+mkdir -p "$XDG_CONFIG_HOME/vantorel" "$TMPDIR"
+cp "$samples/tour-preferences.reg" "$XDG_CONFIG_HOME/vantorel/hkcu.reg"
+cp "$samples/gpsmock.txt" "$TMPDIR/"
+tour=$samples/tour.hostrun
 transcript=build/tour-transcript.txt
 runner=()
 has_display || runner=(scripts/virtual-display.sh)

@@ -17,6 +17,13 @@ set(sample_map_id 0d5a37e2-9c41-4b8e-a6f0-3c2b1e7d4a90)
 set(sample_features ${CMAKE_CURRENT_SOURCE_DIR}/samples/sample-utm33-features.geojson)
 set(sample_tour_source ${CMAKE_CURRENT_SOURCE_DIR}/samples/tour.hostrun)
 set(sample_tour ${VANTOREL_SAMPLES_BUILD_DIR}/tour.hostrun)
+# What the tour's GPS part starts from: the positions the mock source replays
+# (gpsmock.txt, which ./run.sh puts into the tour's temporary folder) and the
+# user preferences that pick that source (the tour's fresh user hive).
+set(sample_tour_gps_sources ${CMAKE_CURRENT_SOURCE_DIR}/samples/gpsmock.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/samples/tour-preferences.reg)
+set(sample_tour_gps ${VANTOREL_SAMPLES_BUILD_DIR}/gpsmock.txt
+    ${VANTOREL_SAMPLES_BUILD_DIR}/tour-preferences.reg)
 add_custom_command(
   OUTPUT ${sample_map}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_SAMPLES_BUILD_DIR}
@@ -36,16 +43,16 @@ add_custom_command(
   COMMENT "Generating the sample map"
   VERBATIM)
 add_custom_command(
-  OUTPUT ${sample_tour}
+  OUTPUT ${sample_tour} ${sample_tour_gps}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTOREL_SAMPLES_BUILD_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${sample_tour_source} ${sample_tour}
-  DEPENDS ${sample_tour_source}
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_tour_source} ${sample_tour_gps_sources} ${VANTOREL_SAMPLES_BUILD_DIR}
+  DEPENDS ${sample_tour_source} ${sample_tour_gps_sources}
   COMMENT "Copying the sample tour"
   VERBATIM)
-add_custom_target(samples DEPENDS ${sample_map} ${sample_tour})
+add_custom_target(samples DEPENDS ${sample_map} ${sample_tour} ${sample_tour_gps})
 add_dependencies(common_data samples)
 # Installed side by side: the tour opens the map next to it.
-install(FILES ${sample_map} ${sample_tour} DESTINATION ${VANTOREL_SAMPLES_INSTALL_DIR})
+install(FILES ${sample_map} ${sample_tour} ${sample_tour_gps} DESTINATION ${VANTOREL_SAMPLES_INSTALL_DIR})
 
 if(VANTOREL_BUILD_TESTS)
   add_test(NAME sample_map_data

@@ -4,6 +4,12 @@
 on (a virtual display), and short scripts without a display, where the plug-in shows
 no windows, and without pinlore, whose box is answered on the error stream.
 
+The tour's GPS part follows the positions of the mock file that ./run.sh
+stages with it (gpsmock.txt in the run's temporary folder, the mock source
+picked by tour-preferences.reg in its fresh HKCU); the test checks the flag
+and the view's centre against the positions' page points, worked out with
+cs2cs and the map's georeference read by gdalinfo.
+
 GeoTool pins a point of the map with the tool's clicks, scripted and by a
 real pointer, and checks the frozen and released displays the same way.
 
@@ -34,6 +40,7 @@ import json
 import os
 import queue
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +84,18 @@ class HostrunEnvironment:
             os.makedirs(os.path.dirname(os.path.join(self.plug_ins, below)), exist_ok=True)
             os.symlink(module, os.path.join(self.plug_ins, below))
 
+    def stage_tour_gps(self):
+        """As ./run.sh stages the tour: the mock source's positions in a
+        temporary folder of the run's own (TMPDIR) and the tour's
+        preferences as its user hive."""
+        samples = os.path.dirname(ARGS.tour)
+        self.env["TMPDIR"] = os.path.join(self.folder.name, "tmp")
+        os.makedirs(self.env["TMPDIR"])
+        shutil.copy(os.path.join(samples, GPS_MOCK_FILE), self.env["TMPDIR"])
+        os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "vantorel"))
+        shutil.copy(os.path.join(samples, "tour-preferences.reg"),
+                    os.path.join(self.env["XDG_CONFIG_HOME"], "vantorel/hkcu.reg"))
+
     def command(self, *args):
         return [ARGS.hostrun, "--plugins", self.plug_ins, *args]
 
@@ -105,6 +124,11 @@ class HostrunEnvironment:
 
 # The file the tour saves its copy of the map as.
 TOUR_COPY = "sample-utm33-copy.pdf"
+GPS_BUTTON = "PXRW:PLOTWISE_GPS_Button"
+# The mock GPS source's positions, beside the tour.
+GPS_MOCK_FILE = "gpsmock.txt"
+# The GPS flag is drawn from 10 pixels before its point to 11 after it.
+GPS_FLAG_BEFORE = 10
 
 
 def qpdf_annotations(pdf):
@@ -147,12 +171,49 @@ class SampleTour(unittest.TestCase):
         copy = os.path.join(self.hostrun.folder.name, TOUR_COPY)
         self.assertIn("save-as $OUT/" + TOUR_COPY, tour)
         tour = tour.replace("$SCRIPT_DIR", os.path.dirname(ARGS.tour)).replace("$OUT/" + TOUR_COPY, copy)
+        self.hostrun.stage_tour_gps()
         run = self.hostrun.run(self.hostrun.write("tour.hostrun", tour))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
         self.assertNotIn("Gtk-WARNING", run.stderr)
         self.check_kept_measurements(copy)
+        self.check_gps_track(run.stdout)
+
+    def check_gps_track(self, output):
+        """After the n-th wait of the tour, the flag and the view's centre
+        are at the page point of the mock file's n-th position: the middle
+        pixel of the flag's last drawing and the centre `show docs` names
+        lie within half a point of it. The button's second press stops
+        tracking: the button is no longer marked."""
+        oracle = DisplayOracle(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"))
+        with open(os.path.join(os.path.dirname(ARGS.tour), GPS_MOCK_FILE), encoding="utf-8") as mock:
+            positions = [line.split(",")[:2] for line in mock if line.strip()]
+        found = blocks(output)
+        waits = [i for i, (command, _) in enumerate(found) if command.startswith("wait ")]
+        self.assertEqual(len(waits), len(positions), output)
+        for at, (lon, lat) in zip(waits, positions):
+            expected = oracle.page_point_of_position(float(lon), float(lat))
+            drawing = next(lines for command, lines in found[at:] if command == "show drawing")
+            docs = next(lines for command, lines in found[at:] if command == "show docs")
+            view = next(m for m in (re.search(r"zoom (\S+), scroll (-?\d+) (-?\d+), centre (\S+) (\S+),", line)
+                                    for line in docs) if m)
+            zoom, scroll_x, scroll_y = float(view.group(1)), int(view.group(2)), int(view.group(3))
+            forms = [m for m in (re.search(r"form (-?\d+) (-?\d+) ", line) for line in drawing) if m]
+            self.assertTrue(forms, f"no flag drawn after {found[at][0]}: {drawing}")
+            flag_x = int(forms[-1].group(1)) + GPS_FLAG_BEFORE
+            flag_y = int(forms[-1].group(2)) + GPS_FLAG_BEFORE
+            # The page's default matrix flips y: device y grows downwards.
+            flag = ((flag_x + scroll_x) / zoom, oracle.page_height - (flag_y + scroll_y) / zoom)
+            centre = (float(view.group(4)), float(view.group(5)))
+            for name, point in (("flag", flag), ("centre", centre)):
+                self.assertLessEqual(abs(point[0] - expected[0]), 0.5, f"{name} {point}, position {expected}")
+                self.assertLessEqual(abs(point[1] - expected[1]), 0.5, f"{name} {point}, position {expected}")
+        presses = [i for i, (command, _) in enumerate(found) if command == "button " + GPS_BUTTON]
+        self.assertEqual(len(presses), 2, output)
+        toolbar = next(lines for command, lines in found[presses[-1]:] if command == "show toolbar")
+        self.assertEqual([line.strip() for line in toolbar if GPS_BUTTON in line],
+                         [GPS_BUTTON + ' "GeoTrack": enabled'])
 
     def test_an_older_host_has_the_product_menus_toolbar_item(self):
         # Hosts before version 10 get "Show Vantorel Toolbar" in the
@@ -303,6 +364,18 @@ class DisplayOracle:
         g = self.transform
         column, row = page_x, self.page_height - page_y
         return g[0] + column * g[1] + row * g[2], g[3] + column * g[4] + row * g[5]
+
+    def page_point_of_position(self, lon, lat):
+        """The page point of a WGS 84 position: cs2cs into the map's UTM
+        zone, then the georeference backwards."""
+        easting, northing = map(float, output_of(
+            "cs2cs", "-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+to", "EPSG:32633",
+            stdin=f"{lon!r} {lat!r}\n").split()[:2])
+        g = self.transform
+        det = g[1] * g[5] - g[2] * g[4]
+        dx, dy = easting - g[0], northing - g[3]
+        column, row = (g[5] * dx - g[2] * dy) / det, (g[1] * dy - g[4] * dx) / det
+        return column, self.page_height - row
 
     def texts(self, page_x, page_y):
         """(longitude, latitude) as the first display shows them by default

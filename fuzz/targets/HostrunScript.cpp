@@ -7,7 +7,8 @@
 // script; the commands read give their lines in rising order and their
 // texts without blanks around them. Every run is bounded: idle time of more
 // than kMaxIdleTicks ticks is left out (the host runs every tick it is
-// asked for), and so is every command whose file lies outside the input's
+// asked for), so is a wait of more than kMaxWaitMs real milliseconds, and so
+// is every command whose file lies outside the input's
 // private folder or the session's output folder, so that a script can
 // neither read nor write anywhere else. Anything else escaping the runner
 // is a fault.
@@ -35,6 +36,7 @@ using hostrun::ScriptCommand;
 using vantorel::fuzz::require;
 
 constexpr long long kMaxIdleTicks = 1000;
+constexpr long long kMaxWaitMs = 10;
 const char* const kBlankName = "blank.pdf";
 
 // The commands that name a file, and the position of its argument.
@@ -59,6 +61,10 @@ bool isContained(const ScriptCommand& command, const hostrun::ScriptReader& read
     if (command.name == "idle" && command.args.size() == 1) {
         const auto ticks = hostrun::parseInteger(command.args[0]);
         return !ticks || *ticks <= kMaxIdleTicks;
+    }
+    if (command.name == "wait" && command.args.size() == 1) {
+        const auto milliseconds = hostrun::parseInteger(command.args[0]);
+        return !milliseconds || *milliseconds <= kMaxWaitMs;
     }
     for (const auto& [name, index] : kFileArguments) {
         if (command.name != name || index >= command.args.size())

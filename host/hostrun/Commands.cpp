@@ -13,6 +13,8 @@
 #include "host/hostrun/StateReport.h"
 #include "host/hostrun/ThreeDView.h"
 
+#include <glib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -374,6 +376,38 @@ void idleCommand(CommandCall& call) {
     call.print("clock " + std::to_string(host::avAppIdleClock()));
 }
 
+// Runs the default GLib context, which serves the host's windows and the
+// plug-ins' wx timers and events alike, until that many real milliseconds
+// have passed. The deadline has the lowest priority, so that whatever else
+// is due by then is served first. The script's own source is not ready
+// meanwhile (the command is running), so no later command runs inside the
+// wait.
+void runLoopFor(guint milliseconds) {
+    bool due = false;
+    GSource* deadline = g_timeout_source_new(milliseconds);
+    g_source_set_priority(deadline, G_PRIORITY_LOW);
+    g_source_set_callback(
+        deadline,
+        +[](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &due, nullptr);
+    g_source_attach(deadline, nullptr);
+    while (!due)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(deadline);
+    g_source_unref(deadline);
+}
+
+void waitCommand(CommandCall& call) {
+    const long long milliseconds = integerArg(call, 0, "the time in milliseconds");
+    if (milliseconds < 0)
+        throw CommandFailure("the time in milliseconds must not be negative: " + call.args()[0]);
+    runLoopFor(static_cast<guint>(milliseconds));
+    call.print("waited " + std::to_string(milliseconds) + " ms");
+}
+
 // ---- Saving, closing, pages ------------------------------------------------------
 
 void saveCommand(CommandCall& call) {
@@ -538,6 +572,9 @@ CommandTable::CommandTable()
                             "the item the next popup menu chooses (none: it chooses nothing)"}},
           {"draw", {&drawCommand, 0, 0, "", "draw the active view's page"}},
           {"idle", {&idleCommand, 1, 1, "TICKS", "let TICKS ticks (1/60 s) of idle time pass: idle procedures run"}},
+          {"wait", {&waitCommand, 1, 1, "MS",
+                     "run the event loop for MS real milliseconds: timers and window events are served, idle "
+                     "procedures are not"}},
           {"save", {&saveCommand, 0, 0, "", "save the active view's document"}},
           {"save-as", {&saveAsCommand, 1, 1, "FILE", "save the active view's document as FILE"}},
           {"close", {&closeCommand, 0, 0, "", "close the active view"}},

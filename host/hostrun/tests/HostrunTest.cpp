@@ -66,6 +66,8 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"draw\n", "line 1: no document is open\n"},
         {"open missing.pdf\n", nullptr},
         {"idle\n", "line 1: wrong arguments: usage idle TICKS\n"},
+        {"wait -1\n", "line 1: the time in milliseconds must not be negative: -1\n"},
+        {"wait 1.5\n", "line 1: the time in milliseconds is not a whole number: 1.5\n"},
         {"echo \"open\n", "line 1: a quote is not closed\n"},
         {"answer OK\n", "line 1: answer needs windows: no display, or --no-windows\n"},
         {"show windows\n", "line 1: show windows needs windows: no display, or --no-windows\n"},

@@ -174,4 +174,27 @@ TEST(ScriptRunner, ANamedCursorPrintsByItsName) {
         << run.output;
 }
 
+// `wait` serves what falls due while it runs, as the plug-ins' wx timers do,
+// and the next command runs after it. The timer's priority is below the
+// script's own source, so that it can only fire once a command is running.
+TEST(ScriptRunner, WaitServesTimersDueWithinItBeforeTheNextCommand) {
+    static hostrun::Session* session = nullptr;
+    const ScriptRun run = runScript("menu Timer\nwait 20\necho after\n", [](hostrun::Session& started) {
+        session = &started;
+        addItem("Timer", [](void*) {
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT_IDLE, 5,
+                +[](gpointer) {
+                    session->transcript().line("timer fired");
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr, nullptr);
+        });
+    });
+    session = nullptr;
+    EXPECT_TRUE(run.ok) << run.errors;
+    EXPECT_NE(run.output.find("> wait 20\n  timer fired\n  waited 20 ms\n> echo after\n"), std::string::npos)
+        << run.output;
+}
+
 } // namespace
