@@ -182,13 +182,16 @@ class SampleTour(unittest.TestCase):
 
     def check_gps_track(self, output):
         """After the n-th wait of the tour, the flag and the view's centre
-        are at the page point of the mock file's n-th position: the middle
+        are at the page point of the mock file's n-th distinct position: the middle
         pixel of the flag's last drawing and the centre `show docs` names
         lie within half a point of it. The button's second press stops
         tracking: the button is no longer marked."""
         oracle = DisplayOracle(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"))
         with open(os.path.join(os.path.dirname(ARGS.tour), GPS_MOCK_FILE), encoding="utf-8") as mock:
-            positions = [line.split(",")[:2] for line in mock if line.strip()]
+            lines = [line.split(",")[:2] for line in mock if line.strip()]
+        # The file repeats its last position: the n-th wait sees the n-th
+        # position that differs from the one before.
+        positions = [p for i, p in enumerate(lines) if i == 0 or p != lines[i - 1]]
         found = blocks(output)
         waits = [i for i, (command, _) in enumerate(found) if command.startswith("wait ")]
         self.assertEqual(len(waits), len(positions), output)
