@@ -6,9 +6,6 @@
 #include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "geokit/Mapframe.h"
-#include "host/Cos.h"
-#include "host/FileSys.h"
-#include "host/PDDoc.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/support/FeatureMapFixture.h"
@@ -31,7 +28,6 @@
 
 namespace {
 
-using namespace host;
 using vantorel::acrokit::FeatureIndex;
 using vantorel::acrokit::FeatureOutlineEntry;
 using vantorel::acrokit::IdentifyFeatureRef;
@@ -405,6 +401,29 @@ TEST_F(FeatureIndexTest, HostileLayersAreSkipped) {
     const size_t first = logged.find(warning);
     ASSERT_NE(first, std::string::npos) << logged;
     EXPECT_NE(logged.find(warning, first + 1), std::string::npos) << logged;
+}
+
+// The map repeated on a second page: each page has its map frame of the
+// same area, and a region query through the second page's frame finds what
+// the first page's finds.
+TEST(FeatureMapPagesTest, RepeatedPageCarriesTheSameMap) {
+    const Fixture map("feature-map-pages", 2);
+    PdflGeoDocOpts opts;
+    opts.path = map.pdfPath().c_str();
+    PdflGeoDoc doc(opts);
+    ASSERT_EQ(doc.errorText(), nullptr);
+    ASSERT_EQ(doc.pageCount(), 2u);
+    ASSERT_EQ(doc.page(1)->mapframeCount(), 1u);
+    ASSERT_EQ(doc.featureLayerCount(), 4u);
+    FeatureIndex& index = vantorel::acrokit::featureIndexFor(doc);
+    index.load();
+    const auto& mill = Fixture::feature("Mill \"Old Wheel\"");
+    std::vector<IdentifyResultGroup> groups;
+    index.queryRegion(groups, mill.x, mill.y, doc.hostDocument(), &doc.page(1)->mapframe(0), {3, 7}, {4, 9});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(fieldValue(groups[0], "name"), mill.name);
+    EXPECT_EQ(fieldValue(groups[0], "link"), "http://example.org/mill");
+    vantorel::acrokit::dropFeatureIndex(&doc);
 }
 
 } // namespace
