@@ -81,7 +81,8 @@ void repaintFeatureSelection(host::AVPageView view, const FeatureSelectionRecord
         return;
     host::AVDevRect rect = host::avPageViewRectToDevice(view, record.pageRect);
     if (drawsLocationMark(record))
-        rect = host::AVDevRect{saturatedShift(rect.left, -kLocationMarkReach), saturatedShift(rect.top, -kLocationMarkReach),
+        rect = host::AVDevRect{saturatedShift(rect.left, -kLocationMarkReach),
+                               saturatedShift(rect.top, -kLocationMarkReach),
                                saturatedShift(rect.right, kLocationMarkReach),
                                saturatedShift(rect.bottom, kLocationMarkReach)};
     host::avPageViewInvalidateRect(view, rect);

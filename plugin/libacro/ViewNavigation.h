@@ -1,6 +1,7 @@
 #pragma once
 // Moving and repainting a page view from the plug-in: centring it on a
-// page point and redrawing it whole. A null page view is ignored; a closed
+// page point, scrolling a device rectangle into view and redrawing it
+// whole. A null page view is ignored; a closed
 // one raises the host's error (errors::ViewClosed) to the caller. User-
 // interface thread only.
 
