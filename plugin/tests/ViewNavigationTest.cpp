@@ -1,5 +1,5 @@
-// Centring a page view on a page point and redrawing it: the zoom, the
-// scroll that puts the point in the middle, and the drawing log.
+// Centring a page view on a page point, scrolling a device rectangle into
+// view and redrawing it: the zoom, the scroll, and the drawing log.
 #include "plugin/libacro/ViewNavigation.h"
 
 #include "host/AVPageView.h"
@@ -54,6 +54,40 @@ TEST_F(ViewNavigationTest, RedrawInvalidatesTheWholeApertureAndDraws) {
     EXPECT_TRUE(drewNow(log));
     EXPECT_FALSE(host::avPageViewHasInvalidRegion(pageView));
     libacro::redrawPageView(host::AVPageView());  // ignored
+}
+
+// The 400 x 300 aperture with a margin of 5: how far each rectangle makes
+// the view scroll.
+TEST_F(ViewNavigationTest, ScrollRectIntoViewMovesOnlyAsFarAsTheMarginNeeds) {
+    struct Case {
+        const char* name;
+        host::AVDevRect rect;
+        bool favorLeft, favorTop;
+        host::AVDevPoint scroll;
+    };
+    const Case cases[] = {
+        {"inside", {10, 10, 390, 290}, true, true, {0, 0}},
+        {"touching the margin", {5, 5, 395, 295}, true, true, {0, 0}},
+        {"left and above", {-20, -1, 30, 40}, true, true, {-25, -6}},
+        {"right and below", {350, 280, 398, 320}, true, true, {3, 25}},
+        {"too wide, left kept", {-100, 10, 600, 50}, true, true, {-105, 0}},
+        {"too wide, right kept", {-100, 10, 600, 50}, false, true, {205, 0}},
+        {"too tall, top kept", {10, -100, 50, 500}, true, true, {0, -105}},
+        {"too tall, bottom kept", {10, -100, 50, 500}, true, false, {0, 205}},
+    };
+    const host::AVDoc view = openMap();
+    const host::AVPageView pageView = host::avDocGetPageView(view);
+    for (const Case& c : cases) {
+        host::avPageViewDrawNow(pageView);
+        const host::AVDevPoint before = host::avPageViewGetScroll(pageView);
+        libacro::scrollRectIntoView(pageView, c.rect, c.favorLeft, c.favorTop, 5);
+        const host::AVDevPoint after = host::avPageViewGetScroll(pageView);
+        EXPECT_EQ(after.x - before.x, c.scroll.x) << c.name;
+        EXPECT_EQ(after.y - before.y, c.scroll.y) << c.name;
+        // A rectangle in view leaves the view as it was.
+        EXPECT_EQ(host::avPageViewHasInvalidRegion(pageView), c.scroll != host::AVDevPoint{}) << c.name;
+    }
+    libacro::scrollRectIntoView(host::AVPageView(), {0, 0, 1, 1}, true, true, 5);  // ignored
 }
 
 } // namespace
