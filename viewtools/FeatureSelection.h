@@ -65,6 +65,9 @@ host::Atom featureSelectionType();
 // Makes the record the view's selection with highlighting: pageRect set
 // from the first group, the previous selection cleared first (the host
 // calls its losing procedure), the record owned by the host afterwards.
+// Raises errors::BadParameter for a null view or record (and passes other
+// host errors on); a record that did not become the selection is then
+// freed here, its page released, so the caller never frees it.
 void selectFeatures(host::AVPageView view, FeatureSelectionRecord* record);
 // Clears the view's selection with highlighting; nothing without one.
 void clearFeatureSelection(host::AVPageView view);

@@ -9,6 +9,7 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"

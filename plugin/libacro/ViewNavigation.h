@@ -4,6 +4,7 @@
 // one raises the host's error (errors::ViewClosed) to the caller. User-
 // interface thread only.
 
+#include "host/AVTools.h"
 #include "host/AVTypes.h"
 
 namespace vantorel::libacro {
@@ -18,5 +19,12 @@ constexpr int kCenterZoom = 0x19E37;
 void centerOnPagePoint(host::AVPageView pageView, bool keepZoom, double x, double y);
 // Invalidates the whole aperture and draws the view at once.
 void redrawPageView(host::AVPageView pageView);
+// Scrolls the view as little as needed so that the device rectangle, grown
+// by margin pixels on every side, lies inside the aperture. Along an axis
+// where it does not fit, its left (favorLeft) or top (favorTop) side is
+// put at the aperture's edge, otherwise its right or bottom side. A
+// rectangle already in view scrolls nothing (and invalidates nothing).
+void scrollRectIntoView(host::AVPageView pageView, const host::AVDevRect& rect, bool favorLeft, bool favorTop,
+                        int margin);
 
 } // namespace vantorel::libacro
