@@ -35,14 +35,23 @@ std::string cataloguePath() {
 }
 
 CatalogueAnswer queryCatalogue(const std::string& statement) {
+    const std::string path = cataloguePath();
+    if (path.empty() || !isFile(path)) {
+        CatalogueAnswer answer;
+        answer.failure = "no catalogue at '" + path + "' (VANTOREL_COMMON_DIR names the common data folder)";
+        return answer;
+    }
+    return querySqliteFile(path, statement);
+}
+
+CatalogueAnswer querySqliteFile(const std::string& path, const std::string& statement) {
     CatalogueAnswer answer;
     if (!toolAvailable("sqlite3")) {
         answer.failure = missingTool("sqlite3");
         return answer;
     }
-    const std::string path = cataloguePath();
-    if (path.empty() || !isFile(path)) {
-        answer.failure = "no catalogue at '" + path + "' (VANTOREL_COMMON_DIR names the common data folder)";
+    if (!isFile(path)) {
+        answer.failure = "no SQLite file at '" + path + "'";
         return answer;
     }
     // -readonly: a wrong path must not leave an empty database behind.

@@ -29,6 +29,10 @@ struct CatalogueAnswer {
 // stopping at the first error. Safe from several threads.
 CatalogueAnswer queryCatalogue(const std::string& statement);
 
+// The same on any SQLite file (a GeoPackage, say): its failure names a
+// missing sqlite3, a path that is no file, or sqlite3's own error.
+CatalogueAnswer querySqliteFile(const std::string& path, const std::string& statement);
+
 // The lowest code of a geographic 2D system whose name is its datum's name
 // or alias, that is the only system of that datum, and that has no
 // geocentric-translation or Helmert operation to WGS 84 in the catalogue:

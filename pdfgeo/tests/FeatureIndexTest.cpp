@@ -1,7 +1,8 @@
-// The Identify queries over a GeoPackage attached to a GDAL-made map of the
-// same area. The package is made by ogr2ogr from GeoJSON in UTM 33N; region
+// The Identify queries over the shared map with feature data (a GeoPackage
+// made by ogr2ogr, attached to a GDAL-made map of the same area); region
 // queries are compared with ogrinfo's ST_Intersects over the same square,
-// text queries with ogrinfo's GLOB over the same text.
+// text queries with ogrinfo's GLOB over the same text and with sqlite3's
+// GLOB over every attribute.
 #include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "geokit/Mapframe.h"
@@ -10,10 +11,8 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "pdfgeo/tests/CosBuilder.h"
+#include "pdfgeo/tests/support/FeatureMapFixture.h"
 #include "testsupport/Command.h"
-#include "testsupport/GdalFixtures.h"
-#include "testsupport/TempFolder.h"
 
 #include "toolkit/tests/LogCapture.h"
 
@@ -45,65 +44,10 @@ using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using vantorel::toolkit::String;
 
-// The map: 100 x 80 points at 72 dpi over 1000 x 800 m, so a page point
-// (x, y) is the world point (kWest + 10 x, kSouth + 10 y).
-constexpr double kWest = 500000, kSouth = 5000000, kMetresPerPoint = 10;
+using Fixture = vantorel::testing::FeatureMapFixture;
+using vantorel::testing::TableFids;
 
-const char* const kCrs = R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32633"}})";
-
-std::string collection(const std::string& features) {
-    return std::string("{\"type\": \"FeatureCollection\", ") + kCrs + ", \"features\": [" + features + "]}";
-}
-
-std::string feature(const std::string& name, const std::string& kind, const std::string& geometry) {
-    return R"({"type": "Feature", "properties": {"name": ")" + name + R"(", "kind": ")" + kind +
-           R"("}, "geometry": )" + geometry + "}";
-}
-
-std::string square(double west, double south, double size, double z = NAN) {
-    std::ostringstream text;
-    text.precision(12);
-    const double xs[] = {west, west + size, west + size, west, west};
-    const double ys[] = {south, south, south + size, south + size, south};
-    text << "[[";
-    for (int i = 0; i < 5; ++i) {
-        text << (i ? "," : "") << "[" << xs[i] << "," << ys[i];
-        if (!std::isnan(z))
-            text << "," << z;
-        text << "]";
-    }
-    text << "]]";
-    return text.str();
-}
-
-// The one ring of a square's rings.
-std::string ring(const std::string& rings) { return rings.substr(1, rings.size() - 2); }
-
-const std::string kFeatures = collection(
-    feature("abc spring", "point", R"({"type": "Point", "coordinates": [500105, 5000105]})") + "," +
-    feature("well", "point", R"({"type": "Point", "coordinates": [500500, 5000400]})") + "," +
-    feature("road abc", "line", R"({"type": "LineString", "coordinates": [[500000, 5000050], [501000, 5000050]]})") +
-    "," +
-    feature("field", "area",
-            R"({"type": "Polygon", "coordinates": [)" + ring(square(500200, 5000200, 200)) + ", " +
-                ring(square(500250, 5000250, 50)) + "]}") +
-    "," +
-    feature("pair", "point", R"({"type": "MultiPoint", "coordinates": [[500150, 5000700], [500250, 5000700]]})") +
-    "," +
-    feature("tracks", "line",
-            R"({"type": "MultiLineString", "coordinates": [[[500100, 5000500], [500200, 5000500], [500300, 5000550]],
-                [[500100, 5000450], [500200, 5000450]]]})") +
-    "," +
-    feature("islands abc", "area",
-            R"({"type": "MultiPolygon", "coordinates": [)" + square(500600, 5000600, 100) + "," +
-                square(500800, 5000600, 100) + "]}"));
-const std::string kTerraces = collection(
-    feature("terrace abc", "area", R"({"type": "Polygon", "coordinates": )" + square(500600, 5000100, 100, 5) + "}"));
-// Covers the whole map, so any query that reached it would find it.
-const std::string kHidden =
-    collection(feature("hidden abc", "area", R"({"type": "Polygon", "coordinates": )" + square(499000, 4999000, 3000) + "}"));
-
-const char* const kVisibleTables[] = {"features", "terraces"};
+constexpr double kWest = Fixture::kWest, kSouth = Fixture::kSouth, kMetresPerPoint = Fixture::kMetresPerPoint;
 
 std::string tool(const std::string& command) {
     const CommandResult run = runCommand(command);
@@ -123,8 +67,6 @@ std::set<long long> ogrFids(const std::string& output) {
     return fids;
 }
 
-using TableFids = std::map<std::string, std::set<long long>>;
-
 // The ids of each table's features that intersect the world square.
 TableFids ogrIntersecting(const std::string& package, double x0, double y0, double x1, double y1) {
     std::ostringstream polygon;
@@ -132,10 +74,10 @@ TableFids ogrIntersecting(const std::string& package, double x0, double y0, doub
     polygon << "POLYGON((" << x0 << " " << y0 << "," << x1 << " " << y0 << "," << x1 << " " << y1 << "," << x0 << " "
             << y1 << "," << x0 << " " << y0 << "))";
     TableFids found;
-    for (const char* table : kVisibleTables) {
+    for (const std::string& table : Fixture::visibleTables()) {
         const std::set<long long> fids =
             ogrFids(tool("ogrinfo -ro -dialect SQLite -sql " +
-                         shellQuoted(std::string("SELECT fid FROM ") + table +
+                         shellQuoted("SELECT fid FROM " + table +
                                      " WHERE ST_Intersects(geom, ST_GeomFromText('" + polygon.str() + "'))") +
                          " " + shellQuoted(package)));
         if (!fids.empty())
@@ -190,74 +132,17 @@ TableFids refFids(const std::vector<IdentifyFeatureRef>& refs) {
     return found;
 }
 
-// Writes the GeoData: one GeoPackage source and its three layers, "hidden"
-// behind an optional-content group that is off.
-void writeGeoData(PDDoc doc) {
-    const pdfgeo_test::CosBuilder w(pdDocCosDoc(doc));
-    const CosObj catalog = cosDocRoot(w.cos());
-    const CosObj off = w.dict({{"Type", w.name("OCG")}, {"Name", w.text("Hidden")}});
-    cosDictPut(catalog, "OCProperties",
-               w.dict({{"OCGs", w.array({off})},
-                       {"D", w.dict({{"Order", w.array({off})}, {"OFF", w.array({off})}})}}));
-    const CosObj source = w.dict({{"Type", w.name("DataSource")},
-                                  {"DSType", w.name("GeoPackage")},
-                                  {"Title", w.text("Features")},
-                                  {"URL", w.text("features.gpkg")}});
-    std::vector<CosObj> layers;
-    for (const char* table : {"features", "hidden", "terraces"}) {
-        pdfgeo_test::CosEntries entries{{"Type", w.name("FeatureLayer")},
-                                        {"Table", w.text(table)},
-                                        {"Title", w.text(table)},
-                                        {"DisplayField", w.text("name")},
-                                        {"DataSource", source}};
-        if (std::string(table) == "hidden")
-            entries.emplace_back("OCG", off);
-        layers.push_back(w.dict(entries));
-    }
-    cosDictPut(catalog, "PXRW:Info",
-               w.dict({{"GeoData", w.dict({{"DataSources", w.array({source})}, {"Layers", w.array(layers)}})}}));
-}
-
 class FeatureIndexTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new vantorel::testing::TempFolder("feature-index");
-        package_ = folder_->pathOf("features.gpkg");
-        const std::pair<const char*, const std::string*> tables[] = {
-            {"features", &kFeatures}, {"terraces", &kTerraces}, {"hidden", &kHidden}};
-        bool first = true;
-        for (const auto& [table, json] : tables) {
-            const std::string source = folder_->write(std::string(table) + ".geojson", *json);
-            tool(std::string("ogr2ogr -f GPKG ") + (first ? "" : "-update ") + shellQuoted(package_) + " " + shellQuoted(source) + " -nln " +
-                 table + " 2>&1");
-            first = false;
-        }
-        const std::string map = folder_->pathOf("map.pdf");
-        const CommandResult made = vantorel::testing::makeGeoPdf(
-            map, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
-        ASSERT_TRUE(made.ok()) << made.output;
-
-        const std::string described = folder_->pathOf("described.pdf");
-        IFileSys& fs = defaultFileSys();
-        Path mapPath = pathFromText(fs, map);
-        const PDDoc doc = pdDocOpen(mapPath);
-        fs.releasePath(mapPath);
-        writeGeoData(doc);
-        Path describedPath = pathFromText(fs, described);
-        pdDocSave(doc, describedPath);
-        fs.releasePath(describedPath);
-        pdDocClose(doc);
-
-        const std::string notPackage = folder_->write("broken.gpkg", "This is no GeoPackage.\n");
-        pdf_ = folder_->pathOf("identify.pdf");
-        tool("qpdf --add-attachment " + shellQuoted(package_) + " --key=features.gpkg -- --add-attachment " +
-             shellQuoted(notPackage) + " --key=broken.gpkg -- " + shellQuoted(described) + " " + shellQuoted(pdf_) +
-             " 2>&1");
+        map_ = new Fixture("feature-index");
+        package_ = map_->packagePath();
+        pdf_ = map_->pdfPath();
     }
     static void TearDownTestSuite() {
         vantorel::acrokit::clearFeatureIndexes();
-        delete folder_;
-        folder_ = nullptr;
+        delete map_;
+        map_ = nullptr;
     }
 
     void SetUp() override {
@@ -267,7 +152,7 @@ protected:
         ASSERT_EQ(doc_->errorText(), nullptr);
         ASSERT_EQ(doc_->pageCount(), 1u);
         ASSERT_EQ(doc_->page(0)->mapframeCount(), 1u);
-        ASSERT_EQ(doc_->featureLayerCount(), 3u);
+        ASSERT_EQ(doc_->featureLayerCount(), 4u);
         ASSERT_EQ(doc_->attachmentCount(), 2u);
         mapframe_ = &doc_->page(0)->mapframe(0);
     }
@@ -316,14 +201,14 @@ protected:
         return found;
     }
 
-    static vantorel::testing::TempFolder* folder_;
+    static Fixture* map_;
     static std::string package_;
     static std::string pdf_;
     std::unique_ptr<PdflGeoDoc> doc_;
     Mapframe* mapframe_ = nullptr;
 };
 
-vantorel::testing::TempFolder* FeatureIndexTest::folder_ = nullptr;
+Fixture* FeatureIndexTest::map_ = nullptr;
 std::string FeatureIndexTest::package_;
 std::string FeatureIndexTest::pdf_;
 
@@ -352,7 +237,7 @@ TEST_F(FeatureIndexTest, GroupsCarryFieldsOutlinesAndAreaFlag) {
     std::map<std::string, const IdentifyResultGroup*> byName;
     for (const auto& group : all)
         byName[fieldValue(group, "name")] = &group;
-    ASSERT_EQ(byName.size(), 8u);
+    ASSERT_EQ(byName.size(), 12u);
 
     for (const auto& group : all) {
         SCOPED_TRACE(fieldValue(group, "name"));
@@ -421,7 +306,7 @@ TEST_F(FeatureIndexTest, MapFrameBinding) {
     other->setName("Inset");
     TableFids everything;
     region(50, 40, 100, mapframe_, &everything);
-    ASSERT_EQ(everything.size(), 2u);
+    ASSERT_EQ(everything.size(), 3u);
 
     EXPECT_EQ(groupFids(region(50, 40, 100, other.get())), everything);
     doc_->featureLayer(0)->setMapframe(other.get());
@@ -430,7 +315,7 @@ TEST_F(FeatureIndexTest, MapFrameBinding) {
     EXPECT_EQ(groupFids(region(50, 40, 100, mapframe_)), onlyTerraces);
     EXPECT_EQ(groupFids(region(50, 40, 100, other.get())), everything);
 
-    const TableFids allAbc = ogrGlob("abc", {"features", "hidden", "terraces"});
+    const TableFids allAbc = ogrGlob("abc", Fixture::tables());
     TableFids withoutFeatures = allAbc;
     withoutFeatures.erase("features");
     EXPECT_EQ(refFids(search("abc", {}, mapframe_->name().c_str())), withoutFeatures);
@@ -442,7 +327,7 @@ TEST_F(FeatureIndexTest, MapFrameBinding) {
 // of names keeps only those tables; an empty text finds nothing and loads
 // nothing.
 TEST_F(FeatureIndexTest, TextQueriesAgreeWithOgrinfo) {
-    const std::vector<std::string> tables{"features", "hidden", "terraces"};
+    const std::vector<std::string>& tables = Fixture::tables();
     for (const std::string what : {"abc", "well", "road", "nothing like it"}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(refFids(search(what)), ogrGlob(what, tables));
@@ -455,13 +340,26 @@ TEST_F(FeatureIndexTest, TextQueriesAgreeWithOgrinfo) {
     EXPECT_TRUE(vantorel::acrokit::featureIndexFor(*doc_).layers().empty());
 }
 
+// Every attribute is searched, the text bound as typed: a double quote, a
+// space, a link and a pattern find sqlite3's GLOB rows of the package, in
+// the layer whose title differs from its table name too.
+TEST_F(FeatureIndexTest, TextQueriesAgreeWithSqlite) {
+    for (const std::string what : {"\"", "Main Street", "http://", "[aA][bB]1", "Lane"}) {
+        SCOPED_TRACE(what);
+        const TableFids expected = vantorel::testing::sqliteGlobFids(package_, "*" + what + "*", Fixture::tables());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(refFids(search(what)), expected);
+    }
+    EXPECT_EQ(refFids(search("[aA][bB]1", {"places"})).at("places").size(), 2u);
+}
+
 TEST_F(FeatureIndexTest, RecordsLiveUntilDropped) {
     FeatureIndex& first = vantorel::acrokit::featureIndexFor(*doc_);
     EXPECT_EQ(&vantorel::acrokit::featureIndexFor(*doc_), &first);
     EXPECT_EQ(first.geoDoc(), doc_.get());
     EXPECT_EQ(first.documentKey(), doc_->hostDocument());
     first.load();
-    ASSERT_EQ(first.layers().size(), 3u);
+    ASSERT_EQ(first.layers().size(), 4u);
     // The attachments were extracted into the record's folder.
     const String folder = first.tempFolder();
     for (const char* file : {"features.gpkg", "broken.gpkg"})
@@ -499,8 +397,8 @@ TEST_F(FeatureIndexTest, HostileLayersAreSkipped) {
     const std::string logged = log.stop();
 
     EXPECT_EQ(groupFids(groups), expectedRegion);
-    EXPECT_EQ(groups.size(), 8u);  // "features" was not queried twice
-    EXPECT_EQ(refFids(refs), ogrGlob("abc", {"features", "hidden", "terraces"}));
+    EXPECT_EQ(groups.size(), 12u);  // "features" was not queried twice
+    EXPECT_EQ(refFids(refs), ogrGlob("abc", Fixture::tables()));
     EXPECT_EQ(refs.size(), 3u);
     const std::string warning =
         "Warning: the GeoPackage feature attribute metadata in this Cartelle document has been corrupted.";
