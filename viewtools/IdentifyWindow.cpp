@@ -124,6 +124,14 @@ bool identifyHostFrame(host::AVDoc view, host::AVDevRect& frame) {
     return true;
 }
 
+// The label of a table: its layer's title, the name the document gives it;
+// the table's own description titles every GeoPackage table alike.
+wxString tableLabel(const IdentifyFeatureRef& reference) {
+    if (reference.layer && !reference.layer->title().isEmpty())
+        return identifyText(reference.layer->title());
+    return identifyText(reference.results->table.title);
+}
+
 // The row's primary-key values in the order of its table's key columns.
 std::vector<String> rowKeyValues(const geokit::DsQueryResults& results, const geokit::DsRow& row) {
     std::vector<String> keys;
@@ -406,7 +414,7 @@ void OpenCartelleDlg::fillFieldsTree() {
         if (!reference.results)
             continue;
         const geokit::DsTable& table = reference.results->table;
-        const wxTreeItemId tableItem = fieldsTree_->AppendItem(fieldsRoot_, identifyText(table.title), -1, -1,
+        const wxTreeItemId tableItem = fieldsTree_->AppendItem(fieldsRoot_, tableLabel(reference), -1, -1,
                                                                new OpenCartelleTreeItemData(table.name));
         setItemCheckState(tableItem, kChecked);
         for (const geokit::DsColumnRef& column : reference.results->columns) {
@@ -547,7 +555,7 @@ void OpenCartelleDlg::fillResultsTree() {
         if (!reference.results)
             continue;
         const geokit::DsQueryResults& results = *reference.results;
-        const wxTreeItemId tableItem = resultsTree_->AppendItem(root, identifyText(results.table.title), -1, -1,
+        const wxTreeItemId tableItem = resultsTree_->AppendItem(root, tableLabel(reference), -1, -1,
                                                                 new OpenCartelleTreeItemData());
         for (const geokit::DsRow& row : results.rows) {
             resultsTree_->AppendItem(tableItem, identifyText(rowLabel(results, row)), -1, -1,
