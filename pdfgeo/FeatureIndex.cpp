@@ -176,7 +176,11 @@ std::vector<FeatureOutlineEntry> ogrGeometryToRings(const OGRGeometry& geometry,
 // --- The record ------------------------------------------------------------------
 
 FeatureIndex::FeatureIndex(host::PDDoc documentKey, PdflGeoDoc* geoDoc)
-    : tempDir_(std::make_unique<toolkit::TempDir>()), documentKey_(documentKey), geoDoc_(geoDoc) {}
+    : tempDir_(std::make_unique<toolkit::TempDir>()), documentKey_(documentKey), geoDoc_(geoDoc) {
+    // User-interface thread only, as the map of records.
+    static int lastSequence = 0;
+    sequence_ = ++lastSequence;
+}
 
 FeatureIndex::~FeatureIndex() = default;
 

@@ -88,7 +88,8 @@ std::vector<FeatureOutlineEntry> ogrGeometryToRings(const OGRGeometry& geometry,
 
 class FeatureIndex {
 public:
-    // An empty record of the document, with a new temporary folder.
+    // An empty record of the document, with a new temporary folder and the
+    // next sequence number of the process.
     FeatureIndex(host::PDDoc documentKey, PdflGeoDoc* geoDoc);
     // Removes the temporary folder with everything extracted into it.
     ~FeatureIndex();
@@ -124,6 +125,9 @@ public:
     const String& tempFolder() const;
     host::PDDoc documentKey() const { return documentKey_; }
     PdflGeoDoc* geoDoc() const { return geoDoc_; }
+    // The records of the process are numbered 1, 2, ... as they are made;
+    // a document's record made again after a drop gets a new number.
+    int sequence() const { return sequence_; }
     // Empty until a region query sets it.
     const IdentifyFeatureRef& lastIdentifyRef() const { return lastIdentifyRef_; }
 
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<toolkit::TempDir> tempDir_;
     host::PDDoc documentKey_;
     PdflGeoDoc* geoDoc_ = nullptr;
+    int sequence_ = 0;
     IdentifyFeatureRef lastIdentifyRef_;
 };
 

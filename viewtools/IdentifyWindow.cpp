@@ -1,0 +1,758 @@
+#include "viewtools/IdentifyWindow.h"
+
+#include "geokit/FeatureLayer.h"
+#include "geokit/GeoPage.h"
+#include "geokit/Mapframe.h"
+#include "host/AVDoc.h"
+#include "host/AVTools.h"
+#include "host/PDDoc.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/Marks.h"
+#include "plugin/libacro/ViewNavigation.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "plugin/menus/ParentWindow.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "viewtools/AnnotHighlighter.h"
+#include "viewtools/FeatureSelection.h"
+
+#include <ogr_geometry.h>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/collpane.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/hyperlink.h>
+#include <wx/imaglist.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/srchctrl.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include <algorithm>
+#include <iterator>
+#include <locale>
+#include <map>
+#include <utility>
+
+namespace vantorel::orvanta::opencartelle {
+
+namespace {
+
+using acrokit::IdentifyFeatureRef;
+using acrokit::IdentifyResultGroup;
+using libacro::AVDocManager;
+
+constexpr int kIdentifyBorder = 5;
+constexpr int kCheckBoxSize = 13;
+// A remembered offset that does not fit on the screen gives way to this one.
+constexpr int kIdentifyFallbackOffset = 100;
+// The URLs the window's links carry; the handler acts by them.
+const char* const kAllUrl = "All";
+const char* const kNoneUrl = "None";
+const char* const kCountUrl = "X Selected";
+
+wxString identifyTr(const char* literal) { return wxGetTranslation(literal); }
+
+wxString identifyText(const String& text) { return wxString::FromUTF8(text.c_str()); }
+
+String identifyString(const wxString& text) { return String(text.utf8_str().data()); }
+
+toolkit::String identifyDialogKey() { return toolkit::String(plotwise::notification::kIdentifyDialogKey); }
+
+// The offset of each window identifier from its document window, kept
+// until the plug-in unloads.
+std::map<int, wxPoint>& identifyPositions() {
+    static std::map<int, wxPoint> positions;
+    return positions;
+}
+
+// A 13 x 13 check box, empty or ticked, drawn with a mask.
+wxBitmap checkBoxImage(bool ticked) {
+    wxBitmap image(kCheckBoxSize, kCheckBoxSize);
+    {
+        wxMemoryDC dc(image);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(0, 0, kCheckBoxSize, kCheckBoxSize);
+        if (ticked) {
+            dc.DrawLine(3, 6, 5, 9);
+            dc.DrawLine(5, 9, 10, 3);
+            dc.DrawLine(3, 7, 5, 10);
+            dc.DrawLine(5, 10, 10, 4);
+        }
+    }
+    image.SetMask(new wxMask(image, wxColour(1, 2, 3)));
+    return image;
+}
+
+wxImageList* checkBoxImages() {
+    const wxBitmap unchecked = checkBoxImage(false);
+    auto* images = new wxImageList(unchecked.GetWidth(), unchecked.GetHeight(), true);
+    images->Add(unchecked);
+    images->Add(checkBoxImage(true));
+    return images;
+}
+
+// The view's geo document when its document is cached (asking caches
+// nothing).
+acrokit::PdflGeoDoc* identifyGeoDocOf(host::AVDoc view) {
+    if (!view || !host::avDocIsOpen(view))
+        return nullptr;
+    return libacro::cachedGeoDocOfView(AVDocManager::instance(), view);
+}
+
+host::AVPageView identifyPageViewOf(host::AVDoc view) {
+    return view && host::avDocIsOpen(view) ? host::avDocGetPageView(view) : host::AVPageView();
+}
+
+// The frame of the view's host window, when the view has a page view and a
+// window.
+bool identifyHostFrame(host::AVDoc view, host::AVDevRect& frame) {
+    if (!identifyPageViewOf(view))
+        return false;
+    const host::AVWindow window = host::avDocGetWindow(view);
+    if (!window)
+        return false;
+    frame = host::avWindowGetFrame(window);
+    return true;
+}
+
+// The label of a table: its layer's title, the name the document gives it;
+// the table's own description titles every GeoPackage table alike.
+wxString tableLabel(const IdentifyFeatureRef& reference) {
+    if (reference.layer && !reference.layer->title().isEmpty())
+        return identifyText(reference.layer->title());
+    return identifyText(reference.results->table.title);
+}
+
+// The row's primary-key values in the order of its table's key columns.
+std::vector<String> rowKeyValues(const geokit::DsQueryResults& results, const geokit::DsRow& row) {
+    std::vector<String> keys;
+    for (int key : results.table.keyColumns)
+        if (key >= 0 && size_t(key) < row.size())
+            keys.push_back(row[size_t(key)].displayText());
+    return keys;
+}
+
+// The label of a result row: its display column's value, else column 1's.
+String rowLabel(const geokit::DsQueryResults& results, const geokit::DsRow& row) {
+    const int display = results.table.columns.empty() || results.table.displayColumn <= 0
+                            ? 1
+                            : results.table.displayColumn;
+    return size_t(display) < row.size() ? row[size_t(display)].displayText() : String();
+}
+
+// The page index of the map frame in its document; -1 when no page has it.
+int pageIndexOf(const acrokit::PdflGeoDoc& document, const geokit::Mapframe& mapframe) {
+    for (uint32_t p = 0; p < document.pageCount(); ++p) {
+        const geokit::GeoPage* page = document.page(p);
+        for (uint32_t m = 0; page && m < page->mapframeCount(); ++m)
+            if (&page->mapframe(m) == &mapframe)
+                return int(p);
+    }
+    return -1;
+}
+
+} // namespace
+
+OpenCartelleTreeItemData::OpenCartelleTreeItemData(std::vector<String> keys,
+                                                   std::shared_ptr<geokit::FeatureLayer> rowLayer)
+    : keyValues(std::move(keys)), layer(std::move(rowLayer)) {}
+
+OpenCartelleTreeItemData::OpenCartelleTreeItemData(const String& table) : tableName(table) {}
+
+// ---- Construction -------------------------------------------------------------
+
+OpenCartelleDlg::OpenCartelleDlg(wxWindow* parent, host::AVDoc document, int windowId, const wxString& title,
+                                 const wxSize& size)
+    : wxFrame(parent, windowId, title, wxDefaultPosition, size,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
+                  wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR,
+              "OpenCartelleDlg"),
+      document_(document), windowId_(windowId), adoptedParent_(parent) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    buildControls(size);
+    connectEvents();
+    fillMapframeChoice();
+    fillFieldsTree();
+    SetSizer(mainSizer_);
+    Layout();
+    Fit();
+    Centre(wxBOTH);
+    placeWindow();
+}
+
+OpenCartelleDlg::~OpenCartelleDlg() {
+    editGuard_ = false;
+    // Deleted without Destroy (wx's clean-up): the document may be open yet.
+    leaveDocument();
+    disconnectEvents();
+    // The container goes after this window has left its children.
+    if (adoptedParent_ && !adoptedParent_->IsBeingDeleted())
+        adoptedParent_->Destroy();
+}
+
+void OpenCartelleDlg::buildControls(const wxSize&) {
+    mainSizer_ = new wxBoxSizer(wxVERTICAL);
+    buildSearchPanel();
+    mainSizer_->Add(searchPanel_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+
+    resultsPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Results"), wxDefaultPosition, wxDefaultSize,
+                                         wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyResultsPane");
+    wxWindow* results = resultsPane_->GetPane();
+    resultsTree_ = new wxTreeCtrl(results, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_HAS_BUTTONS, wxDefaultValidator,
+                                  "identifyResultsTree");
+    auto* resultsSizer = new wxBoxSizer(wxVERTICAL);
+    resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    results->SetSizer(resultsSizer);
+    resultsPane_->Expand();
+    mainSizer_->Add(resultsPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+
+    // The attributes of the chosen hit are shown in this pane.
+    identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Identify"), wxDefaultPosition, wxDefaultSize,
+                                          wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyAttributesPane");
+    identifyPane_->Expand();
+    mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+}
+
+void OpenCartelleDlg::buildSearchPanel() {
+    searchPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    searchCtrl_ = new wxSearchCtrl(searchPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxTE_PROCESS_ENTER, wxDefaultValidator, "identifySearch");
+    searchCtrl_->SetDescriptiveText(identifyTr("Search for keywords, etc"));
+    column->Add(searchCtrl_, 0, wxALL | wxEXPAND, kIdentifyBorder);
+
+    auto* paneRow = new wxBoxSizer(wxHORIZONTAL);
+    fieldsPane_ = new wxCollapsiblePane(searchPanel_, wxID_ANY, identifyTr("Fields && Tables"), wxDefaultPosition,
+                                        wxDefaultSize, wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyFieldsPane");
+    fieldsPane_->Expand();
+    countLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("All"), kCountUrl, wxDefaultPosition,
+                                     wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyCountLink");
+    mapframeCombo_ = new wxComboBox(searchPanel_, wxID_ANY, identifyTr("MapFrame"), wxDefaultPosition, wxDefaultSize,
+                                    0, nullptr, wxCB_DROPDOWN | wxCB_READONLY, wxDefaultValidator,
+                                    "identifyMapframe");
+    paneRow->Add(fieldsPane_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    paneRow->Add(countLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    paneRow->Add(mapframeCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    column->Add(paneRow, 0, wxEXPAND);
+
+    auto* linkRow = new wxBoxSizer(wxHORIZONTAL);
+    linkRow->Add(new wxStaticText(searchPanel_, wxID_ANY, identifyTr("Selected:")), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    allLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("All"), kAllUrl, wxDefaultPosition,
+                                   wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyAllLink");
+    noneLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("None"), kNoneUrl, wxDefaultPosition,
+                                    wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyNoneLink");
+    linkRow->Add(allLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    linkRow->Add(noneLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    column->Add(linkRow, 0, wxEXPAND);
+
+    fieldsTree_ = new wxTreeCtrl(searchPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "identifyFieldsTree");
+    fieldsTree_->AssignStateImageList(checkBoxImages());
+    column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    searchPanel_->SetSizer(column);
+}
+
+void OpenCartelleDlg::connectEvents() {
+    Bind(wxEVT_HYPERLINK, &OpenCartelleDlg::OnHyperlink, this);
+    Bind(wxEVT_COMBOBOX, &OpenCartelleDlg::OnMapframeChoice, this);
+    // wx on GTK raises the search event for Enter; other ports the Enter
+    // event: both search.
+    Bind(wxEVT_TEXT_ENTER, &OpenCartelleDlg::OnSearch, this);
+    Bind(wxEVT_SEARCH, &OpenCartelleDlg::OnSearch, this);
+    Bind(wxEVT_CLOSE_WINDOW, &OpenCartelleDlg::OnClose, this);
+    fieldsPane_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnFieldsPaneChanged, this);
+    resultsPane_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
+    identifyPane_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
+    fieldsTree_->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
+    resultsTree_->Bind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+}
+
+void OpenCartelleDlg::disconnectEvents() {
+    Unbind(wxEVT_CLOSE_WINDOW, &OpenCartelleDlg::OnClose, this);
+    fieldsPane_->Unbind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnFieldsPaneChanged, this);
+    resultsPane_->Unbind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
+    identifyPane_->Unbind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
+    fieldsTree_->Unbind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
+    resultsTree_->Unbind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+}
+
+void OpenCartelleDlg::placeWindow() {
+    const auto remembered = identifyPositions().find(windowId_);
+    host::AVDevRect frame{};
+    if (remembered == identifyPositions().end() || !identifyHostFrame(document_, frame))
+        return;
+    const wxPoint offset = remembered->second;
+    if (libacro::fitsOnScreen(offset.x, offset.y))
+        Move(frame.left + offset.x, frame.top + offset.y);
+    else
+        Move(frame.left + kIdentifyFallbackOffset, frame.top + kIdentifyFallbackOffset);
+}
+
+void OpenCartelleDlg::showModeless() {
+    Show();
+    if (!registeredHandle_ && GetHandle()) {
+        registeredHandle_ = GetHandle();
+        host::avWinRegisterModeless(registeredHandle_);
+    }
+}
+
+// ---- The document --------------------------------------------------------------
+
+acrokit::FeatureIndex* OpenCartelleDlg::featureIndex() const {
+    if (leaving_)
+        return nullptr;
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    if (!geoDoc)
+        return nullptr;
+    acrokit::FeatureIndex& index = acrokit::featureIndexFor(*geoDoc);
+    if (index.layers().empty())
+        index.load();
+    return &index;
+}
+
+bool OpenCartelleDlg::Destroy() {
+    if (!leaving_) {
+        leaveDocument();
+        Hide();
+    }
+    return wxFrame::Destroy();
+}
+
+// Whoever destroys the window (its own close, or the shell, which takes the
+// entry out first), the document is still there now: what the window shows
+// on its page goes, and so does everything that points into its data.
+void OpenCartelleDlg::leaveDocument() {
+    if (leaving_)
+        return;
+    leaving_ = true;
+    unregisterModeless();
+    clearSelection();
+    if (highlighter_) {
+        highlighter_->redraw();
+        highlighter_.reset();
+        libacro::redrawPageView(libacro::activePageView());
+    }
+    resultsTree_->DeleteAllItems();
+    fieldsTree_->DeleteAllItems();
+    resultRefs_.clear();
+    selectedOutlines_.clear();
+    currentLayer_.reset();
+    currentResults_.reset();
+    hasPoint_ = false;
+    document_ = host::AVDoc();
+}
+
+void OpenCartelleDlg::unregisterModeless() {
+    if (!registeredHandle_)
+        return;
+    void* handle = registeredHandle_;
+    registeredHandle_ = nullptr;
+    try {
+        host::avWinUnregisterModeless(handle);
+    } catch (...) {
+        // The host started afresh meanwhile and knows the window no more.
+    }
+}
+
+void OpenCartelleDlg::clearSelection() {
+    const host::AVPageView view = identifyPageViewOf(document_);
+    if (!view)
+        return;
+    libacro::eraseLocationMark(view);
+    // Another kind of selection (a text, an annotation) is the user's.
+    if (host::avViewSelectionType(view) == viewtools::featureSelectionType())
+        viewtools::clearFeatureSelection(view);
+    libacro::redrawPageView(view);
+}
+
+// ---- Map frames and the fields tree ----------------------------------------------
+
+void OpenCartelleDlg::fillMapframeChoice() {
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    acrokit::FeatureIndex* index = featureIndex();
+    if (!geoDoc || !index || index->layers().empty())
+        return;
+    for (uint32_t p = 0; p < geoDoc->pageCount(); ++p) {
+        const geokit::GeoPage* page = geoDoc->page(p);
+        for (uint32_t m = 0; page && m < page->mapframeCount(); ++m) {
+            const String& name = page->mapframe(m).name();
+            for (const geokit::FeatureLayer* layer : index->layers()) {
+                if (!layer->mapframe() || layer->mapframe()->name() == name) {
+                    mapframeCombo_->Append(identifyText(name));
+                    break;
+                }
+            }
+        }
+    }
+    const geokit::GeoPage* first = geoDoc->pageCount() ? geoDoc->page(0) : nullptr;
+    if (first && first->mapframeCount()) {
+        const uint32_t largest = first->largestMapframeIndex();
+        if (largest < mapframeCombo_->GetCount())
+            mapframeCombo_->SetSelection(int(largest));
+    }
+}
+
+void OpenCartelleDlg::fillFieldsTree() {
+    fieldsTree_->DeleteAllItems();
+    checkedCount_ = 0;
+    std::vector<IdentifyFeatureRef> tables;
+    if (acrokit::FeatureIndex* index = featureIndex())
+        index->queryLayer(tables, "*", identifyString(mapframeCombo_->GetValue()), true, {});
+    fieldsRoot_ = fieldsTree_->AddRoot(mapframeCombo_->GetValue(), -1, -1, new OpenCartelleTreeItemData());
+    for (const IdentifyFeatureRef& reference : tables) {
+        if (!reference.results)
+            continue;
+        const geokit::DsTable& table = reference.results->table;
+        const wxTreeItemId tableItem = fieldsTree_->AppendItem(fieldsRoot_, tableLabel(reference), -1, -1,
+                                                               new OpenCartelleTreeItemData(table.name));
+        setItemCheckState(tableItem, kChecked);
+        for (const geokit::DsColumnRef& column : reference.results->columns) {
+            if (!column)
+                continue;
+            const wxTreeItemId columnItem = fieldsTree_->AppendItem(tableItem, identifyText(column->name), -1, -1,
+                                                                    new OpenCartelleTreeItemData());
+            setItemCheckState(columnItem, kChecked);
+        }
+    }
+    fieldsTree_->ExpandAll();
+    highlightMapframe();
+}
+
+void OpenCartelleDlg::highlightMapframe() {
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    if (!geoDoc || leaving_)
+        return;
+    if (!highlighter_)
+        highlighter_ = std::make_unique<viewtools::AnnotHighlighter>(true);
+    const String chosen = identifyString(mapframeCombo_->GetValue());
+    for (uint32_t p = 0; p < geoDoc->pageCount(); ++p) {
+        const geokit::GeoPage* page = geoDoc->page(p);
+        for (uint32_t m = 0; page && m < page->mapframeCount(); ++m)
+            if (page->mapframe(m).name() == chosen)
+                highlighter_->setPolygon(int32_t(p), page->mapframe(m).outline());
+    }
+}
+
+void OpenCartelleDlg::setItemCheckState(const wxTreeItemId& item, int state) {
+    if (!item.IsOk() || item == fieldsTree_->GetRootItem())
+        return;
+    const int previous = fieldsTree_->GetItemState(item);
+    if (previous == state)
+        return;
+    fieldsTree_->SetItemState(item, state);
+    const int now = fieldsTree_->GetItemState(item);
+    const wxTreeItemId parent = fieldsTree_->GetItemParent(item);
+    if (now == kChecked) {
+        ++checkedCount_;
+        if (parent.IsOk())
+            setItemCheckState(parent, kChecked);
+    } else if (previous != kNoState) {
+        --checkedCount_;
+        setSubtreeState(item, now);
+    }
+    relabelCountLink();
+}
+
+void OpenCartelleDlg::setSubtreeState(const wxTreeItemId& item, int state) {
+    if (!item.IsOk())
+        return;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = fieldsTree_->GetFirstChild(item, cookie); child.IsOk();
+         child = fieldsTree_->GetNextChild(item, cookie)) {
+        if (fieldsTree_->ItemHasChildren(child))
+            setSubtreeState(child, state);
+        setItemCheckState(child, state);
+    }
+}
+
+void OpenCartelleDlg::relabelCountLink() {
+    wxString label;
+    if (checkedCount_ == 0)
+        label = identifyTr("None");
+    else if (size_t(checkedCount_) + 1 == fieldsTree_->GetCount())
+        label = identifyTr("All");
+    else
+        label = wxString::Format(identifyTr("%i Selected"), checkedCount_);
+    countLink_->SetLabel(label);
+}
+
+std::vector<String> OpenCartelleDlg::checkedTables() const {
+    std::vector<String> names{String()};
+    if (!fieldsRoot_.IsOk())
+        return names;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId table = fieldsTree_->GetFirstChild(fieldsRoot_, cookie); table.IsOk();
+         table = fieldsTree_->GetNextChild(fieldsRoot_, cookie)) {
+        if (fieldsTree_->GetItemState(table) != kChecked)
+            continue;
+        // Labels are titles; the search selects tables by name.
+        if (auto* data = static_cast<OpenCartelleTreeItemData*>(fieldsTree_->GetItemData(table)))
+            names.push_back(data->tableName);
+    }
+    return names;
+}
+
+// ---- Search -------------------------------------------------------------------
+
+wxString OpenCartelleDlg::makeSearchPattern(const wxString& text) {
+    // The data source binds the pattern as a value: a double quote is an
+    // ordinary character and stays single.
+    const auto& classes = std::use_facet<std::ctype<wchar_t>>(std::locale());
+    wxString pattern;
+    for (wxUniChar character : text) {
+        const wchar_t c = wchar_t(character.GetValue());
+        const wchar_t lower = classes.tolower(c);
+        const wchar_t upper = classes.toupper(c);
+        if (lower == upper) {
+            pattern += c;
+        } else {
+            pattern += '[';
+            pattern += lower;
+            pattern += upper;
+            pattern += ']';
+        }
+    }
+    return pattern;
+}
+
+void OpenCartelleDlg::search(const wxString& text) {
+    acrokit::FeatureIndex* index = featureIndex();
+    if (!index)
+        return;
+    std::vector<IdentifyFeatureRef> hits;
+    index->queryLayer(hits, identifyString(makeSearchPattern(text)), identifyString(mapframeCombo_->GetValue()), true,
+                      checkedTables());
+    setResults(hits);
+    for (const IdentifyFeatureRef& reference : resultRefs_) {
+        if (reference.layer && reference.results && !reference.results->rows.empty()) {
+            setCurrentFeature(reference, 0);
+            break;
+        }
+    }
+}
+
+void OpenCartelleDlg::setResults(const std::vector<IdentifyFeatureRef>& hits) {
+    resultRefs_ = hits;
+    fillResultsTree();
+}
+
+void OpenCartelleDlg::fillResultsTree() {
+    resultsTree_->DeleteAllItems();
+    const wxTreeItemId root = resultsTree_->AddRoot(mapframeCombo_->GetValue());
+    int appended = 0;
+    for (const IdentifyFeatureRef& reference : resultRefs_) {
+        if (!reference.results)
+            continue;
+        const geokit::DsQueryResults& results = *reference.results;
+        const wxTreeItemId tableItem = resultsTree_->AppendItem(root, tableLabel(reference), -1, -1,
+                                                                new OpenCartelleTreeItemData());
+        for (const geokit::DsRow& row : results.rows) {
+            resultsTree_->AppendItem(tableItem, identifyText(rowLabel(results, row)), -1, -1,
+                                     new OpenCartelleTreeItemData(rowKeyValues(results, row), reference.layer));
+            ++appended;
+        }
+        if (!resultsTree_->ItemHasChildren(tableItem))
+            resultsTree_->Delete(tableItem);
+    }
+    resultsPane_->SetLabel(wxString::Format(identifyTr("Results %i"), appended));
+    resultsTree_->ExpandAll();
+    Layout();
+}
+
+void OpenCartelleDlg::setCurrentFeature(const IdentifyFeatureRef& reference, int row) {
+    currentLayer_ = reference.layer;
+    currentResults_ = reference.results;
+    currentRow_ = row == -1 ? 0 : row;
+}
+
+// ---- The chosen hit on the page -------------------------------------------------------
+
+geokit::Mapframe* OpenCartelleDlg::mapframeOfLayer(const geokit::FeatureLayer& layer) const {
+    if (layer.mapframe())
+        return layer.mapframe();
+    // A layer bound to no map frame was searched for the chosen one, so its
+    // features are placed through that frame.
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const String chosen = identifyString(mapframeCombo_->GetValue());
+    for (uint32_t p = 0; geoDoc && p < geoDoc->pageCount(); ++p) {
+        const geokit::GeoPage* page = geoDoc->page(p);
+        for (uint32_t m = 0; page && m < page->mapframeCount(); ++m)
+            if (page->mapframe(m).name() == chosen)
+                return &page->mapframe(m);
+    }
+    return nullptr;
+}
+
+bool OpenCartelleDlg::selectResultRow(const IdentifyFeatureRef& reference, size_t row) {
+    const geokit::DsQueryResults& results = *reference.results;
+    const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const host::AVPageView view = identifyPageViewOf(document_);
+    if (keys.empty() || !geoDoc || !view)
+        return false;
+    // The row read again by its feature id, with its geometry.
+    const geokit::DsQueryResultsRef fresh =
+        reference.layer->search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
+    if (!fresh || fresh->rows.empty() || fresh->geometries.empty() || !fresh->geometries.front())
+        return false;
+    const std::vector<unsigned char>& wkb = *fresh->geometries.front();
+    const std::shared_ptr<OGRGeometry> geometry = geokit::FeatureLayer::geometryFromWkb(wkb.data(), wkb.size());
+    geokit::Mapframe* mapframe = mapframeOfLayer(*reference.layer);
+    const int pageIndex = mapframe ? pageIndexOf(*geoDoc, *mapframe) : -1;
+    if (!geometry || pageIndex < 0)
+        return false;
+
+    OGRPoint centroid;
+    if (geometry->Centroid(&centroid) == OGRERR_NONE) {
+        yanal::Point onPage(centroid.getX(), centroid.getY());
+        pointInWorld_[0] = centroid.getX();
+        pointInWorld_[1] = centroid.getY();
+        mapframe->worldToPageArray(mapframe->coordSys(), &onPage, 1);
+        pointOnPage_[0] = onPage.x;
+        pointOnPage_[1] = onPage.y;
+    }
+    IdentifyResultGroup group;
+    group.layerTable = reference.layer->tableName();
+    group.outlines = acrokit::ogrGeometryToRings(*geometry, *mapframe, mapframe->coordSys());
+    group.isArea = wkbFlatten(geometry->getGeometryType()) == wkbPolygon ||
+                   wkbFlatten(geometry->getGeometryType()) == wkbMultiPolygon;
+    selectedOutlines_.assign(1, group);
+
+    viewtools::FeatureSelectionRecord* record = viewtools::newFeatureSelectionRecord();
+    record->groups = selectedOutlines_;
+    try {
+        record->page = host::pdDocAcquirePage(geoDoc->hostDocument(), pageIndex);
+    } catch (...) {
+        viewtools::deleteFeatureSelectionRecord(record);
+        return false;
+    }
+    viewtools::selectFeatures(view, record);
+    return true;
+}
+
+void OpenCartelleDlg::OnResultSelChanged(wxTreeEvent& event) {
+    if (leaving_ || !event.GetItem().IsOk())
+        return;
+    auto* item = static_cast<OpenCartelleTreeItemData*>(resultsTree_->GetItemData(event.GetItem()));
+    clearSelection();
+    if (!item || !item->layer)
+        return;
+    for (const IdentifyFeatureRef& reference : resultRefs_) {
+        if (reference.layer != item->layer || !reference.results)
+            continue;
+        const geokit::DsQueryResults& results = *reference.results;
+        for (size_t r = 0; r < results.rows.size(); ++r) {
+            if (rowKeyValues(results, results.rows[r]) != item->keyValues)
+                continue;
+            hasPoint_ = selectResultRow(reference, r);
+            if (!hasPoint_) {
+                std::fill(std::begin(pointOnPage_), std::end(pointOnPage_), 0.0);
+                std::fill(std::begin(pointInWorld_), std::end(pointInWorld_), 0.0);
+            }
+            setCurrentFeature(reference, int(r));
+            return;
+        }
+    }
+}
+
+// ---- Handlers -------------------------------------------------------------------
+
+void OpenCartelleDlg::OnFieldsTreeStateImageClick(wxTreeEvent& event) {
+    setItemCheckState(event.GetItem(), kNextState);
+    Layout();
+}
+
+void OpenCartelleDlg::OnHyperlink(wxHyperlinkEvent& event) {
+    // Never skipped for the window's own links: GTK would open the URL.
+    const wxString url = event.GetURL();
+    if (url == kAllUrl) {
+        setSubtreeState(fieldsTree_->GetRootItem(), kChecked);
+    } else if (url == kNoneUrl) {
+        setSubtreeState(fieldsTree_->GetRootItem(), kUnchecked);
+    } else if (url == kCountUrl) {
+        fieldsPane_->Collapse(fieldsPane_->IsExpanded());
+        wxCollapsiblePaneEvent changed(fieldsPane_, fieldsPane_->GetId(), fieldsPane_->IsCollapsed());
+        OnFieldsPaneChanged(changed);
+    } else {
+        event.Skip();
+    }
+    Layout();
+}
+
+void OpenCartelleDlg::OnFieldsPaneChanged(wxCollapsiblePaneEvent& event) {
+    fieldsTree_->Show(fieldsPane_->IsExpanded());
+    searchPanel_->GetSizer()->Layout();
+    searchPanel_->Layout();
+    OnPaneChanged(event);
+}
+
+void OpenCartelleDlg::OnPaneChanged(wxCollapsiblePaneEvent&) { Layout(); }
+
+void OpenCartelleDlg::OnMapframeChoice(wxCommandEvent&) { fillFieldsTree(); }
+
+void OpenCartelleDlg::OnSearch(wxCommandEvent& event) { search(event.GetString()); }
+
+void OpenCartelleDlg::OnClose(wxCloseEvent&) {
+    host::AVDevRect frame{};
+    if (!leaving_ && identifyHostFrame(document_, frame) && IsShownOnScreen()) {
+        const wxPoint place = GetPosition();
+        if (libacro::fitsOnScreen(place.x, place.y))
+            identifyPositions()[windowId_] = wxPoint(place.x - frame.left, place.y - frame.top);
+    }
+    acrokit::PdflGeoDoc* geoDoc = leaving_ ? nullptr : identifyGeoDocOf(document_);
+    void* entry = geoDoc ? geoDoc->properties().find(identifyDialogKey()) : nullptr;
+    // The shell's entry goes only when it is this window.
+    if (entry == static_cast<wxWindow*>(this))
+        geoDoc->properties().remove(identifyDialogKey());
+    Destroy();
+}
+
+// ---- Opening ------------------------------------------------------------------
+
+void openIdentifyDialog() {
+    AVDocManager& manager = AVDocManager::instance();
+    acrokit::PdflGeoDoc* geoDoc = libacro::activeGeoDoc(manager);
+    if (!geoDoc || !wxTheApp || geoDoc->properties().find(identifyDialogKey()))
+        return;
+    const host::AVDoc view = libacro::findAVDocForGeoDoc(geoDoc, manager);
+    if (!view)
+        return;
+    const host::AVPageView pageView = host::avDocGetPageView(view);
+    const int windowId = acrokit::featureIndexFor(*geoDoc).sequence();
+    auto* window = new OpenCartelleDlg(libacro::createAcrobatParentWindow(pageView), view, windowId,
+                                       identifyTr("Identify"));
+    geoDoc->properties().put(identifyDialogKey(), static_cast<wxWindow*>(window));
+    // wx would tie the frame to its hidden container's own window: it
+    // belongs to the host window instead.
+    libacro::setTransientForHostWindow(window, libacro::hostWindowOfPageView(pageView));
+    window->showModeless();
+}
+
+OpenCartelleDlg* frontIdentifyDialog() {
+    AVDocManager& manager = AVDocManager::instance();
+    if (!libacro::hasActiveGeoDoc(manager))
+        return nullptr;
+    acrokit::PdflGeoDoc* geoDoc = libacro::activeGeoDoc(manager);
+    auto* window = geoDoc ? static_cast<wxWindow*>(geoDoc->properties().find(identifyDialogKey())) : nullptr;
+    return dynamic_cast<OpenCartelleDlg*>(window);
+}
+
+bool isIdentifyDialogShown() {
+    const OpenCartelleDlg* window = frontIdentifyDialog();
+    return window && window->IsShown();
+}
+
+void clearIdentifyPositions() { identifyPositions().clear(); }
+
+} // namespace vantorel::orvanta::opencartelle

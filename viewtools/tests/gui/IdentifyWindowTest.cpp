@@ -1,0 +1,415 @@
+// The Identify window over the map with embedded feature data on a
+// (virtual) display: the keyword search against sqlite3's GLOB on the
+// extracted GeoPackage, checking tables and columns, the remembered
+// offset, the window's safe end when its document is saved or closed, and
+// the chosen hit outlined on its page.
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Driver.h"
+#include "host/Error.h"
+#include "host/GtkWindows.h"
+#include "pdfgeo/FeatureIndex.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/tests/support/FeatureMapFixture.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/notification/PluginNotifications.h"
+#include "plugin/tests/support/OnScreenMapView.h"
+#include "testsupport/ScopedEnv.h"
+#include "viewtools/FeatureSelection.h"
+#include "viewtools/IdentifyWindow.h"
+#include "viewtools/tests/GeoToolFixture.h"
+#include "viewtools/tests/gui/MapframeSelectFixture.h"
+
+#include <gtest/gtest.h>
+#include <wx/collpane.h>
+#include <wx/hyperlink.h>
+#include <wx/srchctrl.h>
+#include <wx/treectrl.h>
+#include <wx/weakref.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantorel::orvanta::opencartelle::OpenCartelleDlg;
+using vantorel::orvanta::opencartelle::OpenCartelleTreeItemData;
+using vantorel::testing::FeatureMapFixture;
+using vantorel::testing::TableFids;
+namespace opencartelle = vantorel::orvanta::opencartelle;
+
+std::string identifyUtf8(const wxString& text) { return text.utf8_string(); }
+
+// The label of the "Results" pane as GTK shows it.
+std::string paneLabel(wxCollapsiblePane* pane) {
+    const gchar* label = gtk_expander_get_label(GTK_EXPANDER(pane->GetHandle()));
+    return label ? label : "";
+}
+
+void forEachChild(wxTreeCtrl* tree, const wxTreeItemId& item, const std::function<void(const wxTreeItemId&)>& visit) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
+        visit(child);
+}
+
+wxTreeItemId childLabelled(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& label) {
+    wxTreeItemId found;
+    forEachChild(tree, item, [&](const wxTreeItemId& child) {
+        if (!found.IsOk() && identifyUtf8(tree->GetItemText(child)) == label)
+            found = child;
+    });
+    return found;
+}
+
+class IdentifyWindowTest : public plugin_test::OnScreenMapViewTest {
+protected:
+    static void SetUpTestSuite() {
+        OnScreenMapViewTest::SetUpTestSuite();
+        fixture_ = std::make_unique<FeatureMapFixture>("identify-window", 2);
+    }
+    static void TearDownTestSuite() {
+        fixture_.reset();
+        OnScreenMapViewTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
+        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
+        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
+        // The location mark's appearance lives in the product's install folder.
+        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
+        viewtools_test::startGeoToolShell(kOwner);
+        vantorel::viewtools::registerFeatureAnnotHandler();
+        // Each test saves or changes its own copy.
+        path_ = folder().pathOf("identify-" + std::to_string(++round_) + ".pdf");
+        std::filesystem::copy_file(fixture_->pdfPath(), path_, std::filesystem::copy_options::overwrite_existing);
+        view_ = openMap(path_);
+    }
+    void TearDown() override {
+        viewtools_test::endGeoToolShell();
+        opencartelle::clearIdentifyPositions();
+        endOnScreen();
+    }
+
+    vantorel::acrokit::PdflGeoDoc* document() const {
+        return vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view_);
+    }
+    host::AVPageView pageView() const { return host::avDocGetPageView(view_); }
+    OpenCartelleDlg& openWindow() {
+        opencartelle::openIdentifyDialog();
+        host::windowsServeEvents();
+        OpenCartelleDlg* window = opencartelle::frontIdentifyDialog();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    wxPoint frameCorner() const {
+        const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view_));
+        return wxPoint(frame.left, frame.top);
+    }
+    // The extracted package the document's feature record searches.
+    std::string extractedPackage() const {
+        return std::string(vantorel::acrokit::featureIndexFor(*document()).tempFolder().c_str()) + "features.gpkg";
+    }
+
+    // Enter in the search control, as wx on GTK delivers it.
+    static void search(OpenCartelleDlg& window, const std::string& text) {
+        wxSearchCtrl* control = window.searchControl();
+        control->ChangeValue(wxString::FromUTF8(text.c_str()));
+        wxCommandEvent event(wxEVT_SEARCH, control->GetId());
+        event.SetEventObject(control);
+        event.SetString(control->GetValue());
+        control->GetEventHandler()->ProcessEvent(event);
+    }
+    static void followLink(OpenCartelleDlg& window, wxHyperlinkCtrl* link) {
+        wxHyperlinkEvent event(link, link->GetId(), link->GetURL());
+        link->GetEventHandler()->ProcessEvent(event);
+        (void)window;
+    }
+    static void clickStateImage(OpenCartelleDlg& window, const wxTreeItemId& item) {
+        wxTreeEvent event(wxEVT_TREE_STATE_IMAGE_CLICK, window.fieldsTree(), item);
+        window.fieldsTree()->GetEventHandler()->ProcessEvent(event);
+    }
+    static void selectResult(OpenCartelleDlg& window, const wxTreeItemId& item) {
+        window.resultsTree()->SelectItem(item);
+        host::windowsServeEvents();
+    }
+    // The hits listed, by the table name of each row's layer (its fid is
+    // its first key value).
+    static TableFids listedFids(OpenCartelleDlg& window) {
+        TableFids found;
+        wxTreeCtrl* tree = window.resultsTree();
+        forEachChild(tree, tree->GetRootItem(), [&](const wxTreeItemId& table) {
+            forEachChild(tree, table, [&](const wxTreeItemId& row) {
+                auto* data = static_cast<OpenCartelleTreeItemData*>(tree->GetItemData(row));
+                EXPECT_TRUE(data && data->layer && !data->keyValues.empty());
+                if (data && data->layer && !data->keyValues.empty())
+                    found[data->layer->tableName().c_str()].insert(std::stoll(data->keyValues.front().c_str()));
+            });
+        });
+        return found;
+    }
+    static size_t rowCount(const TableFids& fids) {
+        size_t count = 0;
+        for (const auto& [table, ids] : fids)
+            count += ids.size();
+        return count;
+    }
+    // The result row labelled with the feature's name.
+    static wxTreeItemId resultRow(OpenCartelleDlg& window, const std::string& name) {
+        wxTreeCtrl* tree = window.resultsTree();
+        wxTreeItemId found;
+        forEachChild(tree, tree->GetRootItem(), [&](const wxTreeItemId& table) {
+            if (!found.IsOk())
+                found = childLabelled(tree, table, name);
+        });
+        EXPECT_TRUE(found.IsOk()) << name;
+        return found;
+    }
+
+    // The device bounds of the polygons drawn after the view's colour was
+    // set to red, up to the next colour.
+    static std::vector<viewtools_gui_test::DeviceBox> redOutlines(host::AVPageView view) {
+        const host::AVColor red{host::fixedFromDouble(1), 0, 0};
+        std::vector<viewtools_gui_test::DeviceBox> outlines;
+        bool drawingRed = false;
+        for (const host::DrawRecord& record : host::avPageViewDrawLog(view)) {
+            if (record.kind == host::DrawKind::SetColor)
+                drawingRed = record.color == red;
+            else if (drawingRed && record.kind == host::DrawKind::Polygon && record.points.size() > 1)
+                outlines.push_back(viewtools_gui_test::boundsOf(record.points));
+        }
+        return outlines;
+    }
+    // Whether a mark's appearance was drawn around the device point.
+    static bool drewMarkAt(host::AVPageView view, const host::AVDevPoint& point) {
+        for (const host::DrawRecord& record : host::avPageViewDrawLog(view))
+            if (record.kind == host::DrawKind::DrawForm && record.rect.left < point.x && point.x < record.rect.right &&
+                record.rect.top < point.y && point.y < record.rect.bottom)
+                return true;
+        return false;
+    }
+    // How often the page is acquired now; the count is left as it was.
+    static int pageReferences(host::PDDoc doc, int index) {
+        const host::PDPage page = host::pdDocAcquirePage(doc, index);
+        int released = 0;
+        try {
+            for (;;) {
+                host::pdPageRelease(page);
+                ++released;
+            }
+        } catch (const host::Error&) {
+            // Released as often as acquired.
+        }
+        for (int i = 1; i < released; ++i)
+            host::pdDocAcquirePage(doc, index);
+        return released - 1;
+    }
+
+    static inline std::unique_ptr<FeatureMapFixture> fixture_;
+    static inline int round_ = 0;
+    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x10c9)};
+    vantorel::testing::ScopedEnv env_;
+    std::string path_;
+    host::AVDoc view_;
+};
+
+// Letters with two cases become a bracket of both; everything else, the
+// double quote and GLOB's own characters included, stays as typed.
+TEST(IdentifySearchPattern, CaseInsensitiveGlob) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ab1", "[aA][bB]1"}, {"a\"b", "[aA]\"[bB]"}, {"*x?[", "*[xX]?["}, {"", ""}, {"1 2", "1 2"}};
+    for (const auto& [text, pattern] : cases)
+        EXPECT_EQ(identifyUtf8(OpenCartelleDlg::makeSearchPattern(text)), pattern) << text;
+}
+
+// The hits of each keyword are the rows sqlite3 finds with the same GLOB
+// pattern in the extracted package, the table titled unlike its name
+// included; the pane counts them; a quote is found as typed.
+TEST_F(IdentifyWindowTest, HitsEqualSqliteGlob) {
+    OpenCartelleDlg& window = openWindow();
+    const std::string package = extractedPackage();
+    for (const char* keyword : {"ab1", "main street", "\"", "http", "abc", "no such thing"}) {
+        SCOPED_TRACE(keyword);
+        search(window, keyword);
+        const std::string pattern = "*" + identifyUtf8(OpenCartelleDlg::makeSearchPattern(keyword)) + "*";
+        const TableFids expected = vantorel::testing::sqliteGlobFids(package, pattern, FeatureMapFixture::tables());
+        const TableFids listed = listedFids(window);
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(paneLabel(window.resultsPane()), "Results " + std::to_string(rowCount(expected)));
+    }
+    search(window, "\"");
+    EXPECT_TRUE(listedFids(window).count("places"));
+    EXPECT_TRUE(childLabelled(window.resultsTree(), window.resultsTree()->GetRootItem(),
+                              FeatureMapFixture::titleOf("places"))
+                    .IsOk());
+}
+
+// The fields tree lists the tables by title; a column checks its table, a
+// table unchecks its columns, the root keeps no state; the count link
+// follows; only the checked tables are searched, by name.
+TEST_F(IdentifyWindowTest, CheckingTablesAndColumns) {
+    OpenCartelleDlg& window = openWindow();
+    wxTreeCtrl* tree = window.fieldsTree();
+    const wxTreeItemId root = tree->GetRootItem();
+    const wxTreeItemId places = childLabelled(tree, root, FeatureMapFixture::titleOf("places"));
+    ASSERT_TRUE(places.IsOk());
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "All");
+    EXPECT_EQ(window.checkedCount() + 1, int(tree->GetCount()));
+
+    clickStateImage(window, root);
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "All");
+
+    followLink(window, window.noneLink());
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "None");
+    EXPECT_EQ(window.checkedCount(), 0);
+    search(window, "abc");
+    EXPECT_EQ(paneLabel(window.resultsPane()), "Results 0");
+
+    clickStateImage(window, childLabelled(tree, places, "name"));
+    clickStateImage(window, childLabelled(tree, places, "street"));
+    EXPECT_EQ(tree->GetItemState(places), OpenCartelleDlg::kChecked);
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "3 Selected");
+    EXPECT_EQ(window.checkedTables(), (std::vector<vantorel::toolkit::String>{"", "places"}));
+    search(window, "main street");
+    const TableFids listed = listedFids(window);
+    EXPECT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed, vantorel::testing::sqliteGlobFids(extractedPackage(), "*[mM][aA][iI][nN] [sS][tT][rR][eE][eE][tT]*",
+                                                        {"places"}));
+
+    clickStateImage(window, places);
+    EXPECT_EQ(tree->GetItemState(childLabelled(tree, places, "name")), OpenCartelleDlg::kUnchecked);
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "None");
+
+    followLink(window, window.allLink());
+    EXPECT_EQ(identifyUtf8(window.countLink()->GetLabel()), "All");
+    search(window, "");
+    EXPECT_EQ(paneLabel(window.resultsPane()), "Results 0");
+
+    followLink(window, window.countLink());
+    EXPECT_TRUE(window.fieldsPane()->IsCollapsed());
+    EXPECT_FALSE(tree->IsShown());
+}
+
+// Closing remembers the offset from the document window: reopened after
+// the document window moved, the window keeps it; an offset off the
+// screen gives way to 100 pixels right of and below the corner.
+TEST_F(IdentifyWindowTest, ReopensAtTheRememberedOffset) {
+    host::driver::moveWindow(view_, 150, 120);
+    host::windowsServeEvents();
+    OpenCartelleDlg& first = openWindow();
+    first.Move(frameCorner() + wxPoint(55, 66));
+    host::windowsServeEvents();
+    const wxWeakRef<OpenCartelleDlg> closed(&first);
+    first.Close();
+    EXPECT_EQ(document()->properties().find(plotwise::notification::kIdentifyDialogKey), nullptr);
+    host::windowsServeEvents();
+    EXPECT_FALSE(closed);
+
+    host::driver::moveWindow(view_, 210, 90);
+    host::windowsServeEvents();
+    OpenCartelleDlg& again = openWindow();
+    EXPECT_EQ(again.GetPosition(), frameCorner() + wxPoint(55, 66));
+    again.Move(100000, 100000);
+    again.Close();
+    host::windowsServeEvents();
+    // Not remembered: the place does not fit.
+    EXPECT_EQ(openWindow().GetPosition(), frameCorner() + wxPoint(55, 66));
+}
+
+// A chosen hit is outlined in red on its page only: a polygon by its
+// outline, a point by the location mark; choosing another hit, or closing
+// the window, loses the selection and releases its page.
+TEST_F(IdentifyWindowTest, ChosenHitOutlinedOnItsPage) {
+    OpenCartelleDlg& window = openWindow();
+    const host::PDDoc pdDoc = host::avDocGetPDDoc(view_);
+    const int held = pageReferences(pdDoc, 0);
+    search(window, "field");
+    selectResult(window, resultRow(window, "field"));
+    ASSERT_EQ(host::avViewSelectionType(pageView()), vantorel::viewtools::featureSelectionType());
+    EXPECT_EQ(pageReferences(pdDoc, 0), held + 1);
+
+    const vantorel::testing::FeatureMapFeature& field = FeatureMapFixture::feature("field");
+    const auto device = [&](double x, double y) {
+        return host::avPageViewPointToDevice(pageView(), host::FixedPoint{host::fixedFromDouble(x),
+                                                                          host::fixedFromDouble(y)});
+    };
+    const host::AVDevPoint a = device(field.left, field.top), b = device(field.right, field.bottom);
+    const viewtools_gui_test::DeviceBox expected{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                 std::max(a.y, b.y)};
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        host::driver::goToPage(view_, page);
+        host::avPageViewClearDrawLog(pageView());
+        host::driver::draw(view_);
+        const std::vector<viewtools_gui_test::DeviceBox> red = redOutlines(pageView());
+        if (page == 0) {
+            EXPECT_EQ(red, std::vector<viewtools_gui_test::DeviceBox>{expected});
+        } else {
+            EXPECT_TRUE(red.empty());
+        }
+    }
+    host::driver::goToPage(view_, 0);
+
+    search(window, "abc spring");
+    selectResult(window, resultRow(window, "abc spring"));
+    EXPECT_EQ(pageReferences(pdDoc, 0), held + 1) << "the previous selection's page released";
+    const vantorel::testing::FeatureMapFeature& spring = FeatureMapFixture::feature("abc spring");
+    host::avPageViewClearDrawLog(pageView());
+    host::driver::draw(view_);
+    EXPECT_TRUE(redOutlines(pageView()).empty());
+    EXPECT_TRUE(drewMarkAt(pageView(), device(spring.x, spring.y)));
+
+    window.Close();
+    EXPECT_EQ(host::avViewSelectionType(pageView()), host::Atom());
+    EXPECT_EQ(pageReferences(pdDoc, 0), held);
+}
+
+// Saving uncaches the document: the window goes at once, its selection and
+// outline with it, and Identify afterwards opens a fresh window on the
+// saved document's tables; closing the document ends the window the same
+// way.
+TEST_F(IdentifyWindowTest, SaveOrCloseEndsTheWindow) {
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "close");
+        if (!save) {
+            host::driver::close(view_);
+            view_ = openMap(path_);
+        }
+        OpenCartelleDlg& window = openWindow();
+        search(window, "abc");
+        selectResult(window, resultRow(window, "islands abc"));
+        ASSERT_EQ(host::avViewSelectionType(pageView()), vantorel::viewtools::featureSelectionType());
+        const wxWeakRef<OpenCartelleDlg> kept(&window);
+        if (save)
+            host::driver::save(view_);
+        else
+            host::driver::close(view_);
+        ASSERT_TRUE(kept);  // deleted when wx is idle, not inside the host's notification
+        EXPECT_FALSE(kept->IsShown());
+        EXPECT_TRUE(kept->resultRefs().empty());
+        EXPECT_FALSE(kept->currentLayer());
+        if (save) {
+            EXPECT_EQ(host::avViewSelectionType(pageView()), host::Atom());
+        }
+        host::windowsServeEvents();
+        EXPECT_FALSE(kept);
+        if (!save)
+            continue;
+        OpenCartelleDlg& fresh = openWindow();
+        EXPECT_NE(&fresh, &window);
+        EXPECT_TRUE(childLabelled(fresh.fieldsTree(), fresh.fieldsTree()->GetRootItem(),
+                                  FeatureMapFixture::titleOf("places"))
+                        .IsOk());
+        search(fresh, "abc");
+        EXPECT_EQ(listedFids(fresh), vantorel::testing::sqliteGlobFids(extractedPackage(), "*[aA][bB][cC]*",
+                                                                        FeatureMapFixture::tables()));
+    }
+}
+
+} // namespace
