@@ -297,17 +297,7 @@ void GeoLocatorDialog::detachObservers() {
     UserPreferences::instance().detach(this);
 }
 
-void GeoLocatorDialog::unregisterModeless() {
-    if (!registeredHandle_)
-        return;
-    void* handle = registeredHandle_;
-    registeredHandle_ = nullptr;
-    try {
-        host::avWinUnregisterModeless(handle);
-    } catch (...) {
-        // The host started afresh meanwhile and knows the window no more.
-    }
-}
+void GeoLocatorDialog::unregisterModeless() { libacro::unregisterModelessQuietly(registeredHandle_); }
 
 geokit::GeoDoc* GeoLocatorDialog::document() const {
     return AVDocManager::instance().findCachedIf(&isGeoLocatorWindow,

@@ -112,18 +112,6 @@ host::AVPageView identifyPageViewOf(host::AVDoc view) {
     return view && host::avDocIsOpen(view) ? host::avDocGetPageView(view) : host::AVPageView();
 }
 
-// The frame of the view's host window, when the view has a page view and a
-// window.
-bool identifyHostFrame(host::AVDoc view, host::AVDevRect& frame) {
-    if (!identifyPageViewOf(view))
-        return false;
-    const host::AVWindow window = host::avDocGetWindow(view);
-    if (!window)
-        return false;
-    frame = host::avWindowGetFrame(window);
-    return true;
-}
-
 // The label of a table: its layer's title, the name the document gives it;
 // the table's own description titles every GeoPackage table alike.
 wxString tableLabel(const IdentifyFeatureRef& reference) {
@@ -290,7 +278,7 @@ void OpenCartelleDlg::disconnectEvents() {
 void OpenCartelleDlg::placeWindow() {
     const auto remembered = identifyPositions().find(windowId_);
     host::AVDevRect frame{};
-    if (remembered == identifyPositions().end() || !identifyHostFrame(document_, frame))
+    if (remembered == identifyPositions().end() || !libacro::hostFrameOfView(document_, frame))
         return;
     const wxPoint offset = remembered->second;
     if (libacro::fitsOnScreen(offset.x, offset.y))
@@ -353,17 +341,7 @@ void OpenCartelleDlg::leaveDocument() {
     document_ = host::AVDoc();
 }
 
-void OpenCartelleDlg::unregisterModeless() {
-    if (!registeredHandle_)
-        return;
-    void* handle = registeredHandle_;
-    registeredHandle_ = nullptr;
-    try {
-        host::avWinUnregisterModeless(handle);
-    } catch (...) {
-        // The host started afresh meanwhile and knows the window no more.
-    }
-}
+void OpenCartelleDlg::unregisterModeless() { libacro::unregisterModelessQuietly(registeredHandle_); }
 
 void OpenCartelleDlg::clearSelection() {
     const host::AVPageView view = identifyPageViewOf(document_);
@@ -705,7 +683,7 @@ void OpenCartelleDlg::OnSearch(wxCommandEvent& event) { search(event.GetString()
 
 void OpenCartelleDlg::OnClose(wxCloseEvent&) {
     host::AVDevRect frame{};
-    if (!leaving_ && identifyHostFrame(document_, frame) && IsShownOnScreen()) {
+    if (!leaving_ && libacro::hostFrameOfView(document_, frame) && IsShownOnScreen()) {
         const wxPoint place = GetPosition();
         if (libacro::fitsOnScreen(place.x, place.y))
             identifyPositions()[windowId_] = wxPoint(place.x - frame.left, place.y - frame.top);

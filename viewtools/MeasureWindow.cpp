@@ -109,17 +109,6 @@ host::AVDoc measureViewOf(geokit::GeoDoc* document) {
     return pdfDocument ? libacro::findAVDocForGeoDoc(pdfDocument, libacro::AVDocManager::instance()) : host::AVDoc();
 }
 
-// The frame of the view's window, when the view has a page view and a window.
-bool measureHostFrame(host::AVDoc view, host::AVDevRect& frame) {
-    if (!view || !host::avDocIsOpen(view) || !host::avDocGetPageView(view))
-        return false;
-    const host::AVWindow window = host::avDocGetWindow(view);
-    if (!window)
-        return false;
-    frame = host::avWindowGetFrame(window);
-    return true;
-}
-
 } // namespace
 
 geoMeasureDlg::geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool area)
@@ -251,7 +240,7 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
 
 void geoMeasureDlg::placeWindow(geokit::GeoDoc* document) {
     host::AVDevRect frame{};
-    if (!measureHostFrame(measureViewOf(document), frame))
+    if (!libacro::hostFrameOfView(measureViewOf(document), frame))
         return;
     const UserPreferences& preferences = UserPreferences::instance();
     int left = preferences.mtDisplayLeft;
@@ -417,7 +406,7 @@ void closeGeoMeasureDialog(geoMeasureDlg* window, geokit::GeoDoc* document) {
     if (!view)
         return;
     host::AVDevRect frame{};
-    if (window && measureHostFrame(view, frame) && window->IsShownOnScreen()) {
+    if (window && libacro::hostFrameOfView(view, frame) && window->IsShownOnScreen()) {
         const wxPoint place = window->GetPosition();
         if (libacro::fitsOnScreen(place.x, place.y)) {
             UserPreferences& preferences = UserPreferences::instance();

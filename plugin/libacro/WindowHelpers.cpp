@@ -212,4 +212,26 @@ bool fitsOnScreen(int width, int height) {
     return screen.width >= width && screen.height >= height;
 }
 
+bool hostFrameOfView(host::AVDoc view, host::AVDevRect& frame) {
+    if (!view || !host::avDocIsOpen(view) || !host::avDocGetPageView(view))
+        return false;
+    const host::AVWindow window = host::avDocGetWindow(view);
+    if (!window)
+        return false;
+    frame = host::avWindowGetFrame(window);
+    return true;
+}
+
+void unregisterModelessQuietly(void*& handle) {
+    void* registered = handle;
+    handle = nullptr;
+    if (!registered)
+        return;
+    try {
+        host::avWinUnregisterModeless(registered);
+    } catch (...) {
+        // The host started afresh meanwhile and knows the window no more.
+    }
+}
+
 } // namespace vantorel::libacro

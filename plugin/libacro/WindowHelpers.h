@@ -12,6 +12,10 @@
 #include "host/AVTypes.h"
 #include "platform/dialogs/Dialogs.h"
 
+namespace host {
+struct AVDevRect;
+}
+
 class wxDialog;
 class wxFrame;
 class wxWindow;
@@ -65,6 +69,16 @@ wxFrame* createHiddenParentFrame();
 // makes a new one. Nothing when there is none. Unload calls it after the
 // plug-in's modeless windows are gone, so that wx can be cleaned up.
 void destroyHiddenParentFrame();
+
+// The frame (screen rectangle) of the host window showing the view, when
+// the view is open, has a page view and a window; false otherwise.
+bool hostFrameOfView(host::AVDoc view, host::AVDevRect& frame);
+
+// Takes a window the caller registered as a modeless dialog out of the
+// host's window table and forgets it (handle := null); nothing for null.
+// A host started afresh meanwhile no longer knows the window: that is no
+// error.
+void unregisterModelessQuietly(void*& handle);
 
 // The screen's logical pixels per inch divided by 96. Read from the screen
 // the first time wx runs when asked; 1.0 (not kept) before that.
