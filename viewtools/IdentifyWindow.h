@@ -36,6 +36,8 @@
 class wxBoxSizer;
 class wxCollapsiblePane;
 class wxCollapsiblePaneEvent;
+class wxGrid;
+class wxGridEvent;
 class wxComboBox;
 class wxCommandEvent;
 class wxCloseEvent;
@@ -72,6 +74,16 @@ public:
     std::vector<String> keyValues;
     std::shared_ptr<geokit::FeatureLayer> layer;
     String tableName;
+};
+
+// One row of the Field/Value grid: an attribute's name and its value as
+// text. isLink: the value is a web address the row's value cell opens (see
+// OpenCartelleDlg::openLinkOfRow).
+struct IdentifyGridRow {
+    IdentifyGridRow(const wxString& field, const wxString& value);
+    wxString field;
+    wxString value;
+    bool isLink = false;
 };
 
 class OpenCartelleDlg : public wxFrame {
@@ -123,8 +135,15 @@ public:
     // The hits by table, labelled by the display column; the "Results"
     // pane's label counts the rows.
     void fillResultsTree();
-    // The hit whose attributes the window stands for.
+    // The hit whose attributes the window stands for; row -1 is row 0.
     void setCurrentFeature(const acrokit::IdentifyFeatureRef& reference, int row);
+    // Fills the Field/Value grid with the rows (the first two hidden), the
+    // values that hold the search text on yellow, links in link colour.
+    void showFields(const std::vector<IdentifyGridRow>& rows);
+    // Leaves the grid one empty row and column.
+    void clearGrid();
+    // Opens the row's value through the desktop when it is a web address.
+    virtual void openLinkOfRow(int row);
 
     // Handlers.
     virtual void OnFieldsTreeStateImageClick(wxTreeEvent& event);
@@ -140,6 +159,11 @@ public:
     // the document's property map and destroys it.
     virtual void OnClose(wxCloseEvent& event);
     virtual void OnSearch(wxCommandEvent& event);
+    // Centres the view on the hit and outlines it again.
+    virtual void OnResultActivated(wxTreeEvent& event);
+    // A value edited in the grid: asked to apply, written back to the
+    // GeoPackage, the document marked for saving; vetoed otherwise.
+    virtual void OnCellChanging(wxGridEvent& event);
 
     // For the document's tools and tests.
     host::AVDoc document() const { return document_; }
@@ -158,6 +182,8 @@ public:
     const geokit::DsQueryResultsRef& currentResults() const { return currentResults_; }
     int currentRow() const { return currentRow_; }
     const std::vector<acrokit::IdentifyResultGroup>& selectedOutlines() const { return selectedOutlines_; }
+    wxGrid* grid() const { return grid_; }
+    const std::vector<IdentifyGridRow>& gridRows() const { return gridRows_; }
 
 private:
     void buildControls(const wxSize& size);
@@ -210,6 +236,8 @@ private:
     wxCollapsiblePane* resultsPane_ = nullptr;
     wxTreeCtrl* resultsTree_ = nullptr;
     wxCollapsiblePane* identifyPane_ = nullptr;
+    wxGrid* grid_ = nullptr;
+    std::vector<IdentifyGridRow> gridRows_;
 };
 
 // Opens the Identify window of the front document unless it has one (the
