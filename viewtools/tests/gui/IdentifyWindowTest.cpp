@@ -16,6 +16,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
+#include "plugin/tests/support/ShownMessageDialog.h"
 #include "platform/ShellOpen.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
@@ -103,17 +104,6 @@ std::map<std::string, std::string> ogrAttributes(const std::string& package, con
             attributes[name] = line.substr(equals + 4);
     }
     return attributes;
-}
-
-// The GTK message dialog shown now, or null.
-GtkWidget* shownMessageDialog() {
-    GList* toplevels = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = toplevels; item; item = item->next)
-        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    g_list_free(toplevels);
-    return found;
 }
 
 // What the question of an edit showed.
@@ -284,7 +274,7 @@ protected:
     static EditQuestion editValue(OpenCartelleDlg& window, int row, const std::string& text, int response) {
         EditQuestion question;
         wxTheApp->CallAfter([&question, &window, response] {
-            GtkWidget* dialog = shownMessageDialog();
+            GtkWidget* dialog = plugin_test::shownMessageDialog();
             if (!dialog)
                 return;
             question.asked = true;
