@@ -14,16 +14,24 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "geokit/GeoDocCoordinate.h"
+#include "geokit/GpkgDataSource.h"
+#include "platform/ShellOpen.h"
+#include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
 
 #include <ogr_geometry.h>
+
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/collpane.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
 #include <wx/hyperlink.h>
 #include <wx/imaglist.h>
 #include <wx/panel.h>
@@ -156,6 +164,9 @@ OpenCartelleTreeItemData::OpenCartelleTreeItemData(std::vector<String> keys,
 
 OpenCartelleTreeItemData::OpenCartelleTreeItemData(const String& table) : tableName(table) {}
 
+IdentifyGridRow::IdentifyGridRow(const wxString& fieldName, const wxString& fieldValue)
+    : field(fieldName), value(fieldValue), isLink(fieldValue.Contains("http")) {}
+
 // ---- Construction -------------------------------------------------------------
 
 OpenCartelleDlg::OpenCartelleDlg(wxWindow* parent, host::AVDoc document, int windowId, const wxString& title,
@@ -207,6 +218,13 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
     // The attributes of the chosen hit are shown in this pane.
     identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Identify"), wxDefaultPosition, wxDefaultSize,
                                           wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyAttributesPane");
+    wxWindow* attributes = identifyPane_->GetPane();
+    grid_ = new wxGrid(attributes, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "identifyGrid");
+    grid_->CreateGrid(1, 1);
+    grid_->SetRowLabelSize(0);
+    auto* attributesSizer = new wxBoxSizer(wxVERTICAL);
+    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    attributes->SetSizer(attributesSizer);
     identifyPane_->Expand();
     mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
 }
@@ -264,6 +282,9 @@ void OpenCartelleDlg::connectEvents() {
     identifyPane_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
     fieldsTree_->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
     resultsTree_->Bind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+    resultsTree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &OpenCartelleDlg::OnResultActivated, this);
+    grid_->Bind(wxEVT_GRID_CELL_CHANGING, &OpenCartelleDlg::OnCellChanging, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &OpenCartelleDlg::onGridDoubleClick, this);
 }
 
 void OpenCartelleDlg::disconnectEvents() {
@@ -273,6 +294,9 @@ void OpenCartelleDlg::disconnectEvents() {
     identifyPane_->Unbind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
     fieldsTree_->Unbind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
     resultsTree_->Unbind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+    resultsTree_->Unbind(wxEVT_TREE_ITEM_ACTIVATED, &OpenCartelleDlg::OnResultActivated, this);
+    grid_->Unbind(wxEVT_GRID_CELL_CHANGING, &OpenCartelleDlg::OnCellChanging, this);
+    grid_->Unbind(wxEVT_GRID_CELL_LEFT_DCLICK, &OpenCartelleDlg::onGridDoubleClick, this);
 }
 
 void OpenCartelleDlg::placeWindow() {
@@ -554,6 +578,82 @@ void OpenCartelleDlg::setCurrentFeature(const IdentifyFeatureRef& reference, int
     currentRow_ = row == -1 ? 0 : row;
 }
 
+// ---- The Field/Value grid ----------------------------------------------------------
+
+void OpenCartelleDlg::clearGrid() {
+    if (grid_->GetNumberRows() > 1)
+        grid_->DeleteRows(1, grid_->GetNumberRows() - 1);
+    if (grid_->GetNumberCols() > 1)
+        grid_->DeleteCols(1, grid_->GetNumberCols() - 1);
+    if (grid_->GetNumberRows() == 0)
+        grid_->AppendRows(1);
+    if (grid_->GetNumberCols() == 0)
+        grid_->AppendCols(1);
+    grid_->SetCellValue(0, 0, wxEmptyString);
+    gridRows_.clear();
+}
+
+void OpenCartelleDlg::showFields(const std::vector<IdentifyGridRow>& rows) {
+    clearGrid();
+    grid_->AppendCols(1);
+    grid_->SetColLabelValue(0, identifyTr("Field"));
+    grid_->SetColLabelValue(1, identifyTr("Value"));
+    if (rows.empty())
+        grid_->DeleteRows(0, 1);
+    else if (rows.size() > 1)
+        grid_->AppendRows(int(rows.size()) - 1);
+
+    const wxString searched = searchCtrl_->GetValue().Lower();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = int(i);
+        grid_->SetCellValue(r, 0, rows[i].field);
+        grid_->SetCellAlignment(r, 0, wxALIGN_RIGHT, wxALIGN_CENTRE);
+        grid_->SetReadOnly(r, 0, true);
+        grid_->SetCellValue(r, 1, rows[i].value);
+        grid_->SetCellAlignment(r, 1, wxALIGN_LEFT, wxALIGN_CENTRE);
+        grid_->SetReadOnly(r, 1, valueCellsReadOnly_);
+        if (!searched.empty() && rows[i].value.Lower().Contains(searched))
+            grid_->SetCellBackgroundColour(r, 1, *wxYELLOW);
+        if (rows[i].isLink)
+            grid_->SetCellTextColour(r, 1, wxColour(0, 0, 100));
+    }
+    // A region query's fid and geometry placeholder, or a table's first
+    // two columns: nothing the user reads or edits.
+    for (int r = 0; r < std::min(2, grid_->GetNumberRows()); ++r)
+        grid_->HideRow(r);
+    if (grid_->GetNumberRows() > 0)
+        grid_->SetCellBackgroundColour(0, 0, *wxWHITE);
+    gridRows_ = rows;
+    grid_->SetRowLabelSize(0);
+    grid_->AutoSizeColumns(false);
+    const int width = grid_->GetClientSize().GetWidth();
+    if (grid_->GetColSize(0) + grid_->GetColSize(1) < width) {
+        grid_->SetColSize(0, width / 2);
+        grid_->SetColSize(1, width / 2);
+    }
+    Layout();
+}
+
+void OpenCartelleDlg::openLinkOfRow(int row) {
+    if (row < 0 || size_t(row) >= gridRows_.size() || !gridRows_[size_t(row)].isLink)
+        return;
+    // A value that merely mentions the marker is no address; only a web
+    // address goes to the desktop.
+    const wxString& value = gridRows_[size_t(row)].value;
+    if (!value.StartsWith("http://") && !value.StartsWith("https://"))
+        return;
+    platform::shellOpen(value.utf8_string());
+}
+
+void OpenCartelleDlg::onGridDoubleClick(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (event.GetCol() == 1 && row >= 0 && size_t(row) < gridRows_.size() && gridRows_[size_t(row)].isLink) {
+        openLinkOfRow(row);
+        return;
+    }
+    event.Skip();
+}
+
 // ---- The chosen hit on the page -------------------------------------------------------
 
 geokit::Mapframe* OpenCartelleDlg::mapframeOfLayer(const geokit::FeatureLayer& layer) const {
@@ -680,6 +780,10 @@ void OpenCartelleDlg::OnPaneChanged(wxCollapsiblePaneEvent&) { Layout(); }
 void OpenCartelleDlg::OnMapframeChoice(wxCommandEvent&) { fillFieldsTree(); }
 
 void OpenCartelleDlg::OnSearch(wxCommandEvent& event) { search(event.GetString()); }
+
+void OpenCartelleDlg::OnResultActivated(wxTreeEvent&) {}
+
+void OpenCartelleDlg::OnCellChanging(wxGridEvent&) {}
 
 void OpenCartelleDlg::OnClose(wxCloseEvent&) {
     host::AVDevRect frame{};

@@ -205,6 +205,8 @@ private:
     void clearSelection();
     void leaveDocument();
     void unregisterModeless();
+    // A double click on a link's value cell opens it; others edit as usual.
+    void onGridDoubleClick(wxGridEvent& event);
 
     host::AVDoc document_;
     int windowId_ = 0;
@@ -212,6 +214,7 @@ private:
     int checkedCount_ = 0;
     wxTreeItemId fieldsRoot_;
     bool editGuard_ = true;
+    bool valueCellsReadOnly_ = false;
     std::shared_ptr<geokit::FeatureLayer> currentLayer_;
     geokit::DsQueryResultsRef currentResults_;
     std::vector<acrokit::IdentifyFeatureRef> resultRefs_;
