@@ -45,6 +45,8 @@ using vantorel::testing::FeatureMapFixture;
 using vantorel::testing::TableFids;
 namespace opencartelle = vantorel::orvanta::opencartelle;
 
+using viewtools_gui_test::pageReferences;
+
 std::string identifyUtf8(const wxString& text) { return text.utf8_string(); }
 
 // The label of the "Results" pane as GTK shows it.
@@ -194,23 +196,6 @@ protected:
                 return true;
         return false;
     }
-    // How often the page is acquired now; the count is left as it was.
-    static int pageReferences(host::PDDoc doc, int index) {
-        const host::PDPage page = host::pdDocAcquirePage(doc, index);
-        int released = 0;
-        try {
-            for (;;) {
-                host::pdPageRelease(page);
-                ++released;
-            }
-        } catch (const host::Error&) {
-            // Released as often as acquired.
-        }
-        for (int i = 1; i < released; ++i)
-            host::pdDocAcquirePage(doc, index);
-        return released - 1;
-    }
-
     static inline std::unique_ptr<FeatureMapFixture> fixture_;
     static inline int round_ = 0;
     static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x10c9)};
