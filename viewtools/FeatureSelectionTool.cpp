@@ -77,9 +77,6 @@ void selectFoundFeatures(host::AVPageView view, const std::vector<acrokit::Ident
     }
     record->cursor = libacro::sharedCursorLocation();
     record->groups = groups;
-    if (!opencartelle::isIdentifyDialogShown())
-        opencartelle::openIdentifyDialog();
-    showIdentifyResults(groups);
     selectFeatures(view, record);
 }
 
@@ -133,8 +130,12 @@ bool identifyFeaturesAtPoint(host::AVPageView view, int x, int y) {
             repaintWithoutMark(view);
         if (!opencartelle::isIdentifyDialogShown())
             opencartelle::openIdentifyDialog();
-        if (found)
+        if (found) {
+            // Shown before the selection is made, so that a failure there
+            // leaves no record holding the page.
+            showIdentifyResults(groups);
             selectFoundFeatures(view, groups);
+        }
     } catch (const host::Error&) {
         // The click ends here; it counts as handled when features were found.
     }
