@@ -48,12 +48,7 @@ acrokit::FeatureIndex* frontFeatureIndex() {
     if (!front)
         return nullptr;
     acrokit::PdflGeoDoc* geoDoc = libacro::AVDocManager::instance().geoDocFor(front);
-    if (!geoDoc)
-        return nullptr;
-    acrokit::FeatureIndex& index = acrokit::featureIndexFor(*geoDoc);
-    if (index.layers().empty())
-        index.load();
-    return &index;
+    return geoDoc ? &acrokit::loadedFeatureIndexFor(*geoDoc) : nullptr;
 }
 
 // The location mark goes and the whole view is drawn again at once.

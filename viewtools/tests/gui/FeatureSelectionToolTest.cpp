@@ -9,22 +9,18 @@
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
 #include "pdfgeo/tests/support/FeatureMapFixture.h"
-#include "plugin/ShellServices.h"
-#include "plugin/tests/support/OnScreenMapView.h"
 #include "testsupport/Command.h"
 #include "testsupport/PdfText.h"
-#include "testsupport/ScopedEnv.h"
 #include "viewtools/FeatureSelection.h"
 #include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/IdentifyWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
+#include "viewtools/tests/gui/FeatureMapViewFixture.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/treectrl.h>
 
-#include <filesystem>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -70,38 +66,13 @@ OgrFeature ogrFeatureNamed(const std::string& package, const std::string& table,
     return found;
 }
 
-class FeatureSelectionToolTest : public plugin_test::OnScreenMapViewTest {
+class FeatureSelectionToolTest : public viewtools_gui_test::FeatureMapViewTest {
 protected:
-    static void SetUpTestSuite() {
-        OnScreenMapViewTest::SetUpTestSuite();
-        fixture_ = std::make_unique<FeatureMapFixture>("feature-tool", 2);
-    }
-    static void TearDownTestSuite() {
-        fixture_.reset();
-        OnScreenMapViewTest::TearDownTestSuite();
-    }
     void SetUp() override {
+        FeatureMapViewTest::SetUp();
         ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
-        viewtools_test::startGeoToolShell(kOwner);
-        // As the shell's initialisation registers them.
-        services().registerFeatureSelectionTool();
-        services().registerFeatureAnnotHandler();
-        path_ = folder().pathOf("feature-tool-" + std::to_string(++round_) + ".pdf");
-        std::filesystem::copy_file(fixture_->pdfPath(), path_, std::filesystem::copy_options::overwrite_existing);
-        view_ = openMap(path_);
-    }
-    void TearDown() override {
-        viewtools_test::endGeoToolShell();
-        opencartelle::clearIdentifyPositions();
-        endOnScreen();
     }
 
-    static vantorel::plugin::ShellServices& services() { return vantorel::plugin::ShellServices::instance(); }
-    host::AVPageView pageView() const { return host::avDocGetPageView(view_); }
     host::AVDevPoint deviceOf(double x, double y) const {
         return host::avPageViewPointToDevice(pageView(),
                                              host::FixedPoint{host::fixedFromDouble(x), host::fixedFromDouble(y)});
@@ -136,12 +107,6 @@ protected:
         return pairs;
     }
 
-    static inline std::unique_ptr<FeatureMapFixture> fixture_;
-    static inline int round_ = 0;
-    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x10ca)};
-    vantorel::testing::ScopedEnv env_;
-    std::string path_;
-    host::AVDoc view_;
 };
 
 // A click selects the feature whose point lies within five device pixels

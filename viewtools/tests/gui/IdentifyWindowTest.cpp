@@ -19,6 +19,7 @@
 #include "viewtools/FeatureSelection.h"
 #include "viewtools/IdentifyWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
+#include "viewtools/tests/gui/FeatureMapViewFixture.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,39 +71,8 @@ wxTreeItemId childLabelled(wxTreeCtrl* tree, const wxTreeItemId& item, const std
     return found;
 }
 
-class IdentifyWindowTest : public plugin_test::OnScreenMapViewTest {
+class IdentifyWindowTest : public viewtools_gui_test::FeatureMapViewTest {
 protected:
-    static void SetUpTestSuite() {
-        OnScreenMapViewTest::SetUpTestSuite();
-        fixture_ = std::make_unique<FeatureMapFixture>("identify-window", 2);
-    }
-    static void TearDownTestSuite() {
-        fixture_.reset();
-        OnScreenMapViewTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        // The location mark's appearance lives in the product's install folder.
-        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
-        viewtools_test::startGeoToolShell(kOwner);
-        vantorel::viewtools::registerFeatureAnnotHandler();
-        // Each test saves or changes its own copy.
-        path_ = folder().pathOf("identify-" + std::to_string(++round_) + ".pdf");
-        std::filesystem::copy_file(fixture_->pdfPath(), path_, std::filesystem::copy_options::overwrite_existing);
-        view_ = openMap(path_);
-    }
-    void TearDown() override {
-        viewtools_test::endGeoToolShell();
-        opencartelle::clearIdentifyPositions();
-        endOnScreen();
-    }
-
-    vantorel::acrokit::PdflGeoDoc* document() const {
-        return vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view_);
-    }
-    host::AVPageView pageView() const { return host::avDocGetPageView(view_); }
     OpenCartelleDlg& openWindow() {
         opencartelle::openIdentifyDialog();
         host::windowsServeEvents();
@@ -196,12 +166,6 @@ protected:
                 return true;
         return false;
     }
-    static inline std::unique_ptr<FeatureMapFixture> fixture_;
-    static inline int round_ = 0;
-    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x10c9)};
-    vantorel::testing::ScopedEnv env_;
-    std::string path_;
-    host::AVDoc view_;
 };
 
 // Letters with two cases become a bracket of both; everything else, the
