@@ -27,14 +27,19 @@ namespace {
 // The tolerance of a click, in device pixels to the right of the point.
 constexpr int kFeatureClickTolerance = 5;
 
+const char* const kFeatureToolLogger = "vantorel::viewtools::FeatureSelectionTool";
+
 host::Atom featureToolType() { return host::atomFromString(kFeatureSelectionToolType); }
+
+bool featureToolIsActive() {
+    const host::AVTool active = host::avAppGetActiveTool();
+    return active && host::avToolType(active) == featureToolType();
+}
 
 yanal::Point devicePointOnPage(host::AVPageView view, int x, int y) {
     const host::FixedPoint point = host::avPageViewDevicePointToPage(view, host::AVDevPoint{x, y});
     return yanal::Point(host::fixedToDouble(point.h), host::fixedToDouble(point.v));
 }
-
-const char* const kFeatureToolLogger = "vantorel::viewtools::FeatureSelectionTool";
 
 host::PDDoc frontPDDoc() {
     const host::AVDoc front = host::avAppGetActiveDoc();
@@ -157,8 +162,7 @@ void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups
 }
 
 void identifyButtonExecute() {
-    const host::AVTool active = host::avAppGetActiveTool();
-    if (active && host::avToolType(active) == featureToolType())
+    if (featureToolIsActive())
         return;
     opencartelle::openIdentifyDialog();
     const host::AVTool tool = host::avAppGetToolByType(featureToolType());
@@ -170,9 +174,6 @@ void identifyButtonExecute() {
 // has a map frame.
 bool identifyButtonIsEnabled() { return geoToolButtonIsEnabled(); }
 
-bool identifyButtonIsMarked() {
-    const host::AVTool active = host::avAppGetActiveTool();
-    return active && host::avToolType(active) == featureToolType();
-}
+bool identifyButtonIsMarked() { return featureToolIsActive(); }
 
 } // namespace vantorel::viewtools
