@@ -156,6 +156,65 @@ int pageIndexOf(const acrokit::PdflGeoDoc& document, const geokit::Mapframe& map
     return -1;
 }
 
+// The result row read again by its fid, with its geometry; null when it
+// can no longer be read, the data source's message then in error when it
+// gave one.
+geokit::DsQueryResultsRef identifyRereadRow(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& results,
+                                            size_t row, String* error = nullptr) {
+    if (row >= results.rows.size())
+        return nullptr;
+    const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
+    if (keys.empty())
+        return nullptr;
+    geokit::DsQueryResultsRef fresh = layer.search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
+    if (fresh && !fresh->rows.empty())
+        return fresh;
+    if (error && fresh)
+        *error = fresh->error;
+    return nullptr;
+}
+
+// One grid row per value of the result row, named by its column.
+std::vector<IdentifyGridRow> identifyGridRowsOf(const geokit::DsQueryResults& results, size_t row) {
+    std::vector<IdentifyGridRow> rows;
+    if (row >= results.rows.size())
+        return rows;
+    const geokit::DsRow& values = results.rows[row];
+    for (size_t j = 0; j < values.size(); ++j) {
+        const String name = j < results.columns.size() && results.columns[j] ? results.columns[j]->name : String();
+        rows.emplace_back(identifyText(name), identifyText(values[j].displayText()));
+    }
+    return rows;
+}
+
+// Asks whether an edited value is to be written back.
+bool identifyAskToApply() {
+    wxMessageDialog dialog(libacro::createHiddenParentFrame(), identifyTr("Do you want to apply your changes?"),
+                           identifyTr("Apply Changes"), wxYES_NO | wxICON_QUESTION);
+    return libacro::runModalDialog(&dialog) == wxID_YES;
+}
+
+void identifyShowWriteFailure(const wxString& text) {
+    platform::MessageBoxRequest request;
+    request.caption = identifyTr("Apply Changes").utf8_string();
+    request.text = text.utf8_string();
+    request.icon = platform::BoxIcon::Error;
+    request.parent = libacro::createHiddenParentFrame();
+    libacro::runModalMessageBox(request);
+}
+
+// The tool that was active before the Identify window's own tool comes
+// back; the window's tool is never brought back by it.
+void identifyRestoreLastTool() {
+    try {
+        const host::AVTool last = host::avAppGetLastActiveTool();
+        if (last && host::avToolType(last) != host::atomFromString(viewtools::kFeatureSelectionToolType))
+            host::avAppSetActiveTool(last, true);
+    } catch (const host::Error&) {
+        // The host no longer knows the tool: nothing to bring back.
+    }
+}
+
 } // namespace
 
 OpenCartelleTreeItemData::OpenCartelleTreeItemData(std::vector<String> keys,
@@ -190,6 +249,7 @@ OpenCartelleDlg::OpenCartelleDlg(wxWindow* parent, host::AVDoc document, int win
 
 OpenCartelleDlg::~OpenCartelleDlg() {
     editGuard_ = false;
+    identifyRestoreLastTool();
     // Deleted without Destroy (wx's clean-up): the document may be open yet.
     leaveDocument();
     disconnectEvents();
@@ -535,7 +595,9 @@ void OpenCartelleDlg::search(const wxString& text) {
     setResults(hits);
     for (const IdentifyFeatureRef& reference : resultRefs_) {
         if (reference.layer && reference.results && !reference.results->rows.empty()) {
+            const geokit::DsQueryResultsRef fresh = identifyRereadRow(*reference.layer, *reference.results, 0);
             setCurrentFeature(reference, 0);
+            showFields(identifyGridRowsOf(fresh ? *fresh : *reference.results, 0));
             break;
         }
     }
@@ -669,41 +731,41 @@ geokit::Mapframe* OpenCartelleDlg::mapframeOfLayer(const geokit::FeatureLayer& l
     return nullptr;
 }
 
-bool OpenCartelleDlg::selectResultRow(const IdentifyFeatureRef& reference, size_t row) {
-    const geokit::DsQueryResults& results = *reference.results;
-    const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
+bool OpenCartelleDlg::outlineHit(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& fresh) {
     acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
     const host::AVPageView view = identifyPageViewOf(document_);
-    if (keys.empty() || !geoDoc || !view)
+    if (!geoDoc || !view || fresh.geometries.empty() || !fresh.geometries.front())
         return false;
-    // The row read again by its feature id, with its geometry.
-    const geokit::DsQueryResultsRef fresh =
-        reference.layer->search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
-    if (!fresh || fresh->rows.empty() || fresh->geometries.empty() || !fresh->geometries.front())
-        return false;
-    const std::vector<unsigned char>& wkb = *fresh->geometries.front();
+    const std::vector<unsigned char>& wkb = *fresh.geometries.front();
     const std::shared_ptr<OGRGeometry> geometry = geokit::FeatureLayer::geometryFromWkb(wkb.data(), wkb.size());
-    geokit::Mapframe* mapframe = mapframeOfLayer(*reference.layer);
+    geokit::Mapframe* mapframe = mapframeOfLayer(layer);
     const int pageIndex = mapframe ? pageIndexOf(*geoDoc, *mapframe) : -1;
     if (!geometry || pageIndex < 0)
         return false;
 
     OGRPoint centroid;
-    if (geometry->Centroid(&centroid) == OGRERR_NONE) {
-        yanal::Point onPage(centroid.getX(), centroid.getY());
-        pointInWorld_[0] = centroid.getX();
-        pointInWorld_[1] = centroid.getY();
-        mapframe->worldToPageArray(mapframe->coordSys(), &onPage, 1);
-        pointOnPage_[0] = onPage.x;
-        pointOnPage_[1] = onPage.y;
-    }
+    if (geometry->Centroid(&centroid) != OGRERR_NONE)
+        return false;
+    yanal::Point onPage(centroid.getX(), centroid.getY());
+    pointInWorld_[0] = centroid.getX();
+    pointInWorld_[1] = centroid.getY();
+    mapframe->worldToPageArray(mapframe->coordSys(), &onPage, 1);
+    pointOnPage_[0] = onPage.x;
+    pointOnPage_[1] = onPage.y;
     IdentifyResultGroup group;
-    group.layerTable = reference.layer->tableName();
+    group.layerTable = layer.tableName();
     group.outlines = acrokit::ogrGeometryToRings(*geometry, *mapframe, mapframe->coordSys());
     group.isArea = wkbFlatten(geometry->getGeometryType()) == wkbPolygon ||
                    wkbFlatten(geometry->getGeometryType()) == wkbMultiPolygon;
     selectedOutlines_.assign(1, group);
+    return selectOutlines(pageIndex);
+}
 
+bool OpenCartelleDlg::selectOutlines(int pageIndex) {
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const host::AVPageView view = identifyPageViewOf(document_);
+    if (!geoDoc || !view)
+        return false;
     viewtools::FeatureSelectionRecord* record = viewtools::newFeatureSelectionRecord();
     record->groups = selectedOutlines_;
     try {
@@ -713,6 +775,24 @@ bool OpenCartelleDlg::selectResultRow(const IdentifyFeatureRef& reference, size_
         return false;
     }
     viewtools::selectFeatures(view, record);
+    return true;
+}
+
+bool OpenCartelleDlg::showHit(const IdentifyFeatureRef& reference, size_t row) {
+    const geokit::DsQueryResultsRef fresh = identifyRereadRow(*reference.layer, *reference.results, row);
+    hasPoint_ = fresh && outlineHit(*reference.layer, *fresh);
+    if (!hasPoint_) {
+        std::fill(std::begin(pointOnPage_), std::end(pointOnPage_), 0.0);
+        std::fill(std::begin(pointInWorld_), std::end(pointInWorld_), 0.0);
+        selectedOutlines_.clear();
+    }
+    // A row that can no longer be read by its fid shows what the search
+    // found.
+    const std::vector<IdentifyGridRow> rows = identifyGridRowsOf(fresh ? *fresh : *reference.results, fresh ? 0 : row);
+    setCurrentFeature(reference, int(row));
+    if (rows.empty())
+        return false;
+    showFields(rows);
     return true;
 }
 
@@ -730,15 +810,33 @@ void OpenCartelleDlg::OnResultSelChanged(wxTreeEvent& event) {
         for (size_t r = 0; r < results.rows.size(); ++r) {
             if (rowKeyValues(results, results.rows[r]) != item->keyValues)
                 continue;
-            hasPoint_ = selectResultRow(reference, r);
-            if (!hasPoint_) {
-                std::fill(std::begin(pointOnPage_), std::end(pointOnPage_), 0.0);
-                std::fill(std::begin(pointInWorld_), std::end(pointInWorld_), 0.0);
-            }
-            setCurrentFeature(reference, int(r));
-            return;
+            if (showHit(reference, r))
+                return;
+            break;
         }
     }
+}
+
+void OpenCartelleDlg::OnResultActivated(wxTreeEvent& event) {
+    if (leaving_ || !hasPoint_ || !event.GetItem().IsOk())
+        return;
+    auto* item = static_cast<OpenCartelleTreeItemData*>(resultsTree_->GetItemData(event.GetItem()));
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const host::AVPageView view = identifyPageViewOf(document_);
+    geokit::Mapframe* mapframe = item && item->layer ? mapframeOfLayer(*item->layer) : nullptr;
+    const int framePage = geoDoc && mapframe ? pageIndexOf(*geoDoc, *mapframe) : -1;
+    if (!view || framePage < 0)
+        return;
+    clearSelection();
+    const std::unique_ptr<geokit::GeoDocCoordinateList> found(geoDoc->page(uint32_t(framePage))->findCoordinates(
+        mapframe->coordSys().toWkt(), yanal::Point(pointInWorld_[0], pointInWorld_[1])));
+    const geokit::GeoDocCoordinate* first = found ? found->at(0) : nullptr;
+    const int pageIndex = first && first->mapframe ? pageIndexOf(*geoDoc, *first->mapframe) : -1;
+    if (pageIndex < 0)
+        return;
+    host::avPageViewGoTo(view, pageIndex);
+    libacro::centerOnPagePoint(view, false, pointOnPage_[0], pointOnPage_[1]);
+    selectOutlines(host::avPageViewGetPageNum(view));
 }
 
 // ---- Handlers -------------------------------------------------------------------
@@ -778,9 +876,51 @@ void OpenCartelleDlg::OnMapframeChoice(wxCommandEvent&) { fillFieldsTree(); }
 
 void OpenCartelleDlg::OnSearch(wxCommandEvent& event) { search(event.GetString()); }
 
-void OpenCartelleDlg::OnResultActivated(wxTreeEvent&) {}
+void OpenCartelleDlg::OnCellChanging(wxGridEvent& event) {
+    if (!editGuard_ || !document_ || leaving_)
+        return;
+    Hide();
+    const bool apply = identifyAskToApply();
+    wxString failure;
+    const bool written = apply && writeAttribute(event.GetRow(), event.GetString(), failure);
+    Show();
+    if (written)
+        return;
+    event.Veto();
+    if (apply)
+        identifyShowWriteFailure(failure);
+}
 
-void OpenCartelleDlg::OnCellChanging(wxGridEvent&) {}
+bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxString& failure) {
+    const geokit::DsQueryResultsRef shown = currentResults_;
+    geokit::DataSource* source = currentLayer_ ? currentLayer_->dataSource() : nullptr;
+    // Written by the row's fid as it is now: the row the grid shows.
+    String readError;
+    const geokit::DsQueryResultsRef fresh =
+        source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0)), &readError)
+                        : nullptr;
+    if (!fresh) {
+        failure = readError.isEmpty() ? identifyTr("The feature can no longer be read.") : identifyText(readError);
+        return false;
+    }
+    geokit::DsRow& row = fresh->rows.front();
+    if (attribute < 0 || size_t(attribute) >= row.size()) {
+        failure = wxString::Format(identifyTr("The feature has no attribute %i."), attribute);
+        return false;
+    }
+    // The source binds values: the text goes in as typed.
+    row[size_t(attribute)].setText(identifyString(text));
+    if (!source->update(*fresh)) {
+        const auto* package = dynamic_cast<const geokit::GpkgDataSource*>(source);
+        failure = package && !package->errorText().isEmpty() ? identifyText(package->errorText())
+                                                             : identifyTr("The change could not be written.");
+        return false;
+    }
+    if (size_t(attribute) < gridRows_.size())
+        gridRows_[size_t(attribute)] = IdentifyGridRow(gridRows_[size_t(attribute)].field, text);
+    host::pdDocSetFlags(host::avDocGetPDDoc(document_), host::DocNeedsSave);
+    return true;
+}
 
 void OpenCartelleDlg::OnClose(wxCloseEvent&) {
     host::AVDevRect frame{};

@@ -16,6 +16,13 @@
 // document's data sources) dropped. Afterwards the window looks up neither
 // the document nor its property map again.
 //
+// The chosen hit's attributes are shown in a Field/Value grid; a value the
+// user edits there is written back into the GeoPackage data (after a Yes to
+// "Apply Changes") and marks the document for saving; a failed write keeps
+// the old value and shows the data source's message. The window's end makes
+// the tool active before the last one active again, unless that is the
+// FeatureSelection tool.
+//
 // The window's offset from the document window is remembered per feature
 // record (its sequence number) for the life of the process, when the user
 // closes it.
@@ -195,9 +202,19 @@ private:
     // the document or when it is not cached.
     acrokit::FeatureIndex* featureIndex() const;
     void relabelCountLink();
-    // Shows the row's outline as the view's feature selection; false when
-    // the hit has no geometry or no map frame to place it.
-    bool selectResultRow(const acrokit::IdentifyFeatureRef& reference, size_t row);
+    // The result row's attributes in the grid (read again by its fid) and
+    // its outline as the view's feature selection; false when the row has
+    // no values to show.
+    bool showHit(const acrokit::IdentifyFeatureRef& reference, size_t row);
+    // The fresh row's geometry outlined through the layer's map frame, its
+    // centroid the window's point; false when the hit has no geometry or
+    // no map frame to place it.
+    bool outlineHit(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& fresh);
+    // selectedOutlines as the view's feature selection on the page.
+    bool selectOutlines(int pageIndex);
+    // Writes the text as the current feature's attribute (its grid row)
+    // and marks the document for saving; false with the reason otherwise.
+    bool writeAttribute(int attribute, const wxString& text, wxString& failure);
     // The layer's map frame; for a layer bound to none, the chosen one.
     geokit::Mapframe* mapframeOfLayer(const geokit::FeatureLayer& layer) const;
     // Clears the view's feature selection (only a feature selection) and
