@@ -616,12 +616,9 @@ TEST_F(IdentifyWindowTest, EditedValueWrittenBackByFid) {
 // that is the FeatureSelection tool.
 TEST_F(IdentifyWindowTest, EndRestoresTheLastActiveTool) {
     const host::Atom selectionType = host::atomFromString(vantorel::viewtools::kFeatureSelectionToolType);
-    host::AVTool selection = host::avAppGetToolByType(selectionType);
-    if (!selection) {
-        host::AVToolProcs procs;
-        procs.type = [](host::AVTool, void*) { return host::atomFromString("FeatureSelection"); };
-        selection = host::avAppRegisterTool(procs);
-    }
+    // The fixture registers the tool as the plug-in's initialisation does.
+    const host::AVTool selection = host::avAppGetToolByType(selectionType);
+    ASSERT_TRUE(selection);
     const host::AVTool geoTool =
         host::avAppGetToolByType(host::atomFromString(vantorel::viewtools::kGeoToolType));
     ASSERT_TRUE(geoTool);
