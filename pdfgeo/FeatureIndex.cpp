@@ -292,6 +292,13 @@ FeatureIndex& featureIndexFor(PdflGeoDoc& geoDoc) {
     return *record;
 }
 
+FeatureIndex& loadedFeatureIndexFor(PdflGeoDoc& geoDoc) {
+    FeatureIndex& index = featureIndexFor(geoDoc);
+    if (index.layers().empty())
+        index.load();
+    return index;
+}
+
 void dropFeatureIndex(PdflGeoDoc* geoDoc) {
     if (geoDoc)
         records().erase(keyOf(geoDoc->hostDocument()));

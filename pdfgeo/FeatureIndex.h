@@ -142,6 +142,9 @@ private:
 
 // The document's record, made empty on first use.
 FeatureIndex& featureIndexFor(PdflGeoDoc& geoDoc);
+// The same record, loaded first when it lists no layer (load() again for a
+// document without feature layers).
+FeatureIndex& loadedFeatureIndexFor(PdflGeoDoc& geoDoc);
 // Frees the document's record; nothing for a null document or one without
 // a record.
 void dropFeatureIndex(PdflGeoDoc* geoDoc);

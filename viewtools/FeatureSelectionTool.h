@@ -20,7 +20,7 @@ constexpr const char* kFeatureSelectionToolType = "FeatureSelection";
 constexpr int kFeatureSelectionCursorId = 2098;
 
 // Registers the tool (type, adjust-cursor and click procedures). Once, at
-// initialisation.
+// initialisation; a refusal by the host is logged and start-up goes on.
 void registerFeatureSelectionTool();
 
 // The tool's click: clears the view's selection; with a map frame under the

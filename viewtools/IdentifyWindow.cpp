@@ -387,10 +387,7 @@ acrokit::FeatureIndex* OpenCartelleDlg::featureIndex() const {
     acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
     if (!geoDoc)
         return nullptr;
-    acrokit::FeatureIndex& index = acrokit::featureIndexFor(*geoDoc);
-    if (index.layers().empty())
-        index.load();
-    return &index;
+    return &acrokit::loadedFeatureIndexFor(*geoDoc);
 }
 
 bool OpenCartelleDlg::Destroy() {

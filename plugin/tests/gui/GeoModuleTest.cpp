@@ -102,6 +102,11 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
         problems.equal("pinlore boxes", std::to_string(boxesWith(geo.answerer, kPinloreMessage)), "1");
         problems.check("product menu", productMenuExists());
         problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
+        // Initialisation registered the tool and the selection server after the geo tool.
+        problems.check("FeatureSelection tool",
+                       bool(host::avAppGetToolByType(host::atomFromString("FeatureSelection"))));
+        problems.check("feature selection server",
+                       host::avAppHasSelectionServer(host::atomFromString("pxrw:Feature")));
         problems.equal("CARTELLE_DATA", environment("CARTELLE_DATA"), VANTOREL_TEST_PRODUCT_DIR);
         problems.check("CARTELLE_LOCALE set", environment("CARTELLE_LOCALE") != "<unset>");
         problems.equal("support-file boxes", std::to_string(boxesWith(geo.answerer, kSupportMessage)), "0");

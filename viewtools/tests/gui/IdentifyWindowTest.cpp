@@ -26,6 +26,7 @@
 #include "viewtools/GeoTool.h"
 #include "viewtools/IdentifyWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
+#include "viewtools/tests/gui/FeatureMapViewFixture.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,8 @@ using vantorel::testing::FeatureMapFixture;
 using vantorel::testing::TableFids;
 namespace opencartelle = vantorel::orvanta::opencartelle;
 
+using viewtools_gui_test::pageReferences;
+
 std::string identifyUtf8(const wxString& text) { return text.utf8_string(); }
 
 // The label of the "Results" pane as GTK shows it.
@@ -79,7 +82,6 @@ wxTreeItemId childLabelled(wxTreeCtrl* tree, const wxTreeItemId& item, const std
     });
     return found;
 }
-
 
 // The attributes of the first feature ogrinfo reads with the SQL, by name
 // (its "  name (Type) = value" lines).
@@ -114,39 +116,8 @@ struct EditQuestion {
     std::string text;
 };
 
-class IdentifyWindowTest : public plugin_test::OnScreenMapViewTest {
+class IdentifyWindowTest : public viewtools_gui_test::FeatureMapViewTest {
 protected:
-    static void SetUpTestSuite() {
-        OnScreenMapViewTest::SetUpTestSuite();
-        fixture_ = std::make_unique<FeatureMapFixture>("identify-window", 2);
-    }
-    static void TearDownTestSuite() {
-        fixture_.reset();
-        OnScreenMapViewTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry"));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        // The location mark's appearance lives in the product's install folder.
-        env_.set("CARTELLE_DATA", std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo");
-        viewtools_test::startGeoToolShell(kOwner);
-        vantorel::viewtools::registerFeatureAnnotHandler();
-        // Each test saves or changes its own copy.
-        path_ = folder().pathOf("identify-" + std::to_string(++round_) + ".pdf");
-        std::filesystem::copy_file(fixture_->pdfPath(), path_, std::filesystem::copy_options::overwrite_existing);
-        view_ = openMap(path_);
-    }
-    void TearDown() override {
-        viewtools_test::endGeoToolShell();
-        opencartelle::clearIdentifyPositions();
-        endOnScreen();
-    }
-
-    vantorel::acrokit::PdflGeoDoc* document() const {
-        return vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view_);
-    }
-    host::AVPageView pageView() const { return host::avDocGetPageView(view_); }
     OpenCartelleDlg& openWindow() {
         opencartelle::openIdentifyDialog();
         host::windowsServeEvents();
@@ -240,23 +211,6 @@ protected:
                 return true;
         return false;
     }
-    // How often the page is acquired now; the count is left as it was.
-    static int pageReferences(host::PDDoc doc, int index) {
-        const host::PDPage page = host::pdDocAcquirePage(doc, index);
-        int released = 0;
-        try {
-            for (;;) {
-                host::pdPageRelease(page);
-                ++released;
-            }
-        } catch (const host::Error&) {
-            // Released as often as acquired.
-        }
-        for (int i = 1; i < released; ++i)
-            host::pdDocAcquirePage(doc, index);
-        return released - 1;
-    }
-
     // The grid row of the field; -1 when none.
     static int gridRowOf(OpenCartelleDlg& window, const std::string& field) {
         for (size_t i = 0; i < window.gridRows().size(); ++i)
@@ -298,13 +252,6 @@ protected:
         return question;
     }
     bool needsSave() const { return (host::pdDocFlags(host::avDocGetPDDoc(view_)) & host::DocNeedsSave) != 0; }
-
-    static inline std::unique_ptr<FeatureMapFixture> fixture_;
-    static inline int round_ = 0;
-    static inline const host::ExtensionId kOwner{reinterpret_cast<void*>(0x10c9)};
-    vantorel::testing::ScopedEnv env_;
-    std::string path_;
-    host::AVDoc view_;
 };
 
 // Letters with two cases become a bracket of both; everything else, the
@@ -669,12 +616,9 @@ TEST_F(IdentifyWindowTest, EditedValueWrittenBackByFid) {
 // that is the FeatureSelection tool.
 TEST_F(IdentifyWindowTest, EndRestoresTheLastActiveTool) {
     const host::Atom selectionType = host::atomFromString(vantorel::viewtools::kFeatureSelectionToolType);
-    host::AVTool selection = host::avAppGetToolByType(selectionType);
-    if (!selection) {
-        host::AVToolProcs procs;
-        procs.type = [](host::AVTool, void*) { return host::atomFromString("FeatureSelection"); };
-        selection = host::avAppRegisterTool(procs);
-    }
+    // The fixture registers the tool as the plug-in's initialisation does.
+    const host::AVTool selection = host::avAppGetToolByType(selectionType);
+    ASSERT_TRUE(selection);
     const host::AVTool geoTool =
         host::avAppGetToolByType(host::atomFromString(vantorel::viewtools::kGeoToolType));
     ASSERT_TRUE(geoTool);

@@ -8,6 +8,7 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
+#include "host/Error.h"
 #include "host/Fixed.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
@@ -91,6 +92,24 @@ inline DeviceBox boundsOf(const std::vector<host::AVDevPoint>& points) {
         box.bottom = std::max(box.bottom, p.y);
     }
     return box;
+}
+
+// How often the document's page is acquired now; the count is left as it
+// was (each reference is released until the host refuses, then taken again).
+inline int pageReferences(host::PDDoc doc, int index) {
+    const host::PDPage page = host::pdDocAcquirePage(doc, index);
+    int released = 0;
+    try {
+        for (;;) {
+            host::pdPageRelease(page);
+            ++released;
+        }
+    } catch (const host::Error&) {
+        // Released as often as acquired.
+    }
+    for (int i = 1; i < released; ++i)
+        host::pdDocAcquirePage(doc, index);
+    return released - 1;
 }
 
 // The inverted polygons on screen now, by their device bounds: a repaint
