@@ -14,16 +14,24 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "geokit/GeoDocCoordinate.h"
+#include "geokit/GpkgDataSource.h"
+#include "platform/ShellOpen.h"
+#include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
 
 #include <ogr_geometry.h>
+
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/collpane.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
 #include <wx/hyperlink.h>
 #include <wx/imaglist.h>
 #include <wx/panel.h>
@@ -148,6 +156,60 @@ int pageIndexOf(const acrokit::PdflGeoDoc& document, const geokit::Mapframe& map
     return -1;
 }
 
+// The result row read again by its fid, with its geometry; null when it
+// can no longer be read.
+geokit::DsQueryResultsRef identifyRereadRow(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& results,
+                                            size_t row) {
+    if (row >= results.rows.size())
+        return nullptr;
+    const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
+    if (keys.empty())
+        return nullptr;
+    geokit::DsQueryResultsRef fresh = layer.search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
+    return fresh && !fresh->rows.empty() ? fresh : nullptr;
+}
+
+// One grid row per value of the result row, named by its column.
+std::vector<IdentifyGridRow> identifyGridRowsOf(const geokit::DsQueryResults& results, size_t row) {
+    std::vector<IdentifyGridRow> rows;
+    if (row >= results.rows.size())
+        return rows;
+    const geokit::DsRow& values = results.rows[row];
+    for (size_t j = 0; j < values.size(); ++j) {
+        const String name = j < results.columns.size() && results.columns[j] ? results.columns[j]->name : String();
+        rows.emplace_back(identifyText(name), identifyText(values[j].displayText()));
+    }
+    return rows;
+}
+
+// Asks whether an edited value is to be written back.
+bool identifyAskToApply() {
+    wxMessageDialog dialog(libacro::createHiddenParentFrame(), identifyTr("Do you want to apply your changes?"),
+                           identifyTr("Apply Changes"), wxYES_NO | wxICON_QUESTION);
+    return libacro::runModalDialog(&dialog) == wxID_YES;
+}
+
+void identifyShowWriteFailure(const wxString& text) {
+    platform::MessageBoxRequest request;
+    request.caption = identifyTr("Apply Changes").utf8_string();
+    request.text = text.utf8_string();
+    request.icon = platform::BoxIcon::Error;
+    request.parent = libacro::createHiddenParentFrame();
+    libacro::runModalMessageBox(request);
+}
+
+// The tool that was active before the Identify window's own tool comes
+// back; the window's tool is never brought back by it.
+void identifyRestoreLastTool() {
+    try {
+        const host::AVTool last = host::avAppGetLastActiveTool();
+        if (last && host::avToolType(last) != host::atomFromString(viewtools::kFeatureSelectionToolType))
+            host::avAppSetActiveTool(last, true);
+    } catch (const host::Error&) {
+        // The host no longer knows the tool: nothing to bring back.
+    }
+}
+
 } // namespace
 
 OpenCartelleTreeItemData::OpenCartelleTreeItemData(std::vector<String> keys,
@@ -155,6 +217,9 @@ OpenCartelleTreeItemData::OpenCartelleTreeItemData(std::vector<String> keys,
     : keyValues(std::move(keys)), layer(std::move(rowLayer)) {}
 
 OpenCartelleTreeItemData::OpenCartelleTreeItemData(const String& table) : tableName(table) {}
+
+IdentifyGridRow::IdentifyGridRow(const wxString& fieldName, const wxString& fieldValue)
+    : field(fieldName), value(fieldValue), isLink(fieldValue.Contains("http")) {}
 
 // ---- Construction -------------------------------------------------------------
 
@@ -179,6 +244,7 @@ OpenCartelleDlg::OpenCartelleDlg(wxWindow* parent, host::AVDoc document, int win
 
 OpenCartelleDlg::~OpenCartelleDlg() {
     editGuard_ = false;
+    identifyRestoreLastTool();
     // Deleted without Destroy (wx's clean-up): the document may be open yet.
     leaveDocument();
     disconnectEvents();
@@ -207,6 +273,13 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
     // The attributes of the chosen hit are shown in this pane.
     identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Identify"), wxDefaultPosition, wxDefaultSize,
                                           wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyAttributesPane");
+    wxWindow* attributes = identifyPane_->GetPane();
+    grid_ = new wxGrid(attributes, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "identifyGrid");
+    grid_->CreateGrid(1, 1);
+    grid_->SetRowLabelSize(0);
+    auto* attributesSizer = new wxBoxSizer(wxVERTICAL);
+    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    attributes->SetSizer(attributesSizer);
     identifyPane_->Expand();
     mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
 }
@@ -264,6 +337,9 @@ void OpenCartelleDlg::connectEvents() {
     identifyPane_->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
     fieldsTree_->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
     resultsTree_->Bind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+    resultsTree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &OpenCartelleDlg::OnResultActivated, this);
+    grid_->Bind(wxEVT_GRID_CELL_CHANGING, &OpenCartelleDlg::OnCellChanging, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &OpenCartelleDlg::onGridDoubleClick, this);
 }
 
 void OpenCartelleDlg::disconnectEvents() {
@@ -273,6 +349,9 @@ void OpenCartelleDlg::disconnectEvents() {
     identifyPane_->Unbind(wxEVT_COLLAPSIBLEPANE_CHANGED, &OpenCartelleDlg::OnPaneChanged, this);
     fieldsTree_->Unbind(wxEVT_TREE_STATE_IMAGE_CLICK, &OpenCartelleDlg::OnFieldsTreeStateImageClick, this);
     resultsTree_->Unbind(wxEVT_TREE_SEL_CHANGED, &OpenCartelleDlg::OnResultSelChanged, this);
+    resultsTree_->Unbind(wxEVT_TREE_ITEM_ACTIVATED, &OpenCartelleDlg::OnResultActivated, this);
+    grid_->Unbind(wxEVT_GRID_CELL_CHANGING, &OpenCartelleDlg::OnCellChanging, this);
+    grid_->Unbind(wxEVT_GRID_CELL_LEFT_DCLICK, &OpenCartelleDlg::onGridDoubleClick, this);
 }
 
 void OpenCartelleDlg::placeWindow() {
@@ -514,7 +593,9 @@ void OpenCartelleDlg::search(const wxString& text) {
     setResults(hits);
     for (const IdentifyFeatureRef& reference : resultRefs_) {
         if (reference.layer && reference.results && !reference.results->rows.empty()) {
+            const geokit::DsQueryResultsRef fresh = identifyRereadRow(*reference.layer, *reference.results, 0);
             setCurrentFeature(reference, 0);
+            showFields(identifyGridRowsOf(fresh ? *fresh : *reference.results, 0));
             break;
         }
     }
@@ -554,6 +635,82 @@ void OpenCartelleDlg::setCurrentFeature(const IdentifyFeatureRef& reference, int
     currentRow_ = row == -1 ? 0 : row;
 }
 
+// ---- The Field/Value grid ----------------------------------------------------------
+
+void OpenCartelleDlg::clearGrid() {
+    if (grid_->GetNumberRows() > 1)
+        grid_->DeleteRows(1, grid_->GetNumberRows() - 1);
+    if (grid_->GetNumberCols() > 1)
+        grid_->DeleteCols(1, grid_->GetNumberCols() - 1);
+    if (grid_->GetNumberRows() == 0)
+        grid_->AppendRows(1);
+    if (grid_->GetNumberCols() == 0)
+        grid_->AppendCols(1);
+    grid_->SetCellValue(0, 0, wxEmptyString);
+    gridRows_.clear();
+}
+
+void OpenCartelleDlg::showFields(const std::vector<IdentifyGridRow>& rows) {
+    clearGrid();
+    grid_->AppendCols(1);
+    grid_->SetColLabelValue(0, identifyTr("Field"));
+    grid_->SetColLabelValue(1, identifyTr("Value"));
+    if (rows.empty())
+        grid_->DeleteRows(0, 1);
+    else if (rows.size() > 1)
+        grid_->AppendRows(int(rows.size()) - 1);
+
+    const wxString searched = searchCtrl_->GetValue().Lower();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = int(i);
+        grid_->SetCellValue(r, 0, rows[i].field);
+        grid_->SetCellAlignment(r, 0, wxALIGN_RIGHT, wxALIGN_CENTRE);
+        grid_->SetReadOnly(r, 0, true);
+        grid_->SetCellValue(r, 1, rows[i].value);
+        grid_->SetCellAlignment(r, 1, wxALIGN_LEFT, wxALIGN_CENTRE);
+        grid_->SetReadOnly(r, 1, valueCellsReadOnly_);
+        if (!searched.empty() && rows[i].value.Lower().Contains(searched))
+            grid_->SetCellBackgroundColour(r, 1, *wxYELLOW);
+        if (rows[i].isLink)
+            grid_->SetCellTextColour(r, 1, wxColour(0, 0, 100));
+    }
+    // A region query's fid and geometry placeholder, or a table's first
+    // two columns: nothing the user reads or edits.
+    for (int r = 0; r < std::min(2, grid_->GetNumberRows()); ++r)
+        grid_->HideRow(r);
+    if (grid_->GetNumberRows() > 0)
+        grid_->SetCellBackgroundColour(0, 0, *wxWHITE);
+    gridRows_ = rows;
+    grid_->SetRowLabelSize(0);
+    grid_->AutoSizeColumns(false);
+    const int width = grid_->GetClientSize().GetWidth();
+    if (grid_->GetColSize(0) + grid_->GetColSize(1) < width) {
+        grid_->SetColSize(0, width / 2);
+        grid_->SetColSize(1, width / 2);
+    }
+    Layout();
+}
+
+void OpenCartelleDlg::openLinkOfRow(int row) {
+    if (row < 0 || size_t(row) >= gridRows_.size() || !gridRows_[size_t(row)].isLink)
+        return;
+    // A value that merely mentions the marker is no address; only a web
+    // address goes to the desktop.
+    const wxString& value = gridRows_[size_t(row)].value;
+    if (!value.StartsWith("http://") && !value.StartsWith("https://"))
+        return;
+    platform::shellOpen(value.utf8_string());
+}
+
+void OpenCartelleDlg::onGridDoubleClick(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (event.GetCol() == 1 && row >= 0 && size_t(row) < gridRows_.size() && gridRows_[size_t(row)].isLink) {
+        openLinkOfRow(row);
+        return;
+    }
+    event.Skip();
+}
+
 // ---- The chosen hit on the page -------------------------------------------------------
 
 geokit::Mapframe* OpenCartelleDlg::mapframeOfLayer(const geokit::FeatureLayer& layer) const {
@@ -572,41 +729,41 @@ geokit::Mapframe* OpenCartelleDlg::mapframeOfLayer(const geokit::FeatureLayer& l
     return nullptr;
 }
 
-bool OpenCartelleDlg::selectResultRow(const IdentifyFeatureRef& reference, size_t row) {
-    const geokit::DsQueryResults& results = *reference.results;
-    const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
+bool OpenCartelleDlg::outlineHit(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& fresh) {
     acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
     const host::AVPageView view = identifyPageViewOf(document_);
-    if (keys.empty() || !geoDoc || !view)
+    if (!geoDoc || !view || fresh.geometries.empty() || !fresh.geometries.front())
         return false;
-    // The row read again by its feature id, with its geometry.
-    const geokit::DsQueryResultsRef fresh =
-        reference.layer->search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
-    if (!fresh || fresh->rows.empty() || fresh->geometries.empty() || !fresh->geometries.front())
-        return false;
-    const std::vector<unsigned char>& wkb = *fresh->geometries.front();
+    const std::vector<unsigned char>& wkb = *fresh.geometries.front();
     const std::shared_ptr<OGRGeometry> geometry = geokit::FeatureLayer::geometryFromWkb(wkb.data(), wkb.size());
-    geokit::Mapframe* mapframe = mapframeOfLayer(*reference.layer);
+    geokit::Mapframe* mapframe = mapframeOfLayer(layer);
     const int pageIndex = mapframe ? pageIndexOf(*geoDoc, *mapframe) : -1;
     if (!geometry || pageIndex < 0)
         return false;
 
     OGRPoint centroid;
-    if (geometry->Centroid(&centroid) == OGRERR_NONE) {
-        yanal::Point onPage(centroid.getX(), centroid.getY());
-        pointInWorld_[0] = centroid.getX();
-        pointInWorld_[1] = centroid.getY();
-        mapframe->worldToPageArray(mapframe->coordSys(), &onPage, 1);
-        pointOnPage_[0] = onPage.x;
-        pointOnPage_[1] = onPage.y;
-    }
+    if (geometry->Centroid(&centroid) != OGRERR_NONE)
+        return false;
+    yanal::Point onPage(centroid.getX(), centroid.getY());
+    pointInWorld_[0] = centroid.getX();
+    pointInWorld_[1] = centroid.getY();
+    mapframe->worldToPageArray(mapframe->coordSys(), &onPage, 1);
+    pointOnPage_[0] = onPage.x;
+    pointOnPage_[1] = onPage.y;
     IdentifyResultGroup group;
-    group.layerTable = reference.layer->tableName();
+    group.layerTable = layer.tableName();
     group.outlines = acrokit::ogrGeometryToRings(*geometry, *mapframe, mapframe->coordSys());
     group.isArea = wkbFlatten(geometry->getGeometryType()) == wkbPolygon ||
                    wkbFlatten(geometry->getGeometryType()) == wkbMultiPolygon;
     selectedOutlines_.assign(1, group);
+    return selectOutlines(pageIndex);
+}
 
+bool OpenCartelleDlg::selectOutlines(int pageIndex) {
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const host::AVPageView view = identifyPageViewOf(document_);
+    if (!geoDoc || !view)
+        return false;
     viewtools::FeatureSelectionRecord* record = viewtools::newFeatureSelectionRecord();
     record->groups = selectedOutlines_;
     try {
@@ -616,6 +773,24 @@ bool OpenCartelleDlg::selectResultRow(const IdentifyFeatureRef& reference, size_
         return false;
     }
     viewtools::selectFeatures(view, record);
+    return true;
+}
+
+bool OpenCartelleDlg::showHit(const IdentifyFeatureRef& reference, size_t row) {
+    const geokit::DsQueryResultsRef fresh = identifyRereadRow(*reference.layer, *reference.results, row);
+    hasPoint_ = fresh && outlineHit(*reference.layer, *fresh);
+    if (!hasPoint_) {
+        std::fill(std::begin(pointOnPage_), std::end(pointOnPage_), 0.0);
+        std::fill(std::begin(pointInWorld_), std::end(pointInWorld_), 0.0);
+        selectedOutlines_.clear();
+    }
+    // A row that can no longer be read by its fid shows what the search
+    // found.
+    const std::vector<IdentifyGridRow> rows = identifyGridRowsOf(fresh ? *fresh : *reference.results, fresh ? 0 : row);
+    setCurrentFeature(reference, int(row));
+    if (rows.empty())
+        return false;
+    showFields(rows);
     return true;
 }
 
@@ -633,15 +808,33 @@ void OpenCartelleDlg::OnResultSelChanged(wxTreeEvent& event) {
         for (size_t r = 0; r < results.rows.size(); ++r) {
             if (rowKeyValues(results, results.rows[r]) != item->keyValues)
                 continue;
-            hasPoint_ = selectResultRow(reference, r);
-            if (!hasPoint_) {
-                std::fill(std::begin(pointOnPage_), std::end(pointOnPage_), 0.0);
-                std::fill(std::begin(pointInWorld_), std::end(pointInWorld_), 0.0);
-            }
-            setCurrentFeature(reference, int(r));
-            return;
+            if (showHit(reference, r))
+                return;
+            break;
         }
     }
+}
+
+void OpenCartelleDlg::OnResultActivated(wxTreeEvent& event) {
+    if (leaving_ || !hasPoint_ || !event.GetItem().IsOk())
+        return;
+    auto* item = static_cast<OpenCartelleTreeItemData*>(resultsTree_->GetItemData(event.GetItem()));
+    acrokit::PdflGeoDoc* geoDoc = identifyGeoDocOf(document_);
+    const host::AVPageView view = identifyPageViewOf(document_);
+    geokit::Mapframe* mapframe = item && item->layer ? mapframeOfLayer(*item->layer) : nullptr;
+    const int framePage = geoDoc && mapframe ? pageIndexOf(*geoDoc, *mapframe) : -1;
+    if (!view || framePage < 0)
+        return;
+    clearSelection();
+    const std::unique_ptr<geokit::GeoDocCoordinateList> found(geoDoc->page(uint32_t(framePage))->findCoordinates(
+        mapframe->coordSys().toWkt(), yanal::Point(pointInWorld_[0], pointInWorld_[1])));
+    const geokit::GeoDocCoordinate* first = found ? found->at(0) : nullptr;
+    const int pageIndex = first && first->mapframe ? pageIndexOf(*geoDoc, *first->mapframe) : -1;
+    if (pageIndex < 0)
+        return;
+    host::avPageViewGoTo(view, pageIndex);
+    libacro::centerOnPagePoint(view, false, pointOnPage_[0], pointOnPage_[1]);
+    selectOutlines(host::avPageViewGetPageNum(view));
 }
 
 // ---- Handlers -------------------------------------------------------------------
@@ -680,6 +873,50 @@ void OpenCartelleDlg::OnPaneChanged(wxCollapsiblePaneEvent&) { Layout(); }
 void OpenCartelleDlg::OnMapframeChoice(wxCommandEvent&) { fillFieldsTree(); }
 
 void OpenCartelleDlg::OnSearch(wxCommandEvent& event) { search(event.GetString()); }
+
+void OpenCartelleDlg::OnCellChanging(wxGridEvent& event) {
+    if (!editGuard_ || !document_ || leaving_)
+        return;
+    Hide();
+    const bool apply = identifyAskToApply();
+    wxString failure;
+    const bool written = apply && writeAttribute(event.GetRow(), event.GetString(), failure);
+    Show();
+    if (written)
+        return;
+    event.Veto();
+    if (apply)
+        identifyShowWriteFailure(failure);
+}
+
+bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxString& failure) {
+    const geokit::DsQueryResultsRef shown = currentResults_;
+    geokit::DataSource* source = currentLayer_ ? currentLayer_->dataSource() : nullptr;
+    // Written by the row's fid as it is now: the row the grid shows.
+    const geokit::DsQueryResultsRef fresh =
+        source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0))) : nullptr;
+    if (!fresh) {
+        failure = identifyTr("The feature can no longer be read.");
+        return false;
+    }
+    geokit::DsRow& row = fresh->rows.front();
+    if (attribute < 0 || size_t(attribute) >= row.size()) {
+        failure = wxString::Format(identifyTr("The feature has no attribute %i."), attribute);
+        return false;
+    }
+    // The source binds values: the text goes in as typed.
+    row[size_t(attribute)].setText(identifyString(text));
+    if (!source->update(*fresh)) {
+        const auto* package = dynamic_cast<const geokit::GpkgDataSource*>(source);
+        failure = package && !package->errorText().isEmpty() ? identifyText(package->errorText())
+                                                             : identifyTr("The change could not be written.");
+        return false;
+    }
+    if (size_t(attribute) < gridRows_.size())
+        gridRows_[size_t(attribute)] = IdentifyGridRow(gridRows_[size_t(attribute)].field, text);
+    host::pdDocSetFlags(host::avDocGetPDDoc(document_), host::DocNeedsSave);
+    return true;
+}
 
 void OpenCartelleDlg::OnClose(wxCloseEvent&) {
     host::AVDevRect frame{};

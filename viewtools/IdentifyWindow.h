@@ -195,9 +195,19 @@ private:
     // the document or when it is not cached.
     acrokit::FeatureIndex* featureIndex() const;
     void relabelCountLink();
-    // Shows the row's outline as the view's feature selection; false when
-    // the hit has no geometry or no map frame to place it.
-    bool selectResultRow(const acrokit::IdentifyFeatureRef& reference, size_t row);
+    // The result row's attributes in the grid (read again by its fid) and
+    // its outline as the view's feature selection; false when the row has
+    // no values to show.
+    bool showHit(const acrokit::IdentifyFeatureRef& reference, size_t row);
+    // The fresh row's geometry outlined through the layer's map frame, its
+    // centroid the window's point; false when the hit has no geometry or
+    // no map frame to place it.
+    bool outlineHit(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& fresh);
+    // selectedOutlines as the view's feature selection on the page.
+    bool selectOutlines(int pageIndex);
+    // Writes the text as the current feature's attribute (its grid row)
+    // and marks the document for saving; false with the reason otherwise.
+    bool writeAttribute(int attribute, const wxString& text, wxString& failure);
     // The layer's map frame; for a layer bound to none, the chosen one.
     geokit::Mapframe* mapframeOfLayer(const geokit::FeatureLayer& layer) const;
     // Clears the view's feature selection (only a feature selection) and
@@ -205,6 +215,8 @@ private:
     void clearSelection();
     void leaveDocument();
     void unregisterModeless();
+    // A double click on a link's value cell opens it; others edit as usual.
+    void onGridDoubleClick(wxGridEvent& event);
 
     host::AVDoc document_;
     int windowId_ = 0;
@@ -212,6 +224,7 @@ private:
     int checkedCount_ = 0;
     wxTreeItemId fieldsRoot_;
     bool editGuard_ = true;
+    bool valueCellsReadOnly_ = false;
     std::shared_ptr<geokit::FeatureLayer> currentLayer_;
     geokit::DsQueryResultsRef currentResults_;
     std::vector<acrokit::IdentifyFeatureRef> resultRefs_;
