@@ -149,6 +149,10 @@ struct ShellServices {
     // Registers the map viewing tools' host tools at start-up, after the
     // menus (the geo tool).
     std::function<void()> registerGeoTool;
+    // Then the FeatureSelection tool, and the selection server of the
+    // features it and the Identify window select.
+    std::function<void()> registerFeatureSelectionTool;
+    std::function<void()> registerFeatureAnnotHandler;
     // Points the magnetic model at its coefficients in the common data
     // folder and empties the measure mode's state; after the tools are
     // registered.

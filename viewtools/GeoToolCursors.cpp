@@ -1,5 +1,6 @@
 #include "viewtools/GeoToolCursors.h"
 
+#include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/MeasureMode.h"
 
 #include <cstdlib>
@@ -59,6 +60,19 @@ host::AVCursorPicture crossHair(bool pinned) {
     return picture;
 }
 
+// The FeatureSelection tool's cross-hair: a black pick box of the click's
+// tolerance around the open centre.
+host::AVCursorPicture pickBoxCrossHair() {
+    host::AVCursorPicture picture = crossHairLines(1, kSide - 2, 6);
+    for (int i = kCentre - 5; i <= kCentre + 5; ++i) {
+        cursorPixel(picture, i, kCentre - 5) = kBlack;
+        cursorPixel(picture, i, kCentre + 5) = kBlack;
+        cursorPixel(picture, kCentre - 5, i) = kBlack;
+        cursorPixel(picture, kCentre + 5, i) = kBlack;
+    }
+    return picture;
+}
+
 // What the measure mode's cross-hair carries below right of the hot spot,
 // clear of the lines: nothing, a ring (a click closes the area) or an
 // exclamation mark (the rubber band crosses the area's outline).
@@ -93,6 +107,7 @@ std::optional<host::AVCursorPicture> cursorPicture(std::int16_t id) {
     case kMeasureCursorId: return measureCrossHair(MeasureBadge::None);
     case kCloseRingCursorId: return measureCrossHair(MeasureBadge::Ring);
     case kCrossingCursorId: return measureCrossHair(MeasureBadge::Warning);
+    case kFeatureSelectionCursorId: return pickBoxCrossHair();
     default: return std::nullopt;
     }
 }

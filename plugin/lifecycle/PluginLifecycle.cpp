@@ -391,11 +391,16 @@ bool geoInit() {
         informationBox("A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
                        "must be re-installed for Cartelle file functionality.");
     libacro::installHostMenus(libacro::currentHostMenuOptions());
-    if (const auto& registerGeoTool = ShellServices::instance().registerGeoTool)
-        registerGeoTool();
-    if (const auto& initMagneticModelPath = ShellServices::instance().initMagneticModelPath)
-        initMagneticModelPath();
+    ShellServices& services = ShellServices::instance();
+    if (services.registerGeoTool)
+        services.registerGeoTool();
     featureSelectionAtom = host::atomFromString("FeatureSelection");
+    if (services.registerFeatureSelectionTool)
+        services.registerFeatureSelectionTool();
+    if (services.registerFeatureAnnotHandler)
+        services.registerFeatureAnnotHandler();
+    if (services.initMagneticModelPath)
+        services.initMagneticModelPath();
     root->endBlock("geoInit", kFunction, __LINE__);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "toolkit/yanal/Point.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
+#include "viewtools/FeatureSelection.h"
+#include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
@@ -36,6 +38,14 @@ void wireGeoTool(ShellServices& services) {
     services.unfreezeCoordinateDisplay = &viewtools::unfreezeCoordinateDisplay;
     services.geoToolClickAtLastPosition = &viewtools::geoToolClickAtLastPosition;
     services.geoToolFollowView = &viewtools::geoToolFollowView;
+}
+
+void wireIdentify(ShellServices& services) {
+    services.registerFeatureSelectionTool = &viewtools::registerFeatureSelectionTool;
+    services.registerFeatureAnnotHandler = &viewtools::registerFeatureAnnotHandler;
+    services.identifyExecute = &viewtools::identifyButtonExecute;
+    services.identifyEnabled = &viewtools::identifyButtonIsEnabled;
+    services.identifyMarked = &viewtools::identifyButtonIsMarked;
 }
 
 void wireGeoLocator(ShellServices& services) {
@@ -99,6 +109,7 @@ void wireShellServices() {
     services.propertiesDialog = &showFilePropertiesDialog;
     wireGeoTool(services);
     wireGeoLocator(services);
+    wireIdentify(services);
     wireBearingDisplay(services);
     wireMeasureMode(services);
     wireGeoInfoMenu(services);

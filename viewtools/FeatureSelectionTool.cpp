@@ -1,0 +1,182 @@
+#include "viewtools/FeatureSelectionTool.h"
+
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Atom.h"
+#include "host/Error.h"
+#include "host/Fixed.h"
+#include "host/PDDoc.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/CursorLocate.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/Marks.h"
+#include "toolkit/logging/Logger.h"
+#include "viewtools/FeatureSelection.h"
+#include "viewtools/GeoTool.h"
+#include "viewtools/GeoToolCursors.h"
+#include "viewtools/IdentifyWindow.h"
+
+namespace vantorel::viewtools {
+
+namespace opencartelle = orvanta::opencartelle;
+
+namespace {
+
+// The tolerance of a click, in device pixels to the right of the point.
+constexpr int kFeatureClickTolerance = 5;
+
+host::Atom featureToolType() { return host::atomFromString(kFeatureSelectionToolType); }
+
+yanal::Point devicePointOnPage(host::AVPageView view, int x, int y) {
+    const host::FixedPoint point = host::avPageViewDevicePointToPage(view, host::AVDevPoint{x, y});
+    return yanal::Point(host::fixedToDouble(point.h), host::fixedToDouble(point.v));
+}
+
+const char* const kFeatureToolLogger = "vantorel::viewtools::FeatureSelectionTool";
+
+host::PDDoc frontPDDoc() {
+    const host::AVDoc front = host::avAppGetActiveDoc();
+    return front ? host::avDocGetPDDoc(front) : host::PDDoc();
+}
+
+// The front document's feature record, loaded when it lists no layer yet;
+// null without a front geo document.
+acrokit::FeatureIndex* frontFeatureIndex() {
+    const host::PDDoc front = frontPDDoc();
+    if (!front)
+        return nullptr;
+    acrokit::PdflGeoDoc* geoDoc = libacro::AVDocManager::instance().geoDocFor(front);
+    if (!geoDoc)
+        return nullptr;
+    acrokit::FeatureIndex& index = acrokit::featureIndexFor(*geoDoc);
+    if (index.layers().empty())
+        index.load();
+    return &index;
+}
+
+// The location mark goes and the whole view is drawn again at once.
+void repaintWithoutMark(host::AVPageView view) {
+    libacro::eraseLocationMark(view);
+    host::avPageViewInvalidateRect(view, host::avPageViewGetAperture(view));
+    host::avPageViewDrawNow(view);
+}
+
+// The groups become the view's feature selection, on the page it shows,
+// with the cursor state of the click. The record belongs to the host
+// afterwards (selectFeatures frees it when it cannot take it).
+void selectFoundFeatures(host::AVPageView view, const std::vector<acrokit::IdentifyResultGroup>& groups) {
+    FeatureSelectionRecord* record = newFeatureSelectionRecord();
+    try {
+        record->page = host::pdDocAcquirePage(host::avDocGetPDDoc(host::avPageViewGetAVDoc(view)),
+                                              host::avPageViewGetPageNum(view));
+    } catch (...) {
+        deleteFeatureSelectionRecord(record);
+        throw;
+    }
+    record->cursor = libacro::sharedCursorLocation();
+    record->groups = groups;
+    if (!opencartelle::isIdentifyDialogShown())
+        opencartelle::openIdentifyDialog();
+    showIdentifyResults(groups);
+    selectFeatures(view, record);
+}
+
+// The host's record of the tool: type, cursor and click; the others null.
+host::Atom featureToolTypeProc(host::AVTool, void*) { return featureToolType(); }
+
+bool featureToolAdjustCursorProc(host::AVTool, host::AVPageView, int, int, void*) {
+    host::avSysSetCursor(geoToolCursor(kFeatureSelectionCursorId));
+    return true;
+}
+
+bool featureToolClickProc(host::AVTool, host::AVPageView view, int x, int y, std::uint32_t, int, void*) {
+    return identifyFeaturesAtPoint(view, x, y);
+}
+
+} // namespace
+
+void registerFeatureSelectionTool() {
+    host::AVToolProcs procs;
+    procs.type = &featureToolTypeProc;
+    procs.adjustCursor = &featureToolAdjustCursorProc;
+    procs.click = &featureToolClickProc;
+    try {
+        host::avAppRegisterTool(procs);
+    } catch (const host::Error& error) {
+        // Start-up goes on without the tool (the Identify button then only
+        // opens the window).
+        toolkit::Logger::get(kFeatureToolLogger)
+            ->error(toolkit::String("The FeatureSelection tool was not registered: ") + toolkit::String(error.what()),
+                    toolkit::String("registerFeatureSelectionTool"), __LINE__);
+    }
+}
+
+bool identifyFeaturesAtPoint(host::AVPageView view, int x, int y) {
+    clearFeatureSelection(view);
+    const geokit::Mapframe* mapframe = libacro::sharedCursorLocation().mapframe;
+    if (!view || !mapframe)
+        return false;
+    acrokit::FeatureIndex* index = frontFeatureIndex();
+    if (!index)
+        return false;
+    bool found = false;
+    try {
+        // The page distance of the tolerance, taken along x at the point.
+        const yanal::Point page = devicePointOnPage(view, x, y);
+        const yanal::Point aside = devicePointOnPage(view, x + kFeatureClickTolerance, y);
+        std::vector<acrokit::IdentifyResultGroup> groups;
+        index->queryRegion(groups, page.x, page.y, frontPDDoc(), mapframe, page, aside);
+        found = !groups.empty();
+        if (found)
+            repaintWithoutMark(view);
+        if (!opencartelle::isIdentifyDialogShown())
+            opencartelle::openIdentifyDialog();
+        if (found)
+            selectFoundFeatures(view, groups);
+    } catch (const host::Error&) {
+        // The click ends here; it counts as handled when features were found.
+    }
+    return found;
+}
+
+void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups) {
+    opencartelle::OpenCartelleDlg* window = opencartelle::frontIdentifyDialog();
+    if (!window)
+        return;
+    window->clearGrid();
+    std::vector<opencartelle::IdentifyGridRow> rows;
+    if (!groups.empty()) {
+        for (const acrokit::IdentifyFieldValue& field : groups.front().fields)
+            rows.emplace_back(wxString::FromUTF8(field.name.c_str()), wxString::FromUTF8(field.value.c_str()));
+    }
+    acrokit::IdentifyFeatureRef first;
+    if (acrokit::FeatureIndex* index = frontFeatureIndex())
+        first = index->lastIdentifyRef();
+    window->setResults(first.layer ? std::vector<acrokit::IdentifyFeatureRef>{first}
+                                   : std::vector<acrokit::IdentifyFeatureRef>{});
+    window->setCurrentFeature(first, -1);
+    window->showFields(rows);
+}
+
+void identifyButtonExecute() {
+    const host::AVTool active = host::avAppGetActiveTool();
+    if (active && host::avToolType(active) == featureToolType())
+        return;
+    opencartelle::openIdentifyDialog();
+    const host::AVTool tool = host::avAppGetToolByType(featureToolType());
+    if (tool)
+        host::avAppSetActiveTool(tool, true);
+}
+
+// The geo tool's test: a front view the tools may work on whose shown page
+// has a map frame.
+bool identifyButtonIsEnabled() { return geoToolButtonIsEnabled(); }
+
+bool identifyButtonIsMarked() {
+    const host::AVTool active = host::avAppGetActiveTool();
+    return active && host::avToolType(active) == featureToolType();
+}
+
+} // namespace vantorel::viewtools
