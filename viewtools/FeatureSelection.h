@@ -14,6 +14,7 @@
 // freed with deleteFeatureSelectionRecord.
 // Thread: the host's user-interface thread only (host callbacks).
 
+#include "host/AVTools.h"
 #include "host/AVTypes.h"
 #include "host/Atom.h"
 #include "host/Fixed.h"

@@ -286,8 +286,8 @@ TEST_F(GuikitWindows, DrawnGridAndTreeAreListedByTheirShownLines) {
     host::removeDrawnWidgetReader(&readDrawnWxWidget);
     delete shown;
     host::windowsServeEvents();
-    EXPECT_NE(listing.find("    item \"name | Mill pond\"\n    item \"kind | pond\"\n    item \"features\"\n"
-                           "    item \"  Mill pond\"\n    item \"places\"\n"),
+    EXPECT_NE(listing.find("  item \"name | Mill pond\"\n  item \"kind | pond\"\n  item \"features\"\n"
+                           "  item \"  Mill pond\"\n  item \"places\"\n"),
               std::string::npos)
         << listing;
     EXPECT_EQ(listing.find("never listed"), std::string::npos) << listing;
