@@ -157,16 +157,21 @@ int pageIndexOf(const acrokit::PdflGeoDoc& document, const geokit::Mapframe& map
 }
 
 // The result row read again by its fid, with its geometry; null when it
-// can no longer be read.
+// can no longer be read, the data source's message then in error when it
+// gave one.
 geokit::DsQueryResultsRef identifyRereadRow(const geokit::FeatureLayer& layer, const geokit::DsQueryResults& results,
-                                            size_t row) {
+                                            size_t row, String* error = nullptr) {
     if (row >= results.rows.size())
         return nullptr;
     const std::vector<String> keys = rowKeyValues(results, results.rows[row]);
     if (keys.empty())
         return nullptr;
     geokit::DsQueryResultsRef fresh = layer.search(keys.front(), geokit::kWithGeometries, geokit::kMatchFeatureId);
-    return fresh && !fresh->rows.empty() ? fresh : nullptr;
+    if (fresh && !fresh->rows.empty())
+        return fresh;
+    if (error && fresh)
+        *error = fresh->error;
+    return nullptr;
 }
 
 // One grid row per value of the result row, named by its column.
@@ -893,10 +898,12 @@ bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxStri
     const geokit::DsQueryResultsRef shown = currentResults_;
     geokit::DataSource* source = currentLayer_ ? currentLayer_->dataSource() : nullptr;
     // Written by the row's fid as it is now: the row the grid shows.
+    String readError;
     const geokit::DsQueryResultsRef fresh =
-        source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0))) : nullptr;
+        source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0)), &readError)
+                        : nullptr;
     if (!fresh) {
-        failure = identifyTr("The feature can no longer be read.");
+        failure = readError.isEmpty() ? identifyTr("The feature can no longer be read.") : identifyText(readError);
         return false;
     }
     geokit::DsRow& row = fresh->rows.front();

@@ -16,6 +16,13 @@
 // document's data sources) dropped. Afterwards the window looks up neither
 // the document nor its property map again.
 //
+// The chosen hit's attributes are shown in a Field/Value grid; a value the
+// user edits there is written back into the GeoPackage data (after a Yes to
+// "Apply Changes") and marks the document for saving; a failed write keeps
+// the old value and shows the data source's message. The window's end makes
+// the tool active before the last one active again, unless that is the
+// FeatureSelection tool.
+//
 // The window's offset from the document window is remembered per feature
 // record (its sequence number) for the life of the process, when the user
 // closes it.

@@ -13,6 +13,7 @@
 #include "plugin/guikit/MessageBoxes.h"
 #include "plugin/guikit/TextFieldValidator.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/tests/support/ShownMessageDialog.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -184,28 +185,13 @@ TEST_F(GuikitWindows, ChoiceAndAboutDialogsCarryTheirButtons) {
     restoreCursor();
 }
 
-namespace {
-
-// The visible GTK message dialog, or null.
-GtkWidget* shownMessageDialog() {
-    GList* toplevels = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = toplevels; item; item = item->next)
-        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
-            found = GTK_WIDGET(item->data);
-    g_list_free(toplevels);
-    return found;
-}
-
-} // namespace
-
 TEST_F(GuikitWindows, WindowAnswererShowsTheBoxAndReportsTheButtonPressed) {
     WxDialogAnswerer windows;
     ASSERT_EQ(platform::setWindowAnswerer(&windows), nullptr);
     std::string shownText;
     // Runs inside the box's modal loop: reads the box and answers No.
     wxTheApp->CallAfter([&] {
-        GtkWidget* dialog = shownMessageDialog();
+        GtkWidget* dialog = plugin_test::shownMessageDialog();
         ASSERT_NE(dialog, nullptr);
         gchar* text = nullptr;
         g_object_get(dialog, "text", &text, nullptr);

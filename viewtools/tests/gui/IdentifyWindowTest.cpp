@@ -3,6 +3,7 @@
 // extracted GeoPackage, checking tables and columns, the remembered
 // offset, the window's safe end when its document is saved or closed, and
 // the chosen hit outlined on its page.
+#include "geokit/GpkgDataSource.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
@@ -15,30 +16,41 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
+#include "plugin/tests/support/ShownMessageDialog.h"
+#include "platform/ShellOpen.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "viewtools/FeatureSelection.h"
+#include "viewtools/FeatureSelectionTool.h"
+#include "viewtools/GeoTool.h"
 #include "viewtools/IdentifyWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/collpane.h>
+#include <wx/grid.h>
 #include <wx/hyperlink.h>
 #include <wx/srchctrl.h>
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
 #include <gtk/gtk.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vantorel::orvanta::opencartelle::IdentifyGridRow;
 using vantorel::orvanta::opencartelle::OpenCartelleDlg;
 using vantorel::orvanta::opencartelle::OpenCartelleTreeItemData;
 using vantorel::testing::FeatureMapFixture;
@@ -67,6 +79,40 @@ wxTreeItemId childLabelled(wxTreeCtrl* tree, const wxTreeItemId& item, const std
     });
     return found;
 }
+
+
+// The attributes of the first feature ogrinfo reads with the SQL, by name
+// (its "  name (Type) = value" lines).
+std::map<std::string, std::string> ogrAttributes(const std::string& package, const std::string& sql) {
+    const vantorel::testing::CommandResult read = vantorel::testing::runCommand(
+        "ogrinfo -ro -q -dialect SQLite -sql " + vantorel::testing::shellQuoted(sql) + " " +
+        vantorel::testing::shellQuoted(package) + " 2>&1");
+    EXPECT_TRUE(read.ok()) << read.output;
+    std::map<std::string, std::string> attributes;
+    size_t start = 0;
+    while (start < read.output.size()) {
+        size_t end = read.output.find('\n', start);
+        if (end == std::string::npos)
+            end = read.output.size();
+        const std::string line = read.output.substr(start, end - start);
+        start = end + 1;
+        const size_t type = line.find(" ("), equals = line.find(") = ");
+        if (line.rfind("  ", 0) != 0 || type == std::string::npos || equals == std::string::npos || equals < type)
+            continue;
+        const std::string name = line.substr(2, type - 2);
+        if (attributes.count(name) == 0)
+            attributes[name] = line.substr(equals + 4);
+    }
+    return attributes;
+}
+
+// What the question of an edit showed.
+struct EditQuestion {
+    bool asked = false;
+    bool windowHidden = false;
+    std::string caption;
+    std::string text;
+};
 
 class IdentifyWindowTest : public plugin_test::OnScreenMapViewTest {
 protected:
@@ -210,6 +256,48 @@ protected:
             host::pdDocAcquirePage(doc, index);
         return released - 1;
     }
+
+    // The grid row of the field; -1 when none.
+    static int gridRowOf(OpenCartelleDlg& window, const std::string& field) {
+        for (size_t i = 0; i < window.gridRows().size(); ++i)
+            if (identifyUtf8(window.gridRows()[i].field) == field)
+                return int(i);
+        return -1;
+    }
+    // The fid of the hit labelled with the name.
+    static std::string fidOf(OpenCartelleDlg& window, const std::string& name) {
+        auto* data = static_cast<OpenCartelleTreeItemData*>(window.resultsTree()->GetItemData(resultRow(window, name)));
+        return data && !data->keyValues.empty() ? data->keyValues.front().c_str() : "";
+    }
+    // Types the text into the value cell of the grid row and leaves the
+    // cell, as a user does; the question that follows gets the response.
+    static EditQuestion editValue(OpenCartelleDlg& window, int row, const std::string& text, int response) {
+        EditQuestion question;
+        wxTheApp->CallAfter([&question, &window, response] {
+            GtkWidget* dialog = plugin_test::shownMessageDialog();
+            if (!dialog)
+                return;
+            question.asked = true;
+            question.windowHidden = !window.IsShown();
+            const gchar* title = gtk_window_get_title(GTK_WINDOW(dialog));
+            question.caption = title ? title : "";
+            gchar* message = nullptr;
+            g_object_get(dialog, "text", &message, nullptr);
+            question.text = message ? message : "";
+            g_free(message);
+            gtk_dialog_response(GTK_DIALOG(dialog), response);
+        });
+        wxGrid* grid = window.grid();
+        grid->SetGridCursor(row, 1);
+        grid->EnableCellEditControl();
+        wxGridCellEditor* editor = grid->GetCellEditor(row, 1);
+        static_cast<wxTextCtrl*>(editor->GetControl())->SetValue(wxString::FromUTF8(text.c_str()));
+        editor->DecRef();
+        grid->DisableCellEditControl();
+        host::windowsServeEvents();
+        return question;
+    }
+    bool needsSave() const { return (host::pdDocFlags(host::avDocGetPDDoc(view_)) & host::DocNeedsSave) != 0; }
 
     static inline std::unique_ptr<FeatureMapFixture> fixture_;
     static inline int round_ = 0;
@@ -409,6 +497,195 @@ TEST_F(IdentifyWindowTest, SaveOrCloseEndsTheWindow) {
         search(fresh, "abc");
         EXPECT_EQ(listedFids(fresh), vantorel::testing::sqliteGlobFids(extractedPackage(), "*[aA][bB][cC]*",
                                                                         FeatureMapFixture::tables()));
+    }
+}
+
+// The link marker is the four lower-case letters anywhere in the value.
+TEST(IdentifyGridRowTest, LinkMarker) {
+    const std::pair<const char*, bool> cases[] = {{"http://example.org", true},
+                                                  {"see xhttpx here", true},
+                                                  {"HTTP://EXAMPLE.ORG", false},
+                                                  {"htp", false},
+                                                  {"", false}};
+    for (const auto& [value, link] : cases)
+        EXPECT_EQ(IdentifyGridRow("link", value).isLink, link) << value;
+}
+
+// A chosen hit's attributes are what ogrinfo reads for its fid; the fid and
+// geometry rows are hidden; the value holding the search text is yellow,
+// a link in link colour, and a double click opens only a web address.
+TEST_F(IdentifyWindowTest, ChosenHitShowsItsAttributes) {
+    OpenCartelleDlg& window = openWindow();
+    search(window, "main");
+    // The search's first hit is shown at once.
+    ASSERT_GT(window.gridRows().size(), 2u);
+    selectResult(window, resultRow(window, "Town hall"));
+    const std::string fid = fidOf(window, "Town hall");
+    const std::map<std::string, std::string> expected =
+        ogrAttributes(extractedPackage(), "SELECT * FROM places WHERE fid = " + fid);
+    ASSERT_FALSE(expected.empty());
+
+    wxGrid* grid = window.grid();
+    const std::vector<IdentifyGridRow>& rows = window.gridRows();
+    ASSERT_EQ(grid->GetNumberRows(), int(rows.size()));
+    EXPECT_EQ(identifyUtf8(rows[0].field), "fid");
+    EXPECT_EQ(identifyUtf8(rows[0].value), fid);
+    EXPECT_FALSE(grid->IsRowShown(0));
+    EXPECT_FALSE(grid->IsRowShown(1));
+    for (int r = 2; r < grid->GetNumberRows(); ++r) {
+        const std::string field = identifyUtf8(rows[size_t(r)].field);
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(grid->IsRowShown(r));
+        EXPECT_EQ(identifyUtf8(grid->GetCellValue(r, 0)), field);
+        EXPECT_EQ(identifyUtf8(grid->GetCellValue(r, 1)), expected.count(field) ? expected.at(field) : "<missing>");
+        EXPECT_TRUE(grid->IsReadOnly(r, 0));
+        EXPECT_FALSE(grid->IsReadOnly(r, 1));
+        EXPECT_NE(grid->GetCellBackgroundColour(r, 0), *wxYELLOW);
+        EXPECT_EQ(grid->GetCellBackgroundColour(r, 1) == *wxYELLOW, field == "street");
+        EXPECT_EQ(grid->GetCellTextColour(r, 1) == wxColour(0, 0, 100), field == "link");
+    }
+
+    platform::RecordingShellOpener opener;
+    const platform::ScopedShellOpener opening(opener);
+    const int link = gridRowOf(window, "link");
+    ASSERT_GE(link, 2);
+    for (int column : {0, 1}) {
+        wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, link, column);
+        grid->GetEventHandler()->ProcessEvent(click);
+    }
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{expected.at("link")});
+    // Marked as links, but no web addresses.
+    window.showFields({IdentifyGridRow("fid", "1"), IdentifyGridRow("geom", ""),
+                       IdentifyGridRow("a", "xhttp://example.org"), IdentifyGridRow("b", "httpfoo")});
+    window.openLinkOfRow(2);
+    window.openLinkOfRow(3);
+    window.openLinkOfRow(7);
+    EXPECT_EQ(opener.opened().size(), 1u);
+}
+
+// Activating a hit centres the view on the centroid ogrinfo computes and
+// outlines the hit again; the root or a table item clears the outline but
+// leaves the grid alone.
+TEST_F(IdentifyWindowTest, ActivationCentresOnTheCentroid) {
+    OpenCartelleDlg& window = openWindow();
+    search(window, "field");
+    const wxTreeItemId field = resultRow(window, "field");
+    selectResult(window, field);
+    const std::map<std::string, std::string> centroid =
+        ogrAttributes(extractedPackage(), "SELECT ST_X(ST_Centroid(geom)) AS x, ST_Y(ST_Centroid(geom)) AS y "
+                                          "FROM features WHERE fid = " + fidOf(window, "field"));
+    ASSERT_EQ(centroid.size(), 2u);
+    const double pageX = (std::stod(centroid.at("x")) - FeatureMapFixture::kWest) / FeatureMapFixture::kMetresPerPoint;
+    const double pageY = (std::stod(centroid.at("y")) - FeatureMapFixture::kSouth) / FeatureMapFixture::kMetresPerPoint;
+
+    host::driver::goToPage(view_, 1);
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, window.resultsTree(), field);
+    window.resultsTree()->GetEventHandler()->ProcessEvent(activated);
+    EXPECT_EQ(host::avPageViewGetPageNum(pageView()), 0);
+    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView());
+    const host::AVDevPoint centre = host::avPageViewPointToDevice(
+        pageView(), host::FixedPoint{host::fixedFromDouble(pageX), host::fixedFromDouble(pageY)});
+    EXPECT_NEAR(centre.x, (aperture.left + aperture.right) / 2, 1);
+    EXPECT_NEAR(centre.y, (aperture.top + aperture.bottom) / 2, 1);
+    EXPECT_EQ(host::avViewSelectionType(pageView()), vantorel::viewtools::featureSelectionType());
+    host::avPageViewClearDrawLog(pageView());
+    host::driver::draw(view_);
+    EXPECT_EQ(redOutlines(pageView()).size(), 1u);
+
+    const std::vector<IdentifyGridRow> shown = window.gridRows();
+    const wxTreeItemId table = window.resultsTree()->GetItemParent(field);
+    selectResult(window, table);
+    EXPECT_EQ(host::avViewSelectionType(pageView()), host::Atom());
+    ASSERT_EQ(window.gridRows().size(), shown.size());
+    EXPECT_EQ(window.gridRows()[2].value, shown[2].value);
+}
+
+// An edited value is asked about with the window hidden: No leaves the
+// file and the cell; Yes writes it by fid as typed (a quote stays single)
+// and marks the document, which then saves it into the PDF; a write that
+// another connection's lock blocks keeps the old value and tells why.
+TEST_F(IdentifyWindowTest, EditedValueWrittenBackByFid) {
+    OpenCartelleDlg& window = openWindow();
+    search(window, "town hall");
+    selectResult(window, resultRow(window, "Town hall"));
+    // The working copy the edits go to.
+    auto* source = dynamic_cast<vantorel::geokit::GpkgDataSource*>(window.currentLayer()->dataSource());
+    ASSERT_NE(source, nullptr);
+    const std::string package = source->workingFilePath().c_str();
+    const std::string fid = fidOf(window, "Town hall");
+    const std::string query = "SELECT name FROM places WHERE fid = " + fid;
+    const int name = gridRowOf(window, "name");
+    ASSERT_GE(name, 2);
+    host::pdDocClearFlags(host::avDocGetPDDoc(view_), host::DocNeedsSave);
+
+    const EditQuestion declined = editValue(window, name, "Declined", GTK_RESPONSE_NO);
+    EXPECT_TRUE(declined.asked);
+    EXPECT_TRUE(declined.windowHidden);
+    EXPECT_EQ(declined.caption, "Apply Changes");
+    EXPECT_EQ(declined.text, "Do you want to apply your changes?");
+    EXPECT_TRUE(window.IsShown());
+    EXPECT_EQ(identifyUtf8(window.grid()->GetCellValue(name, 1)), "Town hall");
+    EXPECT_EQ(ogrAttributes(package, query)["name"], "Town hall");
+    EXPECT_FALSE(needsSave());
+
+    const std::string typed = "Town \"New\" hall";
+    EXPECT_TRUE(editValue(window, name, typed, GTK_RESPONSE_YES).asked);
+    EXPECT_TRUE(window.IsShown());
+    EXPECT_EQ(identifyUtf8(window.grid()->GetCellValue(name, 1)), typed);
+    EXPECT_EQ(ogrAttributes(package, query)["name"], typed);
+    EXPECT_TRUE(needsSave());
+
+    // An exclusive lock blocks reading the row again; a reserved one only
+    // the write.
+    for (const char* lock : {"BEGIN EXCLUSIVE;", "BEGIN IMMEDIATE;"}) {
+        SCOPED_TRACE(lock);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(package.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        platform::RecordingAnswerer answerer;
+        {
+            const platform::ScopedAnswerer answering(answerer);
+            EXPECT_TRUE(editValue(window, name, "Blocked", GTK_RESPONSE_YES).asked);
+        }
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(identifyUtf8(window.grid()->GetCellValue(name, 1)), typed);
+        ASSERT_EQ(answerer.boxes().size(), 1u);
+        EXPECT_NE(answerer.boxes()[0].text.find("locked"), std::string::npos) << answerer.boxes()[0].text;
+        EXPECT_EQ(ogrAttributes(package, query)["name"], typed);
+    }
+
+    const std::string saved = folder().pathOf("edited.pdf");
+    host::driver::saveAs(view_, saved);
+    const std::string embedded = folder().pathOf("edited.gpkg");
+    const vantorel::testing::CommandResult shown = vantorel::testing::runCommand(
+        "qpdf --show-attachment=features.gpkg " + vantorel::testing::shellQuoted(saved) + " > " +
+        vantorel::testing::shellQuoted(embedded));
+    ASSERT_TRUE(shown.ok()) << shown.output;
+    EXPECT_EQ(ogrAttributes(embedded, query)["name"], typed);
+}
+
+// The window's end brings back the tool active before the last one, unless
+// that is the FeatureSelection tool.
+TEST_F(IdentifyWindowTest, EndRestoresTheLastActiveTool) {
+    const host::Atom selectionType = host::atomFromString(vantorel::viewtools::kFeatureSelectionToolType);
+    host::AVTool selection = host::avAppGetToolByType(selectionType);
+    if (!selection) {
+        host::AVToolProcs procs;
+        procs.type = [](host::AVTool, void*) { return host::atomFromString("FeatureSelection"); };
+        selection = host::avAppRegisterTool(procs);
+    }
+    const host::AVTool geoTool =
+        host::avAppGetToolByType(host::atomFromString(vantorel::viewtools::kGeoToolType));
+    ASSERT_TRUE(geoTool);
+    for (const host::AVTool previous : {geoTool, selection}) {
+        SCOPED_TRACE(host::atomToString(host::avToolType(previous)));
+        host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
+        host::avAppSetActiveTool(previous, true);
+        host::avAppSetActiveTool(host::avAppGetDefaultTool(), true);
+        openWindow().Close();
+        host::windowsServeEvents();
+        EXPECT_EQ(host::avAppGetActiveTool(), previous == geoTool ? geoTool : host::avAppGetDefaultTool());
     }
 }
 
