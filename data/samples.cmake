@@ -6,13 +6,18 @@
 # At 72 dpi a pixel is a point, so the page is 400 x 300 points and the
 # neatline runs from (40, 40) to (360, 260) in page space. Its map frame
 # carries a fixed identifier (sample_map_id, written by tag_sample_map.py),
-# by which the tour names it to the host's 3-D view.
+# by which the tour names it to the host's 3-D view. The same features ride
+# along as feature data: a GeoPackage of them (table "features") attached to
+# the map and described in its catalog, which the Identify window searches
+# and the FeatureSelection tool picks from.
 find_program(GDAL_CREATE gdal_create REQUIRED)
 find_program(GDAL_RASTERIZE gdal_rasterize REQUIRED)
 find_program(GDAL_TRANSLATE gdal_translate REQUIRED)
+find_program(OGR2OGR ogr2ogr REQUIRED)
 set(sample_map ${VANTOREL_SAMPLES_BUILD_DIR}/sample-utm33.pdf)
 set(sample_raster ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33.tif)
 set(sample_untagged ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33-untagged.pdf)
+set(sample_package ${CMAKE_CURRENT_BINARY_DIR}/sample-utm33-features.gpkg)
 set(sample_map_id 0d5a37e2-9c41-4b8e-a6f0-3c2b1e7d4a90)
 set(sample_features ${CMAKE_CURRENT_SOURCE_DIR}/samples/sample-utm33-features.geojson)
 set(sample_tour_source ${CMAKE_CURRENT_SOURCE_DIR}/samples/tour.hostrun)
@@ -37,8 +42,10 @@ add_custom_command(
   COMMAND ${GDAL_TRANSLATE} -q -of PDF -co GEO_ENCODING=ISO32000 -co DPI=72
           "-co" "NEATLINE=POLYGON((501000 5393500,509000 5393500,509000 5399000,501000 5399000,501000 5393500))"
           ${sample_raster} ${sample_untagged}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${sample_package}
+  COMMAND ${OGR2OGR} -f GPKG ${sample_package} ${sample_features} -nln features
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tag_sample_map.py
-          ${sample_untagged} ${sample_map} ${sample_map_id}
+          ${sample_untagged} ${sample_map} ${sample_map_id} ${sample_package}
   DEPENDS ${sample_features} ${CMAKE_CURRENT_SOURCE_DIR}/tag_sample_map.py
   COMMENT "Generating the sample map"
   VERBATIM)
@@ -56,7 +63,8 @@ install(FILES ${sample_map} ${sample_tour} ${sample_tour_gps} DESTINATION ${VANT
 
 if(VANTOREL_BUILD_TESTS)
   add_test(NAME sample_map_data
-    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_map.py ${sample_map})
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_map.py ${sample_map}
+            ${sample_features})
   set_tests_properties(sample_map_data PROPERTIES LABELS data)
 endif()
 

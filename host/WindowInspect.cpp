@@ -4,10 +4,26 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace host {
 namespace {
+
+std::vector<DrawnWidgetReader>& drawnWidgetReaders() {
+    static std::vector<DrawnWidgetReader> readers;
+    return readers;
+}
+
+// The lines of a drawn widget, from the first reader that knows it.
+bool readDrawnWidget(GtkWidget* widget, std::vector<std::string>& lines) {
+    for (DrawnWidgetReader reader : drawnWidgetReaders()) {
+        lines.clear();
+        if (reader(widget, &lines))
+            return true;
+    }
+    return false;
+}
 
 const char* const NoWindowsText = "no windows: no display";
 
@@ -137,6 +153,17 @@ struct ListedWidget {
 void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
     if (!gtk_widget_get_visible(widget))
         return;
+    std::vector<std::string> drawn;
+    if (readDrawnWidget(widget, drawn)) {
+        for (std::string& line : drawn) {
+            WidgetInfo item;
+            item.kind = WidgetInfo::Kind::Item;
+            item.text = std::move(line);
+            item.sensitive = gtk_widget_get_sensitive(widget);
+            widgets.push_back(ListedWidget{widget, std::move(item)});
+        }
+        return;
+    }
     ListedWidget listed{widget, WidgetInfo{}};
     if (describe(widget, listed.info)) {
         widgets.push_back(std::move(listed));
@@ -205,6 +232,7 @@ std::string widgetLine(const WidgetInfo& widget) {
         if (!widget.stockId.empty())
             line += " (" + widget.stockId + ")";
         break;
+    case WidgetInfo::Kind::Item: line += "item " + quoted(widget.text); break;
     }
     if (!widget.sensitive)
         line += " insensitive";
@@ -441,27 +469,82 @@ bool typeIntoFocusedField(const std::string& text, std::string* error) {
     return true;
 }
 
-bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error) {
-    if (!windowsAvailable())
-        return failInspection(error, NoWindowsText);
+namespace {
+
+// Field `number` of the newest window titled `title`, when a person could
+// type into it; null with a text in *error otherwise.
+GtkWidget* reachableField(const std::string& title, int number, std::string* error) {
+    if (!windowsAvailable()) {
+        failInspection(error, NoWindowsText);
+        return nullptr;
+    }
     GtkWindow* window = windowTitled(title, error);
     if (!window || !reachable(window, error))
-        return false;
+        return nullptr;
     std::vector<GtkWidget*> fields;
     for (const ListedWidget& listed : listedWidgets(window))
         if (listed.info.kind == WidgetInfo::Kind::Field)
             fields.push_back(listed.widget);
-    if (number < 1 || static_cast<std::size_t>(number) > fields.size())
-        return failInspection(error, "no field " + std::to_string(number) + " in window " + titleOf(window) +
-                                         ": it has " + plural(fields.size(), "field", "fields"));
+    if (number < 1 || static_cast<std::size_t>(number) > fields.size()) {
+        failInspection(error, "no field " + std::to_string(number) + " in window " + titleOf(window) + ": it has " +
+                                  plural(fields.size(), "field", "fields"));
+        return nullptr;
+    }
     GtkWidget* field = fields[number - 1];
-    if (!takesText(field))
-        return failInspection(error, "field " + std::to_string(number) + " of window " + titleOf(window) +
-                                         " takes no text");
+    if (!takesText(field)) {
+        failInspection(error, "field " + std::to_string(number) + " of window " + titleOf(window) +
+                                  " takes no text");
+        return nullptr;
+    }
+    return field;
+}
+
+// The key's press and release, sent to the field's toplevel as the window
+// system would, with the keyboard as the device: GTK hands them to the
+// focus widget.
+void sendKey(GtkWidget* field, guint keyval) {
+    GdkWindow* target = gtk_widget_get_window(gtk_widget_get_toplevel(field));
+    GdkDisplay* display = gdk_window_get_display(target);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+        code = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(target));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        if (keyboard)
+            gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+} // namespace
+
+bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error) {
+    GtkWidget* field = reachableField(title, number, error);
+    if (!field)
+        return false;
     // A person clicks into the field, selects its text and types over it.
     gtk_widget_grab_focus(field);
     selectAll(field);
     typeInto(field, text);
+    return true;
+}
+
+bool enterWindowField(const std::string& title, int number, std::string* error) {
+    GtkWidget* field = reachableField(title, number, error);
+    if (!field)
+        return false;
+    gtk_widget_grab_focus(field);
+    sendKey(field, GDK_KEY_Return);
     return true;
 }
 
@@ -519,6 +602,17 @@ bool clickListedWindow(int position, int x, int y, std::string* error) {
     sendButtonEvent(GDK_BUTTON_PRESS, target, x, y, rootX, rootY);
     sendButtonEvent(GDK_BUTTON_RELEASE, target, x, y, rootX, rootY);
     return true;
+}
+
+void addDrawnWidgetReader(DrawnWidgetReader reader) {
+    std::vector<DrawnWidgetReader>& readers = drawnWidgetReaders();
+    if (reader && std::find(readers.begin(), readers.end(), reader) == readers.end())
+        readers.push_back(reader);
+}
+
+void removeDrawnWidgetReader(DrawnWidgetReader reader) {
+    std::vector<DrawnWidgetReader>& readers = drawnWidgetReaders();
+    readers.erase(std::remove(readers.begin(), readers.end(), reader), readers.end());
 }
 
 } // namespace host

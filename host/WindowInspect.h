@@ -3,12 +3,16 @@
 // dialogs and message boxes), read through GTK, and the few things a script
 // does with them: press a button of the top modal window, type into its
 // focused field, fill a field or press a button of a window chosen by its
-// title, close every modal window.
+// title, press Enter in such a field, close every modal window.
 //
 // A window is listed when it is a visible GTK toplevel whose native window
 // is a child of the root window and which is not one of the host's windows
 // (host/GtkWindows.h): hidden helper windows, adopted containers and tooltips
 // stay out. Windows come in the order GTK made them, oldest first.
+//
+// A widget that draws its own content (a plug-in's grid or tree) holds no
+// text GTK could give; a plug-in that makes such widgets registers a reader
+// that answers the lines a person reads in one of them.
 //
 // Without windows (host/GtkWindows.h, windowsAvailable) nothing is listed
 // and every action fails with a text saying so. None of these calls runs
@@ -23,10 +27,11 @@ namespace host {
 // container's order). Hidden widgets and what they hold are left out; a
 // button, field or choice is one entry, its inner widgets are not listed.
 struct WidgetInfo {
-    enum class Kind { Label, Field, CheckBox, Choice, Button };
+    enum class Kind { Label, Field, CheckBox, Choice, Button, Item };
     Kind kind = Kind::Label;
     // Label: its text; Field: the text in it; CheckBox: its label; Choice:
-    // the active item's text ("" when none); Button: the text it shows.
+    // the active item's text ("" when none); Button: the text it shows;
+    // Item: one line a drawn widget shows, as its reader gives it.
     std::string text;
     // Button only: the stock id of a stock button ("gtk-ok"), whose shown
     // text is the stock item's translated label; empty otherwise.
@@ -62,6 +67,7 @@ int countForeignModalWindows();
 //     check "Open after export" on
 //     choice "A4"
 //     button "OK" (gtk-ok)
+//     item "name: Mill pond"
 std::string renderWindows(const std::vector<WindowInfo>& windows);
 
 // Presses (gtk_button_clicked) the first listed button of the top modal
@@ -93,6 +99,11 @@ bool typeIntoFocusedField(const std::string& text, std::string* error);
 // how many fields there are) or the field takes no text (insensitive or
 // read-only).
 bool fillWindowField(const std::string& title, int number, const std::string& text, std::string* error);
+// Presses Enter in field `number` (counted as above), as a person does: the
+// field takes the focus and gets the key's press and release, so that an
+// entry runs its "activate" handlers (a wx search control its search). False
+// as well when the number is out of range or the field takes no text.
+bool enterWindowField(const std::string& title, int number, std::string* error);
 // Presses the first listed button of that window whose shown text or label
 // property is `label`, as answerModalWindow does. Its handler runs before
 // this returns: one that runs a modal dialog returns only when the dialog
@@ -117,5 +128,16 @@ bool closeTopModalWindow(std::string* title);
 // person's pointer would send them. False with a text in *error when there
 // is no such window or the point lies outside it.
 bool clickListedWindow(int position, int x, int y, std::string* error);
+
+// Reads a drawn widget: given a GtkWidget (as void*, so that callers need no
+// GTK), answers true with the lines it shows, in order, or false for a widget
+// the reader does not know (it is then walked as any other). A widget that
+// is read is listed as its lines (Item entries), its children left out.
+using DrawnWidgetReader = bool (*)(void* widget, std::vector<std::string>* lines);
+// Registers the reader (once, however often added) until it is removed; the
+// readers are asked in the order they were added. A plug-in removes its
+// reader before it unloads.
+void addDrawnWidgetReader(DrawnWidgetReader reader);
+void removeDrawnWidgetReader(DrawnWidgetReader reader);
 
 } // namespace host

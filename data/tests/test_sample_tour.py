@@ -10,6 +10,13 @@ picked by tour-preferences.reg in its fresh HKCU); the test checks the flag
 and the view's centre against the positions' page points, worked out with
 cs2cs and the map's georeference read by gdalinfo.
 
+The tour's Identify part clicks a feature with the FeatureSelection tool and
+searches a keyword in the Identify window; the test finds the same features
+in the GeoPackage attached to the map with ogrinfo (the features within the
+tool's five pixels of the click, and those with the keyword in any column)
+and checks that the window listed them and showed the first one's
+attributes.
+
 GeoTool pins a point of the map with the tool's clicks, scripted and by a
 real pointer, and checks the frozen and released displays the same way.
 
@@ -129,6 +136,25 @@ GPS_BUTTON = "PXRW:PLOTWISE_GPS_Button"
 GPS_MOCK_FILE = "gpsmock.txt"
 # The GPS flag is drawn from 10 pixels before its point to 11 after it.
 GPS_FLAG_BEFORE = 10
+# The sample map's feature data, attached to it.
+SAMPLE_PACKAGE = "sample-utm33-features.gpkg"
+# The FeatureSelection tool picks what lies within this many device pixels
+# of its click.
+PICK_PIXELS = 5
+
+
+def ogr_rows(package, sql):
+    """The rows ogrinfo answers for the SQL (SQLite dialect, with its
+    spatial functions): a {column: value text} each, in order."""
+    rows = []
+    for line in output_of("ogrinfo", "-ro", "-q", "-geom=NO", "-dialect", "SQLite", "-sql", sql,
+                          package).splitlines():
+        if line.startswith("OGRFeature("):
+            rows.append({})
+        field = re.match(r"^  (\S+) \(\w+\) = (.*)$", line)
+        if field and rows:
+            rows[-1][field.group(1)] = field.group(2)
+    return rows
 
 
 def qpdf_annotations(pdf):
@@ -179,6 +205,41 @@ class SampleTour(unittest.TestCase):
         self.assertNotIn("Gtk-WARNING", run.stderr)
         self.check_kept_measurements(copy)
         self.check_gps_track(run.stdout)
+        self.check_identify(run.stdout)
+
+    def check_identify(self, output):
+        """After the FeatureSelection tool's click, the Identify window
+        lists the features ogrinfo finds within five pixels of the clicked
+        point and shows the first one's attributes; after the keyword
+        entered in its search field, those with the keyword in a column."""
+        sample_map = os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf")
+        oracle = DisplayOracle(sample_map)
+        found = blocks(output)
+        picked = [command for command, _ in found].index("tool FeatureSelection")
+        click = next(i for i in range(picked, len(found)) if found[i][0].startswith("click "))
+        zoom = float([c for c, _ in found[:click] if c.startswith("zoom ")][-1].split()[1])
+        easting, northing = oracle.easting_northing(*map(float, found[click][0].split()[1:3]))
+        radius = PICK_PIXELS * oracle.transform[1] / zoom
+        with tempfile.TemporaryDirectory(prefix="sample-features-") as folder:
+            package = os.path.join(folder, SAMPLE_PACKAGE)
+            with open(package, "wb") as file:
+                file.write(subprocess.run(["qpdf", f"--show-attachment={SAMPLE_PACKAGE}", sample_map],
+                                          check=True, capture_output=True).stdout)
+            picked_rows = ogr_rows(package, "SELECT * FROM features WHERE ST_Intersects(geom, ST_Buffer("
+                                            f"MakePoint({easting!r}, {northing!r}, 32633), {radius!r})) ORDER BY fid")
+            entered = next(i for i in range(click, len(found)) if found[i][0].startswith("enter Identify "))
+            keyword = [c for c, _ in found[click:entered] if c.startswith("fill Identify ")][-1].split(" ", 3)[3]
+            columns = " OR ".join(f"CAST(\"{column}\" AS TEXT) LIKE '%{keyword}%'" for column in picked_rows[0])
+            searched_rows = ogr_rows(package, f"SELECT * FROM features WHERE {columns} ORDER BY fid")
+        self.assertTrue(picked_rows, "ogrinfo finds nothing at the click")
+        self.assertGreater(len(searched_rows), 1, "the keyword should find more than one feature")
+        for after, rows in ((click, picked_rows), (entered, searched_rows)):
+            listing = next(lines for command, lines in found[after:] if command == "show windows")
+            items = [m.group(1) for m in (re.match(r'^\s+item "(.*)"$', line) for line in listing) if m]
+            for row in rows:
+                self.assertIn("  " + row["name"], items, f"{found[after][0]}: {listing}")
+            for column, value in rows[0].items():
+                self.assertIn(f"{column} | {value}", items, f"{found[after][0]}: {listing}")
 
     def check_gps_track(self, output):
         """After the n-th wait of the tour, the flag and the view's centre

@@ -477,6 +477,13 @@ void fillCommand(CommandCall& call) {
     call.print("filled field " + std::to_string(number) + " of \"" + title + "\"");
 }
 
+void enterCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const long long number = integerArg(call, 1, "the field");
+    call.session.windows().enter(title, static_cast<int>(number));
+    call.print("entered field " + std::to_string(number) + " of \"" + title + "\"");
+}
+
 void pressCommand(CommandCall& call) {
     const std::string& title = call.args()[0];
     const std::string& label = call.args()[1];
@@ -587,6 +594,8 @@ CommandTable::CommandTable()
           {"type", {&typeCommand, 1, Any, "TEXT", "type the text into the top dialog's focused field (display)"}},
           {"fill", {&fillCommand, 3, Any, "TITLE N TEXT",
                     "fill field N of the window titled TITLE with TEXT (display)"}},
+          {"enter", {&enterCommand, 2, 2, "TITLE N",
+                     "press Enter in field N of the window titled TITLE (display)"}},
           {"press", {&pressCommand, 2, 2, "TITLE LABEL",
                      "press the button of that label in the window titled TITLE (display)"}},
           {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",

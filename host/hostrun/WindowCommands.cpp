@@ -24,6 +24,7 @@ public:
     void answer(const std::string&) override { throw needsWindows("answer"); }
     void type(const std::string&) override { throw needsWindows("type"); }
     void fill(const std::string&, int, const std::string&) override { throw needsWindows("fill"); }
+    void enter(const std::string&, int) override { throw needsWindows("enter"); }
     void press(const std::string&, const std::string&) override { throw needsWindows("press"); }
     void snapshot(const std::string&) override { throw needsWindows("snapshot"); }
     void interact(Transcript& transcript) override {
@@ -117,6 +118,11 @@ public:
     void fill(const std::string& title, int number, const std::string& text) override {
         std::string error;
         if (!host::fillWindowField(title, number, text, &error))
+            throw CommandFailure(error);
+    }
+    void enter(const std::string& title, int number) override {
+        std::string error;
+        if (!host::enterWindowField(title, number, &error))
             throw CommandFailure(error);
     }
     void press(const std::string& title, const std::string& label) override {

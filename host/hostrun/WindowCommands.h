@@ -1,10 +1,11 @@
 #pragma once
 // The commands that look at or act on windows on screen: listing the
 // plug-ins' windows, pressing a button of the top modal window, typing into
-// its focused field, filling a field or pressing a button of a window chosen
-// by its title, a picture of the application window, and handing the
-// session to the person at the display. Each command of the table
-// (host/hostrun/Commands.cpp) that needs windows calls one of these.
+// its focused field, filling a field, pressing Enter in it or pressing a
+// button of a window chosen by its title, a picture of the application
+// window, and handing the session to the person at the display. Each
+// command of the table (host/hostrun/Commands.cpp) that needs windows calls
+// one of these.
 //
 // Failure: each raises CommandFailure (host/hostrun/Commands.h) with the
 // reason. Thread: the user-interface thread only.
@@ -30,6 +31,9 @@ public:
     // Replaces the text of field `number` (from 1, as `show windows` lists
     // the fields) of the newest window titled `title`.
     virtual void fill(const std::string& title, int number, const std::string& text) = 0;
+    // Presses Enter in field `number` of the newest window titled `title`
+    // (a search control searches); returns once its handlers have.
+    virtual void enter(const std::string& title, int number) = 0;
     // Presses the button of that label (or stock id) of the newest window
     // titled `title`; returns once its handler has, so that a modal dialog
     // it runs has the script's next commands run inside its loop.

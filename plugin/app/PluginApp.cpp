@@ -3,9 +3,11 @@
 #include "geokit/CoordText.h"
 #include "host/AVApp.h"
 #include "host/GtkViewWindows.h"
+#include "host/WindowInspect.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
+#include "plugin/guikit/DrawnWidgets.h"
 #include "plugin/guikit/MessageBoxes.h"
 #include "toolkit/Translate.h"
 #include "toolkit/codecs/Codec.h"
@@ -140,6 +142,8 @@ void setMessagesLocale(const wxString& language) {
 PluginApp::PluginApp() = default;
 
 PluginApp::~PluginApp() {
+    if (drawnWidgetsReadable)
+        host::removeDrawnWidgetReader(&guikit::readDrawnWxWidget);
     // Boxes asked after wx is gone fall back to the seam's default answerer.
     if (windowAnswerer) {
         platform::setWindowAnswerer(nullptr);
@@ -239,6 +243,9 @@ bool initWxAndLocale() {
     // From now on the seam shows boxes with wx, unless a script answers them.
     app.windowAnswerer = new guikit::WxDialogAnswerer();
     platform::setWindowAnswerer(app.windowAnswerer);
+    // The host's window listing reads the grids and trees wx draws itself.
+    host::addDrawnWidgetReader(&guikit::readDrawnWxWidget);
+    app.drawnWidgetsReadable = true;
     UserPreferences::instance();
 
     const wxString language = chosenLanguage();

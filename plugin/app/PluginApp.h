@@ -12,7 +12,9 @@
 // "<install>/locale", the install folder being $CARTELLE_DATA), publishes
 // the language as CARTELLE_LOCALE, hands the number separators to
 // geokit::setNumberSeparators and makes the AcrobatFrame the top window.
-// While wx runs, the dialog seam's window answerer shows boxes with wx.
+// While wx runs, the dialog seam's window answerer shows boxes with wx, and
+// the host's window listing reads the grids and trees wx draws
+// (plugin/guikit/DrawnWidgets.h).
 // The numeric locale is "C" again afterwards, so number texts never change
 // with the language.
 //
@@ -62,6 +64,9 @@ public:
     std::optional<std::string> savedTime;
     // The seam's window answerer while wx runs (owned).
     platform::DialogAnswerer* windowAnswerer = nullptr;
+    // Whether initWxAndLocale registered the drawn-widget reader, which the
+    // application removes as it goes.
+    bool drawnWidgetsReadable = false;
 };
 
 // A frame that stands for the host's application window, so that wx

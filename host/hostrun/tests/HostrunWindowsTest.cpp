@@ -103,6 +103,30 @@ TEST(HostrunWindows, AModelessWindowsFieldsAreFilledAndItsButtonPressed) {
     EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
 }
 
+// Enter in a filled field runs the field's own handler; a widget that draws
+// its content is listed by the lines its plug-in's reader gives.
+TEST(HostrunWindows, EnterInAModelessWindowsFieldAndADrawnWidgetsLines) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("enter.hostrun", "menu TEST:Dialog:Locate\n"
+                                                             "fill \"Locate map.pdf\" 1 mill\n"
+                                                             "enter \"Locate map.pdf\" 1\n"
+                                                             "show windows\n"
+                                                             "enter \"Locate map.pdf\" 3\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("> enter \"Locate map.pdf\" 1\n  dialog plug-in: entered mill\n"
+                       "  entered field 1 of \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("dialog plug-in: GO"), std::string::npos) << out;
+    EXPECT_NE(out.find("    button \"GO\"\n    item \"name: Mill pond\"\n    item \"kind: pond\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("line 5: no field 3 in window \"Locate map.pdf\": it has 2 fields\n"), std::string::npos)
+        << out;
+}
+
 TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");

@@ -1,10 +1,13 @@
 // guikit's windows on a virtual display: labels wrapped with the control's
 // own font, pictures loaded through wx's file system, and the guards over a
-// host window. wx is started the way the plug-in starts it inside the host:
+// host window, and the lines the host's window listing reads from the grids
+// and trees wx draws itself. wx is started the way the plug-in starts it inside the host:
 // the host's windows first, then wx over them, asserts logged rather than
 // shown.
 #include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
 #include "plugin/guikit/Dialogs.h"
+#include "plugin/guikit/DrawnWidgets.h"
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "plugin/guikit/MessageBoxes.h"
@@ -21,9 +24,12 @@
 #include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/fs_arc.h>
+#include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include <cstdio>
 
@@ -230,4 +236,46 @@ TEST_F(GuikitWindows, TextFieldValidatorTellsItsRefusalThroughTheSeam) {
     EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
     EXPECT_EQ(box.icon, platform::BoxIcon::Warning);
     EXPECT_EQ(box.parent, frame);
+}
+
+// A shown window's grid lists its shown rows and cells, its tree the items a
+// person sees; the host's listing shows them under the window.
+TEST_F(GuikitWindows, DrawnGridAndTreeAreListedByTheirShownLines) {
+    auto* shown = new wxFrame(nullptr, wxID_ANY, "drawn widgets");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxGrid(shown, wxID_ANY);
+    grid->CreateGrid(3, 3);
+    const char* cells[3][3] = {{"fid", "2", "x"}, {"name", "Mill pond", "x"}, {"kind", "pond", "x"}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            grid->SetCellValue(row, column, cells[row][column]);
+    grid->HideRow(0);
+    grid->HideCol(2);
+    auto* tree = new wxTreeCtrl(shown, wxID_ANY, wxDefaultPosition, wxSize(200, 120),
+                                wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+    const wxTreeItemId root = tree->AddRoot("hidden root");
+    const wxTreeItemId open = tree->AppendItem(root, "features");
+    tree->AppendItem(open, "Mill pond");
+    const wxTreeItemId closed = tree->AppendItem(root, "places");
+    tree->AppendItem(closed, "never listed");
+    tree->Expand(open);
+    sizer->Add(grid);
+    sizer->Add(tree);
+    shown->SetSizerAndFit(sizer);
+    shown->Show();
+    host::windowsServeEvents();
+
+    std::vector<std::string> lines;
+    EXPECT_FALSE(drawnWidgetLines(shown, lines));
+    host::addDrawnWidgetReader(&readDrawnWxWidget);
+    const std::string listing = host::renderWindows(host::inspectForeignWindows());
+    host::removeDrawnWidgetReader(&readDrawnWxWidget);
+    delete shown;
+    host::windowsServeEvents();
+    EXPECT_NE(listing.find("  item \"name | Mill pond\"\n  item \"kind | pond\"\n  item \"features\"\n"
+                           "  item \"  Mill pond\"\n  item \"places\"\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("never listed"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("fid"), std::string::npos) << listing;
 }

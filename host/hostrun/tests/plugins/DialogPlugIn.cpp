@@ -4,7 +4,9 @@
 // field's text through the host's activity trace, so that hostrun prints it.
 // Its menu item "TEST:Dialog:Locate" opens a modeless window "Locate map.pdf"
 // with two fields, an insensitive "Clear" and a "GO" that reports the
-// fields' texts and whether they changed, then asks as above.
+// fields' texts and whether they changed, then asks as above; Enter in its
+// first field reports the field's text, and a drawing area below the buttons
+// shows two lines that the plug-in's drawn-widget reader gives.
 // With DIALOG_PLUGIN_ASKS_AT_START set to a count it also asks that many
 // times while it initialises, as a plug-in that greets with boxes does.
 #include "host/AVMenu.h"
@@ -12,11 +14,13 @@
 #include "host/Activity.h"
 #include "host/GtkWindows.h"
 #include "host/PlugIn.h"
+#include "host/WindowInspect.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,9 +66,21 @@ void askFromMenu(void*) { ask(); }
 struct LocateWindow {
     GtkWidget* window = nullptr;
     GtkWidget* fields[2] = {nullptr, nullptr};
+    GtkWidget* drawn = nullptr;
     bool changed = false;
 };
 LocateWindow locate;
+
+bool readDrawn(void* widget, std::vector<std::string>* lines) {
+    if (!locate.drawn || widget != locate.drawn)
+        return false;
+    *lines = {"name: Mill pond", "kind: pond"};
+    return true;
+}
+
+void fieldEntered(GtkEntry* field, gpointer) {
+    host::activityReport(std::string("dialog plug-in: entered ") + gtk_entry_get_text(field));
+}
 
 void goPressed(GtkButton*, gpointer) {
     host::activityReport(std::string("dialog plug-in: GO with ") + gtk_entry_get_text(GTK_ENTRY(locate.fields[0])) +
@@ -86,12 +102,16 @@ void openLocate(void*) {
                          nullptr);
         gtk_container_add(GTK_CONTAINER(box), field);
     }
+    g_signal_connect(locate.fields[0], "activate", G_CALLBACK(&fieldEntered), nullptr);
     GtkWidget* clear = gtk_button_new_with_label("Clear");
     gtk_widget_set_sensitive(clear, FALSE);
     gtk_container_add(GTK_CONTAINER(box), clear);
     GtkWidget* go = gtk_button_new_with_label("GO");
     g_signal_connect(go, "clicked", G_CALLBACK(&goPressed), nullptr);
     gtk_container_add(GTK_CONTAINER(box), go);
+    locate.drawn = gtk_drawing_area_new();
+    gtk_widget_set_size_request(locate.drawn, 100, 40);
+    gtk_container_add(GTK_CONTAINER(box), locate.drawn);
     gtk_container_add(GTK_CONTAINER(locate.window), box);
     gtk_widget_show_all(locate.window);
 }
@@ -115,6 +135,7 @@ bool importReplaceAndRegister() {
     host::avMenuItemRelease(locateItem);
     host::avMenuRelease(tools);
     host::avAppRegisterForPageViewClicks(&askOnClick, nullptr);
+    host::addDrawnWidgetReader(&readDrawn);
     return true;
 }
 
@@ -131,6 +152,7 @@ bool unload() {
     if (locate.window)
         gtk_widget_destroy(locate.window);
     locate = LocateWindow{};
+    host::removeDrawnWidgetReader(&readDrawn);
     host::avAppUnregisterForPageViewClicks(&askOnClick, nullptr);
     return true;
 }
