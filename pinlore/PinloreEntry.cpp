@@ -1,8 +1,109 @@
 #include "pinlore/PinloreEntry.h"
 
+#include "geokit/CoordSysSupport.h"
+#include "host/AVDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVToolbar.h"
 #include "host/Atom.h"
+#include "host/Cos.h"
+#include "host/Error.h"
+#include "host/PDDoc.h"
+#include "pinlore/BrowserRule.h"
+#include "pinlore/PinloreState.h"
+#include "pinlore/PlotwiseCalls.h"
+
+#include <cpl_conv.h>
+
+#include <string>
 
 namespace vantorel::pinlore {
+namespace {
+
+host::HFTServer& pinloreServer() {
+    static host::HFTServer server;
+    return server;
+}
+
+host::HFT& builtTable() {
+    static host::HFT table;
+    return table;
+}
+
+// A new two-entry table for the server; null when the host refused.
+host::HFT buildPinloreTable(host::HFTServer server) {
+    builtTable() = host::guardedCall<host::HFT>(
+        [server] {
+            const host::HFT table = host::hftNew(server, 2);
+            host::hftReplaceEntry(table, 1, reinterpret_cast<host::HFTEntry>(&PinloreRefreshRecentMenu), 0);
+            host::hftReplaceEntry(table, 2, reinterpret_cast<host::HFTEntry>(&PinloreUpdateMarkupData), 0);
+            return table;
+        },
+        host::HFT());
+    return builtTable();
+}
+
+// GDAL reads its own data files from GDAL's folder, as the shell sets it.
+void pointGdalAtItsData() {
+    const std::string folder = geokit::gdalOwnDataFolder();
+    if (!folder.empty())
+        CPLSetConfigOption("GDAL_DATA", folder.c_str());
+}
+
+// geo's translation as UTF-8 (the host's texts are UTF-8).
+std::string translated(const char* messageId) {
+    const host::TextObj text = geo::call<34>(messageId);
+    const std::string utf8 = host::textUtf8(text);
+    host::textDestroy(text);
+    return utf8;
+}
+
+void createToolbarAndTextMenu() {
+    PinloreHandles& kept = handles();
+    kept.toolbarTitle = translated("Vantorel Pin&lore");
+    kept.markupToolbar = host::avToolBarNew(kExtensionName, kept.toolbarTitle);
+    kept.markupTextMenu = host::avMenuNew(translated("Vantorel &Pinlore"), "PXRW:PinloreToolbarSub");
+    // Floating at the end of the last stack until the user places it.
+    host::AVToolBarPosition position;
+    position.docked = false;
+    position.stack = host::ToolBarAtEnd;
+    position.offset = host::ToolBarAtEnd;
+    position.hidden = false;
+    host::avAppRegisterToolBarPosition(kExtensionName, false, position);
+}
+
+// The annotation of the page whose "NM" equals the name byte for byte; an
+// invalid one when none does.
+host::PDAnnot annotNamed(host::PDPage page, const std::string& name) {
+    const int count = host::pdPageAnnotCount(page);
+    for (int index = 0; index < count; ++index) {
+        const host::PDAnnot annot = host::pdPageAnnot(page, index);
+        if (!host::pdAnnotIsValid(annot))
+            continue;
+        const host::CosObj dict = host::pdAnnotCosObj(annot);
+        if (host::cosDictKnown(dict, "NM") && host::cosStringValue(host::cosDictGet(dict, "NM")) == name)
+            return annot;
+    }
+    return host::PDAnnot();
+}
+
+bool updateMarkupData(host::AVDoc view, std::int32_t pageNum, const std::string& name) {
+    const host::PDDoc document = view ? host::avDocGetPDDoc(view) : host::PDDoc();
+    if (!document)
+        return false;
+    const host::PDPage page = host::guardedCall<host::PDPage>([&] { return host::pdDocAcquirePage(document, pageNum); },
+                                                              host::PDPage());
+    if (!page)
+        return false;
+    const bool hasAnnots = host::pdPageAnnotCount(page) > 0;
+    if (hasAnnots) {
+        const host::PDAnnot found = annotNamed(page, name);
+        (void)found;
+    }
+    host::pdPageRelease(page);
+    return hasAnnots;
+}
+
+} // namespace
 
 bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data) {
     if (version != host::PlugInHandshakeVersion || !data)
@@ -16,9 +117,70 @@ bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data) {
     return true;
 }
 
-bool pinloreExportTables() { return true; }
-bool pinloreImportTables() { return true; }
-bool pinloreInit() { return true; }
-bool pinloreUnload() { return true; }
+host::HFT providePinloreTable(host::HFTServer server, std::uint32_t, void*) { return buildPinloreTable(server); }
+
+host::HFT lastPinloreTable() { return builtTable(); }
+
+bool pinloreExportTables() {
+    if (isDisabledInBrowser())
+        return true;
+    pinloreServer() = host::guardedCall<host::HFTServer>(
+        [] { return host::hftServerNew(kPinloreTableName, &providePinloreTable, nullptr, nullptr); },
+        host::HFTServer());
+    return bool(pinloreServer());
+}
+
+bool acquirePlotwiseTable() {
+    const host::HFT table = host::hftAcquire(host::atomFromString(kPlotwiseTableName), 0);
+    if (!table)
+        return false;
+    geo::setTable(table);
+    using NewClientId = std::int32_t (*)(const char*, const char*);
+    geo::setClientId(reinterpret_cast<NewClientId>(host::hftGetEntry(table, 1))("product-id", "key"));
+    return true;
+}
+
+bool pinloreImportTables() {
+    if (isDisabledInBrowser())
+        return true;
+    try {
+        return acquirePlotwiseTable();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool pinloreInit() {
+    if (isDisabledInBrowser())
+        return true;
+    try {
+        pointGdalAtItsData();
+        createToolbarAndTextMenu();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool pinloreUnload() {
+    PinloreHandles& kept = handles();
+    if (hostBrowserRule().active() && kept.stampMenu) {
+        host::avMenuRelease(kept.stampMenu);
+        kept.stampMenu = host::AVMenu();
+    }
+    return true;
+}
+
+bool PinloreRefreshRecentMenu(std::int32_t) { return true; }
+
+bool PinloreUpdateMarkupData(host::AVDoc view, std::int32_t pageNum, host::TextObj name) {
+    const std::string wanted = name ? host::textUtf8(name) : std::string();
+    host::textDestroy(name);
+    try {
+        return updateMarkupData(view, pageNum, wanted);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace vantorel::pinlore
