@@ -1,6 +1,7 @@
 #include "host/AVTools.h"
 
 #include "host/AVToolsImpl.h"
+#include "host/AnnotTools.h"
 #include "host/Activity.h"
 #include "host/Error.h"
 #include "host/ModuleProcsImpl.h"
@@ -36,6 +37,9 @@ void removeProc(ProcList<ProcEntry<Proc>>& list, Proc proc, void* clientData) {
 struct ToolImpl {
     AVToolProcs procs;
     Atom type;
+    // The deactivate procedure the tool was registered with, which comes
+    // back when a replacement's plug-in is unloaded.
+    AVToolDeactivateProc registeredDeactivate = nullptr;
 };
 
 struct Selection {
@@ -153,6 +157,7 @@ AVTool addTool(ToolsState& s, const AVToolProcs& procs) {
         raiseError(errors::BadParameter, "tool without a type procedure");
     auto impl = std::make_unique<ToolImpl>();
     impl->procs = procs;
+    impl->registeredDeactivate = procs.deactivate;
     const AVTool tool{impl.get()};
     impl->type = procs.type(tool, procs.clientData);
     if (!impl->type)
@@ -178,6 +183,8 @@ void resetState(ToolsState& s) {
     AVToolProcs hand;
     hand.type = handType;
     s.defaultTool = addTool(s, hand);
+    for (const AVToolProcs& procs : detail::annotToolProcs())
+        addTool(s, procs);
     s.activeTool = s.defaultTool;
     s.activePersistent = true;
     s.pendingActivation = AVTool{};
@@ -329,6 +336,8 @@ bool avToolIsEnabled(AVTool tool) {
     ToolImpl& impl = registeredTool(tool);
     return !impl.procs.computeEnabled || impl.procs.computeEnabled(tool, impl.procs.clientData);
 }
+
+void avToolSetDeactivateProc(AVTool tool, AVToolDeactivateProc proc) { registeredTool(tool).procs.deactivate = proc; }
 
 AVTool avAppGetDefaultTool() { return toolsState().defaultTool; }
 AVTool avAppGetActiveTool() { return toolsState().activeTool; }
@@ -584,9 +593,13 @@ void dropProcs(ProcList<ProcEntry<Proc>>& list, const void* base) {
     list.removeIf([&](const ProcEntry<Proc>& e) { return detail::procInModule(e.proc, base); });
 }
 
-bool toolInModule(const AVToolProcs& p, const void* base) {
+// A tool is the module's when any procedure it was registered with is; a
+// deactivate procedure put in later does not make it so.
+bool toolInModule(const ToolImpl& tool, const void* base) {
     using detail::procInModule;
-    return procInModule(p.type, base) || procInModule(p.activate, base) || procInModule(p.deactivate, base) ||
+    const AVToolProcs& p = tool.procs;
+    return procInModule(p.type, base) || procInModule(p.activate, base) ||
+           procInModule(tool.registeredDeactivate, base) ||
            procInModule(p.computeEnabled, base) || procInModule(p.click, base) ||
            procInModule(p.rightClick, base) || procInModule(p.adjustCursor, base) ||
            procInModule(p.keyDown, base) || procInModule(p.leave, base) || procInModule(p.persistent, base);
@@ -604,7 +617,10 @@ bool serverInModule(const AVSelectionServer& server, const void* base) {
 void dropTools(ToolsState& s, const void* base) {
     for (auto it = s.toolsByType.begin(); it != s.toolsByType.end();) {
         const AVTool tool = it->second;
-        if (tool == s.defaultTool || !toolInModule(toolImpl(tool)->procs, base)) {
+        ToolImpl& impl = *toolImpl(tool);
+        if (detail::procInModule(impl.procs.deactivate, base))
+            impl.procs.deactivate = impl.registeredDeactivate;
+        if (tool == s.defaultTool || !toolInModule(impl, base)) {
             ++it;
             continue;
         }

@@ -115,8 +115,18 @@ Atom avToolType(AVTool tool);
 // The tool's compute-enabled answer (true when it has none).
 bool avToolIsEnabled(AVTool tool);
 
+// A tool's record is writable in one place: the deactivate procedure may be
+// replaced (null: none), by a plug-in that wants to hear when the viewer
+// leaves a tool it made active, the viewer's own tools included. The tool
+// keeps its client data. When the plug-in that owns the replacement is
+// unloaded, the tool gets back the procedure it was registered with.
+// Raises errors::BadParameter for a tool that is not registered.
+using AVToolDeactivateProc = void (*)(AVTool tool, void* clientData);
+void avToolSetDeactivateProc(AVTool tool, AVToolDeactivateProc proc);
+
 // The default tool, of type "Hand", registered by avAppInitialize and
-// active after it. It handles no event itself.
+// active after it. It handles no event itself. avAppInitialize registers
+// the viewer's annotation tools beside it (host/AnnotTools.h).
 AVTool avAppGetDefaultTool();
 AVTool avAppGetActiveTool();
 // The tool that was active before the active one (the null tool at first).
