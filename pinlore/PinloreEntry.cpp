@@ -3,12 +3,12 @@
 #include "geokit/CoordSysSupport.h"
 #include "host/AVDoc.h"
 #include "host/AVMenu.h"
-#include "host/AVToolbar.h"
 #include "host/Atom.h"
 #include "host/Cos.h"
 #include "host/Error.h"
 #include "host/PDDoc.h"
 #include "pinlore/BrowserRule.h"
+#include "pinlore/MarkupMenus.h"
 #include "pinlore/PinloreState.h"
 #include "pinlore/PlotwiseCalls.h"
 
@@ -47,28 +47,6 @@ void pointGdalAtItsData() {
     const std::string folder = geokit::gdalOwnDataFolder();
     if (!folder.empty())
         CPLSetConfigOption("GDAL_DATA", folder.c_str());
-}
-
-// geo's translation as UTF-8 (the host's texts are UTF-8).
-std::string translated(const char* messageId) {
-    const host::TextObj text = geo::call<34>(messageId);
-    const std::string utf8 = host::textUtf8(text);
-    host::textDestroy(text);
-    return utf8;
-}
-
-void createToolbarAndTextMenu() {
-    PinloreHandles& kept = handles();
-    kept.toolbarTitle = translated("Vantorel Pin&lore");
-    kept.markupToolbar = host::avToolBarNew(kExtensionName, kept.toolbarTitle);
-    kept.markupTextMenu = host::avMenuNew(translated("Vantorel &Pinlore"), "PXRW:PinloreToolbarSub");
-    // Floating at the end of the last stack until the user places it.
-    host::AVToolBarPosition position;
-    position.docked = false;
-    position.stack = host::ToolBarAtEnd;
-    position.offset = host::ToolBarAtEnd;
-    position.hidden = false;
-    host::avAppRegisterToolBarPosition(kExtensionName, false, position);
 }
 
 // The annotation of the page whose "NM" equals the name byte for byte; an
@@ -155,7 +133,9 @@ bool pinloreInit() {
         return true;
     try {
         pointGdalAtItsData();
-        createToolbarAndTextMenu();
+        installMarkupUserInterface();
+        // Shown once at start-up, as the "Toolbars" submenu's entry shows it.
+        toggleMarkupToolbar();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -163,10 +143,10 @@ bool pinloreInit() {
 }
 
 bool pinloreUnload() {
-    PinloreHandles& kept = handles();
-    if (hostBrowserRule().active() && kept.stampMenu) {
-        host::avMenuRelease(kept.stampMenu);
-        kept.stampMenu = host::AVMenu();
+    MarkupUi& ui = markupUi();
+    if (hostBrowserRule().active() && ui.stampMenu) {
+        host::avMenuRelease(ui.stampMenu);
+        ui.stampMenu = host::AVMenu();
     }
     return true;
 }

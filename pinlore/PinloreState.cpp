@@ -2,11 +2,6 @@
 
 namespace vantorel::pinlore {
 
-PinloreHandles& handles() {
-    static PinloreHandles kept;
-    return kept;
-}
-
 std::uint8_t& markupToolArmed() {
     static std::uint8_t armed = 0;
     return armed;
