@@ -30,7 +30,7 @@ the map's georeference read by gdalinfo, cs2cs for longitude and latitude
 and GeoConvert for the MGRS reference.
 
 Each run has a plug-ins folder laid out as the installed one (geo.api in
-"plotwise", the pinlore stand-in in "pinlore") and a registry of its own:
+"plotwise", pinlore.api in "pinlore") and a registry of its own:
 the build tree's install folder registered as the product's InstallPath in
 a fresh HKLM hive, and a fresh HKCU (XDG_CONFIG_HOME), so that the plug-in
 sees its default preferences.
@@ -200,7 +200,7 @@ class SampleTour(unittest.TestCase):
         self.hostrun.stage_tour_gps()
         run = self.hostrun.run(self.hostrun.write("tour.hostrun", tour))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
+        self.assertIn("plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
         self.assertNotIn("Gtk-WARNING", run.stderr)
         self.check_kept_measurements(copy)
@@ -318,7 +318,7 @@ class SampleTour(unittest.TestCase):
 
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
-            "expect \"plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister\"",
+            "expect \"plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister\"",
             "open " + os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"),
             "move 100 100",
             "close",
