@@ -330,15 +330,6 @@ bool avToolIsEnabled(AVTool tool) {
     return !impl.procs.computeEnabled || impl.procs.computeEnabled(tool, impl.procs.clientData);
 }
 
-AVToolProcs avToolGetProcs(AVTool tool) { return registeredTool(tool).procs; }
-
-void avToolSetProcs(AVTool tool, const AVToolProcs& procs) {
-    ToolImpl& impl = registeredTool(tool);
-    if (!procs.type)
-        raiseError(errors::BadParameter, "tool without a type procedure");
-    impl.procs = procs;
-}
-
 AVTool avAppGetDefaultTool() { return toolsState().defaultTool; }
 AVTool avAppGetActiveTool() { return toolsState().activeTool; }
 AVTool avAppGetLastActiveTool() { return toolsState().lastActiveTool; }

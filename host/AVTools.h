@@ -115,14 +115,6 @@ Atom avToolType(AVTool tool);
 // The tool's compute-enabled answer (true when it has none).
 bool avToolIsEnabled(AVTool tool);
 
-// The tool's record: a copy of its procedures and client data, and
-// replacing them (a plug-in may change another tool's procedures, such as
-// its deactivate procedure). The type stays the one found at registration.
-// Both raise errors::BadParameter for the null tool or one that is not
-// registered; avToolSetProcs also for a record without a type procedure.
-AVToolProcs avToolGetProcs(AVTool tool);
-void avToolSetProcs(AVTool tool, const AVToolProcs& procs);
-
 // The default tool, of type "Hand", registered by avAppInitialize and
 // active after it. It handles no event itself.
 AVTool avAppGetDefaultTool();
