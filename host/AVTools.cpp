@@ -1,5 +1,6 @@
 #include "host/AVTools.h"
 
+#include "host/AVDoc.h"
 #include "host/AVToolsImpl.h"
 #include "host/AnnotTools.h"
 #include "host/Activity.h"
@@ -47,6 +48,13 @@ struct Selection {
     void* data = nullptr;
 };
 
+// The tool a document view in the back keeps for its return to the front.
+struct ViewTool {
+    AVTool active;
+    AVTool last;
+    bool persistent = true;
+};
+
 struct ToolsState {
     ProcList<ProcEntry<AVCursorProc>> cursorProcs;
     ProcList<ProcEntry<AVClickProc>> clickProcs;
@@ -66,6 +74,10 @@ struct ToolsState {
     // The tool made active whose activate procedure has not run yet (while
     // the previous tool's deactivate procedure runs).
     AVTool pendingActivation;
+    // The front view as the tools last heard of it, and the tools the views
+    // had when they left the front.
+    AVDoc frontView;
+    std::map<AVDoc, ViewTool> viewTools;
 
     AVCursor cursor;
     // Plug-in cursors in the order first set, so that reports name them by
@@ -188,6 +200,8 @@ void resetState(ToolsState& s) {
     s.activeTool = s.defaultTool;
     s.activePersistent = true;
     s.pendingActivation = AVTool{};
+    s.frontView = AVDoc{};
+    s.viewTools.clear();
     s.cursor = AVCursor{};
     s.cursorsSeen.clear();
     s.waitCursor = false;
@@ -376,6 +390,59 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
     s.pendingActivation = AVTool{};
     if (next.procs.activate)
         next.procs.activate(tool, persistent, next.procs.clientData);
+}
+
+// ---- A document view's current tool ---------------------------------------
+
+void avDocSetActiveTool(AVDoc view, AVTool tool, bool persistent) {
+    registeredTool(tool);
+    ToolsState& s = toolsState();
+    if (!view || view == s.frontView) {
+        avAppSetActiveTool(tool, persistent);
+        return;
+    }
+    if (!avDocIsOpen(view))
+        raiseError(errors::BadParameter, "document view");
+    auto found = s.viewTools.find(view);
+    const AVTool previous = found == s.viewTools.end() ? s.activeTool : found->second.active;
+    if (previous != tool)
+        s.viewTools[view] = ViewTool{tool, previous, persistent};
+}
+
+AVTool avDocGetActiveTool(AVDoc view) {
+    const ToolsState& s = toolsState();
+    auto found = s.viewTools.find(view);
+    return !view || view == s.frontView || found == s.viewTools.end() ? s.activeTool : found->second.active;
+}
+
+AVTool avDocGetLastActiveTool(AVDoc view) {
+    const ToolsState& s = toolsState();
+    auto found = s.viewTools.find(view);
+    return !view || view == s.frontView || found == s.viewTools.end() ? s.lastActiveTool : found->second.last;
+}
+
+void detail::frontViewChanged(AVDoc front) {
+    ToolsState& s = toolsState();
+    if (front == s.frontView)
+        return;
+    if (s.frontView)
+        s.viewTools[s.frontView] = ViewTool{s.activeTool, s.lastActiveTool, s.activePersistent};
+    s.frontView = front;
+    auto found = s.viewTools.find(front);
+    if (found == s.viewTools.end())
+        return;
+    const ViewTool kept = found->second;
+    s.viewTools.erase(found);
+    if (kept.active != s.activeTool && isRegistered(kept.active))
+        avAppSetActiveTool(kept.active, kept.persistent);
+    s.lastActiveTool = isRegistered(kept.last) ? kept.last : AVTool{};
+}
+
+void detail::forgetViewTool(AVDoc view) {
+    ToolsState& s = toolsState();
+    s.viewTools.erase(view);
+    if (view == s.frontView)
+        s.frontView = AVDoc{};
 }
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
@@ -625,6 +692,12 @@ void dropTools(ToolsState& s, const void* base) {
             continue;
         }
         it = s.toolsByType.erase(it);
+        for (auto& [view, kept] : s.viewTools) {
+            if (kept.active == tool)
+                kept = ViewTool{s.defaultTool, AVTool{}, true};
+            if (kept.last == tool)
+                kept.last = AVTool{};
+        }
         if (s.lastActiveTool == tool)
             s.lastActiveTool = AVTool{};
         if (s.pendingActivation == tool)
