@@ -6,10 +6,12 @@
 #include "host/Atom.h"
 #include "host/Cos.h"
 #include "host/Error.h"
+#include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "pinlore/BrowserRule.h"
 #include "pinlore/MarkupMenus.h"
-#include "pinlore/PinloreState.h"
+#include "pinlore/MarkupNotifications.h"
+#include "pinlore/MarkupTool.h"
 #include "pinlore/PlotwiseCalls.h"
 
 #include <cpl_conv.h>
@@ -22,6 +24,11 @@ namespace {
 host::HFTServer& pinloreServer() {
     static host::HFTServer server;
     return server;
+}
+
+host::ExtensionId& notificationOwner() {
+    static host::ExtensionId owner;
+    return owner;
 }
 
 host::HFT& builtTable() {
@@ -75,7 +82,8 @@ bool updateMarkupData(host::AVDoc view, std::int32_t pageNum, const std::string&
     const bool hasAnnots = host::pdPageAnnotCount(page) > 0;
     if (hasAnnots) {
         const host::PDAnnot found = annotNamed(page, name);
-        (void)found;
+        if (host::pdAnnotIsValid(found))
+            fillNewMarkup(found);
     }
     host::pdPageRelease(page);
     return hasAnnots;
@@ -83,9 +91,10 @@ bool updateMarkupData(host::AVDoc view, std::int32_t pageNum, const std::string&
 
 } // namespace
 
-bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data) {
+bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data, host::ExtensionId owner) {
     if (version != host::PlugInHandshakeVersion || !data)
         return false;
+    notificationOwner() = owner;
     data->version = version;
     data->extensionName = host::atomFromString(kExtensionName);
     data->exportTables = &pinloreExportTables;
@@ -122,7 +131,13 @@ bool pinloreImportTables() {
     if (isDisabledInBrowser())
         return true;
     try {
-        return acquirePlotwiseTable();
+        if (!acquirePlotwiseTable())
+            return false;
+        // Annotations the host places while a markup tool is armed become
+        // markups; later changes follow them. Never unregistered.
+        host::notifyRegister(host::notify::AnnotAdded, notificationOwner(), &onAnnotCreated, &markupToolArmed);
+        host::notifyRegister(host::notify::AnnotChanged, notificationOwner(), &onAnnotChanged, &markupToolArmed);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
@@ -134,6 +149,7 @@ bool pinloreInit() {
     try {
         pointGdalAtItsData();
         installMarkupUserInterface();
+        setMarkupToolActivator(&activateMarkupTool);
         // Shown once at start-up, as the "Toolbars" submenu's entry shows it.
         toggleMarkupToolbar();
         return true;

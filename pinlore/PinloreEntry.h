@@ -28,8 +28,10 @@ inline constexpr const char* kExtensionName = "PDFS:AddRovUder";
 inline constexpr const char* kPinloreTableName = "PXRW:PINLOREAPI:HFT";
 inline constexpr const char* kPlotwiseTableName = "PXRW:PLOTWISE:HFT";
 
-// Accepts only host::PlugInHandshakeVersion (0x20000).
-bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data);
+// Accepts only host::PlugInHandshakeVersion (0x20000). owner is the
+// extension the host gave the module: the owner of the notifications the
+// import phase registers.
+bool pinloreHandshake(std::uint32_t version, host::HandshakeData* data, host::ExtensionId owner);
 
 bool pinloreExportTables();
 bool pinloreImportTables();

@@ -3,5 +3,5 @@
 #include "pinlore/PinloreEntry.h"
 
 bool pluginHandshake(std::uint32_t handshakeVersion, host::HandshakeData* data) {
-    return vantorel::pinlore::pinloreHandshake(handshakeVersion, data);
+    return vantorel::pinlore::pinloreHandshake(handshakeVersion, data, host::plugInExtension());
 }
