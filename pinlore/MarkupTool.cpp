@@ -2,6 +2,8 @@
 
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
 #include "host/Atom.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
@@ -27,11 +29,10 @@ const char*& activeMarkupToolIdentity() {
     return identity;
 }
 
-void makeDefaultToolActive() {
-    const host::AVTool hand = host::avAppGetDefaultTool();
-    const host::AVToolProcs procs = host::avToolGetProcs(hand);
-    const bool persistent = procs.persistent ? procs.persistent(hand, procs.clientData) : true;
-    host::avAppSetActiveTool(hand, persistent);
+// The host's default tool as the view's tool; it has no persistence
+// procedure of its own, so it stays until another tool is chosen.
+void makeDefaultToolActive(host::AVDoc view) {
+    host::avDocSetActiveTool(view, host::avAppGetDefaultTool(), true);
 }
 
 bool anyMapframeIs3D(const geokit::GeoPage& page) {
@@ -56,19 +57,17 @@ plotwise::notification::ToolHooks markupToolHooks() {
     return hooks;
 }
 
-bool activateMarkupTool(host::AVDoc, const std::string& toolName) {
+bool activateMarkupTool(host::AVDoc view, const std::string& toolName) {
     const host::AVTool tool = host::avAppGetToolByType(host::atomFromString(toolName));
     if (!tool) {
         showTranslatedNotice("The application cannot initialize tool: ", toolName + ".");
         return false;
     }
-    host::avAppSetActiveTool(tool, false);
+    host::avDocSetActiveTool(view, tool, false);
     activeMarkupToolIdentity() = markupToolIdentity(toolName);
     const plotwise::notification::ToolHooks hooks = markupToolHooks();
     geo::call<29>(hooks.cancel, hooks.mouseMove, hooks.click, hooks.rightClick, hooks.keyDown, hooks.tag);
-    host::AVToolProcs procs = host::avToolGetProcs(tool);
-    procs.deactivate = &markupToolDeactivate;
-    host::avToolSetProcs(tool, procs);
+    host::avToolSetDeactivateProc(tool, &markupToolDeactivate);
     markupToolArmed = 1;
     return true;
 }
@@ -77,7 +76,7 @@ void markupToolDeactivate(host::AVTool, void*) { geo::call<30>(); }
 
 void markupHooksCancel() {
     geo::call<30>();
-    makeDefaultToolActive();
+    makeDefaultToolActive(host::avAppGetActiveDoc());
 }
 
 bool markupHooksClick(host::AVPageView view, libacro::CursorLocation&, std::uint32_t, int, void*) {
@@ -89,7 +88,7 @@ bool markupHooksClick(host::AVPageView view, libacro::CursorLocation&, std::uint
         return false;
     showTranslatedNotice("Pinlores are not supported on 3D map frames.");
     geo::call<30>();
-    makeDefaultToolActive();
+    makeDefaultToolActive(host::avPageViewGetAVDoc(view));
     return true;
 }
 

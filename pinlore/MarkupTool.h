@@ -37,20 +37,22 @@ inline constexpr const char* kPageHas3dKey = "_pv_has_3d";
 // the tool last activated (one address per name; "" before any).
 plotwise::notification::ToolHooks markupToolHooks();
 
-// Makes the host tool named toolName the active tool (not persistent),
-// installs markupToolHooks in geo, replaces the tool's deactivate procedure
-// by markupToolDeactivate and arms markupToolArmed. The view is the
-// document the tool is meant for; the host keeps one active tool. False,
-// after the message, when the host has no tool of that name.
+// Makes the host tool named toolName the view's current tool (not
+// persistent; the null view: the front one), installs markupToolHooks in
+// geo, replaces the tool's deactivate procedure by markupToolDeactivate and
+// arms markupToolArmed. False, after the message, when the host has no tool
+// of that name.
 bool activateMarkupTool(host::AVDoc view, const std::string& toolName);
 
 // The replaced deactivate procedure: geo's default hooks come back.
 void markupToolDeactivate(host::AVTool tool, void* clientData);
-// The cancel hook: geo's default hooks, then the host's default tool.
+// The cancel hook: geo's default hooks, then the host's default tool for
+// the front view.
 void markupHooksCancel();
 // The click hook: on a page with a 3-D map frame shows "Pinlores are not
 // supported on 3D map frames.", restores geo's default hooks and the host's
-// default tool and answers true (the click is consumed); otherwise false.
+// default tool for the page view's document and answers true (the click is
+// consumed); otherwise false.
 bool markupHooksClick(host::AVPageView view, vantorel::libacro::CursorLocation& record, std::uint32_t flags,
                       int clickCount, void* clientData);
 

@@ -3,9 +3,12 @@
 // shell and its exported table in this process as pinlore reaches them.
 #include "pinlore/MarkupNotifications.h"
 
+#include "host/AVTools.h"
+
 #include "host/Atom.h"
 #include "host/Cos.h"
 #include "host/HFT.h"
+#include "pinlore/MarkupTool.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "plugin/Events.h"
 #include "plugin/exported/ExportedTable.h"
@@ -91,6 +94,8 @@ protected:
     }
     static std::string linkOf(host::PDAnnot annot) {
         const host::CosObj info = host::cosDictGet(host::pdAnnotCosObj(annot), "PXRW:Info");
+        if (host::cosType(info) != host::CosType::Dict)
+            return std::string();
         const host::CosObj id = host::cosDictGet(info, "TWX");
         return host::cosType(id) == host::CosType::String ? host::cosStringValue(id) : std::string();
     }
@@ -124,7 +129,7 @@ TEST_F(MarkupNotificationsTest, OnlyTheFirstAnnotationAfterArmingBecomesAMarkupA
     const Twixie* markup = session()->itemAt(0);
     EXPECT_EQ(linkOf(first), markup->getId().toText().toStdString());
     EXPECT_EQ(markupOf(first), markup);
-    EXPECT_EQ(host::cosDictGet(host::pdAnnotCosObj(second), "PXRW:Info"), host::CosObj()) << "not armed";
+    EXPECT_TRUE(linkOf(second).empty()) << "not armed";
     EXPECT_NE(markup->geometry(), nullptr);
     const std::string id = markup->getId().toText().toStdString();
 
@@ -136,6 +141,27 @@ TEST_F(MarkupNotificationsTest, OnlyTheFirstAnnotationAfterArmingBecomesAMarkupA
     ASSERT_EQ(saved.annotations.size(), 2u);
     EXPECT_EQ(saved.annotations[0].at("PXRW:Info/TWX"), id);
     EXPECT_EQ(saved.annotations[1].count("PXRW:Info/TWX"), 0u);
+}
+
+TEST_F(MarkupNotificationsTest, TheHostsNoteToolPlacesAMarkupOnlyAfterAMarkupToolActivation) {
+    const auto notesOnPage = [this] {
+        const host::PDPage page = host::pdDocAcquirePage(host::avDocGetPDDoc(view_), 0);
+        std::vector<host::PDAnnot> notes;
+        for (int i = 0; i < host::pdPageAnnotCount(page); ++i)
+            notes.push_back(host::pdPageAnnot(page, i));
+        host::pdPageRelease(page);
+        return notes;
+    };
+    ASSERT_TRUE(pl::activateMarkupTool(view_, "Text"));
+    host::driver::click(view_, 100, 100);
+    host::avAppSetActiveTool(host::avAppGetToolByType(host::atomFromString("Text")), false);
+    host::driver::click(view_, 200, 100);
+    const std::vector<host::PDAnnot> notes = notesOnPage();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(host::atomToString(host::pdAnnotSubtype(notes[0])), "Text");
+    ASSERT_EQ(session()->count(), 1u);
+    EXPECT_EQ(markupOf(notes[0]), session()->itemAt(0));
+    EXPECT_TRUE(linkOf(notes[1]).empty()) << "placed with the host's own tool";
 }
 
 TEST_F(MarkupNotificationsTest, TheSessionCollectionIsNamedByTheDocumentManager) {
