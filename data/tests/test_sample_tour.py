@@ -316,6 +316,28 @@ class SampleTour(unittest.TestCase):
             self.assertEqual(annotation["/C"], [1, 0, 0], subtype)
             self.assertRegex(annotation["/PXRW:Info"].get("/TWX", ""), r"^TWXUUID-", subtype)
 
+    def test_the_note_button_and_a_click_make_a_linked_text_annotation(self):
+        """pinlore's markup toolbar and menus, its note button and a click on
+        the map: one Text annotation, which the saved copy links to its
+        markup, as qpdf reads it."""
+        copy = os.path.join(self.hostrun.folder.name, "noted.pdf")
+        shutil.copyfile(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"), copy)
+        script = self.hostrun.write("note.hostrun", "\n".join([
+            "open " + copy,
+            "show toolbar",
+            "show menus",
+            "button \"PDFS:AddRovUder-Add Text\"",
+            "click 200 150",
+            "show docs",
+            "save-as " + copy,
+            ""]))
+        run = self.hostrun.run(script, display=False)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("PXRW:PinloreToolbar", run.stdout)
+        texts = [a for a in qpdf_annotations(copy) if a.get("/Subtype") == "/Text"]
+        self.assertEqual(len(texts), 1, run.stdout)
+        self.assertRegex(texts[0]["/PXRW:Info"].get("/TWX", ""), r"^TWXUUID-")
+
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
             "expect \"plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister\"",
