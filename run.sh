@@ -51,9 +51,6 @@ scripts/build.sh release
 stage=$PWD/build/stage
 rm -rf "$stage"
 cmake --install build/release --prefix "$stage" > /dev/null
-# pinlore is not built yet: its test stand-in takes its place in the stage,
-# so that geo takes part in documents.
-cmake --install build/release --prefix "$stage" --component stand-ins > /dev/null
 echo "Staged the installed layout in build/stage"
 
 # The staged hostrun finds the stage (prefix, common data folder) from its

@@ -79,7 +79,7 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
     add_test(NAME ${name}
       COMMAND ${VANTOREL_VIRTUAL_DISPLAY} $<TARGET_FILE:Python3::Interpreter> ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_sample_tour.py
               --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
-              --pinlore $<TARGET_FILE:plugin_test_pinlore>
+              --pinlore $<TARGET_FILE:pinlore_module>
               --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
               --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} ${class})
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)

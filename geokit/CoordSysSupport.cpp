@@ -259,4 +259,13 @@ std::string immutableSqliteUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+std::string gdalOwnDataFolder() {
+    const char* found = CPLFindFile("gdal", "gdalvrt.xsd");
+    if (!found || !fileExists(found))
+        return std::string();
+    const std::string path = found;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 } // namespace vantorel::geokit

@@ -41,4 +41,9 @@ bool datumMayShiftToWgs84(const char* authority, const char* code);
 // most look-ups themselves).
 std::string immutableSqliteUri(const std::string& path);
 
+// GDAL's own data folder: the folder where GDAL finds one of its data files
+// (gdalvrt.xsd), through GDAL_DATA or its built-in folder; empty when GDAL
+// finds none.
+std::string gdalOwnDataFolder();
+
 } // namespace vantorel::geokit

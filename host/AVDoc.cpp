@@ -169,6 +169,7 @@ AVDoc avDocOpenFromPDDoc(PDDoc doc) {
     const AVDoc view = docViewHandle(r);
     createNativeWindow(r.window, view);
     s.activeSerial = r.serial;
+    detail::frontViewChanged(view);
 
     Notification opened;
     opened.selector = notify::ViewOpened;
@@ -195,9 +196,12 @@ void avDocClose(AVDoc view) {
     guardedRun([&] { pdDocRelease(r.doc); });
     ViewsState& s = views();
     const std::uint64_t serial = r.serial;
+    detail::forgetViewTool(view);
     s.open.erase(serial);
-    if (s.activeSerial == serial)
+    if (s.activeSerial == serial) {
         s.activeSerial = s.open.empty() ? 0 : s.open.rbegin()->first;
+        detail::frontViewChanged(avAppGetActiveDoc());
+    }
 
     Notification closed;
     closed.selector = notify::ViewClosed;
@@ -222,7 +226,10 @@ AVDoc avAppGetActiveDoc() {
     return found == s.open.end() ? AVDoc{} : docViewHandle(*found->second);
 }
 
-void avDocActivate(AVDoc view) { views().activeSerial = docViewRecord(view).serial; }
+void avDocActivate(AVDoc view) {
+    views().activeSerial = docViewRecord(view).serial;
+    detail::frontViewChanged(view);
+}
 
 std::vector<AVDoc> avAppGetDocs() {
     std::vector<AVDoc> docs;

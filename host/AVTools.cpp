@@ -1,6 +1,8 @@
 #include "host/AVTools.h"
 
+#include "host/AVDoc.h"
 #include "host/AVToolsImpl.h"
+#include "host/AnnotTools.h"
 #include "host/Activity.h"
 #include "host/Error.h"
 #include "host/ModuleProcsImpl.h"
@@ -36,11 +38,21 @@ void removeProc(ProcList<ProcEntry<Proc>>& list, Proc proc, void* clientData) {
 struct ToolImpl {
     AVToolProcs procs;
     Atom type;
+    // The deactivate procedure the tool was registered with, which comes
+    // back when a replacement's plug-in is unloaded.
+    AVToolDeactivateProc registeredDeactivate = nullptr;
 };
 
 struct Selection {
     Atom type;
     void* data = nullptr;
+};
+
+// The tool a document view in the back keeps for its return to the front.
+struct ViewTool {
+    AVTool active;
+    AVTool last;
+    bool persistent = true;
 };
 
 struct ToolsState {
@@ -62,6 +74,10 @@ struct ToolsState {
     // The tool made active whose activate procedure has not run yet (while
     // the previous tool's deactivate procedure runs).
     AVTool pendingActivation;
+    // The front view as the tools last heard of it, and the tools the views
+    // had when they left the front.
+    AVDoc frontView;
+    std::map<AVDoc, ViewTool> viewTools;
 
     AVCursor cursor;
     // Plug-in cursors in the order first set, so that reports name them by
@@ -153,6 +169,7 @@ AVTool addTool(ToolsState& s, const AVToolProcs& procs) {
         raiseError(errors::BadParameter, "tool without a type procedure");
     auto impl = std::make_unique<ToolImpl>();
     impl->procs = procs;
+    impl->registeredDeactivate = procs.deactivate;
     const AVTool tool{impl.get()};
     impl->type = procs.type(tool, procs.clientData);
     if (!impl->type)
@@ -178,9 +195,13 @@ void resetState(ToolsState& s) {
     AVToolProcs hand;
     hand.type = handType;
     s.defaultTool = addTool(s, hand);
+    for (const AVToolProcs& procs : detail::annotToolProcs())
+        addTool(s, procs);
     s.activeTool = s.defaultTool;
     s.activePersistent = true;
     s.pendingActivation = AVTool{};
+    s.frontView = AVDoc{};
+    s.viewTools.clear();
     s.cursor = AVCursor{};
     s.cursorsSeen.clear();
     s.waitCursor = false;
@@ -330,6 +351,8 @@ bool avToolIsEnabled(AVTool tool) {
     return !impl.procs.computeEnabled || impl.procs.computeEnabled(tool, impl.procs.clientData);
 }
 
+void avToolSetDeactivateProc(AVTool tool, AVToolDeactivateProc proc) { registeredTool(tool).procs.deactivate = proc; }
+
 AVTool avAppGetDefaultTool() { return toolsState().defaultTool; }
 AVTool avAppGetActiveTool() { return toolsState().activeTool; }
 AVTool avAppGetLastActiveTool() { return toolsState().lastActiveTool; }
@@ -367,6 +390,59 @@ void avAppSetActiveTool(AVTool tool, bool persistent) {
     s.pendingActivation = AVTool{};
     if (next.procs.activate)
         next.procs.activate(tool, persistent, next.procs.clientData);
+}
+
+// ---- A document view's current tool ---------------------------------------
+
+void avDocSetActiveTool(AVDoc view, AVTool tool, bool persistent) {
+    registeredTool(tool);
+    ToolsState& s = toolsState();
+    if (!view || view == s.frontView) {
+        avAppSetActiveTool(tool, persistent);
+        return;
+    }
+    if (!avDocIsOpen(view))
+        raiseError(errors::BadParameter, "document view");
+    auto found = s.viewTools.find(view);
+    const AVTool previous = found == s.viewTools.end() ? s.activeTool : found->second.active;
+    if (previous != tool)
+        s.viewTools[view] = ViewTool{tool, previous, persistent};
+}
+
+AVTool avDocGetActiveTool(AVDoc view) {
+    const ToolsState& s = toolsState();
+    auto found = s.viewTools.find(view);
+    return !view || view == s.frontView || found == s.viewTools.end() ? s.activeTool : found->second.active;
+}
+
+AVTool avDocGetLastActiveTool(AVDoc view) {
+    const ToolsState& s = toolsState();
+    auto found = s.viewTools.find(view);
+    return !view || view == s.frontView || found == s.viewTools.end() ? s.lastActiveTool : found->second.last;
+}
+
+void detail::frontViewChanged(AVDoc front) {
+    ToolsState& s = toolsState();
+    if (front == s.frontView)
+        return;
+    if (s.frontView)
+        s.viewTools[s.frontView] = ViewTool{s.activeTool, s.lastActiveTool, s.activePersistent};
+    s.frontView = front;
+    auto found = s.viewTools.find(front);
+    if (found == s.viewTools.end())
+        return;
+    const ViewTool kept = found->second;
+    s.viewTools.erase(found);
+    if (kept.active != s.activeTool && isRegistered(kept.active))
+        avAppSetActiveTool(kept.active, kept.persistent);
+    s.lastActiveTool = isRegistered(kept.last) ? kept.last : AVTool{};
+}
+
+void detail::forgetViewTool(AVDoc view) {
+    ToolsState& s = toolsState();
+    s.viewTools.erase(view);
+    if (view == s.frontView)
+        s.frontView = AVDoc{};
 }
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
@@ -584,9 +660,13 @@ void dropProcs(ProcList<ProcEntry<Proc>>& list, const void* base) {
     list.removeIf([&](const ProcEntry<Proc>& e) { return detail::procInModule(e.proc, base); });
 }
 
-bool toolInModule(const AVToolProcs& p, const void* base) {
+// A tool is the module's when any procedure it was registered with is; a
+// deactivate procedure put in later does not make it so.
+bool toolInModule(const ToolImpl& tool, const void* base) {
     using detail::procInModule;
-    return procInModule(p.type, base) || procInModule(p.activate, base) || procInModule(p.deactivate, base) ||
+    const AVToolProcs& p = tool.procs;
+    return procInModule(p.type, base) || procInModule(p.activate, base) ||
+           procInModule(tool.registeredDeactivate, base) ||
            procInModule(p.computeEnabled, base) || procInModule(p.click, base) ||
            procInModule(p.rightClick, base) || procInModule(p.adjustCursor, base) ||
            procInModule(p.keyDown, base) || procInModule(p.leave, base) || procInModule(p.persistent, base);
@@ -604,11 +684,20 @@ bool serverInModule(const AVSelectionServer& server, const void* base) {
 void dropTools(ToolsState& s, const void* base) {
     for (auto it = s.toolsByType.begin(); it != s.toolsByType.end();) {
         const AVTool tool = it->second;
-        if (tool == s.defaultTool || !toolInModule(toolImpl(tool)->procs, base)) {
+        ToolImpl& impl = *toolImpl(tool);
+        if (detail::procInModule(impl.procs.deactivate, base))
+            impl.procs.deactivate = impl.registeredDeactivate;
+        if (tool == s.defaultTool || !toolInModule(impl, base)) {
             ++it;
             continue;
         }
         it = s.toolsByType.erase(it);
+        for (auto& [view, kept] : s.viewTools) {
+            if (kept.active == tool)
+                kept = ViewTool{s.defaultTool, AVTool{}, true};
+            if (kept.last == tool)
+                kept.last = AVTool{};
+        }
         if (s.lastActiveTool == tool)
             s.lastActiveTool = AVTool{};
         if (s.pendingActivation == tool)

@@ -115,8 +115,18 @@ Atom avToolType(AVTool tool);
 // The tool's compute-enabled answer (true when it has none).
 bool avToolIsEnabled(AVTool tool);
 
+// A tool's record is writable in one place: the deactivate procedure may be
+// replaced (null: none), by a plug-in that wants to hear when the viewer
+// leaves a tool it made active, the viewer's own tools included. The tool
+// keeps its client data. When the plug-in that owns the replacement is
+// unloaded, the tool gets back the procedure it was registered with.
+// Raises errors::BadParameter for a tool that is not registered.
+using AVToolDeactivateProc = void (*)(AVTool tool, void* clientData);
+void avToolSetDeactivateProc(AVTool tool, AVToolDeactivateProc proc);
+
 // The default tool, of type "Hand", registered by avAppInitialize and
-// active after it. It handles no event itself.
+// active after it. It handles no event itself. avAppInitialize registers
+// the viewer's annotation tools beside it (host/AnnotTools.h).
 AVTool avAppGetDefaultTool();
 AVTool avAppGetActiveTool();
 // The tool that was active before the active one (the null tool at first).
@@ -131,6 +141,26 @@ bool avAppActiveToolIsPersistent();
 // then neither activated nor deactivated. Raises errors::BadParameter for the null tool or one
 // that is not registered.
 void avAppSetActiveTool(AVTool tool, bool persistent);
+
+// ---- A document view's current tool ---------------------------------------
+// Each document view has its current tool. The front view's is the
+// application's active tool above; a view in the back keeps the tool it had
+// when it left the front (with its persistence and its last active tool),
+// and that tool becomes the active one again when the view comes back to the
+// front. A view that never had a tool of its own follows the application's.
+// A closed view's tool is forgotten; a tool dropped with its plug-in gives
+// way to the default tool in every view.
+
+// Makes a tool the view's current tool: for the front view, and for the
+// null view, avAppSetActiveTool; for a view in the back the tool is kept for
+// it (no procedure of either tool runs until the view comes to the front).
+// Raises errors::BadParameter for the null tool, a tool that is not
+// registered, or a view that is not open.
+void avDocSetActiveTool(AVDoc view, AVTool tool, bool persistent);
+// The view's current tool and the tool current before it; the null view
+// answers for the front view.
+AVTool avDocGetActiveTool(AVDoc view);
+AVTool avDocGetLastActiveTool(AVDoc view);
 
 // ---- Cursor, wait cursor, modal operations ---------------------------------
 using AVCursor = Handle<struct AVCursorTag>;

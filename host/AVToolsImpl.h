@@ -20,4 +20,9 @@ const AVCursorPicture* cursorPicture(AVCursor cursor);
 using CursorShownProc = void (*)(AVCursor cursor);
 void setCursorShownProc(CursorShownProc proc);
 
+// Told by the views code after the front view changed (null: no view is
+// open), and before a view closes (forgetViewTool): the tools of the views.
+void frontViewChanged(AVDoc front);
+void forgetViewTool(AVDoc view);
+
 } // namespace host::detail

@@ -25,8 +25,6 @@ if [ -z "${VANTOREL_BENCH_STAGED:-}" ]; then
   scripts/build.sh release >/dev/null
   rm -rf "$stage"
   cmake --install build/release --prefix "$stage" >/dev/null
-  # The stand-in of the pinlore plug-in, as ./run.sh stages it.
-  cmake --install build/release --prefix "$stage" --component stand-ins >/dev/null
   export VANTOREL_BENCH_STAGED=1
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec scripts/virtual-display.sh "$0" "$@"

@@ -18,6 +18,7 @@ const char* const kAnnotationsReader =
     "    x = val(x)\n"
     "    if isinstance(x, list): return ' '.join(text(i) for i in x)\n"
     "    if isinstance(x, (int, float)): return '%g' % x\n"
+    "    if isinstance(x, dict): return '<<dictionary>>'\n"
     "    return x[2:] if x.startswith('u:') else x\n"
     "root = val(objs['trailer']['value']['/Root'])\n"
     "for number, page in enumerate(val(val(root['/Pages'])['/Kids']), 1):\n"

@@ -13,7 +13,8 @@ namespace vantorel::testing {
 
 // One annotation: "page" its page (from 1), then each key without its slash
 // and its value as text: names with their slash, text strings as their
-// text, numbers as %g, arrays joined by spaces. The entries of its
+// text, numbers as %g, arrays joined by spaces, dictionaries (such as the
+// page "P" refers to) as "<<dictionary>>". The entries of its
 // "PXRW:Info" record are keyed "PXRW:Info/KEY".
 using PdfAnnotation = std::map<std::string, std::string>;
 

@@ -30,7 +30,7 @@ the map's georeference read by gdalinfo, cs2cs for longitude and latitude
 and GeoConvert for the MGRS reference.
 
 Each run has a plug-ins folder laid out as the installed one (geo.api in
-"plotwise", the pinlore stand-in in "pinlore") and a registry of its own:
+"plotwise", pinlore.api in "pinlore") and a registry of its own:
 the build tree's install folder registered as the product's InstallPath in
 a fresh HKLM hive, and a fresh HKCU (XDG_CONFIG_HOME), so that the plug-in
 sees its default preferences.
@@ -200,7 +200,7 @@ class SampleTour(unittest.TestCase):
         self.hostrun.stage_tour_gps()
         run = self.hostrun.run(self.hostrun.write("tour.hostrun", tour))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister", run.stdout)
+        self.assertIn("plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
         self.assertNotIn("Gtk-WARNING", run.stderr)
         self.check_kept_measurements(copy)
@@ -316,9 +316,31 @@ class SampleTour(unittest.TestCase):
             self.assertEqual(annotation["/C"], [1, 0, 0], subtype)
             self.assertRegex(annotation["/PXRW:Info"].get("/TWX", ""), r"^TWXUUID-", subtype)
 
+    def test_the_note_button_and_a_click_make_a_linked_text_annotation(self):
+        """pinlore's markup toolbar and menus, its note button and a click on
+        the map: one Text annotation, which the saved copy links to its
+        markup, as qpdf reads it."""
+        copy = os.path.join(self.hostrun.folder.name, "noted.pdf")
+        shutil.copyfile(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"), copy)
+        script = self.hostrun.write("note.hostrun", "\n".join([
+            "open " + copy,
+            "show toolbar",
+            "show menus",
+            "button \"PDFS:AddRovUder-Add Text\"",
+            "click 200 150",
+            "show docs",
+            "save-as " + copy,
+            ""]))
+        run = self.hostrun.run(script, display=False)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("PXRW:PinloreToolbar", run.stdout)
+        texts = [a for a in qpdf_annotations(copy) if a.get("/Subtype") == "/Text"]
+        self.assertEqual(len(texts), 1, run.stdout)
+        self.assertRegex(texts[0]["/PXRW:Info"].get("/TWX", ""), r"^TWXUUID-")
+
     def test_without_a_display_the_plug_in_loads_and_shows_no_window(self):
         script = self.hostrun.write("no-display.hostrun", "\n".join([
-            "expect \"plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister\"",
+            "expect \"plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister\"",
             "open " + os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"),
             "move 100 100",
             "close",

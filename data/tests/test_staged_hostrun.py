@@ -29,11 +29,10 @@ class StagedHostrun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="staged-hostrun-")
-        for component in ([], ["--component", "stand-ins"]):
-            installed = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", "stage", *component],
-                                       cwd=cls.folder.name, capture_output=True, text=True)
-            if installed.returncode != 0:
-                raise AssertionError("installation failed: " + installed.stdout + installed.stderr)
+        installed = subprocess.run([ARGS.cmake, "--install", ARGS.build_dir, "--prefix", "stage"],
+                                   cwd=cls.folder.name, capture_output=True, text=True)
+        if installed.returncode != 0:
+            raise AssertionError("installation failed: " + installed.stdout + installed.stderr)
         cls.stage = os.path.join(cls.folder.name, "stage")
 
     @classmethod
@@ -60,7 +59,7 @@ class StagedHostrun(unittest.TestCase):
         run = subprocess.run([os.path.join(self.stage, "bin/hostrun"), "--script", "-", sample_map],
                              cwd=home, env=env, input=script, capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertIn("plug-ins loaded: PXRW:Pinlore, PXRW:GeoRegister\n", run.stdout)
+        self.assertIn("plug-ins loaded: PDFS:AddRovUder, PXRW:GeoRegister\n", run.stdout)
         self.assertNotIn(SUPPORT_FILE_MISSING, run.stdout + run.stderr)
         self.assertNotIn("message box", run.stderr)
         # The user registry is the person's own, below the home folder.

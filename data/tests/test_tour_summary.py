@@ -22,7 +22,7 @@ expect "15 02.049 E"
 move 20 20
 expect "page 20 20"
 """
-TRANSCRIPT = """plug-ins loaded: PXRW:Pinlore
+TRANSCRIPT = """plug-ins loaded: PDFS:AddRovUder
 > open map.pdf
   view 1: map.pdf, 1 page
 > move 100.5 100.5

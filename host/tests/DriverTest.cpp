@@ -408,4 +408,37 @@ TEST_F(DriverTest, PageChangesAnnotRemovalAndIdleGoThroughTheirOperations) {
     EXPECT_EQ(quarter, 3);
 }
 
+TEST_F(DriverTest, EachViewKeepsItsToolWhileInTheBack) {
+    const std::string pdf = writePagesPdf("driver-view-tools.pdf", 1);
+    const auto byType = [](const char* type) { return avAppGetToolByType(atomFromString(type)); };
+    const AVTool hand = avAppGetDefaultTool();
+    const AVDoc first = driver::open(pdf);
+    avDocSetActiveTool(first, byType("Text"), true);
+    const AVDoc second = driver::open(pdf);
+    EXPECT_EQ(avDocGetActiveTool(second), byType("Text"));  // a new view takes the current tool
+    avDocSetActiveTool(second, byType("Square"), false);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Square"));
+    EXPECT_EQ(avDocGetActiveTool(first), byType("Text"));
+
+    avDocActivate(first);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
+    EXPECT_TRUE(avAppActiveToolIsPersistent());
+    EXPECT_EQ(avAppGetLastActiveTool(), hand);
+    EXPECT_EQ(avDocGetActiveTool(second), byType("Square"));
+    EXPECT_EQ(avDocGetLastActiveTool(second), byType("Text"));
+
+    // A tool set for a view in the back waits for its return.
+    avDocSetActiveTool(second, byType("Line"), true);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
+    avDocActivate(second);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Line"));
+    EXPECT_TRUE(avAppActiveToolIsPersistent());
+
+    // Closing the front view brings the other one's tool back.
+    driver::close(second);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
+    expectBadParameter([&] { avDocSetActiveTool(second, hand, true); });
+    driver::close(first);
+}
+
 } // namespace

@@ -161,4 +161,21 @@ TEST_F(ModuleProcsTest, AReplacedEntryGetsBackTheLatestOneOfAnotherModule) {
     EXPECT_EQ(hftGetEntry(forms, FormsSelectorExecuteScript), other);
 }
 
+TEST_F(ModuleProcsTest, AViewerToolWithAPlugInsDeactivateProcedureStaysAndGetsItsOwnBack) {
+    const AVTool text = avAppGetToolByType(atomFromString("Text"));
+    avToolSetDeactivateProc(text, &deactivate);
+    avAppSetActiveTool(text, true);
+    avAppSetActiveTool(avAppGetDefaultTool(), true);
+    EXPECT_EQ(ran(), std::vector<std::string>{"deactivate"});
+    ran().clear();
+    avAppSetActiveTool(text, true);
+
+    dropProceduresOfModule(thisModule());
+
+    EXPECT_EQ(avAppGetToolByType(atomFromString("Text")), text);
+    EXPECT_EQ(avAppGetActiveTool(), text);
+    avAppSetActiveTool(avAppGetDefaultTool(), true);
+    EXPECT_THAT(ran(), IsEmpty());
+}
+
 } // namespace

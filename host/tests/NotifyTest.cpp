@@ -47,9 +47,9 @@ private:
 };
 
 // Every notification a document change raises, in the order raised.
-class Recorder : public hosttest::NotificationLog {
+class NotifyRecorder : public hosttest::NotificationLog {
 public:
-    Recorder()
+    NotifyRecorder()
         : hosttest::NotificationLog({notify::DocWillSave, notify::DocSaved, notify::PagesInserted,
                                      notify::PagesMoved, notify::PagesWillDelete, notify::PagesChanged,
                                      notify::AnnotAdded, notify::AnnotChanged, notify::AnnotRemoved}) {}
@@ -198,7 +198,7 @@ TEST(Notify, UnregisteringAnOwnerRemovesAllItsRegistrationsOnly) {
 
 TEST(Notify, SaveTellsBeforeAndAfterAlsoWhenItFails) {
     PDDoc doc = openDoc(markedPdf("notify-save.pdf", {1, 2}));
-    Recorder recorder;
+    NotifyRecorder recorder;
     // A procedure of the will-save notification still changes what is written.
     Listener stamp(notify::DocWillSave, [](const Notification& n) {
         cosDictPut(cosDocRoot(pdDocCosDoc(n.doc)), "HstStamp", cosNewInteger(pdDocCosDoc(n.doc), false, 7));
@@ -241,7 +241,7 @@ TEST(Notify, PageChangesTellWhatHappenedAndPagesFollowTheirPages) {
     PDDoc source = openDoc(markedPdf("notify-source.pdf", {100, 101, 102}));
     PDPage one = pdDocAcquirePage(doc, 1);
     PDPage three = pdDocAcquirePage(doc, 3);
-    Recorder recorder;
+    NotifyRecorder recorder;
     std::vector<int> marksWhileDeleting;
     Listener beforeDelete(notify::PagesWillDelete,
                           [&](const Notification& n) { marksWhileDeleting = hostMarks(n.doc); });
@@ -377,7 +377,7 @@ TEST(Notify, AnnotationChangesTellThePageTheAnnotationAndTheKey) {
     const PDAnnot square = newAnnot(cos, true, "Square");
     const PDAnnot circle = newAnnot(cos, true, "Circle");
     const PDAnnot line = newAnnot(cos, true, "Line");
-    Recorder recorder;
+    NotifyRecorder recorder;
 
     pdPageAddAnnot(page, AnnotsEnd, square);  // into a page without /Annots
     pdPageAddAnnot(page, AnnotsEnd, circle);
@@ -454,7 +454,7 @@ TEST(Notify, CallsOnAClosedDocumentRaiseAndTellNobody) {
     pdPageRelease(page);
     pdDocClose(doc);
 
-    Recorder recorder;
+    NotifyRecorder recorder;
     const std::string target = scratchPath("notify-closed-saved.pdf");
     const std::vector<std::function<void()>> calls = {
         [&] { saveDoc(doc, target); },

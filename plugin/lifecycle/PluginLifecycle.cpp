@@ -27,6 +27,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/NotificationList.h"
 #include "geokit/CoordSys.h"
+#include "geokit/CoordSysSupport.h"
 #include "toolkit/Config.h"
 #include "toolkit/Exception.h"
 #include "toolkit/ProductInfo.h"
@@ -121,18 +122,6 @@ bool magneticModelFilePresent() {
     const std::string common = commonFolderSlot().toStdString();
     const std::string folder = entryIgnoringCase(common, "WMM2010");
     return !folder.empty() && isFile(entryIgnoringCase(folder, "wmm.cof"));
-}
-
-// The folder of the file path (without the trailing '/').
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// GDAL's own data folder: where GDAL finds one of its data files.
-std::string gdalDataFolder() {
-    const char* found = CPLFindFile("gdal", "gdalvrt.xsd");
-    return found && isFile(found) ? folderOf(found) : std::string();
 }
 
 // PROJ's own data folder: the first of PROJ's search folders holding proj.db.
@@ -364,7 +353,7 @@ bool pluginInit() {
         host::notifyRegister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
         setFilePropertiesNotificationOwner(host::plugInExtension());
 
-        const std::string gdalData = gdalDataFolder();
+        const std::string gdalData = geokit::gdalOwnDataFolder();
         if (!gdalData.empty())
             CPLSetConfigOption("GDAL_DATA", gdalData.c_str());
         const std::string projData = projDataFolder();
