@@ -52,6 +52,25 @@ TEST(Hostrun, EveryCommandPrintsTheExpectedTranscriptAndSavesAValidCopy) {
     EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
 }
 
+TEST(Hostrun, TheViewersAnnotationToolsPutWhatTheClicksDraw) {
+    hosttest::writePagesPdf("tools.pdf", 1);
+    const std::string script = hosttest::scratchPath("annotation-tools.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "open tools.pdf\n"
+                                                     "tool Text\n"
+                                                     "click 50 50\n"
+                                                     "tool PolyLine\n"
+                                                     "click 60 60\n"
+                                                     "click 90 60 double\n"
+                                                     "show docs\n"
+                                                     "tool Ink\n"));
+    const CommandResult result = hostrun(script, "", "2>&1");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("active tool Text"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("active tool PolyLine"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(", 2 annotations on the page"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("no tool Ink"), std::string::npos) << result.output;
+}
+
 struct FailureCase {
     const char* script;
     const char* error;  // standard error, whole
