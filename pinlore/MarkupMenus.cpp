@@ -205,6 +205,8 @@ MarkupUi& markupUi() {
 
 void installMarkupUserInterface() {
     MarkupUi& ui = markupUi();
+    if (markupIconFolder().empty())
+        setMarkupIconFolder(moduleIconFolder());
     initMarkupToolTexts();
     ui.toolbarTitle = markupTranslatedUtf8("Vantorel Pin&lore");
     if (host::avAppGetToolBarByName(kExtensionName))

@@ -39,7 +39,8 @@ struct MarkupUi {
 };
 MarkupUi& markupUi();
 
-// Initialisation of the toolbar and menus, in order: the tool list, the
+// Initialisation of the toolbar and menus, in order: the icon folder
+// beside the module unless one is set, the tool list, the
 // toolbar titled with geo's translation of "Vantorel Pin&lore" and its
 // default position, the markup menu, the buttons and items
 // (buildMarkupMenusAndToolbar), and the product menu's item

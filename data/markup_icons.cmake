@@ -1,0 +1,17 @@
+# The markup plug-in's button and item pictures, staged in the icons folder
+# beside the module in the build tree's and the installed plug-ins folder.
+set(markup_icons_generator ${CMAKE_CURRENT_SOURCE_DIR}/generate_markup_icons.py)
+set(markup_icons_folder ${VANTOREL_BUILD_PREFIX_DIR}/${VANTOREL_PLUGINS_INSTALL_DIR}/pinlore/icons)
+set(markup_icons "")
+foreach(number RANGE 102 119)
+  list(APPEND markup_icons ${markup_icons_folder}/${number}.bmp)
+endforeach()
+add_custom_command(
+  OUTPUT ${markup_icons}
+  COMMAND Python3::Interpreter ${markup_icons_generator} ${markup_icons_folder}
+  DEPENDS ${markup_icons_generator} ${CMAKE_CURRENT_SOURCE_DIR}/generate_app_resources.py
+  COMMENT "Generating the markup icons"
+  VERBATIM)
+add_custom_target(markup_icons DEPENDS ${markup_icons})
+add_dependencies(common_data markup_icons)
+install(FILES ${markup_icons} DESTINATION ${VANTOREL_PLUGINS_INSTALL_DIR}/pinlore/icons)
