@@ -7,13 +7,10 @@
 
 #include "host/Atom.h"
 #include "host/Cos.h"
-#include "host/HFT.h"
 #include "pinlore/MarkupTool.h"
-#include "pinlore/PlotwiseCalls.h"
+#include "pinlore/tests/InProcessGeoFixture.h"
 #include "plugin/Events.h"
-#include "plugin/exported/ExportedTable.h"
 #include "plugin/notification/PluginNotifications.h"
-#include "plugin/tests/NotificationsFixture.h"
 #include "testsupport/PdfAnnotations.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -42,13 +39,12 @@ public:
     std::vector<int> pages;
 };
 
-class MarkupNotificationsTest : public plugin_test::NotificationsTest {
+class MarkupNotificationsTest : public pinlore_test::InProcessGeoTest {
 protected:
     void SetUp() override {
-        NotificationsTest::SetUp();
-        ASSERT_TRUE(vantorel::plugin::createExportedTable());
-        pl::geo::setTable(host::hftAcquire(host::atomFromString(vantorel::plugin::kExportedTableName), 0));
-        ASSERT_TRUE(pl::geo::table());
+        InProcessGeoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         host::notifyRegister(host::notify::AnnotAdded, kPinlore, &pl::onAnnotCreated, &pl::markupToolArmed);
         host::notifyRegister(host::notify::AnnotChanged, kPinlore, &pl::onAnnotChanged, &pl::markupToolArmed);
         pl::markupToolArmed = 0;
@@ -61,8 +57,7 @@ protected:
     void TearDown() override {
         AVDocManager::instance().detach(&counter_);
         host::notifyUnregisterOwner(kPinlore);
-        pl::geo::setTable(host::HFT());
-        NotificationsTest::TearDown();
+        InProcessGeoTest::TearDown();
     }
 
     // A Text annotation at page point (x, y) on page 0, added through the

@@ -6,15 +6,12 @@
 #include "geokit/Mapframe.h"
 #include "host/AVTools.h"
 #include "host/Atom.h"
-#include "host/HFT.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
-#include "pinlore/PlotwiseCalls.h"
+#include "pinlore/tests/InProcessGeoFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "plugin/exported/ExportedTable.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/notification/ToolHooks.h"
-#include "plugin/tests/NotificationsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +38,12 @@ host::AVTool registerHostTool() {
 constexpr char kText[] = "TEST:Note";
 constexpr char kSquare[] = "TEST:Box";
 
-class MarkupToolTest : public plugin_test::NotificationsTest {
+class MarkupToolTest : public pinlore_test::InProcessGeoTest {
 protected:
     void SetUp() override {
-        NotificationsTest::SetUp();
-        ASSERT_TRUE(vantorel::plugin::createExportedTable());
-        pl::geo::setTable(host::hftAcquire(host::atomFromString(vantorel::plugin::kExportedTableName), 0));
-        ASSERT_TRUE(pl::geo::table());
+        InProcessGeoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         platform::setAnswerer(&answerer_);
         pn::restoreDefaultToolHooks();
         pl::markupToolArmed = 0;
@@ -59,8 +55,7 @@ protected:
     void TearDown() override {
         pn::restoreDefaultToolHooks();
         platform::setAnswerer(nullptr);
-        pl::geo::setTable(host::HFT());
-        NotificationsTest::TearDown();
+        InProcessGeoTest::TearDown();
     }
     vantorel::geokit::GeoPage& geoPage() {
         auto* page = vantorel::libacro::geoPageForPageView(AVDocManager::instance(), pageView());
