@@ -328,6 +328,15 @@ void toggleMarkupToolbar(void*) {
     }
 }
 
+bool markupToolbarShown() {
+    const host::AVMenuItem entry = findToolbarMenuItem();
+    if (!entry)
+        return false;
+    const bool shown = host::avMenuItemIsMarked(entry);
+    host::avMenuItemRelease(entry);
+    return shown;
+}
+
 host::AVMenuItem findToolbarMenuItem() {
     const host::AVMenubar bar = host::avAppGetMenubar();
     const host::AVMenuItem toolbars = host::avMenubarAcquireMenuItemByName(bar, "Toolbars");

@@ -74,6 +74,8 @@ bool filterItemEnabled(void* = nullptr);
 void importItemExecute(void* = nullptr);
 bool alwaysEnabled(void* = nullptr);
 void toggleMarkupToolbar(void* = nullptr);
+// Whether the markup toolbar is shown: its "Toolbars" entry is marked.
+bool markupToolbarShown();
 // Never marks: retitles "PXRW:ZelkShowMI" to "&Hide Pinlore Toolbar" while
 // the toolbar is shown, "&Show Pinlore Toolbar" otherwise.
 bool updateToolbarMenuTitle(void* = nullptr);

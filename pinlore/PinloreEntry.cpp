@@ -150,8 +150,11 @@ bool pinloreInit() {
         pointGdalAtItsData();
         installMarkupUserInterface();
         setMarkupToolActivator(&activateMarkupTool);
-        // Shown once at start-up, as the "Toolbars" submenu's entry shows it.
-        toggleMarkupToolbar();
+        // Shown at start-up through its "Toolbars" entry. The entry flips the
+        // toolbar's state, so a toolbar shown already is left alone: running
+        // it unconditionally would hide the toolbar at every start.
+        if (!markupToolbarShown())
+            toggleMarkupToolbar();
         return true;
     } catch (const std::exception&) {
         return false;

@@ -56,6 +56,10 @@ struct LoadedPlugIns {
 
 bool pinloreServes() { return bool(host::hftAcquire(host::atomFromString("PXRW:PINLOREAPI:HFT"), 0)); }
 bool markupToolbarExists() { return bool(host::avAppGetToolBarByName("PDFS:AddRovUder")); }
+bool markupToolbarShown() {
+    host::AVToolBarPosition position;
+    return !host::avAppGetToolBarPosition("PDFS:AddRovUder", true, &position) || !position.hidden;
+}
 
 TEST(PinloreLoading, LoadsBeforeGeoAndLeavesGeosApplicationRunning) {
     inChild([](Problems& problems) {
@@ -63,6 +67,7 @@ TEST(PinloreLoading, LoadsBeforeGeoAndLeavesGeosApplicationRunning) {
         problems.equal("loaded", plugIns.loadedNames(), "PDFS:AddRovUder, PXRW:GeoRegister");
         problems.equal("loader printed", plugIns.printed.str(), "");
         problems.check("markup toolbar", markupToolbarExists());
+        problems.check("markup toolbar shown after start-up", markupToolbarShown());
         // Every request reaching the provider builds a table of its own (the
         // host keeps one table per version, so the second asks another one).
         const host::HFT first = host::hftAcquire(host::atomFromString("PXRW:PINLOREAPI:HFT"), 0);
