@@ -2,9 +2,17 @@
 // scenario in a child process of its own (geo starts wx once per process).
 #include "plugin/tests/gui/GeoModuleSession.h"
 
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
 #include "host/AVToolbar.h"
+#include "host/Cos.h"
+#include "host/Driver.h"
 #include "host/HFT.h"
 #include "host/PlugInLoader.h"
+#include "plugin/Events.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "testsupport/GdalFixtures.h"
+#include "toolkit/Observer.h"
 
 #include <wx/app.h>
 
@@ -128,6 +136,60 @@ TEST(PinloreLoading, InABrowserOnlyTheWebPluginPreferenceLetsItWork) {
             problems.equal("loader printed", plugIns.printed.str(), "");
         });
     }
+}
+
+// Counts what reaches geo's document manager, and how much of it this
+// program's own copy of the event classes recognises as annotation events.
+struct AnnotEventCounter : vantorel::toolkit::Observer {
+    int events = 0;
+    int annotEvents = 0;
+    void update(vantorel::toolkit::Subject*, vantorel::toolkit::EventArgs* args) override {
+        ++events;
+        annotEvents += dynamic_cast<vantorel::libacro::AnnotEventArgs*>(args) ? 1 : 0;
+    }
+};
+
+// pinlore and geo are loaded apart, each with its own copy of the event
+// classes; the event pinlore raises on geo's manager when a markup's
+// annotation changes is still an annotation event to geo's observers (and
+// to this program's: the types match by name across the copies).
+TEST(PinloreLoading, TheRealPinloresAnnotationEventIsTakenByTypeOnGeosManager) {
+    inChild([](Problems& problems) {
+        LoadedPlugIns plugIns(problems, World());
+        const std::string map = plugIns.session.folder.pathOf("map.pdf");
+        const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
+            map, "-outsize 600 400 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000", "-co DPI=72");
+        problems.check("map made: " + made.output, made.ok());
+        const host::HFT plotwise = host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0);
+        vantorel::libacro::AVDocManager* manager = nullptr;
+        const auto managerEntry =
+            reinterpret_cast<bool (*)(vantorel::libacro::AVDocManager**)>(host::hftGetEntry(plotwise, 21));
+        problems.check("geo hands out its manager", managerEntry && managerEntry(&manager) && manager);
+        if (!manager || !made.ok())
+            return;
+        AnnotEventCounter counter;
+        manager->attach(&counter);
+
+        const host::AVDoc view = host::driver::open(map);
+        const host::AVToolButton note = host::avToolBarGetButtonByName(
+            host::avAppGetToolBarByName("PDFS:AddRovUder"), host::atomFromString("PDFS:AddRovUder-Add Text"));
+        problems.check("the note button runs", note && host::avToolButtonExecute(note));
+        host::driver::click(view, 200, 150);
+        const host::PDPage page = host::avPageViewGetPage(host::avDocGetPageView(view));
+        problems.equal("one note", std::to_string(host::pdPageAnnotCount(page)), "1");
+        if (host::pdPageAnnotCount(page) == 1) {
+            const host::PDAnnot annot = host::pdPageAnnot(page, 0);
+            const host::CosObj dict = host::pdAnnotCosObj(annot);
+            const int before = counter.events;
+            host::cosDictPut(dict, "Contents", host::cosNewString(host::cosDocOf(dict), false, "moved east"));
+            host::pdAnnotNotifyDidChange(annot, host::atomFromString("Contents"));
+            problems.equal("events raised", std::to_string(counter.events - before), "1");
+            problems.equal("taken as annotation events", std::to_string(counter.annotEvents), "1");
+        }
+        manager->detach(&counter);
+        host::driver::close(view);
+        plugIns.loader.unloadAll();
+    });
 }
 
 } // namespace
