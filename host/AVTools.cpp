@@ -48,7 +48,7 @@ struct Selection {
     void* data = nullptr;
 };
 
-// The tool a document view in the back keeps for its return to the front.
+// The tool set for a document view in the back, for its return to the front.
 struct ViewTool {
     AVTool active;
     AVTool last;
@@ -74,8 +74,8 @@ struct ToolsState {
     // The tool made active whose activate procedure has not run yet (while
     // the previous tool's deactivate procedure runs).
     AVTool pendingActivation;
-    // The front view as the tools last heard of it, and the tools the views
-    // had when they left the front.
+    // The front view as the tools last heard of it, and the tools set for
+    // views in the back.
     AVDoc frontView;
     std::map<AVDoc, ViewTool> viewTools;
 
@@ -425,17 +425,14 @@ void detail::frontViewChanged(AVDoc front) {
     ToolsState& s = toolsState();
     if (front == s.frontView)
         return;
-    if (s.frontView)
-        s.viewTools[s.frontView] = ViewTool{s.activeTool, s.lastActiveTool, s.activePersistent};
     s.frontView = front;
     auto found = s.viewTools.find(front);
     if (found == s.viewTools.end())
         return;
     const ViewTool kept = found->second;
     s.viewTools.erase(found);
-    if (kept.active != s.activeTool && isRegistered(kept.active))
+    if (isRegistered(kept.active))
         avAppSetActiveTool(kept.active, kept.persistent);
-    s.lastActiveTool = isRegistered(kept.last) ? kept.last : AVTool{};
 }
 
 void detail::forgetViewTool(AVDoc view) {

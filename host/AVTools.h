@@ -143,13 +143,13 @@ bool avAppActiveToolIsPersistent();
 void avAppSetActiveTool(AVTool tool, bool persistent);
 
 // ---- A document view's current tool ---------------------------------------
-// Each document view has its current tool. The front view's is the
-// application's active tool above; a view in the back keeps the tool it had
-// when it left the front (with its persistence and its last active tool),
-// and that tool becomes the active one again when the view comes back to the
-// front. A view that never had a tool of its own follows the application's.
-// A closed view's tool is forgotten; a tool dropped with its plug-in gives
-// way to the default tool in every view.
+// The front view's current tool is the application's active tool above, and
+// a view follows it while it has no tool of its own: the active tool stays
+// when another view comes to the front. A tool set for a view in the back
+// (with its persistence) waits there, and becomes the active tool when that
+// view comes to the front; from then on the view follows the application's
+// again. A closed view's tool is forgotten; a tool dropped with its plug-in
+// gives way to the default tool.
 
 // Makes a tool the view's current tool: for the front view, and for the
 // null view, avAppSetActiveTool; for a view in the back the tool is kept for

@@ -408,37 +408,34 @@ TEST_F(DriverTest, PageChangesAnnotRemovalAndIdleGoThroughTheirOperations) {
     EXPECT_EQ(quarter, 3);
 }
 
-TEST_F(DriverTest, EachViewKeepsItsToolWhileInTheBack) {
+TEST_F(DriverTest, AToolSetForAViewInTheBackWaitsForItsReturn) {
     const std::string pdf = writePagesPdf("driver-view-tools.pdf", 1);
     const auto byType = [](const char* type) { return avAppGetToolByType(atomFromString(type)); };
     const AVTool hand = avAppGetDefaultTool();
     const AVDoc first = driver::open(pdf);
-    avDocSetActiveTool(first, byType("Text"), true);
+    avDocSetActiveTool(first, byType("Text"), true);  // the front view: the active tool
+    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
     const AVDoc second = driver::open(pdf);
-    EXPECT_EQ(avDocGetActiveTool(second), byType("Text"));  // a new view takes the current tool
-    avDocSetActiveTool(second, byType("Square"), false);
-    EXPECT_EQ(avAppGetActiveTool(), byType("Square"));
-    EXPECT_EQ(avDocGetActiveTool(first), byType("Text"));
+    EXPECT_EQ(avDocGetActiveTool(second), byType("Text"));  // a view follows the active tool
 
+    avDocSetActiveTool(first, byType("Square"), false);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
+    EXPECT_EQ(avDocGetActiveTool(first), byType("Square"));
+    EXPECT_EQ(avDocGetLastActiveTool(first), byType("Text"));
     avDocActivate(first);
-    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
-    EXPECT_TRUE(avAppActiveToolIsPersistent());
-    EXPECT_EQ(avAppGetLastActiveTool(), hand);
-    EXPECT_EQ(avDocGetActiveTool(second), byType("Square"));
-    EXPECT_EQ(avDocGetLastActiveTool(second), byType("Text"));
-
-    // A tool set for a view in the back waits for its return.
-    avDocSetActiveTool(second, byType("Line"), true);
-    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
+    EXPECT_EQ(avAppGetActiveTool(), byType("Square"));
+    EXPECT_FALSE(avAppActiveToolIsPersistent());
+    EXPECT_EQ(avAppGetLastActiveTool(), byType("Text"));
     avDocActivate(second);
-    EXPECT_EQ(avAppGetActiveTool(), byType("Line"));
-    EXPECT_TRUE(avAppActiveToolIsPersistent());
+    EXPECT_EQ(avAppGetActiveTool(), byType("Square"));  // taken once, then followed
 
-    // Closing the front view brings the other one's tool back.
-    driver::close(second);
-    EXPECT_EQ(avAppGetActiveTool(), byType("Text"));
-    expectBadParameter([&] { avDocSetActiveTool(second, hand, true); });
+    // A closed view's waiting tool goes with it.
+    avDocSetActiveTool(first, byType("Line"), true);
     driver::close(first);
+    EXPECT_EQ(avAppGetActiveTool(), byType("Square"));
+    expectBadParameter([&] { avDocSetActiveTool(first, hand, true); });
+    expectBadParameter([&] { avDocSetActiveTool(second, AVTool{}, true); });
+    driver::close(second);
 }
 
 } // namespace
