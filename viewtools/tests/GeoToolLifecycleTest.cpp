@@ -48,10 +48,9 @@ TEST_F(GeoToolLifecycleTest, AnotherHookSetHandsTheDocumentBackToTheDefaultTool)
     EXPECT_EQ(info->active, 0);
 }
 
-// Closing and saving uncache a document: the click locations in that
-// document forget its map frames (they are deleted with it), a location in
-// another document stays, and a save over the geo tool makes the default
-// tool active.
+// Every save uncaches the document: the tool goes back to the default and
+// the click locations in that document forget its map frames (they are
+// deleted with it); a location in another document stays.
 TEST_F(GeoToolLifecycleTest, UncachingForgetsTheClickLocationsOfThatDocumentOnly) {
     const host::AVDoc first = openWithGeoTool();
     host::driver::moveCursor(first, 100, 100);
@@ -63,9 +62,7 @@ TEST_F(GeoToolLifecycleTest, UncachingForgetsTheClickLocationsOfThatDocumentOnly
     ASSERT_TRUE(vt::rightClickLocation().inMapframe && vt::rightClickLocation().mapframe);
 
     host::driver::close(second);
-    // The view back in front has the tool it kept: the geo tool. The save
-    // below uncaches the front document with the geo tool active.
-    EXPECT_TRUE(vt::geoToolIsActive());
+    EXPECT_TRUE(defaultToolActive());
     EXPECT_FALSE(vt::rightClickLocation().mapframe);
     EXPECT_FALSE(vt::rightClickLocation().inMapframe || vt::rightClickLocation().hasWorldCoordinates ||
                  vt::rightClickLocation().hasGeographic);
