@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <cstdlib>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
@@ -40,6 +41,9 @@ bool ruskelHasDisplay() {
 WxBoxes::WxBoxes(int& argc, char** argv) {
     if (!ruskelHasDisplay())
         return;
+    // No accessibility bridge unless the environment asks for one: it wants
+    // a session bus and keeps allocations it never frees.
+    ::setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return;

@@ -3,7 +3,8 @@
 #include "ruskel/WxBoxes.h"
 
 int main(int argc, char** argv) {
-    int wxArgc = argc;
+    // wx sees the program name only: the package path is the launcher's.
+    int wxArgc = argc > 0 ? 1 : 0;
     const vantorel::ruskel::WxBoxes boxes(wxArgc, argv);
     return vantorel::ruskel::runLauncher(argc, argv);
 }

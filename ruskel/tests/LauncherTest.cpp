@@ -1,4 +1,4 @@
-#include "ruskel/tests/RuskelFixture.h"
+#include "ruskel/tests/support/RuskelFixture.h"
 
 #include "testsupport/Command.h"
 

@@ -39,6 +39,10 @@ protected:
     // Runs the launcher with the arguments (each one shell word); extra is
     // put before the program as further environment settings.
     LauncherRun run(const std::vector<std::string>& arguments, const std::string& extra = std::string()) const;
+    // The shell command run() runs (without redirections); with display the
+    // launcher keeps the test's DISPLAY.
+    std::string launcherCommand(const std::vector<std::string>& arguments, const std::string& extra,
+                                bool display) const;
 
     // A package written by the markup store (one markup) with the map PDF
     // added as "map.pdf", or without one when mapPdf is empty.

@@ -1,4 +1,4 @@
-#include "ruskel/tests/RuskelFixture.h"
+#include "ruskel/tests/support/RuskelFixture.h"
 
 #include "toolkit/files/Path.h"
 #include "twx/Twixie.h"
@@ -86,15 +86,21 @@ void RuskelFixture::writeGettextConfig(const std::string& directory, const std::
 }
 
 LauncherRun RuskelFixture::run(const std::vector<std::string>& arguments, const std::string& extra) const {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8";
+    const auto result = runCommand(launcherCommand(arguments, extra, false) + " 2>&1");
+    return LauncherRun{result.status, result.output};
+}
+
+std::string RuskelFixture::launcherCommand(const std::vector<std::string>& arguments, const std::string& extra,
+                                           bool display) const {
+    std::string command = display ? "env -u WAYLAND_DISPLAY" : "env -u DISPLAY -u WAYLAND_DISPLAY";
+    command += " -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8";
     command += " HOME=" + shellQuoted(home_.path()) + " XDG_DATA_HOME=" + shellQuoted(home_.pathOf("data")) +
                " XDG_CONFIG_HOME=" + shellQuoted(home_.pathOf("config")) +
                " VANTOREL_PREFIX=" + shellQuoted(home_.pathOf("prefix")) + " PATH=" +
                shellQuoted(home_.pathOf("bin")) + ":\"$PATH\" " + extra + " " + VANTOREL_RUSKEL_PROGRAM;
     for (const std::string& argument : arguments)
         command += " " + shellQuoted(argument);
-    const auto result = runCommand(command + " 2>&1");
-    return LauncherRun{result.status, result.output};
+    return command;
 }
 
 std::string RuskelFixture::storePackage(const std::string& name, const std::string& mapPdf) {
