@@ -147,6 +147,18 @@ TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {
     EXPECT_TRUE(workingFolders().empty());
 }
 
+// When no working folder can be made below the root (here the root is a
+// plain file), the launcher says so and neither unpacks nor removes anything.
+TEST_F(LauncherTest, rootThatIsNoFolderIsReportedAndLeftAlone) {
+    home_.write("data/Vantorel Technologies/Vantorel Suite", "in the way");
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const std::vector<std::string> boxes = boxesIn(run({package}).output);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Failed to create a working folder below " + root())) << boxes[0];
+    EXPECT_EQ("in the way", vantorel::testing::readFile(root()));
+    EXPECT_TRUE(opened().empty());
+}
+
 // A German catalogue, chosen by the configured locale "de-DE" or by the
 // user's locale from the environment, translates the box title and the
 // no-map text.
