@@ -116,7 +116,6 @@ ruskelPackageFiles ruskelClassify(const std::vector<std::string>& files, const s
 }
 
 struct ruskelSearch {
-    String root;
     String archive;
     UnpackedPackage result;
 };
@@ -231,7 +230,7 @@ String workingRoot() {
 }
 
 UnpackedPackage findUnpackedPackage(const String& root, const String& archive) {
-    ruskelSearch search{root, archive, {}};
+    ruskelSearch search{archive, {}};
     toolkit::collectEntries(root, ruskelVisitFolder, &search);
     return search.result;
 }
