@@ -1,0 +1,112 @@
+#include "ruskel/PackageEntries.h"
+
+#include "toolkit/files/Path.h"
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+#include "twx/TwxFiles.h"
+
+#include <cctype>
+#include <memory>
+#include <sys/stat.h>
+#include <unzip.h>
+
+namespace vantorel::ruskel {
+
+using toolkit::String;
+
+namespace {
+
+const size_t kUuidLength = 36;
+const char* const kUuidPrefix = "TWXUUID-";
+
+bool ruskelIsDashPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+
+// For each central-directory record, in order: whether it describes a
+// symbolic link (a Unix "made by" host with S_IFLNK in the high attribute
+// bits). Empty when the archive cannot be opened.
+std::vector<bool> ruskelLinkFlags(const String& archive) {
+    std::vector<bool> links;
+    unzFile handle = unzOpen64(archive.c_str());
+    if (!handle)
+        return links;
+    for (int status = unzGoToFirstFile(handle); status == UNZ_OK; status = unzGoToNextFile(handle)) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        const bool unixHost = (info.version >> 8) == 3;
+        links.push_back(unixHost && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK);
+    }
+    unzClose(handle);
+    return links;
+}
+
+bool ruskelIsFolderName(const std::string& name) {
+    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+// Writes one entry below folder; false when its name is refused or it
+// cannot be written. A file's path is appended to files.
+bool ruskelExtractEntry(const String& folder, toolkit::ZipEntry& entry, std::vector<std::string>& files) {
+    const std::string name = entry.name().toStdString();
+    const String target = twx::safePathBelow(folder, entry.name());
+    if (target.isEmpty())
+        return false;
+    if (ruskelIsFolderName(name))
+        return twx::ensureFolder(target + "/");
+    const std::string path = target.toStdString();
+    if (!twx::ensureFolder(String(path.substr(0, path.rfind('/') + 1))))
+        return false;
+    // The folders just made must not have let a link lead elsewhere.
+    if (twx::safePathBelow(folder, entry.name()).isEmpty())
+        return false;
+    if (!twx::writeFileIfChanged(target, entry.data(), entry.size()))
+        return false;
+    files.push_back(path);
+    return true;
+}
+
+} // namespace
+
+bool isUuidText(const std::string& text) {
+    if (text.size() != kUuidLength)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool ok = ruskelIsDashPosition(i) ? text[i] == '-' : std::isxdigit(static_cast<unsigned char>(text[i]));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool isAttachmentEntry(const std::string& entryName) {
+    if (entryName.find("attachments") != std::string::npos)
+        return true;
+    const std::string base = toolkit::Path(String(entryName)).baseName().toStdString();
+    if (isUuidText(base))
+        return true;
+    const size_t prefix = std::char_traits<char>::length(kUuidPrefix);
+    return String(base.substr(0, prefix)).toUpper() == kUuidPrefix && isUuidText(base.substr(prefix));
+}
+
+bool extractAllEntries(const String& archive, const String& folder, std::vector<std::string>& files,
+                       std::vector<std::string>& names) {
+    toolkit::ZipReader reader(archive);
+    const std::vector<bool> links = ruskelLinkFlags(archive);
+    if (reader.entryCount() == 0 || links.size() != reader.entryCount())
+        return false;
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        if (links[i])
+            return false;
+        const std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+        if (!entry)
+            return false;
+        const size_t before = files.size();
+        if (!ruskelExtractEntry(folder, *entry, files))
+            return false;
+        if (files.size() != before)
+            names.push_back(entry->name().toStdString());
+    }
+    return true;
+}
+
+} // namespace vantorel::ruskel

@@ -1,0 +1,195 @@
+#include "ruskel/tests/support/RuskelFixture.h"
+
+#include "testsupport/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vantorel::ruskel::testing {
+namespace {
+
+using vantorel::testing::missingTool;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::toolAvailable;
+
+const char* const kNoMap = "No map was found to open. Use Vantorel Toolbar or Vantorel Collaboration Manager "
+                           "to import the file manually.";
+const char* const kUuid = "0d5a37e2-9c41-4b8e-a6f0-3c2b1e7d4a90";
+
+std::string manifestText(const std::string& folder, const std::string& element) {
+    EXPECT_TRUE(toolAvailable("xmllint")) << missingTool("xmllint");
+    const auto result = runCommand("xmllint --xpath " + shellQuoted("string(/manifest/" + element + ")") + " " +
+                                   shellQuoted(folder + "/manifest.kvx"));
+    EXPECT_TRUE(result.ok()) << result.output;
+    std::string text = result.output;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    return runCommand("cmp -s " + shellQuoted(a) + " " + shellQuoted(b)).ok();
+}
+
+using LauncherTest = RuskelFixture;
+
+TEST_F(LauncherTest, withoutArgumentShowsUsageAndWritesNothing) {
+    const LauncherRun result = run({});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(std::vector<std::string>{"usage: ruskel <archive path>\n<archive path> is the path to the .twz file "
+                                       "to process"},
+              boxesIn(result.output))
+        << result.output;
+    EXPECT_FALSE(std::filesystem::exists(root()));
+    EXPECT_TRUE(opened().empty());
+}
+
+TEST_F(LauncherTest, missingPackageIsReported) {
+    const std::string missing = home_.pathOf("packages/none.twz");
+    const LauncherRun result = run({missing});
+    EXPECT_EQ(std::vector<std::string>{"File: " + missing + " does not exist."}, boxesIn(result.output));
+    EXPECT_TRUE(workingFolders().empty());
+}
+
+// The sample map in a package the markup store wrote: the map opens from a
+// new working folder whose manifest names the package, and a second run
+// reuses that folder.
+TEST_F(LauncherTest, storePackageOpensItsMapAndIsReusedOnTheNextRun) {
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const LauncherRun first = run({package});
+    EXPECT_EQ(0, first.status);
+    EXPECT_TRUE(boxesIn(first.output).empty()) << first.output;
+    const std::vector<std::string> folders = workingFolders();
+    ASSERT_EQ(1u, folders.size());
+    const std::string map = folders[0] + "/map.pdf";
+    EXPECT_EQ(std::vector<std::string>{map}, opened());
+    EXPECT_TRUE(sameFile(VANTOREL_RUSKEL_SAMPLE_MAP, map));
+    EXPECT_EQ(map, manifestText(folders[0], "pdf"));
+    EXPECT_EQ(package, manifestText(folders[0], "archive"));
+    EXPECT_EQ(folders[0] + "/sample.twx", manifestText(folders[0], "twx"));
+
+    const LauncherRun second = run({package});
+    EXPECT_TRUE(boxesIn(second.output).empty()) << second.output;
+    EXPECT_EQ(folders, workingFolders());
+    EXPECT_EQ((std::vector<std::string>{map, map}), opened());
+}
+
+TEST_F(LauncherTest, attachmentPdfsAreNotMaps) {
+    const std::string package =
+        pythonPackage("attached.twz", twxEntry("pkg.twx") + "    z.writestr('photos/" + std::string(kUuid) +
+                                          ".pdf', 'a')\n    z.writestr('TWXUUID-" + std::string(kUuid) +
+                                          ".PDF', 'b')\n    z.writestr('twxuuid-" + std::string(kUuid) +
+                                          ".pdf', 'c')\n    z.writestr('attachments/x.pdf', 'd')\n"
+                                          "    z.writestr('map.pdf', 'map')\n");
+    const LauncherRun result = run({package});
+    EXPECT_TRUE(boxesIn(result.output).empty()) << result.output;
+    ASSERT_EQ(1u, workingFolders().size());
+    EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
+}
+
+// Packages the launcher refuses: each shows its boxes, opens nothing and
+// leaves no working folder nor any file outside it.
+TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
+    const std::string map = "    z.writestr('map.pdf', 'map')\n";
+    const std::string link = "    i = zipfile.ZipInfo('link.pdf')\n    i.create_system = 3\n"
+                             "    i.external_attr = (stat.S_IFLNK | 0o777) << 16\n    z.writestr(i, '/etc/passwd')\n";
+    struct Case {
+        const char* name;
+        std::string statements;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"two-maps", twxEntry("a.twx") + map + "    z.writestr('other.pdf', 'x')\n",
+         {"Multiple non-attachement PDF documents found.", kNoMap}},
+        {"no-twx", map, {"Not a valid Vantorel Collaboration file."}},
+        {"map-only-attached", twxEntry("a.twx") + "    z.writestr('attachments/map.pdf', 'x')\n", {kNoMap}},
+        {"parent", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('../x'), 'x')\n",
+         {"Failed to unzip archive."}},
+        {"absolute", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('/tmp/ruskel-abs'), 'x')\n",
+         {"Failed to unzip archive."}},
+        {"drive", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('C:\\\\x'), 'x')\n",
+         {"Failed to unzip archive."}},
+        {"backslash-parent", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('a\\\\..\\\\..\\\\y'), 'x')\n",
+         {"Failed to unzip archive."}},
+        {"symlink", twxEntry("a.twx") + map + link, {"Failed to unzip archive."}},
+        {"empty", "    pass\n", {"Failed to unzip archive."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = pythonPackage(std::string(c.name) + ".twz", c.statements);
+        const LauncherRun result = run({package});
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(c.boxes, boxesIn(result.output)) << result.output;
+        EXPECT_TRUE(workingFolders().empty());
+        EXPECT_TRUE(opened().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(root() + "/x"));
+    EXPECT_FALSE(std::filesystem::exists(root() + "/y"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/ruskel-abs"));
+    const std::string notZip = home_.write("packages/plain.twz", "not a zip");
+    EXPECT_EQ(std::vector<std::string>{"Failed to unzip archive."}, boxesIn(run({notZip}).output));
+    EXPECT_TRUE(workingFolders().empty());
+}
+
+TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {
+    setOpenerStatus(3);
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const LauncherRun result = run({package});
+    const std::vector<std::string> boxes = boxesIn(result.output);
+    ASSERT_EQ(2u, boxes.size()) << result.output;
+    EXPECT_NE(std::string::npos, boxes[0].find("xdg-open status 3")) << boxes[0];
+    EXPECT_EQ("Failed to open PDF.", boxes[1]);
+    EXPECT_EQ(1u, opened().size());
+    EXPECT_TRUE(workingFolders().empty());
+}
+
+// When no working folder can be made below the root (here the root is a
+// plain file), the launcher says so and neither unpacks nor removes anything.
+TEST_F(LauncherTest, rootThatIsNoFolderIsReportedAndLeftAlone) {
+    home_.write("data/Vantorel Technologies/Vantorel Suite", "in the way");
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const std::vector<std::string> boxes = boxesIn(run({package}).output);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find("Failed to create a working folder below " + root())) << boxes[0];
+    EXPECT_EQ("in the way", vantorel::testing::readFile(root()));
+    EXPECT_TRUE(opened().empty());
+}
+
+// A German catalogue, chosen by the configured locale "de-DE" or by the
+// user's locale from the environment, translates the box title and the
+// no-map text.
+TEST_F(LauncherTest, germanCatalogueTranslatesTheNoMapBox) {
+    ASSERT_TRUE(toolAvailable("msgfmt")) << missingTool("msgfmt");
+    const std::string po = home_.write(
+        "po/plotwise.po", std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n") +
+                              "msgid \"Vantorel Collaboration Launcher\"\nmsgstr \"Vantorel Kollaborationsstarter\"\n\n"
+                              "msgid \"" + kNoMap + "\"\nmsgstr \"Keine Karte gefunden.\"\n");
+    const std::string locale = home_.pathOf("locale");
+    std::filesystem::create_directories(locale + "/de-DE/LC_MESSAGES");
+    const auto compiled = runCommand("msgfmt -o " + shellQuoted(locale + "/de-DE/LC_MESSAGES/plotwise.mo") + " " +
+                                     shellQuoted(po) + " 2>&1");
+    ASSERT_TRUE(compiled.ok()) << compiled.output;
+    const std::string package =
+        pythonPackage("nomap.twz", twxEntry("a.twx") + "    z.writestr('attachments/map.pdf', 'x')\n");
+    struct Case {
+        const char* name;
+        const char* configLocale;
+        const char* environment;
+    };
+    for (const Case& c : {Case{"configured", "de-DE", ""}, Case{"environment", "", "LANG=de_DE.UTF-8"}}) {
+        SCOPED_TRACE(c.name);
+        writeGettextConfig(locale, c.configLocale, "");
+        const LauncherRun result = run({package}, c.environment);
+        EXPECT_NE(std::string::npos,
+                  result.output.find("message box \"Vantorel Kollaborationsstarter\": Keine Karte gefunden. -> OK"))
+            << result.output;
+        EXPECT_TRUE(workingFolders().empty());
+    }
+}
+
+} // namespace
+} // namespace vantorel::ruskel::testing
