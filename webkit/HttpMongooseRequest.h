@@ -1,0 +1,77 @@
+#pragma once
+// One request received by the CivetWeb server, seen as an HttpRequest: the
+// method and the decoded local URI (query cut off), the headers exactly as
+// received (names compared with case), query variables, and the body.
+//
+// The declared length counts only when "Content-Length" is decimal digits
+// and at most kMaxBodyLength; the body is read in chunks (readBodyChunk) or
+// whole (body()), never past that length. Requests whose length is
+// Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
+// handler sees them; a handler sees Valid or Missing. A client that sent
+// "Expect: 100-continue" is told to go on when the body is first read, or
+// earlier through answerContinue.
+//
+// Threads: built and used on the one worker thread serving the request.
+
+#include "toolkit/web/HttpRequest.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct mg_connection;
+
+namespace vantorel::webkit {
+
+class HttpMongooseRequest : public HttpRequest {
+public:
+    // Largest body accepted: 256 MiB.
+    static constexpr uint64_t kMaxBodyLength = uint64_t(256) << 20;
+
+    enum class LengthCheck {
+        Valid,     // decimal digits, at most kMaxBodyLength
+        Missing,   // no "Content-Length" header
+        Malformed, // anything but decimal digits, or beyond 64 bits
+        TooLarge,  // more than kMaxBodyLength
+    };
+
+    // The connection stays owned by the server and must outlive the request.
+    explicit HttpMongooseRequest(mg_connection* connection);
+    ~HttpMongooseRequest() override;
+
+    // The first value of the query variable, decoded ("+" as a blank); empty
+    // when absent or when the decoded value needs 4096 bytes or more.
+    toolkit::String getParameter(const toolkit::String& name) override;
+
+    LengthCheck checkContentLength() const;
+    // The declared body length when checkContentLength() is Valid, else 0.
+    uint64_t contentLength() const;
+
+    // Writes "HTTP/1.1 100 Continue" once when the client asked for it;
+    // false when the write failed.
+    bool answerContinue();
+
+    // Reads up to size body bytes into buffer. Returns the count read, 0
+    // once the declared length has been read (or when it is not Valid), -1
+    // when the connection ended or failed before the whole body arrived.
+    long long readBodyChunk(char* buffer, size_t size);
+    uint64_t bodyBytesRead() const { return bodyBytesRead_; }
+    // True once the whole declared body has been read.
+    bool bodyComplete() const;
+    // True when the request declared a body (any "Content-Length" but 0)
+    // that was not read to its end.
+    bool bodyLeftUnread() const;
+
+protected:
+    void loadHeaders() override;
+    void loadBody() override;
+    void loadBodyLength() override;
+
+private:
+    mg_connection* connection_;
+    char* ownedBody_ = nullptr;
+    uint64_t bodyBytesRead_ = 0;
+    bool continueAnswered_ = false;
+    bool bodyFailed_ = false;
+};
+
+} // namespace vantorel::webkit

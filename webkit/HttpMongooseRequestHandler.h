@@ -1,0 +1,49 @@
+#pragma once
+// A request handler bound to the CivetWeb server: it turns each request into
+// an HttpMongooseRequest, dispatches it ("POST" to handlePost, "M-SEARCH" to
+// handleSearch, anything else to handleGet) and writes replies to the
+// connection held in the calling thread's connection slot.
+//
+// Threads: handleRequest runs on the server's workers; the slot is
+// thread-local, so requests on different workers never see each other.
+
+#include "webkit/HttpRequestHandler.h"
+
+struct mg_connection;
+
+namespace vantorel::webkit {
+
+// The connection of the request in progress on this thread, null between
+// requests.
+class ConnectionSlot {
+public:
+    static mg_connection* current();
+    // Holds the connection for the life of the guard.
+    class Guard {
+    public:
+        explicit Guard(mg_connection* connection);
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard();
+    };
+};
+
+class HttpMongooseRequestHandler : public HttpRequestHandler {
+public:
+    HttpMongooseRequestHandler();
+    ~HttpMongooseRequestHandler() override;
+
+    // Serves one request on the connection: fills the slot; answers 400 for
+    // a "Content-Length" that is not decimal digits and 413 for one beyond
+    // HttpMongooseRequest::kMaxBodyLength, else dispatches and answers 500
+    // when the chosen operation returns false; ends the connection when a
+    // declared body was left unread; empties the slot.
+    void handleRequest(mg_connection* connection);
+
+    bool sendFile(const toolkit::String& path) override;
+    bool sendData(const toolkit::String& contentType, const toolkit::String& body) override;
+    bool sendResponse(const HttpResponse* response) override;
+    bool sendHeaders(int status, const toolkit::String& reason, const HeaderMap* headers) override;
+};
+
+} // namespace vantorel::webkit
