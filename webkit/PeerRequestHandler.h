@@ -47,6 +47,8 @@ public:
     const toolkit::String& address() const { return address_; }
     int port() const { return port_; }
     const toolkit::String& mimetypes() const { return mimetypes_; }
+    // Where stored uploads queue their web events.
+    KVXWebEventHandler& webEvents() { return events_; }
     // The running server, else null.
     HttpMongooseServer* server() const { return server_; }
 

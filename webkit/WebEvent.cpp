@@ -17,6 +17,6 @@ KVXWebEventHandler::KVXWebEventHandler() { Bind(KVX_WEB_EVENT, &KVXWebEventHandl
 
 void KVXWebEventHandler::queueWebEvent() { QueueEvent(new wxKVXWebEvent(1, wxString())); }
 
-void KVXWebEventHandler::onWebEvent(wxKVXWebEvent& /*event*/) {}
+void KVXWebEventHandler::onWebEvent(wxKVXWebEvent& /*event*/) { ++handled_; }
 
 } // namespace vantorel::webkit

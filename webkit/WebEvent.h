@@ -6,6 +6,8 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <atomic>
+
 namespace vantorel::webkit {
 
 class wxKVXWebEvent;
@@ -25,17 +27,21 @@ private:
     wxString text_;
 };
 
-// Receives the web events; handling them does nothing, since new inbox files
-// are announced by the inbox watcher.
+// Receives the web events; handling one only counts it, since new inbox
+// files are announced by the inbox watcher.
 class KVXWebEventHandler : public wxEvtHandler {
 public:
     KVXWebEventHandler();
 
     // Queues a new event (int 1, empty text) for the user-interface thread; any thread.
     void queueWebEvent();
+    // How many web events were handled so far.
+    int handledCount() const { return handled_.load(); }
 
 private:
     void onWebEvent(wxKVXWebEvent& event);
+
+    std::atomic<int> handled_{0};
 };
 
 } // namespace vantorel::webkit

@@ -117,6 +117,10 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
     const std::string package = folder_.write("pkg.twz", bytes);
     EXPECT_EQ(curlUpload(package, "pkg_20150102030405"), "200");
     EXPECT_TRUE(sameFile(package, inbox_ + "/pkg_20150102030405.twz"));
+    // Queued for the user-interface thread, not handled on the worker.
+    EXPECT_EQ(handler_->webEvents().handledCount(), 0);
+    handler_->webEvents().ProcessPendingEvents();
+    EXPECT_EQ(handler_->webEvents().handledCount(), 1);
 
     // The same reply read raw: the status line and one empty line, LF only.
     const std::string body = "<twx/>";
