@@ -13,6 +13,7 @@
 #include "webkit/PeerRequestHandler.h"
 
 #include <gtest/gtest.h>
+#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,10 @@ std::string uploadHeaders(const std::string& name, size_t length, const std::str
 }
 
 TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatusLine) {
+    // An application object, as the host has, so that workers can queue the
+    // web event for this thread.
+    wxInitializer wx;
+    ASSERT_TRUE(wx.IsOk());
     startHandler(inbox_);
     std::string bytes;
     for (int i = 0; i < 5000; ++i)
@@ -136,6 +141,7 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
     EXPECT_EQ(curlUpload(other, longName), "200");
     EXPECT_TRUE(sameFile(other, inbox_ + "/" + longName + ".twz"));
     EXPECT_EQ(std::filesystem::directory_iterator(inbox_ + "/.incoming"), std::filesystem::directory_iterator());
+    handler_.reset();
 }
 
 TEST_F(PeerUploadTest, LargeUploadWithExpectContinueIsToldToGoOn) {
@@ -163,51 +169,54 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     struct Row {
         const char* what;
         std::string request;
-        std::string statusLine; // "" for no reply at all
+        // The status and reason of the reply, whichever side wrote it (the
+        // library answers requests it cannot take itself); "" for no reply.
+        std::string status;
         bool halfClose = false;
     };
     std::vector<Row> rows = {
         {"other target", post("/twx/other", uploadHeaders("a", body.size()), body),
-         "HTTP/1.1 500 Internal Server Error"},
+         "500 Internal Server Error"},
         {"target with other case", post("/TWX/collection", uploadHeaders("a", body.size()), body),
-         "HTTP/1.1 500 Internal Server Error"},
+         "500 Internal Server Error"},
         {"lower-case header name",
          post("/twx/collection", "content-type: application/twz\r\n" + okLength + "File-Name: a\r\n", body),
-         "HTTP/1.1 415 Unsupported Media Type"},
-        {"no length", post("/twx/collection", okType + "File-Name: a\r\n", ""), "HTTP/1.1 411 Length Required"},
+         "415 Unsupported Media Type"},
+        {"no length", post("/twx/collection", okType + "File-Name: a\r\n", ""), "411 Length Required"},
         {"type with parameter",
          post("/twx/collection", uploadHeaders("a", body.size(), "application/twz; charset=utf-8"), body),
-         "HTTP/1.1 415 Unsupported Media Type"},
+         "415 Unsupported Media Type"},
         {"other type", post("/twx/collection", uploadHeaders("a", body.size(), "application/zip"), body),
-         "HTTP/1.1 415 Unsupported Media Type"},
+         "415 Unsupported Media Type"},
         {"chunked",
          post("/twx/collection", okType + "Transfer-Encoding: chunked\r\nFile-Name: a\r\n",
               "a\r\nPK-package\r\n0\r\n\r\n"),
-         "HTTP/1.1 411 Length Required"},
+         "411 Length Required"},
         {"length not a number", post("/twx/collection", okType + "Content-Length: abc\r\nFile-Name: a\r\n", body),
-         "HTTP/1.1 400 Bad Request"},
+         "411 Length Required"},
         {"length over the cap",
          post("/twx/collection", okType + "Content-Length: 268435457\r\nFile-Name: a\r\n", body),
-         "HTTP/1.1 413 Payload Too Large"},
-        {"no name", post("/twx/collection", okType + okLength, body), "HTTP/1.1 400 Bad Request"},
+         "413 Payload Too Large", true},
+        {"no name", post("/twx/collection", okType + okLength, body), "400 Bad Request"},
         {"short body then close", post("/twx/collection", uploadHeaders("short", 100), body),
-         "HTTP/1.1 400 Bad Request", true},
+         "400 Bad Request", true},
         {"GET", "GET /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", ""},
         {"M-SEARCH", "M-SEARCH * HTTP/1.1\r\nHost: 239.255.255.250:1900\r\n\r\n",
-         "HTTP/1.1 500 Internal Server Error"},
+         "500 Internal Server Error"},
     };
     for (const char* name : {"", ".", "..", "/", "\\", "../x", "/etc/x", "a\\b", ".hidden", "a\x01z", "a\x7fz"}) {
         rows.push_back({"bad name", post("/twx/collection", uploadHeaders(name, body.size()), body),
-                        "HTTP/1.1 400 Bad Request"});
+                        "400 Bad Request"});
     }
     rows.push_back({"name over 200 bytes", post("/twx/collection", uploadHeaders(std::string(201, 'n'), body.size()), body),
-                    "HTTP/1.1 400 Bad Request"});
+                    "400 Bad Request"});
 
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.what) + ": " + row.request);
         const auto before = listing();
         const std::string reply = exchange(row.request, row.halfClose);
-        EXPECT_EQ(reply.substr(0, reply.find_first_of("\r\n")), row.statusLine);
+        const std::string statusLine = reply.substr(0, reply.find_first_of("\r\n"));
+        EXPECT_EQ(statusLine.substr(std::min(statusLine.size(), statusLine.find(' ') + 1)), row.status) << reply;
         EXPECT_EQ(listing(), before);
     }
 }
