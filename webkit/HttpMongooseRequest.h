@@ -55,6 +55,9 @@ public:
     uint64_t bodyBytesRead() const { return bodyBytesRead_; }
     // True once the whole declared body has been read.
     bool bodyComplete() const;
+    // True when the request declared a body (any "Content-Length" but 0)
+    // that was not read to its end.
+    bool bodyLeftUnread() const;
 
 protected:
     void loadHeaders() override;

@@ -1,0 +1,75 @@
+#include "webkit/ConnectionSocket.h"
+
+#include <civetweb.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace vantorel::webkit {
+
+namespace {
+
+std::string addressText(const sockaddr_storage& address, int* port) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        *port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        *port = ntohs(v6.sin6_port);
+    }
+    return text;
+}
+
+bool socketMatches(int descriptor, const mg_request_info& info) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+        return false;
+    int localPort = 0;
+    int peerPort = 0;
+    addressText(local, &localPort);
+    const std::string peerAddress = addressText(peer, &peerPort);
+    return localPort == info.server_port && peerPort == info.remote_port && peerAddress == info.remote_addr;
+}
+
+} // namespace
+
+bool endConnectionOutput(const mg_connection* connection) {
+    const mg_request_info* info = connection ? mg_get_request_info(connection) : nullptr;
+    if (!info)
+        return false;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long descriptor = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder))
+            continue;
+        if (socketMatches(int(descriptor), *info)) {
+            found = shutdown(int(descriptor), SHUT_WR) == 0;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+} // namespace vantorel::webkit

@@ -1,0 +1,170 @@
+#include "webkit/HttpMongooseRequest.h"
+
+#include "toolkit/String.h"
+
+#include <civetweb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace vantorel::webkit {
+
+using toolkit::String;
+
+namespace {
+
+constexpr int kMaxParameterBytes = 4096;
+
+const mg_request_info* infoOf(mg_connection* connection) {
+    return connection ? mg_get_request_info(connection) : nullptr;
+}
+
+String requestMethod(mg_connection* connection) {
+    const mg_request_info* info = infoOf(connection);
+    return String(info && info->request_method ? info->request_method : "");
+}
+
+String requestTarget(mg_connection* connection) {
+    const mg_request_info* info = infoOf(connection);
+    return String(info && info->local_uri ? info->local_uri : "");
+}
+
+// The first header of that name, any letter case, as the library framed the
+// body by it; null when absent.
+const char* headerNoCase(mg_connection* connection, const char* name) {
+    const mg_request_info* info = infoOf(connection);
+    if (!info)
+        return nullptr;
+    for (int i = 0; i < info->num_headers; ++i)
+        if (info->http_headers[i].name && strcasecmp(info->http_headers[i].name, name) == 0)
+            return info->http_headers[i].value ? info->http_headers[i].value : "";
+    return nullptr;
+}
+
+} // namespace
+
+HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection)
+    : HttpRequest(requestMethod(connection), requestTarget(connection)), connection_(connection) {}
+
+HttpMongooseRequest::~HttpMongooseRequest() {
+    std::free(ownedBody_);
+}
+
+String HttpMongooseRequest::getParameter(const String& name) {
+    const mg_request_info* info = infoOf(connection_);
+    if (!info || !info->query_string)
+        return String();
+    char value[kMaxParameterBytes];
+    const int length =
+        mg_get_var(info->query_string, std::strlen(info->query_string), name.c_str(), value, sizeof value);
+    return length >= 0 ? String(value) : String();
+}
+
+void HttpMongooseRequest::loadHeaders() {
+    const mg_request_info* info = infoOf(connection_);
+    if (!info)
+        return;
+    for (int i = 0; i < info->num_headers; ++i) {
+        const mg_header& header = info->http_headers[i];
+        if (header.name && !headers_.contains(String(header.name)))
+            setHeader(String(header.name), String(header.value ? header.value : ""));
+    }
+}
+
+HttpMongooseRequest::LengthCheck HttpMongooseRequest::checkContentLength() const {
+    const char* text = headerNoCase(connection_, "Content-Length");
+    if (!text)
+        return LengthCheck::Missing;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    size_t digits = 0;
+    uint64_t value = 0;
+    bool tooLarge = false;
+    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        value = value * 10 + uint64_t(text[digits] - '0');
+        if (value > kMaxBodyLength)
+            tooLarge = true, value = kMaxBodyLength + 1; // stays bounded however many digits follow
+    }
+    const char* rest = text + digits;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (digits == 0 || *rest != '\0')
+        return LengthCheck::Malformed;
+    return tooLarge ? LengthCheck::TooLarge : LengthCheck::Valid;
+}
+
+uint64_t HttpMongooseRequest::contentLength() const {
+    if (checkContentLength() != LengthCheck::Valid)
+        return 0;
+    return std::strtoull(headerNoCase(connection_, "Content-Length"), nullptr, 10);
+}
+
+bool HttpMongooseRequest::answerContinue() {
+    if (continueAnswered_)
+        return true;
+    continueAnswered_ = true;
+    const char* expect = headerNoCase(connection_, "Expect");
+    if (!expect || strcasecmp(expect, "100-continue") != 0)
+        return true;
+    static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    return mg_write(connection_, kContinue, sizeof kContinue - 1) == int(sizeof kContinue - 1);
+}
+
+long long HttpMongooseRequest::readBodyChunk(char* buffer, size_t size) {
+    if (bodyFailed_)
+        return -1;
+    const uint64_t remaining = contentLength() - bodyBytesRead_;
+    if (remaining == 0 || size == 0)
+        return 0;
+    if (!answerContinue()) {
+        bodyFailed_ = true;
+        return -1;
+    }
+    const int read = mg_read(connection_, buffer, size_t(std::min<uint64_t>(size, remaining)));
+    if (read <= 0) {
+        bodyFailed_ = true;
+        return -1;
+    }
+    bodyBytesRead_ += uint64_t(read);
+    return read;
+}
+
+bool HttpMongooseRequest::bodyComplete() const {
+    return !bodyFailed_ && checkContentLength() == LengthCheck::Valid && bodyBytesRead_ == contentLength();
+}
+
+bool HttpMongooseRequest::bodyLeftUnread() const {
+    switch (checkContentLength()) {
+    case LengthCheck::Missing:
+        return false;
+    case LengthCheck::Valid:
+        return !bodyComplete() && contentLength() > 0;
+    default:
+        return true;
+    }
+}
+
+// Reads the whole declared body; a body that ends early is no body.
+void HttpMongooseRequest::loadBody() {
+    const uint64_t length = contentLength();
+    if (ownedBody_ || length == 0 || bodyBytesRead_ != 0)
+        return;
+    char* buffer = static_cast<char*>(std::malloc(length));
+    if (!buffer)
+        return;
+    while (bodyBytesRead_ < length)
+        if (readBodyChunk(buffer + bodyBytesRead_, length - bodyBytesRead_) <= 0) {
+            std::free(buffer);
+            return;
+        }
+    ownedBody_ = buffer;
+    body_ = ownedBody_;
+    bodyLength_ = uint32_t(length);
+}
+
+void HttpMongooseRequest::loadBodyLength() {
+    bodyLength_ = uint32_t(contentLength());
+}
+
+} // namespace vantorel::webkit

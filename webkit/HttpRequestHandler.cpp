@@ -1,0 +1,12 @@
+#include "webkit/HttpRequestHandler.h"
+
+namespace vantorel::webkit {
+
+HttpRequestHandler::HttpRequestHandler() = default;
+HttpRequestHandler::~HttpRequestHandler() = default;
+
+bool HttpRequestHandler::handleSearch(HttpRequest&) {
+    return false;
+}
+
+} // namespace vantorel::webkit

@@ -1,0 +1,315 @@
+// The embedded server on 127.0.0.1 with a handler that records what reached
+// it, driven by raw Python sockets and curl.
+
+#include "testsupport/Command.h"
+#include "testsupport/RawHttp.h"
+#include "testsupport/TempFolder.h"
+#include "webkit/HttpMongooseRequest.h"
+#include "webkit/HttpMongooseRequestHandler.h"
+#include "webkit/HttpMongooseServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vantorel::testing::CommandResult;
+using vantorel::testing::RawHttpMode;
+using vantorel::testing::rawHttpExchange;
+using vantorel::toolkit::String;
+using namespace vantorel::webkit;
+
+// What one request looked like to the handler.
+struct SeenRequest {
+    std::string operation; // "get", "post" or "search"
+    std::string method;
+    std::string url;
+    std::string parameter; // the query variable "q"
+    std::vector<std::string> headerNames;
+    HttpMongooseRequest::LengthCheck lengthCheck = HttpMongooseRequest::LengthCheck::Missing;
+    std::string body;
+    bool bodyComplete = false;
+};
+
+// Records each request. POST: refuses a length that is not Valid with 411,
+// 400 or 413 without reading, else reads the body in chunks and answers 200
+// when it arrived whole. GET "/data" answers through sendData, "/fail"
+// returns false; any other GET writes nothing.
+class RecordingHandler : public HttpMongooseRequestHandler {
+public:
+    bool handleGet(HttpRequest& request) override {
+        store(record("get", request));
+        if (request.url() == String("/data"))
+            return sendData("text/plain", "0123456789");
+        return request.url() != String("/fail");
+    }
+
+    bool handlePost(HttpRequest& request) override {
+        SeenRequest seen = record("post", request);
+        auto& received = static_cast<HttpMongooseRequest&>(request);
+        seen.lengthCheck = received.checkContentLength();
+        using Check = HttpMongooseRequest::LengthCheck;
+        if (seen.lengthCheck != Check::Valid) {
+            store(seen);
+            const int status = seen.lengthCheck == Check::Missing ? 411 : seen.lengthCheck == Check::TooLarge ? 413 : 400;
+            return sendHeaders(status, "Refused", nullptr);
+        }
+        char chunk[7000];
+        long long read = 0;
+        while ((read = received.readBodyChunk(chunk, sizeof chunk)) > 0)
+            seen.body.append(chunk, size_t(read));
+        seen.bodyComplete = received.bodyComplete();
+        store(seen);
+        return seen.bodyComplete ? sendHeaders(200, "OK", nullptr) : sendHeaders(400, "Bad Request", nullptr);
+    }
+
+    bool handleSearch(HttpRequest& request) override {
+        store(record("search", request));
+        return HttpMongooseRequestHandler::handleSearch(request);
+    }
+
+    std::vector<SeenRequest> seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    static SeenRequest record(const char* operation, HttpRequest& request) {
+        SeenRequest seen;
+        seen.operation = operation;
+        seen.method = request.method().toStdString();
+        seen.url = request.url().toStdString();
+        seen.parameter = request.getParameter("q").toStdString();
+        request.headers().forEachPair(
+            [&seen](const String& name, String*) { seen.headerNames.push_back(name.toStdString()); });
+        return seen;
+    }
+
+    void store(const SeenRequest& seen) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(seen);
+    }
+
+    std::mutex mutex_;
+    std::vector<SeenRequest> seen_;
+};
+
+class ServedTest : public ::testing::Test {
+protected:
+    void SetUp() override { serve(HttpMongooseServer::kMaxRequestTimeoutMs); }
+    void TearDown() override {
+        server_->setHandler(nullptr);
+        server_.reset();
+    }
+
+    void serve(int requestTimeoutMs) {
+        server_ = std::make_unique<HttpMongooseServer>("127.0.0.1:0", "", "twz=application/twz");
+        server_->setRequestTimeoutMs(requestTimeoutMs);
+        server_->setHandler(&handler_);
+        ASSERT_TRUE(server_->start());
+        port_ = server_->listeningPort();
+        ASSERT_GT(port_, 0);
+    }
+
+    std::string exchange(const std::string& request, RawHttpMode mode = RawHttpMode::Whole) {
+        const CommandResult result = rawHttpExchange(port_, request, mode);
+        EXPECT_EQ(result.status, 0) << "exchange of " << request.substr(0, 200);
+        return result.output;
+    }
+
+    RecordingHandler handler_;
+    std::unique_ptr<HttpMongooseServer> server_;
+    int port_ = 0;
+};
+
+TEST_F(ServedTest, StartsOnceAndRefusesATakenPort) {
+    EXPECT_EQ(server_->state(), HttpServer::kRunning);
+    EXPECT_FALSE(server_->start());
+    EXPECT_EQ(server_->state(), HttpServer::kRunning);
+
+    HttpMongooseServer second("127.0.0.1:" + std::to_string(port_), "", "");
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.state(), HttpServer::kStopped);
+    EXPECT_EQ(second.listeningPort(), 0);
+    EXPECT_FALSE(second.start());
+}
+
+TEST_F(ServedTest, DispatchesByMethodOnTheDecodedTarget) {
+    struct Case {
+        std::string request;
+        std::string reply;
+        std::string operation;
+        std::string method;
+        std::string url;
+        std::string parameter;
+    };
+    const std::vector<Case> cases = {
+        {"POST /twx/coll%65ction?q=a+b%21&q=second HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello",
+         "HTTP/1.1 200 OK\n\n", "post", "POST", "/twx/collection", "a b!"},
+        {"GET /twx/collection HTTP/1.1\r\nHost: h\r\n\r\n", "", "get", "GET", "/twx/collection", ""},
+        {"HEAD /other HTTP/1.1\r\nHost: h\r\n\r\n", "", "get", "HEAD", "/other", ""},
+        {"DELETE /fail HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 500 Internal Server Error\n\n", "get", "DELETE", "/fail",
+         ""},
+        {"M-SEARCH * HTTP/1.1\r\nHost: 239.255.255.250:1900\r\nMan: \"ssdp:discover\"\r\n\r\n",
+         "HTTP/1.1 500 Internal Server Error\n\n", "search", "M-SEARCH", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const size_t before = handler_.seen().size();
+        EXPECT_EQ(exchange(c.request), c.reply);
+        const std::vector<SeenRequest> seen = handler_.seen();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().operation, c.operation);
+        EXPECT_EQ(seen.back().method, c.method);
+        if (!c.url.empty()) {
+            EXPECT_EQ(seen.back().url, c.url);
+        }
+        EXPECT_EQ(seen.back().parameter, c.parameter);
+    }
+}
+
+TEST_F(ServedTest, UnparsableRequestsAreAnsweredByTheLibraryAlone) {
+    for (const std::string request : {"GARBAGE\r\n\r\n", "POST /twx/collection HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+                                      "GET /x HTTP/7.0\r\n\r\n"}) {
+        SCOPED_TRACE(request);
+        const std::string reply = exchange(request);
+        // The library's own error page, never the handler's bare reply.
+        EXPECT_TRUE(std::regex_search(reply, std::regex("^HTTP/[0-9.]+ [45][0-9][0-9] [^\n]*\r\n"))) << reply;
+    }
+    EXPECT_TRUE(handler_.seen().empty());
+}
+
+TEST_F(ServedTest, HeaderNamesKeepTheirSpelling) {
+    exchange("POST /x HTTP/1.1\r\ncontent-type: application/twz\r\nFile-Name: a\r\nContent-Length: 0\r\n\r\n");
+    const std::vector<SeenRequest> seen = handler_.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    std::vector<std::string> names = seen[0].headerNames;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Content-Length", "File-Name", "content-type"}));
+}
+
+TEST_F(ServedTest, ContentLengthIsDecimalAndCapped) {
+    using Check = HttpMongooseRequest::LengthCheck;
+    struct Case {
+        std::string lengthHeader; // empty: none
+        std::string body;
+        Check check;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"5", "hello", Check::Valid, "HTTP/1.1 200 OK\n\n"},
+        {"", "", Check::Missing, "HTTP/1.1 411 Refused\n\n"},
+        {"12abc", "", Check::Malformed, "HTTP/1.1 400 Refused\n\n"},
+        {"268435457", "", Check::TooLarge, "HTTP/1.1 413 Refused\n\n"},
+        {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Refused\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lengthHeader);
+        const size_t before = handler_.seen().size();
+        const std::string length = c.lengthHeader.empty() ? "" : "Content-Length: " + c.lengthHeader + "\r\n";
+        EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\n" + length + "\r\n" + c.body), c.reply);
+        const std::vector<SeenRequest> seen = handler_.seen();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().lengthCheck, c.check);
+        EXPECT_EQ(seen.back().body, c.body);
+    }
+}
+
+TEST_F(ServedTest, ShortBodyIsNeverComplete) {
+    EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\nabcd", RawHttpMode::HalfClose),
+              "HTTP/1.1 400 Bad Request\n\n");
+    const std::vector<SeenRequest> seen = handler_.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, "abcd");
+    EXPECT_FALSE(seen[0].bodyComplete);
+}
+
+TEST_F(ServedTest, ContinueIsAnsweredBeforeTheBody) {
+    const std::string body(3000, 'b');
+    EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 3000\r\n\r\n" + body,
+                       RawHttpMode::ExpectContinue),
+              "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\n\n");
+    ASSERT_EQ(handler_.seen().size(), 1u);
+    EXPECT_EQ(handler_.seen()[0].body, body);
+}
+
+TEST_F(ServedTest, CurlSendsTwoMegabytesWithItsDefaultExpect) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("curl")) << vantorel::testing::missingTool("curl");
+    vantorel::testing::TempFolder folder("webkit-curl");
+    std::string body(2 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char((i * 7919) >> 5);
+    const std::string file = folder.write("big.bin", body);
+    // A long wait for "100 Continue" turns a missing answer into a failed run.
+    const CommandResult result = vantorel::testing::runCommand(
+        "curl -sS --expect100-timeout 600 -m 60 -o /dev/null -w '%{http_code}' --data-binary @" +
+        vantorel::testing::shellQuoted(file) + " http://127.0.0.1:" + std::to_string(port_) + "/twx/collection");
+    ASSERT_TRUE(result.ok()) << result.output;
+    EXPECT_EQ(result.output, "200");
+    ASSERT_EQ(handler_.seen().size(), 1u);
+    EXPECT_TRUE(handler_.seen()[0].body == body);
+}
+
+TEST_F(ServedTest, RangesOutsideTheBodyAreRefused) {
+    struct Case {
+        std::string range; // empty: no Range header
+        std::string status;
+        std::string contentRange;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"", "HTTP/1.1 200 OK", "", "0123456789"},
+        {"bytes=2-4", "HTTP/1.1 206 Partial Content", "bytes 2-4/10", "234"},
+        {"bytes=7-", "HTTP/1.1 206 Partial Content", "bytes 7-9/10", "789"},
+        {"bytes=8-100", "HTTP/1.1 206 Partial Content", "bytes 8-9/10", "89"},
+        {"bytes=10-", "HTTP/1.1 416 Range Not Satisfiable", "bytes */10", ""},
+        {"bytes=5-3", "HTTP/1.1 416 Range Not Satisfiable", "bytes */10", ""},
+        {"bytes=99999999999-99999999999", "HTTP/1.1 416 Range Not Satisfiable", "bytes */10", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        const std::string range = c.range.empty() ? "" : "Range: " + c.range + "\r\n";
+        const std::string reply = exchange("GET /data HTTP/1.1\r\nHost: h\r\n" + range + "\r\n");
+        const size_t headEnd = reply.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos) << reply;
+        const std::string head = reply.substr(0, headEnd + 2);
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), c.status);
+        if (!c.contentRange.empty()) {
+            EXPECT_NE(head.find("\r\nContent-Range: " + c.contentRange + "\r\n"), std::string::npos) << head;
+        }
+        EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n"), std::string::npos)
+            << head;
+        EXPECT_EQ(reply.substr(headEnd + 4), c.body);
+    }
+}
+
+// Three clients that stall inside their request heads take all three
+// workers; with a short request timeout they are dropped and a fourth
+// request is still served.
+TEST_F(ServedTest, StalledClientsDoNotHoldTheWorkers) {
+    server_->setHandler(nullptr);
+    server_.reset();
+    serve(300);
+    EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc", RawHttpMode::HoldThree),
+              "HTTP/1.1 200 OK\n\n");
+    std::vector<std::string> urls;
+    for (const SeenRequest& seen : handler_.seen())
+        urls.push_back(seen.url);
+    EXPECT_EQ(urls, std::vector<std::string>{"/u"});
+}
+
+TEST(HttpMongooseRequestHandlerTest, SendsNothingOutsideARequest) {
+    RecordingHandler handler;
+    EXPECT_FALSE(handler.sendHeaders(200, "OK", nullptr));
+    EXPECT_FALSE(handler.sendData("text/plain", "x"));
+    EXPECT_FALSE(handler.sendFile("/etc/hostname"));
+    EXPECT_FALSE(handler.sendResponse(nullptr));
+}
+
+} // namespace
