@@ -196,7 +196,7 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
          "411 Length Required"},
         {"length over the cap",
          post("/twx/collection", okType + "Content-Length: 268435457\r\nFile-Name: a\r\n", body),
-         "413 Payload Too Large", true},
+         "413 Payload Too Large"},
         {"no name", post("/twx/collection", okType + okLength, body), "400 Bad Request"},
         {"short body then close", post("/twx/collection", uploadHeaders("short", 100), body),
          "400 Bad Request", true},
