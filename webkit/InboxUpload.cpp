@@ -1,5 +1,7 @@
 #include "webkit/InboxUpload.h"
 
+#include "toolkit/files/FileOps.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,18 +38,7 @@ bool InboxUpload::open() {
 }
 
 bool InboxUpload::write(const char* bytes, size_t count) {
-    if (fd_ < 0)
-        return false;
-    while (count > 0) {
-        const ssize_t written = ::write(fd_, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= size_t(written);
-    }
-    return true;
+    return fd_ >= 0 && toolkit::writeAll(fd_, bytes, count);
 }
 
 bool InboxUpload::commit(const std::string& fileName) {
