@@ -3,7 +3,6 @@
 #include "toolkit/files/FileOps.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,7 +17,7 @@ const char* const kStagingFolder = ".incoming";
 } // namespace
 
 InboxUpload::InboxUpload(std::string inbox) : inbox_(std::move(inbox)) {
-    if (inbox_.empty() || inbox_.back() != '/')
+    if (!inbox_.empty() && inbox_.back() != '/')
         inbox_ += '/';
 }
 
@@ -26,6 +25,9 @@ InboxUpload::~InboxUpload() { discard(); }
 
 bool InboxUpload::open() {
     discard();
+    // No inbox set: never fall back to the current or the root folder.
+    if (inbox_.empty())
+        return false;
     const std::string folder = inbox_ + kStagingFolder;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;

@@ -23,7 +23,7 @@ public:
     InboxUpload& operator=(const InboxUpload&) = delete;
 
     // Makes the staging folder when missing and a new staging file in it.
-    // False when the inbox is missing or not a writable folder.
+    // False when the inbox is empty, missing or not a writable folder.
     bool open();
     // Appends the bytes; false after a failed write (disk full...).
     bool write(const char* bytes, size_t count);

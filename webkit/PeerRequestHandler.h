@@ -8,7 +8,8 @@
 //   no "Content-Type"                          415 Unsupported Media Type
 //   no "Content-Length"                        411 Length Required
 //   type neither application/twz nor /twx      415 Unsupported Media Type
-//   Content-Length not decimal digits          400 Bad Request
+//   Content-Length not decimal digits          400 Bad Request (mostly
+//                                              refused by the server first)
 //   Content-Length over 256 MiB                413 Payload Too Large
 //   File-Name missing or not a plain name      400 Bad Request
 //   inbox missing or not writable              500 Internal Server Error

@@ -221,12 +221,17 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     }
 }
 
-TEST_F(PeerUploadTest, InboxThatIsAPlainFileGivesInternalServerError) {
+TEST_F(PeerUploadTest, InboxThatCannotTakeFilesGivesInternalServerError) {
     const std::string blocked = folder_.write("blocked", "not a folder");
-    startHandler(blocked);
-    const auto before = listing();
-    EXPECT_EQ(exchange(post("/twx/collection", uploadHeaders("a", 3), "abc")), "HTTP/1.1 500 Internal Server Error\n\n");
-    EXPECT_EQ(listing(), before);
+    for (const std::string& inbox : {blocked, std::string()}) {
+        SCOPED_TRACE("inbox \"" + inbox + "\"");
+        startHandler(inbox);
+        const auto before = listing();
+        EXPECT_EQ(exchange(post("/twx/collection", uploadHeaders("a", 3), "abc")),
+                  "HTTP/1.1 500 Internal Server Error\n\n");
+        EXPECT_EQ(listing(), before);
+        handler_.reset();
+    }
 }
 
 // Reads the file whenever a change names it and records whether it held
