@@ -3,6 +3,7 @@
 // cmp, and the inbox listed before and after every refused request.
 
 #include "plugin/UserPreferences.h"
+#include "plugin/libacro/AVDocManager.h"
 #include "testsupport/Command.h"
 #include "testsupport/RawHttp.h"
 #include "testsupport/ScopedEnv.h"
@@ -42,15 +43,18 @@ protected:
     }
     void TearDown() override { handler_.reset(); }
 
+    // A handler configured with the collaboration settings' XML body.
+    static std::unique_ptr<PeerRequestHandler> makeHandler(const std::string& settings) {
+        return std::make_unique<PeerRequestHandler>(
+            toolkit::Config("", "", "", "", "<Collaboration>" + settings + "</Collaboration>"));
+    }
+
     // Points the inbox setting at the path and starts the handler on a port
     // the system chooses.
     void startHandler(const std::string& inbox) {
         plugin::UserPreferences preferences;
         preferences.setRegistryString(plugin::UserPreferences::p2pImportInboxDirectory(), inbox);
-        toolkit::Config config("", "", "", "",
-                               "<Collaboration><twxServer>127.0.0.1</twxServer>"
-                               "<listenPort>0</listenPort></Collaboration>");
-        handler_ = std::make_unique<PeerRequestHandler>(config);
+        handler_ = makeHandler("<twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>");
         ASSERT_TRUE(handler_->running());
         port_ = handler_->server()->listeningPort();
         ASSERT_GT(port_, 0);
@@ -142,6 +146,25 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
     EXPECT_TRUE(sameFile(other, inbox_ + "/" + longName + ".twz"));
     EXPECT_EQ(std::filesystem::directory_iterator(inbox_ + "/.incoming"), std::filesystem::directory_iterator());
     handler_.reset();
+}
+
+TEST_F(PeerUploadTest, RunningServerIsKeptUnderServerInTheDocumentManager) {
+    auto& properties = libacro::AVDocManager::instance().properties();
+    startHandler(inbox_);
+    EXPECT_EQ(handler_->mimetypes(), "twz=application/twz,twx=application/twx");
+    EXPECT_EQ(properties.find("SERVER"), handler_->server());
+
+    // A port in use, or a missing setting: not running, the entry untouched.
+    const std::string taken = "<twxServer>127.0.0.1</twxServer><listenPort>" + std::to_string(port_) + "</listenPort>";
+    for (const std::string& settings : {taken, std::string("<twxServer>127.0.0.1</twxServer>")}) {
+        SCOPED_TRACE(settings);
+        const auto refused = makeHandler(settings);
+        EXPECT_FALSE(refused->running());
+        EXPECT_EQ(refused->server(), nullptr);
+        EXPECT_EQ(properties.find("SERVER"), handler_->server());
+    }
+    handler_.reset();
+    EXPECT_FALSE(properties.contains("SERVER"));
 }
 
 TEST_F(PeerUploadTest, LargeUploadWithExpectContinueIsToldToGoOn) {
