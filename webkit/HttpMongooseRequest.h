@@ -5,7 +5,9 @@
 //
 // The declared length counts only when "Content-Length" is decimal digits
 // and at most kMaxBodyLength; the body is read in chunks (readBodyChunk) or
-// whole (body()), never past that length. A client that sent
+// whole (body()), never past that length. Requests whose length is
+// Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
+// handler sees them; a handler sees Valid or Missing. A client that sent
 // "Expect: 100-continue" is told to go on when the body is first read, or
 // earlier through answerContinue.
 //

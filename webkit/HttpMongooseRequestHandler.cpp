@@ -91,8 +91,15 @@ void HttpMongooseRequestHandler::handleRequest(mg_connection* connection) {
         logger->debug(String::format("Request Method = %s", request.method().c_str()), __func__, __LINE__);
         logger->debug(String::format("request.url = %s", request.url().c_str()), __func__, __LINE__);
     }
+    // A declared body length that is not plain decimal, or beyond the cap,
+    // is refused before any handler sees the request.
+    const HttpMongooseRequest::LengthCheck length = request.checkContentLength();
     bool handled = false;
-    if (std::strcmp(request.method().c_str(), "POST") == 0)
+    if (length == HttpMongooseRequest::LengthCheck::Malformed)
+        handled = sendHeaders(400, "Bad Request", nullptr);
+    else if (length == HttpMongooseRequest::LengthCheck::TooLarge)
+        handled = sendHeaders(413, "Payload Too Large", nullptr);
+    else if (std::strcmp(request.method().c_str(), "POST") == 0)
         handled = handlePost(request);
     else if (std::strcmp(request.method().c_str(), "M-SEARCH") == 0)
         handled = handleSearch(request);

@@ -33,8 +33,11 @@ public:
     HttpMongooseRequestHandler();
     ~HttpMongooseRequestHandler() override;
 
-    // Serves one request on the connection: fills the slot, dispatches,
-    // answers 500 when the chosen operation returns false, empties the slot.
+    // Serves one request on the connection: fills the slot; answers 400 for
+    // a "Content-Length" that is not decimal digits and 413 for one beyond
+    // HttpMongooseRequest::kMaxBodyLength, else dispatches and answers 500
+    // when the chosen operation returns false; ends the connection when a
+    // declared body was left unread; empties the slot.
     void handleRequest(mg_connection* connection);
 
     bool sendFile(const toolkit::String& path) override;

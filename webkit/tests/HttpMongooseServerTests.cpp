@@ -37,9 +37,9 @@ struct SeenRequest {
     bool bodyComplete = false;
 };
 
-// Records each request. POST: refuses a length that is not Valid with 411,
-// 400 or 413 without reading, else reads the body in chunks and answers 200
-// when it arrived whole. GET "/data" answers through sendData, "/fail"
+// Records each request. POST: "/refuse" answers 415 without reading the
+// body; a missing length gets 411; otherwise it reads
+// the body in chunks and answers 200 when it arrived whole. GET "/data" answers through sendData, "/fail"
 // returns false; any other GET writes nothing.
 class RecordingHandler : public HttpMongooseRequestHandler {
 public:
@@ -54,11 +54,14 @@ public:
         SeenRequest seen = record("post", request);
         auto& received = static_cast<HttpMongooseRequest&>(request);
         seen.lengthCheck = received.checkContentLength();
+        if (request.url() == String("/refuse")) {
+            store(seen);
+            return sendHeaders(415, "Unsupported Media Type", nullptr);
+        }
         using Check = HttpMongooseRequest::LengthCheck;
         if (seen.lengthCheck != Check::Valid) {
             store(seen);
-            const int status = seen.lengthCheck == Check::Missing ? 411 : seen.lengthCheck == Check::TooLarge ? 413 : 400;
-            return sendHeaders(status, "Refused", nullptr);
+            return sendHeaders(411, "Refused", nullptr);
         }
         char chunk[7000];
         long long read = 0;
@@ -201,24 +204,41 @@ TEST_F(ServedTest, ContentLengthIsDecimalAndCapped) {
         std::string body;
         Check check;
         std::string reply;
+        RawHttpMode mode = RawHttpMode::Whole;
     };
     const std::vector<Case> cases = {
         {"5", "hello", Check::Valid, "HTTP/1.1 200 OK\n\n"},
         {"", "", Check::Missing, "HTTP/1.1 411 Refused\n\n"},
-        {"12abc", "", Check::Malformed, "HTTP/1.1 400 Refused\n\n"},
-        {"268435457", "", Check::TooLarge, "HTTP/1.1 413 Refused\n\n"},
-        {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Refused\n\n"},
+        // At the cap: accepted and read until the client stops sending.
+        {"268435456", "", Check::Valid, "HTTP/1.1 400 Bad Request\n\n", RawHttpMode::HalfClose},
+        {"12abc", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
+        {"0x10", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
+        {"268435457", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
+        {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lengthHeader);
         const size_t before = handler_.seen().size();
         const std::string length = c.lengthHeader.empty() ? "" : "Content-Length: " + c.lengthHeader + "\r\n";
-        EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\n" + length + "\r\n" + c.body), c.reply);
+        const std::string reply = exchange("POST /u HTTP/1.1\r\nHost: h\r\n" + length + "\r\n" + c.body, c.mode);
         const std::vector<SeenRequest> seen = handler_.seen();
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().lengthCheck, c.check);
-        EXPECT_EQ(seen.back().body, c.body);
+        const bool refusedByServer = c.check == Check::Malformed || c.check == Check::TooLarge;
+        EXPECT_EQ(reply, c.reply);
+        ASSERT_EQ(seen.size(), before + (refusedByServer ? 0 : 1));
+        if (!refusedByServer) {
+            EXPECT_EQ(seen.back().lengthCheck, c.check);
+            EXPECT_EQ(seen.back().body, c.body);
+        }
     }
+}
+
+// The client never sends the body it announced: the refusal still arrives
+// and the connection ends with it.
+TEST_F(ServedTest, RefusalWithoutReadingEndsTheConnection) {
+    EXPECT_EQ(exchange("POST /refuse HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"),
+              "HTTP/1.1 415 Unsupported Media Type\n\n");
+    ASSERT_EQ(handler_.seen().size(), 1u);
+    EXPECT_EQ(handler_.seen()[0].body, "");
 }
 
 TEST_F(ServedTest, ShortBodyIsNeverComplete) {
