@@ -93,10 +93,6 @@ bool PeerRequestHandler::storeUpload(HttpRequest& request, bool& stored) {
     const std::string extension = uploadExtension(type->toStdString());
     if (extension.empty())
         return reply(415, "Unsupported Media Type");
-    if (length == HttpMongooseRequest::LengthCheck::Malformed)
-        return reply(400, "Bad Request");
-    if (length == HttpMongooseRequest::LengthCheck::TooLarge)
-        return reply(413, "Payload Too Large");
     const toolkit::String* name = peerHeader(request, kUploadFileName);
     if (!name || !isPlainUploadName(name->toStdString()))
         return reply(400, "Bad Request");

@@ -8,13 +8,12 @@
 //   no "Content-Type"                          415 Unsupported Media Type
 //   no "Content-Length"                        411 Length Required
 //   type neither application/twz nor /twx      415 Unsupported Media Type
-//   Content-Length not decimal digits          400 Bad Request (mostly
-//                                              refused by the server first)
-//   Content-Length over 256 MiB                413 Payload Too Large
 //   File-Name missing or not a plain name      400 Bad Request
 //   inbox missing or not writable              500 Internal Server Error
 //   body ended before Content-Length bytes     400 Bad Request
 //   stored                                     200 OK
+// A Content-Length that is not decimal digits (400) or over 256 MiB (413)
+// is refused by the server before this handler sees the request.
 // A refused or broken upload leaves nothing in the inbox: the body is
 // streamed into a staging file (InboxUpload.h) that is renamed into place
 // only when complete. A GET gets no reply at all.
