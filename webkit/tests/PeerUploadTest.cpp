@@ -72,12 +72,11 @@ protected:
         return result.output;
     }
 
-    // curl's status code for a file uploaded with the given extra arguments.
-    std::string curlUpload(const std::string& file, const std::string& name, const std::string& extra = "") const {
+    // curl's status code for the file uploaded under the name.
+    std::string curlUpload(const std::string& file, const std::string& name) const {
         const auto result =
             runCommand("curl -sS -o /dev/null -w '%{http_code}' -H 'Content-Type: APPLICATION/TWZ' -H " +
-                       shellQuoted("File-Name: " + name) + " --data-binary @" + shellQuoted(file) + " " + extra +
-                       " " + url() + " 2>&1");
+                       shellQuoted("File-Name: " + name) + " --data-binary @" + shellQuoted(file) + " " + url() + " 2>&1");
         return result.output;
     }
 
@@ -318,7 +317,7 @@ TEST_F(PeerUploadTest, ParallelUploadsOfOneNameEachLandWhole) {
     std::vector<std::string> statuses(files.size());
     std::vector<std::thread> senders;
     for (size_t i = 0; i < files.size(); ++i)
-        senders.emplace_back([&, i] { statuses[i] = curlUpload(files[i], "same", "-H 'Expect:'"); });
+        senders.emplace_back([&, i] { statuses[i] = curlUpload(files[i], "same"); });
     for (auto& sender : senders)
         sender.join();
 
