@@ -181,19 +181,25 @@ bool copyBytes(int from, int to) {
                 continue;
             return false;
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(to, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += w;
-        }
+        if (!writeAll(to, buffer, size_t(n)))
+            return false;
     }
 }
 
 } // namespace
+
+bool writeAll(int fd, const char* bytes, size_t n) {
+    while (n > 0) {
+        const ssize_t written = ::write(fd, bytes, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        n -= size_t(written);
+    }
+    return true;
+}
 
 int copyFile(const String& from, const String& to) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -6,6 +6,7 @@
 
 #include "toolkit/String.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,9 @@ void closeFile(FILE* stream);
 // Appends the whole content of the file to bytes; false when it cannot be
 // opened or read (bytes then holds what was read before the failure).
 bool readWholeFile(const String& path, std::string& bytes);
+// Writes all n bytes to the descriptor, going on after interrupted or
+// partial writes; false when a write fails (errno tells why).
+bool writeAll(int fd, const char* bytes, size_t n);
 // Empties the folder but keeps it; failures are not reported.
 bool removeTree(const String& path);
 

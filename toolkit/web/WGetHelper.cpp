@@ -1,6 +1,7 @@
 #include "toolkit/web/WGetHelper.h"
 
 #include "toolkit/files/DirectoryListing.h"
+#include "toolkit/files/FileOps.h"
 #include "toolkit/files/TempDir.h"
 #include "toolkit/web/HttpRequest.h"
 #include "toolkit/web/HttpResponse.h"
@@ -95,19 +96,6 @@ std::string contentTypeParameters(const std::string& contentType) {
     return semicolon == std::string::npos ? std::string() : trimmed(contentType.substr(semicolon + 1));
 }
 
-bool writeAll(int fd, const char* bytes, size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, n);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        n -= size_t(written);
-    }
-    return true;
-}
-
 } // namespace
 
 WGetHelper& WGetHelper::instance() {
@@ -187,7 +175,7 @@ String WGetHelper::saveBody(const HttpResponse& response, const String& name) {
         candidate = String(base + std::to_string(number++) + (hasExtension ? "." + extension : std::string()));
     }
     const String path = dir + candidate;
-    const bool written = writeAll(fd, response.body(), response.bodyLength());
+    const bool written = toolkit::writeAll(fd, response.body(), response.bodyLength());
     if (::close(fd) != 0 || !written) {
         ::unlink(path.c_str());
         return String();

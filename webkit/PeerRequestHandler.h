@@ -1,0 +1,83 @@
+#pragma once
+// The receiving side of the peer upload protocol: owns the embedded server
+// and stores each upload POSTed to "/twx/collection" or "/twx/store" as
+// File-Name plus ".twz" or ".twx" in the user's P2P import inbox.
+//
+// Replies (status line and an empty line, no body), in the order tested:
+//   other target                               500 Internal Server Error
+//   no "Content-Type"                          415 Unsupported Media Type
+//   no "Content-Length"                        411 Length Required
+//   type neither application/twz nor /twx      415 Unsupported Media Type
+//   File-Name missing or not a plain name      400 Bad Request
+//   inbox missing or not writable              500 Internal Server Error
+//   body ended before Content-Length bytes     400 Bad Request
+//   stored                                     200 OK
+// A Content-Length that is not decimal digits (400) or over 256 MiB (413)
+// is refused by the server before this handler sees the request.
+// A refused or broken upload leaves nothing in the inbox: the body is
+// streamed into a staging file (InboxUpload.h) that is renamed into place
+// only when complete. A GET gets no reply at all.
+//
+// Threads: construct and destroy on the user-interface thread; handlePost
+// runs on the server's workers, up to three at once, and keeps no state
+// between requests. A stored upload queues a wxKVXWebEvent for the
+// user-interface thread; no wx call is made on a worker.
+
+#include "toolkit/Config.h"
+#include "toolkit/String.h"
+#include "webkit/HttpMongooseRequestHandler.h"
+#include "webkit/WebEvent.h"
+
+namespace vantorel::webkit {
+
+class HttpMongooseServer;
+
+class PeerRequestHandler : public HttpMongooseRequestHandler {
+public:
+    // Reads "twxServer" and "listenPort" of the configuration; when both are
+    // present, starts the server on "address:port" and keeps it under
+    // "SERVER" in the document manager's property map. running() tells
+    // whether it runs; nothing is reported here.
+    explicit PeerRequestHandler(const toolkit::Config& configuration);
+    // Stops and deletes the server, waiting for requests in progress.
+    ~PeerRequestHandler() override;
+
+    bool running() const { return running_; }
+    bool configured() const { return configured_; }
+    const toolkit::String& address() const { return address_; }
+    int port() const { return port_; }
+    const toolkit::String& mimetypes() const { return mimetypes_; }
+    // Where stored uploads queue their web events.
+    KVXWebEventHandler& webEvents() { return events_; }
+    // The running server, else null.
+    HttpMongooseServer* server() const { return server_; }
+
+    // Answers nothing: the connection just closes.
+    bool handleGet(HttpRequest& request) override;
+    // False (500) for another target; else storeUpload, queueing the web
+    // event when it stored the file.
+    bool handlePost(HttpRequest& request) override;
+
+protected:
+    // The checks and replies of the table above. True whenever it replied
+    // itself; false (the server answers 500) when the upload could not be
+    // written into the inbox. stored tells whether the file was stored.
+    bool storeUpload(HttpRequest& request, bool& stored);
+
+private:
+    void readServerSettings(const toolkit::Config& configuration);
+    void startServer();
+    // Writes the status line and the empty line; true, since the request
+    // has its answer.
+    bool reply(int status, const char* reason);
+
+    KVXWebEventHandler events_;
+    bool running_ = false;
+    bool configured_ = false;
+    toolkit::String address_;
+    int port_ = 0;
+    toolkit::String mimetypes_;
+    HttpMongooseServer* server_ = nullptr;
+};
+
+} // namespace vantorel::webkit
