@@ -81,6 +81,21 @@ vantorel::twx::TwxStore* importDocumentStore(acrokit::PdflGeoDoc& document, Logg
     return store;
 }
 
+// Whether the page owns the map frame: in its display order, or taken off
+// it (the removed map frames stay the page's until it goes).
+bool pageOwnsMapframe(const geokit::GeoPage& page, const geokit::Mapframe* mapframe) {
+    for (uint32_t m = 0; m < page.mapframeCount(); ++m) {
+        if (&page.mapframe(m) == mapframe)
+            return true;
+    }
+    const vantorel::toolkit::TypedVec<geokit::Mapframe>& removed = page.removedMapframes();
+    for (uint32_t m = 0; m < removed.count(); ++m) {
+        if (removed.at(m) == mapframe)
+            return true;
+    }
+    return false;
+}
+
 // The shared cursor record must not keep a map frame the document is about
 // to delete. Compared by address only: the record's pointer may be stale.
 void forgetCursorMapframeOf(const geokit::GeoDoc& document) {
@@ -89,11 +104,9 @@ void forgetCursorMapframeOf(const geokit::GeoDoc& document) {
         return;
     for (uint32_t p = 0; p < document.pageCount(); ++p) {
         const geokit::GeoPage* page = document.page(p);
-        for (uint32_t m = 0; page && m < page->mapframeCount(); ++m) {
-            if (&page->mapframe(m) == location.mapframe) {
-                location.clearMapframe();
-                return;
-            }
+        if (page && pageOwnsMapframe(*page, location.mapframe)) {
+            location.clearMapframe();
+            return;
         }
     }
 }

@@ -230,6 +230,14 @@ TEST_F(DocumentSetupTest, UncachingClosesTheMarkupEditorAndForgetsTheCursorsMapf
     cursor.mapframe = kept;
     AVDocManager::instance().uncache(other);
     EXPECT_EQ(cursor.mapframe, kept);
+
+    // A map frame taken off its page (the selector's Delete) is still the
+    // page's until the document goes, and is forgotten with it.
+    vantorel::geokit::GeoPage* page = AVDocManager::instance().geoDocFor(doc)->page(0);
+    cursor.mapframe = &page->mapframe(0);
+    ASSERT_TRUE(page->removeMapframeAt(0));
+    AVDocManager::instance().uncache(doc);
+    EXPECT_EQ(cursor.mapframe, nullptr);
     cursor.clearMapframe();
 }
 
