@@ -648,6 +648,9 @@ void OpenCartelleDlg::clearGrid() {
         grid_->AppendRows(1);
     if (grid_->GetNumberCols() == 0)
         grid_->AppendCols(1);
+    // The row kept may be one showFields hid: shown again before its cell
+    // is written, since GTK refuses to repaint a cell of no height.
+    grid_->ShowRow(0);
     grid_->SetCellValue(0, 0, wxEmptyString);
     gridRows_.clear();
 }
