@@ -33,8 +33,8 @@ constexpr int kSheetMissLimit = 5;
 
 libacro::AVDocManager& sheetsManager() { return libacro::AVDocManager::instance(); }
 
-// The file name of a file specification: a PDF string, or a dictionary's
-// /UF or /F; empty for anything else.
+// The file name a link's /F entry names: a PDF string, or a file
+// dictionary's /UF or /F; empty for anything else.
 std::string sheetFileSpecName(host::CosObj spec) {
     if (host::cosType(spec) == host::CosType::String)
         return host::pdTextStringToUtf8(host::cosStringValue(spec));
