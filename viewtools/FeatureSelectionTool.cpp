@@ -12,6 +12,7 @@
 #include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/Marks.h"
+#include "plugin/libacro/ViewNavigation.h"
 #include "toolkit/logging/Logger.h"
 #include "viewtools/FeatureSelection.h"
 #include "viewtools/GeoTool.h"
@@ -59,8 +60,7 @@ acrokit::FeatureIndex* frontFeatureIndex() {
 // The location mark goes and the whole view is drawn again at once.
 void repaintWithoutMark(host::AVPageView view) {
     libacro::eraseLocationMark(view);
-    host::avPageViewInvalidateRect(view, host::avPageViewGetAperture(view));
-    host::avPageViewDrawNow(view);
+    libacro::redrawPageView(view);
 }
 
 // The groups become the view's feature selection, on the page it shows,
