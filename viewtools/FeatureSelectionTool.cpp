@@ -67,14 +67,8 @@ void repaintWithoutMark(host::AVPageView view) {
 // with the cursor state of the click. The record belongs to the host
 // afterwards (selectFeatures frees it when it cannot take it).
 void selectFoundFeatures(host::AVPageView view, const std::vector<acrokit::IdentifyResultGroup>& groups) {
-    FeatureSelectionRecord* record = newFeatureSelectionRecord();
-    try {
-        record->page = host::pdDocAcquirePage(host::avDocGetPDDoc(host::avPageViewGetAVDoc(view)),
-                                              host::avPageViewGetPageNum(view));
-    } catch (...) {
-        deleteFeatureSelectionRecord(record);
-        throw;
-    }
+    FeatureSelectionRecord* record = newFeatureSelectionRecord(
+        host::avDocGetPDDoc(host::avPageViewGetAVDoc(view)), host::avPageViewGetPageNum(view));
     record->cursor = libacro::sharedCursorLocation();
     record->groups = groups;
     selectFeatures(view, record);
