@@ -116,6 +116,17 @@ void showFeatureSelection(host::AVPageView view, void* data, void*) {
 
 FeatureSelectionRecord* newFeatureSelectionRecord() { return new FeatureSelectionRecord(); }
 
+FeatureSelectionRecord* newFeatureSelectionRecord(host::PDDoc document, int pageNum) {
+    FeatureSelectionRecord* record = newFeatureSelectionRecord();
+    try {
+        record->page = host::pdDocAcquirePage(document, pageNum);
+    } catch (...) {
+        deleteFeatureSelectionRecord(record);
+        throw;
+    }
+    return record;
+}
+
 void deleteFeatureSelectionRecord(FeatureSelectionRecord* record) {
     if (!record)
         return;

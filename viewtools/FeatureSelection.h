@@ -49,6 +49,9 @@ struct FeatureSelectionRecord {
 // A record with a fresh cursor state and no groups; the creator sets page
 // and groups.
 FeatureSelectionRecord* newFeatureSelectionRecord();
+// A record as above holding page pageNum of document, acquired. Throws the
+// host's error when the page cannot be acquired; no record is left then.
+FeatureSelectionRecord* newFeatureSelectionRecord(host::PDDoc document, int pageNum);
 // Releases the page and frees a record that was never handed to the host.
 void deleteFeatureSelectionRecord(FeatureSelectionRecord* record);
 

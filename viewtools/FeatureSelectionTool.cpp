@@ -12,6 +12,7 @@
 #include "plugin/libacro/CursorLocate.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/Marks.h"
+#include "plugin/libacro/ViewNavigation.h"
 #include "toolkit/logging/Logger.h"
 #include "viewtools/FeatureSelection.h"
 #include "viewtools/GeoTool.h"
@@ -59,22 +60,15 @@ acrokit::FeatureIndex* frontFeatureIndex() {
 // The location mark goes and the whole view is drawn again at once.
 void repaintWithoutMark(host::AVPageView view) {
     libacro::eraseLocationMark(view);
-    host::avPageViewInvalidateRect(view, host::avPageViewGetAperture(view));
-    host::avPageViewDrawNow(view);
+    libacro::redrawPageView(view);
 }
 
 // The groups become the view's feature selection, on the page it shows,
 // with the cursor state of the click. The record belongs to the host
 // afterwards (selectFeatures frees it when it cannot take it).
 void selectFoundFeatures(host::AVPageView view, const std::vector<acrokit::IdentifyResultGroup>& groups) {
-    FeatureSelectionRecord* record = newFeatureSelectionRecord();
-    try {
-        record->page = host::pdDocAcquirePage(host::avDocGetPDDoc(host::avPageViewGetAVDoc(view)),
-                                              host::avPageViewGetPageNum(view));
-    } catch (...) {
-        deleteFeatureSelectionRecord(record);
-        throw;
-    }
+    FeatureSelectionRecord* record = newFeatureSelectionRecord(
+        host::avDocGetPDDoc(host::avPageViewGetAVDoc(view)), host::avPageViewGetPageNum(view));
     record->cursor = libacro::sharedCursorLocation();
     record->groups = groups;
     selectFeatures(view, record);

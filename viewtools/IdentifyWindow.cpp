@@ -769,14 +769,13 @@ bool OpenCartelleDlg::selectOutlines(int pageIndex) {
     const host::AVPageView view = identifyPageViewOf(document_);
     if (!geoDoc || !view)
         return false;
-    viewtools::FeatureSelectionRecord* record = viewtools::newFeatureSelectionRecord();
-    record->groups = selectedOutlines_;
+    viewtools::FeatureSelectionRecord* record = nullptr;
     try {
-        record->page = host::pdDocAcquirePage(geoDoc->hostDocument(), pageIndex);
+        record = viewtools::newFeatureSelectionRecord(geoDoc->hostDocument(), pageIndex);
     } catch (...) {
-        viewtools::deleteFeatureSelectionRecord(record);
         return false;
     }
+    record->groups = selectedOutlines_;
     viewtools::selectFeatures(view, record);
     return true;
 }
