@@ -74,12 +74,6 @@ const libacro::ProgressMonitor*& progressMonitor() {
     return monitor;
 }
 
-plugin::TrackDock* trackDockOf(geokit::GeoDoc* document) {
-    if (!document)
-        return nullptr;
-    return static_cast<plugin::TrackDock*>(document->properties().find(plugin::kTrackDockKey));
-}
-
 // Takes the record off the document's property map and deletes it.
 void dropTrackDock(geokit::GeoDoc* document) {
     void* stored = nullptr;
@@ -268,6 +262,12 @@ void attachTrackDock(geokit::GeoDoc* document) {
 }
 
 void detachTrackDock(geokit::GeoDoc* document) { dropTrackDock(document); }
+
+plugin::TrackDock* trackDockOf(geokit::GeoDoc* document) {
+    if (!document)
+        return nullptr;
+    return static_cast<plugin::TrackDock*>(document->properties().find(plugin::kTrackDockKey));
+}
 
 void stopGpsTracking() {
     GpsTrackingState& state = gpsTrackingState();

@@ -68,6 +68,8 @@ void setGpsTrackingNotificationOwner(host::ExtensionId owner);
 void attachTrackDock(geokit::GeoDoc* document);
 // Deletes the document's TrackDock (uncaching).
 void detachTrackDock(geokit::GeoDoc* document);
+// The document's TrackDock; null for a null document or one without a record.
+plugin::TrackDock* trackDockOf(geokit::GeoDoc* document);
 void stopGpsTracking();
 // The GPS button and its menu item.
 void gpsTrackButtonExecute();

@@ -87,12 +87,6 @@ void releaseSheetDocument(host::PDDoc document, bool openedByLink) {
     host::guardedRun([&] { host::pdDocRelease(document); });
 }
 
-plugin::TrackDock* trackDockOfView(host::AVDoc view) {
-    acrokit::PdflGeoDoc* document = sheetsManager().geoDocForAVDoc(view);
-    return document ? static_cast<plugin::TrackDock*>(document->properties().find(toolkit::String(plugin::kTrackDockKey)))
-                    : nullptr;
-}
-
 } // namespace
 
 // --- LinkedSheetSearch ----------------------------------------------------------------
@@ -319,7 +313,7 @@ void showSheet(host::AVDoc current, host::AVDoc sheetView, host::PDPage sheetPag
                plugin::TrackDock& currentDock) {
     const host::AVPageView sheetPageView = host::avDocGetPageView(sheetView);
     host::avPageViewGoTo(sheetPageView, host::pdPageNumber(sheetPage));
-    plugin::TrackDock* sheetDock = trackDockOfView(sheetView);
+    plugin::TrackDock* sheetDock = trackDockOf(sheetsManager().geoDocForAVDoc(sheetView));
     if (!sheetDock) {
         stopGpsTracking();
         guikit::messageBoxW(kSheetOpenFailed);

@@ -238,9 +238,7 @@ int32_t gpsSerialSetParameter(int32_t value, int32_t code) {
 }
 
 int32_t gpsSerialOpenPort(int32_t port) {
-    if (port < 0 || port >= kGpsPortSlots)
-        return kGpsBadPort;
-    const std::string path = serial::devicePath(port);
+    const std::string path = gpsSerialDevicePath(port);
     if (path.empty())
         return kGpsBadPort;
     PortSlot& slot = portTable()[static_cast<size_t>(port)];
