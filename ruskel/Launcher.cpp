@@ -124,7 +124,7 @@ bool ruskelVisitFolder(void* userData, const String& dir, const String& name) {
     auto* search = static_cast<ruskelSearch*>(userData);
     twx::PackageManifest manifest;
     String folder = dir + name;
-    if (!folder.toStdString().empty() && folder.toStdString().back() != '/')
+    if (!folder.isEmpty() && !folder.endsWith("/"))
         folder += "/";
     twx::readPackageManifest(manifest, folder + twx::manifestFileName());
     if (!manifest.valid || manifest.archive != search->archive)

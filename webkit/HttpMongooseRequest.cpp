@@ -42,6 +42,31 @@ const char* headerNoCase(mg_connection* connection, const char* name) {
     return nullptr;
 }
 
+// The "Content-Length" header judged, and its value when Valid: decimal
+// digits with optional blanks around them, at most kMaxBodyLength.
+HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, uint64_t& value) {
+    using LengthCheck = HttpMongooseRequest::LengthCheck;
+    const char* text = headerNoCase(connection, "Content-Length");
+    if (!text)
+        return LengthCheck::Missing;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    size_t digits = 0;
+    value = 0;
+    bool tooLarge = false;
+    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        value = value * 10 + uint64_t(text[digits] - '0');
+        if (value > HttpMongooseRequest::kMaxBodyLength)
+            tooLarge = true, value = HttpMongooseRequest::kMaxBodyLength + 1; // stays bounded however many digits follow
+    }
+    const char* rest = text + digits;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (digits == 0 || *rest != '\0')
+        return LengthCheck::Malformed;
+    return tooLarge ? LengthCheck::TooLarge : LengthCheck::Valid;
+}
+
 } // namespace
 
 HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection)
@@ -73,31 +98,13 @@ void HttpMongooseRequest::loadHeaders() {
 }
 
 HttpMongooseRequest::LengthCheck HttpMongooseRequest::checkContentLength() const {
-    const char* text = headerNoCase(connection_, "Content-Length");
-    if (!text)
-        return LengthCheck::Missing;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    size_t digits = 0;
     uint64_t value = 0;
-    bool tooLarge = false;
-    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-        value = value * 10 + uint64_t(text[digits] - '0');
-        if (value > kMaxBodyLength)
-            tooLarge = true, value = kMaxBodyLength + 1; // stays bounded however many digits follow
-    }
-    const char* rest = text + digits;
-    while (*rest == ' ' || *rest == '\t')
-        ++rest;
-    if (digits == 0 || *rest != '\0')
-        return LengthCheck::Malformed;
-    return tooLarge ? LengthCheck::TooLarge : LengthCheck::Valid;
+    return readContentLength(connection_, value);
 }
 
 uint64_t HttpMongooseRequest::contentLength() const {
-    if (checkContentLength() != LengthCheck::Valid)
-        return 0;
-    return std::strtoull(headerNoCase(connection_, "Content-Length"), nullptr, 10);
+    uint64_t value = 0;
+    return readContentLength(connection_, value) == LengthCheck::Valid ? value : 0;
 }
 
 bool HttpMongooseRequest::answerContinue() {
