@@ -269,6 +269,47 @@ TEST(Hostrun, AMapWithoutAScriptNeedsADisplay) {
     EXPECT_EQ(result.output.find("plug-ins loaded"), std::string::npos) << result.output;
 }
 
+// `choose` answers the plug-in's file dialogs in order; a file dialog with
+// nothing queued, and a message box, go on to the answerer behind the script
+// (here the default one, which dismisses them).
+TEST(Hostrun, ChooseAnswersTheNextFileDialogsAndPassesOtherQuestionsOn) {
+    const std::string script = hosttest::scratchPath("choose.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "choose \"two words & more.kml\"\n"
+                                                     "choose cancel\n"
+                                                     "menu TEST:Chooser:Ask\n"
+                                                     "menu TEST:Chooser:Save\n"
+                                                     "menu TEST:Chooser:Save\n"
+                                                     "menu TEST:Chooser:Save\n"));
+    const CommandResult result =
+        runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(VANTOREL_CHOOSER_PLUGINS_DIR) +
+                   " " + shellQuoted(script) + " 2>/dev/null");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string chosen = hosttest::scratchPath("two words & more.kml");
+    const std::string expected = "> choose \"two words & more.kml\"\n"
+                                 "  next file dialog chooses two words & more.kml\n"
+                                 "> choose cancel\n"
+                                 "  next file dialog is cancelled\n"
+                                 "> menu TEST:Chooser:Ask\n"
+                                 "  item TEST:Chooser:Ask\n"
+                                 "  chooser plug-in: answered No\n"
+                                 "  ran TEST:Chooser:Ask\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  file dialog \"Save the markups\" chose two words & more.kml\n"
+                                 "  chooser plug-in: chose " + chosen + " with filter 1\n"
+                                 "  ran TEST:Chooser:Save\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  file dialog \"Save the markups\" cancelled\n"
+                                 "  chooser plug-in: cancelled\n"
+                                 "  ran TEST:Chooser:Save\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  chooser plug-in: cancelled\n"
+                                 "  ran TEST:Chooser:Save\n";
+    EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+}
+
 // --help lists every command of the table with its arguments and what it
 // does, among them each command the every-command script uses.
 TEST(Hostrun, HelpListsTheOptionsAndEveryCommand) {
