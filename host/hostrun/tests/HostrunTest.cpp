@@ -21,11 +21,12 @@ const std::string program = VANTOREL_HOSTRUN_PROGRAM;
 const std::string plugIns = VANTOREL_TEST_PLUGINS_DIR;
 const std::string dataDir = VANTOREL_TEST_DATA_DIR;
 
-// Runs hostrun without windows on the script file; `streams` picks what is
-// kept ("" standard output, "2>&1 >/dev/null" standard error only).
-CommandResult hostrun(const std::string& script, const std::string& options = "",
-                      const std::string& streams = "") {
-    return runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(plugIns) + " " + options +
+// Runs hostrun without windows on the script file against the plug-ins of
+// `folder`; `streams` picks what is kept ("" standard output,
+// "2>&1 >/dev/null" standard error only).
+CommandResult hostrun(const std::string& script, const std::string& options = "", const std::string& streams = "",
+                      const std::string& folder = plugIns) {
+    return runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(folder) + " " + options +
                       " " + shellQuoted(script) + " " + streams);
 }
 
@@ -280,9 +281,7 @@ TEST(Hostrun, ChooseAnswersTheNextFileDialogsAndPassesOtherQuestionsOn) {
                                                      "menu TEST:Chooser:Save\n"
                                                      "menu TEST:Chooser:Save\n"
                                                      "menu TEST:Chooser:Save\n"));
-    const CommandResult result =
-        runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(VANTOREL_CHOOSER_PLUGINS_DIR) +
-                   " " + shellQuoted(script) + " 2>/dev/null");
+    const CommandResult result = hostrun(script, "", "2>/dev/null", VANTOREL_CHOOSER_PLUGINS_DIR);
     EXPECT_EQ(result.status, 0) << result.output;
     const std::string chosen = hosttest::scratchPath("two words & more.kml");
     const std::string expected = "> choose \"two words & more.kml\"\n"
