@@ -71,8 +71,10 @@ PinloreFilterDialog::PinloreFilterDialog(const PinloreFilterSettings& settings, 
     placeDialog();
 }
 
+// A released dialog is deleted when wx is idle, possibly after its filter
+// went with its document: it must not look at the filter then.
 PinloreFilterDialog::~PinloreFilterDialog() {
-    if (filter_.dialog() == this)
+    if (!released_ && filter_.dialog() == this)
         filter_.forgetDialog();
 }
 
@@ -338,6 +340,7 @@ void PinloreFilterDialog::releaseModeless() {
     if (filter_.dialog() != this)
         return;
     filter_.forgetDialog();
+    released_ = true;
     Destroy();
 }
 

@@ -11,9 +11,10 @@
 //   run it through libacro::runModalDialog; OK and Cancel end the run.
 // - modeless (PinloreFilterController::showDialog): construct it with new,
 //   let the filter remember it (its dialog_ slot), Show() it. OK, Cancel and
-//   the close box then destroy it (wx's Destroy) and make the filter forget
-//   it; the owner may also delete it outright (its controller does so when
-//   the document closes).
+//   the close box then destroy it (wx's Destroy, deleted when wx is idle)
+//   and make the filter forget it; from then on the dialog never touches
+//   the filter again, which may go first. The owner may also delete an open
+//   dialog outright (its controller does so when the document closes).
 //
 // Placement: the stored position (PositionQvmDisplayLeft/Top) relative to
 // the active document's page view, or wx's default when that lies off every
@@ -120,6 +121,7 @@ private:
     PinloreFilter& filter_;
     Controls controls_;
     host::AVDoc documentView_{}; // the active document view at construction
+    bool released_ = false;      // destroyed by itself: the filter may be gone
 };
 
 } // namespace vantorel::orvanta::PinloreFiltering

@@ -48,6 +48,8 @@ public:
         received.push_back(settings);
     }
     void onDialogCancelled() override { ++cancelled; }
+    // Holds the dialog as its modeless one, as a controller does.
+    void adopt(pf::PinloreFilterDialog* dialog) { dialog_ = dialog; }
     std::vector<pf::PinloreFilterSettings> received;
     int cancelled = 0;
 };
@@ -287,6 +289,21 @@ TEST_F(PinloreFilterDialogTest, TheControllersDialogIsOneAndGoesOnOk) {
     EXPECT_EQ(owner->dialog(), nullptr);
     EXPECT_TRUE(owner->getSettings().hideAll);
     host::windowsServeEvents();
+}
+
+// OK and Cancel of a modeless dialog leave it to wx to delete when idle;
+// its filter may go first (the document closed meanwhile).
+TEST_F(PinloreFilterDialogTest, AModelessDialogThatEndedOutlivesItsFilter) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto* dialog = new pf::PinloreFilterDialog(pf::PinloreFilterSettings{}, nullptr, *filter_);
+        filter_->adopt(dialog);
+        dialog->Show();
+        press(ok ? dialog->controls().ok : dialog->controls().cancel);
+        EXPECT_EQ(filter_->dialog(), nullptr);
+        filter_ = std::make_unique<RecordingFilter>(document());
+        host::windowsServeEvents();
+    }
 }
 
 } // namespace
