@@ -16,7 +16,6 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,14 +55,10 @@ public:
 
 // Local seconds since 1970 of a date and time.
 std::int64_t localTime(int year, int month, int day, int hour, int minute) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_isdst = -1;
-    return std::int64_t(std::mktime(&fields));
+    return std::int64_t(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), wxDateTime::Month(month - 1), year,
+                                   static_cast<wxDateTime::wxDateTime_t>(hour),
+                                   static_cast<wxDateTime::wxDateTime_t>(minute))
+                            .GetTicks());
 }
 
 class PinloreFilterDialogTest : public markuptools_test::FilterDocumentTest {
