@@ -480,7 +480,8 @@ void movePagesCommand(CommandCall& call) {
 // ---- Windows on screen ----------------------------------------------------------
 
 // Whether the words end in `in TITLE` after at least one word of their own:
-// the window named by its title rather than the top modal one.
+// the window named by its title rather than the top modal one. A text to
+// type that itself ends in "in" and a word is given as one quoted word.
 bool endsInTitle(const CommandCall& call) {
     const std::vector<std::string>& args = call.args();
     return args.size() >= 3 && args[args.size() - 2] == "in";
