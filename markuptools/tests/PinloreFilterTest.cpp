@@ -69,7 +69,7 @@ protected:
     }
 
     // Hidden bits of alice, BOB, BOB's popup, the empty author, the unknown
-    // markup and the plain annotation, as "avbeuz" letters for the hidden ones.
+    // markup and the plain annotation: the letters "abpeuz" of the hidden ones.
     std::string hiddenOnes() const {
         std::string out;
         const auto mark = [&](bool isHidden, char letter) {
