@@ -53,6 +53,29 @@ twx::Twixie* markupOfAnnot(twx::TwxStore* store, host::CosObj annot) {
     return store->provider().findTwixie(twx::TwxUuid::fromText(id));
 }
 
+void forEachPageOf(host::PDDoc document, const std::function<void(host::PDPage)>& visit) {
+    const int pages = host::pdDocPageCount(document);
+    for (int index = 0; index < pages; ++index) {
+        const host::PDPage page = host::pdDocAcquirePage(document, index);
+        try {
+            visit(page);
+        } catch (...) {
+            host::pdPageRelease(page);
+            throw;
+        }
+        host::pdPageRelease(page);
+    }
+}
+
+void forEachAnnotOf(host::PDPage page, const std::function<void(host::PDAnnot)>& visit) {
+    const int count = host::pdPageAnnotCount(page);
+    for (int index = 0; index < count; ++index) {
+        const host::PDAnnot annotation = host::pdPageAnnot(page, index);
+        if (host::pdAnnotIsValid(annotation))
+            visit(annotation);
+    }
+}
+
 std::string asciiUpper(const toolkit::String& name) {
     std::string text = name.toStdString();
     for (char& c : text) {

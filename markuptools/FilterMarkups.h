@@ -10,6 +10,7 @@
 #include "host/PDDoc.h"
 #include "toolkit/String.h"
 
+#include <functional>
 #include <vector>
 
 namespace vantorel::twx {
@@ -29,6 +30,12 @@ twx::TwxStore* documentStoreOf(host::PDDoc document);
 // The markup of store that a markup annotation names; null for another
 // annotation, a null store or an id the store does not hold.
 twx::Twixie* markupOfAnnot(twx::TwxStore* store, host::CosObj annot);
+
+// Calls visit with every page of the document in order, each acquired for
+// the call and released after it (also when visit throws).
+void forEachPageOf(host::PDDoc document, const std::function<void(host::PDPage)>& visit);
+// Calls visit with every valid annotation of the page in order.
+void forEachAnnotOf(host::PDPage page, const std::function<void(host::PDAnnot)>& visit);
 
 // The text with ASCII letters upper-cased (other bytes unchanged).
 std::string asciiUpper(const toolkit::String& name);

@@ -31,28 +31,6 @@ std::int64_t filterTimeOf(const twx::Twixie& markup) {
     return twx::timestampToTime(stamp);
 }
 
-// Calls visit for every annotation dictionary of every page of the document,
-// each page acquired for the visit and released after it.
-template <class Visit>
-void forEachAnnotOfDocument(host::PDDoc document, Visit visit) {
-    const int pages = host::pdDocPageCount(document);
-    for (int index = 0; index < pages; ++index) {
-        const host::PDPage page = host::pdDocAcquirePage(document, index);
-        try {
-            const int count = host::pdPageAnnotCount(page);
-            for (int a = 0; a < count; ++a) {
-                const host::PDAnnot annotation = host::pdPageAnnot(page, a);
-                if (host::pdAnnotIsValid(annotation))
-                    visit(page, annotation);
-            }
-        } catch (...) {
-            host::pdPageRelease(page);
-            throw;
-        }
-        host::pdPageRelease(page);
-    }
-}
-
 } // namespace
 
 PinloreFilter::PinloreFilter(host::PDDoc document) : document_(document) {
@@ -108,15 +86,17 @@ std::vector<String> PinloreFilter::collectDocumentUsers() const {
     twx::TwxStore* store = documentStoreOf(document_);
     if (!store)
         return users;
-    forEachAnnotOfDocument(document_, [&](host::PDPage, host::PDAnnot annotation) {
-        const twx::Twixie* markup = markupOfAnnot(store, host::pdAnnotCosObj(annotation));
-        if (!markup)
-            return;
-        const String author = markup->getUser();
-        users.push_back(author);
-        const String reviser = lastReviserOf(*markup);
-        if (!reviser.isEmpty() && !(reviser == author))
-            users.push_back(reviser);
+    forEachPageOf(document_, [&](host::PDPage page) {
+        forEachAnnotOf(page, [&](host::PDAnnot annotation) {
+            const twx::Twixie* markup = markupOfAnnot(store, host::pdAnnotCosObj(annotation));
+            if (!markup)
+                return;
+            const String author = markup->getUser();
+            users.push_back(author);
+            const String reviser = lastReviserOf(*markup);
+            if (!reviser.isEmpty() && !(reviser == author))
+                users.push_back(reviser);
+        });
     });
     std::sort(users.begin(), users.end());
     users.erase(std::unique(users.begin(), users.end()), users.end());

@@ -105,46 +105,20 @@ void PinloreFilterController::applyToPage(host::PDPage page, bool redraw) {
                 settings_.users.push_back(name);
         }
     }
-    for (int index = 0; index < count; ++index) {
-        const host::PDAnnot annotation = host::pdPageAnnot(page, index);
-        if (!host::pdAnnotIsValid(annotation))
-            continue;
+    forEachAnnotOf(page, [&](host::PDAnnot annotation) {
         const bool visible = !settings_.hideAll && isVisible(annotation);
         setMarkupVisible(visible, redraw, annotation);
-    }
+    });
 }
 
 void PinloreFilterController::unhideAllMarkups() {
-    const int pages = host::pdDocPageCount(document_);
-    for (int index = 0; index < pages; ++index) {
-        const host::PDPage page = host::pdDocAcquirePage(document_, index);
-        try {
-            const int count = host::pdPageAnnotCount(page);
-            for (int a = 0; a < count; ++a) {
-                const host::PDAnnot annotation = host::pdPageAnnot(page, a);
-                if (host::pdAnnotIsValid(annotation))
-                    setMarkupVisible(true, false, annotation);
-            }
-        } catch (...) {
-            host::pdPageRelease(page);
-            throw;
-        }
-        host::pdPageRelease(page);
-    }
+    forEachPageOf(document_, [this](host::PDPage page) {
+        forEachAnnotOf(page, [this](host::PDAnnot annotation) { setMarkupVisible(true, false, annotation); });
+    });
 }
 
 void PinloreFilterController::applyToAllPages() {
-    const int pages = host::pdDocPageCount(document_);
-    for (int index = 0; index < pages; ++index) {
-        const host::PDPage page = host::pdDocAcquirePage(document_, index);
-        try {
-            applyToPage(page, false);
-        } catch (...) {
-            host::pdPageRelease(page);
-            throw;
-        }
-        host::pdPageRelease(page);
-    }
+    forEachPageOf(document_, [this](host::PDPage page) { applyToPage(page, false); });
 }
 
 void PinloreFilterController::setMarkupVisible(bool visible, bool redraw, host::PDAnnot annotation) {

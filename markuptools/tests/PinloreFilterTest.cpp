@@ -10,11 +10,13 @@
 #include "host/FileSys.h"
 #include "host/Notify.h"
 #include "markuptools/tests/support/FilterFixture.h"
+#include "platform/UserIdentity.h"
 #include "plugin/Events.h"
 #include "testsupport/PdfAnnotations.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -43,6 +45,12 @@ std::vector<String> names(std::initializer_list<const char*> list) {
     return out;
 }
 
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 class PinloreFilterTest : public markuptools_test::FilterDocumentTest {
 protected:
     void SetUp() override {
@@ -61,7 +69,7 @@ protected:
     }
 
     // Hidden bits of alice, BOB, BOB's popup, the empty author, the unknown
-    // markup and the plain annotation, as "avbeuz" letters for the hidden ones.
+    // markup and the plain annotation: the letters "abpeuz" of the hidden ones.
     std::string hiddenOnes() const {
         std::string out;
         const auto mark = [&](bool isHidden, char letter) {
@@ -204,6 +212,30 @@ TEST_F(PinloreFilterTest, SavesWriteNoFilterHiddenMarkupsAndTheFilterAppliesAgai
     EXPECT_TRUE((flagsOf(popupOf(bob_)) & 2) != 0);
     EXPECT_TRUE(hidden(page1));
     EXPECT_FALSE(needsSave());
+}
+
+TEST_F(PinloreFilterTest, IncludeCurrentUserAdmitsTheLoginNameOnceAndAppliesToThePageShown) {
+    const std::string login = platform::userName();
+    ASSERT_FALSE(login.empty());
+    const host::PDAnnot mine = addMarkup(0, {login, "2024-01-01T00:00:00Z", {}});
+    pf::PinloreFilterSettings settings;
+    settings.users = names({"alice"});
+    controller()->setSettings(settings);
+    ASSERT_TRUE(hidden(mine));
+    controller()->includeCurrentUser();
+    controller()->includeCurrentUser();
+    EXPECT_EQ(controller()->getSettings().users, std::vector<String>({String("alice"), String(login)}));
+    EXPECT_FALSE(hidden(mine));
+    EXPECT_FALSE(needsSave());
+
+    // Listed in other letters already, and hideAll kept.
+    settings.users = {String(upperAscii(login))};
+    settings.hideAll = true;
+    controller()->setSettings(settings);
+    controller()->includeCurrentUser();
+    EXPECT_EQ(controller()->getSettings().users.size(), 1u);
+    EXPECT_TRUE(controller()->getSettings().hideAll);
+    EXPECT_TRUE(hidden(mine));
 }
 
 class TwoAnnotationRuleTest : public markuptools_test::FilterDocumentTest {};
