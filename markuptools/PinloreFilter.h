@@ -61,12 +61,22 @@ public:
 
     // The modeless dialog, or null.
     PinloreFilterDialog* dialog() const { return dialog_; }
-    void forgetDialog() { dialog_ = nullptr; }
+    // The modeless dialog ends (it destroys itself): its window leaves the
+    // host's table of modeless windows and the filter forgets it.
+    void forgetDialog();
 
 protected:
+    // The author test: users empty, or holding the name (ASCII letters
+    // compared upper-cased).
+    bool passesUser(const toolkit::String& name) const;
+    // The time test: after < t and (before = 0 or t < before).
+    bool passesTime(std::int64_t t) const;
+
     host::PDDoc document_;
     PinloreFilterSettings settings_;
     PinloreFilterDialog* dialog_ = nullptr;
+    // The modeless dialog's window as registered with the host; null when none.
+    void* modelessWindow_ = nullptr;
 };
 
 class PinloreFilterController : public toolkit::Observer, public PinloreFilter {
@@ -82,9 +92,18 @@ public:
     // Adds the login name to users when missing, then applies to the page shown.
     void includeCurrentUser();
 
+    // Sets every annotation of the page visible or hidden by the settings
+    // (hideAll hides every markup). A page with exactly two annotations
+    // first adds the document's authors that users lacks.
     void applyToPage(host::PDPage page, bool redraw);
+    // Every markup annotation of the document visible, without redraw.
     void unhideAllMarkups();
+    // applyToPage without redraw for every page.
     void applyToAllPages();
+    // Clears (visible) or sets the Hidden bit of a markup annotation's "F"
+    // and of its popup's; other annotations are left alone. redraw tells
+    // the host that "F" changed. The document's needs-save flag is left as
+    // it was.
     void setMarkupVisible(bool visible, bool redraw, host::PDAnnot annotation);
 
     // PageViewWillDraw, DocWillSave, DocDidSave of this document.

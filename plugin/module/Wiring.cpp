@@ -1,5 +1,6 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
@@ -100,6 +101,22 @@ void wireBearingDisplay(ShellServices& services) {
     };
 }
 
+// The markup filter: the factory made while the shell registers its
+// notifications, the front document's dialog, and the current user admitted
+// again after a markup was placed or changed.
+void wireMarkupFilter(ShellServices& services) {
+    using orvanta::PinloreFiltering::PinloreFilterFactory;
+    services.makeMarkupFilterFactory = [] { PinloreFilterFactory::instance(); };
+    services.openMarkupFilter = [](host::PDDoc document) {
+        if (auto* controller = PinloreFilterFactory::instance().controllerFor(document))
+            controller->showDialog();
+    };
+    services.showCurrentUserMarkups = [](host::PDPage page) {
+        if (auto* controller = PinloreFilterFactory::instance().controllerFor(host::pdPageDoc(page)))
+            controller->includeCurrentUser();
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -114,6 +131,7 @@ void wireShellServices() {
     wireMeasureMode(services);
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
+    wireMarkupFilter(services);
 }
 
 } // namespace vantorel::plugin
