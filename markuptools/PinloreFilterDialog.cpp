@@ -2,6 +2,7 @@
 
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
+#include "markuptools/FilterMarkups.h"
 #include "platform/UserIdentity.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/WindowHelpers.h"
@@ -29,21 +30,12 @@ wxString pfdTr(const char* literal) { return wxGetTranslation(literal); }
 
 wxString pfdWx(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 
-// User names compare with ASCII letters upper-cased only.
-std::string pfdAsciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
+bool pfdSameUser(const std::string& a, const std::string& b) {
+    return asciiUpper(toolkit::String(a)) == asciiUpper(toolkit::String(b));
 }
 
-bool pfdSameUser(const std::string& a, const std::string& b) { return pfdAsciiUpper(a) == pfdAsciiUpper(b); }
-
 bool pfdHoldsUser(const std::vector<toolkit::String>& users, const std::string& name) {
-    for (const toolkit::String& user : users)
-        if (pfdSameUser(user.toStdString(), name))
-            return true;
-    return false;
+    return holdsNameIgnoringCase(users, toolkit::String(name));
 }
 
 // A time of day shown in a field.
