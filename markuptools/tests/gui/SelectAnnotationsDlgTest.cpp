@@ -3,8 +3,10 @@
 // that records what the dialog reads and writes. Outlines are read from the
 // page view's drawing log; boxes from a recording answerer.
 #include "geokit/tests/GeoDocDoubles.h"
+#include "host/AVPageView.h"
 #include "host/PDDoc.h"
 #include "markuptools/PinloreFilter.h"
+#include "markuptools/PinloreFilterDialog.h"
 #include "markuptools/SelectAnnotationsDlg.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/libacro/WindowHelpers.h"
@@ -17,7 +19,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,12 +29,14 @@
 namespace {
 
 using vantorel::orvanta::PinloreFiltering::PinloreFilter;
+using vantorel::orvanta::PinloreFiltering::PinloreFilterDialog;
 using vantorel::orvanta::PinloreFiltering::PinloreFilterSettings;
 using viewtools_gui_test::click;
 using viewtools_gui_test::pick;
 
-// The command's own filter; its dialog is played by the test: showDialog
-// takes the settings the test chose, as the filter dialog's OK would.
+// The command's own filter. With an answer, showDialog takes those
+// settings as the filter dialog's OK would; without one the real filter
+// dialog runs.
 class ScriptedFilter : public PinloreFilter {
 public:
     using PinloreFilter::PinloreFilter;
@@ -38,6 +44,8 @@ public:
         ++shown;
         if (answer)
             setSettings(*answer);
+        else
+            PinloreFilter::showDialog();
     }
     std::optional<PinloreFilterSettings> answer;
     int shown = 0;
@@ -94,6 +102,33 @@ void recordOptions(void* window, void* context) {
     call->window = window;
     call->context = context;
     ++call->calls;
+}
+
+// The outline drawn in inverted lines on screen now, by its device bounds:
+// a repaint wipes the view, each inverted line toggles; a segment drawn an
+// even number of times is gone. Empty when no line shows; one box for all
+// lines shown (the dialog outlines one map frame at a time).
+std::vector<viewtools_gui_test::DeviceBox> lineOutlineShown(host::AVPageView view) {
+    std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, int> drawn;
+    for (const host::DrawRecord& record : host::avPageViewDrawLog(view)) {
+        if (record.kind == host::DrawKind::Draw)
+            drawn.clear();
+        if (record.kind != host::DrawKind::Line || !record.inverted)
+            continue;
+        std::pair<int, int> from{record.points[0].x, record.points[0].y};
+        std::pair<int, int> to{record.points[1].x, record.points[1].y};
+        ++drawn[{std::min(from, to), std::max(from, to)}];
+    }
+    std::vector<host::AVDevPoint> ends;
+    for (const auto& [segment, times] : drawn) {
+        if (times % 2 == 0)
+            continue;
+        ends.push_back({segment.first.first, segment.first.second});
+        ends.push_back({segment.second.first, segment.second.second});
+    }
+    if (ends.empty())
+        return {};
+    return {viewtools_gui_test::boundsOf(ends)};
 }
 
 const char* const kKmlError = "The application is unable to generate a KML file because there is no WGS84 "
@@ -355,7 +390,7 @@ TEST_F(SelectAnnotationsDlgTest, SelectMapFrameOutlinesThePickOrThePreviousFrame
     {
         SelectAnnotationsDlg dialog(*command_, nullptr);
         dialog.highlightMapframe(kMercatorFrame, true);
-        EXPECT_EQ(outlinesShown(), outlinesOfFrames({kMercatorFrame}));
+        EXPECT_EQ(lineOutlineShown(pageView()), outlinesOfFrames({kMercatorFrame}));
         run(dialog, true, false, [&](SelectAnnotationsDlg& shown) {
             // Cancelled.
             vantorel::testing::whenModalDialogShown([&](wxDialog& selector) {
@@ -365,7 +400,7 @@ TEST_F(SelectAnnotationsDlgTest, SelectMapFrameOutlinesThePickOrThePreviousFrame
             });
             click(shown.controls().selectMapframe);
             EXPECT_EQ(command_->mapframeIndex, kMercatorFrame);
-            EXPECT_EQ(outlinesShown(), outlinesOfFrames({kMercatorFrame}));
+            EXPECT_EQ(lineOutlineShown(pageView()), outlinesOfFrames({kMercatorFrame}));
 
             // A pick.
             vantorel::testing::whenModalDialogShown([&](wxDialog& selector) {
@@ -376,16 +411,17 @@ TEST_F(SelectAnnotationsDlgTest, SelectMapFrameOutlinesThePickOrThePreviousFrame
             });
             click(shown.controls().selectMapframe);
             EXPECT_EQ(command_->mapframeIndex, kSwissFrame);
-            EXPECT_EQ(outlinesShown(), outlinesOfFrames({kSwissFrame}));
+            EXPECT_EQ(lineOutlineShown(pageView()), outlinesOfFrames({kSwissFrame}));
             click(shown.controls().ok);
         });
         EXPECT_NE(dialog.mapframeDrawing(), nullptr);
     }
-    EXPECT_TRUE(outlinesShown().empty());
+    EXPECT_TRUE(lineOutlineShown(pageView()).empty());
 }
 
 // The command's filter starts from the settings of the front document's
-// filter; the document's own filter is not changed by the dialog.
+// filter; the filter dialog run through "Modify Filter" changes only the
+// command's filter.
 TEST_F(SelectAnnotationsDlgTest, CommandFilterStartsFromTheDocumentFilter) {
     using vantorel::orvanta::PinloreFiltering::PinloreFilterFactory;
     auto* controller =
@@ -403,13 +439,21 @@ TEST_F(SelectAnnotationsDlgTest, CommandFilterStartsFromTheDocumentFilter) {
     EXPECT_EQ(copied.after, shown.after);
     EXPECT_EQ(copied.includeModified, shown.includeModified);
 
-    PinloreFilterSettings nobody;
-    nobody.hideAll = true;
-    command_->scripted().answer = nobody;
+    // The user clears every name in the filter dialog and presses OK.
     run(dialog, false, false, [&](SelectAnnotationsDlg& d) {
+        vantorel::testing::whenModalDialogShown([&](wxDialog& shownDialog) {
+            auto* filterDialog = dynamic_cast<PinloreFilterDialog*>(&shownDialog);
+            ASSERT_NE(filterDialog, nullptr) << shownDialog.GetTitle();
+            click(filterDialog->controls().clearSelection);
+            click(filterDialog->controls().ok);
+        });
         click(d.controls().modifyFilter);
+        EXPECT_FALSE(d.controls().pinlores->IsEnabled());
+        EXPECT_FALSE(d.controls().pinlores->GetValue());
+        EXPECT_FALSE(d.controls().allAnnotations->IsEnabled());
         click(d.controls().cancel);
     });
+    EXPECT_TRUE(command_->filter().getSettings().hideAll);
     EXPECT_FALSE(controller->getSettings().hideAll);
     EXPECT_EQ(controller->getSettings().users, shown.users);
 }
