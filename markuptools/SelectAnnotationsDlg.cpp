@@ -202,15 +202,16 @@ void SelectAnnotationsDlg::showKmlError() {
 
 void SelectAnnotationsDlg::highlightMapframe(int index, bool show) {
     const vantorel::acrokit::PdflGeoPage* page = selFrontPage();
-    if (!page)
-        return;
-    const vantorel::geokit::Mapframe& frame = page->mapframe(static_cast<uint32_t>(index));
-    if (frame.is3D())
+    // A 3-D map frame has no outline of its own on the page.
+    if (page && page->mapframe(static_cast<uint32_t>(index)).is3D())
         return;
     if (!show) {
         mapframeDrawing_.reset();
         return;
     }
+    if (!page)
+        return;
+    const vantorel::geokit::Mapframe& frame = page->mapframe(static_cast<uint32_t>(index));
     if (!mapframeDrawing_)
         mapframeDrawing_ = std::make_shared<vantorel::viewtools::AnnotHighlighter>(true);
     mapframeDrawing_->setPolygon(-1, frame.outline());
