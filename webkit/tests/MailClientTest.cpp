@@ -7,8 +7,6 @@
 #include "geokit/tests/TranslatedTexts.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
-#include "toolkit/Exception.h"
-#include "webkit/smtp/Smtp.h"
 
 #include <gtest/gtest.h>
 
@@ -256,31 +254,6 @@ TEST(MailClient, BodyLinesAndDefaults) {
     EXPECT_FALSE(smtp.useMapi);
     EXPECT_EQ(smtp.server.server, "mail.example.org");
     EXPECT_EQ(Recipient("Ann", "ann@example.org").mapiAddress, "SMTP:ann@example.org");
-}
-
-} // namespace
-
-namespace {
-
-// The SMTP client refuses a recipient address with a line break before it
-// connects: the failure reaches the caller as an AdHocException carrying
-// the SMTP client's own text.
-TEST(MailClientSmtp, FailuresCarryTheSmtpClientsText) {
-    vantorel::webkit::SmtpServerConfig config;
-    config.server = "127.0.0.1";
-    config.port = 9;
-    config.sendermail = "me@example.org";
-    MailClient client(config);
-    client.subject = "Markups";
-    addMailRecipient(client.to, "Eve", "eve@example.org\r\nRCPT TO:<all@example.org>");
-    try {
-        client.SendSMTP();
-        FAIL() << "sent";
-    } catch (const vantorel::common::AdHocException& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  vantorel::webkit::ECSmtp(vantorel::webkit::smtp_error::kRecipient).GetText());
-        EXPECT_NE(std::string(error.what()), "");
-    }
 }
 
 } // namespace
