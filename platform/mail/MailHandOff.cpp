@@ -7,17 +7,13 @@
 
 #include "platform/mail/MailHandOff.h"
 
-#include <cerrno>
+#include "platform/RunProgram.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -63,29 +59,6 @@ uint32_t argumentsFor(const MailHandOffMessage& message, std::vector<std::string
     return kMailHandOffSuccess;
 }
 
-// Runs the program and waits for it; its exit status, or -1 when it could
-// not be started or did not exit normally.
-int runProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 uint32_t resultOfExit(int status) {
     switch (status) {
     case 0: return kMailHandOffSuccess;
@@ -107,7 +80,7 @@ extern "C" __attribute__((visibility("default"))) uint32_t MAPISendMail(uintptr_
         const uint32_t refused = argumentsFor(*message, arguments);
         if (refused != kMailHandOffSuccess)
             return refused;
-        return resultOfExit(runProgram(arguments));
+        return resultOfExit(platform::runProgramAndWait(arguments));
     } catch (...) {
         return kMailHandOffFailure;  // out of memory building the arguments
     }
