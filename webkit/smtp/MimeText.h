@@ -1,0 +1,28 @@
+#pragma once
+// Encodings that keep non-ASCII text intact in a mail: quoted-printable for
+// the body (RFC 2045) and encoded words for header texts (RFC 2047), both
+// for UTF-8 text. All-ASCII text is never changed by the callers, so mails
+// of plain ASCII keep their bytes exactly.
+//
+// Pure functions; safe on any thread.
+
+#include <string>
+
+namespace vantorel::webkit {
+
+// True when every byte is below 0x80.
+bool isAsciiText(const std::string& text);
+
+// The quoted-printable form of one body line (without its line break):
+// "=", bytes of 0x80 and above and control bytes as "=XX" (upper-case hex),
+// a blank or tab at the end of the line as "=20"/"=09", and soft line
+// breaks ("=" CRLF) so that no output line exceeds 76 characters. An "=XX"
+// triple is never split.
+std::string quotedPrintableLine(const std::string& line);
+
+// The text as RFC 2047 encoded words "=?UTF-8?B?...?=", each at most 75
+// characters, joined by a blank; a UTF-8 sequence is never split between
+// two words. ASCII text is returned unchanged.
+std::string encodedWords(const std::string& text);
+
+} // namespace vantorel::webkit

@@ -1,0 +1,128 @@
+#pragma once
+// An SMTP client that sends one MIME e-mail with base64 attachments,
+// optionally over TLS (implicit or STARTTLS), authenticating with LOGIN,
+// PLAIN, CRAM-MD5 or DIGEST-MD5.
+//
+// One CSmtp serves one message on one thread: construct, fill, Transmit
+// (connects lazily), Disconnect, destroy. It is never shared between
+// threads and not reused after a failure.
+//
+// Failure: every failure throws ECSmtp with a numeric id (texts below,
+// ECSmtp::GetText). During the conversation a failure closes it: QUIT is
+// sent while the EHLO succeeded, except after a "530" reply while
+// connecting; after DATA the socket is closed without QUIT, so the server
+// drops the message.
+//
+// TLS: OpenSSL 3, initialised once per process and never cleaned up (other
+// libraries in the process share it). The server's certificate is verified
+// against the system's store, or the given CA file, with the host name
+// checked, unless verification is switched off for the server.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorel::webkit {
+
+class ECSmtp : public std::exception {
+public:
+    explicit ECSmtp(int id) : id_(id) {}
+    int id() const { return id_; }
+    // The fixed English text of the id; "Undefined error id" for ids
+    // without one, empty for 0.
+    std::string GetText() const;
+    const char* what() const noexcept override;
+
+private:
+    int id_;
+    mutable std::string text_;
+};
+
+// The error ids a caller may want to name.
+namespace smtp_error {
+constexpr int kHeaderText = 200;      // a header text holds CR, LF or NUL
+constexpr int kSender = 201;
+constexpr int kNoRecipient = 203;
+constexpr int kNoLogin = 204;
+constexpr int kNoPassword = 205;
+constexpr int kBadDigestChallenge = 207;
+constexpr int kNoDigestServerName = 208;
+constexpr int kRecipient = 209;
+constexpr int kServerClosed = 400;
+constexpr int kNotResponding = 402;
+constexpr int kFileMissing = 404;
+constexpr int kTooBig = 405;
+constexpr int kReplyTooLong = 408;
+constexpr int kStartTlsFailed = 413;
+constexpr int kTls = 414;
+constexpr int kNoStartTls = 416;
+constexpr int kNoAuthMethod = 417;
+} // namespace smtp_error
+
+// The most the attachments of one message may hold together.
+constexpr std::uint64_t kSmtpMaxAttachmentBytes = 5243903;
+// The MIME boundary between the text part and the attachments.
+extern const char* const kSmtpBoundary;
+
+class CSmtp {
+public:
+    enum RecipientList { To, Cc, Bcc };
+    enum SecurityType { NoSecurity = 0, UseStartTls = 1, UseSsl = 2, KeepSecurity = 3 };
+    enum Priority { High = 2, Normal = 3, Low = 4 };
+
+    CSmtp();
+    virtual ~CSmtp(); // Disconnects when still connected; never throws
+    CSmtp(const CSmtp&) = delete;
+    CSmtp& operator=(const CSmtp&) = delete;
+
+    // Port 0: the "mail" service's port, else 25.
+    void setServer(const std::string& name, std::uint16_t port, bool authenticate);
+    void setLogin(const std::string& login);
+    void setPassword(const std::string& password);
+    void setSecurityType(SecurityType type);
+    // The CA file that verifies the server's certificate (empty: the
+    // system's store) and whether it is verified at all.
+    void setCertificateCheck(const std::string& caFile, bool verify);
+
+    // Header texts: a CR, LF or NUL throws 200 (201 for the sender address).
+    void setSenderMail(const std::string& address);
+    void setSenderName(const std::string& name);
+    void setReplyTo(const std::string& replyTo);
+    void setSubject(const std::string& subject);
+    void setXMailer(const std::string& xMailer);
+    void setPriority(Priority priority);
+
+    // Appends to the list; an address with CR, LF or NUL (or a null one)
+    // throws 209, a name with them 200.
+    void AddRecipientEntry(RecipientList list, const char* address, const char* name);
+    void addMessageLine(const std::string& line);
+    void addAttachment(const std::string& path, const std::string& mimeType);
+
+    // Opens the conversation and authenticates (see the class comment).
+    bool Connect(const std::string& serverName, std::uint16_t port, int securityType,
+                 bool authenticate);
+    // Sends the message, connecting first when there is no socket.
+    void Transmit();
+    // QUIT while connected, then closes the socket.
+    void Disconnect();
+
+    // The header block of the message as it would go out now.
+    std::string BuildHeader() const;
+    // True when the reply holds the keyword (ASCII case ignored) after a
+    // blank, "-" or "=" and before a blank, "=" or CRLF; not at the start.
+    static bool HasKeyword(const std::string& reply, const std::string& keyword);
+
+    // Every time-out is multiplied by this factor (1 by default); tests
+    // shorten them with it. Process-wide.
+    static void setTimeoutScale(double scale);
+    // The client nonce of DIGEST-MD5 (the time in hex by default), for tests.
+    void setDigestClientNonce(const std::string& cnonce);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantorel::webkit
