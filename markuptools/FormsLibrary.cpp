@@ -37,7 +37,7 @@ namespace {
 const char* const kMarkupTypeId = "twx/twixie/1.2";
 const char* const kAuthorTypeId = "twx/author/1.0";
 
-String translatedText(const char* text) {
+String formsTranslated(const char* text) {
     return String(wxGetTranslation(wxString::FromUTF8(text)).utf8_string());
 }
 
@@ -58,7 +58,7 @@ bool readsFormsAsData(const String& extension) {
     return !(extension == "gpx" || extension.startsWith("km"));
 }
 
-void sortByteWise(StringVec& forms) {
+void sortFormsByteWise(StringVec& forms) {
     std::vector<String> sorted;
     for (uint32_t i = 0; i < forms.count(); ++i)
         sorted.push_back(forms[i]);
@@ -127,7 +127,7 @@ plotwise::notification::FormMappingList* frontResolvedForms() {
 // The conflict text with the form id in place of its "%s" (the translation
 // is never used as a format).
 std::string conflictText(const String& id) {
-    std::string text = translatedText(
+    std::string text = formsTranslated(
                            "Your import contains a form named '%s' that is different from a previously used form of "
                            "the same name located on your machine.\nTo automatically resolve the forms name "
                            "conflict, click OK. All Pinlores with the older form will reflect a new form name.\nIf "
@@ -172,7 +172,7 @@ bool collectDocumentFormNames(String& error, StringVec& forms) {
                                  document->properties().find(String(plotwise::notification::kStoreKey)))
                            : nullptr;
     if (!store) {
-        error = translatedText("the document store does not exist");
+        error = formsTranslated("the document store does not exist");
         return false;
     }
     std::unique_ptr<TwixieCollection> markups(store->getAllTwixies());
@@ -196,7 +196,7 @@ bool collectStoreFormNames(const String& path, String& error, StringVec& forms) 
         if (builtIn.find(key) < 0)
             forms.add(key);
     });
-    sortByteWise(forms);
+    sortFormsByteWise(forms);
     return true;
 }
 
@@ -264,7 +264,7 @@ bool askFormNameConflict(const TwxSchema& incoming) {
     if (resolved && std::find(resolved->begin(), resolved->end(), incoming.id) != resolved->end())
         return true;
     platform::MessageBoxRequest request;
-    request.caption = translatedText("Form Name Conflict").toStdString();
+    request.caption = formsTranslated("Form Name Conflict").toStdString();
     request.text = conflictText(incoming.id);
     request.buttons = platform::BoxButtons::OkCancel;
     request.icon = platform::BoxIcon::None;
