@@ -1,10 +1,12 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/FormsLibrary.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
 #include "toolkit/yanal/Point.h"
+#include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/FeatureSelection.h"
@@ -114,6 +116,9 @@ void wireShellServices() {
     wireMeasureMode(services);
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
+    // Every copy of markups with their forms asks the user about a form that
+    // differs from the local one of the same id.
+    twx::setFormNameConflictResolver(&twx::askFormNameConflict);
 }
 
 } // namespace vantorel::plugin
