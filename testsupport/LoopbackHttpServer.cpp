@@ -65,8 +65,10 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 std::string LoopbackHttpServer::url(const std::string& path) const { return loopbackUrl(port_, path); }
 
-std::string LoopbackHttpServer::helperScript() {
-    return std::string(VANTOREL_TESTSUPPORT_DIR) + "/helpers/http_test_server.py";
+std::string LoopbackHttpServer::helperScript() { return helper("http_test_server.py"); }
+
+std::string LoopbackHttpServer::helper(const std::string& fileName) {
+    return std::string(VANTOREL_TESTSUPPORT_DIR) + "/helpers/" + fileName;
 }
 
 RefusingLoopbackPort::RefusingLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {

@@ -31,6 +31,8 @@ public:
     // The path of helpers/http_test_server.py, to start it with arguments
     // of its own (a certificate and key for TLS).
     static std::string helperScript();
+    // The path of another server below helpers/ (fileName: its file name).
+    static std::string helper(const std::string& fileName);
 
 private:
     pid_t pid_ = -1;

@@ -17,6 +17,7 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "webkit/QmzClient.h"
 
 #include <wx/app.h>
 
@@ -102,6 +103,21 @@ void wireBearingDisplay(ShellServices& services) {
     };
 }
 
+// The collaboration-manager client is built on the first call that needs
+// it; stopping at unload leaves a client that was never built alone.
+void wireQmzClient(ShellServices& services) {
+    using qmzkit::QmzClient;
+    services.qmzClientRunning = [] { return QmzClient::instance().running(); };
+    services.favoriteForms = [](toolkit::StringVec& forms) { return QmzClient::instance().favoriteForms(forms); };
+    services.qmzInstallFolder = &QmzClient::installFolder;
+    services.qmzLaunch = [] { return QmzClient::instance().launch(); };
+    services.unlockForm = [](const toolkit::String& schemaId) { QmzClient::instance().unlockForm(schemaId); };
+    services.stopQmzClient = [] {
+        if (QmzClient* client = QmzClient::existing())
+            client->stop();
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -119,6 +135,7 @@ void wireShellServices() {
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
+    wireQmzClient(services);
 }
 
 } // namespace vantorel::plugin
