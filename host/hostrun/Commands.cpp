@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace hostrun {
 
@@ -361,6 +362,18 @@ void popupAnswerCommand(CommandCall& call) {
     call.print("next popup answers " + title);
 }
 
+void chooseCommand(CommandCall& call) {
+    const std::string& word = call.args()[0];
+    if (word == "cancel") {
+        call.session.fileChoices().queue(std::nullopt);
+        call.print("next file dialog is cancelled");
+        return;
+    }
+    const std::string path = fileArg(call, 0);
+    call.session.fileChoices().queue(path);
+    call.print("next file dialog chooses " + fileName(path));
+}
+
 // ---- Drawing and time -----------------------------------------------------------
 
 void drawCommand(CommandCall& call) {
@@ -577,6 +590,9 @@ CommandTable::CommandTable()
           {"tool", {&toolCommand, 1, 1, "TYPE", "make the tool of that type the active one"}},
           {"popup-answer", {&popupAnswerCommand, 1, 1, "TITLE|none",
                             "the item the next popup menu chooses (none: it chooses nothing)"}},
+          {"choose", {&chooseCommand, 1, 1, "PATH|cancel",
+                      "the next file dialog a plug-in opens chooses PATH (cancel: it is cancelled); "
+                      "queued in order"}},
           {"draw", {&drawCommand, 0, 0, "", "draw the active view's page"}},
           {"idle", {&idleCommand, 1, 1, "TICKS", "let TICKS ticks (1/60 s) of idle time pass: idle procedures run"}},
           {"wait", {&waitCommand, 1, 1, "MS",

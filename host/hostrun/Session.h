@@ -2,7 +2,8 @@
 // One hostrun session: the options, the output folder ($OUT, removed at the
 // end), the script reader, the host application started with the session's
 // configuration, the host's activity and the plug-ins' desktop opens
-// (platform/ShellOpen.h) printed into the transcript, the
+// (platform/ShellOpen.h) printed into the transcript, the script's answers
+// to file dialogs (FileChoices), the
 // plug-ins loaded and, at the end, the documents closed and the plug-ins
 // unloaded, and the window commands.
 //
@@ -12,6 +13,7 @@
 
 #include "host/AVTypes.h"
 #include "host/PlugInLoader.h"
+#include "host/hostrun/FileChoices.h"
 #include "host/hostrun/Options.h"
 #include "host/hostrun/ScriptReader.h"
 #include "host/hostrun/Transcript.h"
@@ -84,6 +86,8 @@ public:
     const ScriptReader& reader() const { return reader_; }
     Transcript& transcript() { return transcript_; }
     WindowCommands& windows() { return *windows_; }
+    // The answers queued for the plug-ins' file dialogs.
+    FileChoices& fileChoices() { return fileChoices_; }
     bool windowsOn() const { return windowsOn_; }
     // A person has the session (the interact command runs).
     bool personHasSession() const { return windows_ && windows_->interacting(); }
@@ -101,6 +105,10 @@ private:
     // Installed for the whole session, plug-ins' unloading included.
     TranscriptShellOpener shellOpener_{transcript_, *this};
     platform::ScopedShellOpener shellOpenerScope_{shellOpener_};
+    // The script's answerer of file dialogs, installed for the whole
+    // session too: it outlives the plug-ins that ask it.
+    FileChoices fileChoices_{transcript_};
+    platform::ScopedAnswerer fileChoicesScope_{fileChoices_};
     OutputFolder out_;
     ScriptReader reader_;
     bool windowsOn_ = false;

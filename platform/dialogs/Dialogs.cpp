@@ -27,15 +27,19 @@ std::atomic<DialogAnswerer*> scripted{nullptr};
 std::atomic<DialogAnswerer*> windows{nullptr};
 
 DialogAnswerer& answererInCharge() {
-    static DismissingAnswerer dismissing;
     if (DialogAnswerer* answerer = scripted.load())
         return *answerer;
+    return unscriptedAnswerer();
+}
+
+} // namespace
+
+DialogAnswerer& unscriptedAnswerer() {
+    static DismissingAnswerer dismissing;
     if (DialogAnswerer* answerer = windows.load())
         return *answerer;
     return dismissing;
 }
-
-} // namespace
 
 DialogAnswerer* setAnswerer(DialogAnswerer* answerer) {
     return scripted.exchange(answerer);

@@ -84,6 +84,13 @@ public:
 DialogAnswerer* setAnswerer(DialogAnswerer* answerer);
 DialogAnswerer* setWindowAnswerer(DialogAnswerer* answerer);
 
+// The answerer that is in charge when no scripted one is installed: the
+// window answerer, else the default answerer. A scripted answerer that
+// answers only some questions hands the others on to it, so that real boxes
+// still show. Never null; the reference stays valid while the window
+// answerer stays installed.
+DialogAnswerer& unscriptedAnswerer();
+
 // Ask the answerer in charge (see above).
 BoxAnswer showMessageBox(const MessageBoxRequest& request);
 FileDialogAnswer showFileDialog(const FileDialogRequest& request);

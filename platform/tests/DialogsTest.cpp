@@ -60,6 +60,21 @@ TEST(DialogSeam, ScriptedAnswererWinsOverTheWindowAnswerer) {
     EXPECT_EQ(setWindowAnswerer(nullptr), &windowAnswerer);
 }
 
+TEST(DialogSeam, TheUnscriptedAnswererIsTheWindowAnswererElseTheDismissingOne) {
+    RecordingAnswerer script;
+    const ScopedAnswerer scope(script);
+    // Without a window answerer: the default one, which dismisses.
+    EXPECT_EQ(unscriptedAnswerer().messageBox(box("nobody", BoxButtons::YesNo)), BoxAnswer::No);
+    EXPECT_FALSE(unscriptedAnswerer().fileDialog(FileDialogRequest{}).accepted);
+    RecordingAnswerer windowAnswerer;
+    windowAnswerer.queueBoxAnswer(BoxAnswer::Yes);
+    setWindowAnswerer(&windowAnswerer);
+    EXPECT_EQ(&unscriptedAnswerer(), &windowAnswerer);
+    EXPECT_EQ(unscriptedAnswerer().messageBox(box("windows", BoxButtons::YesNo)), BoxAnswer::Yes);
+    setWindowAnswerer(nullptr);
+    EXPECT_TRUE(script.boxes().empty());
+}
+
 TEST(DialogSeam, RecordingAnswererAnswersInOrderThenDismisses) {
     RecordingAnswerer script;
     script.queueBoxAnswer(BoxAnswer::Yes);

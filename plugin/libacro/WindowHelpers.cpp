@@ -162,6 +162,11 @@ platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& reques
     return platform::showMessageBox(request);
 }
 
+platform::FileDialogAnswer runModalFileDialog(const platform::FileDialogRequest& request) {
+    const HostModalScope modal(nullptr);
+    return platform::showFileDialog(request);
+}
+
 wxDialog* currentModalDialog() {
     return modalDialog;
 }

@@ -55,6 +55,9 @@ int runModalDialog(wxDialog* dialog);
 // modal operation is ended however the answerer returns, also when it
 // throws (the exception then goes on to the caller). Returns the answer.
 platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& request);
+// The same for a file dialog: the seam's answer, asked while the host is
+// told a modal operation runs.
+platform::FileDialogAnswer runModalFileDialog(const platform::FileDialogRequest& request);
 // The dialog runModalDialog shows now (the innermost of nested runs); null
 // when none.
 wxDialog* currentModalDialog();

@@ -1,10 +1,12 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/FormsLibrary.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
 #include "toolkit/yanal/Point.h"
+#include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/FeatureSelection.h"
@@ -15,6 +17,7 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "webkit/QmzClient.h"
 
 #include <wx/app.h>
 
@@ -100,6 +103,21 @@ void wireBearingDisplay(ShellServices& services) {
     };
 }
 
+// The collaboration-manager client is built on the first call that needs
+// it; stopping at unload leaves a client that was never built alone.
+void wireQmzClient(ShellServices& services) {
+    using qmzkit::QmzClient;
+    services.qmzClientRunning = [] { return QmzClient::instance().running(); };
+    services.favoriteForms = [](toolkit::StringVec& forms) { return QmzClient::instance().favoriteForms(forms); };
+    services.qmzInstallFolder = &QmzClient::installFolder;
+    services.qmzLaunch = [] { return QmzClient::instance().launch(); };
+    services.unlockForm = [](const toolkit::String& schemaId) { QmzClient::instance().unlockForm(schemaId); };
+    services.stopQmzClient = [] {
+        if (QmzClient* client = QmzClient::existing())
+            client->stop();
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -114,6 +132,10 @@ void wireShellServices() {
     wireMeasureMode(services);
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
+    // Every copy of markups with their forms asks the user about a form that
+    // differs from the local one of the same id.
+    twx::setFormNameConflictResolver(&twx::askFormNameConflict);
+    wireQmzClient(services);
 }
 
 } // namespace vantorel::plugin

@@ -21,11 +21,12 @@ const std::string program = VANTOREL_HOSTRUN_PROGRAM;
 const std::string plugIns = VANTOREL_TEST_PLUGINS_DIR;
 const std::string dataDir = VANTOREL_TEST_DATA_DIR;
 
-// Runs hostrun without windows on the script file; `streams` picks what is
-// kept ("" standard output, "2>&1 >/dev/null" standard error only).
-CommandResult hostrun(const std::string& script, const std::string& options = "",
-                      const std::string& streams = "") {
-    return runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(plugIns) + " " + options +
+// Runs hostrun without windows on the script file against the plug-ins of
+// `folder`; `streams` picks what is kept ("" standard output,
+// "2>&1 >/dev/null" standard error only).
+CommandResult hostrun(const std::string& script, const std::string& options = "", const std::string& streams = "",
+                      const std::string& folder = plugIns) {
+    return runCommand(shellQuoted(program) + " --no-windows --plugins " + shellQuoted(folder) + " " + options +
                       " " + shellQuoted(script) + " " + streams);
 }
 
@@ -267,6 +268,45 @@ TEST(Hostrun, AMapWithoutAScriptNeedsADisplay) {
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("hostrun: a display is needed"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("plug-ins loaded"), std::string::npos) << result.output;
+}
+
+// `choose` answers the plug-in's file dialogs in order; a file dialog with
+// nothing queued, and a message box, go on to the answerer behind the script
+// (here the default one, which dismisses them).
+TEST(Hostrun, ChooseAnswersTheNextFileDialogsAndPassesOtherQuestionsOn) {
+    const std::string script = hosttest::scratchPath("choose.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "choose \"two words & more.kml\"\n"
+                                                     "choose cancel\n"
+                                                     "menu TEST:Chooser:Ask\n"
+                                                     "menu TEST:Chooser:Save\n"
+                                                     "menu TEST:Chooser:Save\n"
+                                                     "menu TEST:Chooser:Save\n"));
+    const CommandResult result = hostrun(script, "", "2>/dev/null", VANTOREL_CHOOSER_PLUGINS_DIR);
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string chosen = hosttest::scratchPath("two words & more.kml");
+    const std::string expected = "> choose \"two words & more.kml\"\n"
+                                 "  next file dialog chooses two words & more.kml\n"
+                                 "> choose cancel\n"
+                                 "  next file dialog is cancelled\n"
+                                 "> menu TEST:Chooser:Ask\n"
+                                 "  item TEST:Chooser:Ask\n"
+                                 "  chooser plug-in: answered No\n"
+                                 "  ran TEST:Chooser:Ask\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  file dialog \"Save the markups\" chose two words & more.kml\n"
+                                 "  chooser plug-in: chose " + chosen + " with filter 1\n"
+                                 "  ran TEST:Chooser:Save\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  file dialog \"Save the markups\" cancelled\n"
+                                 "  chooser plug-in: cancelled\n"
+                                 "  ran TEST:Chooser:Save\n"
+                                 "> menu TEST:Chooser:Save\n"
+                                 "  item TEST:Chooser:Save\n"
+                                 "  chooser plug-in: cancelled\n"
+                                 "  ran TEST:Chooser:Save\n";
+    EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
 }
 
 // --help lists every command of the table with its arguments and what it

@@ -1,0 +1,80 @@
+#include "markuptools/FileChooser.h"
+
+#include "host/AVDoc.h"
+#include "plugin/guikit/HostWindowGuards.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
+#include "toolkit/Translate.h"
+
+#include <string>
+#include <vector>
+
+namespace vantorel::markuptools {
+
+namespace {
+
+std::vector<std::string> chooserLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (std::string::size_type end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+void FileChooser::addFilter(const String& extension, const String& description, bool isDefault) {
+    filters_ += extension;
+    filters_ += "\n";
+    filters_ += description;
+    filters_ += isDefault ? "\n1\n" : "\n0\n";
+}
+
+void FileChooser::setTitle(const String& text) { title_ += text; }
+
+String FileChooser::buildWildcard() {
+    // Three lines per type; a trailing part without its line feed is no type.
+    const std::vector<std::string> lines = chooserLines(filters_.toStdString());
+    filterCount_ = int(lines.size() / 3);
+    if (filterCount_ == 0)
+        return String(toolkit::translate("All Files|*.*"));
+    String wildcard;
+    for (int type = 0; type < filterCount_; ++type) {
+        const std::string& extension = lines[size_t(type) * 3];
+        const std::string& description = lines[size_t(type) * 3 + 1];
+        const std::string pattern = "*." + extension;
+        wildcard += String::format("%s%s%s%s", description.c_str(), " (", pattern.c_str(), ")");
+        if (lines[size_t(type) * 3 + 2] == "1")
+            filterIndex_ = type;
+        wildcard += "|";
+        wildcard += pattern.c_str();
+        wildcard += "|";
+    }
+    wildcard.truncate(wildcard.length() - 1);
+    return wildcard;
+}
+
+bool FileChooser::show() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = buildWildcard().toStdString();
+    request.filterIndex = filterIndex_;
+    request.title = title_.toStdString();
+    request.folder = directory_.toStdString();
+    request.confirmOverwrite = true;
+    request.mustExist = false;
+    // The front document's host window takes no input while the dialog runs
+    // and is enabled again however the dialog ends.
+    const guikit::DisabledHostWindow disabledHost(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
+    request.parent = disabledHost.wrapper();
+    const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
+    if (!answer.accepted || answer.paths.empty())
+        return false;
+    path_ = String(answer.paths.front());
+    chosenFilter_ = answer.filterIndex;
+    return true;
+}
+
+} // namespace vantorel::markuptools
