@@ -145,6 +145,9 @@ struct ShellServices {
     // common::AdHocException, and deleted at unload when it was made.
     std::function<void(const toolkit::Config& collaboration)> startMailManager;
     std::function<void()> stopMailManager;
+    // Unload: the collaboration-manager client, when it was built, stops its
+    // polling thread and waits for it, so the thread never outlives the module.
+    std::function<void()> stopQmzClient;
 
     // Registers the map viewing tools' host tools at start-up, after the
     // menus (the geo tool).

@@ -23,7 +23,10 @@ std::string loopbackUrl(int port, const std::string& path) {
 
 LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer({helperScript()}) {}
 
-LoopbackHttpServer::LoopbackHttpServer(const std::vector<std::string>& arguments) {
+LoopbackHttpServer::LoopbackHttpServer(const std::vector<std::string>& arguments)
+    : LoopbackHttpServer("python3", arguments) {}
+
+LoopbackHttpServer::LoopbackHttpServer(const std::string& interpreter, const std::vector<std::string>& arguments) {
     int toServer[2];
     int fromServer[2];
     if (pipe2(toServer, O_CLOEXEC) != 0)
@@ -37,11 +40,11 @@ LoopbackHttpServer::LoopbackHttpServer(const std::vector<std::string>& arguments
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toServer[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
-    std::vector<char*> argv{const_cast<char*>("python3")};
+    std::vector<char*> argv{const_cast<char*>(interpreter.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid_, interpreter.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toServer[0]);
@@ -65,9 +68,13 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 std::string LoopbackHttpServer::url(const std::string& path) const { return loopbackUrl(port_, path); }
 
-std::string LoopbackHttpServer::helperScript() {
-    return std::string(VANTOREL_TESTSUPPORT_DIR) + "/helpers/http_test_server.py";
+std::string LoopbackHttpServer::helperScript() { return helper("http_test_server.py"); }
+
+std::string LoopbackHttpServer::helper(const std::string& name) {
+    return std::string(VANTOREL_TESTSUPPORT_DIR) + "/helpers/" + name;
 }
+
+std::string LoopbackHttpServer::systemPython() { return "/usr/bin/python3"; }
 
 RefusingLoopbackPort::RefusingLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};

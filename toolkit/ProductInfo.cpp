@@ -55,7 +55,7 @@ void setLink(int index, const String& value) {
 }
 
 // The registered installation folder, or the empty text.
-String registeredInstallPath(const String& productName) {
+String registeredFolder(const String& productName) {
     RegKey key;
     const String path = "SOFTWARE\\" + ProductInfo::company() + "\\InstalledProducts\\" + productName;
     platform::RegistryValue value;
@@ -108,8 +108,10 @@ void ProductInfo::setWebLink2(const String& link) { setLink(1, link); }
 void ProductInfo::setWebLink3(const String& link) { setLink(2, link); }
 
 String ProductInfo::installPath(const String& productName) {
-    const String registered = registeredInstallPath(productName);
+    const String registered = registeredFolder(productName);
     return registered.isEmpty() ? executableFolder() : registered;
 }
+
+String ProductInfo::registeredInstallPath(const String& productName) { return registeredFolder(productName); }
 
 } // namespace vantorel::toolkit

@@ -37,6 +37,9 @@ public:
     // no such (non-empty) value, the folder of the running program's
     // executable, up to and including its last '/'. Empty when neither is known.
     static String installPath(const String& productName);
+    // Only the registered folder of installPath: empty when the product has
+    // no such value, so callers can tell a product that is not installed.
+    static String registeredInstallPath(const String& productName);
 };
 
 } // namespace vantorel::toolkit

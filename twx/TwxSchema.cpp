@@ -201,6 +201,12 @@ void TwxSchema::setId(const String& newId) {
         return;
     const String oldId = id;
     id = newId;
+    // A field is read back into the schema its group names: the own fields
+    // move along, or a renamed form would come back without them.
+    for (TwxSchemaField* field : fields_) {
+        if (field->group == oldId)
+            field->group = newId;
+    }
     if (TwxSchema* namesake = findSchema(oldId))
         namesake->setId(newId);
 }

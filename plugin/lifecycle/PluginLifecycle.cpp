@@ -414,6 +414,8 @@ bool pluginUnload() {
         if (mailManagerStarted && ShellServices::instance().stopMailManager)
             ShellServices::instance().stopMailManager();
         mailManagerStarted = false;
+        if (const auto& stopQmzClient = ShellServices::instance().stopQmzClient)
+            stopQmzClient();
         acrokit::clearFeatureIndexes();
         if (const auto& stopGpsTracking = ShellServices::instance().stopGpsTracking)
             stopGpsTracking();

@@ -1,11 +1,13 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
 #include "toolkit/yanal/Point.h"
+#include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/FeatureSelection.h"
@@ -16,6 +18,7 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "webkit/QmzClient.h"
 
 #include <wx/app.h>
 
@@ -117,6 +120,21 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The collaboration-manager client is built on the first call that needs
+// it; stopping at unload leaves a client that was never built alone.
+void wireQmzClient(ShellServices& services) {
+    using qmzkit::QmzClient;
+    services.qmzClientRunning = [] { return QmzClient::instance().running(); };
+    services.favoriteForms = [](toolkit::StringVec& forms) { return QmzClient::instance().favoriteForms(forms); };
+    services.qmzInstallFolder = &QmzClient::installFolder;
+    services.qmzLaunch = [] { return QmzClient::instance().launch(); };
+    services.unlockForm = [](const toolkit::String& schemaId) { QmzClient::instance().unlockForm(schemaId); };
+    services.stopQmzClient = [] {
+        if (QmzClient* client = QmzClient::existing())
+            client->stop();
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -132,6 +150,10 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    // Every copy of markups with their forms asks the user about a form that
+    // differs from the local one of the same id.
+    twx::setFormNameConflictResolver(&twx::askFormNameConflict);
+    wireQmzClient(services);
 }
 
 } // namespace vantorel::plugin

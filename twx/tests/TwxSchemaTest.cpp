@@ -403,6 +403,19 @@ TEST(TwxSchema, SetIdRenamesTheGroupThatCarriedTheOldId) {
     EXPECT_EQ("form", schemaStr(schema.groups().itemAt(1)->id));
 }
 
+TEST(TwxSchema, SetIdTakesTheOwnFieldsAlong) {
+    TwxSchema schema("form");
+    schema.addField(new TwxSchemaField(TwxSchemaField::kString, "own"));
+    // A field that came with another group's id keeps it.
+    auto* foreign = new TwxSchemaField(TwxSchemaField::kString, "foreign");
+    schema.addField(foreign);
+    foreign->group = "elsewhere";
+
+    schema.setId("form~2");
+    EXPECT_EQ("form~2", schemaStr(schema.fields().itemAt(0)->group));
+    EXPECT_EQ("elsewhere", schemaStr(schema.fields().itemAt(1)->group));
+}
+
 TEST(TwxSchema, FindSchemaSearchesNestedGroupsDepthFirst) {
     TwxSchema root("root");
     TwxSchema* level = &root;

@@ -1,0 +1,125 @@
+// The mail client's SMTP send against aiosmtpd in each security mode: the
+// server settings, texts, recipients and attachment of the client reach the
+// message as it arrives (read back with Python's email package).
+
+#include "webkit/MailClient.h"
+
+#include "testsupport/TempFolder.h"
+#include "toolkit/Exception.h"
+#include "webkit/smtp/Smtp.h"
+#include "webkit/tests/SmtpTestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace vantorel::webkit::smtptest;
+using vantorel::webkit::MailClient;
+using vantorel::webkit::Recipient;
+using vantorel::webkit::SmtpServerConfig;
+
+class MailClientSmtpTest : public ::testing::Test {
+protected:
+    SmtpServerConfig configFor(const AiosmtpdServer& server) const {
+        SmtpServerConfig config;
+        config.name = "test";
+        config.server = "127.0.0.1";
+        config.port = server.port();
+        config.authenticate = true;
+        config.username = kLogin;
+        config.password = kPassword;
+        config.sendermail = "ann@example.org";
+        config.sendername = "Ann Archer";
+        config.replyto = "desk@example.org";
+        config.caFile = SmtpCertificates::shared().certificate();
+        return config;
+    }
+
+    void fill(MailClient& client) const {
+        client.subject = "Markups of sheet 4";
+        client.body = "a\r\n\nb";
+        client.attachmentPath = attachment_;
+        client.attachmentType = "application/twz";
+        client.to.append(new Recipient("Bob Baker", "bob@example.org"));
+        client.cc.append(new Recipient("Cy", "cy@example.org"));
+        client.bcc.append(new Recipient("Di", "di@example.org"));
+    }
+
+    TempFolder folder_{"mail-smtp"};
+    std::string attachment_ = folder_.write("sheet 4.twz", std::string("PK\3\4\0\x80 package", 14));
+};
+
+TEST_F(MailClientSmtpTest, SendsInEverySecurityMode) {
+    struct Row {
+        const char* security;
+        bool useSSL, useTLS;
+        bool verify;
+        bool withCaFile;
+    } rows[] = {
+        {"plain", false, false, true, true},
+        {"starttls", false, true, true, true},
+        {"ssl", true, false, true, true},
+        // The per-server switch: a certificate nobody vouches for is taken.
+        {"ssl", true, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.security) + (row.verify ? "" : " unverified"));
+        const AiosmtpdServer server(row.security, "LOGIN,PLAIN");
+        SmtpServerConfig config = configFor(server);
+        config.useSSL = row.useSSL;
+        config.useTLS = row.useTLS;
+        config.verifyCertificate = row.verify;
+        if (!row.withCaFile)
+            config.caFile = "";
+        MailClient client(config);
+        fill(client);
+        ASSERT_TRUE(client.SendSMTP());
+        const std::string facts = mailFacts(server.mail(), attachment_);
+        for (const char* line : {"from: Ann Archer <ann@example.org>\n", "to: Bob Baker<bob@example.org>\n",
+                                 "cc: Cy<cy@example.org>\n", "subject: Markups of sheet 4\n",
+                                 "x-mailer: Vantorel\n", "text: 'a\\r\\n\\r\\nb'\n",
+                                 "attachment: application/twz sheet 4.twz\n", "attachment-equal: True\n"})
+            EXPECT_NE(facts.find(line), std::string::npos) << line << " in\n" << facts;
+        EXPECT_NE(readFile(server.mail()).find("\r\nReply-To: desk@example.org\r\n"), std::string::npos);
+        EXPECT_EQ(server.envelope(), "{\"from\": \"ann@example.org\", \"to\": [\"bob@example.org\", "
+                                     "\"cy@example.org\", \"di@example.org\"], \"mechanism\": \"LOGIN\"}");
+    }
+}
+
+TEST_F(MailClientSmtpTest, AnUnknownCertificateFailsWithTheSmtpClientsText) {
+    const AiosmtpdServer server("ssl", "LOGIN");
+    SmtpServerConfig config = configFor(server);
+    config.useSSL = true;
+    config.caFile = SmtpCertificates::shared().certificate("other");
+    MailClient client(config);
+    fill(client);
+    try {
+        client.SendSMTP();
+        FAIL() << "sent";
+    } catch (const vantorel::common::AdHocException& error) {
+        EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(vantorel::webkit::smtp_error::kTls).GetText());
+    }
+}
+
+// The SMTP client refuses a recipient address with a line break before it
+// connects: the failure reaches the caller with the SMTP client's own text.
+TEST_F(MailClientSmtpTest, FailuresCarryTheSmtpClientsText) {
+    SmtpServerConfig config;
+    config.server = "127.0.0.1";
+    config.port = 9;
+    config.sendermail = "me@example.org";
+    MailClient client(config);
+    fill(client);
+    client.to.append(new Recipient("Eve", "eve@example.org\r\nRCPT TO:<all@example.org>"));
+    try {
+        client.SendSMTP();
+        FAIL() << "sent";
+    } catch (const vantorel::common::AdHocException& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  vantorel::webkit::ECSmtp(vantorel::webkit::smtp_error::kRecipient).GetText());
+    }
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+// The SMTP client against aiosmtpd in every security mode and
+// authentication method, against a scripted server that fails in one way at
+// a time, and its reply reading on its own. Mails are read back with
+// Python's email package (testsupport/helpers/mail_facts.py).
+#include "webkit/smtp/Smtp.h"
+#include "webkit/smtp/SmtpReply.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/LoopbackHttpServer.h"
+#include "testsupport/TempFolder.h"
+#include "webkit/tests/SmtpTestServers.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vantorel::webkit {
+namespace {
+
+using namespace smtptest;
+
+using testing::LoopbackHttpServer;
+using testing::TempFolder;
+using testing::readFile;
+using testing::runCommand;
+using testing::shellQuoted;
+
+std::string binaryBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 37 + 11) & 0xff);
+    return bytes;
+}
+
+// A client for the loopback server, a sender and one To recipient.
+void fillClient(CSmtp& smtp, std::uint16_t port, CSmtp::SecurityType security, bool authenticate) {
+    smtp.setServer("127.0.0.1", port, authenticate);
+    smtp.setLogin(kLogin);
+    smtp.setPassword(kPassword);
+    smtp.setSecurityType(security);
+    smtp.setCertificateCheck(SmtpCertificates::shared().certificate(), true);
+    smtp.setSenderMail("sender@x.test");
+    smtp.setSenderName("Sender Name");
+    smtp.AddRecipientEntry(CSmtp::To, "ann@x.test", "Ann");
+}
+
+int failureId(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ECSmtp& error) {
+        return error.id();
+    }
+    return 0;
+}
+
+TEST(SmtpReplyTest, CodeComesFromTheFinalLine) {
+    const struct {
+        const char* received;
+        int code;
+    } rows[] = {
+        {"250 OK\r\n", 250},           {"250-smtp.test\r\n250-SIZE 10\r\n250 OK\r\n", 250},
+        {"250-smtp.test\r\n", -1},     {"220\r\n", 220},
+        {"250 OK", -1},                {"25 x\r\n", -1},
+        {"2500 x\r\n", -1},            {"hello\r\n334 PDE4\r\n", 334},
+        {"", -1},                      {"250-a\r\n250 b\r\n354 c\r\n", 250},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(smtpReplyCode(row.received), row.code) << row.received;
+}
+
+TEST(SmtpReplyTest, KeywordsStandBetweenSeparators) {
+    const std::string both = "250-smtp.test\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n";
+    const std::string cramOnly = "250-smtp.test\r\n250 AUTH=CRAM-MD5\r\n";
+    const struct {
+        std::string reply;
+        const char* keyword;
+        bool found;
+    } rows[] = {
+        {both, "AUTH", true},         {both, "LOGIN", true},        {both, "plain", true},
+        {both, "STARTTLS", true},     {both, "CRAM-MD5", false},    {cramOnly, "CRAM-MD5", true},
+        {cramOnly, "AUTH", true},     {cramOnly, "LOGIN", false},   {"AUTH LOGIN\r\n", "AUTH", false},
+        {"250-XAUTH LOGIN\r\n", "AUTH", false}, {"250 AUTHX\r\n", "AUTH", false},
+        {"250 LOGIN", "LOGIN", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CSmtp::HasKeyword(row.reply, row.keyword), row.found) << row.reply << " / " << row.keyword;
+}
+
+TEST(SmtpClientTest, LineBreaksInAddressesAndHeaderTextsAreRefused) {
+    const std::string injected = "a@x.test\r\nDATA";
+    const struct {
+        const char* what;
+        int id;
+        std::function<void(CSmtp&)> action;
+    } rows[] = {
+        {"recipient address", 209, [&](CSmtp& s) { s.AddRecipientEntry(CSmtp::To, injected.c_str(), "A"); }},
+        {"null address", 209, [](CSmtp& s) { s.AddRecipientEntry(CSmtp::Cc, nullptr, "A"); }},
+        {"recipient name", 200, [](CSmtp& s) { s.AddRecipientEntry(CSmtp::Bcc, "a@x.test", "A\nBcc: b@y"); }},
+        {"sender address", 201, [&](CSmtp& s) { s.setSenderMail(injected); }},
+        {"sender name", 200, [](CSmtp& s) { s.setSenderName("Me\r\n"); }},
+        {"subject", 200, [](CSmtp& s) { s.setSubject("Hi\nBcc: all@y"); }},
+        {"reply-to", 200, [](CSmtp& s) { s.setReplyTo("r@x\r"); }},
+        {"x-mailer", 200, [](CSmtp& s) { s.setXMailer(std::string("V\0", 2)); }},
+        {"attachment path", 200, [](CSmtp& s) { s.addAttachment("/tmp/a\r\nb.twz", "application/twz"); }},
+    };
+    for (const auto& row : rows) {
+        CSmtp smtp;
+        EXPECT_EQ(failureId([&] { row.action(smtp); }), row.id) << row.what;
+    }
+}
+
+// An all-ASCII mail keeps its bytes as built: header order and spellings,
+// the boundary, dot doubling, base64 lines of 72 characters.
+TEST(SmtpClientTest, AsciiMailArrivesAsBuilt) {
+    AiosmtpdServer server("plain", "");
+    TempFolder files("smtp-files");
+    const std::string package = files.write("pack.twz", binaryBytes(108));
+    const std::string empty = files.write("dir/empty.twx", "");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    smtp.AddRecipientEntry(CSmtp::To, "bob@x.test", nullptr);
+    smtp.AddRecipientEntry(CSmtp::Cc, "cid@x.test", "Cid");
+    smtp.AddRecipientEntry(CSmtp::Bcc, "dee@x.test", "Dee");
+    smtp.setXMailer("Vantorel");
+    smtp.setReplyTo("reply@x.test");
+    smtp.setSubject("Share 1");
+    for (const char* line : {"First line", ".", "..two", "", "last"})
+        smtp.addMessageLine(line);
+    smtp.addAttachment(package, "application/twz");
+    smtp.addAttachment(empty, "application/twx");
+    const std::string header = smtp.BuildHeader();
+    smtp.Transmit();
+    smtp.Disconnect();
+
+    EXPECT_EQ(server.envelope(), R"({"from": "sender@x.test", "to": ["ann@x.test", "bob@x.test", "cid@x.test", "dee@x.test"], "mechanism": null})");
+    const std::string raw = readFile(server.mail());
+    // The header as built, from "From:" on (the Date line may differ by a second).
+    EXPECT_EQ(raw.substr(raw.find("From:"), header.size() - header.find("From:")), header.substr(header.find("From:")));
+    EXPECT_NE(raw.find("Content-Type: multipart/mixed; boundary=\"__MESSAGE__ID__54yg6f6h6y456345\"\r\n\r\n"
+                       "--__MESSAGE__ID__54yg6f6h6y456345\r\nContent-type: text/plain; charset=US-ASCII\r\n"
+                       "Content-Transfer-Encoding: 7bit\r\n\r\nFirst line\r\n"),
+              std::string::npos);
+    EXPECT_NE(raw.find("--__MESSAGE__ID__54yg6f6h6y456345\r\nContent-Type: application/twz; name=\"pack.twz\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"pack.twz\"\r\n\r\n"),
+              std::string::npos);
+    // The closing boundary, then the CRLF that begins the end of data.
+    EXPECT_EQ(raw.substr(raw.size() - 41), "\r\n--__MESSAGE__ID__54yg6f6h6y456345--\r\n\r\n");
+    EXPECT_EQ(mailFacts(server.mail(), package),
+              "headers: Date,From,X-Mailer,Reply-To,X-Priority,To,Cc,Bcc,Subject,MIME-Version,Content-Type\n"
+              "from: Sender Name <sender@x.test>\n"
+              "to: Ann<ann@x.test>,<bob@x.test>\n"
+              "cc: Cid<cid@x.test>\n"
+              "subject: Share 1\n"
+              "x-mailer: Vantorel\n"
+              "x-priority: 3 (Normal)\n"
+              "content-type: multipart/mixed\n"
+              "boundary: __MESSAGE__ID__54yg6f6h6y456345\n"
+              "text: 'First line\\r\\n.\\r\\n..two\\r\\n\\r\\nlast'\n"
+              "attachment: application/twz pack.twz\n"
+              "attachment-equal: True\n"
+              "base64-lines: 2 longest 72\n"
+              "attachment: application/twx empty.twx\n"
+              "base64-lines: 0 longest 0\n");
+}
+
+TEST(SmtpClientTest, MailWithoutLinesOrAttachmentsHoldsOneBlank) {
+    AiosmtpdServer server("plain", "");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, true); // no AUTH offered: sent without
+    smtp.Transmit();
+    smtp.Disconnect();
+    const std::string raw = readFile(server.mail());
+    EXPECT_NE(raw.find("\r\nSubject:  \r\nMIME-Version: 1.0\r\nContent-type: text/plain; charset=\"US-ASCII\"\r\n"
+                       "Content-Transfer-Encoding: 7bit\r\n\r\n \r\n"),
+              std::string::npos)
+        << raw;
+    // The blank line, then the CRLF that begins the end of data.
+    EXPECT_NE(mailFacts(server.mail()).find("text: ' \\r\\n\\r\\n'\n"), std::string::npos);
+}
+
+TEST(SmtpClientTest, NonAsciiTextArrivesIntact) {
+    AiosmtpdServer server("plain", "");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    smtp.setSenderName("Zoë");
+    smtp.AddRecipientEntry(CSmtp::To, "j@x.test", "Jürgen Groß");
+    smtp.setSubject("Prüfung ✓ der Markierungen");
+    for (const char* line : {"Grüße aus Köln", ".ü", "plain"})
+        smtp.addMessageLine(line);
+    smtp.Transmit();
+    smtp.Disconnect();
+    const std::string raw = readFile(server.mail());
+    EXPECT_NE(raw.find("Content-type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"),
+              std::string::npos);
+    const std::string facts = mailFacts(server.mail());
+    for (const char* fact : {"from: Zoë <sender@x.test>\n", "to: Ann<ann@x.test>, Jürgen Groß <j@x.test>\n",
+                             "subject: Prüfung ✓ der Markierungen\n", "text: 'Grüße aus Köln\\r\\n.ü\\r\\nplain\\r\\n\\r\\n'\n"})
+        EXPECT_NE(facts.find(fact), std::string::npos) << fact << " in\n" << facts;
+}
+
+// Every security mode with every authentication method delivers the mail
+// with its attachment.
+TEST(SmtpClientTest, EverySecurityModeAndMethodDelivers) {
+    TempFolder files("smtp-files");
+    const std::string package = files.write("share.twz", binaryBytes(20000));
+    const struct {
+        const char* name;
+        CSmtp::SecurityType type;
+    } modes[] = {{"plain", CSmtp::NoSecurity}, {"starttls", CSmtp::UseStartTls}, {"ssl", CSmtp::UseSsl}};
+    for (const auto& mode : modes) {
+        for (const std::string mechanism : {"LOGIN", "PLAIN", "CRAM-MD5", "DIGEST-MD5"}) {
+            SCOPED_TRACE(std::string(mode.name) + " " + mechanism);
+            AiosmtpdServer server(mode.name, mechanism);
+            CSmtp smtp;
+            fillClient(smtp, server.port(), mode.type, true);
+            smtp.setDigestClientNonce("OA6MHXh6VqTrRk");
+            smtp.addMessageLine("The package.");
+            smtp.addAttachment(package, "application/twz");
+            EXPECT_EQ(failureId([&] {
+                          smtp.Transmit();
+                          smtp.Disconnect();
+                      }),
+                      0);
+            EXPECT_NE(server.envelope().find("\"mechanism\": \"" + mechanism + "\""), std::string::npos)
+                << server.envelope();
+            EXPECT_NE(mailFacts(server.mail(), package).find("attachment-equal: True\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(SmtpClientTest, CertificateIsVerifiedUnlessSwitchedOff) {
+    const struct {
+        std::string caFile;
+        bool verify;
+        int id;
+    } rows[] = {
+        {SmtpCertificates::shared().certificate("other"), true, smtp_error::kTls},
+        {"", true, smtp_error::kTls}, // the system's store does not know it
+        {SmtpCertificates::shared().certificate("other"), false, 0},
+    };
+    for (const auto& row : rows) {
+        for (const char* mode : {"starttls", "ssl"}) {
+            SCOPED_TRACE(std::string(mode) + " " + row.caFile);
+            AiosmtpdServer server(mode, "");
+            CSmtp smtp;
+            fillClient(smtp, server.port(), mode[0] == 's' && mode[1] == 's' ? CSmtp::UseSsl : CSmtp::UseStartTls, false);
+            smtp.setCertificateCheck(row.caFile, row.verify);
+            EXPECT_EQ(failureId([&] {
+                          smtp.Transmit();
+                          smtp.Disconnect();
+                      }),
+                      row.id);
+            EXPECT_EQ(readFile(server.mail()).empty(), row.id != 0);
+        }
+    }
+}
+
+// The scripted fault server: one misbehaviour each, logging the lines it got.
+class FaultServer {
+public:
+    explicit FaultServer(const std::string& scenario)
+        : server_(std::make_unique<LoopbackHttpServer>(
+              std::vector<std::string>{LoopbackHttpServer::helper("smtp_fault_server.py"), scenario, log_.pathOf("log")})) {
+        EXPECT_NE(server_->port(), 0);
+    }
+    std::uint16_t port() const { return static_cast<std::uint16_t>(server_->port()); }
+    // The lines it received; ends the server first.
+    std::string log() {
+        server_.reset();
+        return readFile(log_.pathOf("log"));
+    }
+
+private:
+    TempFolder log_{"smtp-fault"};
+    std::unique_ptr<LoopbackHttpServer> server_;
+};
+
+// Waits are scaled down so that silence costs a second or two.
+class SmtpFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override { CSmtp::setTimeoutScale(0.005); }
+    void TearDown() override { CSmtp::setTimeoutScale(1.0); }
+};
+
+TEST_F(SmtpFaultTest, EachFaultFailsWithItsId) {
+    const int any = -1;
+    const struct {
+        const char* scenario;
+        CSmtp::SecurityType security;
+        int id;
+        int quit; // 1: QUIT sent, 0: not sent, any: either
+    } rows[] = {
+        {"greeting554", CSmtp::NoSecurity, 402, 0}, {"silence", CSmtp::NoSecurity, 402, 0},
+        {"ehlo500", CSmtp::NoSecurity, 301, 0},     {"nostarttls", CSmtp::UseStartTls, 416, 1},
+        {"starttls454", CSmtp::UseStartTls, 413, 1}, {"starttlsplain", CSmtp::UseStartTls, 414, any},
+        {"unknownauth", CSmtp::NoSecurity, 417, 1}, {"login535", CSmtp::NoSecurity, 406, 1},
+        {"plain535", CSmtp::NoSecurity, 302, 1},    {"auth530", CSmtp::NoSecurity, 303, 0},
+        {"rcpt550", CSmtp::NoSecurity, 309, 1},     {"final554", CSmtp::NoSecurity, 310, 0},
+        {"longreply", CSmtp::NoSecurity, 408, 0},   {"closeafterehlo", CSmtp::NoSecurity, 400, any},
+        {"digestnononce", CSmtp::NoSecurity, 207, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        FaultServer server(row.scenario);
+        {
+            CSmtp smtp;
+            fillClient(smtp, server.port(), row.security, true);
+            smtp.addMessageLine("text");
+            EXPECT_EQ(failureId([&] { smtp.Transmit(); }), row.id);
+        }
+        const std::string log = server.log();
+        if (row.quit != any) {
+            EXPECT_EQ(log.find("QUIT\n") != std::string::npos, row.quit == 1) << log;
+        }
+    }
+}
+
+// A missing attachment or one over the limit is found before MAIL FROM.
+TEST_F(SmtpFaultTest, AttachmentsAreCheckedBeforeMailFrom) {
+    TempFolder files("smtp-files");
+    const std::string tooBig = files.write("big.twz", std::string(kSmtpMaxAttachmentBytes + 1, 'x'));
+    const struct {
+        std::string path;
+        bool connectFirst;
+        int id;
+        const char* log;
+    } rows[] = {
+        {files.pathOf("missing.twz"), false, smtp_error::kFileMissing, ""},
+        {tooBig, false, smtp_error::kTooBig, ""},
+        {tooBig, true, smtp_error::kTooBig, "AUTH LOGIN\n"},
+    };
+    for (const auto& row : rows) {
+        FaultServer server("rcpt550");
+        {
+            CSmtp smtp;
+            fillClient(smtp, server.port(), CSmtp::NoSecurity, true);
+            smtp.addAttachment(row.path, "application/twz");
+            if (row.connectFirst)
+                smtp.Connect("127.0.0.1", server.port(), CSmtp::KeepSecurity, true);
+            EXPECT_EQ(failureId([&] { smtp.Transmit(); }), row.id);
+        }
+        const std::string log = server.log();
+        EXPECT_EQ(log.find("MAIL FROM"), std::string::npos) << log;
+        EXPECT_EQ(log.find("QUIT\n") != std::string::npos, row.connectFirst) << log;
+    }
+}
+
+TEST(SmtpClientTest, AttachmentsUpToTheLimitAreSent) {
+    AiosmtpdServer server("plain", "");
+    TempFolder files("smtp-files");
+    const std::string first = files.write("a.twz", binaryBytes(kSmtpMaxAttachmentBytes - 1000));
+    const std::string second = files.write("b.twz", binaryBytes(1000));
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    smtp.addAttachment(first, "application/twz");
+    smtp.addAttachment(second, "application/twz");
+    smtp.Transmit();
+    smtp.Disconnect();
+    const std::string facts = mailFacts(server.mail(), first);
+    EXPECT_NE(facts.find("attachment: application/twz a.twz\nattachment-equal: True\n"), std::string::npos) << facts;
+}
+
+} // namespace
+} // namespace vantorel::webkit
