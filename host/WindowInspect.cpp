@@ -113,6 +113,76 @@ std::string textViewText(GtkTextView* view) {
     return result;
 }
 
+// A check list: a tree view with a toggle column. Each row is one entry
+// whose text is what its text cells show.
+struct CheckListRow {
+    std::string text;
+    bool checked = false;
+    std::string path;  // the row's tree path, as the toggle signal takes it
+};
+
+GtkCellRendererToggle* toggleRendererOf(GtkTreeView* view) {
+    GtkCellRendererToggle* found = nullptr;
+    GList* columns = gtk_tree_view_get_columns(view);
+    for (GList* column = columns; column && !found; column = column->next) {
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column->data));
+        for (GList* cell = cells; cell && !found; cell = cell->next)
+            if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data))
+                found = GTK_CELL_RENDERER_TOGGLE(cell->data);
+        g_list_free(cells);
+    }
+    g_list_free(columns);
+    return found;
+}
+
+// The text the row's text cells show, joined by blanks: the columns are
+// asked to set their cells up for the row, as drawing does.
+std::string rowText(GtkTreeView* view, GtkTreeModel* model, GtkTreeIter* iter) {
+    std::string text;
+    GList* columns = gtk_tree_view_get_columns(view);
+    for (GList* column = columns; column; column = column->next) {
+        auto* treeColumn = GTK_TREE_VIEW_COLUMN(column->data);
+        gtk_tree_view_column_cell_set_cell_data(treeColumn, model, iter, FALSE, FALSE);
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(treeColumn));
+        for (GList* cell = cells; cell; cell = cell->next) {
+            if (!GTK_IS_CELL_RENDERER_TEXT(cell->data))
+                continue;
+            gchar* shown = nullptr;
+            g_object_get(cell->data, "text", &shown, nullptr);
+            if (shown && *shown)
+                text += (text.empty() ? "" : " ") + std::string(shown);
+            g_free(shown);
+        }
+        g_list_free(cells);
+    }
+    g_list_free(columns);
+    return text;
+}
+
+// The rows of a check list; false for a widget that is none.
+bool checkListRows(GtkWidget* widget, std::vector<CheckListRow>& rows) {
+    if (!GTK_IS_TREE_VIEW(widget))
+        return false;
+    auto* view = GTK_TREE_VIEW(widget);
+    GtkCellRendererToggle* toggle = toggleRendererOf(view);
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    if (!toggle || !model)
+        return false;
+    rows.clear();
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter)) {
+        CheckListRow row;
+        row.text = rowText(view, model, &iter);
+        row.checked = gtk_cell_renderer_toggle_get_active(toggle);
+        gchar* path = gtk_tree_model_get_string_from_iter(model, &iter);
+        row.path = textOf(path);
+        g_free(path);
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
 // Describes the widget when it is one of the kinds listed; false for a
 // container or another kind, whose children are then looked at.
 bool describe(GtkWidget* widget, WidgetInfo& info) {
@@ -161,6 +231,18 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
             item.text = std::move(line);
             item.sensitive = gtk_widget_get_sensitive(widget);
             widgets.push_back(ListedWidget{widget, std::move(item)});
+        }
+        return;
+    }
+    std::vector<CheckListRow> rows;
+    if (checkListRows(widget, rows)) {
+        for (CheckListRow& row : rows) {
+            WidgetInfo entry;
+            entry.kind = WidgetInfo::Kind::CheckBox;
+            entry.text = std::move(row.text);
+            entry.checked = row.checked;
+            entry.sensitive = gtk_widget_get_sensitive(widget);
+            widgets.push_back(ListedWidget{widget, std::move(entry)});
         }
         return;
     }
@@ -334,6 +416,52 @@ bool pressButton(GtkWindow* window, const std::string& label, std::string* error
     return true;
 }
 
+// Toggles the first listed check-list entry of the window that reads the
+// text, as a click on its box does; false when there is none.
+bool toggleEntry(GtkWindow* window, const std::string& text, std::string* error, bool* found) {
+    *found = false;
+    for (const ListedWidget& listed : listedWidgets(window)) {
+        std::vector<CheckListRow> rows;
+        if (listed.info.kind != WidgetInfo::Kind::CheckBox || listed.info.text != text ||
+            !checkListRows(listed.widget, rows))
+            continue;
+        *found = true;
+        if (!gtk_widget_is_sensitive(listed.widget))
+            return failInspection(error, "entry " + quoted(text) + " in window " + titleOf(window) + " is insensitive");
+        for (const CheckListRow& row : rows) {
+            if (row.text != text)
+                continue;
+            g_signal_emit_by_name(toggleRendererOf(GTK_TREE_VIEW(listed.widget)), "toggled", row.path.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Presses the window's button of that label or, when it has none, toggles
+// its check-list entry of that text.
+bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
+    if (findButton(window, label))
+        return pressButton(window, label, error);
+    bool found = false;
+    if (toggleEntry(window, label, error, &found))
+        return true;
+    if (found)
+        return false;
+    return failInspection(error, "no button or check-list entry " + quoted(label) + " in window " + titleOf(window));
+}
+
+// Types into the window's focused field.
+bool typeIn(GtkWindow* window, const std::string& text, std::string* error) {
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
+        return failInspection(error, "no field has the focus in window " + titleOf(window));
+    if (!takesText(focus))
+        return failInspection(error, "the focused field in window " + titleOf(window) + " takes no text");
+    typeInto(focus, text);
+    return true;
+}
+
 std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -447,7 +575,21 @@ bool answerModalWindow(const std::string& label, std::string* error) {
     GtkWindow* window = topModalWindow();
     if (!window)
         return failInspection(error, "no modal window is open");
-    return pressButton(window, label, error);
+    return answerIn(window, label, error);
+}
+
+bool answerWindow(const std::string& title, const std::string& label, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    return window && reachable(window, error) && answerIn(window, label, error);
+}
+
+bool typeIntoWindow(const std::string& title, const std::string& text, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    return window && reachable(window, error) && typeIn(window, text, error);
 }
 
 bool typeIntoFocusedField(const std::string& text, std::string* error) {
@@ -460,13 +602,7 @@ bool typeIntoFocusedField(const std::string& text, std::string* error) {
             return failInspection(error, "no window to type into");
         window = windows.back();
     }
-    GtkWidget* focus = gtk_window_get_focus(window);
-    if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)))
-        return failInspection(error, "no field has the focus in window " + titleOf(window));
-    if (!takesText(focus))
-        return failInspection(error, "the focused field in window " + titleOf(window) + " takes no text");
-    typeInto(focus, text);
-    return true;
+    return typeIn(window, text, error);
 }
 
 namespace {

@@ -5,6 +5,9 @@
 // focused field, fill a field or press a button of a window chosen by its
 // title, press Enter in such a field, close every modal window.
 //
+// A check list (a tree view with a toggle column, such as a wx check-list
+// box) is listed as one check entry a row, reading the row's text.
+//
 // A window is listed when it is a visible GTK toplevel whose native window
 // is a child of the root window and which is not one of the host's windows
 // (host/GtkWindows.h): hidden helper windows, adopted containers and tooltips
@@ -72,10 +75,12 @@ std::string renderWindows(const std::vector<WindowInfo>& windows);
 
 // Presses (gtk_button_clicked) the first listed button of the top modal
 // window whose shown text or label property (a stock id such as "gtk-ok")
-// is `label`. The top modal window is the one holding GTK's grab, else the
-// newest listed modal window. False with a text in *error (never null) when
-// no modal window is open, it has no such button or that button is
-// insensitive (a person cannot press it).
+// is `label`; when it has no such button, toggles its first check-list
+// entry reading `label`, as a click on the entry's box does (the list's
+// toggle handlers run). The top modal window is the one holding GTK's grab,
+// else the newest listed modal window. False with a text in *error (never
+// null) when no modal window is open, it has no such button or entry, or
+// that one is insensitive (a person cannot press it).
 bool answerModalWindow(const std::string& label, std::string* error);
 
 // Types the text into the focused field (an entry or a text view) of the top
@@ -109,6 +114,13 @@ bool enterWindowField(const std::string& title, int number, std::string* error);
 // this returns: one that runs a modal dialog returns only when the dialog
 // ends. False as well when there is no such button or it is insensitive.
 bool pressWindowButton(const std::string& title, const std::string& label, std::string* error);
+
+// As answerModalWindow and typeIntoFocusedField, in the newest listed
+// window titled exactly `title`, modal or not (a plug-in's modeless window),
+// refused as pressWindowButton refuses (no such window, or another modal
+// window in front of it).
+bool answerWindow(const std::string& title, const std::string& label, std::string* error);
+bool typeIntoWindow(const std::string& title, const std::string& text, std::string* error);
 
 // Asks the top modal window to close, as the window manager's close button
 // does (a delete request), and answers its title; false when no modal window

@@ -479,9 +479,37 @@ void movePagesCommand(CommandCall& call) {
 
 // ---- Windows on screen ----------------------------------------------------------
 
-void answerCommand(CommandCall& call) { call.session.windows().answer(call.args()[0]); }
+// Whether the words end in `in TITLE` after at least one word of their own:
+// the window named by its title rather than the top modal one. A text to
+// type that itself ends in "in" and a word is given as one quoted word.
+bool endsInTitle(const CommandCall& call) {
+    const std::vector<std::string>& args = call.args();
+    return args.size() >= 3 && args[args.size() - 2] == "in";
+}
 
-void typeCommand(CommandCall& call) { call.session.windows().type(joinedArgs(call)); }
+void answerCommand(CommandCall& call) {
+    const std::vector<std::string>& args = call.args();
+    if (args.size() == 1) {
+        call.session.windows().answer(args[0]);
+        return;
+    }
+    if (args.size() != 3 || !endsInTitle(call))
+        throw CommandFailure("wrong arguments: usage answer LABEL [in TITLE]");
+    call.session.windows().answerIn(args[2], args[0]);
+    call.print("answered \"" + args[0] + "\" in \"" + args[2] + "\"");
+}
+
+void typeCommand(CommandCall& call) {
+    const std::vector<std::string>& args = call.args();
+    if (!endsInTitle(call)) {
+        call.session.windows().type(joinedArgs(call));
+        return;
+    }
+    std::string text;
+    for (std::size_t i = 0; i + 2 < args.size(); ++i)
+        text += (i == 0 ? "" : " ") + args[i];
+    call.session.windows().typeIn(args.back(), text);
+}
 
 void fillCommand(CommandCall& call) {
     const std::string& title = call.args()[0];
@@ -606,8 +634,12 @@ CommandTable::CommandTable()
           {"delete-pages", {&deletePagesCommand, 2, 2, "FIRST LAST", "delete pages FIRST to LAST"}},
           {"move-pages", {&movePagesCommand, 3, 3, "AFTER FIRST LAST",
                           "move pages FIRST to LAST after page AFTER (0: before the first)"}},
-          {"answer", {&answerCommand, 1, 1, "LABEL", "press the button of that label in the top dialog (display)"}},
-          {"type", {&typeCommand, 1, Any, "TEXT", "type the text into the top dialog's focused field (display)"}},
+          {"answer", {&answerCommand, 1, 3, "LABEL [in TITLE]",
+                      "press the button of that label, or toggle the check-list entry of that text, in the top "
+                      "dialog or the window titled TITLE (display)"}},
+          {"type", {&typeCommand, 1, Any, "TEXT [in TITLE]",
+                    "type the text into the focused field of the top dialog or of the window titled TITLE "
+                    "(display)"}},
           {"fill", {&fillCommand, 3, Any, "TITLE N TEXT",
                     "fill field N of the window titled TITLE with TEXT (display)"}},
           {"enter", {&enterCommand, 2, 2, "TITLE N",

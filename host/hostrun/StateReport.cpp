@@ -5,6 +5,7 @@
 #include "host/AVPageView.h"
 #include "host/AVToolbar.h"
 #include "host/AVTools.h"
+#include "host/Cos.h"
 #include "host/FileSys.h"
 #include "host/hostrun/Numbers.h"
 
@@ -59,6 +60,25 @@ std::string centreText(host::AVPageView pageView) {
 
 int annotationsShown(host::AVPageView pageView) {
     return host::pdPageAnnotCount(host::avPageViewGetPage(pageView));
+}
+
+// The page's annotations whose "F" has the Hidden bit (2), named by their
+// author ("T"; "untitled" without one): ", 2 hidden: bob, bob"; empty when
+// none is hidden.
+std::string hiddenAnnotationsText(host::AVPageView pageView) {
+    const host::PDPage page = host::avPageViewGetPage(pageView);
+    int hidden = 0;
+    std::string authors;
+    for (int i = 0; i < host::pdPageAnnotCount(page); ++i) {
+        const host::CosObj annot = host::pdAnnotCosObj(host::pdPageAnnot(page, i));
+        const host::CosObj flags = host::cosDictGet(annot, "F");
+        if (host::cosType(flags) != host::CosType::Integer || (host::cosIntegerValue(flags) & 2) == 0)
+            continue;
+        const host::CosObj author = host::cosDictGet(annot, "T");
+        const bool named = host::cosType(author) == host::CosType::String;
+        authors += (hidden++ ? ", " : "") + (named ? host::cosStringValue(author) : std::string("untitled"));
+    }
+    return hidden ? ", " + std::to_string(hidden) + " hidden: " + authors : "";
 }
 
 std::string stateText(bool enabled, bool marked) {
@@ -150,6 +170,7 @@ std::vector<std::string> reportDocs() {
                         centreText(pageView) + ", " +
                         ((host::pdDocFlags(doc) & host::DocNeedsSave) ? "needs save" : "saved") + ", " +
                         std::to_string(annotationsShown(pageView)) + " annotations on the page" +
+                        hiddenAnnotationsText(pageView) +
                         (active ? ", cursor " + cursorText() : ""));
     }
     return lines;

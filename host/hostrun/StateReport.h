@@ -15,9 +15,10 @@ namespace hostrun {
 // Per view, in the order opened: its number (as `activate` takes it), file
 // name, page, zoom, scroll, the page point under the middle of the page
 // view ("centre X Y", page points to one decimal), whether it needs saving,
-// the annotations of the page shown; the active view's line ends with the
-// cursor shown ("cursor arrow", "cursor <name>" for a named one, "cursor
-// unnamed" for another).
+// the annotations of the page shown and, when some of them have the Hidden
+// flag, how many with their authors ("2 hidden: bob, bob"); the active
+// view's line ends with the cursor shown ("cursor arrow", "cursor <name>"
+// for a named one, "cursor unnamed" for another).
 std::vector<std::string> reportDocs();
 // The items that are not the host's own standard items, with the titles of
 // the menus above them, each enabled or disabled and marked as asked now.

@@ -23,6 +23,8 @@ public:
     std::vector<std::string> showWindows() override { throw needsWindows("show windows"); }
     void answer(const std::string&) override { throw needsWindows("answer"); }
     void type(const std::string&) override { throw needsWindows("type"); }
+    void answerIn(const std::string&, const std::string&) override { throw needsWindows("answer"); }
+    void typeIn(const std::string&, const std::string&) override { throw needsWindows("type"); }
     void fill(const std::string&, int, const std::string&) override { throw needsWindows("fill"); }
     void enter(const std::string&, int) override { throw needsWindows("enter"); }
     void press(const std::string&, const std::string&) override { throw needsWindows("press"); }
@@ -113,6 +115,16 @@ public:
     void type(const std::string& text) override {
         std::string error;
         if (!host::typeIntoFocusedField(text, &error))
+            throw CommandFailure(error);
+    }
+    void answerIn(const std::string& title, const std::string& label) override {
+        std::string error;
+        if (!host::answerWindow(title, label, &error))
+            throw CommandFailure(error);
+    }
+    void typeIn(const std::string& title, const std::string& text) override {
+        std::string error;
+        if (!host::typeIntoWindow(title, text, &error))
             throw CommandFailure(error);
     }
     void fill(const std::string& title, int number, const std::string& text) override {

@@ -28,6 +28,11 @@ public:
     virtual void answer(const std::string& label) = 0;
     // Types the text into the top modal window's focused field.
     virtual void type(const std::string& text) = 0;
+    // As answer and type, in the newest window titled `title`, modal or not
+    // (a plug-in's modeless window). answer and answerIn toggle a
+    // check-list entry reading the label when the window has no such button.
+    virtual void answerIn(const std::string& title, const std::string& label) = 0;
+    virtual void typeIn(const std::string& title, const std::string& text) = 0;
     // Replaces the text of field `number` (from 1, as `show windows` lists
     // the fields) of the newest window titled `title`.
     virtual void fill(const std::string& title, int number, const std::string& text) = 0;

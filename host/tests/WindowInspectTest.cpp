@@ -133,7 +133,7 @@ TEST_F(WindowInspect, AModalDialogIsListedWithItsTextsAndAnsweredByStockIdOrShow
 
         EXPECT_TRUE(answered) << c.answer << ": " << error;
         EXPECT_EQ(response, c.response) << c.answer;
-        EXPECT_EQ(missingError, "no button \"Nope\" in window \"Export\"");
+        EXPECT_EQ(missingError, "no button or check-list entry \"Nope\" in window \"Export\"");
         ASSERT_FALSE(shownOk.empty());
         const std::string widgets = "  label \"Name:\"\n"
                                     "  field \"map.pdf\"\n"

@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/FormsLibrary.h"
+#include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
@@ -103,6 +104,22 @@ void wireBearingDisplay(ShellServices& services) {
     };
 }
 
+// The markup filter: the factory made while the shell registers its
+// notifications, the front document's dialog, and the current user admitted
+// again after a markup was placed or changed.
+void wireMarkupFilter(ShellServices& services) {
+    using orvanta::PinloreFiltering::PinloreFilterFactory;
+    services.makeMarkupFilterFactory = [] { PinloreFilterFactory::instance(); };
+    services.openMarkupFilter = [](host::PDDoc document) {
+        if (auto* controller = PinloreFilterFactory::instance().controllerFor(document))
+            controller->showDialog();
+    };
+    services.showCurrentUserMarkups = [](host::PDPage page) {
+        if (auto* controller = PinloreFilterFactory::instance().controllerFor(host::pdPageDoc(page)))
+            controller->includeCurrentUser();
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -132,6 +149,7 @@ void wireShellServices() {
     wireMeasureMode(services);
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
+    wireMarkupFilter(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);

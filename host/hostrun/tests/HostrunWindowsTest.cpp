@@ -127,6 +127,40 @@ TEST(HostrunWindows, EnterInAModelessWindowsFieldAndADrawnWidgetsLines) {
         << out;
 }
 
+// `answer` and `type` reach a modeless window by its title; `answer` with
+// an entry's text toggles a check list's entry, which is listed as checks.
+TEST(HostrunWindows, AnswerAndTypeInAWindowChosenByItsTitle) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("titled.hostrun", "menu TEST:Dialog:Locate\n"
+                                                              "answer Bob in \"Locate map.pdf\"\n"
+                                                              "answer Alice in \"Locate map.pdf\"\n"
+                                                              "show windows\n"
+                                                              "fill \"Locate map.pdf\" 1 mill\n"
+                                                              "type \" pond\" in \"Locate map.pdf\"\n"
+                                                              "enter \"Locate map.pdf\" 1\n"
+                                                              "answer GO in \"Locate map.pdf\"\n"
+                                                              "answer OK\n"
+                                                              "answer Carol in \"Locate map.pdf\"\n"
+                                                              "echo never\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("> answer Bob in \"Locate map.pdf\"\n  dialog plug-in: Bob on\n"
+                       "  answered \"Bob\" in \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  dialog plug-in: Alice off\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    item \"kind: pond\"\n    check \"Alice\" off\n    check \"Bob\" on\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  dialog plug-in: entered mill pond\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  dialog plug-in: GO with mill pond / -- --, changed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 10: no button or check-list entry \"Carol\" in window \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
+}
+
 TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");

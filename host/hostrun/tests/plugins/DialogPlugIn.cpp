@@ -5,8 +5,9 @@
 // Its menu item "TEST:Dialog:Locate" opens a modeless window "Locate map.pdf"
 // with two fields, an insensitive "Clear" and a "GO" that reports the
 // fields' texts and whether they changed, then asks as above; Enter in its
-// first field reports the field's text, and a drawing area below the buttons
-// shows two lines that the plug-in's drawn-widget reader gives.
+// first field reports the field's text, a drawing area below the buttons
+// shows two lines that the plug-in's drawn-widget reader gives, and a check
+// list below it holds "Alice" (checked) and "Bob", reporting each toggle.
 // With DIALOG_PLUGIN_ASKS_AT_START set to a count it also asks that many
 // times while it initialises, as a plug-in that greets with boxes does.
 #include "host/AVMenu.h"
@@ -89,6 +90,36 @@ void goPressed(GtkButton*, gpointer) {
     ask();
 }
 
+void entryToggled(GtkCellRendererToggle*, gchar* path, gpointer model) {
+    GtkTreeIter iter;
+    if (!gtk_tree_model_get_iter_from_string(GTK_TREE_MODEL(model), &iter, path))
+        return;
+    gboolean checked = FALSE;
+    gchar* name = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(model), &iter, 0, &checked, 1, &name, -1);
+    gtk_list_store_set(GTK_LIST_STORE(model), &iter, 0, !checked, -1);
+    host::activityReport(std::string("dialog plug-in: ") + name + (checked ? " off" : " on"));
+    g_free(name);
+}
+
+// A check list as toolkits make one: a tree view with a toggle column and a
+// text column.
+GtkWidget* newCheckList() {
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_BOOLEAN, G_TYPE_STRING);
+    GtkTreeIter iter;
+    gtk_list_store_insert_with_values(store, &iter, -1, 0, TRUE, 1, "Alice", -1);
+    gtk_list_store_insert_with_values(store, &iter, -1, 0, FALSE, 1, "Bob", -1);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
+    g_signal_connect(toggle, "toggled", G_CALLBACK(&entryToggled), store);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(view),
+                                gtk_tree_view_column_new_with_attributes("", toggle, "active", 0, nullptr));
+    gtk_tree_view_append_column(
+        GTK_TREE_VIEW(view), gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 1, nullptr));
+    return view;
+}
+
 void openLocate(void*) {
     if (!host::windowsAvailable() || locate.window)
         return;
@@ -112,6 +143,7 @@ void openLocate(void*) {
     locate.drawn = gtk_drawing_area_new();
     gtk_widget_set_size_request(locate.drawn, 100, 40);
     gtk_container_add(GTK_CONTAINER(box), locate.drawn);
+    gtk_container_add(GTK_CONTAINER(box), newCheckList());
     gtk_container_add(GTK_CONTAINER(locate.window), box);
     gtk_widget_show_all(locate.window);
 }
