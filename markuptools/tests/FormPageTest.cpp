@@ -248,3 +248,37 @@ TEST(FormPage, TextThatDoesNotParseLeavesAnEmptyPage) {
     EXPECT_FALSE(page.addFormSection("s", "Form"));
     EXPECT_EQ(page.toHtml().toStdString(), "");
 }
+
+// What the template's GetResults returned in the embedded browser for a page
+// of this class (one field typed into, the list's choice changed): the
+// browser's XML serialisation, with its own quoting and self-closed inputs.
+TEST(FormPage, ReadsTheResultsTheBrowserReturns) {
+    const std::string text = vantorel::testing::readFile(VANTOREL_TEST_DATA_DIR "/browser-results.xml");
+    ASSERT_FALSE(text.empty()) << VANTOREL_TEST_DATA_DIR "/browser-results.xml";
+    FormPage read;
+    ASSERT_TRUE(read.parse(text));
+
+    struct Case {
+        const char* group;
+        const char* fieldId;
+        const char* value;
+    };
+    const std::vector<Case> cases = {
+        {"", "f0", "before"},
+        {"A &  B", "f0", "typed ' \" & < > \xC3\xA9"},
+        {"A &  B", "ro", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        String out;
+        EXPECT_TRUE(read.readTextValue("rec-1", c.group, c.fieldId, out)) << c.group << "/" << c.fieldId;
+        EXPECT_EQ(out.toStdString(), c.value);
+    }
+    StringVec chosen;
+    EXPECT_TRUE(read.readSelectedValues("rec-1", "A &  B", "l", chosen));
+    EXPECT_EQ(strings(chosen), (std::vector<std::string>{"b,c", "x<y"}));
+    StringVec ids;
+    ids.add("rec-1");
+    StringVec titles;
+    read.collectSectionTitles(ids, titles);
+    EXPECT_EQ(strings(titles), std::vector<std::string>{"Site & crew"});
+}
