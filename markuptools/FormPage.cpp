@@ -22,13 +22,10 @@ constexpr const char* kFormPageSupportFileMessage =
 
 // The first element named name at or below node, in document order.
 TiXmlElement* formPageFirstNamed(const TiXmlNode* node, const char* name) {
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-        const TiXmlElement* element = child->ToElement();
-        if (!element)
-            continue;
-        if (element->ValueStr() == name)
-            return const_cast<TiXmlElement*>(element);
-        if (TiXmlElement* found = formPageFirstNamed(element, name))
+    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (child->ValueStr() == name)
+            return const_cast<TiXmlElement*>(child);
+        if (TiXmlElement* found = formPageFirstNamed(child, name))
             return found;
     }
     return nullptr;
