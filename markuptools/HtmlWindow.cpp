@@ -1,14 +1,11 @@
 #include "markuptools/HtmlWindow.h"
 
-#include "platform/SpecialFolders.h"
+#include "markuptools/FormPage.h"
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/log.h>
 #include <wx/webview.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace vantorel::guikit {
 
@@ -32,19 +29,11 @@ const char kResultsCall[] = "(function () {"
                             " var result = GetResults();"
                             " return typeof result === 'string' ? 'S' + result : 'N'; })()";
 
-std::string hwCommonDataFolder() {
-    const char* value = std::getenv("VANTOREL_COMMON_DIR");
-    if (value && *value)
-        return value;
-    return platform::pathBelow(platform::installPrefix(), "share/vantorel/common");
-}
-
 // The form template folder as a file URL ending in '/', for the page's
 // relative addresses.
 wxString hwTemplateFolderUrl() {
-    wxFileName folder = wxFileName::DirName(wxString::FromUTF8(hwCommonDataFolder()));
-    folder.AppendDir("Forms-1.0");
-    return wxFileSystem::FileNameToURL(folder);
+    return wxFileSystem::FileNameToURL(
+        wxFileName::DirName(wxString::FromUTF8(markuptools::FormPage::templateFolder().toStdString())));
 }
 
 } // namespace

@@ -5,91 +5,41 @@
 // window's size, and a new page replaces the browser.
 #include "markuptools/HtmlWindow.h"
 
+#include "markuptools/FormPage.h"
+
 #include "plugin/tests/support/WxTestSession.h"
 #include "host/tests/ServeWindowEvents.h"
-#include "testsupport/TempFolder.h"
-#include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/StringVec.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/webview.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
 
 using vantorel::guikit::htmlWindow;
+using vantorel::markuptools::FormPage;
 using vantorel::guikit::webhostwnd;
 using vantorel::toolkit::String;
+using vantorel::toolkit::StringVec;
 
-// The installed form template, as the markup editor starts from it.
-std::string formTemplate() {
-    const char* common = std::getenv("VANTOREL_COMMON_DIR");
-    return vantorel::testing::readFile(std::string(common ? common : "") + "/Forms-1.0/kvxform.html");
-}
-
-// The template with one text field in a section of its form, and the
-// template's style sheet linked by a relative address.
-std::string templateWithField() {
-    std::string page = formTemplate();
-    const std::size_t formOpen = page.find("<form");
-    const std::size_t formEnd = page.find('>', formOpen);
-    const std::size_t headEnd = page.find("</head>");
-    if (formOpen == std::string::npos || formEnd == std::string::npos || headEnd == std::string::npos)
+// A form page from the installed template as the markup editor builds it:
+// one section with a text field and, in a group, a list whose second value
+// holds an ampersand.
+std::string formPageHtml() {
+    FormPage page;
+    if (!page.addFormSection("s1", "Site") || !page.addTextField("", "s1", "f1", "Name", 1, false))
         return std::string();
-    page.insert(formEnd + 1, "<div id=\"s1\" class=\"zvqPinloreForm Site\"><label for=\"f1\">Name</label>"
-                             "<input id=\"f1\" tabindex=\"1\" type=\"text\" value=\"\"></input>"
-                             "<label for=\"f2\">Kind</label><select id=\"f2\" tabindex=\"2\" size=\"1\">"
-                             "<option value=\"a\" selected=\"selected\">a</option>"
-                             "<option value=\"b&amp;c\">b&amp;c</option></select></div>");
-    page.insert(headEnd, "<link rel=\"StyleSheet\" href=\"kvxstyle.css\" type=\"text/css\" media=\"screen\" />");
-    return page;
-}
-
-// The element below node, depth first, whose id is that; null when none.
-const TiXmlElement* hwtElementById(const TiXmlNode* node, const std::string& id) {
-    for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* own = child->Attribute("id");
-        if (own && id == own)
-            return child;
-        if (const TiXmlElement* below = hwtElementById(child, id))
-            return below;
-    }
-    return nullptr;
-}
-
-// The value attribute of the element with that id in an XML text; "<none>"
-// when the text does not parse or has no such element or attribute.
-std::string valueOfElement(const std::string& xml, const std::string& id) {
-    TiXmlDocument document;
-    if (!vantorel::toolkit::TiXmlLoad::fromBytes(document, xml))
-        return "<none>";
-    const TiXmlElement* element = hwtElementById(&document, id);
-    return element && element->Attribute("value") ? element->Attribute("value") : "<none>";
-}
-
-// The values of the options marked selected="selected" in the list with
-// that id, joined by '|'; "<none>" when the text does not parse or has no
-// such list.
-std::string selectedOptions(const std::string& xml, const std::string& id) {
-    TiXmlDocument document;
-    if (!vantorel::toolkit::TiXmlLoad::fromBytes(document, xml))
-        return "<none>";
-    const TiXmlElement* list = hwtElementById(&document, id);
-    if (!list)
-        return "<none>";
-    std::string chosen;
-    for (const TiXmlElement* option = list->FirstChildElement("option"); option;
-         option = option->NextSiblingElement("option")) {
-        const char* selected = option->Attribute("selected");
-        if (selected && std::string(selected) == "selected")
-            chosen += std::string(chosen.empty() ? "" : "|") + option->Attribute("value");
-    }
-    return chosen;
+    page.addGroupHeading("s1", "Details");
+    StringVec selected;
+    selected.add("a");
+    if (!page.addSelectField("s1", "f2", "Kind", 2, false, "a, b&amp;c", false, selected))
+        return std::string();
+    return page.toHtml().toStdString();
 }
 
 // A shown frame holding an htmlWindow; counts the left-button-up events
@@ -139,22 +89,29 @@ protected:
 
 } // namespace
 
-// The real template: its style sheet loads from the template folder, and
-// what the user enters comes back through its GetResults() as XML that
-// holds the typed text (markup characters included) and the chosen option.
+// The real template: its style sheets load, and what the user enters comes
+// back through its GetResults() as a page that FormPage reads: the typed
+// text (markup characters included) and the chosen option.
 TEST_F(HtmlWindowTest, TemplatePageReturnsTypedValuesThroughGetResults) {
-    const std::string page = templateWithField();
-    ASSERT_FALSE(page.empty()) << "no form template in " << std::getenv("VANTOREL_COMMON_DIR");
-    show(page);
+    const std::string html = formPageHtml();
+    ASSERT_FALSE(html.empty()) << "no form in the template below " << FormPage::templateFolder().toStdString();
+    show(html);
     EXPECT_EQ(evaluate("getComputedStyle(document.body).marginTop"), "4px") << "kvxstyle.css did not load";
 
     const std::string typed = "O'Neil \\\"q\\\" & <b> \\u00e9";
     EXPECT_EQ(evaluate("document.getElementById('f1').value = \"" + typed + "\"; 'typed'"), "typed");
     EXPECT_EQ(evaluate("document.getElementById('f2').selectedIndex = 1; 'chosen'"), "chosen");
 
-    const std::string results = host().getResults().toStdString();
-    EXPECT_EQ(valueOfElement(results, "f1"), "O'Neil \"q\" & <b> \u00e9") << results;
-    EXPECT_EQ(selectedOptions(results, "f2"), "b&c") << results;
+    const String results = host().getResults();
+    FormPage returned;
+    ASSERT_TRUE(returned.parse(results)) << results.toStdString();
+    String text;
+    ASSERT_TRUE(returned.readTextValue("s1", "", "f1", text)) << results.toStdString();
+    EXPECT_EQ(text.toStdString(), "O'Neil \"q\" & <b> \u00e9");
+    StringVec chosen;
+    ASSERT_TRUE(returned.readSelectedValues("s1", "Details", "f2", chosen)) << results.toStdString();
+    ASSERT_EQ(chosen.count(), 1u);
+    EXPECT_EQ(chosen[0].toStdString(), "b&c");
 }
 
 // GetResults() counts only when the page has it and it returns a text.
@@ -183,7 +140,7 @@ TEST_F(HtmlWindowTest, ResultsAreEmptyWithoutAStringFromGetResults) {
 // A click anywhere in the page reaches the window's parent as one
 // left-button-up event from the window.
 TEST_F(HtmlWindowTest, ClickInPageReachesParentOnce) {
-    show(templateWithField());
+    show(formPageHtml());
     EXPECT_EQ(evaluate("document.getElementById('f1').dispatchEvent("
                        "new MouseEvent('click', {bubbles: true})); 'clicked'"),
               "clicked");
