@@ -119,6 +119,7 @@ htmlWindow::htmlWindow(wxWindow* parent, const wxPoint& position, const wxSize& 
     host_->createBrowser();
 }
 
+// The holder closes its browser before wx destroys the window's children.
 htmlWindow::~htmlWindow() { host_.reset(); }
 
 void htmlWindow::reportClick() {

@@ -16,14 +16,13 @@
 #include <wx/log.h>
 #include <wx/webview.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
 using vantorel::guikit::htmlWindow;
-using vantorel::markuptools::FormPage;
 using vantorel::guikit::webhostwnd;
+using vantorel::markuptools::FormPage;
 using vantorel::toolkit::String;
 using vantorel::toolkit::StringVec;
 
