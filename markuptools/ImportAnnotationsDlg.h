@@ -34,13 +34,16 @@ class wxCommandEvent;
 class wxStaticBox;
 class wxStaticText;
 
+namespace vantorel::markuptools {
 class ImportAnnotations;
 class InboxItem;
+} // namespace vantorel::markuptools
 
 class ImportAnnotationsDlg : public wxDialog {
 public:
     // Builds the dialog (title "Features"); counts start as "0".
-    ImportAnnotationsDlg(wxWindow* parent, ImportAnnotations* command, InboxItem* inboxItem);
+    ImportAnnotationsDlg(wxWindow* parent, vantorel::markuptools::ImportAnnotations* command,
+                         vantorel::markuptools::InboxItem* inboxItem);
     ~ImportAnnotationsDlg() override;
 
     // Fills the dialog for the file at path (forms, counts, coordinate
@@ -90,8 +93,8 @@ private:
     void enableMapframeSelection();
     void recordOkResult();
 
-    ImportAnnotations* command_;
-    InboxItem* inboxItem_;
+    vantorel::markuptools::ImportAnnotations* command_;
+    vantorel::markuptools::InboxItem* inboxItem_;
     Controls controls_;
     wxArrayString formNames_;
     wxArrayInt chosenForms_;
