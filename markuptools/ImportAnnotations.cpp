@@ -27,6 +27,7 @@
 #include "toolkit/logging/Logger.h"
 #include "twx/GpxTwxConverter.h"
 #include "twx/ShapeImpExp.h"
+#include "twx/TwxArchive.h"
 #include "twx/TwxConversion.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
