@@ -83,7 +83,7 @@ public:
     // item: the received package being imported, or null; not owned, must
     // outlive the command.
     explicit ImportAnnotations(InboxItem* item = nullptr);
-    ~ImportAnnotations();
+    virtual ~ImportAnnotations();
     ImportAnnotations(const ImportAnnotations&) = delete;
     ImportAnnotations& operator=(const ImportAnnotations&) = delete;
 
@@ -93,8 +93,9 @@ public:
 
     // Merges one imported store into page (the options dialog, the limit,
     // the conflict rule, the annotations, the forms). Reports nothing
-    // itself beyond its questions; exceptions reach runImport.
-    void mergeImportedStore(const toolkit::String& path, host::PDPage page, twx::TwxStore& imported);
+    // itself beyond its questions; exceptions reach runImport. Virtual so
+    // that runImport can be exercised apart from the merge.
+    virtual void mergeImportedStore(const toolkit::String& path, host::PDPage page, twx::TwxStore& imported);
 
     // Recomputes the total and included counts of the imported store over
     // the current map frame, exclusion mode and coordinate system; copies
