@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/FormsLibrary.h"
+#include "markuptools/ImportAnnotations.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
@@ -124,6 +125,15 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The import command, made for one run: selector 16 and the opening of a
+// package document pass a path, an empty one lets the user choose files.
+void wireMarkupImport(ShellServices& services) {
+    services.importAnnotations = [](const toolkit::String& path) {
+        markuptools::ImportAnnotations command;
+        command.runImport(path);
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -166,6 +176,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireMarkupImport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
