@@ -115,6 +115,8 @@ public:
     void setFileName(const toolkit::String& name) { fileName_ = name; }
     // The imported store of the current file; null before the first file.
     twx::TwxStore* importedStore() const { return store_.get(); }
+    // Replaces the imported store (the previous one is deleted).
+    void setImportedStore(std::unique_ptr<twx::TwxStore> store);
     // The wrapped, disabled host window (parent of the command's dialogs).
     wxWindow* hostWindow() const { return window_; }
     ImportAnnotationsDlg* optionsDialog() const { return dialog_; }

@@ -48,6 +48,8 @@ bool passesImportExclusion(const twx::Twixie& markup, const geokit::Mapframe& ma
     return libacro::markupInMapframeRegion(markup, {&mapframe, mode, coordSys});
 }
 
+void ImportAnnotations::setImportedStore(std::unique_ptr<twx::TwxStore> store) { store_ = std::move(store); }
+
 void ImportAnnotations::countImportable(int* total, int* included) {
     const geokit::Mapframe& frame = importCountMapframe(mapframe_);
     int all = 0;
