@@ -88,11 +88,13 @@ void registerImporterOnce() {
 }
 
 // The preferred map frame of the page when its document is cached as a geo
-// document; fallback otherwise.
+// document (-1 when the page has none); fallback otherwise.
 int preferredMapframeOfPage(host::PDPage page, int fallback) {
-    if (!page)
+    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
+    // Asking an uncached document would cache it.
+    if (!page || !manager.isCached(host::pdPageDoc(page)))
         return fallback;
-    auto* document = libacro::AVDocManager::instance().geoDocFor(host::pdPageDoc(page));
+    auto* document = manager.geoDocFor(host::pdPageDoc(page));
     const int number = host::pdPageNumber(page);
     if (!document || number < 0 || uint32_t(number) >= document->pageCount())
         return fallback;
