@@ -1,12 +1,23 @@
 #include "markuptools/ImportMerge.h"
 
+#include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
+#include "host/Cos.h"
 #include "markuptools/FormsLibrary.h"
+#include "markuptools/ImportAnnotations.h"
+#include "markuptools/ImportAnnotationsDlg.h"
 #include "markuptools/PinloreFilter.h"
+#include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflTwxConverter.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/ViewNavigation.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Translate.h"
+#include "toolkit/files/Path.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -14,8 +25,12 @@
 #include "twx/TwxStore.h"
 #include "webkit/FormLockClient.h"
 #include "webkit/QmzClient.h"
+#include "viewtools/PreferredMapframe.h"
+
+#include <wx/statbox.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace vantorel::markuptools {
 
@@ -39,12 +54,127 @@ void addMergeUser(std::vector<String>& users, const String& name) {
         users.push_back(name);
 }
 
-// Writes one markup of the merge onto the map frame's page.
-bool writeMergedMarkup(const MarkupMergeTarget& target, twx::TwxStore& imported, twx::Twixie& markup) {
+// Whether an entry of "Annots" is an annotation that shows the markup id.
+bool mergeAnnotShows(host::CosObj annot, const twx::TwxUuid& id) {
+    if (!pdflkit::hasInfoDict(annot))
+        return false;
+    const host::CosObj info = host::cosDictGet(annot, "PXRW:Info");
+    if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, "TWX"))
+        return false;
+    const String text = pdflkit::cosValueToString(host::cosDictGet(info, "TWX"));
+    return !text.isEmpty() && twx::TwxUuid::fromText(text).equals(id);
+}
+
+// Writes one markup of the merge onto the map frame's page. Writing would
+// take an annotation that already shows the markup off the page, and the
+// shell's removal notice would then drop the markup from the document's
+// store. With keepShown (an overwritten markup) those annotations step out
+// of "Annots" quietly for the write and return to their places, so that
+// the new annotation comes beside them.
+bool writeMergedMarkup(const MarkupMergeTarget& target, twx::TwxStore& imported, twx::Twixie& markup,
+                       bool keepShown) {
+    const host::PDDoc hostDoc = target.geoDoc.hostDocument();
+    if (!keepShown || !hostDoc)
+        return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup);
+    struct PageHold {
+        host::PDPage page;
+        ~PageHold() { host::pdPageRelease(page); }
+    } hold{host::pdDocAcquirePage(hostDoc, int(target.mapframe.pageNumber()))};
+    const host::CosObj annots = host::cosDictGet(host::pdPageCosObj(hold.page), "Annots");
+    std::vector<std::pair<size_t, host::CosObj>> shown;
+    if (host::cosType(annots) == host::CosType::Array) {
+        for (size_t i = host::cosArrayLength(annots); i-- > 0;) {
+            const host::CosObj entry = host::cosArrayGet(annots, i);
+            if (mergeAnnotShows(entry, markup.getId())) {
+                shown.emplace_back(i, entry);
+                host::cosArrayRemoveAt(annots, i);
+            }
+        }
+    }
+    struct Restore {
+        host::CosObj annots;
+        const std::vector<std::pair<size_t, host::CosObj>>& shown;
+        ~Restore() {
+            for (auto entry = shown.rbegin(); entry != shown.rend(); ++entry)
+                host::cosArrayInsert(annots, entry->first, entry->second);
+        }
+    } restore{annots, shown};
     return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup);
 }
 
+// The map frame at index on the front page; the NULL map frame without a
+// front page or for an index outside its map frames.
+const geokit::Mapframe& mergeFrontMapframe(int index) {
+    const acrokit::PdflGeoPage* page = libacro::activeGeoPage(libacro::AVDocManager::instance());
+    if (!page || index < 0 || uint32_t(index) >= page->mapframeCount())
+        return geokit::Mapframe::nullMapframe();
+    return page->mapframe(uint32_t(index));
+}
+
+twx::TwxStore* mergeDocumentStore(acrokit::PdflGeoDoc* document) {
+    return document ? static_cast<twx::TwxStore*>(
+                          document->properties().find(String(plotwise::notification::kStoreKey)))
+                    : nullptr;
+}
+
+// The markups of imported, in store order, that pass the exclusion test.
+std::vector<twx::Twixie*> includedMarkups(const twx::TwxStore& imported, const geokit::Mapframe& mapframe, int mode,
+                                          const String& coordSys) {
+    std::vector<twx::Twixie*> list;
+    const std::unique_ptr<twx::TwixieCollection> markups(imported.getAllTwixies());
+    for (twx::Twixie* markup : *markups) {
+        if (passesImportExclusion(*markup, mapframe, mode, coordSys))
+            list.push_back(markup);
+    }
+    return list;
+}
+
 } // namespace
+
+void ImportAnnotations::mergeImportedStore(const String& path, host::PDPage page, twx::TwxStore& imported) {
+    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
+    if (acrokit::PdflGeoPage* front = libacro::activeGeoPage(manager)) {
+        int32_t rule = 0;
+        int32_t index = mapframe_;
+        viewtools::choosePreferredMapframe(rule, index, *front);
+        mapframe_ = index;
+    }
+    fileName_ = toolkit::Path(path).fileName();
+    if (dialog_ && dialog_->fileNameBox())
+        dialog_->fileNameBox()->SetLabel(wxString::FromUTF8(fileName_.c_str()));
+
+    if (!dialog_ || !dialog_->run(path))
+        return;
+    const std::unique_ptr<toolkit::StringVec> forms = dialog_->selectedForms();
+    imported.setCoordSys(coordSys_);
+    countImportable();
+
+    const geokit::Mapframe& mapframe = mergeFrontMapframe(mapframe_);
+    std::vector<twx::Twixie*> incoming;
+    if (included_ > 0 && !mapframe.is3D())
+        incoming = includedMarkups(imported, mapframe, exclusion_, coordSys_);
+    if (!confirmImportLimit(incoming, size_t(kImportMarkupLimit)))
+        return;
+
+    // The writes go to the page's own document: its store is the one the
+    // markups are compared with and its page carries the annotations.
+    const host::PDDoc document = host::pdPageDoc(page);
+    acrokit::PdflGeoDoc* geoDoc = manager.geoDocFor(document);
+    twx::TwxStore* store = mergeDocumentStore(geoDoc);
+    if (store)
+        adoptDocumentFormIds(imported, *store);
+
+    if (!incoming.empty() && geoDoc && store) {
+        MarkupMergeTarget target{*geoDoc, *store, mapframe,
+                                 orvanta::PinloreFiltering::PinloreFilterFactory::instance().controllerFor(document),
+                                 manager.identifier().text(0)};
+        if (mergeIncomingMarkups(incoming, imported, target).cancelled)
+            return;
+        redrawDocumentView(document);
+    }
+    fileImportedForms(path, forms ? *forms : toolkit::StringVec(), imported, store, qmzkit::QmzClient::instance(),
+                      webkit::Client::instance());
+}
 
 void adoptDocumentFormIds(twx::TwxStore& imported, const twx::TwxStore& document) {
     std::vector<twx::TwxSchemaMappings::Pair> pairs;
@@ -104,6 +234,7 @@ MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming
     for (twx::Twixie* markup : incoming) {
         twx::Twixie* held = target.store.provider().findTwixie(markup->getId());
         twx::Twixie* written = markup;
+        const bool overwrites = held != nullptr;
         if (held) {
             if (markup->isOlderThan(*held)) {
                 ++result.skipped;
@@ -122,7 +253,7 @@ MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming
             written = collection->addCopy(*markup, twx::resolveFormNameConflict);
             ++result.added;
         }
-        if (written && writeMergedMarkup(target, imported, *written))
+        if (written && writeMergedMarkup(target, imported, *written, overwrites))
             ++result.written;
     }
     if (collectUsers) {

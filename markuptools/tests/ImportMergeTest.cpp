@@ -10,6 +10,7 @@
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflTwxConverter.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/notification/PluginNotifications.h"
@@ -208,6 +209,23 @@ TEST_F(ImportMergeTest, TheConflictRuleDecidesWhatIsAddedOverwrittenOrSkipped) {
             EXPECT_EQ(std::unique_ptr<twx::TwixieCollection>(store_->getAllTwixies())->count(), markupsBefore);
         }
     }
+}
+
+TEST_F(ImportMergeTest, AnOverwrittenMarkupKeepsItsOldAnnotationBesideTheNewOne) {
+    twx::Twixie* shown = held(1);
+    shown->setGeometry(new twx::TwxPoint(500000 + 10 * 30.0, 5000000 + 10 * 40.0));
+    shown->setCoordSysText(wkt_);
+    ASSERT_TRUE(vantorel::acrokit::PdflTwxConverter::exportToPage(*geoDoc_, store_, geoDoc_->page(0)->mapframe(0),
+                                                                   *shown));
+    ASSERT_EQ(annotations(), 1);
+    const host::CosObj old = host::pdAnnotCosObj(host::pdPageAnnot(page_, 0));
+    incoming(1, kThen);
+
+    EXPECT_EQ(merge().overwritten, 1);
+
+    ASSERT_EQ(annotations(), 2);
+    EXPECT_EQ(host::cosCompare(host::pdAnnotCosObj(host::pdPageAnnot(page_, 0)), old), 0);
+    EXPECT_EQ(heldName(1), "incoming 1");
 }
 
 TEST_F(ImportMergeTest, NoGivesTheCopiesNewIds) {
