@@ -43,6 +43,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace vantorel::markuptools {
 
 using toolkit::String;
@@ -182,8 +184,11 @@ bool isFileReadable(const String& path) {
     FILE* file = toolkit::openFile(path, "rb");
     if (!file)
         return false;
+    // A folder opens here too, but nothing can be read from it.
+    struct stat status {};
+    const bool regular = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
     toolkit::closeFile(file);
-    return true;
+    return regular;
 }
 
 host::PDDoc openPdfDocument(const String& path) {
@@ -232,8 +237,7 @@ ImportAnnotations::ImportAnnotations(InboxItem* item) : item_(item) {
 
 ImportAnnotations::~ImportAnnotations() {
     store_.reset();
-    if (dialog_)
-        dialog_->Destroy();
+    delete dialog_;
     guikit::unwrapHostWindowEnabled(window_);
 }
 

@@ -241,12 +241,15 @@ TEST_F(ImportCommandTest, GivenPathIsACollaborationFileAndAMissingCodeIsWgs84) {
 TEST_F(ImportCommandTest, FailuresAreReportedAndTheNextFileFollows) {
     const host::AVDoc view = openMap();
     ASSERT_TRUE(view);
-    const std::string missing = file("nowhere.twx");
-    EXPECT_TRUE(runImport(missing).empty());
-    ASSERT_EQ(answerer_.boxes().size(), 1u);
-    EXPECT_EQ(answerer_.boxes()[0].text,
-              missing + "\nYou don't have permission to open this file.\n\nContact the file owner or an "
-                        "administrator to obtain permission.");
+    // A missing file, and a folder, which opens but cannot be read.
+    for (const std::string& unreadable : {file("nowhere.twx"), files_->path()}) {
+        answerer_.clear();
+        EXPECT_TRUE(runImport(unreadable).empty());
+        ASSERT_EQ(answerer_.boxes().size(), 1u);
+        EXPECT_EQ(answerer_.boxes()[0].text,
+                  unreadable + "\nYou don't have permission to open this file.\n\nContact the file owner or an "
+                               "administrator to obtain permission.");
+    }
 
     answerer_.clear();
     // Under the GPX filter only a ".gpx" file has an importer.
