@@ -228,6 +228,50 @@ TEST_F(ImportMergeTest, AnOverwrittenMarkupKeepsItsOldAnnotationBesideTheNewOne)
     EXPECT_EQ(heldName(1), "incoming 1");
 }
 
+TEST_F(ImportMergeTest, ACancelledConflictLeavesTheSavedAnnotsAsTheyWere) {
+    const auto annotsSaved = [&](const std::string& name) {
+        const std::string saved = folder().pathOf(name + std::to_string(rounds_) + ".pdf");
+        host::Path path = host::pathFromText(host::defaultFileSys(), saved);
+        host::pdDocSave(host::avDocGetPDDoc(view_), path);
+        host::defaultFileSys().releasePath(path);
+        const std::string script =
+            "import json, sys\n"
+            "doc = json.load(sys.stdin)\n"
+            "objs = doc['qpdf'][1]\n"
+            "annots = objs['obj:' + doc['pages'][0]['object']]['value'].get('/Annots', [])\n"
+            "if isinstance(annots, str):\n"
+            "    annots = objs['obj:' + annots]['value']\n"
+            "print(json.dumps(annots))\n";
+        const vt::CommandResult read =
+            vt::runCommand("qpdf --json " + vt::shellQuoted(saved) + " | python3 -c " + vt::shellQuoted(script));
+        EXPECT_TRUE(read.ok()) << read.output << vt::missingTool("qpdf");
+        return read.output;
+    };
+    twx::Twixie* shown = held(1);
+    shown->setGeometry(new twx::TwxPoint(500000 + 10 * 30.0, 5000000 + 10 * 40.0));
+    shown->setCoordSysText(wkt_);
+    ASSERT_TRUE(vantorel::acrokit::PdflTwxConverter::exportToPage(*geoDoc_, store_, geoDoc_->page(0)->mapframe(0),
+                                                                   *shown));
+    const std::string before = annotsSaved("before-");
+    // The save took the document out of the cache; it comes back with its
+    // store read from the saved markups.
+    geoDoc_ = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view_);
+    ASSERT_NE(geoDoc_, nullptr);
+    store_ = static_cast<twx::TwxStore*>(geoDoc_->properties().find(String(plotwise::notification::kStoreKey)));
+    ASSERT_NE(store_, nullptr);
+    ASSERT_EQ(heldName(1), "held 1");
+    incoming(2, kThen);
+    incoming(1, kBefore);
+    answers_.queueBoxAnswer(BoxAnswer::Cancel);
+
+    EXPECT_TRUE(merge().cancelled);
+
+    EXPECT_EQ(heldName(1), "held 1");
+    EXPECT_EQ(heldName(2), "(none)");
+    EXPECT_EQ(annotsSaved("after-"), before);
+    EXPECT_NE(before.find(" R"), std::string::npos) << before;
+}
+
 TEST_F(ImportMergeTest, NoGivesTheCopiesNewIds) {
     held(1);
     incoming(1, kAfter);
