@@ -43,6 +43,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace vantorel::markuptools {
 
 using toolkit::String;
@@ -51,18 +53,16 @@ namespace {
 
 constexpr int32_t kImportUtf8Codec = 4;
 
-// The filters of the import file dialog, in KVX_LAST_IMPORT order.
-struct ImportFilter {
-    const char* key;
-    const char* wildcard;
-};
-constexpr ImportFilter kImportFilters[] = {
-    {"gpx", "GPX Files (*.gpx)|*.gpx"},
-    {"kml", "KML Files (*.kml,*.kmz)|*.kml;*.kmz"},
-    {"shp", "Shape Files (*.shp)|*.shp"},
-    {"twz", "Vantorel Collaboration Files (*.twz,*.twx,*.zip)|*.twz;*.twx;*.zip"},
-};
-constexpr int kImportFilterCount = int(sizeof kImportFilters / sizeof kImportFilters[0]);
+// The format keys of the import file dialog's filters, in KVX_LAST_IMPORT
+// order, and the filter texts as the translation catalogue holds them: the
+// exchange formats offered only with a document, then the collaboration
+// files.
+constexpr const char* kImportFilterKeys[] = {"gpx", "kml", "shp", "twz"};
+constexpr int kImportFilterCount = int(sizeof kImportFilterKeys / sizeof kImportFilterKeys[0]);
+constexpr const char* kExchangeWildcard =
+    "GPX Files (*.gpx)|*.gpx|KML Files (*.kml,*.kmz)|*.kml;*.kmz|Shape Files (*.shp)|*.shp|";
+constexpr const char* kCollaborationWildcard =
+    "Vantorel Collaboration Files (*.twz,*.twx,*.zip)|*.twz;*.twx;*.zip";
 
 std::string importTranslated(const char* text) { return toolkit::translate(text); }
 
@@ -88,11 +88,13 @@ void registerImporterOnce() {
 }
 
 // The preferred map frame of the page when its document is cached as a geo
-// document; fallback otherwise.
+// document (-1 when the page has none); fallback otherwise.
 int preferredMapframeOfPage(host::PDPage page, int fallback) {
-    if (!page)
+    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
+    // Asking an uncached document would cache it.
+    if (!page || !manager.isCached(host::pdPageDoc(page)))
         return fallback;
-    auto* document = libacro::AVDocManager::instance().geoDocFor(host::pdPageDoc(page));
+    auto* document = manager.geoDocFor(host::pdPageDoc(page));
     const int number = host::pdPageNumber(page);
     if (!document || number < 0 || uint32_t(number) >= document->pageCount())
         return fallback;
@@ -180,8 +182,11 @@ bool isFileReadable(const String& path) {
     FILE* file = toolkit::openFile(path, "rb");
     if (!file)
         return false;
+    // A folder opens here too, but nothing can be read from it.
+    struct stat status {};
+    const bool regular = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
     toolkit::closeFile(file);
-    return true;
+    return regular;
 }
 
 host::PDDoc openPdfDocument(const String& path) {
@@ -230,8 +235,7 @@ ImportAnnotations::ImportAnnotations(InboxItem* item) : item_(item) {
 
 ImportAnnotations::~ImportAnnotations() {
     store_.reset();
-    if (dialog_)
-        dialog_->Destroy();
+    delete dialog_;
     guikit::unwrapHostWindowEnabled(window_);
 }
 
@@ -242,10 +246,8 @@ bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& path
     request.parent = window_;
     const int first = withDocument ? 0 : kImportCollaboration;
     const int offered = kImportFilterCount - first;
-    std::string wildcard;
-    for (int i = first; i < kImportFilterCount; ++i)
-        wildcard += (wildcard.empty() ? "" : "|") + importTranslated(kImportFilters[i].wildcard);
-    request.filter = wildcard;
+    request.filter = (withDocument ? importTranslated(kExchangeWildcard) : std::string()) +
+                     importTranslated(kCollaborationWildcard);
     request.kind = withDocument ? platform::FileDialogKind::OpenMultiple : platform::FileDialogKind::Open;
     const int32_t last = plugin::UserPreferences::instance().kvxLastImport;
     request.filterIndex = last >= 0 && last < offered ? last : offered - 1;
@@ -253,7 +255,7 @@ bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& path
     if (!answer.accepted || answer.paths.empty())
         return false;
     const int chosen = answer.filterIndex >= 0 && answer.filterIndex < offered ? answer.filterIndex : offered - 1;
-    key = kImportFilters[first + chosen].key;
+    key = kImportFilterKeys[first + chosen];
     for (const std::string& path : answer.paths)
         paths.emplace_back(path);
     return true;
