@@ -271,8 +271,6 @@ ExportAnnotations::ExportAnnotations(host::PDPage page)
 
 ExportAnnotations::~ExportAnnotations() {
     delete dialog_;
-    if (window_)
-        window_->Raise();
     guikit::unwrapHostWindowEnabled(window_);
 }
 
