@@ -1,5 +1,6 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
@@ -120,6 +121,15 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The export command, made for one run: selector 17 passes an empty path
+// (the user chooses the file), a package document's re-save its archive.
+void wireMarkupExport(ShellServices& services) {
+    services.exportAnnotations = [](host::PDPage page, const toolkit::String& target) {
+        markuptools::ExportAnnotations command(page);
+        command.runExport(target);
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -150,6 +160,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
