@@ -7,6 +7,7 @@
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
+#include "plugin/menus/HostMenus.h"
 #include "toolkit/yanal/Point.h"
 #include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
@@ -19,7 +20,10 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "webkit/FormLockClient.h"
+#include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
+#include "webkit/SaveAsCollaboration.h"
 
 #include <wx/app.h>
 
@@ -145,6 +149,18 @@ void wireQmzClient(ShellServices& services) {
     };
 }
 
+// The form locks follow the documents from the first will-open notice on;
+// the Save As item joins the host's menus at start-up.
+void wireCollaborationFiles(ShellServices& services) {
+    services.makeFormLockClient = [] { webkit::Client::instance(); };
+    services.readerProtectedMode = &webkit::queryReaderProtectedMode;
+    services.saveAsCollaborationFile = [] { webkit::onSaveAsCollaborationFile(); };
+    services.addSaveAsCollaborationItem = [] {
+        webkit::SaveAsMenuLocator locator(host::avAppGetMenubar());
+        locator.addItem(libacro::translated("Vanto&rel Collaboration File"));
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -165,6 +181,7 @@ void wireShellServices() {
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
     wireQmzClient(services);
+    wireCollaborationFiles(services);
 }
 
 } // namespace vantorel::plugin
