@@ -1,5 +1,6 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/DeleteAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
@@ -120,6 +121,13 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The delete command of selector 18, and the page it works on kept from the
+// shell's own removal handling meanwhile.
+void wireDeleteCommand(ShellServices& services) {
+    services.runDeleteAnnotations = &markuptools::runDeleteAnnotations;
+    services.pageInDeleteCommand = &markuptools::pageInDeleteCommand;
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -150,6 +158,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireDeleteCommand(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
