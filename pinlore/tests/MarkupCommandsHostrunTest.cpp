@@ -2,17 +2,11 @@
 // script over geo and pinlore from one plug-ins folder, on a copy of the
 // sample map with markups: the delete command through the selection dialog
 // and its confirmation, then a save that qpdf accepts.
-#include "plugin/tests/gui/GeoModuleSession.h"
+#include "pinlore/tests/HostrunSampleMap.h"
 
-#include "host/Atom.h"
-#include "host/Cos.h"
-#include "host/FileSys.h"
-#include "host/PDDoc.h"
-#include "testsupport/Command.h"
 #include "testsupport/PdfAnnotations.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -23,62 +17,20 @@ using child_scenario::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
 using vantorel::testing::shellQuoted;
-
-host::CosObj commandsAnnotDict(host::CosDoc cos, const char* subtype, int index) {
-    const host::CosObj dict = host::cosNewDict(cos, true);
-    host::cosDictPut(dict, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
-    host::cosDictPut(dict, "Subtype", host::cosNewName(cos, false, host::atomFromString(subtype)));
-    const host::CosObj rect = host::cosNewArray(cos, false);
-    for (double v : {50.0 + 60 * index, 50.0, 90.0 + 60 * index, 90.0})
-        host::cosArrayAppend(rect, host::cosNewReal(cos, false, v));
-    host::cosDictPut(dict, "Rect", rect);
-    return dict;
-}
+namespace hr = pinlore_hostrun_test;
 
 // The sample map with two markups by alice and a link on its first page.
 void writeMapWithMarkupsAndLink(const std::string& path) {
-    host::IFileSys& fileSys = host::defaultFileSys();
-    host::Path source = host::pathFromText(fileSys, VANTOREL_SAMPLE_MAP);
-    const host::PDDoc doc = host::pdDocOpen(source);
-    fileSys.releasePath(source);
-    const host::CosDoc cos = host::pdDocCosDoc(doc);
-    const host::PDPage page = host::pdDocAcquirePage(doc, 0);
-    for (int i = 0; i < 3; ++i) {
-        const host::CosObj dict = commandsAnnotDict(cos, i == 2 ? "Link" : "Square", i);
-        if (i < 2) {
-            host::cosDictPut(dict, "T", host::cosNewString(cos, false, "alice"));
-            const host::CosObj info = host::cosNewDict(cos, false);
-            const std::string id = "TWXUUID-0F17E500-0000-4000-8000-00000000000" + std::to_string(i + 1);
-            host::cosDictPut(info, "TWX", host::cosNewString(cos, false, id));
-            host::cosDictPut(dict, "PXRW:Info", info);
-        }
-        host::cosDictPut(dict, "P", host::pdPageCosObj(page));
-        host::pdPageAddAnnot(page, host::AnnotsEnd, host::pdAnnotFromCosObj(dict));
-    }
-    host::pdPageRelease(page);
-    host::Path target = host::pathFromText(fileSys, path);
-    host::pdDocSave(doc, target);
-    fileSys.releasePath(target);
-    host::pdDocClose(doc);
-}
-
-void linkPinlore(const Session& session, Problems& problems) {
-    session.folder.write("plug-ins/pinlore/.keep", "");
-    problems.check("pinlore linked into the plug-in folder",
-                   symlink(VANTOREL_TEST_PINLORE_MODULE,
-                           session.folder.pathOf("plug-ins/pinlore/pinlore.api").c_str()) == 0);
-}
-
-vantorel::testing::CommandResult runScript(const Session& session, const std::string& script) {
-    return vantorel::testing::runCommand(shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
-                                         shellQuoted(session.pluginsFolder) + " --language en-US " +
-                                         shellQuoted(script) + " 2>&1");
+    hr::writeSampleMapWith(path, [](host::CosDoc cos) {
+        return std::vector<host::CosObj>{hr::markupAnnot(cos, "alice", 0, 1), hr::markupAnnot(cos, "alice", 1, 2),
+                                         hr::sideBySideAnnot(cos, "Link", 2)};
+    });
 }
 
 TEST(MarkupCommandsHostrun, DeleteRemovesThePageMarkupsAndTheSavedMapStaysSound) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
-        linkPinlore(session, problems);
+        hr::linkPinlore(session, problems);
         writeMapWithMarkupsAndLink(session.folder.pathOf("map.pdf"));
         const std::string script = session.folder.write(
             "commands.hostrun", "open $SCRIPT_DIR/map.pdf\n"
@@ -90,7 +42,7 @@ TEST(MarkupCommandsHostrun, DeleteRemovesThePageMarkupsAndTheSavedMapStaysSound)
                                 "show docs\n"
                                 "expect \"needs save, 1 annotations on the page\"\n"
                                 "save\n");
-        const vantorel::testing::CommandResult run = runScript(session, script);
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
 
         const std::string map = session.folder.pathOf("map.pdf");
