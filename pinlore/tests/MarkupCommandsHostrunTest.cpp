@@ -1,7 +1,8 @@
 // The markup commands of the collaboration submenu driven by a hostrun
 // script over geo and pinlore from one plug-ins folder, on a copy of the
-// sample map with markups: the delete command through the selection dialog
-// and its confirmation, then a save that qpdf accepts.
+// sample map with markups: the export command through the selection dialog
+// and the file chooser, read back by ogrinfo; the delete command through the
+// selection dialog and its confirmation, then a save that qpdf accepts.
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "testsupport/PdfAnnotations.h"
@@ -27,15 +28,21 @@ void writeMapWithMarkupsAndLink(const std::string& path) {
     });
 }
 
-TEST(MarkupCommandsHostrun, DeleteRemovesThePageMarkupsAndTheSavedMapStaysSound) {
+TEST(MarkupCommandsHostrun, ExportWritesKmlThenDeleteRemovesTheMarkupsAndTheSavedMapStaysSound) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
         writeMapWithMarkupsAndLink(session.folder.pathOf("map.pdf"));
+        // The user's last export was KML: the chooser preselects "KML File".
+        problems.check("KVX_LAST_EXPORT written",
+                       vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "KVX_LAST_EXPORT", 0));
         const std::string script = session.folder.write(
             "commands.hostrun", "open $SCRIPT_DIR/map.pdf\n"
                                 "show docs\n"
                                 "expect \"3 annotations on the page\"\n"
+                                "choose $SCRIPT_DIR/marks.kml\n"
+                                "menu PXRW:KrlqExpData\n"
+                                "answer OK in \"Select Annotation Types\"\n"
                                 "menu PXRW:KrlqDelData\n"
                                 "answer OK in \"Select Annotation Types\"\n"
                                 "answer Yes\n"
@@ -44,6 +51,12 @@ TEST(MarkupCommandsHostrun, DeleteRemovesThePageMarkupsAndTheSavedMapStaysSound)
                                 "save\n");
         const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
+
+        // The export wrote both markups (the link is no markup) as KML.
+        const vantorel::testing::CommandResult kml = vantorel::testing::runCommand(
+            "ogrinfo -ro -al -so " + shellQuoted(session.folder.pathOf("marks.kml")) + " 2>&1");
+        problems.equal("ogrinfo\n" + kml.output, kml.status, 0);
+        problems.check("two features\n" + kml.output, kml.output.find("Feature Count: 2\n") != std::string::npos);
 
         const std::string map = session.folder.pathOf("map.pdf");
         const vantorel::testing::CommandResult check =

@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/DeleteAnnotations.h"
+#include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
@@ -128,6 +129,15 @@ void wireDeleteCommand(ShellServices& services) {
     services.pageInDeleteCommand = &markuptools::pageInDeleteCommand;
 }
 
+// The export command, made for one run: selector 17 passes an empty path
+// (the user chooses the file), a package document's re-save its archive.
+void wireMarkupExport(ShellServices& services) {
+    services.exportAnnotations = [](host::PDPage page, const toolkit::String& target) {
+        markuptools::ExportAnnotations command(page);
+        command.runExport(target);
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -159,6 +169,7 @@ void wireShellServices() {
     wireGpsTracking(services);
     wireMarkupFilter(services);
     wireDeleteCommand(services);
+    wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
