@@ -20,7 +20,11 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "plugin/menus/HostMenus.h"
+#include "webkit/FormLockClient.h"
+#include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
+#include "webkit/SaveAsCollaboration.h"
 
 #include <wx/app.h>
 
@@ -153,6 +157,18 @@ void wireQmzClient(ShellServices& services) {
     };
 }
 
+// The form locks follow the documents from the first will-open notice on;
+// the Save As item joins the host's menus at start-up.
+void wireCollaborationFiles(ShellServices& services) {
+    services.makeFormLockClient = [] { webkit::Client::instance(); };
+    services.readerProtectedMode = &webkit::queryReaderProtectedMode;
+    services.saveAsCollaborationFile = [] { webkit::onSaveAsCollaborationFile(); };
+    services.addSaveAsCollaborationItem = [] {
+        webkit::SaveAsMenuLocator locator(host::avAppGetMenubar());
+        locator.addItem(libacro::translated("Vanto&rel Collaboration File"));
+    };
+}
+
 } // namespace
 
 void wireShellServices() {
@@ -174,6 +190,7 @@ void wireShellServices() {
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
     wireQmzClient(services);
+    wireCollaborationFiles(services);
 }
 
 } // namespace vantorel::plugin
