@@ -5,10 +5,13 @@
 // selection dialog and its confirmation, then a save that qpdf accepts.
 #include "pinlore/tests/HostrunSampleMap.h"
 
+#include "plugin/notification/CollaborationStore.h"
 #include "testsupport/PdfAnnotations.h"
+#include "twx/PackageManifest.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -18,6 +21,7 @@ using child_scenario::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
 using vantorel::testing::shellQuoted;
+using vantorel::toolkit::String;
 namespace hr = pinlore_hostrun_test;
 
 // The sample map with two markups by alice and a link on its first page.
@@ -28,16 +32,40 @@ void writeMapWithMarkupsAndLink(const std::string& path) {
     });
 }
 
-TEST(MarkupCommandsHostrun, ExportWritesKmlThenDeleteRemovesTheMarkupsAndTheSavedMapStaysSound) {
+// A package unpacked into the family's application-data folder, as the
+// shell recognises it: the map with markups, a store file, the archive and
+// the manifest naming them. Returns the map's path.
+std::string unpackPackage(Problems& problems) {
+    const std::string folder = plotwise::notification::familyAppDataFolder().toStdString() + "package/";
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    problems.check("package folder made: " + folder, !made);
+    const std::string pdf = folder + "map.pdf";
+    writeMapWithMarkupsAndLink(pdf);
+    const std::string twx = folder + "markups.twx";
+    problems.check("store file written", vantorel::testing::writeFile(twx, "<twx/>"));
+    // The archive it was unpacked from (its content is not read here).
+    problems.check("archive written", vantorel::testing::writeFile(folder + "package.twz", "archive"));
+    problems.check("manifest written",
+                   vantorel::twx::writePackageManifest(String(folder), String(folder + "package.twz"), String(pdf),
+                                                       String(), String(twx)));
+    return pdf;
+}
+
+TEST(MarkupCommandsHostrun, ExportDeleteAndSaveAsCollaborationFileRunFromTheMenus) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
         writeMapWithMarkupsAndLink(session.folder.pathOf("map.pdf"));
+        const std::string package = unpackPackage(problems);
         // The user's last export was KML: the chooser preselects "KML File".
         problems.check("KVX_LAST_EXPORT written",
                        vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "KVX_LAST_EXPORT", 0));
         const std::string script = session.folder.write(
-            "commands.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+            "commands.hostrun", "show menus\n"
+                                "expect \"&File > Save as Vanto&rel Collaboration File "
+                                "(PXRW:SaveAsKvxCollaboration)\"\n"
+                                "open $SCRIPT_DIR/map.pdf\n"
                                 "show docs\n"
                                 "expect \"3 annotations on the page\"\n"
                                 "choose $SCRIPT_DIR/marks.kml\n"
@@ -48,7 +76,11 @@ TEST(MarkupCommandsHostrun, ExportWritesKmlThenDeleteRemovesTheMarkupsAndTheSave
                                 "answer Yes\n"
                                 "show docs\n"
                                 "expect \"needs save, 1 annotations on the page\"\n"
-                                "save\n");
+                                "save\n"
+                                "close\n"
+                                "open \"" + package + "\"\n"
+                                "choose $SCRIPT_DIR/copy.twz\n"
+                                "menu PXRW:SaveAsKvxCollaboration\n");
         const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
 
@@ -67,6 +99,10 @@ TEST(MarkupCommandsHostrun, ExportWritesKmlThenDeleteRemovesTheMarkupsAndTheSave
         problems.equal("annotations left", read.annotations.size(), 1u);
         if (read.annotations.size() == 1)
             problems.equal("the link stays", read.annotations[0].at("Subtype"), std::string("/Link"));
+
+        const vantorel::testing::CommandResult zip = vantorel::testing::runCommand(
+            "unzip -t " + shellQuoted(session.folder.pathOf("copy.twz")) + " 2>&1");
+        problems.equal("unzip -t\n" + zip.output, zip.status, 0);
     });
 }
 
