@@ -2,7 +2,9 @@
 // script over geo and pinlore from one plug-ins folder, on a copy of the
 // sample map with markups: the export command through the selection dialog
 // and the file chooser, read back by ogrinfo; the delete command through the
-// selection dialog and its confirmation, then a save that qpdf accepts.
+// selection dialog and its confirmation, then a save that qpdf accepts; the
+// File menu's "Save as" item on a package document, whose new package unzip
+// accepts.
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "plugin/notification/CollaborationStore.h"
