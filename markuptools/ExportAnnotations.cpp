@@ -31,6 +31,8 @@
 #include "twx/TwxXmlConverter.h"
 #include "viewtools/PreferredMapframe.h"
 
+#include <wx/toplevel.h>
+
 #include <memory>
 
 namespace vantorel::markuptools {
@@ -126,6 +128,18 @@ void addMapPdf(twx::TwxStore& store, const String& pdfPath) {
     resource->setContentType(String("text/text"));
     if (store.addResource(resource.get()))
         resource.release();
+}
+
+// The options procedures get the native handle of the selection dialog
+// (its widget): their dialogs take that wx window as parent, which the
+// modal run keeps disabled. Null for a handle of no wx toplevel.
+wxWindow* toplevelOfHandle(void* handle) {
+    if (!handle)
+        return nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->GetHandle() == handle)
+            return window;
+    return nullptr;
 }
 
 // The chosen forms, each once, in the order of their indices.
@@ -232,8 +246,7 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreF
 }
 
 void showShapefileOptions(void* nativeParent, void*) {
-    guikit::DisabledHostWindow parent(nativeParent);
-    ShpOptionsDlg dialog(parent.wrapper());
+    ShpOptionsDlg dialog(toplevelOfHandle(nativeParent));
     if (libacro::runModalDialog(&dialog) == wxID_OK)
         exportPreferences().hostEncoding = dialog.localEncoding();
 }
@@ -242,8 +255,7 @@ void showPackageOptions(void* nativeParent, void* context) {
     auto* lists = static_cast<PackageFormLists*>(context);
     if (!lists)
         return;
-    guikit::DisabledHostWindow parent(nativeParent);
-    TwxOptionsDlg dialog(parent.wrapper(), *lists);
+    TwxOptionsDlg dialog(toplevelOfHandle(nativeParent), *lists);
     if (libacro::runModalDialog(&dialog) == wxID_OK) {
         exportPreferences().twxExpOpts = dialog.optionBits();
         lists->chosen = dialog.checkedForms();
@@ -259,8 +271,6 @@ ExportAnnotations::ExportAnnotations(host::PDPage page)
 
 ExportAnnotations::~ExportAnnotations() {
     delete dialog_;
-    if (window_)
-        window_->Raise();
     guikit::unwrapHostWindowEnabled(window_);
 }
 

@@ -69,7 +69,9 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target,
                         const orvanta::PinloreFiltering::PinloreFilter* filter, bool all, int index,
                         const toolkit::String& name);
 
-// The selection dialog's options procedures. showShapefileOptions ignores
+// The selection dialog's options procedures, given its native handle (the
+// wx toplevel of that handle parents their dialogs; none for a foreign
+// handle). showShapefileOptions ignores
 // its context; showPackageOptions takes a PackageFormLists (nothing for
 // null) and writes TWX_EXP_OPTS and the chosen forms on OK.
 void showShapefileOptions(void* nativeParent, void* context);

@@ -10,20 +10,28 @@
 #include "markuptools/SelectAnnotationsDlg.h"
 #include "pdfgeo/CosHelpers.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/notification/CollaborationDocs.h"
+#include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/ScopedEnv.h"
+#include "toolkit/RegistrySettings.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
+#include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
 
 #include <cmath>
 #include <cstdio>
@@ -340,6 +348,127 @@ TEST_F(ExportAnnotationsTest, ChooserAndSelectionDialog) {
     EXPECT_EQ(ogrRead(chosen).points.size(), kMarkups.size());
     EXPECT_EQ(preferences().kvxLastExport, 0);
     EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0].text;
+}
+
+// The user's forms library holds A, B and C, all registered; a markup of
+// the document uses B.
+class ExportOptionsTest : public ExportAnnotationsTest {
+protected:
+    void SetUp() override {
+        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry-" + std::to_string(++registries_)));
+        ExportAnnotationsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        vantorel::twx::TwxStore library;
+        for (const char* id : {"#A", "#B", "#C"})
+            library.addSchema(vantorel::twx::TwxSchema(String(id)), false);
+        const String libraryPath = plotwise::notification::collaborationStorePath();
+        ASSERT_TRUE(runCommand("mkdir -p \"$(dirname " + shellQuoted(libraryPath.toStdString()) + ")\"").ok());
+        auto options = vantorel::twx::TwxExporter::Opts::forTarget(String("twx"), libraryPath,
+                                                                    vantorel::toolkit::Path(libraryPath));
+        library.exportWith(options);
+        ASSERT_TRUE(runCommand("test -s " + shellQuoted(libraryPath.toStdString())).ok());
+        ASSERT_TRUE(vantorel::toolkit::writeRegistryString(String("A,B,C"), vantorel::plugin::kFormsListKey,
+                                                           "FormsList"));
+        store_->addSchema(vantorel::twx::TwxSchema(String("#B")), false);
+        std::unique_ptr<vantorel::twx::TwixieCollection> all(store_->getAllTwixies());
+        ASSERT_GT(all->count(), 0u);
+        all->itemAt(0)->addSchemaData(String("B"));
+    }
+    // Presses the dialog's button as a click does.
+    static void press(wxWindow* button) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    vantorel::testing::ScopedEnv env_;
+    static inline int registries_ = 0;
+};
+
+// Through the selection dialog's "Options": the package options list the
+// library forms the document does not use yet, start from TWX_EXP_OPTS,
+// and their OK sets TWX_EXP_OPTS and the forms that go into the package.
+TEST_F(ExportOptionsTest, PackageOptionsOfferUnusedFormsAndSetTheBits) {
+    vantorel::markuptools::TwxOptionsDlg::forgetPlacement();
+    preferences().twxExpOpts = 2;
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped(answerer);
+    const std::string target = out_ + "/forms.twz";
+    answerer.queueFileAnswer({true, {target}, 2});
+    std::vector<std::string> offered;
+    bool kmlBoxAtStart = true;
+    bool mapBoxAtStart = false;
+    vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+        auto* selection = dynamic_cast<SelectAnnotationsDlg*>(&shown);
+        ASSERT_NE(selection, nullptr) << shown.GetTitle();
+        vantorel::testing::whenModalDialogShown([&](wxDialog& inner) {
+            auto* options = dynamic_cast<vantorel::markuptools::TwxOptionsDlg*>(&inner);
+            ASSERT_NE(options, nullptr) << inner.GetTitle();
+            EXPECT_EQ(options->GetTitle(), "Vantorel Exporter Options");
+            for (unsigned i = 0; i < options->formList()->GetCount(); ++i)
+                offered.push_back(options->formList()->GetString(i).utf8_string());
+            kmlBoxAtStart = options->kmlBox()->GetValue();
+            mapBoxAtStart = options->mapBox()->GetValue();
+            options->kmlBox()->SetValue(true);
+            if (options->formList()->GetCount() > 1)
+                options->formList()->Check(1);
+            options->EndModal(wxID_OK);
+        });
+        press(selection->controls().options);
+        press(selection->controls().ok);
+        if (selection->IsModal())
+            selection->EndModal(wxID_OK);
+    });
+    ExportAnnotations(page_).runExport(String());
+    EXPECT_EQ(offered, (std::vector<std::string>{"A", "C"}));
+    EXPECT_FALSE(kmlBoxAtStart);
+    EXPECT_TRUE(mapBoxAtStart);
+    EXPECT_EQ(preferences().twxExpOpts, 3);
+    EXPECT_EQ(preferences().kvxLastExport, 2);
+    const auto listed = runCommand("unzip -l " + shellQuoted(target));
+    EXPECT_NE(listed.output.find(".kml"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("map.pdf"), std::string::npos) << listed.output;
+    const auto contents = runCommand("unzip -p " + shellQuoted(target) + " '*.twx'");
+    EXPECT_NE(contents.output.find("<Schema id=\"C\""), std::string::npos) << contents.output.substr(0, 2000);
+    EXPECT_EQ(contents.output.find("<Schema id=\"A\""), std::string::npos);
+}
+
+// The shapefile options set host_encoding on OK only.
+TEST_F(ExportOptionsTest, ShapefileOptionsSetTheEncoding) {
+    for (const int answer : {wxID_OK, wxID_CANCEL}) {
+        preferences().hostEncoding = false;
+        vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+            auto* dialog = dynamic_cast<vantorel::markuptools::ShpOptionsDlg*>(&shown);
+            ASSERT_NE(dialog, nullptr) << shown.GetTitle();
+            EXPECT_EQ(dialog->encodingChoice()->GetSelection(), 0);
+            EXPECT_EQ(dialog->FindWindow(wxID_OK)->GetLabel(), "OK");
+            dialog->encodingChoice()->SetSelection(1);
+            dialog->EndModal(answer);
+        });
+        vantorel::markuptools::showShapefileOptions(nullptr, nullptr);
+        EXPECT_EQ(preferences().hostEncoding, answer == wxID_OK);
+    }
+}
+
+// The first package options dialog of the process opens at its fitted size,
+// the minimum of the later ones, which open where the last one was left.
+TEST_F(ExportOptionsTest, PackageOptionsKeepTheirPlace) {
+    vantorel::markuptools::TwxOptionsDlg::forgetPlacement();
+    const vantorel::markuptools::PackageFormLists lists;
+    wxSize fitted;
+    const wxRect left(40, 50, 0, 0);
+    wxRect kept;
+    {
+        vantorel::markuptools::TwxOptionsDlg first(nullptr, lists);
+        fitted = first.GetSize();
+        first.SetSize(wxRect(left.GetPosition(), fitted + wxSize(60, 40)));
+        kept = first.GetRect();
+    }
+    vantorel::markuptools::TwxOptionsDlg second(nullptr, lists);
+    EXPECT_EQ(second.GetMinSize(), fitted);
+    EXPECT_EQ(second.GetSize(), kept.GetSize());
+    EXPECT_EQ(second.GetPosition(), kept.GetPosition());
 }
 
 // The format of a given target, from its extension in any letter case.
