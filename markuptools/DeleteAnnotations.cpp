@@ -50,17 +50,6 @@ bool isPopup(host::CosObj annotation) {
     return pdflkit::cosValueToString(subtype) == toolkit::String("Popup");
 }
 
-// The markup store of the page's document when the document is cached.
-twx::TwxStore* cachedStoreOf(host::PDPage page) {
-    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
-    const host::PDDoc document = host::pdPageDoc(page);
-    if (!manager.isCached(document))
-        return nullptr;
-    geokit::GeoDoc* geoDoc = manager.geoDocFor(document);
-    return geoDoc ? static_cast<twx::TwxStore*>(geoDoc->properties().find(plotwise::notification::kStoreKey))
-                  : nullptr;
-}
-
 // The annotation dictionaries of "Annots" in order (entries that are no
 // dictionaries as the null object).
 std::vector<host::CosObj> annotationDicts(host::CosObj annots) {
@@ -172,7 +161,7 @@ void deleteMatchingAnnotations(host::PDPage page, const PinloreFilter* filter, c
                                const std::string& excludedKey) {
     const int count = host::pdPageAnnotCount(page);
     BusyProgress progress(count, toolkit::String());
-    twx::TwxStore* store = cachedStoreOf(page);
+    twx::TwxStore* store = plotwise::notification::cachedDocumentStore(host::pdPageDoc(page));
     const host::CosObj annots = host::cosDictGet(host::pdPageCosObj(page), "Annots");
     const std::vector<host::CosObj> dicts = annotationDicts(annots);
     std::vector<host::CosObj> removed;
