@@ -36,13 +36,15 @@ bool samePage(host::PDPage a, host::PDPage b) {
     return a == b || (host::pdPageDoc(a) == host::pdPageDoc(b) && host::pdPageNumber(a) == host::pdPageNumber(b));
 }
 
-// The markup id an annotation dictionary names in its "PXRW:Info" record;
-// empty when it names none.
+// The markup id an annotation dictionary names in its "PXRW:Info" record,
+// in the store's spelling (so that "TWXUUID-" and bare texts, braces or
+// letter case compare alike); empty when it names none.
 std::string deleteMarkupIdOf(host::CosObj annotation) {
     const host::CosObj info = host::cosDictGet(annotation, pdflkit::kInfoKey);
     if (!pdflkit::isCosDict(info) || !host::cosDictKnown(info, kTwxKey))
         return std::string();
-    return pdflkit::cosValueToString(host::cosDictGet(info, kTwxKey)).toStdString();
+    const toolkit::String text = pdflkit::cosValueToString(host::cosDictGet(info, kTwxKey));
+    return text.isEmpty() ? std::string() : twx::TwxUuid::fromText(text).toText().toStdString();
 }
 
 bool isPopup(host::CosObj annotation) {

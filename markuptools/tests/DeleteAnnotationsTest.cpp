@@ -11,9 +11,11 @@
 #include "testsupport/PdfAnnotations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -78,6 +80,8 @@ struct DeleteCase {
     std::vector<std::string> firstPageLeft;     // nothing deleted: empty
     std::vector<std::string> storeLeft;         // nothing deleted: empty
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
 
 class DeleteTableTest : public DeleteAnnotationsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -153,6 +157,22 @@ TEST_F(DeleteAnnotationsTest, SavedFileIsCleanAndKeepsWhatWasLeft) {
         if (annot.at("page") == "1")
             firstPage.push_back(annot.count("PXRW:Info/TWX") ? annot.at("PXRW:Info/TWX") : annot.at("Subtype"));
     EXPECT_EQ(firstPage, withIds({"/Link", "/Square", "/Popup", "bob"}));
+}
+
+// Another page that spells the markup's id differently (no prefix, lower
+// case) still shows the markup: it stays in the store.
+TEST_F(DeleteAnnotationsTest, OtherSpellingOfAnIdOnAnotherPageKeepsTheMarkup) {
+    const std::string id = addStoreMarkup({"alice", "2024-01-13T10:00:00", {}});
+    addMarkupAnnotation(0, id);
+    std::string bare = id.substr(id.find('-') + 1);
+    std::transform(bare.begin(), bare.end(), bare.begin(), [](unsigned char c) { return std::tolower(c); });
+    addMarkupAnnotation(1, bare);
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer scripted(answerer);
+    answerer.queueBoxAnswer(platform::BoxAnswer::Yes);
+    ASSERT_TRUE(aliceCommand(true, false)->confirmAndDelete());
+    EXPECT_TRUE(storeHolds(id));
+    EXPECT_FALSE(storeHolds(ids_["adjacent"]));
 }
 
 // While the command works on the page, the shell's removal handler leaves
