@@ -1,5 +1,6 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/DeleteAnnotations.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/PinloreFilter.h"
@@ -125,6 +126,13 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The delete command of selector 18, and the page it works on kept from the
+// shell's own removal handling meanwhile.
+void wireDeleteCommand(ShellServices& services) {
+    services.runDeleteAnnotations = &markuptools::runDeleteAnnotations;
+    services.pageInDeleteCommand = &markuptools::pageInDeleteCommand;
+}
+
 // The export command, made for one run: selector 17 passes an empty path
 // (the user chooses the file), a package document's re-save its archive.
 void wireMarkupExport(ShellServices& services) {
@@ -176,6 +184,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
