@@ -29,6 +29,9 @@ struct CollaborationDocEntry {
     // The manifest read from the package folder; its path is the
     // "manifest.kvx" file that was read.
     vantorel::twx::PackageManifest manifest;
+    // Whether the package's markups are re-saved in WGS 84 (what the
+    // import options chose for the document).
+    bool wgs84 = false;
 };
 
 // Keyed by the document view (ordered by its handle value).
