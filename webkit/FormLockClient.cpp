@@ -1,7 +1,6 @@
 #include "webkit/FormLockClient.h"
 
 #include "plugin/Events.h"
-#include "plugin/libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -17,23 +16,10 @@ namespace vantorel::webkit {
 
 wxDEFINE_EVENT(QMZ_MANAGER_STARTED, wxCommandEvent);
 
-namespace {
-
 namespace ev = orvanta::Events;
-
-// The store of a cached document; null otherwise. Never caches: a document
-// that left the cache (or closed without a close event) has nothing to lock.
-twx::TwxStore* formLockStoreOf(host::PDDoc document) {
-    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
-    if (!document || !manager.isCached(document))
-        return nullptr;
-    acrokit::PdflGeoDoc* geoDoc = manager.geoDocFor(document);
-    return geoDoc ? static_cast<twx::TwxStore*>(
-                        geoDoc->properties().find(toolkit::String(plotwise::notification::kStoreKey)))
-                  : nullptr;
-}
-
-} // namespace
+// A document that left the cache (or closed without a close event) has
+// nothing to lock: the store lookup never caches.
+using plotwise::notification::cachedDocumentStore;
 
 Client& Client::instance() {
     static Client client(qmzkit::QmzClient::instance(), ev::GUIEventDispatcher::instance());
@@ -60,10 +46,10 @@ void Client::update(toolkit::Subject*, toolkit::EventArgs* args) {
         event->SetClientData(new unsigned char(started->running ? 1 : 0));
         QueueEvent(event);
     } else if (auto* opened = dynamic_cast<ev::DocOpenEvent*>(args)) {
-        setFormLocks(formLockStoreOf(opened->doc), true);
+        setFormLocks(cachedDocumentStore(opened->doc), true);
         documents_.push_back(opened->doc);
     } else if (auto* closed = dynamic_cast<ev::DocCloseEvent*>(args)) {
-        setFormLocks(formLockStoreOf(closed->doc), false);
+        setFormLocks(cachedDocumentStore(closed->doc), false);
         const auto first = std::find(documents_.begin(), documents_.end(), closed->doc);
         if (first != documents_.end())
             documents_.erase(first);
@@ -76,7 +62,7 @@ void Client::onManagerStarted(wxCommandEvent& event) {
     if (!running || !*running)
         return;
     for (host::PDDoc document : documents_)
-        setFormLocks(formLockStoreOf(document), true);
+        setFormLocks(cachedDocumentStore(document), true);
 }
 
 void Client::setFormLocks(twx::TwxStore* store, bool lock) {

@@ -1,5 +1,7 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/DeleteAnnotations.h"
+#include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
 #include "markuptools/PinloreFilter.h"
@@ -7,6 +9,7 @@
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
+#include "plugin/menus/HostMenus.h"
 #include "toolkit/yanal/Point.h"
 #include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
@@ -19,7 +22,6 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
-#include "plugin/menus/HostMenus.h"
 #include "webkit/FormLockClient.h"
 #include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
@@ -134,6 +136,22 @@ void wireMarkupImport(ShellServices& services) {
     };
 }
 
+// The delete command of selector 18, and the page it works on kept from the
+// shell's own removal handling meanwhile.
+void wireDeleteCommand(ShellServices& services) {
+    services.runDeleteAnnotations = &markuptools::runDeleteAnnotations;
+    services.pageInDeleteCommand = &markuptools::pageInDeleteCommand;
+}
+
+// The export command, made for one run: selector 17 passes an empty path
+// (the user chooses the file), a package document's re-save its archive.
+void wireMarkupExport(ShellServices& services) {
+    services.exportAnnotations = [](host::PDPage page, const toolkit::String& target) {
+        markuptools::ExportAnnotations command(page);
+        command.runExport(target);
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -177,6 +195,8 @@ void wireShellServices() {
     wireGpsTracking(services);
     wireMarkupFilter(services);
     wireMarkupImport(services);
+    wireDeleteCommand(services);
+    wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
