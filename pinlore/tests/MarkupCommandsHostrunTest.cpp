@@ -81,6 +81,7 @@ TEST(MarkupCommandsHostrun, ExportDeleteAndSaveAsCollaborationFileRunFromTheMenu
                                 "save\n"
                                 "close\n"
                                 "open \"" + package + "\"\n"
+                                "answer Cancel in Features\n"
                                 "choose $SCRIPT_DIR/copy.twz\n"
                                 "menu PXRW:SaveAsKvxCollaboration\n");
         const vantorel::testing::CommandResult run = hr::runHostScript(session, script);

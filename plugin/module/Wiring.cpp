@@ -3,6 +3,7 @@
 #include "markuptools/DeleteAnnotations.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
+#include "markuptools/ImportAnnotations.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
@@ -126,6 +127,15 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The import command, made for one run: selector 16 and the opening of a
+// package document pass a path, an empty one lets the user choose files.
+void wireMarkupImport(ShellServices& services) {
+    services.importAnnotations = [](const toolkit::String& path) {
+        markuptools::ImportAnnotations command;
+        command.runImport(path);
+    };
+}
+
 // The delete command of selector 18, and the page it works on kept from the
 // shell's own removal handling meanwhile.
 void wireDeleteCommand(ShellServices& services) {
@@ -184,6 +194,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireMarkupImport(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that

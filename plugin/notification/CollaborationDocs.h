@@ -29,8 +29,8 @@ struct CollaborationDocEntry {
     // The manifest read from the package folder; its path is the
     // "manifest.kvx" file that was read.
     vantorel::twx::PackageManifest manifest;
-    // Whether the package's markups are re-saved in WGS 84 (what the
-    // import options chose for the document).
+    // Whether the last import into the document read its coordinates in
+    // WGS 84; an export of the document then writes WGS 84 too.
     bool wgs84 = false;
 };
 
