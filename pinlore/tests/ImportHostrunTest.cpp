@@ -5,7 +5,7 @@
 // holds one annotation per point; the copy saved afterwards passes
 // qpdf --check. A map opened from an unpacked package folder imports the
 // package's markups as it opens.
-#include "plugin/tests/gui/GeoModuleSession.h"
+#include "pinlore/tests/HostrunSampleMap.h"
 
 #include "markuptools/tests/support/ImportFixtures.h"
 #include "testsupport/Command.h"
@@ -21,6 +21,7 @@
 
 namespace {
 
+namespace hr = pinlore_hostrun_test;
 using child_scenario::inChild;
 using child_scenario::Problems;
 using geo_module_test::Session;
@@ -35,18 +36,9 @@ const std::vector<markuptools_test::LonLat> kOnSampleMap = {{15.067975, 48.71700
 // The session's plug-ins with pinlore beside geo, and a copy of the sample
 // map at map.
 void preparePlugins(const Session& session, const std::string& map, Problems& problems) {
-    session.folder.write("plug-ins/pinlore/.keep", "");
-    problems.check("pinlore linked into the plug-in folder",
-                   symlink(VANTOREL_TEST_PINLORE_MODULE,
-                           session.folder.pathOf("plug-ins/pinlore/pinlore.api").c_str()) == 0);
+    hr::linkPinlore(session, problems);
     problems.check("map copied",
                    vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map)).ok());
-}
-
-vantorel::testing::CommandResult runScript(const Session& session, const std::string& script) {
-    return vantorel::testing::runCommand(shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
-                                         shellQuoted(session.pluginsFolder) + " --language en-US " +
-                                         shellQuoted(script) + " 2>&1");
 }
 
 // The saved copy passes qpdf --check and holds that many annotations.
@@ -73,7 +65,7 @@ TEST(ImportHostrun, AChosenKmlFileBecomesOneAnnotationPerPoint) {
                                                                           "answer OK in Features\n"
                                                                           "show docs\n"
                                                                           "save-as $SCRIPT_DIR/copy.pdf\n");
-        const vantorel::testing::CommandResult run = runScript(session, script);
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
         problems.check("one annotation per point\n" + run.output,
                        run.output.find("2 annotations on the page") != std::string::npos);
@@ -104,7 +96,7 @@ TEST(ImportHostrun, APackageMapOpenedFromItsFolderImportsThePackagesMarkups) {
                                                                            "answer OK in Features\n"
                                                                            "show docs\n"
                                                                            "save-as $SCRIPT_DIR/copy.pdf\n");
-        const vantorel::testing::CommandResult run = runScript(session, script);
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
         problems.check("one annotation per point\n" + run.output,
                        run.output.find("2 annotations on the page") != std::string::npos);
