@@ -33,6 +33,10 @@
 
 namespace host {
 
+// The prefix by which the viewer marks the file name of a document kept in
+// its maker's online document service: the service's name and ": ".
+inline constexpr const char* kOnlineDocumentPrefix = "Online Documents: ";
+
 // A host window: the application window or a document view's window.
 using AVWindow = Handle<struct AVWindowTag>;
 

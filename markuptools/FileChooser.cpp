@@ -63,6 +63,7 @@ bool FileChooser::show() {
     request.filterIndex = filterIndex_;
     request.title = title_.toStdString();
     request.folder = directory_.toStdString();
+    request.fileName = fileName_.toStdString();
     request.confirmOverwrite = true;
     request.mustExist = false;
     // The front document's host window takes no input while the dialog runs

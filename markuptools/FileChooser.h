@@ -33,6 +33,8 @@ public:
     void setTitle(const String& text);
     // Where the dialog opens; empty: the current folder.
     void setDirectory(const String& folder) { directory_ = folder; }
+    // The name the dialog proposes; empty: none.
+    void setFileName(const String& name) { fileName_ = name; }
 
     // Shows the dialog modally. True when the user pressed OK: path() and
     // chosenFilter() then hold the answer. On Cancel both stay as they were.
@@ -56,6 +58,7 @@ public:
 private:
     String path_;
     String directory_;
+    String fileName_;
     int filterIndex_ = 0;
     String filters_;
     String title_;

@@ -35,13 +35,7 @@ bool isFilteredMarkup(host::CosObj annot) {
 }
 
 twx::TwxStore* documentStoreOf(host::PDDoc document) {
-    libacro::AVDocManager& manager = libacro::AVDocManager::instance();
-    if (!document || !manager.isCached(document))
-        return nullptr;
-    acrokit::PdflGeoDoc* geoDoc = manager.geoDocFor(document);
-    return geoDoc ? static_cast<twx::TwxStore*>(
-                        geoDoc->properties().find(toolkit::String(plotwise::notification::kStoreKey)))
-                  : nullptr;
+    return plotwise::notification::cachedDocumentStore(document);
 }
 
 twx::Twixie* markupOfAnnot(twx::TwxStore* store, host::CosObj annot) {

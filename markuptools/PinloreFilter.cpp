@@ -1,6 +1,7 @@
 #include "markuptools/PinloreFilter.h"
 
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
 #include "markuptools/FilterMarkups.h"
 #include "markuptools/PinloreFilterDialog.h"
 #include "plugin/guikit/HostWindowGuards.h"

@@ -1,9 +1,11 @@
 #include "platform/SpecialFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -19,7 +21,41 @@ std::string xdgFolder(const char* variable, const char* belowHome) {
     return pathBelow(homeFolder(), belowHome);
 }
 
+// The value of XDG_DESKTOP_DIR in a user-dirs.dirs file: the quoted text of
+// its line, "$HOME" at its start replaced by home; empty when absent.
+std::string desktopEntryOf(const std::string& file, const std::string& home) {
+    std::ifstream in(file);
+    const std::string key = "XDG_DESKTOP_DIR=";
+    for (std::string line; std::getline(in, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            value = home + value.substr(5);
+        return value;
+    }
+    return {};
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 } // namespace
+
+std::string desktopFolder() {
+    const std::string home = homeFolder();
+    const std::string configured =
+        desktopEntryOf(pathBelow(xdgFolder("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"), home);
+    if (!configured.empty() && configured[0] == '/')
+        return normalizeFolderPath(configured);
+    const std::string fallback = pathBelow(home, "Desktop");
+    return !home.empty() && isFolder(fallback) ? fallback : std::string();
+}
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);

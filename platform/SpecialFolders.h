@@ -26,6 +26,12 @@ std::string installPrefix();
 // The user's home folder as described above; empty when there is none.
 std::string homeFolder();
 
+// The user's desktop folder: XDG_DESKTOP_DIR of "user-dirs.dirs" in the XDG
+// configuration folder ("$XDG_CONFIG_HOME", else "~/.config"), "$HOME" in it
+// replaced by the home folder, when it names an absolute path; else
+// "~/Desktop" when that folder exists; else empty.
+std::string desktopFolder();
+
 // The value of an environment variable; empty when it is unset.
 std::string environmentValue(const char* name);
 

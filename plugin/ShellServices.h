@@ -149,6 +149,9 @@ struct ShellServices {
     // polling thread and waits for it, so the thread never outlives the module.
     std::function<void()> stopQmzClient;
 
+    // Adds the "Save as" item for collaboration files to the host's menus,
+    // once at start-up, after the shell's own menus are installed.
+    std::function<void()> addSaveAsCollaborationItem;
     // Registers the map viewing tools' host tools at start-up, after the
     // menus (the geo tool).
     std::function<void()> registerGeoTool;

@@ -3,11 +3,13 @@
 
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace platform;
 using vantorel::testing::runCommand;
@@ -63,4 +65,37 @@ TEST(UserIdentity, IsTheLoginNameOfTheEffectiveUser) {
     ScopedEnv env;
     env.set("USER", "someone-else");
     EXPECT_EQ(userName(), id.output.substr(0, id.output.find('\n')));
+}
+
+TEST(SpecialFolders, DesktopFromUserDirsElseAnExistingHomeDesktop) {
+    struct Case {
+        const char* userDirs;  // null: no user-dirs.dirs
+        bool homeDesktop;      // "~/Desktop" exists
+        const char* expected;  // below the scratch home ("~"), "" for none
+    } cases[] = {
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", false, "~/Schreibtisch"},
+        {"  XDG_DESKTOP_DIR=\"/srv/desk/\"\n", true, "/srv/desk"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", true, "~/Desktop"},
+        {"XDG_DESKTOP_DIR=\"relative\"\n", true, "~/Desktop"},
+        {nullptr, true, "~/Desktop"},
+        {nullptr, false, ""},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        vantorel::testing::TempFolder folder("desktop");
+        const std::string home = folder.pathOf("home" + std::to_string(++round));
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        if (c.homeDesktop) {
+            ASSERT_EQ(mkdir((home + "/Desktop").c_str(), 0700), 0);
+        }
+        if (c.userDirs)
+            folder.write("config/user-dirs.dirs", c.userDirs);
+        ScopedEnv env;
+        env.set("HOME", home);
+        env.set("XDG_CONFIG_HOME", folder.pathOf("config"));
+        std::string expected = c.expected;
+        if (expected.compare(0, 1, "~") == 0)
+            expected = home + expected.substr(1);
+        EXPECT_EQ(desktopFolder(), expected) << (c.userDirs ? c.userDirs : "(no file)");
+    }
 }

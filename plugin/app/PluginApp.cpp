@@ -4,6 +4,7 @@
 #include "host/AVApp.h"
 #include "host/GtkViewWindows.h"
 #include "host/WindowInspect.h"
+#include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
@@ -139,7 +140,16 @@ void setMessagesLocale(const wxString& language) {
 
 } // namespace
 
-PluginApp::PluginApp() = default;
+wxDEFINE_EVENT(EVT_IMPORT_MARKUP_FILE, wxCommandEvent);
+
+PluginApp::PluginApp() {
+    Bind(EVT_IMPORT_MARKUP_FILE, &PluginApp::OnImportMarkupFile, this);
+}
+
+void PluginApp::OnImportMarkupFile(wxCommandEvent& event) {
+    if (const auto& import = ShellServices::instance().importAnnotations)
+        import(toolkit::String(event.GetString().utf8_string()));
+}
 
 PluginApp::~PluginApp() {
     if (drawnWidgetsReadable)

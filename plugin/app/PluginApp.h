@@ -23,6 +23,7 @@
 
 #include <wx/app.h>
 #include <wx/datetime.h>
+#include <wx/event.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/nativewin.h>
@@ -38,6 +39,11 @@ class DialogAnswerer;
 
 namespace vantorel::plugin {
 
+// A command event of this type sent to the application, whose string is a
+// file path, imports the markups of that file into the front document
+// through the shell's import slot (an empty string lets the user choose).
+wxDECLARE_EVENT(EVT_IMPORT_MARKUP_FILE, wxCommandEvent);
+
 class PluginApp : public wxApp {
 public:
     PluginApp();
@@ -51,6 +57,9 @@ public:
 
     // The running application when it is ours; null otherwise.
     static PluginApp* current();
+
+    // EVT_IMPORT_MARKUP_FILE: runs the import slot with the event's path.
+    void OnImportMarkupFile(wxCommandEvent& event);
 
     wxLocale locale;
     wxString language;       // the chosen code, as given ("de_DE", "en-US")

@@ -381,6 +381,8 @@ bool geoInit() {
                        "must be re-installed for Cartelle file functionality.");
     libacro::installHostMenus(libacro::currentHostMenuOptions());
     ShellServices& services = ShellServices::instance();
+    if (services.addSaveAsCollaborationItem)
+        services.addSaveAsCollaborationItem();
     if (services.registerGeoTool)
         services.registerGeoTool();
     featureSelectionAtom = host::atomFromString("FeatureSelection");

@@ -1,11 +1,15 @@
 #include "plugin/module/Wiring.h"
 
+#include "markuptools/DeleteAnnotations.h"
+#include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
+#include "markuptools/ImportAnnotations.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
+#include "plugin/menus/HostMenus.h"
 #include "toolkit/yanal/Point.h"
 #include "twx/TwxDataContainer.h"
 #include "viewtools/BearingAndDistanceDialog.h"
@@ -18,7 +22,10 @@
 #include "viewtools/GpsTracking.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "webkit/FormLockClient.h"
+#include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
+#include "webkit/SaveAsCollaboration.h"
 
 #include <wx/app.h>
 
@@ -120,6 +127,31 @@ void wireMarkupFilter(ShellServices& services) {
     };
 }
 
+// The import command, made for one run: selector 16 and the opening of a
+// package document pass a path, an empty one lets the user choose files.
+void wireMarkupImport(ShellServices& services) {
+    services.importAnnotations = [](const toolkit::String& path) {
+        markuptools::ImportAnnotations command;
+        command.runImport(path);
+    };
+}
+
+// The delete command of selector 18, and the page it works on kept from the
+// shell's own removal handling meanwhile.
+void wireDeleteCommand(ShellServices& services) {
+    services.runDeleteAnnotations = &markuptools::runDeleteAnnotations;
+    services.pageInDeleteCommand = &markuptools::pageInDeleteCommand;
+}
+
+// The export command, made for one run: selector 17 passes an empty path
+// (the user chooses the file), a package document's re-save its archive.
+void wireMarkupExport(ShellServices& services) {
+    services.exportAnnotations = [](host::PDPage page, const toolkit::String& target) {
+        markuptools::ExportAnnotations command(page);
+        command.runExport(target);
+    };
+}
+
 // The collaboration-manager client is built on the first call that needs
 // it; stopping at unload leaves a client that was never built alone.
 void wireQmzClient(ShellServices& services) {
@@ -132,6 +164,18 @@ void wireQmzClient(ShellServices& services) {
     services.stopQmzClient = [] {
         if (QmzClient* client = QmzClient::existing())
             client->stop();
+    };
+}
+
+// The form locks follow the documents from the first will-open notice on;
+// the Save As item joins the host's menus at start-up.
+void wireCollaborationFiles(ShellServices& services) {
+    services.makeFormLockClient = [] { webkit::Client::instance(); };
+    services.readerProtectedMode = &webkit::queryReaderProtectedMode;
+    services.saveAsCollaborationFile = [] { webkit::onSaveAsCollaborationFile(); };
+    services.addSaveAsCollaborationItem = [] {
+        webkit::SaveAsMenuLocator locator(host::avAppGetMenubar());
+        locator.addItem(libacro::translated("Vanto&rel Collaboration File"));
     };
 }
 
@@ -150,10 +194,14 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireMarkupImport(services);
+    wireDeleteCommand(services);
+    wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
     // differs from the local one of the same id.
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
     wireQmzClient(services);
+    wireCollaborationFiles(services);
 }
 
 } // namespace vantorel::plugin

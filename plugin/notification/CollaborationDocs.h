@@ -29,6 +29,9 @@ struct CollaborationDocEntry {
     // The manifest read from the package folder; its path is the
     // "manifest.kvx" file that was read.
     vantorel::twx::PackageManifest manifest;
+    // Whether the last import into the document read its coordinates in
+    // WGS 84; an export of the document then writes WGS 84 too.
+    bool wgs84 = false;
 };
 
 // Keyed by the document view (ordered by its handle value).

@@ -129,6 +129,14 @@ void closeWindows(geokit::GeoDoc& document) {
 
 } // namespace
 
+vantorel::twx::TwxStore* cachedDocumentStore(host::PDDoc document) {
+    vantorel::libacro::AVDocManager& manager = vantorel::libacro::AVDocManager::instance();
+    if (!document || !manager.isCached(document))
+        return nullptr;
+    acrokit::PdflGeoDoc* geoDoc = manager.geoDocFor(document);
+    return geoDoc ? static_cast<vantorel::twx::TwxStore*>(geoDoc->properties().find(String(kStoreKey))) : nullptr;
+}
+
 void closeIdentifyWindow(geokit::GeoDoc* document) {
     if (!document)
         return;

@@ -19,10 +19,14 @@
 // cache and uncache calls; no lock of its own. Failures of the markup import
 // are logged and the (partial) store is attached all the same.
 
+#include "host/PDDoc.h"
 #include "toolkit/Observer.h"
 
 namespace vantorel::geokit {
 class GeoDoc;
+}
+namespace vantorel::twx {
+class TwxStore;
 }
 
 namespace plotwise::notification {
@@ -49,6 +53,10 @@ public:
     static void onCache(vantorel::geokit::GeoDoc* document);
     static void onUncache(vantorel::geokit::GeoDoc* document);
 };
+
+// The store under kStoreKey of the document's cached geo document; null
+// when the document is not cached or has no store. Never caches it.
+vantorel::twx::TwxStore* cachedDocumentStore(host::PDDoc document);
 
 // Takes the Identify window (the wxWindow* under kIdentifyDialogKey) out of
 // the document's property map and destroys it; nothing for a null document

@@ -121,7 +121,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 70;
+constexpr std::size_t kServiceSlots = 71;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -142,7 +142,8 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.running3DMeasurement, s.geoMeasureRedrawIfActive, s.geoMeasureRemovePoints,
             s.geoToolClickAtLastPosition, s.runDeleteAnnotations, s.pageHasMarkupAnnots, s.openMarkupFilter,
             s.shareWithPeers, s.showReceivedPackages, s.qmzInstallFolder, s.qmzLaunch, s.readerProtectedMode,
-            s.startMailManager, s.stopMailManager, s.stopQmzClient, s.registerGeoTool, s.registerFeatureSelectionTool,
+            s.startMailManager, s.stopMailManager, s.stopQmzClient, s.addSaveAsCollaborationItem, s.registerGeoTool,
+            s.registerFeatureSelectionTool,
             s.registerFeatureAnnotHandler, s.initMagneticModelPath, s.geoToolFollowView, s.geoLocatorReadout,
             s.geoLocatorUseReadout, s.makeBearingDisplay, s.updateBearingDisplay);
 }

@@ -16,6 +16,8 @@ in order, decoded (a "+" stays a "+"). Routes:
   /Hang            never answers
   /WaitPolls?n=K   answers "Yes" once /IsRunning has been asked K times
                    (not logged)
+  /Start           "Yes" from the next /IsRunning on; answers the number of
+                   /IsRunning requests so far (not logged)
 """
 
 import http.server
@@ -61,6 +63,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with LOCK:
                 LOCK.wait_for(lambda: POLLS[0] >= wanted, timeout=60)
             self.answer(200, "Yes")
+            return
+        if path == "/Start":
+            with LOCK:
+                SETTINGS["running_from"] = POLLS[0] + 1
+                count = POLLS[0]
+            self.answer(200, str(count))
             return
         record(path, pairs)
         if path == "/Hang":

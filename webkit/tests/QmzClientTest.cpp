@@ -3,6 +3,8 @@
 // request decoded), and its launch of a recording program.
 #include "webkit/QmzClient.h"
 
+#include "webkit/tests/FakeCollaborationManager.h"
+
 #include "platform/Registry.h"
 #include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/RecordingProgram.h"
@@ -28,44 +30,10 @@ using namespace vantorel;
 using qmzkit::QmzClient;
 using toolkit::String;
 namespace vt = vantorel::testing;
+using webkit_test::FakeManager;
+using webkit_test::qmzConfig;
 
 namespace {
-
-// A manager stand-in with its request log.
-struct FakeManager {
-    vt::TempFolder folder{"qmz-manager"};
-    std::string log = folder.pathOf("requests.log");
-    vt::LoopbackHttpServer server;
-
-    explicit FakeManager(const std::vector<std::string>& options = {})
-        : server(arguments(vt::LoopbackHttpServer::helper("fake_collaboration_manager.py"), log, options)) {}
-
-    static std::vector<std::string> arguments(const std::string& script, const std::string& log,
-                                              const std::vector<std::string>& options) {
-        std::vector<std::string> all{script, log};
-        all.insert(all.end(), options.begin(), options.end());
-        return all;
-    }
-    std::vector<std::string> requests() const {
-        std::vector<std::string> lines;
-        const std::string text = vt::readFile(log);
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
-    // Blocks until the manager has been asked "/IsRunning" n times.
-    void waitForPolls(int n) const {
-        String body;
-        ASSERT_TRUE(qmzkit::httpGetText(String(server.url("/WaitPolls?n=" + std::to_string(n))), body,
-                                        webkit::HttpClientOpts{5000, 90000}));
-    }
-};
-
-toolkit::Config qmzConfig(bool enabled, int port) {
-    const std::string xml = "<CollaborationManager><ipc><enabled>" + std::string(enabled ? "True" : "no") +
-                            "</enabled><port>" + std::to_string(port) + "</port></ipc></CollaborationManager>";
-    return toolkit::Config("QmzClientTest", String(), "none", String(), String(xml));
-}
 
 // A client whose poller waits for an hour: commands only (stop wakes it).
 qmzkit::QmzClientOpts commandsOnly() {

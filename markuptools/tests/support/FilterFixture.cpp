@@ -38,7 +38,7 @@ void FilterDocumentTest::SetUp() {
     if (HasFatalFailure())
         return;
     pf::PinloreFilterFactory::instance();
-    view_ = openMap(pdfgeo_test::writePdf(folder(), "markups.pdf", kFourPages));
+    view_ = openMap(documentToOpen());
     ASSERT_TRUE(view_);
     document_ = host::avDocGetPDDoc(view_);
     auto* geoDoc = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view_);
@@ -46,6 +46,10 @@ void FilterDocumentTest::SetUp() {
     store_ = static_cast<vantorel::twx::TwxStore*>(geoDoc->properties().find(plotwise::notification::kStoreKey));
     ASSERT_NE(store_, nullptr);
     ASSERT_NE(controller(), nullptr);
+}
+
+std::string FilterDocumentTest::documentToOpen() {
+    return pdfgeo_test::writePdf(folder(), "markups.pdf", kFourPages);
 }
 
 pf::PinloreFilterController* FilterDocumentTest::controller() const {
@@ -74,7 +78,7 @@ host::PDAnnot FilterDocumentTest::addAnnot(int page, host::CosObj dict) {
     return annot;
 }
 
-host::PDAnnot FilterDocumentTest::addMarkup(int page, const FixtureMarkup& markup, bool withPopup) {
+std::string FilterDocumentTest::addStoreMarkup(const FixtureMarkup& markup) {
     char id[40];
     std::snprintf(id, sizeof id, "0F17E500-0000-4000-8000-%012d", ++madeIds_);
     std::unique_ptr<vantorel::twx::Twixie> made(vantorel::twx::Twixie::create(store_, false));
@@ -84,21 +88,32 @@ host::PDAnnot FilterDocumentTest::addMarkup(int page, const FixtureMarkup& marku
     made->clearRevisions();
     for (const auto& [stamp, user] : markup.revisions)
         made->addRevision(vantorel::twx::TwxRevision(made->getId(), String(stamp), String(user)));
-    const String madeId = made->getId().toText();
+    const std::string madeId = made->getId().toText().toStdString();
     store_->provider().getOrCreateCollection(String("filter fixture"))->append(made.release());
+    return madeId;
+}
 
+host::PDAnnot FilterDocumentTest::addMarkupAnnotation(int page, const std::string& id) {
     const host::CosDoc cos = host::pdDocCosDoc(document_);
     const host::CosObj dict = newAnnotDict("Square");
     const host::CosObj info = host::cosNewDict(cos, false);
-    host::cosDictPut(info, "TWX", host::cosNewString(cos, false, madeId.toStdString()));
+    host::cosDictPut(info, "TWX", host::cosNewString(cos, false, id));
     host::cosDictPut(dict, "PXRW:Info", info);
-    host::PDAnnot annot = addAnnot(page, dict);
-    if (withPopup) {
-        const host::CosObj popup = newAnnotDict("Popup");
-        host::cosDictPut(popup, "Parent", dict);
-        host::cosDictPut(dict, "Popup", popup);
-        addAnnot(page, popup);
-    }
+    return addAnnot(page, dict);
+}
+
+host::PDAnnot FilterDocumentTest::addPopup(int page, host::PDAnnot parent) {
+    const host::CosObj parentDict = host::pdAnnotCosObj(parent);
+    const host::CosObj popup = newAnnotDict("Popup");
+    host::cosDictPut(popup, "Parent", parentDict);
+    host::cosDictPut(parentDict, "Popup", popup);
+    return addAnnot(page, popup);
+}
+
+host::PDAnnot FilterDocumentTest::addMarkup(int page, const FixtureMarkup& markup, bool withPopup) {
+    const host::PDAnnot annot = addMarkupAnnotation(page, addStoreMarkup(markup));
+    if (withPopup)
+        addPopup(page, annot);
     return annot;
 }
 
@@ -116,6 +131,24 @@ host::PDAnnot FilterDocumentTest::addPlain(int page, bool hidden) {
     if (hidden)
         host::cosDictPut(dict, "F", host::cosNewInteger(host::cosDocOf(dict), false, 2));
     return addAnnot(page, dict);
+}
+
+host::PDAnnot FilterDocumentTest::addLink(int page) {
+    return addAnnot(page, newAnnotDict("Link"));
+}
+
+host::PDAnnot FilterDocumentTest::addRovUderOnly(int page) {
+    const host::CosObj dict = newAnnotDict("Square");
+    host::cosDictPut(dict, "PXRW:RovUder", host::cosNewString(host::cosDocOf(dict), false, "stamp"));
+    return addAnnot(page, dict);
+}
+
+std::string FilterDocumentTest::markupIdOf(host::CosObj annot) {
+    const host::CosObj info = host::cosDictGet(annot, "PXRW:Info");
+    if (host::cosType(info) != host::CosType::Dict)
+        return std::string();
+    const host::CosObj id = host::cosDictGet(info, "TWX");
+    return host::cosType(id) == host::CosType::String ? host::cosStringValue(id) : std::string();
 }
 
 host::CosObj FilterDocumentTest::popupOf(host::PDAnnot annot) {

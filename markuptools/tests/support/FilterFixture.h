@@ -36,6 +36,8 @@ protected:
     static constexpr int kPages = 4;
 
     void SetUp() override;
+    // The PDF that SetUp opens: by default four plain 600 x 400 pages.
+    virtual std::string documentToOpen();
 
     host::PDDoc document() const { return document_; }
     host::AVDoc view() const { return view_; }
@@ -46,8 +48,22 @@ protected:
     // store, is described by markup; with a popup (added to the page right
     // after it) when asked. The page's needs-save flag is cleared after.
     host::PDAnnot addMarkup(int page, const FixtureMarkup& markup, bool withPopup = false);
+    // A markup of the store, described by markup, without any annotation;
+    // its id as text.
+    std::string addStoreMarkup(const FixtureMarkup& markup);
+    // One more markup annotation on the page naming the markup id (so one
+    // markup may stand on several pages).
+    host::PDAnnot addMarkupAnnotation(int page, const std::string& id);
+    // A popup of parent added at the end of the page's annotations (not
+    // necessarily right after its parent), linked both ways.
+    host::PDAnnot addPopup(int page, host::PDAnnot parent);
     // A markup annotation naming an id the store does not hold.
     host::PDAnnot addUnknownMarkup(int page);
+    // A Link annotation.
+    host::PDAnnot addLink(int page);
+    // A Square annotation carrying a "PXRW:RovUder" entry but no markup
+    // record.
+    host::PDAnnot addRovUderOnly(int page);
     // A plain Square annotation with the Hidden bit set as asked.
     host::PDAnnot addPlain(int page, bool hidden = false);
 
@@ -58,9 +74,15 @@ protected:
     static bool hidden(host::PDAnnot annot) { return (flagsOf(host::pdAnnotCosObj(annot)) & 2) != 0; }
     bool needsSave() const { return (host::pdDocFlags(document_) & host::DocNeedsSave) != 0; }
 
-private:
+    // The markup id an annotation dictionary names ("PXRW:Info"/"TWX");
+    // empty when none.
+    static std::string markupIdOf(host::CosObj annot);
+
+protected:
     host::PDAnnot addAnnot(int page, host::CosObj dict);
     host::CosObj newAnnotDict(const char* subtype);
+
+private:
 
     host::AVDoc view_;
     host::PDDoc document_;

@@ -82,6 +82,25 @@ void servePinloreTable() {
     host::hftServerNew("PXRW:PINLOREAPI:HFT", &providePinloreTable, nullptr, nullptr);
 }
 
+// The name and title of the File menu's item after "SaveAs"; empty when
+// there is none.
+std::string itemAfterSaveAs() {
+    const host::AVMenubar bar = host::avAppGetMenubar();
+    const host::AVMenu file = host::avMenubarAcquireMenuByName(bar, "File");
+    const host::AVMenuItem saveAs = host::avMenubarAcquireMenuItemByName(bar, "SaveAs");
+    std::string found;
+    if (file && saveAs) {
+        const host::AVMenuItem next =
+            host::avMenuAcquireMenuItemByIndex(file, host::avMenuGetMenuItemIndex(file, saveAs) + 1);
+        if (next)
+            found = host::atomToString(host::avMenuItemGetName(next)) + " " + host::avMenuItemGetTitle(next);
+        host::avMenuItemRelease(next);
+    }
+    host::avMenuItemRelease(saveAs);
+    host::avMenuRelease(file);
+    return found;
+}
+
 bool productMenuExists() {
     const host::AVMenu menu = host::avMenubarAcquireMenuByName(host::avAppGetMenubar(), "PXRW:ZVQ");
     if (!menu)
@@ -101,6 +120,8 @@ TEST(GeoModule, LoadsWithoutPinloreAndUnloadsCleanly) {
         problems.check("the table is served", bool(host::hftAcquire(host::atomFromString("PXRW:PLOTWISE:HFT"), 0)));
         problems.equal("pinlore boxes", std::to_string(boxesWith(geo.answerer, kPinloreMessage)), "1");
         problems.check("product menu", productMenuExists());
+        problems.equal("File item after SaveAs", itemAfterSaveAs(),
+                       "PXRW:SaveAsKvxCollaboration Save as Vanto&rel Collaboration File");
         problems.check("toolbar", bool(host::avAppGetToolBarByName("PXRW:GISBar")));
         // Initialisation registered the tool and the selection server after the geo tool.
         problems.check("FeatureSelection tool",

@@ -1,0 +1,61 @@
+#pragma once
+// One received collaboration package in the inbox or History folder, and
+// the process-wide lists of file operations on such packages that failed
+// and are tried once more after the next import.
+//
+// Folders: UserPreferences::p2pImportInboxDirectory() and
+// p2pImportHistoryDirectory().
+// Thread: the host's user-interface thread only (the pending lists are not
+// locked).
+
+#include "toolkit/String.h"
+
+#include <vector>
+
+namespace vantorel::markuptools {
+
+class InboxItem {
+public:
+    InboxItem() = default;
+    explicit InboxItem(const toolkit::String& path, bool inHistory = false)
+        : path_(path), inHistory_(inHistory) {}
+
+    const toolkit::String& path() const { return path_; }
+    bool inHistory() const { return inHistory_; }
+    const toolkit::String& comment() const { return comment_; }
+    bool commentLoaded() const { return commentLoaded_; }
+    void setComment(const toolkit::String& comment) {
+        comment_ = comment;
+        commentLoaded_ = true;
+    }
+
+    // Moves the file into the History folder (created with its parents when
+    // missing) under its own name. Refuses a name History already holds.
+    // On success the item's path is the new one and it is in history; when
+    // the copy worked but the inbox file cannot be deleted, History keeps
+    // the copy and the item stays where it was. False on any failure; the
+    // caller decides whether to queue the item (queuePendingMove).
+    bool moveToHistory();
+
+    // Deletes the file; on failure queues a copy of the item for another
+    // try (pendingDeletions). True when the file was deleted.
+    bool deleteFile();
+
+private:
+    toolkit::String path_;
+    bool inHistory_ = false;
+    toolkit::String comment_;
+    bool commentLoaded_ = false;
+};
+
+// Items whose move to History failed; tried again by retryPendingInboxOperations.
+void queuePendingMove(const InboxItem& item);
+const std::vector<InboxItem>& pendingMoves();
+const std::vector<InboxItem>& pendingDeletions();
+
+// Deletes every pending deletion's file and moves every pending move,
+// whatever each result, then empties both lists: each failed operation is
+// tried exactly once more.
+void retryPendingInboxOperations();
+
+} // namespace vantorel::markuptools

@@ -1,0 +1,80 @@
+#include "markuptools/tests/support/ImportFixtures.h"
+
+#include "toolkit/files/Path.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxResource.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxTwzConverter.h"
+#include "twx/TwxXmlConverter.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace markuptools_test {
+
+using vantorel::toolkit::String;
+namespace twx = vantorel::twx;
+namespace vt = vantorel::testing;
+
+vt::CommandResult writeOgrPoints(const std::string& path, const char* driver, const std::vector<LonLat>& points) {
+    std::ostringstream json;
+    json.precision(12);
+    json << R"({"type":"FeatureCollection","features":[)";
+    for (size_t i = 0; i < points.size(); ++i)
+        json << (i ? "," : "") << R"({"type":"Feature","properties":{"name":"P)" << i + 1
+             << R"("},"geometry":{"type":"Point","coordinates":[)" << points[i].first << ","
+             << points[i].second << "]}}";
+    json << "]}";
+    const std::string source = path + ".geojson";
+    std::ofstream(source) << json.str();
+    // GPX keeps points only in its "waypoints" layer.
+    const std::string layer = std::string(driver) == kOgrGpx ? " -nln waypoints" : "";
+    return vt::runCommand("ogr2ogr -f " + vt::shellQuoted(driver) + layer + " " + vt::shellQuoted(path) + " " +
+                          vt::shellQuoted(source) + " 2>&1");
+}
+
+std::unique_ptr<twx::TwxStore> pointStore(const std::vector<LonLat>& points) {
+    auto store = std::make_unique<twx::TwxStore>();
+    store->setCoordSys(String("EPSG:4326"));
+    twx::TwixieCollection* collection = store->provider().getOrCreateCollection(String("points"));
+    for (const LonLat& point : points) {
+        twx::Twixie* markup = twx::Twixie::create(store.get(), true);
+        markup->setGeometry(new twx::TwxPoint(point.first, point.second));
+        collection->append(markup);
+    }
+    return store;
+}
+
+bool writeStore(twx::TwxStore& store, const std::string& path, std::string& error, const std::vector<PackagePdf>& pdfs) {
+    std::unique_ptr<twx::TwixieCollection> all(store.getAllTwixies());
+    for (const PackagePdf& pdf : pdfs) {
+        auto resource = std::make_unique<twx::MemFileTwxResource>(String(pdf.sourcePath.c_str()));
+        resource->setName(String(pdf.name.c_str()));
+        twx::TwxResource* added = resource.get();
+        if (!store.addResource(resource.release())) {
+            error = "resource not added: " + pdf.name;
+            return false;
+        }
+        if (pdf.attachment && all->count() > 0)
+            all->itemAt(0)->addAttachment(twx::TwxRef(added->getName()));
+    }
+    const bool package = vantorel::toolkit::Path(String(path.c_str())).extension() == "twz";
+    twx::TwxExporter::Opts options =
+        twx::TwxExporter::Opts::forTarget(String(package ? "twz" : "twx"), String(path.c_str()), vantorel::toolkit::Path());
+    bool written = false;
+    if (package) {
+        twx::TwxTwzConverter converter;
+        written = converter.exportStore(options, store);
+    } else {
+        twx::TwxXmlConverter converter;
+        written = converter.exportStore(options, store);
+    }
+    if (!written)
+        error = options.message.toStdString();
+    return written;
+}
+
+} // namespace markuptools_test

@@ -1,0 +1,87 @@
+#pragma once
+// What the hostrun tests over geo and pinlore share: a copy of the sample
+// map with annotations added to its first page, square annotation
+// dictionaries side by side along the page's bottom, pinlore linked into the
+// session's plug-ins folder, and a script run with the host's program.
+// Host calls raise on failure (the test's child then fails).
+
+#include "plugin/tests/gui/GeoModuleSession.h"
+
+#include "host/Atom.h"
+#include "host/Cos.h"
+#include "host/FileSys.h"
+#include "host/PDDoc.h"
+#include "testsupport/Command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace pinlore_hostrun_test {
+
+// A new indirect annotation of that subtype, the index-th 40 point square
+// from the left (60 points apart).
+inline host::CosObj sideBySideAnnot(host::CosDoc cos, const char* subtype, int index) {
+    const host::CosObj dict = host::cosNewDict(cos, true);
+    host::cosDictPut(dict, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
+    host::cosDictPut(dict, "Subtype", host::cosNewName(cos, false, host::atomFromString(subtype)));
+    const host::CosObj rect = host::cosNewArray(cos, false);
+    for (double v : {50.0 + 60 * index, 50.0, 90.0 + 60 * index, 90.0})
+        host::cosArrayAppend(rect, host::cosNewReal(cos, false, v));
+    host::cosDictPut(dict, "Rect", rect);
+    return dict;
+}
+
+// A Square markup annotation by author naming the markup id whose last
+// digits are number.
+inline host::CosObj markupAnnot(host::CosDoc cos, const char* author, int index, int number) {
+    const host::CosObj dict = sideBySideAnnot(cos, "Square", index);
+    host::cosDictPut(dict, "T", host::cosNewString(cos, false, author));
+    const host::CosObj info = host::cosNewDict(cos, false);
+    char id[64];
+    std::snprintf(id, sizeof id, "TWXUUID-0F17E500-0000-4000-8000-%012d", number);
+    host::cosDictPut(info, "TWX", host::cosNewString(cos, false, id));
+    host::cosDictPut(dict, "PXRW:Info", info);
+    return dict;
+}
+
+// The sample map saved at path with the annotations that make returns, in
+// order, at the end of its first page's "Annots".
+inline void writeSampleMapWith(const std::string& path,
+                               const std::function<std::vector<host::CosObj>(host::CosDoc)>& make) {
+    host::IFileSys& fileSys = host::defaultFileSys();
+    host::Path source = host::pathFromText(fileSys, VANTOREL_SAMPLE_MAP);
+    const host::PDDoc doc = host::pdDocOpen(source);
+    fileSys.releasePath(source);
+    const host::PDPage page = host::pdDocAcquirePage(doc, 0);
+    for (const host::CosObj& dict : make(host::pdDocCosDoc(doc))) {
+        host::cosDictPut(dict, "P", host::pdPageCosObj(page));
+        host::pdPageAddAnnot(page, host::AnnotsEnd, host::pdAnnotFromCosObj(dict));
+    }
+    host::pdPageRelease(page);
+    host::Path target = host::pathFromText(fileSys, path);
+    host::pdDocSave(doc, target);
+    fileSys.releasePath(target);
+    host::pdDocClose(doc);
+}
+
+inline void linkPinlore(const geo_module_test::Session& session, child_scenario::Problems& problems) {
+    session.folder.write("plug-ins/pinlore/.keep", "");
+    problems.check("pinlore linked into the plug-in folder",
+                   symlink(VANTOREL_TEST_PINLORE_MODULE,
+                           session.folder.pathOf("plug-ins/pinlore/pinlore.api").c_str()) == 0);
+}
+
+// hostrun on the script with the session's plug-ins, in English; its
+// output with the error output.
+inline vantorel::testing::CommandResult runHostScript(const geo_module_test::Session& session,
+                                                      const std::string& script) {
+    using vantorel::testing::shellQuoted;
+    return vantorel::testing::runCommand(shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                                         shellQuoted(session.pluginsFolder) + " --language en-US " +
+                                         shellQuoted(script) + " 2>&1");
+}
+
+} // namespace pinlore_hostrun_test

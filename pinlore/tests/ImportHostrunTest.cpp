@@ -1,0 +1,107 @@
+// The markup import driven by a hostrun script over geo and pinlore from
+// one plug-ins folder: pinlore's "Import as Pinlores" item opens the file
+// dialog (the script chooses a KML file that ogr2ogr wrote from points on
+// the sample map), the options dialog is answered OK, and the page then
+// holds one annotation per point; the copy saved afterwards passes
+// qpdf --check. A map opened from an unpacked package folder imports the
+// package's markups as it opens.
+#include "pinlore/tests/HostrunSampleMap.h"
+
+#include "markuptools/tests/support/ImportFixtures.h"
+#include "testsupport/Command.h"
+#include "testsupport/PdfAnnotations.h"
+#include "twx/PackageManifest.h"
+#include "twx/TwxStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace hr = pinlore_hostrun_test;
+using child_scenario::inChild;
+using child_scenario::Problems;
+using geo_module_test::Session;
+using geo_module_test::World;
+using vantorel::testing::shellQuoted;
+using vantorel::toolkit::String;
+
+// UTM 33 N (505000, 5396000) and (503000, 5395000), inside the sample
+// map's neatline (cs2cs).
+const std::vector<markuptools_test::LonLat> kOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
+
+// The session's plug-ins with pinlore beside geo, and a copy of the sample
+// map at map.
+void preparePlugins(const Session& session, const std::string& map, Problems& problems) {
+    hr::linkPinlore(session, problems);
+    problems.check("map copied",
+                   vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map)).ok());
+}
+
+// The saved copy passes qpdf --check and holds that many annotations.
+void checkSavedCopy(const std::string& copy, size_t annotations, Problems& problems) {
+    const vantorel::testing::CommandResult check =
+        vantorel::testing::runCommand("qpdf --check " + shellQuoted(copy) + " 2>&1");
+    problems.check("qpdf --check\n" + check.output, check.ok());
+    const vantorel::testing::PdfAnnotations read = vantorel::testing::pdfAnnotations(copy);
+    problems.check("qpdf read the saved copy: " + read.run.output, read.run.ok());
+    problems.equal("annotations", read.annotations.size(), annotations);
+}
+
+TEST(ImportHostrun, AChosenKmlFileBecomesOneAnnotationPerPoint) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        const std::string map = session.folder.pathOf("map.pdf");
+        preparePlugins(session, map, problems);
+        const vantorel::testing::CommandResult made = markuptools_test::writeOgrPoints(
+            session.folder.pathOf("points.kml"), markuptools_test::kOgrKml, kOnSampleMap);
+        problems.check("ogr2ogr wrote the KML file\n" + made.output, made.ok());
+        const std::string script = session.folder.write("import.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                                                          "choose $SCRIPT_DIR/points.kml\n"
+                                                                          "menu PXRW:KrlqImportData\n"
+                                                                          "answer OK in Features\n"
+                                                                          "show docs\n"
+                                                                          "save-as $SCRIPT_DIR/copy.pdf\n");
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
+        problems.equal("exit status\n" + run.output, run.status, 0);
+        problems.check("one annotation per point\n" + run.output,
+                       run.output.find("2 annotations on the page") != std::string::npos);
+        checkSavedCopy(session.folder.pathOf("copy.pdf"), 2, problems);
+    });
+}
+
+// The folder an unpacked package lies in, below the family's application
+// data: the map, the package, its markup store and the manifest naming them.
+TEST(ImportHostrun, APackageMapOpenedFromItsFolderImportsThePackagesMarkups) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        const std::string folder = session.folder.pathOf("user-data/Vantorel Technologies/Vantorel Suite/shared-1");
+        session.folder.write("user-data/Vantorel Technologies/Vantorel Suite/shared-1/.keep", "");
+        const std::string map = folder + "/map.pdf";
+        preparePlugins(session, map, problems);
+        std::string error;
+        auto store = markuptools_test::pointStore(kOnSampleMap);
+        for (const char* name : {"/shared.twz", "/shared.twx"}) {
+            const bool written = markuptools_test::writeStore(*store, folder + name, error);
+            problems.check(std::string(name) + " written: " + error, written);
+        }
+        problems.check("manifest written",
+                       vantorel::twx::writePackageManifest(String(folder.c_str()), String((folder + "/shared.twz").c_str()),
+                                                           String(map.c_str()), String(),
+                                                           String((folder + "/shared.twx").c_str())));
+        const std::string script = session.folder.write("package.hostrun", "open \"" + map + "\"\n"
+                                                                           "answer OK in Features\n"
+                                                                           "show docs\n"
+                                                                           "save-as $SCRIPT_DIR/copy.pdf\n");
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
+        problems.equal("exit status\n" + run.output, run.status, 0);
+        problems.check("one annotation per point\n" + run.output,
+                       run.output.find("2 annotations on the page") != std::string::npos);
+        checkSavedCopy(session.folder.pathOf("copy.pdf"), 2, problems);
+    });
+}
+
+} // namespace
