@@ -345,6 +345,13 @@ bool windowsStart() {
             // it connects to a session bus that test machines lack and keeps
             // allocations it never frees.
             ::setenv("NO_AT_BRIDGE", "1", 0);
+            // No OpenGL in GDK (unless the environment asks for it): the
+            // host draws with cairo only, and GDK's probe of the GL driver
+            // when it opens the display loads a driver that the process
+            // unloads again at exit, together with the blocks it allocated
+            // (once the embedded browser's libraries are in the process,
+            // the sanitizer build reports them as leaks).
+            ::setenv("GDK_GL", "disable", 0);
             installGtkLogFilter();
             if (gtk_init_check(nullptr, nullptr)) {
                 startState = StartState::Started;
