@@ -261,6 +261,16 @@ TEST_F(EditorGeneralPageTest, StampsThatAreNoTwentyCharacterUtcTextShowRaw) {
     EXPECT_EQ(valueOf("Modified"), std::optional<std::string>("2023-02-16T10:30:00.250Z"));
 }
 
+TEST_F(EditorGeneralPageTest, ATimeBefore1970LeavesTheCreatedLineAsItWas) {
+    ASSERT_TRUE(vt::toolAvailable("date")) << vt::missingTool("date");
+    // The fixture's markup was created at 2024-01-10T10:00:00Z.
+    const std::string before = "Created: " + dateShows("2024-01-10T10:00:00Z");
+    ASSERT_EQ(timeLine("Created: "), before);
+    ASSERT_NO_FATAL_FAILURE(loadPrepared([](Twixie& markup) { markup.setTimestamp("1969-12-31T23:59:59Z"); }));
+    EXPECT_EQ(timeLine("Created: "), before);
+    EXPECT_EQ(valueOf("Created"), std::optional<std::string>(dateShows("1969-12-31T23:59:59Z")));
+}
+
 TEST_F(EditorGeneralPageTest, HeaderRowsFoldAndUnfoldTheirSectionsOnly) {
     addForms();
     ASSERT_NO_FATAL_FAILURE(loadPrepared([](Twixie& markup) {
