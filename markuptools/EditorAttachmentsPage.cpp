@@ -210,7 +210,7 @@ twx::TwxAttachment* PinloreEditor::addResourceFromFile(const String& path) {
         return nullptr;
     // The archive keys the resource by its own id, so that two files of one
     // name never meet; the extension keeps the kind of file.
-    const String location = resource->id().text(0) + "." + toolkit::Path(path).extension();
+    const String location = resource->id().toText() + "." + toolkit::Path(path).extension();
     resource->setName(location);
     if (!store->addResource(resource.get()))
         return nullptr;
