@@ -283,6 +283,28 @@ private:
     void OnRemoveButtonClick(wxCommandEvent& event);
     void OnSaveAllButtonClick(wxCommandEvent& event);
     void OnItemActivated(wxListEvent& event);
+    // The link rows' own copies of their texts; each link row's item data
+    // points at one. Freed when the list is refilled or the row removed.
+    std::vector<std::unique_ptr<toolkit::String>> linkTexts_;
+    void addAttachmentRow(twx::TwxAttachment* attachment, long index);
+    void addLinkRow(long index, const toolkit::String& text);
+    // The first selected row, or -1.
+    long firstSelectedRow() const;
+    // Where Attach and Link insert: the first selected row, else the end.
+    long insertionIndex() const;
+    bool isAttachmentRow(long row) const;
+    // Takes the row's attachment or link out of the working copy, then the row.
+    void removeRow(long row);
+    // Adds the file's bytes to the markup store and an attachment referring
+    // to them to the working copy; null when the file cannot be read or
+    // there is no store.
+    twx::TwxAttachment* addResourceFromFile(const toolkit::String& path);
+    void openAttachment(long row);
+    void openLink(const toolkit::String& link);
+    // Hands the target to the desktop; tells the user when it fails.
+    void openThroughDesktop(const toolkit::String& target);
+    void saveAttachmentsInto(const toolkit::String& folder);
+    void saveLinksInto(const toolkit::String& folder);
 
     // ---- Geometry page -----------------------------------------------------
     wxGrid* vertexGrid_ = nullptr;
