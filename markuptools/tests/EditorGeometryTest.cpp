@@ -1,12 +1,11 @@
 #include "markuptools/EditorGeometry.h"
 
+#include "markuptools/tests/support/GeometryPreferences.h"
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
-#include "testsupport/ScopedEnv.h"
-#include "testsupport/TempFolder.h"
 #include "toolkit/yanal/Point.h"
 #include "toolkit/yanal/Transform.h"
 #include "twx/TwxGeometry.h"
@@ -71,43 +70,12 @@ std::vector<std::vector<double>> cs2cs(const std::string& from, const std::strin
 // The number at the start of a cell text ("15.12345 E" -> 15.12345).
 double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
-// The preferences the page reads, set for one test and put back after it;
-// the registry setting goes to a folder of the test's own.
 class EditorGeometryTexts : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env_.set("VANTOREL_REGISTRY_DIR", folder_.pathOf("registry"));
-        UserPreferences& preferences = UserPreferences::instance();
-        saved_ = {preferences.mini1ProjectionWkt, preferences.displayFormat, preferences.measureUnits,
-                  preferences.areaUnits, UserPreferences::geographicDisplayOrderXY().value()};
-        preferences.displayFormat = 0; // DDD.DDDDD
-        preferences.measureUnits = 3;
-        preferences.areaUnits = 0;
-        setDisplay("EPSG:4326", true);
-    }
-    void TearDown() override {
-        UserPreferences& preferences = UserPreferences::instance();
-        preferences.mini1ProjectionWkt = saved_.mini1;
-        preferences.displayFormat = saved_.displayFormat;
-        preferences.measureUnits = saved_.measureUnits;
-        preferences.areaUnits = saved_.areaUnits;
-        preferences.setRegistryBool(UserPreferences::geographicDisplayOrderXY(), saved_.orderXY);
-    }
-
-    static void setDisplay(const char* system, bool longitudeFirst) {
-        UserPreferences& preferences = UserPreferences::instance();
-        preferences.mini1ProjectionWkt = system;
-        preferences.setRegistryBool(UserPreferences::geographicDisplayOrderXY(), longitudeFirst);
-    }
+    void setDisplay(const char* system, bool longitudeFirst) { preferences_.setDisplay(system, longitudeFirst); }
 
 private:
-    vantorel::testing::TempFolder folder_{"editor-geometry"};
-    vantorel::testing::ScopedEnv env_;
-    struct {
-        vantorel::toolkit::String mini1;
-        int displayFormat, measureUnits, areaUnits;
-        bool orderXY;
-    } saved_{};
+    markuptools_test::GeometryPreferences preferences_;
 };
 
 TEST(EditorGeometryDisplaySystem, PrefixesAndGridSystems) {
