@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GridRef.h"
 #include "geokit/Mapframe.h"
+#include "plugin/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/Translate.h"
 #include "toolkit/Unit.h"
@@ -70,6 +71,16 @@ String withUnitText(const String& value, const String& unit) {
 }
 
 Point coordPoint(const twx::TwxCoord& coord) { return Point(coord.x, coord.y, coord.z); }
+
+// A point of the map frame's own system as the measuring functions of the
+// map viewing tools take it.
+libacro::CursorLocation onMapframe(const geokit::Mapframe& mapframe, const Point& point) {
+    libacro::CursorLocation location;
+    location.mapframe = &mapframe;
+    location.inMapframe = true;
+    location.mapframePoint = point;
+    return location;
+}
 
 // How one row's coordinate columns are worked out: chosen once per table.
 enum class VertexRowSource {
@@ -234,58 +245,18 @@ VertexTable makeVertexTable(const geokit::Mapframe* mapframe, const String& syst
 }
 
 double segmentLength(const Point& a, const Point& b, const geokit::Mapframe& mapframe) {
-    const CoordSys& system = mapframe.coordSys();
-    Point ends[2] = {a, b};
-    if (system.isGeographic()) {
-        CoordSys local(system);
-        viewtools::makeLocalEqualAreaCoordSys(a, b, system, local);
-        if (!local.isProjected())
-            return -1;
-        geokit::CtEnginePool::Lease lease = geokit::CtEnginePool::shared().acquire(system, local);
-        if (lease.transform(ends, 2) != 2)
-            return -1;
-        return yanal::distance(ends[0], ends[1]);
-    }
-    double length = yanal::distance(ends[0], ends[1]);
-    double unused = 0;
-    mapframe.toMeters(length, unused);
+    double length = -1;
+    viewtools::geoMeasureDistance(length, onMapframe(mapframe, a), onMapframe(mapframe, b));
     return length;
 }
 
 double polygonArea(const geokit::Mapframe& mapframe, const std::vector<twx::TwxCoord>& coordinates) {
-    if (coordinates.empty())
+    if (coordinates.empty() || !geomath::samePoint(coordPoint(coordinates.front()), coordPoint(coordinates.back())))
         return -1;
-    std::vector<Point> ring;
+    std::vector<libacro::CursorLocation> ring;
     for (const twx::TwxCoord& coord : coordinates)
-        ring.push_back(coordPoint(coord));
-    if (!geomath::samePoint(ring.front(), ring.back()))
-        return -1;
-
-    const CoordSys& system = mapframe.coordSys();
-    CoordSys target(system);
-    if (system.isGeographic()) {
-        // Centred on the middle of the bounds of the ring's own points.
-        Point least(360, 180, 100000), greatest(-360, -180, -100000);
-        for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-            least = Point(std::fmin(least.x, ring[i].x), std::fmin(least.y, ring[i].y), least.z);
-            greatest = Point(std::fmax(greatest.x, ring[i].x), std::fmax(greatest.y, ring[i].y), greatest.z);
-        }
-        viewtools::makeLocalEqualAreaCoordSys(least, greatest, system, target);
-        if (!target.isProjected())
-            return -1;
-    }
-    geokit::CtEnginePool::Lease lease = geokit::CtEnginePool::shared().acquire(system, target);
-    if (lease.transform(ring.data(), int(ring.size())) != int(ring.size()))
-        return -1;
-    lease.release();
-
-    double sum = 0;
-    for (std::size_t i = 1; i < ring.size(); ++i)
-        sum += ring[i - 1].x * ring[i].y - ring[i - 1].y * ring[i].x;
-    double factor = 1;
-    if (const CoordSys::Cs* def = target.def(); def && def->unit.kind() == Unit::Linear && def->unit.factor() > 0)
-        factor = def->unit.factor();
-    return std::fabs(sum / 2) * factor * factor;
+        ring.push_back(onMapframe(mapframe, coordPoint(coord)));
+    return viewtools::geoMeasureArea(ring.data(), ring.size());
 }
 
 String lengthText(const std::vector<twx::TwxCoord>& coordinates, const geokit::Mapframe* mapframe) {

@@ -85,10 +85,11 @@ struct VertexTable {
 VertexTable makeVertexTable(const geokit::Mapframe* mapframe, const toolkit::String& systemText,
                             const std::vector<twx::TwxCoord>& coordinates, bool closed);
 
-// The ground length of a→b (points of the map frame's system) in metres:
-// through a local equal-area projection on a geographic map, in the plane
-// (with the height difference when both heights are finite) converted by
-// the linear unit on others. -1 when a point does not convert.
+// The ground length of a→b (points of the map frame's system) in metres,
+// as the measure mode of the map viewing tools measures it: through a local
+// equal-area projection on a geographic map, in the plane (with the height
+// difference when both heights are finite) converted by the linear unit on
+// others. -1 when a point does not convert.
 double segmentLength(const yanal::Point& a, const yanal::Point& b, const geokit::Mapframe& mapframe);
 // The area of a ring of the map frame's system whose last coordinate
 // repeats the first, in square metres, whatever its orientation: through a
