@@ -121,8 +121,11 @@ void fillVertexRows(VertexTable& table, const geokit::Mapframe* mapframe, const 
         lease.emplace(geokit::CtEnginePool::shared().acquire(markupSystem, display));
 
     const String notSupported(translate("Not supported"));
+    // A closed ring's repeated first coordinate is no vertex of its own; a
+    // polygon whose ring is only implied (as PDF polygons store theirs)
+    // keeps every vertex.
     std::size_t rowCount = coordinates.size();
-    if (closed && rowCount > 0)
+    if (closed && rowCount > 1 && coordinates.back().equals(coordinates.front()))
         --rowCount;
     for (std::size_t i = 0; i < rowCount; ++i) {
         Point vertex = coordPoint(coordinates[i]);

@@ -77,7 +77,7 @@ struct VertexTable {
 // The vertex grid for coordinates in the system of systemText, under the
 // map frame (null when the markup lies on none: the frame is then neither
 // local nor 3-D, and page coordinates cannot be had). A closed geometry's
-// last coordinate, which repeats the first, gets no row. A vertex that
+// last coordinate gets no row when it repeats the first. A vertex that
 // does not convert shows the translated "Not supported" in its coordinate
 // columns. One transformation of the shared pool serves the whole table.
 // An exception while the rows are made ends the table with the rows made

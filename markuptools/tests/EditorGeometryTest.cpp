@@ -263,6 +263,9 @@ TEST_F(EditorGeometryTexts, PageLocalThreeDimensionalAndFailedVertices) {
                                    {"2", "30.05", "20.00"},
                                    {"3", "30.05", "40.03"},
                                    {"4", "10.00", "40.03"}}));
+    // A ring that is only implied keeps its last vertex.
+    const std::vector<TwxCoord> open(square.begin(), square.end() - 1);
+    EXPECT_EQ(mt::makeVertexTable(frame.get(), kUtm33, open, true).rows.size(), 4u);
     // Without a map frame there is no page to convert to.
     table = mt::makeVertexTable(nullptr, kUtm33, square, true);
     EXPECT_EQ(rowsOf(table).at(0), (std::vector<std::string>{"1", "Not supported", "Not supported"}));
