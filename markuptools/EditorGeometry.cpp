@@ -100,7 +100,12 @@ void fillVertexRows(VertexTable& table, const geokit::Mapframe* mapframe, const 
     const bool longitudeFirst = plugin::UserPreferences::geographicDisplayOrderXY().value();
     const bool mapframeIsLocal = mapframe && mapframe->coordSys().isLocal();
 
-    coordinateHeadings(table.headings, mapframeIsLocal ? mapframe->coordSys() : display, gridPrefix, longitudeFirst);
+    // A local map shows its own values, under its own headings, whatever
+    // the display: no grid column stands over them.
+    if (mapframeIsLocal)
+        coordinateHeadings(table.headings, mapframe->coordSys(), String(), longitudeFirst);
+    else
+        coordinateHeadings(table.headings, display, gridPrefix, longitudeFirst);
     if (table.headings.size() == 3 && !showElevations)
         table.headings.pop_back();
 

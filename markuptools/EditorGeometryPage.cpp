@@ -136,6 +136,9 @@ void PinloreEditor::fillGeometryPage() {
 
 void PinloreEditor::OnVertexCellSelected(wxGridEvent& event) {
     event.Skip();
+    // The fill moves the grid's cursor too; it clears the highlight itself.
+    if (vertexGrid_->GetBatchCount() > 0)
+        return;
     if (!notebook_ || notebook_->GetCurrentPage() != vertexGrid_->GetParent() || vertexGrid_->GetNumberRows() == 0)
         return;
     try {

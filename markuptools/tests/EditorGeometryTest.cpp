@@ -276,6 +276,11 @@ TEST_F(EditorGeometryTexts, PageLocalThreeDimensionalAndFailedVertices) {
     table = mt::makeVertexTable(local.get(), kLocalSite, {{1.5, 2.25, 7}, {3, 4}}, false);
     EXPECT_EQ(texts(table.headings), (std::vector<std::string>{"X", "Y"}));
     EXPECT_EQ(rowsOf(table), (Rows{{"1", "1.50", "2.25"}, {"2", "3.00", "4.00"}}));
+    setDisplay("MGRS:EPSG:4326", true);
+    table = mt::makeVertexTable(local.get(), kLocalSite, {{1.5, 2.25, 7}}, false);
+    EXPECT_EQ(texts(table.headings), (std::vector<std::string>{"X", "Y"}));
+    EXPECT_EQ(rowsOf(table), (Rows{{"1", "1.50", "2.25"}}));
+    setDisplay("EPSG:4326", true);
 
     // A 3-D map shows elevations with their unit.
     frame->setIs3D(true);
