@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -44,6 +45,13 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(event);
+    }
+    // Text typed into the General page's field of that id (the editor
+    // hears of it as of a user's typing).
+    void typeInto(int id, const std::string& text) {
+        auto* field = wxDynamicCast(wxWindow::FindWindowById(id, editor()), wxTextCtrl);
+        ASSERT_NE(field, nullptr) << id;
+        field->SetValue(wxString::FromUTF8(text));
     }
     std::string workingId() const { return editor()->workingCopy()->getId().toText().toStdString(); }
     std::size_t storedMarkups() const {
@@ -130,8 +138,8 @@ TEST_F(PinloreEditorTest, PendingEditsAskOnceAndNoLeavesTheOtherAnnotationUnload
 TEST_F(PinloreEditorTest, YesAppliesThePendingEditsToTheFirstAnnotationBeforeLoadingTheSecond) {
     const host::PDAnnot second = addMarkupAt(0, 300, 100, "Second");
     clickAt(100, 100);
-    editor()->workingCopy()->setSnippet(String("Pending subject"));
-    editor()->setModified(true);
+    typeInto(editor_id::kSubjectText, "Pending subject");
+    ASSERT_TRUE(editor()->isModified());
     answerer().queueBoxAnswer(platform::BoxAnswer::Yes);
     clickAt(300, 100);
     EXPECT_EQ(answerer().boxes().size(), 1u);
@@ -220,9 +228,9 @@ TEST_F(PinloreEditorTest, OkWithoutChangesLeavesTheStoreAndTheSavedFileAsTheyWer
 TEST_F(PinloreEditorTest, ApplyWritesSubjectNotesAndDateIntoTheAnnotationAndOneRevision) {
     const std::map<std::string, std::string> was = entries(loadedAnnot());
     const std::size_t revisions = storedMarkup(loadedId())->revisions().count();
-    editor()->workingCopy()->setSnippet(String("New subject"));
-    editor()->workingCopy()->setDescription(String("New notes"));
-    editor()->setModified(true);
+    typeInto(editor_id::kSubjectText, "New subject");
+    typeInto(editor_id::kNotesText, "New notes");
+    ASSERT_TRUE(editor()->isModified());
     const std::string earliest = utcPdfNow();
     press(editor_id::kApplyButton);
     const std::string latest = utcPdfNow();
@@ -254,8 +262,8 @@ TEST_F(PinloreEditorTest, TheOwnerGoesAwayWithTheDocumentWhenItIsSaved) {
     clickAt(100, 100);
     wxWeakRef<PinloreEditor> opened(editor());
     ASSERT_TRUE(opened);
-    opened->workingCopy()->setSnippet(String("Dropped"));
-    opened->setModified(true);
+    typeInto(editor_id::kSubjectText, "Dropped");
+    ASSERT_TRUE(opened->isModified());
     host::driver::save(view());
     EXPECT_FALSE(opened) << "a save destroys the editor";
     EXPECT_TRUE(answerer().boxes().empty()) << "without asking about the edits";
@@ -325,8 +333,11 @@ TEST_F(PinloreEditorInBrowserTest, OnlyCancelShowsAndTypingChangesNothing) {
     EXPECT_FALSE(wxWindow::FindWindowById(editor_id::kOkButton, editor())->IsShown());
     EXPECT_TRUE(wxWindow::FindWindowById(editor_id::kCancelButton, editor())->IsShown());
     for (int id : {editor_id::kNameText, editor_id::kSubjectText, editor_id::kNotesText}) {
-        wxCommandEvent typed(wxEVT_TEXT, id);
-        editor()->GetEventHandler()->ProcessEvent(typed);
+        auto* field = wxDynamicCast(wxWindow::FindWindowById(id, editor()), wxTextCtrl);
+        ASSERT_NE(field, nullptr) << id;
+        EXPECT_FALSE(field->IsEditable()) << id;
+        // A change made all the same (by a program) is no edit here.
+        typeInto(id, "changed");
         EXPECT_FALSE(editor()->isModified()) << id;
     }
     for (int id : {editor_id::kAttachButton, editor_id::kLinkButton, editor_id::kRemoveButton}) {
@@ -342,8 +353,10 @@ TEST_F(PinloreEditorTest, TypingInNameSubjectOrNotesMarksTheEditsOthersDoNot) {
     EXPECT_FALSE(editor()->isModified());
     for (int id : {editor_id::kNameText, editor_id::kSubjectText, editor_id::kNotesText}) {
         editor()->setModified(false);
-        wxCommandEvent typed(wxEVT_TEXT, id);
-        editor()->GetEventHandler()->ProcessEvent(typed);
+        auto* field = wxDynamicCast(wxWindow::FindWindowById(id, editor()), wxTextCtrl);
+        ASSERT_NE(field, nullptr) << id;
+        EXPECT_TRUE(field->IsEditable()) << id;
+        typeInto(id, "typed");
         EXPECT_TRUE(editor()->isModified()) << id;
         EXPECT_TRUE(wxWindow::FindWindowById(editor_id::kApplyButton, editor())->IsEnabled()) << id;
     }
