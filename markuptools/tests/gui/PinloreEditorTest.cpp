@@ -319,6 +319,35 @@ TEST_F(PinloreEditorTest, TheHighlightIsABlackCrossOfTwo40UnitStrokesDrawnWithTh
         EXPECT_NE(record.kind, host::DrawKind::Polygon);
 }
 
+// A markup annotation of another open PDF is never loaded, whichever way it
+// comes; without a view the active document's is taken.
+TEST_F(PinloreEditorTest, AnAnnotationOfAnotherPdfIsRefusedAndTheEditsStay) {
+    const host::AVDoc otherView = openMap(documentToOpen());
+    ASSERT_TRUE(otherView);
+    const host::PDDoc other = host::avDocGetPDDoc(otherView);
+    const host::CosDoc cos = host::pdDocCosDoc(other);
+    const host::CosObj dict = host::cosNewDict(cos, true);
+    host::cosDictPut(dict, "Type", host::cosNewName(cos, false, host::atomFromString("Annot")));
+    host::cosDictPut(dict, "Subtype", host::cosNewName(cos, false, host::atomFromString("Square")));
+    host::cosDictPut(dict, "PXRW:RovUder", host::cosNewString(cos, false, "stamp"));
+    const host::PDAnnot foreign = host::pdAnnotFromCosObj(dict);
+    typeInto(editor_id::kSubjectText, "Pending");
+
+    EXPECT_FALSE(editor()->loadAnnotation(foreign));
+    EXPECT_FALSE(editor()->showAnnotation(host::avDocGetPageView(otherView), loadedAnnot()));
+    ASSERT_EQ(host::avAppGetActiveDoc(), otherView);
+    EXPECT_FALSE(editor()->showAnnotation(host::AVPageView{}, loadedAnnot()));
+    EXPECT_TRUE(editor()->isModified());
+    EXPECT_EQ(workingId(), loadedId());
+    EXPECT_TRUE(answerer().boxes().empty());
+    EXPECT_FALSE(host::cosDictKnown(dict, "PXRW:Info")) << "nothing is written into the other PDF";
+
+    host::driver::activate(view());
+    answerer().queueBoxAnswer(platform::BoxAnswer::No);
+    EXPECT_FALSE(editor()->showAnnotation(host::AVPageView{}, loadedAnnot())) << "declined";
+    EXPECT_TRUE(editor()->showAnnotation(host::AVPageView{}, loadedAnnot()));
+}
+
 class PinloreEditorInBrowserTest : public PinloreEditorTest {
 protected:
     PinloreEditorInBrowserTest() { inBrowser_ = true; }
