@@ -210,7 +210,7 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnFormLeftUp(wxMouseEvent& event);
-    // Hides the editor after clearing the highlight.
+    // Hides the editor; the highlight stays as it was set.
     void hideEditor();
     // Shows and raises the editor, registered in the host's window table so
     // that scripts reach it by its title.
