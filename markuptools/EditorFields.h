@@ -5,6 +5,7 @@
 
 #include "toolkit/String.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vantorel::twx {
@@ -26,6 +27,9 @@ std::vector<twx::TwxSchema> sortedGroups(const twx::TwxSchema& schema);
 // "%m/%d/%Y %I:%M:%S %p"; any other text, or one that does not parse,
 // unchanged.
 toolkit::String formatIsoTimestamp(const toolkit::String& text);
+// UTC seconds as local time "%m/%d/%Y %I:%M:%S %p" (C locale); empty when
+// the time has no local broken-down form.
+toolkit::String formatLocalTime(int64_t seconds);
 // XML character escaping and its reverse (character and entity references
 // decoded).
 toolkit::String escapeText(const toolkit::String& text);

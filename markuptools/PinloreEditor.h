@@ -71,6 +71,8 @@ class TempDir;
 namespace vantorel::twx {
 class Twixie;
 class TwxAttachment;
+class TwxSchemaData;
+class TwxSchemaField;
 class TwxStore;
 } // namespace vantorel::twx
 
@@ -226,6 +228,14 @@ private:
     void OnAttributeCellLeftClick(wxGridEvent& event);
     void addHeaderRow(const toolkit::String& title);
     void addValueRow(const toolkit::String& label, const toolkit::String& value);
+    // A value row labelled with the field's display name, references decoded.
+    void addFieldRow(const twx::TwxSchemaField& field, const toolkit::String& value);
+    // The header and value rows of one form record of the working copy.
+    void addFormRows(const twx::TwxSchemaData& record);
+    // Whether the row is a header row (row label "HRow").
+    bool isHeaderRow(int row) const;
+    // Folds the rows below a header row down to the next header row, or
+    // unfolds them when the first of them is folded.
     void toggleSection(int headerRow);
 
     // ---- Forms page --------------------------------------------------------
