@@ -5,19 +5,17 @@
 #include "markuptools/EditorForms.h"
 
 #include "markuptools/FormPage.h"
-#include "plugin/Settings.h"
+#include "markuptools/tests/support/FormsFixture.h"
 #include "plugin/ShellServices.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
-#include "toolkit/RegistrySettings.h"
 #include "twx/Twixie.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@ namespace {
 
 namespace vt = vantorel::testing;
 namespace mt = vantorel::markuptools;
+namespace mt_test = markuptools_test;
 using mt::FormPage;
 using vantorel::toolkit::String;
 using vantorel::toolkit::StringVec;
@@ -35,28 +34,6 @@ using vantorel::twx::TwxSchema;
 using vantorel::twx::TwxSchemaData;
 using vantorel::twx::TwxSchemaField;
 using vantorel::twx::TwxStore;
-
-TwxSchemaField* makeField(const char* name, const char* displayName, int control, const char* values = "",
-                          bool multiple = false) {
-    return new TwxSchemaField(String(values), String(name), String(displayName), TwxSchemaField::kString, control,
-                              multiple, false, false, 0, String());
-}
-
-// "Site O'Neil": a text, a multiple list, a check box and radio buttons of
-// its own, and a group whose name is not its id holding a text.
-TwxSchema siteForm(const char* id = "site", const char* name = "Site O'Neil") {
-    TwxSchema form(String("#") + id);
-    form.name = String(name);
-    form.addField(makeField("name", "Name", TwxSchemaField::kEntry));
-    form.addField(makeField("kinds", "Kinds", TwxSchemaField::kListBox, "a,\"b,c\",d", true));
-    form.addField(makeField("done", "Done", TwxSchemaField::kCheckBox));
-    form.addField(makeField("mode", "Mode", TwxSchemaField::kRadioButtons, "x,y"));
-    auto* group = new TwxSchema(String("#details"));
-    group->name = String("Details & more");
-    group->addField(makeField("note", "Note", TwxSchemaField::kEntry));
-    form.setGroup(group);
-    return form;
-}
 
 std::string valueOf(const TwxSchemaData& record, const char* field, const char* group = "") {
     String value;
@@ -84,7 +61,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 class EditorFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store_.addSchema(siteForm(), false);
+        store_.addSchema(mt_test::siteForm(), false);
         markup_.reset(Twixie::create(&store_, true));
         record_ = markup_->addSchemaData(String("site"));
         ASSERT_TRUE(record_->setValue({0, String("Alpha")}, String("name")));
@@ -168,7 +145,8 @@ TEST_F(EditorFormsTest, ChangedPageValuesAreStored) {
 TEST_F(EditorFormsTest, ResultsWithoutTheSectionChangeNothing) {
     FormPage withoutForms;
     const std::string other = replaced(page(), "id=\"" + id() + "\"", "id=\"TWXUUID-other\"");
-    for (const std::string& results : {std::string(), std::string("<html"), withoutForms.toHtml().toStdString(), other}) {
+    const std::string emptyPage = withoutForms.toHtml().toStdString();
+    for (const std::string& results : {std::string(), std::string("<html"), emptyPage, other}) {
         mt::readFormResults(*markup_, String(results));
         EXPECT_EQ(valueOf(*record_, "name"), "Alpha") << results;
         EXPECT_EQ(valueOf(*record_, "kinds"), "a,\"b,c\"") << results;
@@ -188,7 +166,7 @@ TEST_F(EditorFormsTest, DisplayNamesShowAsText) {
         TwxStore store;
         TwxSchema form(String("#plain"));
         form.name = String(c.displayName);
-        form.addField(makeField("f", c.displayName, TwxSchemaField::kEntry));
+        form.addField(mt_test::makeFormField("f", c.displayName, TwxSchemaField::kEntry));
         store.addSchema(form, false);
         std::unique_ptr<Twixie> markup(Twixie::create(&store, true));
         markup->addSchemaData(String("plain"));
@@ -220,16 +198,6 @@ TEST(EditorFormsBuiltIn, BuiltInRecordsAreNoForms) {
 
 namespace {
 
-void writeLibraryFile(const std::vector<TwxSchema>& forms) {
-    TwxStore store;
-    for (const TwxSchema& form : forms)
-        store.addSchema(form, false);
-    const std::string path = plotwise::notification::collaborationStorePath().toStdString();
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    store.exportWith(vantorel::twx::TwxExporter::Opts::forTarget("twx", String(path.c_str()),
-                                                                 vantorel::toolkit::Path(path.c_str())));
-}
-
 // A registry and application-data folder of the test's own; no manager.
 class EditorFormsLibraryTest : public ::testing::Test {
 protected:
@@ -244,10 +212,7 @@ protected:
         vantorel::twx::clearExporterRegistry();
     }
 
-    void registerForms(const char* list) {
-        ASSERT_TRUE(vantorel::toolkit::writeRegistryString(String(list), vantorel::plugin::kFormsListKey,
-                                                           "FormsList"));
-    }
+    void registerForms(const char* list) { ASSERT_NO_FATAL_FAILURE(mt_test::registerLibraryForms(list)); }
     // The listed forms as "id:name".
     std::vector<std::string> listed() {
         library_.clear();
@@ -271,8 +236,9 @@ protected:
 TEST_F(EditorFormsLibraryTest, RegisteredLibraryFormsSortedByName) {
     registerForms("zeta,beta,gone,alpha,beta2");
     EXPECT_TRUE(listed().empty()) << "no library file";
-    writeLibraryFile({siteForm("alpha", "Survey"), siteForm("beta", "Inspection"), siteForm("zeta", "Inspection"),
-                      siteForm("beta2", "Inspection"), siteForm("unlisted", "Audit")});
+    mt_test::writeFormsLibrary({mt_test::siteForm("alpha", "Survey"), mt_test::siteForm("beta", "Inspection"),
+                                mt_test::siteForm("zeta", "Inspection"), mt_test::siteForm("beta2", "Inspection"),
+                                mt_test::siteForm("unlisted", "Audit")});
     EXPECT_EQ(listed(), (std::vector<std::string>{"zeta:Inspection", "beta:Inspection", "beta2:Inspection",
                                                   "alpha:Survey"}));
     std::vector<const TwxSchema*> forms;
@@ -293,8 +259,8 @@ TEST_F(EditorFormsLibraryTest, RegisteredLibraryFormsSortedByName) {
 // the working copy's record follows it.
 TEST_F(EditorFormsTest, DocumentFormsTakeTheLibrarysRenamedIds) {
     TwxStore library;
-    library.addSchema(siteForm("site~1"), false);
-    library.addSchema(siteForm("other"), false);
+    library.addSchema(mt_test::siteForm("site~1"), false);
+    library.addSchema(mt_test::siteForm("other"), false);
     std::unique_ptr<Twixie> copy(markup_->clone());
     mt::alignFormIdsWithLibrary(store_, library, *copy);
     EXPECT_FALSE(store_.hasSchema(String("site")));
