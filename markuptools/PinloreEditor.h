@@ -29,7 +29,9 @@
 // them. Threads: the host's user-interface thread only (host click
 // procedures, notifications, wx events, preference observers); no lock.
 
+#include "host/AVTypes.h"
 #include "host/Fixed.h"
+#include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "toolkit/Observer.h"
 #include "toolkit/String.h"
@@ -126,9 +128,16 @@ public:
     // An annotation's property changed: the document's editor reloads when it
     // shows that annotation.
     static void onAnnotDidChange(host::PDAnnot annot);
-    // Registers both with the host; unregisterHostHooks takes them away.
-    static void registerHostHooks();
+    // Registers both with the host, the notification for owner (the
+    // plug-in); unregisterHostHooks takes them away.
+    static void registerHostHooks(host::ExtensionId owner);
     static void unregisterHostHooks();
+    // What the shell does with the editor it took from "__gme_key" when the
+    // document leaves the cache: detaches it from the document manager,
+    // closes it (which hides it), takes it out of the host's window table
+    // and deletes it with the parent container made for it. Unapplied edits
+    // are dropped. Nothing for null.
+    static void closeEditor(PinloreEditor* editor);
 
     // ---- Life and loading -------------------------------------------------
     // Sets the geo document (once), stores the editor under "__gme_key" and
@@ -201,6 +210,19 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnFormLeftUp(wxMouseEvent& event);
+    // Hides the editor after clearing the highlight.
+    void hideEditor();
+    // Shows and raises the editor, registered in the host's window table so
+    // that scripts reach it by its title.
+    void showEditor();
+    // The stored markup the working copy is written into; creates and
+    // appends it to the store when the store lacks it (only on the write
+    // path, so that an unchanged markup never leaves an empty one behind).
+    twx::Twixie* storedMarkupForWrite(twx::TwxStore& store);
+    // Writes "Subj", "Contents" and "M" of the annotation from markup.
+    void writeAnnotationEntries(const twx::Twixie& markup, std::int64_t now);
+    // The form page's results read into the working copy.
+    void takeFormResults();
 
     acrokit::PdflGeoDoc* geoDoc_ = nullptr;
     bool editable_ = true;
@@ -215,6 +237,11 @@ private:
     wxButton* applyButton_ = nullptr;
     wxButton* okButton_ = nullptr;
     wxButton* cancelButton_ = nullptr;
+    // The hidden container made as the editor's parent by onPageViewClick;
+    // deleted with the editor by closeEditor. Null when none was made.
+    wxWindow* ownedParent_ = nullptr;
+    // The native window registered in the host's window table; null when none.
+    void* registeredWindow_ = nullptr;
 
     // ---- General page ------------------------------------------------------
     wxTextCtrl* nameText_ = nullptr;

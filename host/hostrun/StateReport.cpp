@@ -143,7 +143,7 @@ std::string drawText(const host::DrawRecord& r) {
     case host::DrawKind::DrawForm: return "form" + rectText(r.rect);
     case host::DrawKind::Line: return "line" + pointsText(r.points) + inverted;
     case host::DrawKind::Rect: return "rect" + rectText(r.rect) + inverted;
-    case host::DrawKind::Polygon: return "polygon" + pointsText(r.points) + inverted;
+    case host::DrawKind::Polygon: return "polygon" + pointsText(r.points) + (r.inverted ? inverted : colorText(r.color));
     case host::DrawKind::FilledRect: return "filled rect" + rectText(r.rect) + colorText(r.color);
     case host::DrawKind::FramedRect: return "framed rect" + rectText(r.rect) + colorText(r.color);
     }
