@@ -35,21 +35,21 @@ using vantorel::twx::TwxSchemaData;
 using vantorel::twx::TwxSchemaField;
 using vantorel::twx::TwxStore;
 
-std::string valueOf(const TwxSchemaData& record, const char* field, const char* group = "") {
+std::string recordValue(const TwxSchemaData& record, const char* field, const char* group = "") {
     String value;
     record.getValueOr(String(group), String(field), value);
     return value.toStdString();
 }
 
-void collectElements(const TiXmlNode* node, const char* tag, std::vector<const TiXmlElement*>& found) {
+void collectPageElements(const TiXmlNode* node, const char* tag, std::vector<const TiXmlElement*>& found) {
     for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (child->ValueStr() == tag)
             found.push_back(child);
-        collectElements(child, tag, found);
+        collectPageElements(child, tag, found);
     }
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)
@@ -114,11 +114,11 @@ TEST_F(EditorFormsTest, PageShowsTheRecordAndReadsBackUnchanged) {
     ASSERT_TRUE(record_->setValue({0, String("changed")}, String("name")));
     ASSERT_TRUE(record_->setValue({0, String("d")}, String("kinds")));
     mt::readFormResults(*markup_, String(html));
-    EXPECT_EQ(valueOf(*record_, "name"), "Alpha");
-    EXPECT_EQ(valueOf(*record_, "kinds"), "a,\"b,c\"");
-    EXPECT_EQ(valueOf(*record_, "done"), "1");
-    EXPECT_EQ(valueOf(*record_, "mode"), "y");
-    EXPECT_EQ(valueOf(*record_, "note", "details"), "N1");
+    EXPECT_EQ(recordValue(*record_, "name"), "Alpha");
+    EXPECT_EQ(recordValue(*record_, "kinds"), "a,\"b,c\"");
+    EXPECT_EQ(recordValue(*record_, "done"), "1");
+    EXPECT_EQ(recordValue(*record_, "mode"), "y");
+    EXPECT_EQ(recordValue(*record_, "note", "details"), "N1");
 }
 
 // Values changed on the page: an emptied input and a missing one store the
@@ -126,31 +126,31 @@ TEST_F(EditorFormsTest, PageShowsTheRecordAndReadsBackUnchanged) {
 // stores the empty text.
 TEST_F(EditorFormsTest, ChangedPageValuesAreStored) {
     std::string html = page();
-    html = replaced(html, "value=\"Alpha\"", "value=\"\"");
-    html = replaced(html, "value=\"N1\"", "value=\"N2 &amp; &lt;x&gt;\"");
-    html = replaced(html, "value=\"a\" selected=\"selected\"", "value=\"a\"");
-    html = replaced(html, "value=\"b,c\" selected=\"selected\"", "value=\"b,c\"");
+    html = replacedOnce(html, "value=\"Alpha\"", "value=\"\"");
+    html = replacedOnce(html, "value=\"N1\"", "value=\"N2 &amp; &lt;x&gt;\"");
+    html = replacedOnce(html, "value=\"a\" selected=\"selected\"", "value=\"a\"");
+    html = replacedOnce(html, "value=\"b,c\" selected=\"selected\"", "value=\"b,c\"");
     mt::readFormResults(*markup_, String(html));
-    EXPECT_EQ(valueOf(*record_, "name"), "");
-    EXPECT_EQ(valueOf(*record_, "note", "details"), "N2 & <x>");
-    EXPECT_EQ(valueOf(*record_, "kinds"), "");
+    EXPECT_EQ(recordValue(*record_, "name"), "");
+    EXPECT_EQ(recordValue(*record_, "note", "details"), "N2 & <x>");
+    EXPECT_EQ(recordValue(*record_, "kinds"), "");
 
     ASSERT_TRUE(record_->setValue({0, String("Beta")}, String("name")));
-    mt::readFormResults(*markup_, String(replaced(page(), "type=\"text\" value=\"Beta\"", "type=\"hidden\"")));
-    EXPECT_EQ(valueOf(*record_, "name"), "") << "a text field the page lacks";
+    mt::readFormResults(*markup_, String(replacedOnce(page(), "type=\"text\" value=\"Beta\"", "type=\"hidden\"")));
+    EXPECT_EQ(recordValue(*record_, "name"), "") << "a text field the page lacks";
 }
 
 // Results without the record's section (no page loaded, a page without
 // forms, another markup's page) leave every value as it was.
 TEST_F(EditorFormsTest, ResultsWithoutTheSectionChangeNothing) {
     FormPage withoutForms;
-    const std::string other = replaced(page(), "id=\"" + id() + "\"", "id=\"TWXUUID-other\"");
+    const std::string other = replacedOnce(page(), "id=\"" + id() + "\"", "id=\"TWXUUID-other\"");
     const std::string emptyPage = withoutForms.toHtml().toStdString();
     for (const std::string& results : {std::string(), std::string("<html"), emptyPage, other}) {
         mt::readFormResults(*markup_, String(results));
-        EXPECT_EQ(valueOf(*record_, "name"), "Alpha") << results;
-        EXPECT_EQ(valueOf(*record_, "kinds"), "a,\"b,c\"") << results;
-        EXPECT_EQ(valueOf(*record_, "note", "details"), "N1") << results;
+        EXPECT_EQ(recordValue(*record_, "name"), "Alpha") << results;
+        EXPECT_EQ(recordValue(*record_, "kinds"), "a,\"b,c\"") << results;
+        EXPECT_EQ(recordValue(*record_, "note", "details"), "N1") << results;
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(EditorFormsTest, DisplayNamesShowAsText) {
         document.Parse(html.c_str());
         ASSERT_FALSE(document.Error()) << html;
         std::vector<const TiXmlElement*> labels;
-        collectElements(&document, "label", labels);
+        collectPageElements(&document, "label", labels);
         ASSERT_EQ(labels.size(), 1u) << html;
         EXPECT_EQ(labels[0]->FirstChildElement(), nullptr) << html;
         ASSERT_NE(labels[0]->GetText(), nullptr);
@@ -269,5 +269,5 @@ TEST_F(EditorFormsTest, DocumentFormsTakeTheLibrarysRenamedIds) {
     const TwxSchemaData* moved = copy->findSchemaDataById(record_->id);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->schemaId.toStdString(), "site~1");
-    EXPECT_EQ(valueOf(*moved, "name"), "Alpha");
+    EXPECT_EQ(recordValue(*moved, "name"), "Alpha");
 }

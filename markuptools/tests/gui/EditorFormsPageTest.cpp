@@ -11,6 +11,7 @@
 #include "markuptools/tests/support/FormsFixture.h"
 
 #include "host/tests/ServeWindowEvents.h"
+#include "platform/SpecialFolders.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
@@ -26,11 +27,14 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
+#include <wx/eventfilter.h>
 #include <wx/log.h>
 #include <wx/webview.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,18 +49,48 @@ using vantorel::twx::TwxSchema;
 using vantorel::twx::TwxSchemaData;
 using vantorel::twx::TwxSchemaField;
 
-void click(wxButton* button) {
+void pressFormsButton(wxButton* button) {
     ASSERT_NE(button, nullptr);
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->ProcessWindowEvent(event);
 }
 
-std::string valueOf(const TwxSchemaData& record, const char* field, const char* group = "") {
+std::string formFieldValue(const TwxSchemaData& record, const char* field, const char* group = "") {
     String value;
     record.getValueOr(String(group), String(field), value);
     return value.toStdString();
 }
+
+// Acts once on the next multiple-choice dialog, from inside its modal run.
+// It waits for the dialog's initialisation rather than asking at every
+// turn of wx's loop as whenModalDialogShown does: Detach Forms runs the
+// page's script first, whose wait turns the loop without end while a
+// question is posted again at each turn.
+class NextChoiceDialog : public wxEventFilter {
+public:
+    explicit NextChoiceDialog(std::function<void(wxDialog&)> act) : act_(std::move(act)) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~NextChoiceDialog() override { wxEvtHandler::RemoveFilter(this); }
+    NextChoiceDialog(const NextChoiceDialog&) = delete;
+    NextChoiceDialog& operator=(const NextChoiceDialog&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        auto* dialog = dynamic_cast<wxMultiChoiceDialog*>(event.GetEventObject());
+        if (armed_ && dialog && event.GetEventType() == wxEVT_INIT_DIALOG) {
+            armed_ = false;
+            dialog->CallAfter([this, dialog] { act_(*dialog); });
+        }
+        return Event_Skip;
+    }
+    // Whether a dialog came.
+    bool came() const { return !armed_; }
+
+private:
+    std::function<void(wxDialog&)> act_;
+    bool armed_ = true;
+};
 
 // The editor loaded by EditorTest, with a forms library and registry of the
 // test's own and the form-name conflict question asked through the boxes.
@@ -128,7 +162,7 @@ protected:
     // Cancel).
     void answerChoices(const std::string& caption, const std::vector<std::string>& expected,
                        const std::vector<int>& checked) {
-        vt::whenModalDialogShown([=](wxDialog& shown) {
+        nextDialog_ = std::make_unique<NextChoiceDialog>([=](wxDialog& shown) {
             auto* dialog = dynamic_cast<wxMultiChoiceDialog*>(&shown);
             ASSERT_NE(dialog, nullptr) << shown.GetTitle();
             EXPECT_EQ(shown.GetTitle().utf8_string(), caption);
@@ -147,15 +181,16 @@ protected:
                 chosen.Add(index);
             dialog->SetSelections(chosen);
             if (checked.empty()) {
-                click(static_cast<wxButton*>(shown.FindWindow(wxID_CANCEL)));
+                pressFormsButton(static_cast<wxButton*>(shown.FindWindow(wxID_CANCEL)));
                 return;
             }
-            click(static_cast<wxButton*>(shown.FindWindow(wxID_OK)));
+            pressFormsButton(static_cast<wxButton*>(shown.FindWindow(wxID_OK)));
         });
     }
 
     vt::TempFolder folder_{"editor-forms-page"};
     vt::ScopedEnv env_;
+    std::unique_ptr<NextChoiceDialog> nextDialog_;
 };
 
 } // namespace
@@ -181,11 +216,11 @@ TEST_F(EditorFormsPageTest, PageShowsAndReturnsTheFormsValues) {
     EXPECT_EQ(evaluate("document.getElementById('name').value = ''; 'emptied'"), "emptied");
 
     readPage();
-    EXPECT_EQ(valueOf(record, "name"), "");
-    EXPECT_EQ(valueOf(record, "kinds"), "a,\"b,c\"");
-    EXPECT_EQ(valueOf(record, "done"), "1");
-    EXPECT_EQ(valueOf(record, "mode"), "y");
-    EXPECT_EQ(valueOf(record, "note", "details"), "N1");
+    EXPECT_EQ(formFieldValue(record, "name"), "");
+    EXPECT_EQ(formFieldValue(record, "kinds"), "a,\"b,c\"");
+    EXPECT_EQ(formFieldValue(record, "done"), "1");
+    EXPECT_EQ(formFieldValue(record, "mode"), "y");
+    EXPECT_EQ(formFieldValue(record, "note", "details"), "N1");
 }
 
 // A display name made of markup is text on the page: no element comes of
@@ -222,7 +257,8 @@ TEST_F(EditorFormsPageTest, AttachAsksTheConflictQuestionAndAttachesTheLaterOfOn
     answerer().clear();
     answerer().queueBoxAnswer(platform::BoxAnswer::Cancel);
     answerChoices("Attach Forms", {"Inspection", "Inspection", "Site"}, {2});
-    click(button("Attach Forms"));
+    pressFormsButton(button("Attach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
     ASSERT_EQ(answerer().boxes().size(), 1u);
     EXPECT_EQ(answerer().boxes()[0].caption, "Form Name Conflict");
     EXPECT_TRUE(documentStore().getSchema(String("site"))->hasField(String("documentsOwn")))
@@ -237,7 +273,8 @@ TEST_F(EditorFormsPageTest, AttachAsksTheConflictQuestionAndAttachesTheLaterOfOn
     EXPECT_EQ(evaluate("document.querySelector('h1').textContent"), "Site");
 
     answerChoices("Attach Forms", {"Inspection", "Inspection", "Site"}, {0});
-    click(button("Attach Forms"));
+    pressFormsButton(button("Attach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
     EXPECT_EQ(workingCopy().schemaData().itemAt(workingCopy().schemaData().count() - 1)->schemaId.toStdString(),
               "insp-b");
     EXPECT_EQ(answerer().boxes().size(), 1u) << "no further question";
@@ -256,7 +293,7 @@ TEST_F(EditorFormsPageTest, WithoutFormsTheButtonsSaySo) {
     waitForPage();
     for (const auto& c : cases) {
         answerer().clear();
-        click(button(c.button));
+        pressFormsButton(button(c.button));
         ASSERT_EQ(answerer().boxes().size(), 1u) << c.button;
         EXPECT_EQ(answerer().boxes()[0].caption, c.button);
         EXPECT_EQ(answerer().boxes()[0].text, c.text);
@@ -271,16 +308,20 @@ namespace {
 // for the process-wide client before that client is first made.
 class EditorFormsLockTest : public EditorFormsPageTest {
 protected:
+    // The configuration goes where the client reads it once the fixture
+    // has set up the user's folders.
     void SetUp() override {
-        env_.set("XDG_DATA_HOME", folder_.pathOf("data"));
-        const std::string folder = folder_.pathOf("data") + "/" +
+        EditorFormsPageTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(vantorel::qmzkit::QmzClient::existing(), nullptr) << "the client was made already";
+        const std::string folder = platform::specialFolderPath(platform::SpecialFolder::LocalAppData) + "/" +
                                    vantorel::toolkit::ProductInfo::company().toStdString() + "/" +
                                    vantorel::qmzkit::QmzClient::kProductName;
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/CollaborationManager.xml")
             << "<CollaborationManager><ipc><enabled>True</enabled><port>" << manager_.server.port()
             << "</port></ipc></CollaborationManager>";
-        EditorFormsPageTest::SetUp();
     }
 
     // The manager's requests but its polls and favourite-forms questions.
@@ -309,12 +350,14 @@ TEST_F(EditorFormsLockTest, AttachLocksAndDetachUnlocks) {
     waitForPage();
 
     answerChoices("Attach Forms", {"Site"}, {0});
-    click(button("Attach Forms"));
+    pressFormsButton(button("Attach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
     EXPECT_EQ(formRequests(), (std::vector<std::string>{"/LockForm\tform=site"}));
     waitForPage();
 
     answerChoices("Detach Forms", {"Site"}, {0});
-    click(button("Detach Forms"));
+    pressFormsButton(button("Detach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
     EXPECT_EQ(formRequests(), (std::vector<std::string>{"/LockForm\tform=site", "/UnlockForm\tform=site"}));
     EXPECT_EQ(mt::attachedFormIds(workingCopy()).count(), 0u);
     waitForPage();
