@@ -55,9 +55,6 @@ wxPanel* PinloreEditor::buildFormsPage(wxNotebook* book) {
     buttons->Add(detachFormsButton_);
     column->Add(buttons, 0, wxALL, 5);
     panel->SetSizer(column);
-    // Forms change the markup: a document that takes no changes gets none.
-    attachFormsButton_->Enable(editable_);
-    detachFormsButton_->Enable(editable_);
     attachFormsButton_->Bind(wxEVT_BUTTON, &PinloreEditor::OnAttachFormsButtonClick, this);
     detachFormsButton_->Bind(wxEVT_BUTTON, &PinloreEditor::OnDetachFormsButtonClick, this);
     return panel;
