@@ -225,6 +225,9 @@ void PinloreEditor::closeEditor(PinloreEditor* editor) {
     if (!editor)
         return;
     libacro::AVDocManager::instance().detach(editor);
+    // The document is on its way out: closing redraws none of its views
+    // (a drawing would ask the cache for the leaving document again).
+    editor->geoDoc_ = nullptr;
     editor->Close(true);
     wxWindow* parent = editor->ownedParent_;
     delete editor;

@@ -5,6 +5,7 @@
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/module/Wiring.h"
+#include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieProvider.h"
@@ -33,9 +34,10 @@ void EditorTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
     vantorel::plugin::wireMarkupEditor(vantorel::plugin::ShellServices::instance());
     scopedAnswerer_ = std::make_unique<platform::ScopedAnswerer>(answerer_);
+    PinloreEditor::registerHostHooks(kOwner);
     loaded_ = addMarkupAt(0, 100, 100);
     loadedId_ = markupIdOf(host::pdAnnotCosObj(loaded_));
-    auto* editor = new PinloreEditor(nullptr, true);
+    auto* editor = new PinloreEditor(nullptr, !inBrowser_);
     editor->attachToDocument(geoDoc());
     ASSERT_EQ(this->editor(), editor);
     ASSERT_TRUE(editor->loadAnnotation(loaded_));
@@ -44,7 +46,14 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
     // The document leaves the cache with its views: the shell closes the editor.
     GeoMarkupsTest::TearDown();
+    PinloreEditor::unregisterHostHooks();
     scopedAnswerer_.reset();
+}
+
+void EditorTest::dropEditor() {
+    void* editor = nullptr;
+    geoDoc()->properties().remove(String(vantorel::markuptools::kEditorPropertyKey), &editor);
+    PinloreEditor::closeEditor(static_cast<PinloreEditor*>(editor));
 }
 
 PinloreEditor* EditorTest::editor() const {
@@ -91,8 +100,14 @@ void EditorTest::setRect(host::PDAnnot annot, double left, double bottom) {
     host::pdDocClearFlags(document(), host::DocNeedsSave);
 }
 
+vantorel::twx::TwxStore& EditorTest::currentStore() const {
+    auto* current = static_cast<vantorel::twx::TwxStore*>(
+        geoDoc()->properties().find(String(plotwise::notification::kStoreKey)));
+    return current ? *current : store();
+}
+
 vantorel::twx::Twixie* EditorTest::storedMarkup(const std::string& id) const {
-    return store().provider().findTwixie(vantorel::twx::TwxUuid::fromText(String(id)));
+    return currentStore().provider().findTwixie(vantorel::twx::TwxUuid::fromText(String(id)));
 }
 
 std::string EditorTest::entryText(host::PDAnnot annot, const char* key) {

@@ -5,7 +5,8 @@
 // opened document, attached to it and loaded with one markup annotation of
 // the first page (stored markup by "alice", subject "Old subject", notes
 // "Old notes", at page rectangle 100 100 140 140, device 120 280). The
-// editor is closed through the shell's slot when the document leaves.
+// editor is closed through the shell's slot when the document leaves. The
+// editor's host hooks (page-view clicks, annotation changes) are registered.
 
 #include "host/AVPageView.h"
 #include "markuptools/PinloreEditor.h"
@@ -20,7 +21,8 @@ class PdflGeoDoc;
 }
 namespace vantorel::twx {
 class Twixie;
-}
+class TwxStore;
+} // namespace vantorel::twx
 
 namespace markuptools_test {
 
@@ -37,6 +39,11 @@ protected:
     host::PDAnnot loadedAnnot() const { return loaded_; }
     const std::string& loadedId() const { return loadedId_; }
     platform::RecordingAnswerer& answerer() { return answerer_; }
+    // The shell's closing of the editor, as when its document leaves the
+    // cache; the document then has no editor.
+    void dropEditor();
+    // The view shows the document as in a web browser (set before SetUp).
+    bool inBrowser_ = false;
 
     // A markup annotation with a stored markup (subject and notes set in
     // the annotation and the markup) over the page rectangle left, bottom,
@@ -50,13 +57,19 @@ protected:
     static host::AVDevPoint centreOf(double left, double bottom) {
         return host::AVDevPoint{int(left + 20), int(400 - (bottom + 20))};
     }
-    // The stored markup of an id text; null when the store lacks it.
+    // The store of the document as cached now (a save caches it anew).
+    vantorel::twx::TwxStore& currentStore() const;
+    // The stored markup of an id text in currentStore; null when it lacks it.
     vantorel::twx::Twixie* storedMarkup(const std::string& id) const;
     // The annotation dictionary's text entry ("" when absent).
     static std::string entryText(host::PDAnnot annot, const char* key);
 
-private:
+    // Moves the annotation to the page rectangle left, bottom, left + 40,
+    // bottom + 40 and clears the needs-save flag.
     void setRect(host::PDAnnot annot, double left, double bottom);
+
+private:
+    void configureHost(host::AppConfig& config) override { config.inBrowser = inBrowser_; }
 
     platform::RecordingAnswerer answerer_;
     std::unique_ptr<platform::ScopedAnswerer> scopedAnswerer_;
