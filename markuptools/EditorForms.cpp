@@ -26,8 +26,8 @@ using twx::TwxSchemaField;
 
 namespace {
 
-const char* const kMarkupTypeId = "twx/twixie/1.2";
-const char* const kAuthorTypeId = "twx/author/1.0";
+const char* const kFormsMarkupTypeId = "twx/twixie/1.2";
+const char* const kFormsAuthorTypeId = "twx/author/1.0";
 
 // The record's form; null when its store lacks it, so that one broken
 // record does not take the whole page with it.
@@ -78,7 +78,7 @@ void storeFieldValue(TwxSchemaData& record, const TwxSchema* group, const String
         record.setValue(value, fieldName);
 }
 
-bool sectionShown(const FormPage& page, const String& idText) {
+bool formSectionShown(const FormPage& page, const String& idText) {
     StringVec ids;
     ids.add(idText);
     StringVec titles;
@@ -156,7 +156,7 @@ void readFormResults(twx::Twixie& markup, const String& results) {
             continue;
         const TwxSchema* form = formOf(*record);
         const String idText = recordIdText(*record);
-        if (!form || !sectionShown(page, idText))
+        if (!form || !formSectionShown(page, idText))
             continue;
         readFormFieldValues(sortedFields(*form), page, idText, *record, nullptr);
         for (const TwxSchema* group : form->groups())
@@ -239,7 +239,7 @@ int attachLibraryForms(const std::vector<const TwxSchema*>& chosen, twx::TwxStor
 StringVec attachedFormIds(const twx::Twixie& markup) {
     StringVec ids;
     for (const TwxSchemaData* record : markup.schemaData()) {
-        if (!(record->schemaId == kMarkupTypeId) && !(record->schemaId == kAuthorTypeId))
+        if (!(record->schemaId == kFormsMarkupTypeId) && !(record->schemaId == kFormsAuthorTypeId))
             ids.add(record->id.toText());
     }
     return ids;

@@ -28,7 +28,7 @@ using toolkit::StringVec;
 
 namespace {
 
-wxString wxText(const String& text) { return wxString::FromUTF8(text.c_str()); }
+wxString formsWxString(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 // Shows the multiple-choice dialog over the active document's host window,
 // which takes no input meanwhile; the checked indices, empty when the user
@@ -108,7 +108,7 @@ void PinloreEditor::OnAttachFormsButtonClick(wxCommandEvent&) {
     }
     wxArrayString names;
     for (const twx::TwxSchema* form : forms)
-        names.Add(wxText(form->name));
+        names.Add(formsWxString(form->name));
     const wxArrayInt checked = chooseForms(_("Check the forms to attach to the Pinlore"), _("Attach Forms"), names);
     twx::TwxStore* store = markupStore();
     if (checked.empty() || !workingCopy_ || !store)
@@ -139,7 +139,7 @@ void PinloreEditor::OnDetachFormsButtonClick(wxCommandEvent&) {
     }
     wxArrayString choices;
     for (uint32_t i = 0; i < titles.count(); ++i)
-        choices.Add(wxText(titles[i]));
+        choices.Add(formsWxString(titles[i]));
     const wxArrayInt checked =
         chooseForms(_("Check the forms to detach from the Pinlore"), _("Detach Forms"), choices);
     if (checked.empty() || !workingCopy_)
