@@ -280,6 +280,31 @@ TEST_F(EditorFormsPageTest, AttachAsksTheConflictQuestionAndAttachesTheLaterOfOn
     EXPECT_EQ(answerer().boxes().size(), 1u) << "no further question";
 }
 
+// Values typed into the page but not applied yet stay when attaching and
+// detaching rebuild the page.
+TEST_F(EditorFormsPageTest, TypedValuesSurviveAttachingAndDetaching) {
+    TwxSchemaData& record = showRecord(siteForm("own", "Own"));
+    markuptools_test::writeFormsLibrary({siteForm("site", "Site")});
+    markuptools_test::registerLibraryForms("site");
+    EXPECT_EQ(evaluate("document.getElementById('name').value = 'typed'; 'typed'"), "typed");
+
+    answerChoices("Attach Forms", {"Site"}, {0});
+    pressFormsButton(button("Attach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
+    EXPECT_EQ(formFieldValue(record, "name"), "typed");
+    waitForPage();
+    EXPECT_EQ(evaluate("document.getElementById('name').value"), "typed");
+
+    EXPECT_EQ(evaluate("document.getElementById('name').value = 'again'; 'again'"), "again");
+    answerChoices("Detach Forms", {"Own", "Site"}, {1});
+    pressFormsButton(button("Detach Forms"));
+    EXPECT_TRUE(nextDialog_->came());
+    EXPECT_EQ(formFieldValue(record, "name"), "again");
+    waitForPage();
+    EXPECT_EQ(evaluate("document.querySelectorAll('h1').length"), "1");
+    EXPECT_EQ(evaluate("document.getElementById('name').value"), "again");
+}
+
 // Without library forms Attach Forms, and without attached forms Detach
 // Forms, says so and asks nothing else.
 TEST_F(EditorFormsPageTest, WithoutFormsTheButtonsSaySo) {
