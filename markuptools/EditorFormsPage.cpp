@@ -83,11 +83,6 @@ void PinloreEditor::collectAttachedForms(const twx::Twixie& markup, StringVec& i
         titles = pageFormTitles(formResults(), ids);
 }
 
-void PinloreEditor::keepTypedFormValues() {
-    if (workingCopy_)
-        markuptools::readFormResults(*workingCopy_, formResults());
-}
-
 void PinloreEditor::showFormsMessage(const wxString& caption, const wxString& text) {
     platform::MessageBoxRequest request;
     request.caption = caption.utf8_string();
@@ -119,8 +114,8 @@ void PinloreEditor::OnAttachFormsButtonClick(wxCommandEvent&) {
         if (const twx::TwxSchema* form = libraryFormNamed(forms, String(names[index].utf8_string())))
             chosen.push_back(form);
     }
-    // What the user typed into the page so far stays: the page is rebuilt.
-    keepTypedFormValues();
+    // The page is rebuilt: what the user typed into it so far is kept.
+    takeFormResults();
     if (attachLibraryForms(chosen, *store, *workingCopy_, qmzkit::QmzClient::instance()) == 0)
         return;
     fillFormsPage();
@@ -147,7 +142,7 @@ void PinloreEditor::OnDetachFormsButtonClick(wxCommandEvent&) {
     StringVec chosen;
     for (int index : checked)
         chosen.add(ids[uint32_t(index)]);
-    keepTypedFormValues();
+    takeFormResults();
     if (detachForms(chosen, *workingCopy_, qmzkit::QmzClient::instance()) == 0)
         return;
     fillFormsPage();

@@ -274,9 +274,6 @@ private:
     // The id texts of markup's form records and the titles the page shows
     // for them (none without a form window; an id the page lacks adds none).
     void collectAttachedForms(const twx::Twixie& markup, toolkit::StringVec& ids, toolkit::StringVec& titles);
-    // Reads the page into the working copy before the page is rebuilt, so
-    // that values typed but not yet applied survive attaching and detaching.
-    void keepTypedFormValues();
     // An OK box with the editor as parent.
     void showFormsMessage(const wxString& caption, const wxString& text);
 
