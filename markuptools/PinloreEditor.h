@@ -271,6 +271,11 @@ private:
     wxButton* detachFormsButton_ = nullptr;
     void OnAttachFormsButtonClick(wxCommandEvent& event);
     void OnDetachFormsButtonClick(wxCommandEvent& event);
+    // The id texts of markup's form records and the titles the page shows
+    // for them (none without a form window; an id the page lacks adds none).
+    void collectAttachedForms(const twx::Twixie& markup, toolkit::StringVec& ids, toolkit::StringVec& titles);
+    // An OK box with the editor as parent.
+    void showFormsMessage(const wxString& caption, const wxString& text);
 
     // ---- Attachments page --------------------------------------------------
     wxListCtrl* attachmentList_ = nullptr;
