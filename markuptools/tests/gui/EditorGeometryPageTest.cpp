@@ -34,7 +34,7 @@ using PagePoints = std::vector<std::pair<double, double>>;
 
 constexpr int kGeometryPageIndex = 4;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
+std::string geometryUtf8(const wxString& text) { return text.utf8_string(); }
 
 // The numbers an oracle printed, a vector a line.
 std::vector<std::vector<double>> oracleNumbers(const std::string& command, const std::string& input) {
@@ -53,7 +53,7 @@ protected:
     std::vector<std::string> columnLabels() const {
         std::vector<std::string> labels;
         for (int column = 0; column < grid()->GetNumberCols(); ++column)
-            labels.push_back(utf8(grid()->GetColLabelValue(column)));
+            labels.push_back(geometryUtf8(grid()->GetColLabelValue(column)));
         return labels;
     }
     Rows rows() const {
@@ -61,7 +61,7 @@ protected:
         for (int row = 0; row < grid()->GetNumberRows(); ++row) {
             rows.emplace_back();
             for (int column = 0; column < grid()->GetNumberCols(); ++column)
-                rows.back().push_back(utf8(grid()->GetCellValue(row, column)));
+                rows.back().push_back(geometryUtf8(grid()->GetCellValue(row, column)));
         }
         return rows;
     }
@@ -70,7 +70,7 @@ protected:
         std::vector<std::string> lines;
         for (wxWindow* child : grid()->GetParent()->GetChildren())
             if (auto* label = dynamic_cast<wxStaticText*>(child))
-                lines.push_back(utf8(label->GetLabel()));
+                lines.push_back(geometryUtf8(label->GetLabel()));
         return lines;
     }
 
