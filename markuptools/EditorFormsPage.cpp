@@ -45,9 +45,10 @@ wxArrayInt chooseForms(const wxString& message, const wxString& caption, const w
 
 wxPanel* PinloreEditor::buildFormsPage(wxNotebook* book) {
     auto* panel = new wxPanel(book, editor_id::kFormsPanel);
+    formsPanel_ = panel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    formWindow_ = new guikit::htmlWindow(panel, wxDefaultPosition, wxSize(300, 200));
-    column->Add(formWindow_, 1, wxEXPAND | wxALL, 5);
+    // The form window's place: it is made when the page is first shown.
+    column->AddStretchSpacer();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     attachFormsButton_ = new wxButton(panel, wxID_ANY, _("Attach Forms"));
     detachFormsButton_ = new wxButton(panel, wxID_ANY, _("Detach Forms"));
@@ -57,7 +58,20 @@ wxPanel* PinloreEditor::buildFormsPage(wxNotebook* book) {
     panel->SetSizer(column);
     attachFormsButton_->Bind(wxEVT_BUTTON, &PinloreEditor::OnAttachFormsButtonClick, this);
     detachFormsButton_->Bind(wxEVT_BUTTON, &PinloreEditor::OnDetachFormsButtonClick, this);
+    book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &PinloreEditor::OnNotebookPageChanged, this);
     return panel;
+}
+
+void PinloreEditor::OnNotebookPageChanged(wxBookCtrlEvent& event) {
+    event.Skip();
+    if (formWindow_ || !formsPanel_ || notebook_->GetCurrentPage() != formsPanel_)
+        return;
+    wxSizer* column = formsPanel_->GetSizer();
+    column->Remove(0);  // the spacer holding the place
+    formWindow_ = new guikit::htmlWindow(formsPanel_, wxDefaultPosition, wxSize(300, 200));
+    column->Insert(0, formWindow_, 1, wxEXPAND | wxALL, 5);
+    formsPanel_->Layout();
+    fillFormsPage();
 }
 
 void PinloreEditor::fillFormsPage() {

@@ -44,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+class wxBookCtrlEvent;
 class wxButton;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -182,6 +183,9 @@ public:
     // ---- Attributes page (EditorGeneralPage.cpp) ---------------------------
     void fillAttributesPage();
     // ---- Forms page (EditorFormsPage.cpp) ----------------------------------
+    // Writes the form page of the working copy. The page's browser is made
+    // when the Forms page is first shown (starting the browser engine is
+    // costly); until then there is nothing to write.
     void fillFormsPage();
     // Copies the form page's "GetResults" text into markup's form records.
     void readFormResults(twx::Twixie& markup, const toolkit::String& results);
@@ -266,11 +270,15 @@ private:
     void toggleSection(int headerRow);
 
     // ---- Forms page --------------------------------------------------------
-    guikit::htmlWindow* formWindow_ = nullptr;
+    wxPanel* formsPanel_ = nullptr;
+    guikit::htmlWindow* formWindow_ = nullptr;  // null until the page is first shown
     wxButton* attachFormsButton_ = nullptr;
     wxButton* detachFormsButton_ = nullptr;
     void OnAttachFormsButtonClick(wxCommandEvent& event);
     void OnDetachFormsButtonClick(wxCommandEvent& event);
+    // The first time the Forms page becomes current: its form window is made
+    // and filled.
+    void OnNotebookPageChanged(wxBookCtrlEvent& event);
     // The id texts of markup's form records and the titles the page shows
     // for them (none without a form window; an id the page lacks adds none).
     void collectAttachedForms(const twx::Twixie& markup, toolkit::StringVec& ids, toolkit::StringVec& titles);

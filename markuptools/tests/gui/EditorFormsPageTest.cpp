@@ -26,9 +26,10 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
-#include <wx/listbox.h>
 #include <wx/eventfilter.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 #include <wx/webview.h>
 
 #include <filesystem>
@@ -106,6 +107,9 @@ protected:
         vantorel::twx::setFormNameConflictResolver(&vantorel::twx::askFormNameConflict);
         ASSERT_NE(editor()->markupStore(), nullptr);
         ASSERT_NE(editor()->workingCopy(), nullptr);
+        // The form window comes with the page's first showing.
+        ASSERT_EQ(formWindow(), nullptr);
+        editor()->notebook()->SetSelection(2);
         ASSERT_NE(formWindow(), nullptr);
     }
     void TearDown() override {

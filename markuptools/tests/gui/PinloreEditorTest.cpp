@@ -244,10 +244,10 @@ TEST_F(PinloreEditorTest, ApplyWritesSubjectNotesAndDateIntoTheAnnotationAndOneR
     for (const char* written : {"Subj", "Contents", "M"})
         is.erase(written);
     // The markup filter, told to admit the user's own markups, applies
-    // itself to the page again: its "F" is the filter's.
+    // itself to the page again: "F", before and after, is the filter's.
     is.erase("F");
     std::map<std::string, std::string> rest = was;
-    for (const char* written : {"Subj", "Contents", "M"})
+    for (const char* written : {"Subj", "Contents", "M", "F"})
         rest.erase(written);
     EXPECT_EQ(is, rest) << "nothing else of the annotation changes";
 
