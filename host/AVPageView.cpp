@@ -382,6 +382,15 @@ void avPageViewInvertPolygon(AVPageView view, const std::vector<AVDevPoint>& poi
     pv.log.back().inverted = true;
 }
 
+void avPageViewDrawOpenPolygon(AVPageView view, const std::vector<int>& x, const std::vector<int>& y) {
+    PageViewRecord& pv = docViewRecord(view).pageView;
+    if (x.size() != y.size() || x.size() < 2)
+        raiseError(errors::BadParameter, "(open polygon needs two points or more, as many x as y)");
+    log(pv, DrawKind::Polygon);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        pv.log.back().points.push_back(AVDevPoint{x[i], y[i]});
+}
+
 void avPageViewDrawRect(AVPageView view, const AVDevRect& rect) {
     log(docViewRecord(view).pageView, DrawKind::FilledRect, rect);
 }

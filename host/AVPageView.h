@@ -128,7 +128,7 @@ enum class DrawKind {
     DrawForm,           // form, rect
     Line,               // points: the two ends; inverted
     Rect,               // rect; inverted: an inverted rectangle outline
-    Polygon,            // points; inverted
+    Polygon,            // points; inverted, else open and drawn in color
     FilledRect,         // rect, color
     FramedRect,         // rect, color
 };
@@ -180,6 +180,10 @@ void avPageViewDrawCosObj(AVPageView view, CosObj form, const AVDevRect& rect);
 void avPageViewInvertLine(AVPageView view, AVDevPoint from, AVDevPoint to);
 void avPageViewInvertRect(AVPageView view, const AVDevRect& rect);
 void avPageViewInvertPolygon(AVPageView view, const std::vector<AVDevPoint>& points);
+// An open polygon (a polyline) in the view's colour through the points
+// (x[i], y[i]). Raises errors::BadParameter for arrays of different lengths
+// or of fewer than two points.
+void avPageViewDrawOpenPolygon(AVPageView view, const std::vector<int>& x, const std::vector<int>& y);
 // Rectangles in the view's colour.
 void avPageViewDrawRect(AVPageView view, const AVDevRect& rect);      // filled
 void avPageViewDrawRectOutline(AVPageView view, const AVDevRect& rect);  // framed

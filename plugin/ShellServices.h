@@ -11,6 +11,7 @@
 
 #include "host/AVTypes.h"
 #include "host/Fixed.h"
+#include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "toolkit/StringVec.h"
 
@@ -98,6 +99,11 @@ struct ShellServices {
     std::function<bool()> measureRunning;  // a measurement is running
     // The document's script menu items leave.
     std::function<void(geokit::GeoDoc*)> removeDocumentScriptMenuItems;
+    // The markup editor's page-view click procedure and annotation-changed
+    // notification (for the owner, the plug-in): registered once the host has started every plug-in,
+    // removed at unload.
+    std::function<void(host::ExtensionId owner)> registerMarkupEditorHooks;
+    std::function<void()> unregisterMarkupEditorHooks;
     // The markup editor under "__gme_key" is hidden.
     std::function<void(void* editor)> hideMarkupEditor;
     // The markup editor under "__gme_key" takes up the user preferences anew,

@@ -81,6 +81,17 @@ std::string hiddenAnnotationsText(host::AVPageView pageView) {
     return hidden ? ", " + std::to_string(hidden) + " hidden: " + authors : "";
 }
 
+// One line per annotation of the page shown with a text "Subj".
+void addSubjectLines(host::AVPageView pageView, std::vector<std::string>& lines) {
+    const host::PDPage page = host::avPageViewGetPage(pageView);
+    for (int i = 0; i < host::pdPageAnnotCount(page); ++i) {
+        const host::CosObj subject = host::cosDictGet(host::pdAnnotCosObj(host::pdPageAnnot(page, i)), "Subj");
+        if (host::cosType(subject) == host::CosType::String)
+            lines.push_back("  annotation " + std::to_string(i + 1) + " subject \"" + host::cosStringValue(subject) +
+                            "\"");
+    }
+}
+
 std::string stateText(bool enabled, bool marked) {
     return std::string(enabled ? "enabled" : "disabled") + (marked ? ", marked" : "");
 }
@@ -143,7 +154,7 @@ std::string drawText(const host::DrawRecord& r) {
     case host::DrawKind::DrawForm: return "form" + rectText(r.rect);
     case host::DrawKind::Line: return "line" + pointsText(r.points) + inverted;
     case host::DrawKind::Rect: return "rect" + rectText(r.rect) + inverted;
-    case host::DrawKind::Polygon: return "polygon" + pointsText(r.points) + inverted;
+    case host::DrawKind::Polygon: return "polygon" + pointsText(r.points) + (r.inverted ? inverted : colorText(r.color));
     case host::DrawKind::FilledRect: return "filled rect" + rectText(r.rect) + colorText(r.color);
     case host::DrawKind::FramedRect: return "framed rect" + rectText(r.rect) + colorText(r.color);
     }
@@ -172,6 +183,7 @@ std::vector<std::string> reportDocs() {
                         std::to_string(annotationsShown(pageView)) + " annotations on the page" +
                         hiddenAnnotationsText(pageView) +
                         (active ? ", cursor " + cursorText() : ""));
+        addSubjectLines(pageView, lines);
     }
     return lines;
 }

@@ -18,7 +18,9 @@ namespace hostrun {
 // the annotations of the page shown and, when some of them have the Hidden
 // flag, how many with their authors ("2 hidden: bob, bob"); the active
 // view's line ends with the cursor shown ("cursor arrow", "cursor <name>"
-// for a named one, "cursor unnamed" for another).
+// for a named one, "cursor unnamed" for another). Below a view's line, one
+// line for each annotation of the page shown that has a subject ("Subj"):
+// `  annotation 2 subject "Pond"` (numbered from 1 in "Annots" order).
 std::vector<std::string> reportDocs();
 // The items that are not the host's own standard items, with the titles of
 // the menus above them, each enabled or disabled and marked as asked now.

@@ -365,6 +365,17 @@ TEST_F(PageViewTest, DrawingLogOfADrawAndOfAMark) {
     EXPECT_FALSE(marks[3].inverted);
     EXPECT_EQ(marks[2].points.size(), 3u);
     EXPECT_EQ(avPageViewOperationDepth(view), 0);
+
+    // An open polygon is drawn, not inverted, in the view's colour.
+    avPageViewClearDrawLog(view);
+    avPageViewSetColor(view, AVColor{FixedOne, 0, 0});
+    avPageViewDrawOpenPolygon(view, {1, 5, 9}, {2, 6, 2});
+    ASSERT_EQ(avPageViewDrawLog(view).size(), 2u);
+    const DrawRecord& open = avPageViewDrawLog(view).back();
+    EXPECT_EQ(open.kind, DrawKind::Polygon);
+    EXPECT_FALSE(open.inverted);
+    EXPECT_EQ(open.points, (std::vector<AVDevPoint>{{1, 2}, {5, 6}, {9, 2}}));
+    EXPECT_EQ(open.color, (AVColor{FixedOne, 0, 0}));
 }
 
 TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
@@ -378,6 +389,8 @@ TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
         {"colour above 1", [&] { avPageViewSetColor(view, AVColor{FixedOne + 1, 0, 0}); }},
         {"negative colour", [&] { avPageViewSetColor(view, AVColor{0, -1, 0}); }},
         {"one-point polygon", [&] { avPageViewInvertPolygon(view, {{1, 1}}); }},
+        {"one-point open polygon", [&] { avPageViewDrawOpenPolygon(view, {1}, {1}); }},
+        {"more x than y", [&] { avPageViewDrawOpenPolygon(view, {1, 2, 3}, {1, 2}); }},
     };
     for (const auto& [name, call] : calls)
         EXPECT_EQ(raisedCode(call), errors::BadParameter) << name;

@@ -70,6 +70,8 @@ const char* const kFunction = "vantorel::plugin::PluginLifecycle";
 
 // Whether initialisation made the mail manager (unload deletes it then).
 bool mailManagerStarted = false;
+// Whether the markup editor's host hooks were registered (unload removes them then).
+bool markupEditorHooksInstalled = false;
 
 String& installFolderSlot() {
     static String folder;
@@ -397,8 +399,10 @@ bool geoInit() {
 }
 
 void installMarkupEditorHooks(const host::Notification&, void*) {
-    // The markup editor's page-view click procedure and its annotation
-    // handler are registered here once its library is wired into the module.
+    if (const auto& registerHooks = ShellServices::instance().registerMarkupEditorHooks) {
+        registerHooks(host::plugInExtension());
+        markupEditorHooksInstalled = true;
+    }
 }
 
 bool pluginUnload() {
@@ -438,6 +442,9 @@ bool pluginUnload() {
         twx::clearExporterRegistry();
         twx::clearImporterRegistry();
         host::notifyUnregister(host::notify::AppStarted, host::plugInExtension(), &installMarkupEditorHooks, nullptr);
+        if (markupEditorHooksInstalled && ShellServices::instance().unregisterMarkupEditorHooks)
+            ShellServices::instance().unregisterMarkupEditorHooks();
+        markupEditorHooksInstalled = false;
         libacro::destroyHiddenParentFrame();
         cleanUpWx();
         OGRCleanupAll();

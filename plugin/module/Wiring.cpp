@@ -4,8 +4,10 @@
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
+#include "markuptools/PinloreEditor.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
+#include "plugin/UserPreferences.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
 #include "plugin/lifecycle/PageMarkups.h"
@@ -181,6 +183,23 @@ void wireCollaborationFiles(ShellServices& services) {
 
 } // namespace
 
+// The markup editor kept under "__gme_key": its host hooks, and what the
+// shell does with it when the annotation leaves, the page view is drawn, the
+// locator changes a preference or the document leaves the cache.
+void wireMarkupEditor(ShellServices& services) {
+    using markuptools::PinloreEditor;
+    services.registerMarkupEditorHooks = &PinloreEditor::registerHostHooks;
+    services.unregisterMarkupEditorHooks = &PinloreEditor::unregisterHostHooks;
+    services.hideMarkupEditor = [](void* editor) { static_cast<PinloreEditor*>(editor)->Hide(); };
+    services.invalidateEditorHighlight = [](void* editor, host::AVPageView view) {
+        static_cast<PinloreEditor*>(editor)->drawHighlight(view);
+    };
+    services.markupEditorPreferencesChanged = [](void* editor) {
+        static_cast<PinloreEditor*>(editor)->update(&UserPreferences::instance(), nullptr);
+    };
+    services.closeMarkupEditor = [](void* editor) { PinloreEditor::closeEditor(static_cast<PinloreEditor*>(editor)); };
+}
+
 void wireShellServices() {
     ShellServices& services = ShellServices::instance();
     services.pageHasMarkupAnnots = &pageHasMarkupAnnots;
@@ -194,6 +213,7 @@ void wireShellServices() {
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);
+    wireMarkupEditor(services);
     wireMarkupImport(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);

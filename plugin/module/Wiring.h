@@ -8,6 +8,11 @@
 
 namespace vantorel::plugin {
 
+struct ShellServices;
+
 void wireShellServices();
+// The markup editor's part of it alone (for the editor's tests, which keep
+// the other slots as their fixtures set them).
+void wireMarkupEditor(ShellServices& services);
 
 } // namespace vantorel::plugin

@@ -121,7 +121,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 71;
+constexpr std::size_t kServiceSlots = 73;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -137,7 +137,7 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.closeMarkupEditor, s.importAnnotations, s.exportAnnotations, s.saveAsCollaborationFile,
             s.showCurrentUserMarkups, s.makeMarkupFilterFactory, s.makeFormLockClient, s.stopGpsTracking,
             s.measureRunning, s.removeDocumentScriptMenuItems, s.hideMarkupEditor, s.markupEditorPreferencesChanged,
-            s.invalidateEditorHighlight,
+            s.invalidateEditorHighlight, s.registerMarkupEditorHooks, s.unregisterMarkupEditorHooks,
             s.pageInDeleteCommand, s.unlockForm, s.pointSelectLocation, s.drawRegistrationPointMarker,
             s.running3DMeasurement, s.geoMeasureRedrawIfActive, s.geoMeasureRemovePoints,
             s.geoToolClickAtLastPosition, s.runDeleteAnnotations, s.pageHasMarkupAnnots, s.openMarkupFilter,

@@ -72,6 +72,27 @@ TEST(Hostrun, TheViewersAnnotationToolsPutWhatTheClicksDraw) {
     EXPECT_NE(result.output.find("no tool Ink"), std::string::npos) << result.output;
 }
 
+// Annotations with a text subject get a line each under their view; others
+// (no subject, or one that is no text) none.
+TEST(Hostrun, ShowDocsListsTheSubjectsOfTheShownPagesAnnotations) {
+    hosttest::writePdf("subjects.pdf",
+                       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >> endobj\n"
+                       "4 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj (Mill pond) >> endobj\n"
+                       "5 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj /Name >> endobj\n"
+                       "6 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj (Road) >> endobj\n");
+    const std::string script = hosttest::scratchPath("subjects.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "open subjects.pdf\nshow docs\n"));
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(", 3 annotations on the page, cursor arrow\n"
+                                 "    annotation 1 subject \"Mill pond\"\n"
+                                 "    annotation 3 subject \"Road\"\n"),
+              std::string::npos)
+        << result.output;
+}
+
 struct FailureCase {
     const char* script;
     const char* error;  // standard error, whole

@@ -41,6 +41,7 @@ protected:
         host::AppConfig config;
         config.viewWidth = kViewWidth;
         config.viewHeight = kViewHeight;
+        configureHost(config);
         host::avAppInitialize(config);
         vantorel::libacro::AVDocManager::destroyInstance();
     }
@@ -48,6 +49,9 @@ protected:
         vantorel::libacro::AVDocManager::destroyInstance();
         host::avAppInitialize(host::AppConfig{});
     }
+
+    // What a test changes in the host's start-up configuration (view size set).
+    virtual void configureHost(host::AppConfig&) {}
 
     // The map in a new view at zoom 1 (fixed), scrolled to the page's
     // top-left, so that device (x, y) is page (x, 400 - y).
