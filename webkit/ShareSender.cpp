@@ -80,11 +80,13 @@ void ShareSender::setPackage(const String& path, bool twz) {
 }
 
 bool ShareSender::start() {
-    if (thread_)
+    if (started_)
         return false;
     thread_ = new toolkit::Thread(&ShareSender::threadProc, this);
-    if (thread_->joinable())
+    if (thread_->joinable()) {
+        started_ = true;
         return true;
+    }
     senderLog()->error(String("The sending thread of the share could not be started."), __func__, __LINE__);
     toolkit::deleteThread(thread_);
     thread_ = nullptr;

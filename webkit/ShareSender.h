@@ -61,8 +61,8 @@ public:
     // Starts the sending thread on run(). False when one was started
     // before, or when no thread could be started (logged).
     bool start();
-    // Whether a sending thread was started.
-    bool started() const { return thread_ != nullptr; }
+    // Whether a sending thread was started (also once it has ended).
+    bool started() const { return started_; }
     // Waits for the sending thread, showing its boxes as they come; returns
     // at once when none was started.
     void finish();
@@ -89,6 +89,7 @@ private:
     bool twz_ = true;
     std::unique_ptr<UiThreadHandOff> boxes_;
     toolkit::Thread* thread_ = nullptr;
+    bool started_ = false;
 };
 
 } // namespace vantorel::webkit
