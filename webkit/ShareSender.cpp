@@ -55,9 +55,12 @@ String mailFailureText(MapiSendContext& context) {
 } // namespace
 
 String makePackageFileName(const String& root, const String& prefix) {
-    const std::time_t now = std::time(nullptr);
+    // The precise clock: time() may lag it by a tick, which would stamp a
+    // name with the second before the one other clocks already show.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     std::tm utc{};
-    gmtime_r(&now, &utc);
+    gmtime_r(&now.tv_sec, &utc);
     String name = prefix;
     name += root;
     name += String::format("_%04d%02d%02d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,

@@ -7,7 +7,12 @@
 #include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
 
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -74,6 +79,31 @@ TEST(UiThreadHandOff, WorkerCallsRunOnTheServingThreadInOrder) {
     EXPECT_TRUE(allOnServingThread);
     EXPECT_EQ(events, (std::vector<std::string>{"call 1", "returned 1", "call 2", "returned 2", "call 3",
                                                 "returned 3"}));
+}
+
+// With an application object the call reaches the user-interface thread
+// through its event loop (CallAfter), as in the host, without the thread
+// serving the queue itself.
+TEST(UiThreadHandOff, CallsReachTheEventLoopOfTheApplication) {
+    wxInitializer wx;
+    ASSERT_TRUE(wx.IsOk());
+    std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
+    ASSERT_NE(loop, nullptr);
+    wxEventLoopBase::SetActive(loop.get());
+    vantorel::webkit::UiThreadHandOff handOff;
+    const std::thread::id serving = std::this_thread::get_id();
+    bool ranOnLoopThread = false;
+    std::thread worker([&] {
+        handOff.runAndWait([&] {
+            ranOnLoopThread = std::this_thread::get_id() == serving;
+            loop->ScheduleExit();
+        });
+        handOff.close();
+    });
+    loop->Run();
+    worker.join();
+    wxEventLoopBase::SetActive(nullptr);
+    EXPECT_TRUE(ranOnLoopThread);
 }
 
 } // namespace
