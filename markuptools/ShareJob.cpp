@@ -33,8 +33,6 @@
 
 #include <wx/app.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -108,12 +106,6 @@ bool runShareExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, tw
         shareExportError(shareTranslated("ERROR: Unknown exception. Unable to export file."));
     }
     return false;
-}
-
-// A regular file with at least one byte.
-bool packageWritten(const String& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
 } // namespace
@@ -242,7 +234,7 @@ bool ShareJob::writePackage(const toolkit::StringVec& additionalForms, const Str
         guikit::messageBoxUtf8(formsNotCopiedText(additionalForms).toStdString());
     collectSharedPageMarkups(page, store, &filter, allTypes, mapframeIndex_, root);
 
-    if (runShareExport(run, options, store) && packageWritten(packagePath_))
+    if (runShareExport(run, options, store))
         return true;
     shareLog()->error(String::format("The package %s was not written: nothing was sent.", packagePath_.c_str()),
                       __func__, __LINE__);

@@ -83,7 +83,8 @@ public:
     // Writes the package with the named library forms added and starts the
     // sending thread (see the file comment for when it does not).
     void exportAndSend(const toolkit::StringVec& additionalForms);
-    // Starts the sending thread on the written package.
+    // Starts the sending thread on the written package; nothing when the
+    // package file is missing or empty (ShareSender::start).
     void start();
     // Waits for the sending thread, showing its boxes; nothing without one.
     void finish() { sender_.finish(); }

@@ -16,6 +16,8 @@
 #include "webkit/ProtectedMode.h"
 #include "webkit/UiThreadHandOff.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <exception>
 
@@ -52,6 +54,12 @@ String mailFailureText(MapiSendContext& context) {
     return String::format(toolkit::translate("Error code: %u."), unsigned(context.errorCode));
 }
 
+// A regular file with at least one byte.
+bool packageReadable(const String& path) {
+    struct stat status {};
+    return !path.isEmpty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
 } // namespace
 
 String makePackageFileName(const String& root, const String& prefix) {
@@ -85,6 +93,12 @@ void ShareSender::setPackage(const String& path, bool twz) {
 bool ShareSender::start() {
     if (started_)
         return false;
+    if (!packageReadable(packagePath_)) {
+        senderLog()->error(String::format("The package \"%s\" is missing or empty: nothing was sent.",
+                                          packagePath_.c_str()),
+                           __func__, __LINE__);
+        return false;
+    }
     thread_ = new toolkit::Thread(&ShareSender::threadProc, this);
     if (thread_->joinable()) {
         started_ = true;

@@ -58,8 +58,10 @@ public:
     void setPackage(const toolkit::String& path, bool twz);
     const toolkit::String& packagePath() const { return packagePath_; }
 
-    // Starts the sending thread on run(). False when one was started
-    // before, or when no thread could be started (logged).
+    // Starts the sending thread on run(). False, sending nothing, when one
+    // was started before, when the package file is missing or empty (no
+    // recipient is ever sent an empty or absent package), or when no thread
+    // could be started; the last two are logged.
     bool start();
     // Whether a sending thread was started (also once it has ended).
     bool started() const { return started_; }

@@ -5,6 +5,10 @@
 #include "webkit/UiThreadHandOff.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/LoopbackHttpServer.h"
+#include "testsupport/OutputText.h"
+#include "testsupport/TempFolder.h"
+#include "webkit/MailClient.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -52,6 +56,34 @@ TEST(MakePackageFileName, PrefixRootAndTheUtcTimeStamp) {
         EXPECT_LE(before, stamp);
         EXPECT_LE(stamp, after);
     }
+}
+
+// A missing or empty package is never sent: no thread starts, so a peer
+// that would store (and announce) an empty upload hears nothing.
+TEST(ShareSender, SendsNoMissingOrEmptyPackage) {
+    vantorel::testing::TempFolder folder("share-sender");
+    const std::string log = folder.pathOf("peer.log");
+    vantorel::testing::LoopbackHttpServer peer(
+        {vantorel::testing::LoopbackHttpServer::helper("peer_status_server.py"), "--status", "200", "--log", log});
+    ASSERT_NE(peer.port(), 0);
+    for (const std::string& package : {folder.pathOf("missing.twz"), folder.write("empty.twz", "")}) {
+        SCOPED_TRACE(package);
+        std::vector<std::unique_ptr<vantorel::webkit::MailClient>> clients;
+        clients.push_back(std::make_unique<vantorel::webkit::MailClient>());
+        vantorel::webkit::ShareSender sender(std::move(clients), {{String("127.0.0.1"), peer.port()}});
+        sender.setPackage(String(package), true);
+        EXPECT_FALSE(sender.start());
+        EXPECT_FALSE(sender.started());
+        sender.finish();
+    }
+    // The same peer hears a real package.
+    vantorel::webkit::ShareSender sender({}, {{String("127.0.0.1"), peer.port()}});
+    sender.setPackage(String(folder.write("real.twz", "PK package")), true);
+    ASSERT_TRUE(sender.start());
+    sender.finish();
+    const std::vector<std::string> heard = vantorel::testing::linesOf(vantorel::testing::readFile(log));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(std::regex_match(heard[0], std::regex("POST /twx/collection _[0-9]{14} 10"))) << heard[0];
 }
 
 // Calls queued by a worker run on the serving thread, one at a time and in
