@@ -37,6 +37,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +262,22 @@ TEST_F(ShareJobTest, CommentFileAndDescriptionOnlyWithAComment) {
         }
     }
     EXPECT_TRUE(answerer_.boxes().empty());
+}
+
+// The map PDF and the KML copy go into the package as IncludeMapInTwz and
+// IncludeGoogleKml say.
+TEST_F(ShareJobTest, PackageCarriesMapAndKmlAsThePreferencesSay) {
+    addSampleMarkups();
+    for (const auto& [map, kml] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+        SCOPED_TRACE(std::string("map ") + (map ? "on" : "off") + ", kml " + (kml ? "on" : "off"));
+        UserPreferences::instance().setRegistryBool(UserPreferences::includeMapInTwz(), map);
+        UserPreferences::instance().setRegistryBool(UserPreferences::includeGoogleKml(), kml);
+        const auto job = share({}, {});
+        const std::string names = entries(job->packagePath().toStdString());
+        EXPECT_EQ(names.find(fileNameOf(documentPath())) != std::string::npos, map) << names;
+        EXPECT_EQ(names.find(".kml") != std::string::npos, kml) << names;
+        EXPECT_NE(names.find(".twx"), std::string::npos) << names;
+    }
 }
 
 // AllAnnotationTypes takes a plain note (and the sample's link) as new
