@@ -107,7 +107,7 @@ void EmailView::buildControls() {
     delete_ = new wxButton(this, kEmailViewDeleteId, viewText("Delete"));
     buttons->Add(delete_);
     buttons->Add(new wxButton(this, wxID_CANCEL, viewText("Cancel")));
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALIGN_BOTTOM | wxALL, 4);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
     SetSizer(top);
 
     Bind(wxEVT_BUTTON, &EmailView::OnRefresh, this, kEmailViewRefreshId);
