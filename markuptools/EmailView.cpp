@@ -277,4 +277,12 @@ void showReceivedPackagesDialog() {
     dialog->Raise();
 }
 
+void closeReceivedPackageWindows() {
+    if (EmailView* dialog = EmailView::current()) {
+        wxCommandEvent cancel;
+        dialog->OnCancel(cancel);
+    }
+    closeReceivedPackagePopup();
+}
+
 } // namespace vantorel::markuptools

@@ -98,4 +98,9 @@ private:
 // shows it without a modal loop and raises it. Nothing while wx does not run.
 void showReceivedPackagesDialog();
 
+// Destroys the received-packages dialog (as Cancel does) and the
+// notification popup (closeReceivedPackagePopup), so that no window of
+// theirs outlives the plug-in: unload calls it before wx is cleaned up.
+void closeReceivedPackageWindows();
+
 } // namespace vantorel::markuptools

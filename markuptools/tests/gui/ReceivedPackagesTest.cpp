@@ -84,11 +84,7 @@ protected:
         scoped_ = std::make_unique<platform::ScopedAnswerer>(answers_);
     }
     void TearDown() override {
-        if (mt::EmailView* dialog = mt::EmailView::current()) {
-            wxCommandEvent cancel;
-            dialog->OnCancel(cancel);
-        }
-        mt::closeReceivedPackagePopup();
+        mt::closeReceivedPackageWindows();
         mt::retryPendingInboxOperations();
         wxTheApp->ProcessIdle();
         scoped_.reset();
