@@ -78,7 +78,8 @@ void EmailNotificationFrame::placeInWorkArea() {
 void EmailNotificationFrame::showItem(const InboxItem& item) {
     item_ = item;
     const wxString name = wxString::FromUTF8(toolkit::Path(item.path()).fileName().c_str());
-    fileLabel_->SetLabel(name.Left(kFileLabelLength));
+    // The name is the sender's: an '&' in it is shown, not taken as a mnemonic.
+    fileLabel_->SetLabel(wxControl::EscapeMnemonics(name.Left(kFileLabelLength)));
     comment_->SetValue(wxString::FromUTF8(item.comment().c_str()));
     suppress_->SetValue(UserPreferences::dismissImportNotifications().value());
     timer_.StartOnce(kShowMilliseconds);

@@ -125,7 +125,7 @@ protected:
     }
 
     static mt::EmailNotificationFrame& popup() { return *mt::receivedPackagePopup(); }
-    static std::string shownFile() { return popup().fileLabel()->GetLabel().utf8_string(); }
+    static std::string shownFile() { return popup().fileLabel()->GetLabelText().utf8_string(); }
     static std::string shownComment() { return popup().commentText()->GetValue().utf8_string(); }
     // What a popup timer's end does: the popup closes.
     static void timeOut() { popup().timer().Notify(); }
@@ -243,9 +243,9 @@ TEST_F(ReceivedPackagesTest, SuppressedNotificationsShowNothingButArrivalsDuring
 
 // The popup is 300 wide and as high as the work area's proportions make
 // it, one pixel from the work area's right and bottom edges; the file label
-// shows at most 32 characters of the name.
+// shows at most 32 characters of the name, an '&' among them as written.
 TEST_F(ReceivedPackagesTest, PopupSitsInTheWorkAreasCorner) {
-    const std::string longName = "a-package-name-longer-than-thirty-two-characters.twz";
+    const std::string longName = "a-package&name-longer-than-thirty-two-characters.twz";
     mt::announceReceivedPackage(itemFor(inbox_ + "/" + longName));
     const wxRect area = wxDisplay(0u).GetClientArea();
     ASSERT_GT(area.width, 0);
