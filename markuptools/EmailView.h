@@ -17,6 +17,7 @@
 // User-interface thread only.
 
 #include "markuptools/InboxItem.h"
+#include "toolkit/StringVec.h"
 
 #include <wx/dialog.h>
 

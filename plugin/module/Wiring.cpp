@@ -142,6 +142,7 @@ void wireMarkupImport(ShellServices& services) {
 // The inbox indicator's press opens the received-packages dialog.
 void wireReceivedPackages(ShellServices& services) {
     services.showReceivedPackages = &markuptools::showReceivedPackagesDialog;
+    services.closeReceivedPackageWindows = &markuptools::closeReceivedPackageWindows;
 }
 
 // The delete command of selector 18, and the page it works on kept from the
