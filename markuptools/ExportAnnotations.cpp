@@ -154,13 +154,6 @@ toolkit::StringVec chosenFormNames(const PackageFormLists& lists) {
     return names;
 }
 
-String formsNotCopiedText(const toolkit::StringVec& names) {
-    std::string text = toolkit::translate("The forms could not be copied from the forms library:");
-    for (uint32_t i = 0; i < names.count(); ++i)
-        text += (i ? ", " : " ") + names[i].toStdString();
-    return String(text);
-}
-
 // The guarded write: forms first, then the conversion run.
 void writeExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, twx::TwxStore& store,
                  const PackageFormLists& forms) {
@@ -179,6 +172,13 @@ void writeExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, twx::
 }
 
 } // namespace
+
+String formsNotCopiedText(const toolkit::StringVec& names) {
+    std::string text = toolkit::translate("The forms could not be copied from the forms library:");
+    for (uint32_t i = 0; i < names.count(); ++i)
+        text += (i ? ", " : " ") + names[i].toStdString();
+    return String(text);
+}
 
 int exportFormatOfTarget(const String& target) {
     const std::string text = target.toStdString();

@@ -30,6 +30,7 @@
 #include "markuptools/ExportOptionsDialogs.h"
 #include "markuptools/SelectAnnotationsInterface.h"
 #include "toolkit/String.h"
+#include "toolkit/StringVec.h"
 
 #include <memory>
 
@@ -68,6 +69,10 @@ void registerExporters();
 void collectPageMarkups(host::PDPage page, twx::TwxStore& target,
                         const orvanta::PinloreFiltering::PinloreFilter* filter, bool all, int index,
                         const toolkit::String& name);
+
+// The information text for library forms that could not be copied into a
+// package: the translated sentence and the form names.
+toolkit::String formsNotCopiedText(const toolkit::StringVec& names);
 
 // The selection dialog's options procedures, given its native handle (the
 // wx toplevel of that handle parents their dialogs; none for a foreign

@@ -139,6 +139,8 @@ struct ShellServices {
     std::function<void()> shareWithPeers;
     // Makes the received-packages dialog of the collaboration tools on first use (under the active document window), then shows and focuses it.
     std::function<void()> showReceivedPackages;
+    // The received-packages dialog and popup go (the plug-in unloads).
+    std::function<void()> closeReceivedPackageWindows;
     // The collaboration-manager client: the program's install folder (empty
     // when not installed), starting it, and whether the host reader runs in
     // protected mode.

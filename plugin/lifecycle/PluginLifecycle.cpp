@@ -420,6 +420,9 @@ bool pluginUnload() {
         if (mailManagerStarted && ShellServices::instance().stopMailManager)
             ShellServices::instance().stopMailManager();
         mailManagerStarted = false;
+        // The received-packages windows go before wx does.
+        if (const auto& closeReceivedPackageWindows = ShellServices::instance().closeReceivedPackageWindows)
+            closeReceivedPackageWindows();
         if (const auto& stopQmzClient = ShellServices::instance().stopQmzClient)
             stopQmzClient();
         acrokit::clearFeatureIndexes();

@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/DeleteAnnotations.h"
+#include "markuptools/EmailView.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
@@ -138,6 +139,12 @@ void wireMarkupImport(ShellServices& services) {
     };
 }
 
+// The inbox indicator's press opens the received-packages dialog.
+void wireReceivedPackages(ShellServices& services) {
+    services.showReceivedPackages = &markuptools::showReceivedPackagesDialog;
+    services.closeReceivedPackageWindows = &markuptools::closeReceivedPackageWindows;
+}
+
 // The delete command of selector 18, and the page it works on kept from the
 // shell's own removal handling meanwhile.
 void wireDeleteCommand(ShellServices& services) {
@@ -215,6 +222,7 @@ void wireShellServices() {
     wireMarkupFilter(services);
     wireMarkupEditor(services);
     wireMarkupImport(services);
+    wireReceivedPackages(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that

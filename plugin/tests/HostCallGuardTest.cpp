@@ -121,7 +121,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 73;
+constexpr std::size_t kServiceSlots = 74;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -141,7 +141,7 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.pageInDeleteCommand, s.unlockForm, s.pointSelectLocation, s.drawRegistrationPointMarker,
             s.running3DMeasurement, s.geoMeasureRedrawIfActive, s.geoMeasureRemovePoints,
             s.geoToolClickAtLastPosition, s.runDeleteAnnotations, s.pageHasMarkupAnnots, s.openMarkupFilter,
-            s.shareWithPeers, s.showReceivedPackages, s.qmzInstallFolder, s.qmzLaunch, s.readerProtectedMode,
+            s.shareWithPeers, s.showReceivedPackages, s.closeReceivedPackageWindows, s.qmzInstallFolder, s.qmzLaunch, s.readerProtectedMode,
             s.startMailManager, s.stopMailManager, s.stopQmzClient, s.addSaveAsCollaborationItem, s.registerGeoTool,
             s.registerFeatureSelectionTool,
             s.registerFeatureAnnotHandler, s.initMagneticModelPath, s.geoToolFollowView, s.geoLocatorReadout,

@@ -11,6 +11,9 @@ OUT/mail-N.json (envelope sender, recipients, authentication mechanism used).
                                   CRAM-MD5, DIGEST-MD5); none: AUTH is not
                                   offered before TLS
   --login NAME --password TEXT    the one account
+  --log FILE                      appends "mail N" to FILE for every message,
+                                  so that a test can order it among what
+                                  other servers append there
 """
 import argparse
 import asyncio
@@ -61,6 +64,9 @@ class Handler:
         with open(base + ".json", "w") as out:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
                        "mechanism": self.mechanism if session.authenticated else None}, out)
+        if self.options.log:
+            with open(self.options.log, "a") as log:
+                log.write("mail %d\n" % self.count)
         return "250 OK"
 
     async def auth_CRAM__MD5(self, server, args):
@@ -107,6 +113,7 @@ def main():
     parser.add_argument("--mechanisms", default="")
     parser.add_argument("--login", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--log")
     options = parser.parse_args()
     # Refused handshakes are part of the tests; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)

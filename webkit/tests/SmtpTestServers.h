@@ -51,10 +51,11 @@ private:
 };
 
 // aiosmtpd in one security mode ("plain", "starttls", "ssl") offering the
-// given mechanisms, writing what it receives into its folder.
+// given mechanisms, writing what it receives into its folder; with a log,
+// also appending "mail N" to it for every message.
 class AiosmtpdServer {
 public:
-    AiosmtpdServer(const std::string& security, const std::string& mechanisms) {
+    AiosmtpdServer(const std::string& security, const std::string& mechanisms, const std::string& log = std::string()) {
         std::vector<std::string> arguments{LoopbackHttpServer::helper("smtp_test_server.py"), "--out", out_.path(),
                                            "--security", security, "--login", kLogin, "--password", kPassword};
         if (security != "plain")
@@ -62,6 +63,8 @@ public:
                                                SmtpCertificates::shared().key()});
         if (!mechanisms.empty())
             arguments.insert(arguments.end(), {"--mechanisms", mechanisms});
+        if (!log.empty())
+            arguments.insert(arguments.end(), {"--log", log});
         server_ = std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::systemPython(), arguments);
         EXPECT_NE(server_->port(), 0) << "aiosmtpd did not start (python3-aiosmtpd for /usr/bin/python3)";
     }
