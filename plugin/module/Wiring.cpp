@@ -1,5 +1,7 @@
 #include "plugin/module/Wiring.h"
 
+#include "georeg/PointMarker.h"
+#include "georeg/PointSelectTool.h"
 #include "georeg/PolygonTool.h"
 #include "markuptools/DeleteAnnotations.h"
 #include "markuptools/ExportAnnotations.h"
@@ -199,7 +201,15 @@ bool measureDrawPoints(int& lastH, int& lastV, int& movingH, int& movingV) {
 // rubber band's points come from whichever drawing tool is on, the polygon
 // tool or the measure mode.
 void wireGeoRegistration(ShellServices& services) {
-    services.registerGeoRegistrationTools = [] { georeg::registerPolygonTool(); };
+    services.registerGeoRegistrationTools = [] {
+        georeg::registerPolygonTool();
+        georeg::registerPointSelectTool();
+    };
+    // The shell draws the location mark at the marked registration point
+    // when it redraws a view of its document, and the marker then covers
+    // what was drawn there, so that its next erase cleans it.
+    services.pointSelectLocation = &georeg::markedPointIn;
+    services.drawRegistrationPointMarker = &georeg::trackRedrawnMarker;
     services.drawPointList = [](int& lastH, int& lastV, int& movingH, int& movingV) {
         if (georeg::polygonToolIsActive())
             return georeg::polygonToolDrawPoints(lastH, lastV, movingH, movingV);
