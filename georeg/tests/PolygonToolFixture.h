@@ -7,6 +7,7 @@
 // boxes are answered and recorded by the fixture's answerer.
 
 #include "georeg/PolygonTool.h"
+#include "georeg/tests/DevicePoints.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,13 +65,7 @@ protected:
         MapViewTest::TearDown();
     }
 
-    // The device point of a page point through the view's matrix.
-    host::AVDevPoint device(double x, double y) const {
-        const host::FixedMatrix m = host::avPageViewPageToDeviceMatrix(view);
-        const auto f = [](host::Fixed value) { return host::fixedToDouble(value); };
-        return host::AVDevPoint{static_cast<int>(std::lround(f(m.a) * x + f(m.c) * y + f(m.h))),
-                                static_cast<int>(std::lround(f(m.b) * x + f(m.d) * y + f(m.v)))};
-    }
+    host::AVDevPoint device(double x, double y) const { return devicePoint(view, x, y); }
 
     void startTool() { georeg::startPolygonTool(&owner); }
 
