@@ -76,6 +76,21 @@ void removeLastVertex(host::AVPageView view) {
     }
 }
 
+// The rubber band from the last vertex to its end, inverted: drawn, or
+// erased when drawn before. A band of no length is neither drawn nor
+// erased, so that bands always come in pairs (a click leaves its band's end
+// on the new vertex).
+void invertRubberBand(host::AVPageView view) {
+    const PolygonToolState& state = polygonToolState();
+    if (state.count < 1)
+        return;
+    const host::AVDevPoint from = host::avPageViewPointToDevice(view, state.pagePoints[slot(state.count - 1)]);
+    const host::AVDevPoint to = host::avPageViewPointToDevice(view, state.pagePoints[slot(state.count)]);
+    if (from == to)
+        return;
+    libacro::drawXorSegment(state.count, view, state.pagePoints.data());
+}
+
 host::AVDevRect boxAround(host::AVDevPoint centre, int half) {
     return host::AVDevRect{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
 }
@@ -202,10 +217,10 @@ bool polygonToolAdjustCursor(host::AVTool, host::AVPageView view, int x, int y, 
     if (!state.drawing)
         return false;
     if (state.count > 0) {
-        libacro::drawXorSegment(state.count, view, state.pagePoints.data());
+        invertRubberBand(view);
         setSlot(state.count, view, x, y);
         setDrawingColour(view);
-        libacro::drawXorSegment(state.count, view, state.pagePoints.data());
+        invertRubberBand(view);
     }
     host::avSysSetCursor(host::avSysGetStdCursor(kPolygonToolCursorId));
     return true;
@@ -218,9 +233,13 @@ bool polygonToolDoRightClick(host::AVTool, host::AVPageView view, int, int, std:
 
 void polygonToolDoLeave(host::AVTool, host::AVPageView view, void*) {
     PolygonToolState& state = polygonToolState();
-    libacro::drawXorSegment(state.count, view, state.pagePoints.data());
-    if (state.count > 0)
-        state.pagePoints[slot(state.count)] = state.pagePoints[slot(state.count - 1)];
+    invertRubberBand(view);
+    if (state.count > 0) {
+        const int last = state.count - 1;
+        state.devX[slot(state.count)] = state.devX[slot(last)];
+        state.devY[slot(state.count)] = state.devY[slot(last)];
+        state.pagePoints[slot(state.count)] = state.pagePoints[slot(last)];
+    }
 }
 
 bool toolIsEnabledWhenDocOpen(host::AVTool, void*) { return static_cast<bool>(host::avAppGetActiveDoc()); }
