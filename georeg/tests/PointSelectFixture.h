@@ -12,6 +12,7 @@
 
 #include "georeg/PointMarker.h"
 #include "georeg/PointSelectTool.h"
+#include "georeg/tests/DevicePoints.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
@@ -24,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,13 +72,7 @@ protected:
         host::avPageViewClearDrawLog(view);
     }
 
-    // The device point of a page point through the view's matrix.
-    host::AVDevPoint device(double x, double y) const {
-        const host::FixedMatrix m = host::avPageViewPageToDeviceMatrix(view);
-        const auto f = [](host::Fixed value) { return host::fixedToDouble(value); };
-        return host::AVDevPoint{static_cast<int>(std::lround(f(m.a) * x + f(m.c) * y + f(m.h))),
-                                static_cast<int>(std::lround(f(m.b) * x + f(m.d) * y + f(m.v)))};
-    }
+    host::AVDevPoint device(double x, double y) const { return devicePoint(view, x, y); }
 
     // A click at the page point's device point in the view; whether the
     // tool handled it.
