@@ -130,8 +130,6 @@ void forgetPickingWindow(const PointPickingWindow* window) {
     state.pickedPoint = nullptr;
 }
 
-bool pointSelectToolIsActive() { return isPointSelectTool(host::avAppGetActiveTool()); }
-
 host::Atom pointSelectToolGetType(host::AVTool, void*) { return pointSelectToolAtom(); }
 
 void pointSelectToolActivate(host::AVTool, bool, void*) {

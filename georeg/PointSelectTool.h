@@ -65,8 +65,6 @@ void startPointSelectTool(double* pickedPoint, PointPickingWindow* window);
 void stopPointSelectTool();
 // The window forgets to be the picking window (when it is the one).
 void forgetPickingWindow(const PointPickingWindow* window);
-// The tool is the front document's active tool.
-bool pointSelectToolIsActive();
 
 // The host's callbacks.
 host::Atom pointSelectToolGetType(host::AVTool tool, void* clientData);
