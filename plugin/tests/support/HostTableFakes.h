@@ -28,14 +28,15 @@ struct AcroInterfaceCall {
     std::uint32_t entry = 0;
     // Entry 1: the 3-D annotation's identifier; the others: the map frame's.
     std::string mapframeId;
-    // Entry 1: the document and the page number it was called with.
-    host::AVDoc document;
-    std::int32_t pageNumber = 0;
     // Entries 2, 3, 5, 7 and 8: the position; 16: the three angles.
     double x = 0, y = 0, z = 0;
     // Entries 4 and 6: shown (1) or hidden (0); 14 and 15: which point was
     // asked; 1: the flag (1 for a click in the 3-D view).
     std::int32_t value = 0;
+    // Entry 1: the document and the page number it was called with (last,
+    // so the other entries' records are written as before).
+    host::AVDoc document{};
+    std::int32_t pageNumber = 0;
 };
 
 struct ModelPoint {
