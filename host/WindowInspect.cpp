@@ -196,6 +196,8 @@ bool describe(GtkWidget* widget, WidgetInfo& info) {
         info.text = shownButtonText(GTK_BUTTON(widget));
         if (usesStock(GTK_BUTTON(widget)))
             info.stockId = textOf(gtk_button_get_label(GTK_BUTTON(widget)));
+        if (info.text.empty())
+            info.tip = textOf(atk_object_get_name(gtk_widget_get_accessible(widget)));
     } else if (GTK_IS_COMBO_BOX(widget)) {
         info.kind = WidgetInfo::Kind::Choice;
         info.text = activeChoiceText(GTK_COMBO_BOX(widget));
@@ -313,6 +315,8 @@ std::string widgetLine(const WidgetInfo& widget) {
         line += "button " + quoted(widget.text);
         if (!widget.stockId.empty())
             line += " (" + widget.stockId + ")";
+        if (!widget.tip.empty())
+            line += " tip " + quoted(widget.tip);
         break;
     case WidgetInfo::Kind::Item: line += "item " + quoted(widget.text); break;
     }
@@ -349,13 +353,15 @@ GtkWindow* topModalWindow() {
 
 // The first listed button of the window that shows the label or has it as
 // its label property (a stock id such as "gtk-ok", or the text with its
-// mnemonic underscore); null when none does.
+// mnemonic underscore) or, showing a picture, as its tip; null when none
+// does.
 GtkButton* findButton(GtkWindow* window, const std::string& label) {
     for (const ListedWidget& listed : listedWidgets(window)) {
         if (listed.info.kind != WidgetInfo::Kind::Button)
             continue;
         auto* button = GTK_BUTTON(listed.widget);
-        if (listed.info.text == label || textOf(gtk_button_get_label(button)) == label)
+        if (listed.info.text == label || textOf(gtk_button_get_label(button)) == label ||
+            (!listed.info.tip.empty() && listed.info.tip == label))
             return button;
     }
     return nullptr;

@@ -39,6 +39,9 @@ struct WidgetInfo {
     // Button only: the stock id of a stock button ("gtk-ok"), whose shown
     // text is the stock item's translated label; empty otherwise.
     std::string stockId;
+    // Button only: for a button that shows no text (a picture), the tip
+    // that names it, read as its accessible name; empty otherwise.
+    std::string tip;
     bool checked = false;    // CheckBox (also radio buttons) only
     bool sensitive = true;
 };
@@ -70,12 +73,13 @@ int countForeignModalWindows();
 //     check "Open after export" on
 //     choice "A4"
 //     button "OK" (gtk-ok)
+//     button "" tip "Open the inbox"
 //     item "name: Mill pond"
 std::string renderWindows(const std::vector<WindowInfo>& windows);
 
 // Presses (gtk_button_clicked) the first listed button of the top modal
-// window whose shown text or label property (a stock id such as "gtk-ok")
-// is `label`; when it has no such button, toggles its first check-list
+// window whose shown text, label property (a stock id such as "gtk-ok") or,
+// for a picture button, tip is `label`; when it has no such button, toggles its first check-list
 // entry reading `label`, as a click on the entry's box does (the list's
 // toggle handlers run). The top modal window is the one holding GTK's grab,
 // else the newest listed modal window. False with a text in *error (never

@@ -1,6 +1,9 @@
 #include "markuptools/InboxItem.h"
 
+#include "markuptools/ImportAnnotations.h"
+#include "markuptools/ReceivedPackages.h"
 #include "plugin/UserPreferences.h"
+#include "plugin/minidisplay/MiniEMailFrame.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
 
@@ -21,6 +24,18 @@ std::vector<InboxItem>& inboxPendingDeletions() {
 }
 
 } // namespace
+
+void InboxItem::import() {
+    if (checkImportTarget()) {
+        // The command moves its own copy: this record stays as the caller
+        // listed it.
+        InboxItem copy(*this);
+        ImportAnnotations command(&copy);
+        command.runImport(copy.path());
+    }
+    retryPendingInboxOperations();
+    plugin::MiniEMailFrame::refreshAll();
+}
 
 bool InboxItem::moveToHistory() {
     const String folder = plugin::UserPreferences::p2pImportHistoryDirectory().value();

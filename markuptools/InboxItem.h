@@ -29,6 +29,14 @@ public:
         commentLoaded_ = true;
     }
 
+    // Imports the package into the active document when checkImportTarget
+    // (markuptools/ReceivedPackages.h) lets it: the import command runs for
+    // a copy of this item, and its options dialog's OK moves that copy to
+    // History. Then, whatever happened, every pending deletion and move is
+    // tried once more (retryPendingInboxOperations) and the inbox
+    // indicators are refreshed.
+    void import();
+
     // Moves the file into the History folder (created with its parents when
     // missing) under its own name. Refuses a name History already holds.
     // On success the item's path is the new one and it is in history; when

@@ -635,8 +635,8 @@ CommandTable::CommandTable()
           {"move-pages", {&movePagesCommand, 3, 3, "AFTER FIRST LAST",
                           "move pages FIRST to LAST after page AFTER (0: before the first)"}},
           {"answer", {&answerCommand, 1, 3, "LABEL [in TITLE]",
-                      "press the button of that label, or toggle the check-list entry of that text, in the top "
-                      "dialog or the window titled TITLE (display)"}},
+                      "press the button of that label (a picture button: of that tip), or toggle the check-list "
+                      "entry of that text, in the top dialog or the window titled TITLE (display)"}},
           {"type", {&typeCommand, 1, Any, "TEXT [in TITLE]",
                     "type the text into the focused field of the top dialog or of the window titled TITLE "
                     "(display)"}},
@@ -645,7 +645,8 @@ CommandTable::CommandTable()
           {"enter", {&enterCommand, 2, 2, "TITLE N",
                      "press Enter in field N of the window titled TITLE (display)"}},
           {"press", {&pressCommand, 2, 2, "TITLE LABEL",
-                     "press the button of that label in the window titled TITLE (display)"}},
+                     "press the button of that label (a picture button: of that tip) in the window titled TITLE "
+                     "(display)"}},
           {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
                     "print the state of each part named (none: all)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},

@@ -326,6 +326,31 @@ TEST_F(WindowInspect, TheNewestWindowOfATitleHasItsFieldsFilledAndItsButtonsPres
     gtk_widget_destroy(modal);
 }
 
+// A picture button shows no text: it is listed and pressed by its tip (its
+// accessible name); one without a tip is listed bare.
+TEST_F(WindowInspect, APictureButtonIsListedAndPressedByItsTip) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Indicator");
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    int presses = 0;
+    GtkWidget* inbox = gtk_button_new_from_icon_name("mail-unread", GTK_ICON_SIZE_BUTTON);
+    atk_object_set_name(gtk_widget_get_accessible(inbox), "Open the inbox");
+    g_signal_connect(inbox, "clicked", G_CALLBACK(+[](GtkButton*, gpointer count) { ++*static_cast<int*>(count); }),
+                     &presses);
+    gtk_container_add(GTK_CONTAINER(box), inbox);
+    gtk_container_add(GTK_CONTAINER(box), gtk_button_new());
+    gtk_widget_show_all(window);
+
+    const std::string listing = renderWindows(inspectForeignWindows());
+    EXPECT_NE(listing.find("  button \"\" tip \"Open the inbox\"\n  button \"\"\n"), std::string::npos) << listing;
+    std::string error;
+    ASSERT_TRUE(pressWindowButton("Indicator", "Open the inbox", &error)) << error;
+    ASSERT_TRUE(answerWindow("Indicator", "Open the inbox", &error)) << error;
+    EXPECT_EQ(presses, 2);
+    gtk_widget_destroy(window);
+}
+
 // A click a script sends to a listed window reaches the innermost widget
 // with a window of its own under the point, in that widget's coordinates,
 // pressed then released; points and windows that are not there are refused.

@@ -1,6 +1,7 @@
 #include "plugin/guikit/DrawnWidgets.h"
 
 #include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -22,6 +23,16 @@ void gridLines(wxGrid& grid, std::vector<std::string>& lines) {
             line += (first ? "" : " | ") + drawnText(grid.GetCellValue(row, column));
             first = false;
         }
+        lines.push_back(line);
+    }
+}
+
+// A report list: one line a row, its columns' texts joined as a grid's.
+void reportLines(const wxListCtrl& list, std::vector<std::string>& lines) {
+    for (long row = 0; row < list.GetItemCount(); ++row) {
+        std::string line;
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            line += (column == 0 ? "" : " | ") + drawnText(list.GetItemText(row, column));
         lines.push_back(line);
     }
 }
@@ -55,6 +66,10 @@ bool drawnWidgetLines(wxWindow* window, std::vector<std::string>& lines) {
         return false;
     if (auto* grid = dynamic_cast<wxGrid*>(window)) {
         gridLines(*grid, lines);
+        return true;
+    }
+    if (auto* list = dynamic_cast<wxListCtrl*>(window); list && list->InReportView()) {
+        reportLines(*list, lines);
         return true;
     }
     if (auto* tree = dynamic_cast<wxTreeCtrl*>(window)) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the plug-in's self-drawn wx widgets show, as lines of text for the
 // host's window listing (host/WindowInspect.h, DrawnWidgetReader): a grid
-// gives one line a shown row, its shown cells joined by " | "; a tree one
+// gives one line a shown row, its shown cells joined by " | ", and so does a
+// report-style list control, every column; a tree one
 // line an item a person can see (its ancestors expanded; the root unless it
 // is hidden), indented by two spaces a level below the top. Hidden rows,
 // columns and widgets give nothing.
@@ -16,11 +17,12 @@ class wxWindow;
 
 namespace vantorel::guikit {
 
-// The reader: for the GtkWidget of a wx grid or tree of this process's wx
-// windows, true with its lines; false for any other widget.
+// The reader: for the GtkWidget of a wx grid, report list or tree of this
+// process's wx windows, true with its lines; false for any other widget.
 bool readDrawnWxWidget(void* widget, std::vector<std::string>* lines);
 
-// The lines of a grid or tree window; false for another kind of window.
+// The lines of a grid, report list or tree window; false for another kind
+// of window.
 bool drawnWidgetLines(wxWindow* window, std::vector<std::string>& lines);
 
 } // namespace vantorel::guikit

@@ -1,5 +1,6 @@
 #include "plugin/minidisplay/ToolTipBitmapButton.h"
 
+#include <gtk/gtk.h>
 #include <wx/tipwin.h>
 #include <wx/utils.h>
 
@@ -32,6 +33,12 @@ ToolTipBitmapButton::~ToolTipBitmapButton() {
         tipWindow_->Close();
         tipWindow_ = nullptr;
     }
+}
+
+void ToolTipBitmapButton::setTipText(const wxString& text) {
+    tipText_ = text;
+    if (GtkWidget* widget = GetHandle())
+        atk_object_set_name(gtk_widget_get_accessible(widget), text.utf8_str());
 }
 
 void ToolTipBitmapButton::onPointerEnter(wxMouseEvent& event) {

@@ -29,7 +29,10 @@ public:
     // The id shared by every button of this kind.
     static wxWindowID buttonId();
 
-    void setTipText(const wxString& text) { tipText_ = text; }
+    // The tip also names the button as its accessible name, since its
+    // picture shows no text: screen readers and the host's window listing
+    // read it there.
+    void setTipText(const wxString& text);
     const wxString& tipText() const { return tipText_; }
     // The open tip window; null when none is open (the tip window clears it
     // when it closes).

@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/DeleteAnnotations.h"
+#include "markuptools/EmailView.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
@@ -136,6 +137,11 @@ void wireMarkupImport(ShellServices& services) {
     };
 }
 
+// The inbox indicator's press opens the received-packages dialog.
+void wireReceivedPackages(ShellServices& services) {
+    services.showReceivedPackages = &markuptools::showReceivedPackagesDialog;
+}
+
 // The delete command of selector 18, and the page it works on kept from the
 // shell's own removal handling meanwhile.
 void wireDeleteCommand(ShellServices& services) {
@@ -195,6 +201,7 @@ void wireShellServices() {
     wireGpsTracking(services);
     wireMarkupFilter(services);
     wireMarkupImport(services);
+    wireReceivedPackages(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that

@@ -25,6 +25,7 @@
 #include <wx/frame.h>
 #include <wx/fs_arc.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/sizer.h>
@@ -240,7 +241,7 @@ TEST_F(GuikitWindows, TextFieldValidatorTellsItsRefusalThroughTheSeam) {
 
 // A shown window's grid lists its shown rows and cells, its tree the items a
 // person sees; the host's listing shows them under the window.
-TEST_F(GuikitWindows, DrawnGridAndTreeAreListedByTheirShownLines) {
+TEST_F(GuikitWindows, DrawnGridTreeAndReportListAreListedByTheirShownLines) {
     auto* shown = new wxFrame(nullptr, wxID_ANY, "drawn widgets");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxGrid(shown, wxID_ANY);
@@ -259,8 +260,15 @@ TEST_F(GuikitWindows, DrawnGridAndTreeAreListedByTheirShownLines) {
     const wxTreeItemId closed = tree->AppendItem(root, "places");
     tree->AppendItem(closed, "never listed");
     tree->Expand(open);
+    auto* list = new wxListCtrl(shown, wxID_ANY, wxDefaultPosition, wxSize(200, 80), wxLC_REPORT);
+    list->AppendColumn("Name");
+    list->AppendColumn("Comment");
+    list->InsertItem(0, "wells.twz");
+    list->SetItem(0, 1, "two wells");
+    list->InsertItem(1, "empty.twz");
     sizer->Add(grid);
     sizer->Add(tree);
+    sizer->Add(list);
     shown->SetSizerAndFit(sizer);
     shown->Show();
     host::windowsServeEvents();
@@ -273,7 +281,8 @@ TEST_F(GuikitWindows, DrawnGridAndTreeAreListedByTheirShownLines) {
     delete shown;
     host::windowsServeEvents();
     EXPECT_NE(listing.find("  item \"name | Mill pond\"\n  item \"kind | pond\"\n  item \"features\"\n"
-                           "  item \"  Mill pond\"\n  item \"places\"\n"),
+                           "  item \"  Mill pond\"\n  item \"places\"\n"
+                           "  item \"wells.twz | two wells\"\n  item \"empty.twz | \"\n"),
               std::string::npos)
         << listing;
     EXPECT_EQ(listing.find("never listed"), std::string::npos) << listing;

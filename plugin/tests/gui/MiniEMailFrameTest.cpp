@@ -232,6 +232,9 @@ TEST_F(InboxIndicator, TipOpensOnlyWhenThePointerIsStillOnTheButtonWhenTheTimerF
     ToolTipBitmapButton* button = frame->button();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->tipText(), "Peer-to-Peer Collaboration Inbox");
+    // The picture's name for screen readers and the host's window listing.
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(button->GetHandle())),
+                 "Peer-to-Peer Collaboration Inbox");
     frame->Move(200, 150);
     frame->Show();
     host::windowsServeEvents();

@@ -1,0 +1,109 @@
+#include "markuptools/EmailNotificationFrame.h"
+
+#include "markuptools/ReceivedPackages.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/guikit/LabelWrap.h"
+#include "toolkit/files/Path.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+namespace vantorel::markuptools {
+
+using plugin::UserPreferences;
+
+namespace {
+
+wxString popupText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+constexpr long kPopupStyle =
+    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP;
+
+// The display that holds the window, else the primary one.
+unsigned displayOf(const wxWindow* window) {
+    const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    return index == wxNOT_FOUND ? 0u : unsigned(index);
+}
+
+} // namespace
+
+EmailNotificationFrame::EmailNotificationFrame(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, popupText("Peer-to-peer Notification"), wxDefaultPosition, wxDefaultSize,
+               kPopupStyle),
+      timer_(this) {
+    buildControls();
+    placeInWorkArea();
+    Bind(wxEVT_TIMER, &EmailNotificationFrame::OnTimer, this, timer_.GetId());
+    Bind(wxEVT_CLOSE_WINDOW, &EmailNotificationFrame::OnClose, this);
+    view_->Bind(wxEVT_BUTTON, &EmailNotificationFrame::OnView, this);
+    suppress_->Bind(wxEVT_CHECKBOX, &EmailNotificationFrame::OnSuppressNotifications, this);
+}
+
+EmailNotificationFrame::~EmailNotificationFrame() { timer_.Stop(); }
+
+void EmailNotificationFrame::buildControls() {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* file = new wxStaticBoxSizer(wxHORIZONTAL, this, popupText("File"));
+    fileLabel_ = new guikit::zvqStaticText(0, file->GetStaticBox(), wxID_ANY, wxString());
+    file->Add(fileLabel_, 1, wxEXPAND);
+    view_ = new wxButton(file->GetStaticBox(), wxID_ANY, popupText("View"));
+    file->Add(view_);
+    top->Add(file, 0, wxEXPAND | wxALL, 2);
+
+    auto* comment = new wxStaticBoxSizer(wxVERTICAL, this, popupText("Comment"));
+    comment_ = new wxTextCtrl(comment->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxTE_READONLY);
+    comment->Add(comment_, 1, wxEXPAND);
+    top->Add(comment, 1, wxEXPAND | wxALL, 2);
+
+    suppress_ = new wxCheckBox(this, wxID_ANY, popupText("Suppress Notifications"));
+    top->Add(suppress_, 0, wxALL, 2);
+    SetSizer(top);
+}
+
+void EmailNotificationFrame::placeInWorkArea() {
+    const wxRect area = wxDisplay(displayOf(GetParent())).GetClientArea();
+    if (area.width <= 0)
+        return;
+    const int height = kWidth * area.height / area.width;
+    SetSize(area.x + area.width - kWidth - 1, area.y + area.height - height - 1, kWidth, height);
+}
+
+void EmailNotificationFrame::showItem(const InboxItem& item) {
+    item_ = item;
+    const wxString name = wxString::FromUTF8(toolkit::Path(item.path()).fileName().c_str());
+    // The name is the sender's: an '&' in it is shown, not taken as a mnemonic.
+    fileLabel_->SetLabel(wxControl::EscapeMnemonics(name.Left(kFileLabelLength)));
+    comment_->SetValue(wxString::FromUTF8(item.comment().c_str()));
+    suppress_->SetValue(UserPreferences::dismissImportNotifications().value());
+    timer_.StartOnce(kShowMilliseconds);
+}
+
+void EmailNotificationFrame::OnTimer(wxTimerEvent&) { Close(); }
+
+// Closing only hides the popup: it is made once and shown again for the
+// next package.
+void EmailNotificationFrame::OnClose(wxCloseEvent&) {
+    Hide();
+    timer_.Stop();
+    showNextReceivedPackage();
+}
+
+void EmailNotificationFrame::OnView(wxCommandEvent&) {
+    // The import may move the package: the popup keeps its own record.
+    InboxItem item(item_);
+    item.import();
+}
+
+void EmailNotificationFrame::OnSuppressNotifications(wxCommandEvent&) {
+    UserPreferences::instance().setRegistryBool(UserPreferences::dismissImportNotifications(),
+                                                suppress_->GetValue());
+}
+
+} // namespace vantorel::markuptools

@@ -1,0 +1,191 @@
+#include "markuptools/ReceivedPackages.h"
+
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/PDDoc.h"
+#include "markuptools/EmailNotificationFrame.h"
+#include "markuptools/ImportAnnotations.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/guikit/HostWindowContainer.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/HostLookups.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "toolkit/files/DirectoryListing.h"
+#include "toolkit/files/Path.h"
+#include "toolkit/logging/Logger.h"
+#include "twx/TwxConverter.h"
+#include "twx/TwxStore.h"
+
+#include <wx/app.h>
+#include <wx/intl.h>
+
+#include <exception>
+
+namespace vantorel::markuptools {
+
+using plugin::UserPreferences;
+using toolkit::String;
+
+namespace {
+
+struct NotificationState {
+    std::deque<InboxItem> queue;
+    bool showing = false;
+    wxWindow* parent = nullptr;
+    EmailNotificationFrame* popup = nullptr;
+};
+
+NotificationState& notifications() {
+    static NotificationState state;
+    return state;
+}
+
+bool notificationsDismissed() { return UserPreferences::dismissImportNotifications().value(); }
+
+// The parent of the popup: a container around the host's main window, made
+// once; null without the host's windows.
+wxWindow* popupParent() {
+    NotificationState& state = notifications();
+    if (!state.parent) {
+        if (void* mainWindow = libacro::findHostMainWindow())
+            state.parent = new guikit::HostWindowContainer(mainWindow);
+    }
+    return state.parent;
+}
+
+String folderWithSlash(const String& folder) {
+    if (folder.isEmpty() || folder.endsWith("/"))
+        return folder;
+    return folder + "/";
+}
+
+} // namespace
+
+bool readReceivedPackage(const String& path, String& comment) {
+    registerImporters();
+    twx::TwxStore store;
+    twx::TwxImporter::Opts options{toolkit::Path(path), String()};
+    try {
+        twx::TwxImporter* importer = twx::findImporterForFile(options);
+        if (!importer || !importer->importStore(options, store))
+            return false;
+    } catch (const std::exception& error) {
+        // Anything in the inbox may be a broken upload: it is listed with
+        // an empty comment.
+        toolkit::Logger::root()->warning(String("The received package ") + path + String(" cannot be read: ") +
+                                          String(error.what()),
+                                      String("readReceivedPackage"), __LINE__);
+        return false;
+    }
+    comment = store.getDescription();
+    return true;
+}
+
+void announceReceivedPackage(const InboxItem& item) {
+    NotificationState& state = notifications();
+    if (state.showing) {
+        state.queue.push_back(item);
+        return;
+    }
+    if (notificationsDismissed())
+        return;
+    if (showReceivedPackageNotification(item))
+        state.showing = true;
+}
+
+void showNextReceivedPackage() {
+    NotificationState& state = notifications();
+    state.showing = false;
+    if (notificationsDismissed() || state.queue.empty())
+        return;
+    const InboxItem next = state.queue.front();
+    state.queue.pop_front();
+    announceReceivedPackage(next);
+}
+
+bool showReceivedPackageNotification(const InboxItem& item) {
+    NotificationState& state = notifications();
+    if (!state.popup) {
+        if (!wxTheApp)
+            return false;
+        state.popup = new EmailNotificationFrame(popupParent());
+    }
+    state.popup->showItem(item);
+    state.popup->Show();
+    return true;
+}
+
+bool checkImportTarget() {
+    const host::AVDoc view = host::avAppGetActiveDoc();
+    const char* refusal = nullptr;
+    if (!view) {
+        refusal = "There is no open document.";
+    } else if (!host::pdDocPermRequest(host::avDocGetPDDoc(view), host::PermObject::Annot,
+                                       host::PermOperation::Create)) {
+        refusal = "The document is not enabled for commenting in Adobe Reader.";
+    } else {
+        const acrokit::PdflGeoPage* page = libacro::activeGeoPage(libacro::AVDocManager::instance());
+        if (!page || page->mapframeCount() == 0)
+            refusal = "The current page is not GeoRegistered.";
+    }
+    if (!refusal)
+        return true;
+    platform::MessageBoxRequest request;
+    request.caption = wxGetTranslation("Peer-to-peer").utf8_string();
+    request.text = wxGetTranslation(refusal).utf8_string();
+    request.buttons = platform::BoxButtons::Ok;
+    request.icon = platform::BoxIcon::Information;
+    libacro::runModalMessageBox(request);
+    return false;
+}
+
+bool isListedPackageName(const String& name) {
+    const std::string text = name.toStdString();
+    if (text.size() < 4 || text[text.size() - 4] != '.')
+        return false;
+    std::string extension = text.substr(text.size() - 3);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "twz";
+}
+
+toolkit::StringVec listPackageFiles(const String& folder) {
+    toolkit::StringVec paths;
+    const String dir = folderWithSlash(folder);
+    if (dir.isEmpty())
+        return paths;
+    toolkit::StringVec names;
+    toolkit::listFiles("twz", names, dir);
+    for (unsigned i = 0; i < names.count(); ++i) {
+        if (isListedPackageName(names[i]))
+            paths.add(toolkit::resolvePath(names[i], dir));
+    }
+    return paths;
+}
+
+void listReceivedPackages(toolkit::StringVec& inbox, toolkit::StringVec& history) {
+    inbox = listPackageFiles(UserPreferences::p2pImportInboxDirectory().value());
+    history = listPackageFiles(UserPreferences::p2pImportHistoryDirectory().value());
+}
+
+const std::deque<InboxItem>& queuedReceivedPackages() { return notifications().queue; }
+
+bool receivedPackageShowing() { return notifications().showing; }
+
+EmailNotificationFrame* receivedPackagePopup() { return notifications().popup; }
+
+void closeReceivedPackagePopup() {
+    NotificationState& state = notifications();
+    state.queue.clear();
+    state.showing = false;
+    // The popup goes with its parent; without one it goes alone.
+    if (state.parent)
+        delete state.parent;
+    else
+        delete state.popup;
+    state.parent = nullptr;
+    state.popup = nullptr;
+}
+
+} // namespace vantorel::markuptools

@@ -1,0 +1,72 @@
+#pragma once
+// Received collaboration packages: reading a package's comment, announcing
+// a newly arrived package in the notification popup (EmailNotificationFrame)
+// or queueing it while a popup shows, whether a package can be imported into
+// the active document now, and the listing of the Inbox and History folders.
+//
+// Process-wide state: the queue of items waiting for the popup (first in,
+// first out), the flag that a popup shows an item, and the popup with its
+// parent (a container around the host's main window), made on the first
+// announcement and then only hidden and shown again.
+//
+// Preferences read: P2PImportInboxDirectory, P2PImportHistoryDirectory and
+// DismissImportNotifications (UserPreferences).
+// Thread: the host's user-interface thread only; nothing here is locked. An
+// arrival noticed on another thread is handed over first.
+
+#include "markuptools/InboxItem.h"
+#include "toolkit/String.h"
+#include "toolkit/StringVec.h"
+
+#include <deque>
+
+namespace vantorel::markuptools {
+
+class EmailNotificationFrame;
+
+// The package's comment: the description of the store the package holds.
+// False (comment left as it was) when no registered importer reads the file
+// or reading it fails; registers the importers on first use.
+bool readReceivedPackage(const toolkit::String& path, toolkit::String& comment);
+
+// Shows the item in the popup, or queues a copy while the popup shows one.
+// With DismissImportNotifications on and no popup showing, nothing happens:
+// the file stays in the inbox and is not queued.
+void announceReceivedPackage(const InboxItem& item);
+
+// The popup closed: clears the showing flag and, unless notifications are
+// dismissed, takes the oldest queued item off the queue and shows it.
+void showNextReceivedPackage();
+
+// Makes the popup on first use and shows the item in it; false when the
+// popup cannot be made (wx not running).
+bool showReceivedPackageNotification(const InboxItem& item);
+
+// Whether a received package can be imported now: an active document, one
+// that takes comments, its active page georegistered. Otherwise tells the
+// user why in a box captioned "Peer-to-peer" and answers false.
+bool checkImportTarget();
+
+// True for a file name that ends with ".twz", case ignored.
+bool isListedPackageName(const toolkit::String& name);
+
+// Full paths of the packages ("*.twz", case ignored) of the folder, in name
+// order; an unreadable or missing folder gives none.
+toolkit::StringVec listPackageFiles(const toolkit::String& folder);
+
+// The packages of the Inbox and of the History folder (from the
+// preferences), as listPackageFiles gives them.
+void listReceivedPackages(toolkit::StringVec& inbox, toolkit::StringVec& history);
+
+// --- State, for the dialog, the unload and tests --------------------------
+// Items waiting for the popup, oldest first.
+const std::deque<InboxItem>& queuedReceivedPackages();
+// Whether the popup shows an item now.
+bool receivedPackageShowing();
+// The popup; null before the first announcement.
+EmailNotificationFrame* receivedPackagePopup();
+// Destroys the popup and its parent and empties the queue; the next
+// announcement makes a new popup. For unload, before wx is cleaned up.
+void closeReceivedPackagePopup();
+
+} // namespace vantorel::markuptools
