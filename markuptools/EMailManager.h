@@ -84,17 +84,20 @@ struct ShareRecipients {
 // host name gives port 0 and "10.1.2.3" gives port 10.
 webkit::PeerAddress peerAddressOf(const toolkit::String& address);
 
+// Timing seams of the mail manager, for tests; the defaults are the
+// product's behaviour.
+struct MailManagerTiming {
+    // How long onMailEvent waits before reading an arrived file: files a
+    // user copies into the inbox may still be being written.
+    std::chrono::milliseconds arrivalWait{1000};
+    // Whole seconds of the clock the same-second rule of onInboxChanged
+    // reads; null: the system clock.
+    std::function<int64_t()> clock;
+};
+
 class EMailManager : public toolkit::Observer {
 public:
-    // Timing seams, for tests; the defaults are the product's behaviour.
-    struct Timing {
-        // How long onMailEvent waits before reading an arrived file: files a
-        // user copies into the inbox may still be being written.
-        std::chrono::milliseconds arrivalWait{1000};
-        // Whole seconds of the clock the same-second rule of onInboxChanged
-        // reads; null: the system clock.
-        std::function<int64_t()> clock;
-    };
+    using Timing = MailManagerTiming;
 
     // Binds the mail events, reads the mail settings, observes the user's
     // preferences, starts watching the inbox and, when "twxServer" is set,

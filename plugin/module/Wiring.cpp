@@ -1,6 +1,7 @@
 #include "plugin/module/Wiring.h"
 
 #include "markuptools/DeleteAnnotations.h"
+#include "markuptools/EMailManager.h"
 #include "markuptools/EmailView.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
@@ -173,6 +174,15 @@ void wireQmzClient(ShellServices& services) {
     };
 }
 
+// The mail manager lives from initialisation to unload; the shell shows
+// what its start throws.
+void wireMailManager(ShellServices& services) {
+    services.startMailManager = [](const toolkit::Config& collaboration) {
+        markuptools::startMailManager(collaboration);
+    };
+    services.stopMailManager = &markuptools::stopMailManager;
+}
+
 // The form locks follow the documents from the first will-open notice on;
 // the Save As item joins the host's menus at start-up.
 void wireCollaborationFiles(ShellServices& services) {
@@ -209,6 +219,7 @@ void wireShellServices() {
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
     wireQmzClient(services);
     wireCollaborationFiles(services);
+    wireMailManager(services);
 }
 
 } // namespace vantorel::plugin
