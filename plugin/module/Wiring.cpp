@@ -6,6 +6,7 @@
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
+#include "markuptools/PeerShareCommand.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
@@ -143,6 +144,14 @@ void wireReceivedPackages(ShellServices& services) {
     services.showReceivedPackages = &markuptools::showReceivedPackagesDialog;
 }
 
+// The share command of selector 38 runs only while the mail manager exists.
+void wirePeerShare(ShellServices& services) {
+    services.shareWithPeers = [] {
+        if (markuptools::EMailManager* manager = markuptools::mailManager())
+            markuptools::shareWithPeers(*manager);
+    };
+}
+
 // The delete command of selector 18, and the page it works on kept from the
 // shell's own removal handling meanwhile.
 void wireDeleteCommand(ShellServices& services) {
@@ -212,6 +221,7 @@ void wireShellServices() {
     wireMarkupFilter(services);
     wireMarkupImport(services);
     wireReceivedPackages(services);
+    wirePeerShare(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
