@@ -200,10 +200,20 @@ TEST_F(EMailManagerInboxTest, WatcherFollowsTheInboxPreference) {
     EXPECT_EQ(manager.inboxWatcher()->folder().text().toStdString(), moved);
 }
 
-// An inbox below a plain file cannot be made or watched: the constructor
-// throws the watcher error and leaves nothing observing the preferences.
+// An inbox below a plain file cannot be made or watched. Set while the
+// manager runs, the refusal is shown in a box and no watcher is left; at
+// construction, the constructor throws the watcher error and leaves
+// nothing observing the preferences.
 TEST_F(EMailManagerInboxTest, AnInboxThatCannotBeWatchedIsRefused) {
     const std::string file = folder().write("plain-" + std::to_string(rounds_), "a file");
+    mt::EMailManager& running = makeManager();
+    setInbox(file + "/Inbox");
+    ASSERT_EQ(answers_.boxes().size(), 1u);
+    EXPECT_EQ(answers_.boxes()[0].text, "Cannot start DirectoryWatcher on " + file + "/Inbox");
+    EXPECT_EQ(running.inboxWatcher(), nullptr);
+    manager_.reset();
+
+    setInbox(inbox_);
     setInbox(file + "/Inbox");
     const uint32_t observers = UserPreferences::instance().observerCount();
     try {
