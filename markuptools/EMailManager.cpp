@@ -185,7 +185,14 @@ void EMailManager::update(toolkit::Subject* source, toolkit::EventArgs* args) {
         if (auto* watcher = dynamic_cast<toolkit::DirectoryWatcher*>(source); watcher && changes->changes)
             onInboxChanged(*changes->changes, watcher->folder().text());
     } else if (dynamic_cast<toolkit::ChangedEventArgs<String>*>(args)) {
-        watchInbox();
+        // The preferences swallow what their observers throw: the user
+        // learns here that the new inbox is not watched.
+        try {
+            watchInbox();
+        } catch (const common::AdHocException& e) {
+            managerLog()->error(String(e.what()), __func__, __LINE__);
+            guikit::messageBoxUtf8(e.what());
+        }
     }
     queueIndicatorRefresh();
 }

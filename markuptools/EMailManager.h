@@ -32,7 +32,8 @@
 //
 // Failure: a watcher that cannot be built or started throws
 // common::AdHocException "Cannot start DirectoryWatcher on <folder>"
-// (translated) out of watchInbox and so out of the constructor. A peer
+// (translated) out of watchInbox and so out of the constructor; after a
+// preference change, update shows it in a box instead. A peer
 // server that does not start is reported in the product-titled box
 // "Cannot start Server" (dialog seam); the manager works on without it.
 //
@@ -124,8 +125,9 @@ public:
     void watchInbox();
 
     // The watcher's change sets go to onInboxChanged (watcher thread); a
-    // changed text preference to watchInbox. After either, and after any
-    // other notice, the inbox indicators are refreshed on the
+    // changed text preference to watchInbox, whose refusal is shown in the
+    // product-titled box (the preferences would swallow it). After either,
+    // and after any other notice, the inbox indicators are refreshed on the
     // user-interface thread.
     void update(toolkit::Subject* source, toolkit::EventArgs* args) override;
 
