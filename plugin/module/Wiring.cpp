@@ -189,7 +189,13 @@ void wireMailManager(ShellServices& services) {
     services.startMailManager = [](const toolkit::Config& collaboration) {
         markuptools::startMailManager(collaboration);
     };
-    services.stopMailManager = &markuptools::stopMailManager;
+    // The received packages' popup and Inbox dialog go with the manager whose
+    // arrivals they show: no window of the plug-in may outlive the unload, or
+    // wx cannot be cleaned up.
+    services.stopMailManager = [] {
+        markuptools::stopMailManager();
+        markuptools::closeReceivedPackageWindows();
+    };
 }
 
 // The form locks follow the documents from the first will-open notice on;
