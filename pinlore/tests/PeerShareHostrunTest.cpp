@@ -146,7 +146,7 @@ TEST(PeerShareHostrun, AGroupChosenInTheDialogGetsTheMailAndThePeerThePackage) {
         problems.equal("sharer exit status\n" + run.output, run.status, 0);
         problems.equal("peer exit status\n" + peer.output(), peer.finish(), 0);
         const auto shows = [&run](const std::string& text) { return run.output.find(text) != std::string::npos; };
-        problems.check("the dialog lists the groups in file order\n" + run.output,
+        problems.check("the recipients dialog with its boxes\n" + run.output,
                        shows("window \"Peer-to-peer Recipients\"") && shows("label \"Additional Recipients\""));
 
         std::vector<std::string> packages;
