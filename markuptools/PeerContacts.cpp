@@ -9,6 +9,8 @@
 
 #include <wx/intl.h>
 
+#include <cstring>
+
 namespace vantorel::markuptools {
 
 using toolkit::String;
@@ -20,11 +22,11 @@ namespace {
 // A contacts file is a short list; anything larger is refused as unreadable.
 constexpr uint32_t kContactsSizeLimit = 16u * 1024u * 1024u;
 
-const char* const kSchemeSeparator = "://";
+const char* const kContactsSchemeSeparator = "://";
 
 // Appends the non-empty group names of one group field; a field that still
 // holds commas after unquoting (a quoted list) is split again.
-void addGroupNames(const String& field, StringVec& groups) {
+void contactsAddGroupNames(const String& field, StringVec& groups) {
     if (field.find(',') < 0) {
         if (!field.isEmpty())
             groups.add(field);
@@ -39,7 +41,7 @@ void addGroupNames(const String& field, StringVec& groups) {
 
 // One line of the file: false for an invalid line (fewer than two fields);
 // a valid line without groups adds nothing.
-bool readContactLine(const String& line, ContactsList& contacts) {
+bool contactsReadLine(const String& line, ContactsList& contacts) {
     Tokenizer fields(line);
     if (fields.count() < 2)
         return false;
@@ -50,7 +52,7 @@ bool readContactLine(const String& line, ContactsList& contacts) {
     StringVec groups;
     String field;
     while (fields.nextToken(field, true))
-        addGroupNames(field, groups);
+        contactsAddGroupNames(field, groups);
     if (groups.count() == 0)
         return true;
     const TransportAddress split = splitTransport(address);
@@ -58,7 +60,7 @@ bool readContactLine(const String& line, ContactsList& contacts) {
     return true;
 }
 
-void refuseContactsEncoding() {
+void contactsRefuseEncoding() {
     guikit::messageBox(wxGetTranslation("The Peer-to-Peer contacts file encoding is not supported."));
 }
 
@@ -71,10 +73,10 @@ ContactsList ContactsList::forPreferences() {
 }
 
 TransportAddress splitTransport(const String& text) {
-    const int at = text.find(kSchemeSeparator);
+    const int at = text.find(kContactsSchemeSeparator);
     if (at < 0)
         return {String("default"), text};
-    return {text.substring(0, unsigned(at)), text.substring(unsigned(at) + 3)};
+    return {text.substring(0, unsigned(at)), text.substring(unsigned(at) + unsigned(std::strlen(kContactsSchemeSeparator)))};
 }
 
 bool readContactsFile(ContactsList& contacts) {
@@ -83,14 +85,14 @@ bool readContactsFile(ContactsList& contacts) {
     const toolkit::TextFile file(contacts.path, kContactsSizeLimit, contacts.encoding, toolkit::kCodecUtf8);
     // An empty file decodes to nothing: it is refused like an undecodable one.
     if (!file.isValid() || file.lines().count() == 0) {
-        refuseContactsEncoding();
+        contactsRefuseEncoding();
         return false;
     }
     unsigned invalid = 0;
     for (const String* line : file.lines()) {
         if (line->startsWith("#"))
             continue;
-        if (!readContactLine(*line, contacts))
+        if (!contactsReadLine(*line, contacts))
             ++invalid;
     }
     return invalid == 0;

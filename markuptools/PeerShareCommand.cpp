@@ -21,7 +21,7 @@ namespace {
 wxString shareText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 // The library forms the front document does not use yet, in library order.
-bool unusedLibraryForms(String& error, StringVec& unused) {
+bool shareUnusedLibraryForms(String& error, StringVec& unused) {
     StringVec library;
     StringVec used;
     if (!twx::addLocalFormsToList(library, error) || !twx::collectDocumentFormNames(error, used))
@@ -59,7 +59,7 @@ bool choosePeerShare(PeerShareChoice& choice) {
 
 bool chooseAdditionalForms(String& error, StringVec& forms) {
     StringVec unused;
-    if (!unusedLibraryForms(error, unused))
+    if (!shareUnusedLibraryForms(error, unused))
         return false;
     wxArrayString choices;
     for (uint32_t i = 0; i < unused.count(); ++i)

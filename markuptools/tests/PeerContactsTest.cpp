@@ -24,14 +24,14 @@ namespace vt = vantorel::testing;
 constexpr int32_t kCp1252 = 60;
 const char* const kRefusal = "The Peer-to-Peer contacts file encoding is not supported.";
 
-std::vector<std::string> texts(const StringVec& names) {
+std::vector<std::string> contactTexts(const StringVec& names) {
     std::vector<std::string> out;
     for (uint32_t i = 0; i < names.count(); ++i)
         out.push_back(names[i].toStdString());
     return out;
 }
 
-StringVec stringVec(const std::vector<std::string>& names) {
+StringVec contactStringVec(const std::vector<std::string>& names) {
     StringVec out;
     for (const std::string& name : names)
         out.add(String(name));
@@ -39,7 +39,7 @@ StringVec stringVec(const std::vector<std::string>& names) {
 }
 
 // "transport: name <address>" for each recipient, in map order.
-std::vector<std::string> described(const RecipientGroups& groups) {
+std::vector<std::string> contactsDescribed(const RecipientGroups& groups) {
     std::vector<std::string> out;
     for (const auto& [transport, recipients] : groups)
         for (const auto& recipient : recipients)
@@ -101,12 +101,12 @@ TEST_F(PeerContactsTest, LinesGiveContactsWithTransportsAndGroups) {
     EXPECT_EQ(contacts.recipients.at(1)->address.toStdString(), "127.0.0.1:8080");
     EXPECT_EQ(contacts.recipients.at(1)->mapiAddress.toStdString(), "SMTP:127.0.0.1:8080");
     EXPECT_EQ(contacts.records[1].transport.toStdString(), "http");
-    EXPECT_EQ(texts(contacts.records[1].groups), (std::vector<std::string>{"Survey", "Field", "survey"}));
+    EXPECT_EQ(contactTexts(contacts.records[1].groups), (std::vector<std::string>{"Survey", "Field", "survey"}));
     EXPECT_EQ(contacts.records[0].transport.toStdString(), "default");
     EXPECT_EQ(contacts.records[2].transport.toStdString(), "mapi");
-    EXPECT_EQ(texts(contacts.records[2].groups), (std::vector<std::string>{"Field"}));
+    EXPECT_EQ(contactTexts(contacts.records[2].groups), (std::vector<std::string>{"Field"}));
     EXPECT_EQ(contacts.records[3].transport.toStdString(), "Office");
-    EXPECT_EQ(texts(vantorel::markuptools::contactGroupNames(contacts)),
+    EXPECT_EQ(contactTexts(vantorel::markuptools::contactGroupNames(contacts)),
               (std::vector<std::string>{"Survey", "Field", "survey", "Office"}));
 }
 
@@ -121,14 +121,14 @@ TEST_F(PeerContactsTest, ChosenGroupsGiveEachContactOnceByTransport) {
                                    "Eve, http://10.0.0.1:80, Field\n");
     ContactsList contacts(String(path), vantorel::toolkit::kCodecUtf8);
     ASSERT_TRUE(read(contacts));
-    const auto groups = vantorel::markuptools::recipientsForGroups(contacts, stringVec({"Survey", "Field"}));
-    EXPECT_EQ(described(groups), (std::vector<std::string>{"default: Ann <ann@example.org>",
+    const auto groups = vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"Survey", "Field"}));
+    EXPECT_EQ(contactsDescribed(groups), (std::vector<std::string>{"default: Ann <ann@example.org>",
                                                            "default: Dee <dee@example.org>",
                                                            "http: Eve <10.0.0.1:80>",
                                                            "mapi: Cy <cy@example.org>"}));
-    EXPECT_EQ(described(vantorel::markuptools::recipientsForGroups(contacts, stringVec({"survey"}))),
+    EXPECT_EQ(contactsDescribed(vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"survey"}))),
               (std::vector<std::string>{"http: Bob <10.0.0.2:8080>"}));
-    EXPECT_TRUE(vantorel::markuptools::recipientsForGroups(contacts, stringVec({"SURVEY"})).empty());
+    EXPECT_TRUE(vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"SURVEY"})).empty());
 }
 
 // Accented names in CP1252 (made by iconv): read in that encoding; in UTF-8
@@ -148,7 +148,7 @@ TEST_F(PeerContactsTest, Cp1252FileReadInItsEncodingAndRefusedAsUtf8) {
     ASSERT_EQ(cp1252.recipients.count(), 2u);
     EXPECT_EQ(cp1252.recipients.at(0)->displayName.toStdString(), "Zoë Ångström");
     EXPECT_EQ(cp1252.recipients.at(1)->displayName.toStdString(), "René");
-    EXPECT_EQ(texts(vantorel::markuptools::contactGroupNames(cp1252)), (std::vector<std::string>{"Équipe"}));
+    EXPECT_EQ(contactTexts(vantorel::markuptools::contactGroupNames(cp1252)), (std::vector<std::string>{"Équipe"}));
 
     ContactsList asUtf8(String(path), vantorel::toolkit::kCodecUtf8);
     EXPECT_FALSE(read(asUtf8));
@@ -162,7 +162,7 @@ TEST_F(PeerContactsTest, Cp1252FileReadInItsEncodingAndRefusedAsUtf8) {
     ContactsList fallback(String(write("fallback.csv", "Ann, ann@example.org, G\xc3\x81\n")), kCp1252);
     EXPECT_TRUE(read(fallback));
     ASSERT_EQ(fallback.records.size(), 1u);
-    EXPECT_EQ(texts(fallback.records[0].groups), (std::vector<std::string>{"G\xc3\x81"}));
+    EXPECT_EQ(contactTexts(fallback.records[0].groups), (std::vector<std::string>{"G\xc3\x81"}));
 }
 
 // A missing file gives no contacts and says nothing; an existing empty one

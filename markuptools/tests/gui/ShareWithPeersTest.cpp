@@ -50,7 +50,7 @@ using vt::runCommand;
 using vt::shellQuoted;
 
 // "transport: name <address>" for each recipient, in map order.
-std::vector<std::string> described(const RecipientGroups& groups) {
+std::vector<std::string> shareDescribed(const RecipientGroups& groups) {
     std::vector<std::string> out;
     for (const auto& [transport, recipients] : groups)
         for (const auto& recipient : recipients)
@@ -59,7 +59,7 @@ std::vector<std::string> described(const RecipientGroups& groups) {
     return out;
 }
 
-std::vector<std::string> texts(const vantorel::toolkit::StringVec& names) {
+std::vector<std::string> shareTexts(const vantorel::toolkit::StringVec& names) {
     std::vector<std::string> out;
     for (uint32_t i = 0; i < names.count(); ++i)
         out.push_back(names[i].toStdString());
@@ -67,18 +67,18 @@ std::vector<std::string> texts(const vantorel::toolkit::StringVec& names) {
 }
 
 // The first list box among the window's descendants.
-const wxListBox* listBoxOf(const wxWindow& window) {
+const wxListBox* shareListBoxOf(const wxWindow& window) {
     for (const wxWindow* child : window.GetChildren()) {
         if (const auto* list = dynamic_cast<const wxListBox*>(child))
             return list;
-        if (const wxListBox* inner = listBoxOf(*child))
+        if (const wxListBox* inner = shareListBoxOf(*child))
             return inner;
     }
     return nullptr;
 }
 
 // Presses the button as a click does.
-void press(wxWindow* button) {
+void sharePress(wxWindow* button) {
     ASSERT_NE(button, nullptr);
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
@@ -201,7 +201,7 @@ TEST_F(ShareWithPeersTest, DialogGivesChosenGroupsTypedAddressesAndComment) {
     answerRecipients({{0, 2}, "a@x, b@y\nc@z\r\n\td@w;; http://127.0.0.1:8080 ", "Gate is open"});
     ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
     EXPECT_EQ(listed_, (std::vector<std::string>{"Survey", "survey", "Field"}));
-    EXPECT_EQ(described(choice.groups), (std::vector<std::string>{
+    EXPECT_EQ(shareDescribed(choice.groups), (std::vector<std::string>{
                                             "default: Ann <ann@example.org>",
                                             "default: a@x <a@x>",
                                             "default: b@y <b@y>",
@@ -248,7 +248,7 @@ TEST_F(ShareWithPeersTest, OneGroupWithoutCommentsAsksNothing) {
     choice.comment = String("left over");
     ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
     EXPECT_FALSE(asked);
-    EXPECT_EQ(described(choice.groups),
+    EXPECT_EQ(shareDescribed(choice.groups),
               (std::vector<std::string>{"default: Ann <ann@example.org>", "http: Bob <10.0.0.2:8080>"}));
     EXPECT_TRUE(choice.comment.isEmpty());
 
@@ -291,14 +291,14 @@ TEST_F(ShareWithPeersTest, AdditionalFormsOfferOnlyFormsTheDocumentDoesNotUse) {
             auto* selector = dynamic_cast<vantorel::guikit::MultiChoiceDialog*>(&shown);
             ASSERT_NE(selector, nullptr) << shown.GetTitle();
             caption = selector->GetTitle().utf8_string();
-            const wxListBox* list = listBoxOf(*selector);
+            const wxListBox* list = shareListBoxOf(*selector);
             ASSERT_NE(list, nullptr);
             for (unsigned i = 0; i < list->GetCount(); ++i)
                 offered.push_back(list->GetString(i).utf8_string());
             EXPECT_TRUE(selector->GetSelections().empty());
             selector->SetSelections(wxArrayInt(1, 1));
             if (answer == wxID_OK)
-                press(selector->FindWindow(wxID_OK));
+                sharePress(selector->FindWindow(wxID_OK));
             else
                 selector->EndModal(answer);
         });
@@ -306,7 +306,7 @@ TEST_F(ShareWithPeersTest, AdditionalFormsOfferOnlyFormsTheDocumentDoesNotUse) {
         ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
         EXPECT_EQ(caption, "Form Selector");
         EXPECT_EQ(offered, (std::vector<std::string>{"A", "C"}));
-        EXPECT_EQ(texts(choice.additionalForms), answer == wxID_OK ? std::vector<std::string>{"C"}
+        EXPECT_EQ(shareTexts(choice.additionalForms), answer == wxID_OK ? std::vector<std::string>{"C"}
                                                                    : std::vector<std::string>{});
     }
 }
