@@ -444,8 +444,39 @@ bool toggleEntry(GtkWindow* window, const std::string& text, std::string* error,
     return false;
 }
 
+// Selects the first row reading the text in a plain list of the widget or
+// below it (a tree view without a check column), adding it to the rows
+// already selected, as a control-click on it does; false when there is none.
+bool selectListRow(GtkWidget* widget, const std::string& text) {
+    if (!gtk_widget_get_visible(widget))
+        return false;
+    if (GTK_IS_TREE_VIEW(widget)) {
+        auto* view = GTK_TREE_VIEW(widget);
+        GtkTreeModel* model = gtk_tree_view_get_model(view);
+        if (toggleRendererOf(view) || !model || !gtk_widget_is_sensitive(widget))
+            return false;
+        GtkTreeIter iter;
+        for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+             more = gtk_tree_model_iter_next(model, &iter)) {
+            if (rowText(view, model, &iter) == text) {
+                gtk_tree_selection_select_iter(gtk_tree_view_get_selection(view), &iter);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!GTK_IS_CONTAINER(widget))
+        return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    bool selected = false;
+    for (GList* child = children; child && !selected; child = child->next)
+        selected = selectListRow(GTK_WIDGET(child->data), text);
+    g_list_free(children);
+    return selected;
+}
+
 // Presses the window's button of that label or, when it has none, toggles
-// its check-list entry of that text.
+// its check-list entry of that text, else selects its list row of that text.
 bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
     if (findButton(window, label))
         return pressButton(window, label, error);
@@ -454,6 +485,8 @@ bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
         return true;
     if (found)
         return false;
+    if (selectListRow(GTK_WIDGET(window), label))
+        return true;
     return failInspection(error, "no button or check-list entry " + quoted(label) + " in window " + titleOf(window));
 }
 

@@ -81,7 +81,9 @@ std::string renderWindows(const std::vector<WindowInfo>& windows);
 // window whose shown text, label property (a stock id such as "gtk-ok") or,
 // for a picture button, tip is `label`; when it has no such button, toggles its first check-list
 // entry reading `label`, as a click on the entry's box does (the list's
-// toggle handlers run). The top modal window is the one holding GTK's grab,
+// toggle handlers run); without such an entry, selects the first row reading
+// `label` of a plain list (a tree view without a check column), adding it to
+// the rows already selected. The top modal window is the one holding GTK's grab,
 // else the newest listed modal window. False with a text in *error (never
 // null) when no modal window is open, it has no such button or entry, or
 // that one is insensitive (a person cannot press it).

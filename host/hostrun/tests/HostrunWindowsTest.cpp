@@ -161,6 +161,22 @@ TEST(HostrunWindows, AnswerAndTypeInAWindowChosenByItsTitle) {
     EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
 }
 
+// `wait-window` returns once a window of that title is listed, and fails
+// when none is by the time limit.
+TEST(HostrunWindows, WaitWindowWaitsForATitleWithinItsLimit) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("wait.hostrun", "menu TEST:Dialog:Locate\n"
+                                                            "wait-window \"Locate map.pdf\" 5000\n"
+                                                            "wait-window Nothing 100\n"
+                                                            "echo never\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("  window \"Locate map.pdf\" shown\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3: no window \"Nothing\" within 100 ms\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
+}
+
 TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");
