@@ -4,6 +4,7 @@
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
+#include "pdfgeo/RegisterConverters.h"
 #include "pdfgeo/ThreeDScripts.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
@@ -13,6 +14,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
 #include "toolkit/logging/Logger.h"
+#include "twx/TwxConverter.h"
 #include "twx/TwxStore.h"
 
 #include <wx/window.h>
@@ -69,12 +71,18 @@ void callSlot(const Slot& slot, Args&&... args) {
 vantorel::twx::TwxStore* importDocumentStore(acrokit::PdflGeoDoc& document, Logger* logger) {
     auto* store = new vantorel::twx::TwxStore();
     try {
+        // The store a document carries in its catalog is read by the
+        // registered "twx" reader: the first document opened, before any
+        // import registered the readers, must not lose its markups.
+        if (!vantorel::twx::findImporterByName("twx"))
+            vantorel::twx::registerConverters();
         acrokit::PdflTwxConverter converter;
         acrokit::PdflTwxConverter::ImporterOpts options(&document);
         options.referenceStore = vantorel::libacro::AVDocManager::instance().store();
         options.allAnnotations = false;
         if (!converter.import(options, *store))
-            logger->warning("Annotations from this document failed to import.", kOnCache, __LINE__);
+            logger->warning(String("Annotations from this document failed to import. ") + options.message, kOnCache,
+                            __LINE__);
     } catch (...) {
         logger->warning("An error occurred during the store load.", kOnCache, __LINE__);
     }
