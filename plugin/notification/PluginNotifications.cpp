@@ -4,7 +4,6 @@
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
-#include "pdfgeo/RegisterConverters.h"
 #include "pdfgeo/ThreeDScripts.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
@@ -74,8 +73,7 @@ vantorel::twx::TwxStore* importDocumentStore(acrokit::PdflGeoDoc& document, Logg
         // The store a document carries in its catalog is read by the
         // registered "twx" reader: the first document opened, before any
         // import registered the readers, must not lose its markups.
-        if (!vantorel::twx::findImporterByName("twx"))
-            vantorel::twx::registerConverters();
+        vantorel::twx::ensureDefaultConverters();
         acrokit::PdflTwxConverter converter;
         acrokit::PdflTwxConverter::ImporterOpts options(&document);
         options.referenceStore = vantorel::libacro::AVDocManager::instance().store();
