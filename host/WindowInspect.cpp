@@ -15,6 +15,11 @@ std::vector<DrawnWidgetReader>& drawnWidgetReaders() {
     return readers;
 }
 
+std::vector<DrawnItemActivator>& drawnItemActivators() {
+    static std::vector<DrawnItemActivator> activators;
+    return activators;
+}
+
 // The lines of a drawn widget, from the first reader that knows it.
 bool readDrawnWidget(GtkWidget* widget, std::vector<std::string>& lines) {
     for (DrawnWidgetReader reader : drawnWidgetReaders()) {
@@ -777,6 +782,45 @@ bool clickListedWindow(int position, int x, int y, std::string* error) {
     sendButtonEvent(GDK_BUTTON_PRESS, target, x, y, rootX, rootY);
     sendButtonEvent(GDK_BUTTON_RELEASE, target, x, y, rootX, rootY);
     return true;
+}
+
+bool activateWindowItem(const std::string& title, const std::string& text, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    if (!window || !reachable(window, error))
+        return false;
+    // The item's place among the lines of its own widget.
+    GtkWidget* widget = nullptr;
+    int line = 0;
+    for (const ListedWidget& listed : listedWidgets(window)) {
+        if (listed.info.kind != WidgetInfo::Kind::Item)
+            continue;
+        line = listed.widget == widget ? line + 1 : 0;
+        widget = listed.widget;
+        if (listed.info.text == text) {
+            if (!listed.info.sensitive)
+                return failInspection(error, "item " + quoted(text) + " in window " + titleOf(window) +
+                                                 " is insensitive");
+            for (DrawnItemActivator activator : drawnItemActivators())
+                if (activator(widget, line))
+                    return true;
+            return failInspection(error, "item " + quoted(text) + " in window " + titleOf(window) +
+                                             " cannot be activated");
+        }
+    }
+    return failInspection(error, "no item " + quoted(text) + " in window " + titleOf(window));
+}
+
+void addDrawnItemActivator(DrawnItemActivator activator) {
+    std::vector<DrawnItemActivator>& activators = drawnItemActivators();
+    if (activator && std::find(activators.begin(), activators.end(), activator) == activators.end())
+        activators.push_back(activator);
+}
+
+void removeDrawnItemActivator(DrawnItemActivator activator) {
+    std::vector<DrawnItemActivator>& activators = drawnItemActivators();
+    activators.erase(std::remove(activators.begin(), activators.end(), activator), activators.end());
 }
 
 void addDrawnWidgetReader(DrawnWidgetReader reader) {

@@ -3,7 +3,8 @@
 // dialogs and message boxes), read through GTK, and the few things a script
 // does with them: press a button of the top modal window, type into its
 // focused field, fill a field or press a button of a window chosen by its
-// title, press Enter in such a field, close every modal window.
+// title, press Enter in such a field, activate a drawn widget's item, close
+// every modal window.
 //
 // A check list (a tree view with a toggle column, such as a wx check-list
 // box) is listed as one check entry a row, reading the row's text.
@@ -157,5 +158,19 @@ using DrawnWidgetReader = bool (*)(void* widget, std::vector<std::string>* lines
 // reader before it unloads.
 void addDrawnWidgetReader(DrawnWidgetReader reader);
 void removeDrawnWidgetReader(DrawnWidgetReader reader);
+
+// Activates line `line` (from 0, in its reader's order) of a drawn widget
+// as a person's double click on it does (a report list's row is selected
+// and activated); false for a widget or line the activator does not know.
+using DrawnItemActivator = bool (*)(void* widget, int line);
+// Registered and removed as the readers are; asked in the order added.
+void addDrawnItemActivator(DrawnItemActivator activator);
+void removeDrawnItemActivator(DrawnItemActivator activator);
+
+// Activates the first listed item reading exactly `text` in the newest
+// window titled `title` through the activators; its handlers run before
+// this returns. False with a text in *error (never null) as pressWindowButton
+// refuses, when the window lists no such item, or no activator acts on it.
+bool activateWindowItem(const std::string& title, const std::string& text, std::string* error);
 
 } // namespace host

@@ -556,6 +556,13 @@ void pressCommand(CommandCall& call) {
     call.print("pressed \"" + label + "\" in \"" + title + "\"");
 }
 
+void activateItemCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const std::string text = joinedArgs(call, 1);
+    call.session.windows().activateItem(title, text);
+    call.print("activated item \"" + text + "\" in \"" + title + "\"");
+}
+
 void windowClickCommand(CommandCall& call) {
     // Whole numbers in int's range; a window or point that is not there is
     // refused by the click itself.
@@ -675,6 +682,9 @@ CommandTable::CommandTable()
           {"press", {&pressCommand, 2, 2, "TITLE LABEL",
                      "press the button of that label (a picture button: of that tip) in the window titled TITLE "
                      "(display)"}},
+          {"activate-item", {&activateItemCommand, 2, Any, "TITLE TEXT",
+                             "activate the item reading TEXT (as `show windows` lists it) in the window titled "
+                             "TITLE, as a double click on it does (display)"}},
           {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
                     "print the state of each part named (none: all)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
