@@ -15,6 +15,11 @@ std::vector<DrawnWidgetReader>& drawnWidgetReaders() {
     return readers;
 }
 
+std::vector<DrawnItemActivator>& drawnItemActivators() {
+    static std::vector<DrawnItemActivator> activators;
+    return activators;
+}
+
 // The lines of a drawn widget, from the first reader that knows it.
 bool readDrawnWidget(GtkWidget* widget, std::vector<std::string>& lines) {
     for (DrawnWidgetReader reader : drawnWidgetReaders()) {
@@ -444,8 +449,39 @@ bool toggleEntry(GtkWindow* window, const std::string& text, std::string* error,
     return false;
 }
 
+// Selects the first row reading the text in a plain list of the widget or
+// below it (a tree view without a check column), adding it to the rows
+// already selected, as a control-click on it does; false when there is none.
+bool selectListRow(GtkWidget* widget, const std::string& text) {
+    if (!gtk_widget_get_visible(widget))
+        return false;
+    if (GTK_IS_TREE_VIEW(widget)) {
+        auto* view = GTK_TREE_VIEW(widget);
+        GtkTreeModel* model = gtk_tree_view_get_model(view);
+        if (toggleRendererOf(view) || !model || !gtk_widget_is_sensitive(widget))
+            return false;
+        GtkTreeIter iter;
+        for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+             more = gtk_tree_model_iter_next(model, &iter)) {
+            if (rowText(view, model, &iter) == text) {
+                gtk_tree_selection_select_iter(gtk_tree_view_get_selection(view), &iter);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!GTK_IS_CONTAINER(widget))
+        return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    bool selected = false;
+    for (GList* child = children; child && !selected; child = child->next)
+        selected = selectListRow(GTK_WIDGET(child->data), text);
+    g_list_free(children);
+    return selected;
+}
+
 // Presses the window's button of that label or, when it has none, toggles
-// its check-list entry of that text.
+// its check-list entry of that text, else selects its list row of that text.
 bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
     if (findButton(window, label))
         return pressButton(window, label, error);
@@ -454,6 +490,8 @@ bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
         return true;
     if (found)
         return false;
+    if (selectListRow(GTK_WIDGET(window), label))
+        return true;
     return failInspection(error, "no button or check-list entry " + quoted(label) + " in window " + titleOf(window));
 }
 
@@ -744,6 +782,45 @@ bool clickListedWindow(int position, int x, int y, std::string* error) {
     sendButtonEvent(GDK_BUTTON_PRESS, target, x, y, rootX, rootY);
     sendButtonEvent(GDK_BUTTON_RELEASE, target, x, y, rootX, rootY);
     return true;
+}
+
+bool activateWindowItem(const std::string& title, const std::string& text, std::string* error) {
+    if (!windowsAvailable())
+        return failInspection(error, NoWindowsText);
+    GtkWindow* window = windowTitled(title, error);
+    if (!window || !reachable(window, error))
+        return false;
+    // The item's place among the lines of its own widget.
+    GtkWidget* widget = nullptr;
+    int line = 0;
+    for (const ListedWidget& listed : listedWidgets(window)) {
+        if (listed.info.kind != WidgetInfo::Kind::Item)
+            continue;
+        line = listed.widget == widget ? line + 1 : 0;
+        widget = listed.widget;
+        if (listed.info.text == text) {
+            if (!listed.info.sensitive)
+                return failInspection(error, "item " + quoted(text) + " in window " + titleOf(window) +
+                                                 " is insensitive");
+            for (DrawnItemActivator activator : drawnItemActivators())
+                if (activator(widget, line))
+                    return true;
+            return failInspection(error, "item " + quoted(text) + " in window " + titleOf(window) +
+                                             " cannot be activated");
+        }
+    }
+    return failInspection(error, "no item " + quoted(text) + " in window " + titleOf(window));
+}
+
+void addDrawnItemActivator(DrawnItemActivator activator) {
+    std::vector<DrawnItemActivator>& activators = drawnItemActivators();
+    if (activator && std::find(activators.begin(), activators.end(), activator) == activators.end())
+        activators.push_back(activator);
+}
+
+void removeDrawnItemActivator(DrawnItemActivator activator) {
+    std::vector<DrawnItemActivator>& activators = drawnItemActivators();
+    activators.erase(std::remove(activators.begin(), activators.end(), activator), activators.end());
 }
 
 void addDrawnWidgetReader(DrawnWidgetReader reader) {

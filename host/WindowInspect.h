@@ -3,7 +3,8 @@
 // dialogs and message boxes), read through GTK, and the few things a script
 // does with them: press a button of the top modal window, type into its
 // focused field, fill a field or press a button of a window chosen by its
-// title, press Enter in such a field, close every modal window.
+// title, press Enter in such a field, activate a drawn widget's item, close
+// every modal window.
 //
 // A check list (a tree view with a toggle column, such as a wx check-list
 // box) is listed as one check entry a row, reading the row's text.
@@ -81,7 +82,9 @@ std::string renderWindows(const std::vector<WindowInfo>& windows);
 // window whose shown text, label property (a stock id such as "gtk-ok") or,
 // for a picture button, tip is `label`; when it has no such button, toggles its first check-list
 // entry reading `label`, as a click on the entry's box does (the list's
-// toggle handlers run). The top modal window is the one holding GTK's grab,
+// toggle handlers run); without such an entry, selects the first row reading
+// `label` of a plain list (a tree view without a check column), adding it to
+// the rows already selected. The top modal window is the one holding GTK's grab,
 // else the newest listed modal window. False with a text in *error (never
 // null) when no modal window is open, it has no such button or entry, or
 // that one is insensitive (a person cannot press it).
@@ -155,5 +158,19 @@ using DrawnWidgetReader = bool (*)(void* widget, std::vector<std::string>* lines
 // reader before it unloads.
 void addDrawnWidgetReader(DrawnWidgetReader reader);
 void removeDrawnWidgetReader(DrawnWidgetReader reader);
+
+// Activates line `line` (from 0, in its reader's order) of a drawn widget
+// as a person's double click on it does (a report list's row is selected
+// and activated); false for a widget or line the activator does not know.
+using DrawnItemActivator = bool (*)(void* widget, int line);
+// Registered and removed as the readers are; asked in the order added.
+void addDrawnItemActivator(DrawnItemActivator activator);
+void removeDrawnItemActivator(DrawnItemActivator activator);
+
+// Activates the first listed item reading exactly `text` in the newest
+// window titled `title` through the activators; its handlers run before
+// this returns. False with a text in *error (never null) as pressWindowButton
+// refuses, when the window lists no such item, or no activator acts on it.
+bool activateWindowItem(const std::string& title, const std::string& text, std::string* error);
 
 } // namespace host

@@ -93,6 +93,8 @@ public:
     bool sending() const { return sender_.started(); }
     // The package's full path; empty until one is written.
     const toolkit::String& packagePath() const { return packagePath_; }
+    // The clients and peers it sends to (read them once finish() returned).
+    const webkit::ShareSender& sender() const { return sender_; }
     // The map frame that places markups without one of their own.
     int mapframeIndex() const { return mapframeIndex_; }
 

@@ -77,6 +77,8 @@ public:
     void postToPeer(const toolkit::String& host, int port);
 
     const std::vector<PeerAddress>& peers() const { return peers_; }
+    // The clients to mail; read them only while no sending thread runs.
+    const std::vector<std::unique_ptr<MailClient>>& mailClients() const { return mailClients_; }
 
 private:
     static int threadProc(void* sender);

@@ -421,6 +421,30 @@ void waitCommand(CommandCall& call) {
     call.print("waited " + std::to_string(milliseconds) + " ms");
 }
 
+// Runs the event loop until `show windows` lists a window of that title, or
+// fails once the time limit has passed without one: for a window that a
+// plug-in opens on its own, after something that happens outside the script
+// (an upload from another program).
+void waitWindowCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const long long limit = integerArg(call, 1, "the time limit in milliseconds");
+    if (limit < 0)
+        throw CommandFailure("the time limit must not be negative: " + call.args()[1]);
+    constexpr guint kSliceMs = 50;
+    const std::string wanted = "window \"" + title + "\"";
+    for (long long waited = 0;; waited += kSliceMs) {
+        for (const std::string& line : call.session.windows().showWindows()) {
+            if (line.compare(0, wanted.size(), wanted) == 0) {
+                call.print("window \"" + title + "\" shown");
+                return;
+            }
+        }
+        if (waited >= limit)
+            throw CommandFailure("no window \"" + title + "\" within " + std::to_string(limit) + " ms");
+        runLoopFor(kSliceMs);
+    }
+}
+
 // ---- Saving, closing, pages ------------------------------------------------------
 
 void saveCommand(CommandCall& call) {
@@ -532,6 +556,13 @@ void pressCommand(CommandCall& call) {
     call.print("pressed \"" + label + "\" in \"" + title + "\"");
 }
 
+void activateItemCommand(CommandCall& call) {
+    const std::string& title = call.args()[0];
+    const std::string text = joinedArgs(call, 1);
+    call.session.windows().activateItem(title, text);
+    call.print("activated item \"" + text + "\" in \"" + title + "\"");
+}
+
 void windowClickCommand(CommandCall& call) {
     // Whole numbers in int's range; a window or point that is not there is
     // refused by the click itself.
@@ -626,6 +657,9 @@ CommandTable::CommandTable()
           {"wait", {&waitCommand, 1, 1, "MS",
                      "run the event loop for MS real milliseconds: timers and window events are served, idle "
                      "procedures are not"}},
+          {"wait-window", {&waitWindowCommand, 2, 2, "TITLE MS",
+                            "run the event loop until a window titled TITLE is listed; fail when none is after "
+                            "MS real milliseconds (display)"}},
           {"save", {&saveCommand, 0, 0, "", "save the active view's document"}},
           {"save-as", {&saveAsCommand, 1, 1, "FILE", "save the active view's document as FILE"}},
           {"close", {&closeCommand, 0, 0, "", "close the active view"}},
@@ -636,7 +670,8 @@ CommandTable::CommandTable()
                           "move pages FIRST to LAST after page AFTER (0: before the first)"}},
           {"answer", {&answerCommand, 1, 3, "LABEL [in TITLE]",
                       "press the button of that label (a picture button: of that tip), or toggle the check-list "
-                      "entry of that text, in the top dialog or the window titled TITLE (display)"}},
+                      "entry of that text, or else select the list row of that text, in the top dialog or the "
+                      "window titled TITLE (display)"}},
           {"type", {&typeCommand, 1, Any, "TEXT [in TITLE]",
                     "type the text into the focused field of the top dialog or of the window titled TITLE "
                     "(display)"}},
@@ -647,6 +682,9 @@ CommandTable::CommandTable()
           {"press", {&pressCommand, 2, 2, "TITLE LABEL",
                      "press the button of that label (a picture button: of that tip) in the window titled TITLE "
                      "(display)"}},
+          {"activate-item", {&activateItemCommand, 2, Any, "TITLE TEXT",
+                             "activate the item reading TEXT (as `show windows` lists it) in the window titled "
+                             "TITLE, as a double click on it does (display)"}},
           {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
                     "print the state of each part named (none: all)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},

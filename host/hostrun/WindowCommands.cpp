@@ -28,6 +28,7 @@ public:
     void fill(const std::string&, int, const std::string&) override { throw needsWindows("fill"); }
     void enter(const std::string&, int) override { throw needsWindows("enter"); }
     void press(const std::string&, const std::string&) override { throw needsWindows("press"); }
+    void activateItem(const std::string&, const std::string&) override { throw needsWindows("activate-item"); }
     void snapshot(const std::string&) override { throw needsWindows("snapshot"); }
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
@@ -140,6 +141,11 @@ public:
     void press(const std::string& title, const std::string& label) override {
         std::string error;
         if (!host::pressWindowButton(title, label, &error))
+            throw CommandFailure(error);
+    }
+    void activateItem(const std::string& title, const std::string& text) override {
+        std::string error;
+        if (!host::activateWindowItem(title, text, &error))
             throw CommandFailure(error);
     }
     void snapshot(const std::string& path) override {

@@ -2,10 +2,10 @@
 // The commands that look at or act on windows on screen: listing the
 // plug-ins' windows, pressing a button of the top modal window, typing into
 // its focused field, filling a field, pressing Enter in it or pressing a
-// button of a window chosen by its title, a picture of the application
-// window, and handing the session to the person at the display. Each
-// command of the table (host/hostrun/Commands.cpp) that needs windows calls
-// one of these.
+// button of a window chosen by its title, activating an item of a drawn
+// widget, a picture of the application window, and handing the session to
+// the person at the display. Each command of the table
+// (host/hostrun/Commands.cpp) that needs windows calls one of these.
 //
 // Failure: each raises CommandFailure (host/hostrun/Commands.h) with the
 // reason. Thread: the user-interface thread only.
@@ -30,7 +30,8 @@ public:
     virtual void type(const std::string& text) = 0;
     // As answer and type, in the newest window titled `title`, modal or not
     // (a plug-in's modeless window). answer and answerIn toggle a
-    // check-list entry reading the label when the window has no such button.
+    // check-list entry reading the label when the window has no such button,
+    // else select a list row reading it (adding it to the rows selected).
     virtual void answerIn(const std::string& title, const std::string& label) = 0;
     virtual void typeIn(const std::string& title, const std::string& text) = 0;
     // Replaces the text of field `number` (from 1, as `show windows` lists
@@ -43,6 +44,10 @@ public:
     // titled `title`; returns once its handler has, so that a modal dialog
     // it runs has the script's next commands run inside its loop.
     virtual void press(const std::string& title, const std::string& label) = 0;
+    // Activates the first item reading `text` (a drawn widget's line, as
+    // showWindows lists it) of the newest window titled `title`, as a double
+    // click does; returns once its handlers have.
+    virtual void activateItem(const std::string& title, const std::string& text) = 0;
     // Writes a PNG of the application window as it stands.
     virtual void snapshot(const std::string& path) = 0;
     // Hands the session to the person at the display until the application

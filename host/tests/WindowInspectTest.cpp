@@ -326,6 +326,44 @@ TEST_F(WindowInspect, TheNewestWindowOfATitleHasItsFieldsFilledAndItsButtonsPres
     gtk_widget_destroy(modal);
 }
 
+// A plain list (a tree view with one text column and multiple selection,
+// as wx makes a list box): answer selects the row of that text, adding it to
+// the rows already selected; a text no row shows is refused.
+TEST_F(WindowInspect, AnswerSelectsTheRowOfAPlainList) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Recipients");
+    GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+    for (const char* row : {"Field", "Office", "field"})
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, row, -1);
+    GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(list),
+                                gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text",
+                                                                         0, nullptr));
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(box), list);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show_all(window);
+
+    std::string error;
+    ASSERT_TRUE(answerWindow("Recipients", "field", &error)) << error;
+    ASSERT_TRUE(answerWindow("Recipients", "Field", &error)) << error;
+    const auto selected = [selection](int row) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        const bool chosen = gtk_tree_selection_path_is_selected(selection, path);
+        gtk_tree_path_free(path);
+        return chosen;
+    };
+    EXPECT_TRUE(selected(0));
+    EXPECT_FALSE(selected(1));
+    EXPECT_TRUE(selected(2));
+    EXPECT_FALSE(answerWindow("Recipients", "Home", &error));
+    EXPECT_EQ(error, "no button or check-list entry \"Home\" in window \"Recipients\"");
+    gtk_widget_destroy(window);
+}
+
 // A picture button shows no text: it is listed and pressed by its tip (its
 // accessible name); one without a tip is listed bare.
 TEST_F(WindowInspect, APictureButtonIsListedAndPressedByItsTip) {

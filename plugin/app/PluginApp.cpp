@@ -152,8 +152,10 @@ void PluginApp::OnImportMarkupFile(wxCommandEvent& event) {
 }
 
 PluginApp::~PluginApp() {
-    if (drawnWidgetsReadable)
+    if (drawnWidgetsReadable) {
         host::removeDrawnWidgetReader(&guikit::readDrawnWxWidget);
+        host::removeDrawnItemActivator(&guikit::activateDrawnWxItem);
+    }
     // Boxes asked after wx is gone fall back to the seam's default answerer.
     if (windowAnswerer) {
         platform::setWindowAnswerer(nullptr);
@@ -253,8 +255,10 @@ bool initWxAndLocale() {
     // From now on the seam shows boxes with wx, unless a script answers them.
     app.windowAnswerer = new guikit::WxDialogAnswerer();
     platform::setWindowAnswerer(app.windowAnswerer);
-    // The host's window listing reads the grids and trees wx draws itself.
+    // The host's window listing reads the grids and trees wx draws itself,
+    // and a script activates their rows.
     host::addDrawnWidgetReader(&guikit::readDrawnWxWidget);
+    host::addDrawnItemActivator(&guikit::activateDrawnWxItem);
     app.drawnWidgetsReadable = true;
     UserPreferences::instance();
 

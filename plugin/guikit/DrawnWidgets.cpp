@@ -90,4 +90,26 @@ bool readDrawnWxWidget(void* widget, std::vector<std::string>* lines) {
     return false;
 }
 
+bool activateDrawnWxItem(void* widget, int line) {
+    if (!widget)
+        return false;
+    for (wxWindow* toplevel : wxTopLevelWindows) {
+        auto* list = dynamic_cast<wxListCtrl*>(windowOfWidget(toplevel, widget));
+        if (!list || !list->IsShown() || !list->InReportView() || line < 0 || line >= list->GetItemCount())
+            continue;
+        // A double click selects the row under the pointer alone, then
+        // activates it.
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            list->SetItemState(row, row == line ? wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED : 0,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+        event.SetEventObject(list);
+        event.m_itemIndex = line;
+        event.m_item.SetId(line);
+        list->GetEventHandler()->ProcessEvent(event);
+        return true;
+    }
+    return false;
+}
+
 } // namespace vantorel::guikit

@@ -5,7 +5,8 @@
 // report-style list control, every column; a tree one
 // line an item a person can see (its ancestors expanded; the root unless it
 // is hidden), indented by two spaces a level below the top. Hidden rows,
-// columns and widgets give nothing.
+// columns and widgets give nothing. A script activates a report list's
+// row through the activator.
 //
 // User-interface thread only, with wx started. Registered while the
 // plug-in's wx runs (plugin/app/PluginApp.h) and removed before wx ends.
@@ -20,6 +21,12 @@ namespace vantorel::guikit {
 // The reader: for the GtkWidget of a wx grid, report list or tree of this
 // process's wx windows, true with its lines; false for any other widget.
 bool readDrawnWxWidget(void* widget, std::vector<std::string>* lines);
+
+// The activator (host/WindowInspect.h, DrawnItemActivator): for the
+// GtkWidget of a report list of this process's wx windows and one of its
+// rows, selects that row alone and sends the list's item-activated event,
+// as a double click on the row does; false for any other widget or row.
+bool activateDrawnWxItem(void* widget, int line);
 
 // The lines of a grid, report list or tree window; false for another kind
 // of window.

@@ -4,10 +4,12 @@
 #include "georeg/PointSelectTool.h"
 #include "georeg/PolygonTool.h"
 #include "markuptools/DeleteAnnotations.h"
+#include "markuptools/EMailManager.h"
 #include "markuptools/EmailView.h"
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/FormsLibrary.h"
 #include "markuptools/ImportAnnotations.h"
+#include "markuptools/PeerShareCommand.h"
 #include "markuptools/PinloreEditor.h"
 #include "markuptools/PinloreFilter.h"
 #include "plugin/ShellServices.h"
@@ -148,6 +150,14 @@ void wireReceivedPackages(ShellServices& services) {
     services.closeReceivedPackageWindows = &markuptools::closeReceivedPackageWindows;
 }
 
+// The share command of selector 38 runs only while the mail manager exists.
+void wirePeerShare(ShellServices& services) {
+    services.shareWithPeers = [] {
+        if (markuptools::EMailManager* manager = markuptools::mailManager())
+            markuptools::shareWithPeers(*manager);
+    };
+}
+
 // The delete command of selector 18, and the page it works on kept from the
 // shell's own removal handling meanwhile.
 void wireDeleteCommand(ShellServices& services) {
@@ -177,6 +187,17 @@ void wireQmzClient(ShellServices& services) {
         if (QmzClient* client = QmzClient::existing())
             client->stop();
     };
+}
+
+// The mail manager lives from initialisation to unload; the shell shows
+// what its start throws.
+void wireMailManager(ShellServices& services) {
+    services.startMailManager = [](const toolkit::Config& collaboration) {
+        markuptools::startMailManager(collaboration);
+    };
+    // The received packages' windows close at unload through their own slot,
+    // also when no manager ran.
+    services.stopMailManager = [] { markuptools::stopMailManager(); };
 }
 
 // The form locks follow the documents from the first will-open notice on;
@@ -262,6 +283,7 @@ void wireShellServices() {
     wireMarkupEditor(services);
     wireMarkupImport(services);
     wireReceivedPackages(services);
+    wirePeerShare(services);
     wireDeleteCommand(services);
     wireMarkupExport(services);
     // Every copy of markups with their forms asks the user about a form that
@@ -269,6 +291,7 @@ void wireShellServices() {
     twx::setFormNameConflictResolver(&twx::askFormNameConflict);
     wireQmzClient(services);
     wireCollaborationFiles(services);
+    wireMailManager(services);
 }
 
 } // namespace vantorel::plugin

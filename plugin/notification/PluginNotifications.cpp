@@ -13,6 +13,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/DocumentSetup.h"
 #include "toolkit/logging/Logger.h"
+#include "twx/TwxConverter.h"
 #include "twx/TwxStore.h"
 
 #include <wx/window.h>
@@ -69,12 +70,17 @@ void callSlot(const Slot& slot, Args&&... args) {
 vantorel::twx::TwxStore* importDocumentStore(acrokit::PdflGeoDoc& document, Logger* logger) {
     auto* store = new vantorel::twx::TwxStore();
     try {
+        // The store a document carries in its catalog is read by the
+        // registered "twx" reader: the first document opened, before any
+        // import registered the readers, must not lose its markups.
+        vantorel::twx::ensureDefaultConverters();
         acrokit::PdflTwxConverter converter;
         acrokit::PdflTwxConverter::ImporterOpts options(&document);
         options.referenceStore = vantorel::libacro::AVDocManager::instance().store();
         options.allAnnotations = false;
         if (!converter.import(options, *store))
-            logger->warning("Annotations from this document failed to import.", kOnCache, __LINE__);
+            logger->warning(String("Annotations from this document failed to import. ") + options.message, kOnCache,
+                            __LINE__);
     } catch (...) {
         logger->warning("An error occurred during the store load.", kOnCache, __LINE__);
     }

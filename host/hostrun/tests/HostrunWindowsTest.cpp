@@ -127,6 +127,26 @@ TEST(HostrunWindows, EnterInAModelessWindowsFieldAndADrawnWidgetsLines) {
         << out;
 }
 
+// `activate-item` hands a drawn widget's line to its plug-in's activator;
+// an item the window does not list fails the script.
+TEST(HostrunWindows, ActivateItemActivatesADrawnWidgetsLine) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("activate.hostrun", "menu TEST:Dialog:Locate\n"
+                                                                "activate-item \"Locate map.pdf\" kind: pond\n"
+                                                                "activate-item \"Locate map.pdf\" \"kind: lake\"\n"
+                                                                "echo never\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("> activate-item \"Locate map.pdf\" kind: pond\n  dialog plug-in: activated kind: pond\n"
+                       "  activated item \"kind: pond\" in \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("dialog plug-in: activated name"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3: no item \"kind: lake\" in window \"Locate map.pdf\"\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
+}
+
 // `answer` and `type` reach a modeless window by its title; `answer` with
 // an entry's text toggles a check list's entry, which is listed as checks.
 TEST(HostrunWindows, AnswerAndTypeInAWindowChosenByItsTitle) {
@@ -158,6 +178,22 @@ TEST(HostrunWindows, AnswerAndTypeInAWindowChosenByItsTitle) {
     EXPECT_NE(out.find("line 10: no button or check-list entry \"Carol\" in window \"Locate map.pdf\"\n"),
               std::string::npos)
         << out;
+    EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
+}
+
+// `wait-window` returns once a window of that title is listed, and fails
+// when none is by the time limit.
+TEST(HostrunWindows, WaitWindowWaitsForATitleWithinItsLimit) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("wait.hostrun", "menu TEST:Dialog:Locate\n"
+                                                            "wait-window \"Locate map.pdf\" 5000\n"
+                                                            "wait-window Nothing 100\n"
+                                                            "echo never\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("  window \"Locate map.pdf\" shown\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3: no window \"Nothing\" within 100 ms\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
 }
 

@@ -29,6 +29,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
+#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -88,6 +89,9 @@ protected:
         for (host::AVDoc view : host::avAppGetDocs())
             host::driver::close(view);
         plotwise::notification::unregisterPluginNotifications();
+        // The markup readers a cached document's store registered.
+        vantorel::twx::clearImporterRegistry();
+        vantorel::twx::clearExporterRegistry();
         plugin::ShellServices::instance().clear();
         plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
         preferences.displayMultiCoord = saved_.multiCoord;

@@ -22,6 +22,7 @@
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/SystemMapframe.h"
+#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -52,6 +53,9 @@ protected:
             for (host::AVDoc view : host::avAppGetDocs())
                 host::driver::close(view);
             plotwise::notification::unregisterPluginNotifications();
+            // The markup readers a cached document's store registered.
+            vantorel::twx::clearImporterRegistry();
+            vantorel::twx::clearExporterRegistry();
             vantorel::plugin::ShellServices::instance().clear();
         }
         endOnScreen();

@@ -6,7 +6,8 @@
 // with two fields, an insensitive "Clear" and a "GO" that reports the
 // fields' texts and whether they changed, then asks as above; Enter in its
 // first field reports the field's text, a drawing area below the buttons
-// shows two lines that the plug-in's drawn-widget reader gives, and a check
+// shows two lines that the plug-in's drawn-widget reader gives (its
+// activator reports the line activated), and a check
 // list below it holds "Alice" (checked) and "Bob", reporting each toggle.
 // With DIALOG_PLUGIN_ASKS_AT_START set to a count it also asks that many
 // times while it initialises, as a plug-in that greets with boxes does.
@@ -76,6 +77,14 @@ bool readDrawn(void* widget, std::vector<std::string>* lines) {
     if (!locate.drawn || widget != locate.drawn)
         return false;
     *lines = {"name: Mill pond", "kind: pond"};
+    return true;
+}
+
+bool activateDrawn(void* widget, int line) {
+    static const char* const lines[] = {"name: Mill pond", "kind: pond"};
+    if (!locate.drawn || widget != locate.drawn || line < 0 || line > 1)
+        return false;
+    host::activityReport(std::string("dialog plug-in: activated ") + lines[line]);
     return true;
 }
 
@@ -168,6 +177,7 @@ bool importReplaceAndRegister() {
     host::avMenuRelease(tools);
     host::avAppRegisterForPageViewClicks(&askOnClick, nullptr);
     host::addDrawnWidgetReader(&readDrawn);
+    host::addDrawnItemActivator(&activateDrawn);
     return true;
 }
 
@@ -185,6 +195,7 @@ bool unload() {
         gtk_widget_destroy(locate.window);
     locate = LocateWindow{};
     host::removeDrawnWidgetReader(&readDrawn);
+    host::removeDrawnItemActivator(&activateDrawn);
     host::avAppUnregisterForPageViewClicks(&askOnClick, nullptr);
     return true;
 }

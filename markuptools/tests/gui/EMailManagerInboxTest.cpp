@@ -1,0 +1,284 @@
+// The mail manager's inbox: the change sets of its watcher becoming mail
+// events (the same-second rule on an injected clock), the watcher following
+// the inbox preference, the refused inbox, the peer server that does not
+// start, and, end to end, a package uploaded with curl to the manager's
+// own peer server on 127.0.0.1 being announced once in the popup with its
+// comment while the inbox indicator turns to "packages waiting". Mail
+// events are handled by processing wx's pending events; boxes are scripted.
+#include "markuptools/EMailManager.h"
+#include "markuptools/EmailNotificationFrame.h"
+#include "markuptools/EmailView.h"
+#include "markuptools/InboxItem.h"
+#include "markuptools/ReceivedPackages.h"
+#include "markuptools/tests/support/ImportFixtures.h"
+#include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/libacro/AVDocManager.h"
+#include "plugin/minidisplay/MiniEMailFrame.h"
+#include "plugin/tests/NotificationsFixture.h"
+#include "plugin/tests/support/WxTestSession.h"
+#include "testsupport/Command.h"
+#include "testsupport/ScopedEnv.h"
+#include "toolkit/Config.h"
+#include "toolkit/DirectoryWatcher.h"
+#include "toolkit/Exception.h"
+#include "twx/TwxStore.h"
+#include "webkit/HttpMongooseServer.h"
+#include "webkit/PeerRequestHandler.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mt = vantorel::markuptools;
+namespace vt = vantorel::testing;
+using vantorel::plugin::UserPreferences;
+using vantorel::toolkit::DirectoryChanges;
+using vantorel::toolkit::String;
+
+// How long a test waits for the watcher's thread to report a change.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// Tells the test when the watcher reported a name as added. Attached after
+// the manager, it sees each change set once the manager has handled it.
+class AddedNameWaiter : public vantorel::toolkit::Observer {
+public:
+    void update(vantorel::toolkit::Subject*, vantorel::toolkit::EventArgs* args) override {
+        auto* changes = dynamic_cast<vantorel::toolkit::DirectoryChangedEventArgs*>(args);
+        if (!changes || !changes->changes)
+            return;
+        std::lock_guard<std::mutex> guard(lock_);
+        for (uint32_t i = 0; i < changes->changes->added.count(); ++i)
+            added_.push_back(changes->changes->added[i].toStdString());
+        seen_.notify_all();
+    }
+    bool waitFor(const std::string& name) {
+        std::unique_lock<std::mutex> lock(lock_);
+        return seen_.wait_for(lock, kPatience, [&] {
+            for (const std::string& added : added_)
+                if (added == name)
+                    return true;
+            return false;
+        });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable seen_;
+    std::vector<std::string> added_;
+};
+
+vantorel::toolkit::Config collaboration(const std::string& body) {
+    return vantorel::toolkit::Config("", "", "", "",
+                                     String(("<Collaboration>" + body + "</Collaboration>").c_str()));
+}
+
+DirectoryChanges changeSet(std::vector<std::string> added, std::vector<std::string> removed = {}) {
+    DirectoryChanges changes;
+    for (const std::string& name : added)
+        changes.added.add(String(name.c_str()));
+    for (const std::string& name : removed)
+        changes.removed.add(String(name.c_str()));
+    changes.firstAction = added.empty() ? DirectoryChanges::Removed : DirectoryChanges::Added;
+    return changes;
+}
+
+class EMailManagerInboxTest : public plugin_test::NotificationsTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(NotificationsTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(vt::ensureWxStarted());
+        const std::string round = std::to_string(++rounds_);
+        env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry-" + round));
+        inbox_ = folder().pathOf("inbox-" + round);
+        fs::create_directories(inbox_);
+        setInbox(inbox_);
+        UserPreferences::instance().setRegistryBool(UserPreferences::dismissImportNotifications(), false);
+        scoped_ = std::make_unique<platform::ScopedAnswerer>(answers_);
+    }
+    void TearDown() override {
+        mt::stopMailManager();
+        manager_.reset();
+        mt::closeReceivedPackageWindows();
+        wxTheApp->ProcessPendingEvents();
+        scoped_.reset();
+        NotificationsTest::TearDown();
+    }
+
+    static void setInbox(const std::string& path) {
+        UserPreferences::instance().setRegistryString(UserPreferences::p2pImportInboxDirectory(),
+                                                      String(path.c_str()));
+    }
+
+    // A manager that reads arrivals at once, on the test's clock.
+    mt::EMailManager& makeManager(const std::string& body = std::string()) {
+        mt::MailManagerTiming timing;
+        timing.arrivalWait = std::chrono::milliseconds(0);
+        timing.clock = [this] { return now_; };
+        manager_ = std::make_unique<mt::EMailManager>(collaboration(body), timing);
+        return *manager_;
+    }
+
+    // The paths announced so far: the popup's, then those queued behind it.
+    static std::vector<std::string> announced() {
+        wxTheApp->ProcessPendingEvents();
+        std::vector<std::string> paths;
+        if (mt::receivedPackageShowing())
+            paths.push_back(mt::receivedPackagePopup()->item().path().toStdString());
+        for (const mt::InboxItem& item : mt::queuedReceivedPackages())
+            paths.push_back(item.path().toStdString());
+        return paths;
+    }
+
+    std::string inPackage(const std::string& folder, const std::string& name, const std::string& comment) {
+        auto store = markuptools_test::pointStore({{15.01, 45.16}, {15.03, 45.17}});
+        store->setDescription(String(comment.c_str()));
+        const std::string path = folder + "/" + name;
+        std::string error;
+        EXPECT_TRUE(markuptools_test::writeStore(*store, path, error)) << error;
+        return path;
+    }
+
+    vt::ScopedEnv env_;
+    std::string inbox_;
+    int64_t now_ = 1000;
+    std::unique_ptr<mt::EMailManager> manager_;
+    platform::RecordingAnswerer answers_;
+    std::unique_ptr<platform::ScopedAnswerer> scoped_;
+    static inline int rounds_ = 0;
+};
+
+// A name added again within the same second is posted once, a second later
+// again; a change set of another kind posts nothing but becomes the
+// previous set, so the names it carries are held back within its second
+// and the older ones are not. Paths are resolved against the folder.
+TEST_F(EMailManagerInboxTest, AddedNamesArePostedOncePerSecond) {
+    mt::EMailManager& manager = makeManager();
+    const String folder("/watched/in");
+    manager.onInboxChanged(changeSet({"a.twz"}), folder);
+    manager.onInboxChanged(changeSet({"a.twz"}), folder);
+    EXPECT_EQ(announced(), std::vector<std::string>{"/watched/in/a.twz"});
+    now_ += 1;
+    manager.onInboxChanged(changeSet({"a.twz", "b.twz"}), folder);
+    EXPECT_EQ(announced(), (std::vector<std::string>{"/watched/in/a.twz", "/watched/in/a.twz", "/watched/in/b.twz"}));
+    manager.onInboxChanged(changeSet({}, {"c.twz"}), folder);
+    manager.onInboxChanged(changeSet({"a.twz", "c.twz"}), folder);
+    EXPECT_EQ(announced(), (std::vector<std::string>{"/watched/in/a.twz", "/watched/in/a.twz", "/watched/in/b.twz",
+                                                     "/watched/in/a.twz"}));
+}
+
+// The watcher follows the preference: an empty or unchanged one leaves it
+// alone; another folder (missing) is made and watched by a new watcher.
+TEST_F(EMailManagerInboxTest, WatcherFollowsTheInboxPreference) {
+    mt::EMailManager& manager = makeManager();
+    const vantorel::toolkit::DirectoryWatcher* first = manager.inboxWatcher();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->running());
+    EXPECT_EQ(manager.inboxFolder().toStdString(), inbox_);
+    for (const std::string& unchanged : {std::string(), inbox_}) {
+        setInbox(unchanged);
+        EXPECT_EQ(manager.inboxWatcher(), first);
+        EXPECT_EQ(manager.inboxFolder().toStdString(), inbox_);
+    }
+    const std::string moved = folder().pathOf("moved-" + std::to_string(rounds_) + "/deep/Inbox");
+    setInbox(moved);
+    EXPECT_TRUE(fs::is_directory(moved));
+    EXPECT_EQ(manager.inboxFolder().toStdString(), moved);
+    ASSERT_NE(manager.inboxWatcher(), nullptr);
+    EXPECT_TRUE(manager.inboxWatcher()->running());
+    EXPECT_EQ(manager.inboxWatcher()->folder().text().toStdString(), moved);
+}
+
+// An inbox below a plain file cannot be made or watched. Set while the
+// manager runs, the refusal is shown in a box and no watcher is left; at
+// construction, the constructor throws the watcher error and leaves
+// nothing observing the preferences.
+TEST_F(EMailManagerInboxTest, AnInboxThatCannotBeWatchedIsRefused) {
+    const std::string file = folder().write("plain-" + std::to_string(rounds_), "a file");
+    mt::EMailManager& running = makeManager();
+    setInbox(file + "/Inbox");
+    ASSERT_EQ(answers_.boxes().size(), 1u);
+    EXPECT_EQ(answers_.boxes()[0].text, "Cannot start DirectoryWatcher on " + file + "/Inbox");
+    EXPECT_EQ(running.inboxWatcher(), nullptr);
+    manager_.reset();
+
+    setInbox(inbox_);
+    setInbox(file + "/Inbox");
+    const uint32_t observers = UserPreferences::instance().observerCount();
+    try {
+        makeManager();
+        ADD_FAILURE() << "no exception";
+    } catch (const vantorel::common::AdHocException& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot start DirectoryWatcher on " + file + "/Inbox");
+    }
+    EXPECT_EQ(UserPreferences::instance().observerCount(), observers);
+    EXPECT_EQ(mt::mailManager(), nullptr);
+}
+
+// A configured peer server that cannot start is reported; the manager
+// keeps the handler and works on.
+TEST_F(EMailManagerInboxTest, APeerServerThatDoesNotStartIsReported) {
+    mt::EMailManager& manager = makeManager("<twxServer>127.0.0.1</twxServer>");
+    ASSERT_NE(manager.peerHandler(), nullptr);
+    EXPECT_FALSE(manager.peerHandler()->running());
+    ASSERT_EQ(answers_.boxes().size(), 1u);
+    EXPECT_EQ(answers_.boxes()[0].text, "Cannot start Server");
+    EXPECT_NE(manager.inboxWatcher(), nullptr);
+}
+
+// A peer uploads a package with curl to the process-wide manager's server
+// (its port read from the server kept under "SERVER"): one mail event, the
+// popup shows the package with its comment, and the inbox indicator shows
+// waiting packages once the refresh the change set queued has run.
+TEST_F(EMailManagerInboxTest, AnUploadedPackageIsAnnouncedOnce) {
+    ASSERT_TRUE(vt::toolAvailable("curl")) << vt::missingTool("curl");
+    env_.set("CARTELLE_DATA", VANTOREL_TEST_PRODUCT_DIR);
+    mt::MailManagerTiming timing;
+    timing.arrivalWait = std::chrono::milliseconds(0);
+    mt::startMailManager(collaboration("<twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>"), timing);
+    ASSERT_NE(mt::mailManager(), nullptr);
+    auto* server = static_cast<vantorel::webkit::HttpMongooseServer*>(
+        vantorel::libacro::AVDocManager::instance().properties().find("SERVER"));
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->listeningPort(), 0);
+    auto* indicator = new vantorel::plugin::MiniEMailFrame(nullptr);
+    ASSERT_NE(indicator->button(), nullptr);
+    EXPECT_EQ(indicator->currentPicture(), &indicator->emptyInboxPicture());
+
+    AddedNameWaiter waiter;
+    mt::mailManager()->inboxWatcher()->attach(&waiter);
+    const std::string package = inPackage(folder().pathOf(""), "outgoing.twz", "Mill pond, north bank");
+    const auto upload = vt::runCommand(
+        "curl -sS -o /dev/null -w '%{http_code}' --data-binary @" + vt::shellQuoted(package) +
+        " -H 'Content-Type: application/twz' -H 'File-Name: survey' http://127.0.0.1:" +
+        std::to_string(server->listeningPort()) + "/twx/collection");
+    ASSERT_TRUE(upload.ok()) << upload.output;
+    EXPECT_EQ(upload.output, "200");
+    ASSERT_TRUE(waiter.waitFor("survey.twz"));
+    // Nothing more can come once the watcher stopped.
+    mt::mailManager()->inboxWatcher()->stop();
+    mt::mailManager()->inboxWatcher()->detach(&waiter);
+
+    const std::string stored = inbox_ + "/survey.twz";
+    EXPECT_EQ(announced(), std::vector<std::string>{stored});
+    ASSERT_NE(mt::receivedPackagePopup(), nullptr);
+    EXPECT_TRUE(mt::receivedPackagePopup()->IsShown());
+    EXPECT_EQ(mt::receivedPackagePopup()->item().comment().toStdString(), "Mill pond, north bank");
+    EXPECT_EQ(mt::receivedPackagePopup()->commentText()->GetValue().utf8_string(), "Mill pond, north bank");
+    EXPECT_EQ(indicator->currentPicture(), &indicator->waitingPackagesPicture());
+    EXPECT_EQ(vt::runCommand("cmp " + vt::shellQuoted(package) + " " + vt::shellQuoted(stored)).status, 0);
+    indicator->Destroy();
+}
+
+} // namespace
