@@ -95,7 +95,7 @@ void invalidate(DocViewRecord& r, const AVDevRect& rect) {
 
 void invalidateAll(DocViewRecord& r) { invalidate(r, aperture(r.pageView)); }
 
-bool colorComponentOk(Fixed value) { return value >= 0 && value <= FixedOne; }
+Fixed saturated(Fixed component) { return component > FixedOne ? FixedOne : component; }
 
 } // namespace
 
@@ -341,9 +341,9 @@ bool avPageViewOffscreenSuspended(AVPageView view) { return docViewRecord(view).
 
 void avPageViewSetColor(AVPageView view, const AVColor& color) {
     PageViewRecord& pv = docViewRecord(view).pageView;
-    if (!colorComponentOk(color.red) || !colorComponentOk(color.green) || !colorComponentOk(color.blue))
+    if (color.red < 0 || color.green < 0 || color.blue < 0)
         raiseError(errors::BadParameter, "(colour component)");
-    pv.color = color;
+    pv.color = AVColor{saturated(color.red), saturated(color.green), saturated(color.blue)};
     log(pv, DrawKind::SetColor);
 }
 

@@ -166,8 +166,10 @@ void avPageViewSuspendOffscreenDrawing(AVPageView view);
 void avPageViewResumeOffscreenDrawing(AVPageView view);
 bool avPageViewOffscreenSuspended(AVPageView view);
 
-// The colour of the filled and framed rectangles; black at first. Raises
-// errors::BadParameter for a component outside 0..1.
+// The colour of the filled and framed rectangles; black at first. A
+// component above 1 is drawn as 1: the view takes the colour so saturated,
+// and its log records it so. Raises errors::BadParameter for a negative
+// component.
 void avPageViewSetColor(AVPageView view, const AVColor& color);
 AVColor avPageViewGetColor(AVPageView view);
 

@@ -364,6 +364,11 @@ bool avAppActiveToolIsPersistent() {
     return toolsState().activePersistent;
 }
 
+bool avToolIsPersistent(AVTool tool) {
+    ToolImpl& impl = registeredTool(tool);
+    return !impl.procs.persistent || impl.procs.persistent(tool, impl.procs.clientData);
+}
+
 void avAppSetActiveTool(AVTool tool, bool persistent) {
     ToolImpl& next = registeredTool(tool);
     ToolsState& s = toolsState();
@@ -454,6 +459,28 @@ AVCursor avSysMakeCursor(const std::string& name, const AVCursorPicture& picture
     auto& cursors = cursorRegistry().cursors;
     cursors.push_back(std::make_unique<NamedCursor>(NamedCursor{name, picture}));
     return AVCursor{cursors.back().get()};
+}
+
+AVCursor avSysGetStdCursor(int id) {
+    if (id == kStdCursorArrow)
+        return AVCursor{};
+    if (id != kStdCursorCrossHair)
+        raiseError(errors::BadParameter, "(standard cursor " + std::to_string(id) + ")");
+    // A one-pixel black cross, open at the centre, hot spot at the crossing.
+    constexpr int kSize = 17;
+    constexpr int kMiddle = kSize / 2;
+    AVCursorPicture picture;
+    picture.width = picture.height = kSize;
+    picture.hotX = picture.hotY = kMiddle;
+    picture.argb.assign(kSize * kSize, 0);
+    for (int i = 0; i < kSize; ++i) {
+        const bool gap = i >= kMiddle - 1 && i <= kMiddle + 1;
+        if (gap)
+            continue;
+        picture.argb[static_cast<std::size_t>(kMiddle * kSize + i)] = 0xFF000000u;
+        picture.argb[static_cast<std::size_t>(i * kSize + kMiddle)] = 0xFF000000u;
+    }
+    return avSysMakeCursor("standard " + std::to_string(id), picture);
 }
 
 std::string avCursorName(AVCursor cursor) {

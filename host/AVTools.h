@@ -134,6 +134,10 @@ AVTool avAppGetLastActiveTool();
 // Whether the active tool stays active after one use: its persistent
 // procedure, else the flag it was made active with.
 bool avAppActiveToolIsPersistent();
+// Whether the tool stays active after one use: its persistent procedure;
+// true for a tool without one. Raises errors::BadParameter for a tool that
+// is not registered.
+bool avToolIsPersistent(AVTool tool);
 // Makes a tool the active one. When it is the active tool already nothing
 // happens; otherwise the previous tool becomes the last active one and is
 // deactivated (once), then the tool is activated. A deactivate procedure
@@ -181,6 +185,13 @@ AVCursor avSysMakeCursor(const std::string& name, const AVCursorPicture& picture
 // The name of a cursor made by avSysMakeCursor; "" for the null cursor and
 // other handles.
 std::string avCursorName(AVCursor cursor);
+
+// The viewer's standard cursor of that number: 0 the arrow (the null
+// cursor), kStdCursorCrossHair a thin cross-hair, named "standard 1000".
+// Raises errors::BadParameter for another number.
+constexpr int kStdCursorArrow = 0;
+constexpr int kStdCursorCrossHair = 1000;
+AVCursor avSysGetStdCursor(int id);
 
 // Sets the cursor shown over the page views; null is the standard arrow.
 // Any handle is recorded; with windows on screen (host/GtkViewWindows.h)

@@ -11,6 +11,7 @@
 //
 // Thread: the host's user-interface thread only; nothing is locked.
 
+#include "host/AVTypes.h"
 #include "host/HFT.h"
 #include "host/PDDoc.h"
 
@@ -40,6 +41,12 @@ namespace acrointerface {
 using ModelPointEntryProc = void (*)(const char* mapframeId, double x, double y, double z);
 using ShownEntryProc = void (*)(const char* mapframeId, std::int32_t shown);
 using MapframeEntryProc = void (*)(const char* mapframeId);
+// 1: shows the 3-D annotation of that identifier as the chosen model in the
+// document's 3-D view of the page (0-based); clicked is 1 when the call
+// answers a click in the 3-D view, else 0.
+constexpr std::uint32_t kSelectModel = 1;
+using SelectModelProc = void (*)(host::AVDoc document, std::int32_t pageNumber, const char* annotId,
+                                 std::int32_t clicked);
 // 2: centres the 3-D view on a model point.
 constexpr std::uint32_t kCenterView = 2;
 // 3 and 4: the location marker (the geo tool's and the locate window's

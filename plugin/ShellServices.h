@@ -167,6 +167,9 @@ struct ShellServices {
     // features it and the Identify window select.
     std::function<void()> registerFeatureSelectionTool;
     std::function<void()> registerFeatureAnnotHandler;
+    // Then the georegistration tools' host tools (the polygon tool and the
+    // point-select tool).
+    std::function<void()> registerGeoRegistrationTools;
     // Points the magnetic model at its coefficients in the common data
     // folder and empties the measure mode's state; after the tools are
     // registered.

@@ -378,6 +378,17 @@ TEST_F(PageViewTest, DrawingLogOfADrawAndOfAMark) {
     EXPECT_EQ(open.color, (AVColor{FixedOne, 0, 0}));
 }
 
+TEST_F(PageViewTest, ColourComponentsAboveOneAreDrawnAsOne) {
+    const AVDoc doc = driver::open(formPdf());
+    const AVPageView view = avDocGetPageView(doc);
+    avPageViewClearDrawLog(view);
+    avPageViewSetColor(view, AVColor{0, FixedOne / 2, 40 * FixedOne});
+    const AVColor drawn{0, FixedOne / 2, FixedOne};
+    EXPECT_EQ(avPageViewGetColor(view), drawn);
+    ASSERT_EQ(avPageViewDrawLog(view).size(), 1u);
+    EXPECT_EQ(avPageViewDrawLog(view)[0].color, drawn);
+}
+
 TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
     const AVDoc doc = driver::open(formPdf());
     const AVPageView view = avDocGetPageView(doc);
@@ -386,7 +397,6 @@ TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"end without begin", [&] { avPageViewEndOperation(view); }},
         {"resume without suspend", [&] { avPageViewResumeOffscreenDrawing(view); }},
-        {"colour above 1", [&] { avPageViewSetColor(view, AVColor{FixedOne + 1, 0, 0}); }},
         {"negative colour", [&] { avPageViewSetColor(view, AVColor{0, -1, 0}); }},
         {"one-point polygon", [&] { avPageViewInvertPolygon(view, {{1, 1}}); }},
         {"one-point open polygon", [&] { avPageViewDrawOpenPolygon(view, {1}, {1}); }},

@@ -227,6 +227,9 @@ TEST_F(AVToolsTest, ToolProceduresAnswerEnabledAndPersistentAndMayHandOver) {
     EXPECT_TRUE(avToolIsEnabled(avAppGetDefaultTool()));
     avAppSetActiveTool(plainTool, true);
     EXPECT_FALSE(avAppActiveToolIsPersistent());  // its own answer wins
+    EXPECT_FALSE(avToolIsPersistent(plainTool));
+    EXPECT_TRUE(avToolIsPersistent(avAppGetDefaultTool()));  // no procedure: it stays
+    hosttest::expectBadParameter([] { avToolIsPersistent(AVTool{}); });
 
     AVToolProcs handingProcs = toolProcs(handing);
     handingProcs.deactivate = deactivateToDefault;
@@ -334,6 +337,17 @@ TEST_F(AVToolsTest, ANameMadeAgainAnswersTheFirstCursorWhichOutlivesInitialize) 
     EXPECT_EQ(detail::cursorPicture(AVCursor{reinterpret_cast<void*>(0x1)}), nullptr);
     avSysSetCursor(dot);
     EXPECT_EQ(avSysGetCursor(), dot);
+}
+
+TEST_F(AVToolsTest, StandardCursorsAreTheArrowAndANamedCrossHair) {
+    EXPECT_EQ(avSysGetStdCursor(kStdCursorArrow), AVCursor{});
+    const AVCursor cross = avSysGetStdCursor(kStdCursorCrossHair);
+    EXPECT_EQ(avCursorName(cross), "standard 1000");
+    EXPECT_EQ(avSysGetStdCursor(kStdCursorCrossHair), cross);
+    const AVCursorPicture* picture = detail::cursorPicture(cross);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->argb[static_cast<std::size_t>(picture->hotY * picture->width)], 0xFF000000u);
+    hosttest::expectBadParameter([] { avSysGetStdCursor(7); });
 }
 
 TEST_F(AVToolsTest, CursorModalAndWindowTableAreRecorded) {

@@ -137,6 +137,8 @@ bool drawLocationMark(host::FixedPoint pagePoint, host::AVPageView view) {
     return drawMark(kLocationMark, pagePoint, view);
 }
 
+host::CosObj locationMarkAppearance() { return appearanceFor(kLocationMark); }
+
 int eraseLocationMark(host::AVPageView view) {
     host::guardedRun([&] {
         if (MarkState* state = drawnState(view, kLocationMarkStateKey)) {

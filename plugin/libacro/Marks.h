@@ -23,6 +23,7 @@
 // errors pass through. Thread: the host's user-interface thread only.
 
 #include "host/AVTypes.h"
+#include "host/Cos.h"
 #include "host/Fixed.h"
 
 namespace vantorel::geokit {
@@ -52,6 +53,10 @@ void forgetMarkStates(geokit::GeoDoc& document);
 // pixels left and above to 10 right and below the point. Answers true when
 // drawn.
 bool drawLocationMark(host::FixedPoint pagePoint, host::AVPageView view);
+// The location mark's appearance (plugin/libacro/MarkAppearances.h), built
+// once per template, for drawing it into a rectangle of one's own; the null
+// object without a template.
+host::CosObj locationMarkAppearance();
 // Invalidates the drawn location mark's rectangle (the host repaints it
 // later) and clears its flag; nothing when it is not drawn. Answers 0.
 int eraseLocationMark(host::AVPageView view);

@@ -392,6 +392,8 @@ bool geoInit() {
         services.registerFeatureSelectionTool();
     if (services.registerFeatureAnnotHandler)
         services.registerFeatureAnnotHandler();
+    if (services.registerGeoRegistrationTools)
+        services.registerGeoRegistrationTools();
     if (services.initMagneticModelPath)
         services.initMagneticModelPath();
     root->endBlock("geoInit", kFunction, __LINE__);

@@ -1,5 +1,8 @@
 #include "plugin/module/Wiring.h"
 
+#include "georeg/PointMarker.h"
+#include "georeg/PointSelectTool.h"
+#include "georeg/PolygonTool.h"
 #include "markuptools/DeleteAnnotations.h"
 #include "markuptools/EMailManager.h"
 #include "markuptools/EmailView.h"
@@ -209,6 +212,41 @@ void wireCollaborationFiles(ShellServices& services) {
     };
 }
 
+// The measure mode's last vertex and rubber-band end while it is on and
+// has a vertex.
+bool measureDrawPoints(int& lastH, int& lastV, int& movingH, int& movingV) {
+    const viewtools::MeasureState& state = viewtools::measureState();
+    if (!state.hooksInstalled || state.count < 1 || state.count >= viewtools::kMeasureCapacity)
+        return false;
+    const host::FixedPoint& last = state.pagePoints[static_cast<std::size_t>(state.count - 1)];
+    const host::FixedPoint& moving = state.pagePoints[static_cast<std::size_t>(state.count)];
+    lastH = last.h;
+    lastV = last.v;
+    movingH = moving.h;
+    movingV = moving.v;
+    return true;
+}
+
+// The georegistration tools join the shell's tool registrations; the
+// rubber band's points come from whichever drawing tool is on, the polygon
+// tool or the measure mode.
+void wireGeoRegistration(ShellServices& services) {
+    services.registerGeoRegistrationTools = [] {
+        georeg::registerPolygonTool();
+        georeg::registerPointSelectTool();
+    };
+    // The shell draws the location mark at the marked registration point
+    // when it redraws a view of its document, and the marker then covers
+    // what was drawn there, so that its next erase cleans it.
+    services.pointSelectLocation = &georeg::markedPointIn;
+    services.drawRegistrationPointMarker = &georeg::trackRedrawnMarker;
+    services.drawPointList = [](int& lastH, int& lastV, int& movingH, int& movingV) {
+        if (georeg::polygonToolIsActive())
+            return georeg::polygonToolDrawPoints(lastH, lastV, movingH, movingV);
+        return measureDrawPoints(lastH, lastV, movingH, movingV);
+    };
+}
+
 } // namespace
 
 // The markup editor kept under "__gme_key": its host hooks, and what the
@@ -238,6 +276,7 @@ void wireShellServices() {
     wireIdentify(services);
     wireBearingDisplay(services);
     wireMeasureMode(services);
+    wireGeoRegistration(services);
     wireGeoInfoMenu(services);
     wireGpsTracking(services);
     wireMarkupFilter(services);

@@ -121,7 +121,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 74;
+constexpr std::size_t kServiceSlots = 75;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -144,7 +144,7 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.shareWithPeers, s.showReceivedPackages, s.closeReceivedPackageWindows, s.qmzInstallFolder, s.qmzLaunch, s.readerProtectedMode,
             s.startMailManager, s.stopMailManager, s.stopQmzClient, s.addSaveAsCollaborationItem, s.registerGeoTool,
             s.registerFeatureSelectionTool,
-            s.registerFeatureAnnotHandler, s.initMagneticModelPath, s.geoToolFollowView, s.geoLocatorReadout,
+            s.registerFeatureAnnotHandler, s.registerGeoRegistrationTools, s.initMagneticModelPath, s.geoToolFollowView, s.geoLocatorReadout,
             s.geoLocatorUseReadout, s.makeBearingDisplay, s.updateBearingDisplay);
 }
 

@@ -50,6 +50,11 @@ template <std::uint32_t Entry>
 void recordMapframe(const char* id) {
     record(Entry, id, 0, 0, 0, 0);
 }
+void selectModel(host::AVDoc document, std::int32_t pageNumber, const char* id, std::int32_t clicked) {
+    record(1, id, 0, 0, 0, clicked);
+    state().calls.back().document = document;
+    state().calls.back().pageNumber = pageNumber;
+}
 bool beginMeasurement(const char* id) {
     record(9, id, 0, 0, 0, 0);
     return state().acceptMeasurement;
@@ -86,6 +91,7 @@ host::HFT provideAcroInterface(host::HFTServer server, std::uint32_t version, vo
     if (version != 0)
         return host::HFT();
     const host::HFT table = host::hftNew(server, kAcroInterfaceSelectors);
+    host::hftReplaceEntry(table, 1, asEntry(&selectModel), 0);
     host::hftReplaceEntry(table, 2, asEntry(&recordModelPoint<2>), 0);
     host::hftReplaceEntry(table, 3, asEntry(&recordModelPoint<3>), 0);
     host::hftReplaceEntry(table, 4, asEntry(&recordShown<4>), 0);
