@@ -436,8 +436,10 @@ void RegistrationPointsDialog::OnModifyButtonClick(wxCommandEvent&) {
 void RegistrationPointsDialog::replaceSelectPointWindow(SelectPointDialog* window) {
     if (selectPointWindow_) {
         libacro::unregisterModelessQuietly(selectPointHandle_);
+        // Never called from the select-point window's own handlers, so it
+        // can go at once.
         selectPointWindow_->setOwner(nullptr);
-        selectPointWindow_->Destroy();
+        delete selectPointWindow_;
     }
     selectPointWindow_ = window;
     if (!window)
