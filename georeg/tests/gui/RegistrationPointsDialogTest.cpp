@@ -10,6 +10,7 @@
 #include "geokit/CoordSys.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
+#include "testsupport/CommaLocale.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -168,6 +169,25 @@ TEST_F(RegistrationPointsDialogTest, TheMeanErrorStaysWhenTheLastPointGoes) {
     window.setPoints(yanal::Polygon(), yanal::Polygon());
     EXPECT_EQ(meanError(), mean);
     EXPECT_FALSE(window.okButton()->IsEnabled());
+}
+
+// Numbers are written and read back with a decimal point under a locale
+// whose separator is a comma.
+TEST_F(RegistrationPointsDialogTest, NumberTextsIgnoreTheLocale) {
+    const vantorel::testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    RegistrationPointsDialog& window = open("LOCAL", false);
+    yanal::Polygon page, world;
+    const double points[][4] = {{0, 0, 1000.5, 2000}, {100, 0, 1200, 2010}, {0, 100, 990, 2200}, {100, 100, 1190, 2205}};
+    for (const auto& p : points) {
+        page.add(p[0], p[1]);
+        world.add(p[2], p[3]);
+    }
+    window.setPoints(page, world);
+    EXPECT_EQ(cell(0, 0), "     1000.500000");
+    EXPECT_EQ(meanError().find(','), std::string::npos) << meanError();
+    EXPECT_EQ(cell(0, 4).find(','), std::string::npos) << cell(0, 4);
+    EXPECT_EQ(georeg::readRegistrationPoint(window.rows()[0]).x, 1000.5);
 }
 
 TEST_F(RegistrationPointsDialogTest, AFitThatFailsShowsTheErrorAndDisablesOk) {
