@@ -169,7 +169,10 @@ private:
     void selectFirstRow();
     void setButtons(int count);
     void markSelectedRow();
-    void registerModeless(SelectPointDialog* window);
+    // The select-point window replaced by window (null: none), registered
+    // with the host as a modeless dialog; the one before is destroyed.
+    void replaceSelectPointWindow(SelectPointDialog* window);
+    void showSelectPointWindow();
 
     wxTextCtrl* meanErrorBox_ = nullptr;
     wxButton* addButton_ = nullptr;
@@ -184,6 +187,7 @@ private:
     yanal::Polygon pagePolygon_;
     RegistrationPointsOwner* owner_ = nullptr;
     SelectPointDialog* selectPointWindow_ = nullptr;
+    void* selectPointHandle_ = nullptr;  // as registered with the host
     wxWindow* parentWindow_;
     wxString systemKind_;
     std::vector<RegistrationPointRow> rows_;
