@@ -2,6 +2,7 @@
 
 #include "geokit/GeoRegConfig.h"
 #include "georeg/RegWiz3d.h"
+#include "georeg/RegistrationPointsDialog.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "toolkit/files/TempDir.h"
 
@@ -74,6 +75,10 @@ void runRegWiz3d(wxWindow* parent, const std::function<void(const wxString& path
         throw;
     }
     wizard->Destroy();
+}
+
+void runRegWiz3dForPoints(RegistrationPointsDialog& dialog, wxWindow* parent) {
+    runRegWiz3d(parent, [&dialog](const wxString& path) { dialog.importPointsFile(path); });
 }
 
 } // namespace vantorel::georeg

@@ -20,6 +20,7 @@ class GeoRegConfig;
 namespace vantorel::georeg {
 
 struct RegWiz3dResult;
+class RegistrationPointsDialog;
 
 constexpr const char* kWizardWriteFailed = "The 3D GeoRegistration Wizard failed to write the XML file.";
 constexpr const char* kWizardCancelled = "The 3D GeoRegistration Wizard was cancelled.";
@@ -33,5 +34,10 @@ void fillWizardRegistration(const RegWiz3dResult& result, geokit::GeoRegConfig& 
 // handed to load by its path (which load may ignore). The wizard is
 // destroyed in every case.
 void runRegWiz3d(wxWindow* parent, const std::function<void(const wxString& path)>& load);
+
+// The registration points window's 3-D Add (its Wizard3dRunner): the run
+// above, parented to parent and loaded with the window's importPointsFile,
+// which takes only files whose names end in ".xml".
+void runRegWiz3dForPoints(RegistrationPointsDialog& dialog, wxWindow* parent);
 
 } // namespace vantorel::georeg
