@@ -31,7 +31,10 @@ void writeAndLoad(const RegWiz3dResult& result, const std::function<void(const w
     const toolkit::TempDir folder;
     const wxString target =
         result.path.empty() ? wxString::FromUTF8(folder.path().c_str()) + kTemporaryFileName : result.path;
-    if (!set.save(toolkitText(target))) {
+    // Without a private folder the temporary file would land in the shared
+    // temporary folder, replacing whatever "xform.xml" is there, and stay.
+    const bool targetUsable = !result.path.empty() || folder.owned();
+    if (!targetUsable || !set.save(toolkitText(target))) {
         showWarning("Failed", kWizardWriteFailed);
         return;
     }
