@@ -177,15 +177,27 @@ void recordCaughtFailure(String& message, const char* prefix) noexcept {
 namespace {
 
 // The registries never own: an object registered in both would otherwise
-// be deleted twice. The clear functions delete.
+// be deleted twice. The clear functions delete; what is still registered
+// when the process (or the module holding the registries) ends is deleted
+// then.
+struct Registries {
+    Registries() : importers(false), exporters(false) {}
+    ~Registries();
+    TwxCollection<TwxImporter> importers;
+    TwxCollection<TwxExporter> exporters;
+};
+
+Registries& registries() {
+    static Registries both;
+    return both;
+}
+
 TwxCollection<TwxImporter>& importers() {
-    static TwxCollection<TwxImporter> registry(false);
-    return registry;
+    return registries().importers;
 }
 
 TwxCollection<TwxExporter>& exporters() {
-    static TwxCollection<TwxExporter> registry(false);
-    return registry;
+    return registries().exporters;
 }
 
 // The importer side of a converter that is also an exporter, or null.
@@ -269,5 +281,14 @@ void clearImporterRegistry() {
             delete importer;
     }
 }
+
+namespace {
+
+Registries::~Registries() {
+    clearExporterRegistry();
+    clearImporterRegistry();
+}
+
+} // namespace
 
 } // namespace vantorel::twx

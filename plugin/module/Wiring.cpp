@@ -3,6 +3,8 @@
 #include "georeg/PointMarker.h"
 #include "georeg/PointSelectTool.h"
 #include "georeg/PolygonTool.h"
+#include "georeg/RegWiz3dRegistration.h"
+#include "georeg/RegistrationPointsDialog.h"
 #include "markuptools/DeleteAnnotations.h"
 #include "markuptools/EMailManager.h"
 #include "markuptools/EmailView.h"
@@ -235,6 +237,8 @@ void wireGeoRegistration(ShellServices& services) {
         georeg::registerPolygonTool();
         georeg::registerPointSelectTool();
     };
+    // The registration points window's 3-D Add runs the 3-D wizard.
+    georeg::RegistrationPointsDialog::setWizard3dRunner(&georeg::runRegWiz3dForPoints);
     // The shell draws the location mark at the marked registration point
     // when it redraws a view of its document, and the marker then covers
     // what was drawn there, so that its next erase cleans it.

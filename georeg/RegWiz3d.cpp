@@ -1,0 +1,82 @@
+#include "georeg/RegWiz3d.h"
+
+#include "georeg/rwSourceVrml.h"
+#include "georeg/rwSpecFile.h"
+#include "georeg/rwSpecPts.h"
+#include "platform/dialogs/Dialogs.h"
+#include "plugin/guikit/LabelWrap.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "toolkit/NumberText.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+namespace vantorel::georeg {
+
+namespace {
+
+
+// A plain page holding one wrapped text.
+wxWizardPageSimple* textPage(wxWizard* wizard, const char* text) {
+    auto* page = new wxWizardPageSimple(wizard);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new guikit::zvqStaticText(kWizardWrapWidth, page, wxID_ANY, regWizTr(text)), 0, wxALL, kWizardPageBorder);
+    page->SetSizer(sizer);
+    sizer->Fit(page);
+    return page;
+}
+
+} // namespace
+
+wxString regWizTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+double readWizardNumber(const wxString& text) { return toolkit::strtodLocale(text.utf8_str().data(), nullptr); }
+
+wxString wizardNumberText(double value) { return wxString::FromUTF8(toolkit::formatDouble(value).c_str()); }
+
+RegWiz3d::RegWiz3d(wxWindow* parent)
+    : wxWizard(parent, wxID_ANY, regWizTr("3D GeoRegistration Wizard"), wxNullBitmap, wxDefaultPosition,
+               wxDEFAULT_DIALOG_STYLE) {
+    welcome_ = textPage(this, "This wizard will help you create an XML file to GeoRegister a 3D Map.\nClick Next to begin.");
+    specPts_ = new rwSpecPts(this);
+    specFile_ = new rwSpecFile(this);
+    final_ = textPage(this, "The 3D GeoRegistration Wizard is complete.");
+    sourceVrml_ = new rwSourceVrml(this, welcome_, specPts_);
+    welcome_->SetNext(sourceVrml_);
+    specPts_->SetPrev(sourceVrml_);
+    wxWizardPageSimple::Chain(specPts_, specFile_);
+    wxWizardPageSimple::Chain(specFile_, final_);
+    GetPageAreaSizer()->Add(welcome_);
+    // The base class destroys a wizard that was not run by RunWizard when it
+    // ends; the caller destroys this one after reading the result.
+    Bind(wxEVT_WIZARD_FINISHED, [](wxWizardEvent&) {});
+    Bind(wxEVT_WIZARD_CANCEL, [](wxWizardEvent&) {});
+}
+
+bool RegWiz3d::run() {
+    // Run through the host so that the viewer takes no input meanwhile;
+    // the page is shown first, as RunWizard does.
+    ShowPage(welcome_, true);
+    return libacro::runModalDialog(this) == wxID_OK;
+}
+
+void RegWiz3d::addError(const wxString& message) {
+    if (!errorText_.empty())
+        errorText_ += "\n";
+    errorText_ += message;
+}
+
+bool RegWiz3d::endCheck(wxWindow* page) {
+    if (errorText_.empty())
+        return true;
+    platform::MessageBoxRequest request;
+    request.caption = regWizTr(kWizardCannotContinue).utf8_string();
+    request.text = errorText_.utf8_string();
+    request.icon = platform::BoxIcon::Error;
+    request.parent = page;
+    errorText_.clear();
+    platform::showMessageBox(request);
+    return false;
+}
+
+} // namespace vantorel::georeg

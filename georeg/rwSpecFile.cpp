@@ -1,0 +1,73 @@
+#include "georeg/rwSpecFile.h"
+
+#include "georeg/RegWiz3d.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "plugin/guikit/LabelWrap.h"
+#include "toolkit/files/FileOps.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace vantorel::georeg {
+
+namespace {
+
+constexpr int kSpecFileExists = 0;
+constexpr int kSpecFileWritable = 2;
+
+} // namespace
+
+rwSpecFile::rwSpecFile(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wizard) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new guikit::zvqStaticText(kWizardWrapWidth, this, wxID_ANY,
+                                         regWizTr("Specify a filename to save this registration information, or leave "
+                                                  "the field blank to discard the registration information.")),
+               0, wxALL, kWizardPageBorder);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, regWizTr("XML")), 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
+    pathBox_ = new wxTextCtrl(this, wxID_ANY, wxString());
+    row->Add(pathBox_, 1, wxALL | wxEXPAND, kWizardPageBorder);
+    browseButton_ = new wxButton(this, wxID_ANY, regWizTr("Browse"));
+    row->Add(browseButton_, 0, wxALL, kWizardPageBorder);
+    sizer->Add(row, 0, wxEXPAND);
+    SetSizer(sizer);
+    sizer->Fit(this);
+    browseButton_->Bind(wxEVT_BUTTON, &rwSpecFile::OnBrowse, this);
+}
+
+void rwSpecFile::OnBrowse(wxCommandEvent&) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.title = regWizTr("XML").utf8_string();
+    request.filter = "(*.xml)|*.xml|Any Type|*.*";
+    request.parent = this;
+    const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
+    if (answer.accepted && !answer.paths.empty())
+        pathBox_->SetValue(wxString::FromUTF8(answer.paths.front()));
+}
+
+bool rwSpecFile::TransferDataToWindow() {
+    pathBox_->ChangeValue(wizard_->result().path);
+    return true;
+}
+
+bool rwSpecFile::Validate() {
+    const wxString path = pathBox_->GetValue();
+    if (!path.empty()) {
+        const toolkit::String file(path.utf8_str().data());
+        // A file that does not exist yet is made when the registration is
+        // written; only an existing read-only one is refused.
+        if (toolkit::checkAccess(file, kSpecFileExists) == 0 && toolkit::checkAccess(file, kSpecFileWritable) != 0)
+            wizard_->addError(regWizTr(kCannotAccessFile));
+    }
+    return wizard_->endCheck(this);
+}
+
+bool rwSpecFile::TransferDataFromWindow() {
+    wizard_->result().path = pathBox_->GetValue();
+    return true;
+}
+
+} // namespace vantorel::georeg
