@@ -267,9 +267,9 @@ void markupButtonExecute(void* kindData) {
         return;
     }
     const std::string& kind = *static_cast<const std::string*>(kindData);
-    // The stamp tool and the page export belong to the stamp and export
-    // operations, which this plug-in does not carry yet.
-    if (kind.find("PDFS:") != std::string::npos)
+    // The stamp tool is activated as the host's markup tools are; the page
+    // export is an operation of its own.
+    if (kind.find("PDFS:") != std::string::npos && kind != kStampKind)
         return;
     if (const MarkupToolActivator activate = markupToolActivatorSlot())
         activate(front, kind);

@@ -12,6 +12,7 @@
 #include "pinlore/MarkupMenus.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/MarkupTool.h"
+#include "pinlore/StampTool.h"
 #include "pinlore/PlotwiseCalls.h"
 
 #include <cpl_conv.h>
@@ -150,6 +151,7 @@ bool pinloreInit() {
         pointGdalAtItsData();
         installMarkupUserInterface();
         setMarkupToolActivator(&activateMarkupTool);
+        registerStampTool();
         // Shown at start-up through its "Toolbars" entry. The entry flips the
         // toolbar's state, so a toolbar shown already is left alone: running
         // it unconditionally would hide the toolbar at every start.
