@@ -14,6 +14,7 @@
 #include "pinlore/MarkupTool.h"
 #include "pinlore/StampTool.h"
 #include "pinlore/PlotwiseCalls.h"
+#include "pinlore/RecentStamps.h"
 
 #include <cpl_conv.h>
 
@@ -172,7 +173,14 @@ bool pinloreUnload() {
     return true;
 }
 
-bool PinloreRefreshRecentMenu(std::int32_t) { return true; }
+bool PinloreRefreshRecentMenu(std::int32_t) {
+    try {
+        refreshRecentStampMenu();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
 
 bool PinloreUpdateMarkupData(host::AVDoc view, std::int32_t pageNum, host::TextObj name) {
     const std::string wanted = name ? host::textUtf8(name) : std::string();
