@@ -10,7 +10,9 @@
 
 #include "host/AVDoc.h"
 #include "host/Driver.h"
+#include "host/AVToolbar.h"
 #include "pinlore/MarkupMenus.h"
+#include "pinlore/PinloreEntry.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
@@ -255,6 +257,34 @@ TEST_F(StampMenuTest, PreparedIconsOnlyAfterLoadAllAndSubfoldersOnlyAfterLoadAdd
     const host::AVMenu sub = stampSubmenuOf(stampItemAt(menu_, 3));
     ASSERT_EQ(host::avMenuGetNumMenuItems(sub), 1);
     EXPECT_EQ(host::avMenuItemGetTitle(stampItemAt(sub, 0)), "Deep Marks");
+}
+
+TEST_F(StampMenuTest, RefreshRebuildsTheRecentSubmenuOfTheStampButtonOnly) {
+    writeLibrary("Marks.pdf", stampLibrary("Field Marks", 2, {{"one=One", 0}, {"two=Two", 1}}));
+    makeMenu();
+    // The stamp button as the markup toolbar carries it.
+    const host::AVToolBar bar = host::avToolBarNew("PDFS:AddRovUder", "Pinlore");
+    const host::AVToolButton button =
+        host::avToolButtonNew(host::atomFromString("PDFS:AddRovUder-Add Stamp"), host::AVIcon(), true, false);
+    host::avToolButtonSetMenu(button, menu_);
+    host::avToolBarAddButton(bar, button, false, host::AVToolButton());
+    const host::AVMenu recent = stampSubmenuOf(stampItemAt(menu_, 0));
+    EXPECT_FALSE(host::avMenuItemIsEnabled(stampItemAt(recent, 0)));
+
+    ASSERT_TRUE(vantorel::toolkit::writeRegistryString("1", pin::kRecentStampsKey, "rovuder_recent1"));
+    EXPECT_TRUE(pin::PinloreRefreshRecentMenu(0));
+    ASSERT_EQ(host::avMenuGetNumMenuItems(recent), 5);
+    EXPECT_EQ(host::avMenuItemGetTitle(stampItemAt(recent, 0)), "Field Marks: Two");
+    EXPECT_EQ(pin::selectedStampIndex(), 1);
+
+    // Without a recent item on top the first item's submenu is left alone.
+    const host::AVMenuItem recentItem = stampItemAt(menu_, 0);
+    host::avMenuItemRemove(recentItem);
+    const host::AVMenu library = stampSubmenuOf(stampItemAt(menu_, 1));
+    host::avMenuItemRemove(stampItemAt(menu_, 0));
+    ASSERT_EQ(host::atomToString(host::avMenuGetName(stampSubmenuOf(stampItemAt(menu_, 0)))), "PDFS:Marks.pdf");
+    EXPECT_TRUE(pin::PinloreRefreshRecentMenu(0));
+    EXPECT_EQ(stampItemNames(library), (std::vector<std::string>{"PDFS:Stamp:one", "PDFS:Stamp:two"}));
 }
 
 } // namespace
