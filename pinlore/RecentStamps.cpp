@@ -11,7 +11,6 @@
 #include "toolkit/RegistrySettings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -36,8 +35,8 @@ std::int32_t parseRecentIndex(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || end == text.c_str() || value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max() || !(std::isdigit(static_cast<unsigned char>(text.back()))))
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
         return kNoStampIndex;
     return static_cast<std::int32_t>(value);
 }
