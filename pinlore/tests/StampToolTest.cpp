@@ -11,6 +11,7 @@
 #include "host/Atom.h"
 #include "host/Cos.h"
 #include "host/Driver.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/MarkupTool.h"
 #include "pinlore/MarkupToolText.h"
