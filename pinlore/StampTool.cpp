@@ -82,25 +82,19 @@ void showErrorText(const std::string& text) {
 }
 
 // The stamp page's rectangle, moved so that the device point is its
-// upper-left corner; unmoved when either coordinate is 0.
+// upper-left corner; unmoved when either coordinate is 0. Moves are worked
+// out in floating point and stored in fixed point.
 host::FixedRect stampRect(host::PDPage stampPage, int x, int y, host::AVPageView view) {
-    host::FixedRect rect = host::pdPageMediaBox(stampPage);
+    const host::FixedRect box = host::pdPageMediaBox(stampPage);
     if (x == 0 || y == 0)
-        return rect;
-    double left = host::fixedToDouble(rect.left);
-    double bottom = host::fixedToDouble(rect.bottom);
-    double right = host::fixedToDouble(rect.right) - left;
-    double top = host::fixedToDouble(rect.top) - bottom;
-    const double height = top;
+        return box;
+    const double width = host::fixedToDouble(box.right) - host::fixedToDouble(box.left);
+    const double height = host::fixedToDouble(box.top) - host::fixedToDouble(box.bottom);
     const host::FixedPoint point = host::avPageViewDevicePointToPage(view, {x, y});
-    const double dx = host::fixedToDouble(point.h);
-    const double dy = host::fixedToDouble(point.v) - height;
-    left = dx;
-    bottom = dy;
-    right += dx;
-    top += dy;
-    return {host::fixedFromDouble(left), host::fixedFromDouble(top), host::fixedFromDouble(right),
-            host::fixedFromDouble(bottom)};
+    const double left = host::fixedToDouble(point.h);
+    const double top = host::fixedToDouble(point.v);
+    return {host::fixedFromDouble(left), host::fixedFromDouble(top), host::fixedFromDouble(left + width),
+            host::fixedFromDouble(top - height)};
 }
 
 // The entries that say what the stamp is, who placed it and when.
