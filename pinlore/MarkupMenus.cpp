@@ -8,6 +8,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pinlore/MarkupIcons.h"
 #include "pinlore/MarkupToolText.h"
+#include "pinlore/PageShapefileExport.h"
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "plugin/libacro/AVDocManager.h"
@@ -267,8 +268,12 @@ void markupButtonExecute(void* kindData) {
         return;
     }
     const std::string& kind = *static_cast<const std::string*>(kindData);
-    // The stamp tool and the page export belong to the stamp and export
-    // operations, which this plug-in does not carry yet.
+    if (kind == kPageExportKind) {
+        exportFrontPageMarkups(front);
+        return;
+    }
+    // The stamp tool belongs to the stamp operations, which this plug-in
+    // does not carry yet.
     if (kind.find("PDFS:") != std::string::npos)
         return;
     if (const MarkupToolActivator activate = markupToolActivatorSlot())
