@@ -385,7 +385,8 @@ MarkupGeoShape pagePointsToGeo(const MarkupShape& shape, host::AVDoc view, int p
     MarkupGeoShape geoShape;
     geoShape.type = shape.type;
     for (const host::FixedPoint& point : shape.vertices) {
-        double lonLat[2] = {0, 0};
+        // geo answers longitude, latitude and height.
+        double lonLat[3] = {0, 0, 0};
         if (!geo::call<8>(geo::clientId(), lonLat, view, pageNum, 0, point))
             lonLat[0] = lonLat[1] = 0;
         geoShape.longitudes.push_back(lonLat[0]);
