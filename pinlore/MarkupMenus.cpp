@@ -156,6 +156,8 @@ void addMarkupTool(const MarkupToolText& tool) {
         host::avMenuItemNewWithText(tool.menuTitle, markupMenuItemName(tool.kind), host::AVMenu(), false, icon);
     if (tool.kind == kPageExportKind) {
         host::avToolButtonSetMenu(button, newCollaborationMenu());
+        // A click on the button itself exports the front page's markups.
+        host::avToolButtonSetExecuteProc(button, guarded<&markupButtonExecute>.get(), markupKindData(tool.kind));
         host::avToolButtonSetComputeEnabledProc(button, guarded<&alwaysEnabled>.get(), nullptr);
         host::avToolBarAddButton(ui.toolbar, button, false, host::AVToolButton());
         host::avMenuItemRelease(item);
