@@ -197,7 +197,12 @@ std::string encodedValue(const std::string& utf8, const ShapefileExportContext& 
     const toolkit::EncodedText encoded(context.encodingId(), toolkit::kCodecUtf8, utf8.data(), utf8.size());
     if (encoded.failures() > 0 || (encoded.length() == 0 && !utf8.empty()))
         throw UnconvertibleValue(utf8);
-    return std::string(reinterpret_cast<const char*>(encoded.bytes()), encoded.length() - encoded.unitSize());
+    std::string bytes(reinterpret_cast<const char*>(encoded.bytes()), encoded.length() - encoded.unitSize());
+    // A table's text ends at its first zero byte, so a set of 16-bit or
+    // 32-bit units cannot hold the value whole.
+    if (bytes.find('\0') != std::string::npos)
+        throw UnconvertibleValue(utf8);
+    return bytes;
 }
 
 using FieldValues = std::vector<std::pair<MarkupField, std::string>>;
@@ -246,10 +251,10 @@ FieldValues markupAttributes(const ShapefileExportContext& context, host::CosObj
 
 void writeMarkupShape(const MarkupGeoShape& shape, ShapefileExportContext& context, host::CosObj annotation,
                       host::PDDoc doc) {
+    const FieldValues values = markupAttributes(context, annotation, doc);
     ShapefileSet* set = context.setFor(shape.type);
     if (!set)
         return;
-    const FieldValues values = markupAttributes(context, annotation, doc);
     SHPObject* object = SHPCreateSimpleObject(static_cast<int>(shape.type), static_cast<int>(shape.longitudes.size()),
                                               shape.longitudes.data(), shape.latitudes.data(), nullptr);
     SHPWriteObject(set->shapes, -1, object);

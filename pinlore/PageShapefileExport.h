@@ -6,7 +6,8 @@
 // "<base>.shm" with CR LF lines listing itself and the files of every set
 // that was made.
 //
-// Failure: nothing here throws to its caller. A set whose files cannot be
+// Failure: nothing here throws to its caller but std::logic_error from
+// geo's calls before geo's table is acquired. A set whose files cannot be
 // made is skipped; an unwritable manifest and a value that cannot be
 // converted to the chosen encoding are shown through geo's message box
 // (the conversion stops the export; the sets already written stay, are

@@ -31,7 +31,8 @@ TEST(PageExportHostrun, CollaborationButtonWritesThePageMarkupsAsShapefiles) {
         const std::string script = session.folder.write("export.hostrun", "open $SCRIPT_DIR/map.pdf\n"
                                                                           "choose $SCRIPT_DIR/out/page.shm\n"
                                                                           "button PDFS:AddRovUder-Collaboration\n"
-                                                                          "expect \"ran PDFS:AddRovUder-Collaboration\"\n");
+                                                                          "expect \"ran PDFS:AddRovUder-Collaboration\"\n"
+                                                                          "save-as $SCRIPT_DIR/copy.pdf\n");
         session.folder.write("out/.keep", "");
         const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
@@ -43,6 +44,9 @@ TEST(PageExportHostrun, CollaborationButtonWritesThePageMarkupsAsShapefiles) {
             problems.check(std::string("one feature in ") + set + "\n" + read.output,
                            read.output.find("Feature Count: 1\n") != std::string::npos);
         }
+        const vantorel::testing::CommandResult check =
+            vantorel::testing::runCommand("qpdf --check " + shellQuoted(session.folder.pathOf("copy.pdf")) + " 2>&1");
+        problems.equal("qpdf --check\n" + check.output, check.status, 0);
         const vantorel::testing::CommandResult manifest =
             vantorel::testing::runCommand("cat -A " + shellQuoted(session.folder.pathOf("out/page.shm")));
         problems.check("manifest lists itself first\n" + manifest.output,

@@ -303,6 +303,18 @@ TEST_F(PageShapefileExportTest, UnconvertibleValueStopsWithItsNameAndKeepsWhatWa
     EXPECT_EQ(manifest.rfind("stopped.shm\r\nstopped-point.shp\r\n", 0), 0u) << manifest;
     for (const std::string line : {"stopped-point.dbf", "stopped-point.prj"})
         EXPECT_NE(manifest.find(line + "\r\n"), std::string::npos) << line;
+    // The note's set was not begun: its value failed before anything of it was written.
+    EXPECT_EQ(manifest.find("stopped-polygon"), std::string::npos) << manifest;
+}
+
+TEST_F(PageShapefileExportTest, SixteenBitEncodingCannotHoldTableTexts) {
+    setEncoding("7");  // UTF-16LE: zero bytes would end every text early
+    addAnnot("Circle", true, {10, 10, 20, 20});
+    const std::string base = out_.pathOf("wide");
+    pl::exportPageMarkups(base + ".shm", page_, view_);
+    EXPECT_EQ(answerer_.messages.size(), 1u);
+    EXPECT_EQ(readFile(base + ".shm"), "wide.shm\r\n");
+    EXPECT_FALSE(exists(base + "-point.shp"));
 }
 
 TEST_F(PageShapefileExportTest, UnwritableManifestIsShownAndTheSetsStay) {
