@@ -87,7 +87,7 @@ private:
     std::array<bool, 3> tried_ = {false, false, false};
 };
 
-int setIndex(MarkupShapeType type) {
+int shapeSetIndex(MarkupShapeType type) {
     switch (type) {
     case MarkupShapeType::Point:
         return 0;
@@ -133,7 +133,7 @@ bool ShapefileExportContext::createShapefileSet(ShapefileSet& set, MarkupShapeTy
 }
 
 ShapefileSet* ShapefileExportContext::setFor(MarkupShapeType type) {
-    const int index = setIndex(type);
+    const int index = shapeSetIndex(type);
     if (!tried_[index]) {
         tried_[index] = true;
         createShapefileSet(sets_[index], type);
@@ -152,7 +152,7 @@ void ShapefileExportContext::close() {
     }
 }
 
-std::string nameValue(host::CosObj dict, const char* key) {
+std::string annotNameEntry(host::CosObj dict, const char* key) {
     if (!host::cosDictKnown(dict, key))
         return std::string();
     const host::CosObj value = host::cosDictGet(dict, key);
@@ -161,7 +161,7 @@ std::string nameValue(host::CosObj dict, const char* key) {
 }
 
 // A text string's UTF-8; nullopt when the key is missing or not a string.
-std::optional<std::string> textValue(host::CosObj dict, const char* key) {
+std::optional<std::string> annotTextEntry(host::CosObj dict, const char* key) {
     if (!host::cosDictKnown(dict, key))
         return std::nullopt;
     const host::CosObj value = host::cosDictGet(dict, key);
@@ -171,7 +171,7 @@ std::optional<std::string> textValue(host::CosObj dict, const char* key) {
 }
 
 // The numbers of an array entry as fixed values; nullopt when it is missing.
-std::optional<std::vector<host::Fixed>> fixedNumbers(host::CosObj dict, const char* key) {
+std::optional<std::vector<host::Fixed>> annotFixedNumbers(host::CosObj dict, const char* key) {
     if (!host::cosDictKnown(dict, key))
         return std::nullopt;
     const host::CosObj array = host::cosDictGet(dict, key);
@@ -183,7 +183,7 @@ std::optional<std::vector<host::Fixed>> fixedNumbers(host::CosObj dict, const ch
     return numbers;
 }
 
-std::vector<host::FixedPoint> pairsOf(const std::vector<host::Fixed>& numbers) {
+std::vector<host::FixedPoint> fixedPairsOf(const std::vector<host::Fixed>& numbers) {
     std::vector<host::FixedPoint> points;
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
         points.push_back({numbers[i], numbers[i + 1]});
@@ -224,14 +224,14 @@ std::string exportDateText() {
 // that a value that cannot be converted leaves no half record behind.
 FieldValues markupAttributes(const ShapefileExportContext& context, host::CosObj annotation, host::PDDoc doc) {
     FieldValues values;
-    const std::string subtype = nameValue(annotation, "Subtype");
+    const std::string subtype = annotNameEntry(annotation, "Subtype");
     if (!subtype.empty())
         values.emplace_back(Type, subtype.size() > 64 ? utf8Prefix(subtype, 63) : subtype);
-    if (const auto subject = textValue(annotation, "Subj"))
+    if (const auto subject = annotTextEntry(annotation, "Subj"))
         values.emplace_back(Subject, utf8Prefix(*subject, 63));
-    if (const auto category = textValue(annotation, "Category"))
+    if (const auto category = annotTextEntry(annotation, "Category"))
         values.emplace_back(Category, utf8Prefix(*category, 63));
-    if (const auto contents = textValue(annotation, "Contents"))
+    if (const auto contents = annotTextEntry(annotation, "Contents"))
         values.emplace_back(Comment, utf8Prefix(*contents, 253));
     const std::string fileName = documentFileName(doc);
     if (!fileName.empty())
@@ -266,12 +266,12 @@ void writeMarkupShape(const MarkupGeoShape& shape, ShapefileExportContext& conte
         DBFWriteStringAttribute(set->table, record, Comment, "");
 }
 
-std::string afterLastSeparator(const std::string& path) {
+std::string afterLastPathSeparator(const std::string& path) {
     const std::size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void showWithPrefix(const char* message, const std::string& detail) {
+void showTranslatedPrefix(const char* message, const std::string& detail) {
     const std::string text = geo::call<33>(message) + detail;
     geo::call<35>(text.c_str());
 }
@@ -282,10 +282,10 @@ void writeShapefileManifest(const ShapefileExportContext& context) {
     const std::string path = context.base() + ".shm";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        showWithPrefix("The application cannot open the shapefile manifest file: ", path);
+        showTranslatedPrefix("The application cannot open the shapefile manifest file: ", path);
         return;
     }
-    const std::string name = afterLastSeparator(context.base());
+    const std::string name = afterLastPathSeparator(context.base());
     std::string text = name + ".shm\r\n";
     for (int i = 0; i < 3; ++i) {
         if (!context.set(i).created())
@@ -320,7 +320,7 @@ void writePageShapefiles(ShapefileExportContext& context, host::PDPage page, hos
     writeShapefileManifest(context);
     context.close();
     if (unconvertible)
-        showWithPrefix("The application cannot convert this value to the shapefile encoding: ", *unconvertible);
+        showTranslatedPrefix("The application cannot convert this value to the shapefile encoding: ", *unconvertible);
 }
 
 std::int32_t exportEncodingId() {
@@ -342,11 +342,11 @@ bool hasExportableMarkup(host::PDPage page) {
 
 bool isExportableMarkup(host::CosObj annotation) {
     return host::cosDictKnown(annotation, "PXRW:RovUder") || host::cosDictKnown(annotation, "RovUder") ||
-           nameValue(annotation, "Subtype") == "Stamp";
+           annotNameEntry(annotation, "Subtype") == "Stamp";
 }
 
 std::string markupShapeKind(host::CosObj annotation) {
-    const std::string subtype = nameValue(annotation, "Subtype");
+    const std::string subtype = annotNameEntry(annotation, "Subtype");
     for (const char* kind : {"Text", "Stamp", "Circle", "Square", "Line", "PolyLine", "Polygon"}) {
         if (subtype == kind)
             return subtype;
@@ -359,7 +359,7 @@ std::optional<MarkupShape> markupShape(host::CosObj annotation) {
     const char* key = kind == "Line" ? "L" : (kind == "PolyLine" || kind == "Polygon") ? "Vertices" : "Rect";
     if (kind == "Unsupported")
         return std::nullopt;
-    const std::optional<std::vector<host::Fixed>> numbers = fixedNumbers(annotation, key);
+    const std::optional<std::vector<host::Fixed>> numbers = annotFixedNumbers(annotation, key);
     if (!numbers)
         return std::nullopt;
     MarkupShape shape;
@@ -379,7 +379,7 @@ std::optional<MarkupShape> markupShape(host::CosObj annotation) {
         }
         return shape;
     }
-    shape.vertices = pairsOf(*numbers);
+    shape.vertices = fixedPairsOf(*numbers);
     shape.type = kind == "Polygon" ? MarkupShapeType::Polygon : MarkupShapeType::Arc;
     if (kind == "Polygon" && !shape.vertices.empty())
         shape.vertices.push_back(shape.vertices.front());
@@ -436,7 +436,7 @@ std::string documentFileName(host::PDDoc doc) {
     }
     if (path.size() > 257 || path.rfind("\xFE\xFF", 0) == 0)
         return std::string();
-    return afterLastSeparator(path);
+    return afterLastPathSeparator(path);
 }
 
 bool chooseManifestPath(const std::string& proposedName, std::string& path) {

@@ -39,7 +39,7 @@ namespace pl = vantorel::pinlore;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 
-const char kProjection[] =
+const char kWgs84PrjText[] =
     "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]],"
     "PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]]\n";
 
@@ -65,7 +65,7 @@ public:
 };
 
 // A PDF text string: UTF-16BE with its byte-order mark.
-std::string pdfTextString(const std::u16string& text) {
+std::string utf16PdfTextString(const std::u16string& text) {
     std::string bytes = "\xFE\xFF";
     for (char16_t unit : text) {
         bytes += static_cast<char>(unit >> 8);
@@ -73,28 +73,28 @@ std::string pdfTextString(const std::u16string& text) {
     }
     return bytes;
 }
-std::string utf8(const std::u16string& text) { return vantorel::toolkit::String(text).toStdString(); }
+std::string utf8Of(const std::u16string& text) { return vantorel::toolkit::String(text).toStdString(); }
 
-std::string readFile(const std::string& path) {
+std::string exportedFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
-bool exists(const std::string& path) {
+bool exportedFileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
 // ogrinfo -al -q: per feature its fields by name and its geometry's text.
-struct Feature {
+struct OgrFeature {
     std::map<std::string, std::string> fields;
     std::string geometry;
 };
-std::vector<Feature> ogrFeatures(const std::string& shp) {
+std::vector<OgrFeature> ogrFeatures(const std::string& shp) {
     const auto result = runCommand("ogrinfo -al -q " + shellQuoted(shp) + " 2>&1");
     EXPECT_TRUE(result.ok()) << result.output << vantorel::testing::missingTool("ogrinfo");
-    std::vector<Feature> features;
+    std::vector<OgrFeature> features;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("OGRFeature(", 0) == 0) {
@@ -114,7 +114,7 @@ std::vector<Feature> ogrFeatures(const std::string& shp) {
 }
 
 // The numbers of a WKT geometry, in order.
-std::vector<double> wktNumbers(std::string wkt) {
+std::vector<double> wktNumbersOf(std::string wkt) {
     for (char& c : wkt)
         if (c == '(' || c == ')' || c == ',' || std::isalpha(static_cast<unsigned char>(c)))
             c = ' ';
@@ -151,7 +151,7 @@ protected:
             host::cosArrayAppend(array, host::cosNewReal(cos, false, n));
         host::cosDictPut(annot, "Rect", array);
         for (const auto& [key, text] : texts)
-            host::cosDictPut(annot, key, host::cosNewString(cos, false, pdfTextString(text)));
+            host::cosDictPut(annot, key, host::cosNewString(cos, false, utf16PdfTextString(text)));
         host::pdPageAddAnnot(page_, host::AnnotsEnd, host::pdAnnotFromCosObj(annot));
         return annot;
     }
@@ -163,7 +163,7 @@ protected:
             runCommand("gdaltransform -t_srs EPSG:4326 -output_xy " + shellQuoted(mapPath() + ".tif"),
                        std::to_string(x) + " " + std::to_string(kPageHeight - y) + "\n");
         EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("gdaltransform");
-        return wktNumbers(result.output);
+        return wktNumbersOf(result.output);
     }
 
     void expectNear(const std::vector<double>& actual, const std::vector<double>& expected) {
@@ -207,14 +207,14 @@ TEST_F(PageShapefileExportTest, MarkupsOfThePageAreSetsThatGdalAndShapelibRead) 
     EXPECT_EQ(pl::exportPageMarkups(base + ".shm", page_, view_), 0);
     EXPECT_TRUE(answerer_.messages.empty());
 
-    const std::vector<Feature> points = ogrFeatures(base + "-point.shp");
+    const std::vector<OgrFeature> points = ogrFeatures(base + "-point.shp");
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].fields.at("type"), "Circle");
-    expectNear(wktNumbers(points[0].geometry), gdalLonLat(310, 210));
+    expectNear(wktNumbersOf(points[0].geometry), gdalLonLat(310, 210));
     EXPECT_EQ(points[1].fields.at("type"), "Stamp");
     EXPECT_EQ(points[1].fields.at("subject"), "Approved");
-    expectNear(wktNumbers(points[1].geometry), gdalLonLat(420, 320));
-    const std::vector<Feature> polygons = ogrFeatures(base + "-polygon.shp");
+    expectNear(wktNumbersOf(points[1].geometry), gdalLonLat(420, 320));
+    const std::vector<OgrFeature> polygons = ogrFeatures(base + "-polygon.shp");
     ASSERT_EQ(polygons.size(), 1u);
     EXPECT_EQ(polygons[0].fields.at("comment"), "note text");
     EXPECT_EQ(polygons[0].fields.at("type"), "Text");
@@ -225,17 +225,17 @@ TEST_F(PageShapefileExportTest, MarkupsOfThePageAreSetsThatGdalAndShapelibRead) 
     EXPECT_EQ(polygons[0].fields.at("export_dat").rfind("D:20", 0), 0u) << polygons[0].fields.at("export_dat");
     for (const char* field : {"auth_name", "auth_title", "auth_org", "auth_unit", "auth_email"})
         EXPECT_EQ(polygons[0].fields.count(field), 1u) << field;
-    const std::vector<double> ring = wktNumbers(polygons[0].geometry);
+    const std::vector<double> ring = wktNumbersOf(polygons[0].geometry);
     ASSERT_EQ(ring.size(), 10u) << polygons[0].geometry;
     expectNear({ring[0], ring[1]}, gdalLonLat(100, 100));
     expectNear({ring[4], ring[5]}, gdalLonLat(160, 140));
     expectNear({ring[8], ring[9]}, gdalLonLat(100, 100));
-    EXPECT_FALSE(exists(base + "-arc.shp"));
-    EXPECT_FALSE(exists(out_.pathOf("x.shm")));
+    EXPECT_FALSE(exportedFileExists(base + "-arc.shp"));
+    EXPECT_FALSE(exportedFileExists(out_.pathOf("x.shm")));
 
     for (const char* set : {"-point", "-polygon"}) {
-        EXPECT_EQ(readFile(base + set + ".prj"), kProjection) << set;
-        EXPECT_EQ(readFile(base + set + ".cpg"), "UTF-8") << set;
+        EXPECT_EQ(exportedFileBytes(base + set + ".prj"), kWgs84PrjText) << set;
+        EXPECT_EQ(exportedFileBytes(base + set + ".cpg"), "UTF-8") << set;
     }
     const auto shpdump = runCommand("shpdump " + shellQuoted(base + "-polygon.shp"));
     EXPECT_NE(shpdump.output.find("Shapefile Type: Polygon   # of Shapes: 1"), std::string::npos) << shpdump.output;
@@ -258,8 +258,8 @@ TEST_F(PageShapefileExportTest, LongValuesAreCutAtCharacterBoundaries) {
     const std::string base = out_.pathOf("cut");
     pl::exportPageMarkups(base + ".shm", page_, view_);
     const std::string cutComment = dbfText(base + "-point.dbf", 0, "comment");
-    EXPECT_EQ(cutComment, utf8(comment.substr(0, 84)));  // 252 bytes; a 253rd would split a character
-    EXPECT_EQ(dbfText(base + "-point.dbf", 0, "subject"), "ab" + utf8(comment.substr(0, 20)));
+    EXPECT_EQ(cutComment, utf8Of(comment.substr(0, 84)));  // 252 bytes; a 253rd would split a character
+    EXPECT_EQ(dbfText(base + "-point.dbf", 0, "subject"), "ab" + utf8Of(comment.substr(0, 20)));
     const auto valid = runCommand("iconv -f UTF-8 -t UTF-8 >/dev/null && echo valid", cutComment);
     EXPECT_EQ(valid.output, "valid\n");
 }
@@ -282,7 +282,7 @@ TEST_F(PageShapefileExportTest, EncodingPreferenceChoosesTheTablesCodePage) {
             setEncoding(*c.preference);
         const std::string base = out_.pathOf("enc" + std::to_string(++round));
         pl::exportPageMarkups(base + ".shm", page_, view_);
-        EXPECT_EQ(readFile(base + "-point.cpg"), c.codePage);
+        EXPECT_EQ(exportedFileBytes(base + "-point.cpg"), c.codePage);
         EXPECT_EQ(dbfText(base + "-point.dbf", 0, "comment"), c.written);
     }
 }
@@ -296,10 +296,10 @@ TEST_F(PageShapefileExportTest, UnconvertibleValueStopsWithItsNameAndKeepsWhatWa
     pl::exportPageMarkups(base + ".shm", page_, view_);
     ASSERT_EQ(answerer_.messages.size(), 1u);
     EXPECT_NE(answerer_.messages[0].find("costs 5 \xE2\x82\xAC"), std::string::npos) << answerer_.messages[0];
-    const std::vector<Feature> points = ogrFeatures(base + "-point.shp");
+    const std::vector<OgrFeature> points = ogrFeatures(base + "-point.shp");
     ASSERT_EQ(points.size(), 1u);  // the stamp after the failure is not written
     EXPECT_EQ(points[0].fields.at("comment"), "fine");
-    const std::string manifest = readFile(base + ".shm");
+    const std::string manifest = exportedFileBytes(base + ".shm");
     EXPECT_EQ(manifest.rfind("stopped.shm\r\nstopped-point.shp\r\n", 0), 0u) << manifest;
     for (const std::string line : {"stopped-point.dbf", "stopped-point.prj"})
         EXPECT_NE(manifest.find(line + "\r\n"), std::string::npos) << line;
@@ -313,8 +313,8 @@ TEST_F(PageShapefileExportTest, SixteenBitEncodingCannotHoldTableTexts) {
     const std::string base = out_.pathOf("wide");
     pl::exportPageMarkups(base + ".shm", page_, view_);
     EXPECT_EQ(answerer_.messages.size(), 1u);
-    EXPECT_EQ(readFile(base + ".shm"), "wide.shm\r\n");
-    EXPECT_FALSE(exists(base + "-point.shp"));
+    EXPECT_EQ(exportedFileBytes(base + ".shm"), "wide.shm\r\n");
+    EXPECT_FALSE(exportedFileExists(base + "-point.shp"));
 }
 
 TEST_F(PageShapefileExportTest, UnwritableManifestIsShownAndTheSetsStay) {
@@ -346,7 +346,7 @@ TEST_F(PageShapefileExportTest, ExportCommandAsksForTheManifestOfAPageWithMarkup
     answerer_.chosen = out_.pathOf("chosen.shm");
     pl::markupButtonExecute(&kind);
     EXPECT_EQ(ogrFeatures(out_.pathOf("chosen-point.shp")).size(), 1u);
-    EXPECT_EQ(readFile(out_.pathOf("chosen.shm")).rfind("chosen.shm\r\n", 0), 0u);
+    EXPECT_EQ(exportedFileBytes(out_.pathOf("chosen.shm")).rfind("chosen.shm\r\n", 0), 0u);
 }
 
 TEST(ShapefileBasePathTest, CutsOnlyTheLastComponentsExtension) {
