@@ -156,6 +156,15 @@ protected:
         return annot;
     }
 
+    // An array of numbers under key in the annotation.
+    static void putNumbers(host::CosObj annot, const char* key, const std::vector<double>& numbers) {
+        const host::CosDoc cos = host::cosDocOf(annot);
+        const host::CosObj array = host::cosNewArray(cos, false);
+        for (double n : numbers)
+            host::cosArrayAppend(array, host::cosNewReal(cos, false, n));
+        host::cosDictPut(annot, key, array);
+    }
+
     // gdaltransform's longitude and latitude of a page point: the map's
     // GeoTIFF has one pixel per point, rows counted from the page's top.
     std::vector<double> gdalLonLat(double x, double y) {
@@ -248,6 +257,30 @@ TEST_F(PageShapefileExportTest, MarkupsOfThePageAreSetsThatGdalAndShapelibRead) 
               "marks.shm^M$\n"
               "marks-point.shp^M$\nmarks-point.shx^M$\nmarks-point.dbf^M$\nmarks-point.prj^M$\n"
               "marks-polygon.shp^M$\nmarks-polygon.shx^M$\nmarks-polygon.dbf^M$\nmarks-polygon.prj^M$\n");
+}
+
+TEST_F(PageShapefileExportTest, LinesAndVertexListsBecomeArcsAndClosedPolygons) {
+    putNumbers(addAnnot("Line", true, {0, 0, 1, 1}), "L", {100, 100, 200, 150});
+    putNumbers(addAnnot("PolyLine", true, {0, 0, 1, 1}), "Vertices", {10, 20, 30, 40, 50, 60, 70});  // odd: 70 ignored
+    putNumbers(addAnnot("Polygon", true, {0, 0, 1, 1}), "Vertices", {300, 100, 400, 100, 350, 200});
+    addAnnot("Line", true, {0, 0, 1, 1});  // without "L": no shape
+    const std::string base = out_.pathOf("lines");
+    pl::exportPageMarkups(base + ".shm", page_, view_);
+    const std::vector<OgrFeature> arcs = ogrFeatures(base + "-arc.shp");
+    ASSERT_EQ(arcs.size(), 2u);
+    const std::vector<double> line = wktNumbersOf(arcs[0].geometry);
+    ASSERT_EQ(line.size(), 4u) << arcs[0].geometry;
+    expectNear({line[2], line[3]}, gdalLonLat(200, 150));
+    const std::vector<double> polyline = wktNumbersOf(arcs[1].geometry);
+    ASSERT_EQ(polyline.size(), 6u) << arcs[1].geometry;
+    expectNear({polyline[4], polyline[5]}, gdalLonLat(50, 60));
+    const std::vector<OgrFeature> polygons = ogrFeatures(base + "-polygon.shp");
+    ASSERT_EQ(polygons.size(), 1u);
+    const std::vector<double> ring = wktNumbersOf(polygons[0].geometry);
+    ASSERT_EQ(ring.size(), 8u) << polygons[0].geometry;
+    expectNear({ring[6], ring[7]}, {ring[0], ring[1]});
+    EXPECT_EQ(polygons[0].fields.at("type"), "Polygon");
+    EXPECT_FALSE(exportedFileExists(base + "-point.shp"));
 }
 
 TEST_F(PageShapefileExportTest, LongValuesAreCutAtCharacterBoundaries) {
