@@ -8,6 +8,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pinlore/MarkupIcons.h"
 #include "pinlore/MarkupToolText.h"
+#include "pinlore/PageShapefileExport.h"
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "pinlore/StampMenu.h"
@@ -132,6 +133,8 @@ void addMarkupTool(const MarkupToolText& tool) {
         host::avMenuItemNewWithText(tool.menuTitle, markupMenuItemName(tool.kind), host::AVMenu(), false, icon);
     if (tool.kind == kPageExportKind) {
         host::avToolButtonSetMenu(button, newCollaborationMenu());
+        // A click on the button itself exports the front page's markups.
+        host::avToolButtonSetExecuteProc(button, guarded<&markupButtonExecute>.get(), markupKindData(tool.kind));
         host::avToolButtonSetComputeEnabledProc(button, guarded<&alwaysEnabled>.get(), nullptr);
         host::avToolBarAddButton(ui.toolbar, button, false, host::AVToolButton());
         host::avMenuItemRelease(item);
@@ -265,8 +268,12 @@ void markupButtonExecute(void* kindData) {
         return;
     }
     const std::string& kind = *static_cast<const std::string*>(kindData);
-    // The stamp tool is activated as the host's markup tools are; the page
-    // export is an operation of its own.
+    if (kind == kPageExportKind) {
+        exportFrontPageMarkups(front);
+        return;
+    }
+    // The stamp tool is activated as the host's markup tools are; the other
+    // "PDFS:" kinds are operations of their own.
     if (kind.find("PDFS:") != std::string::npos && kind != kStampKind)
         return;
     if (const MarkupToolActivator activate = markupToolActivatorSlot())
