@@ -57,22 +57,6 @@ host::AVCursor stampCursor() {
     return cursor;
 }
 
-host::PDDate localDateNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    host::PDDate date;
-    date.valid = true;
-    date.year = local.tm_year + 1900;
-    date.month = local.tm_mon + 1;
-    date.day = local.tm_mday;
-    date.hour = local.tm_hour;
-    date.minute = local.tm_min;
-    date.second = local.tm_sec;
-    date.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
-    return date;
-}
-
 void showErrorText(const std::string& text) {
     platform::MessageBoxRequest request;
     request.caption = "Error";
@@ -108,7 +92,7 @@ void writeStampEntries(host::PDAnnot annotation, const acrokit::StampCatalogEntr
     const std::string user = platform::userName();
     if (!user.empty())
         host::cosDictPut(dict, "T", pdflkit::newCosString(toolkit::String(cutUtf8(user, kAuthorLimit)), doc));
-    host::cosDictPut(dict, "CreationDate", host::cosNewString(doc, false, host::pdDateToText(localDateNow())));
+    host::cosDictPut(dict, "CreationDate", host::cosNewString(doc, false, host::pdDateToText(host::pdDateNow())));
     const host::CosObj border = host::cosNewDict(doc, false, 1);
     host::cosDictPut(border, "W", host::cosNewInteger(doc, false, 0));
     host::cosDictPut(dict, "BS", border);
