@@ -7,6 +7,10 @@ names the library, and the catalog's "Pages" name tree names every stamp page
 with a "name=label" key. The objects are written by hand and the
 cross-reference table is computed from their offsets.
 
+Libraries marked for prepared icons also get one small 32-bit BMP per stamp
+beside them, "<library>_Page_<n>.bmp" (n counts pages from 1), which the
+stamp menu shows instead of drawing the page.
+
 usage: generate_stamps.py <common data folder>
 """
 
@@ -32,6 +36,55 @@ LIBRARIES = [
         ("Rejected", "Rejected", "REJECTED", (0.8, 0.1, 0.1)),
     ], [2, 1]),
 ]
+
+
+# The libraries that get prepared icons beside them.
+PREPARED_ICON_LIBRARIES = {"GeoStamps/SurveyMarks.pdf"}
+# The size of a menu icon of a 200 by 80 stamp page.
+ICON_WIDTH = 20
+ICON_HEIGHT = 9
+ICON_BACKGROUND = (0xF0, 0xF0, 0xF0)
+
+
+def icon_pixels(colour):
+    """Rows top down of (r, g, b): the stamp's outline and its mark."""
+    stroke = tuple(int(round(255 * c)) for c in colour)
+    rows = []
+    for y in range(ICON_HEIGHT):
+        row = []
+        for x in range(ICON_WIDTH):
+            border = x in (0, ICON_WIDTH - 1) or y in (0, ICON_HEIGHT - 1)
+            mark = 2 <= y <= ICON_HEIGHT - 3 and abs(x - 5) <= (y - 2) // 2 + 1
+            row.append(stroke if border or mark else ICON_BACKGROUND)
+        rows.append(row)
+    return rows
+
+
+def bmp_bytes(rows):
+    """A 32-bit bottom-up BMP file of the rows."""
+    height, width = len(rows), len(rows[0])
+    pixels = bytearray()
+    for row in reversed(rows):
+        for r, g, b in row:
+            pixels += bytes((b, g, r, 0))
+    header_size = 14 + 40
+    out = bytearray(b"BM")
+    out += (header_size + len(pixels)).to_bytes(4, "little") + bytes(4) + header_size.to_bytes(4, "little")
+    out += (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    out += (1).to_bytes(2, "little") + (32).to_bytes(2, "little") + bytes(4)
+    out += len(pixels).to_bytes(4, "little") + bytes(16)
+    return bytes(out + pixels)
+
+
+def prepared_icon_paths(path, stamps):
+    """The icon files of a library's stamps, in page order."""
+    return [path[:-4] + f"_Page_{n}.bmp" for n in range(1, len(stamps) + 1)]
+
+
+def write_atomically(path, data):
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
 
 
 def pdf_string(text):
@@ -129,9 +182,10 @@ def main():
     for relative, title, stamps, kid_sizes in LIBRARIES:
         path = os.path.join(base, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path + ".tmp", "wb") as f:
-            f.write(pdf_bytes(build_library(title, stamps, kid_sizes)))
-        os.replace(path + ".tmp", path)
+        write_atomically(path, pdf_bytes(build_library(title, stamps, kid_sizes)))
+        if relative in PREPARED_ICON_LIBRARIES:
+            for icon, (_, _, _, colour) in zip(prepared_icon_paths(path, stamps), stamps):
+                write_atomically(icon, bmp_bytes(icon_pixels(colour)))
 
 
 if __name__ == "__main__":

@@ -5,15 +5,20 @@ set(stamps_generator ${CMAKE_CURRENT_SOURCE_DIR}/generate_stamps.py)
 set(stamps_outputs
   ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks.pdf
   ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/Review/ReviewStatus.pdf)
+# The prepared menu icons of "SurveyMarks", one per stamp page.
+set(stamps_icons
+  ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks_Page_1.bmp
+  ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks_Page_2.bmp
+  ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks_Page_3.bmp)
 add_custom_command(
-  OUTPUT ${stamps_outputs}
+  OUTPUT ${stamps_outputs} ${stamps_icons}
   COMMAND Python3::Interpreter ${stamps_generator} ${VANTOREL_COMMON_BUILD_DIR}
   DEPENDS ${stamps_generator}
   COMMENT "Generating the stamp libraries"
   VERBATIM)
-add_custom_target(stamps DEPENDS ${stamps_outputs})
+add_custom_target(stamps DEPENDS ${stamps_outputs} ${stamps_icons})
 add_dependencies(common_data stamps)
-install(FILES ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks.pdf
+install(FILES ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/SurveyMarks.pdf ${stamps_icons}
   DESTINATION ${VANTOREL_COMMON_INSTALL_DIR}/GeoStamps)
 install(FILES ${VANTOREL_COMMON_BUILD_DIR}/GeoStamps/Review/ReviewStatus.pdf
   DESTINATION ${VANTOREL_COMMON_INSTALL_DIR}/GeoStamps/Review)

@@ -2,6 +2,7 @@
 
 #include "host/AVMenuImpl.h"
 #include "host/AVToolsImpl.h"
+#include "host/Activity.h"
 #include "host/HFTImpl.h"
 #include "host/Error.h"
 #include "host/GtkViewWindows.h"
@@ -158,6 +159,12 @@ std::int64_t avAppIdleClock() { return appState().clock; }
 
 void detail::dropIdleProcsOfModule(const void* moduleBase) {
     appState().idle.removeIf([&](const IdleEntry& e) { return procInModule(e.proc, moduleBase); });
+}
+
+int avAlert(int, const std::string& message, const std::string&, const std::string&, const std::string&, bool) {
+    if (activityListened())
+        activityReport("alert " + activityText(message));
+    return 1;
 }
 
 } // namespace host

@@ -83,4 +83,12 @@ void avAppRunIdle(std::int64_t ticks);
 // The virtual clock: ticks run since avAppInitialize.
 std::int64_t avAppIdleClock();
 
+// An alert box over the viewer: an icon type (0 stop, 1 caution, 2 note,
+// 3 question), the message and up to three button titles (an empty title:
+// no such button), with a beep when asked. Nobody answers it here: it is
+// reported ("alert <message>", host/Activity.h) and answers 1, the first
+// button, as a person pressing Return would.
+int avAlert(int iconType, const std::string& message, const std::string& button1, const std::string& button2,
+            const std::string& button3, bool beep);
+
 } // namespace host

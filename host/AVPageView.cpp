@@ -277,6 +277,9 @@ PDAnnot avPageViewGetAnnotAtPoint(AVPageView view, AVDevPoint point) {
 void avPageViewSetButtonFlag(AVPageView view, bool on) { docViewRecord(view).pageView.buttonFlag = on; }
 bool avPageViewGetButtonFlag(AVPageView view) { return docViewRecord(view).pageView.buttonFlag; }
 
+void avPageViewSetFocusAnnot(AVPageView view, PDAnnot annot) { docViewRecord(view).pageView.focusAnnot = annot; }
+PDAnnot avPageViewGetFocusAnnot(AVPageView view) { return docViewRecord(view).pageView.focusAnnot; }
+
 // ---- Drawing -----------------------------------------------------------------
 
 void avPageViewInvalidateRect(AVPageView view, const AVDevRect& rect) { invalidate(docViewRecord(view), rect); }

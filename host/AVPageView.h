@@ -106,6 +106,12 @@ PDAnnot avPageViewGetAnnotAtPoint(AVPageView view, AVDevPoint point);
 void avPageViewSetButtonFlag(AVPageView view, bool on);
 bool avPageViewGetButtonFlag(AVPageView view);
 
+// The annotation that has the view's focus (the one the user works on);
+// the invalid annotation until one is set. Setting the invalid annotation
+// clears the focus.
+void avPageViewSetFocusAnnot(AVPageView view, PDAnnot annot);
+PDAnnot avPageViewGetFocusAnnot(AVPageView view);
+
 // ---- Drawing -----------------------------------------------------------------
 // A colour in device RGB, each component in 0..1.
 struct AVColor {

@@ -39,6 +39,8 @@
 //                                    acquired, the version in hex ("0x10002");
 //                                    the first time a pair is asked for and
 //                                    whenever its answer changes
+//   alert <message>                  an alert box (avAlert), its message as
+//                                    activityText gives it
 //   forms script <script> | forms script none
 //                                    "Forms" selector 1; line breaks become
 //                                    spaces, a longer script is cut at

@@ -4,6 +4,7 @@
 #include "host/Notify.h"
 #include "host/Text.h"
 
+#include <ctime>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QUtil.hh>
 
@@ -603,6 +604,22 @@ PDDate pdDateFromText(const std::string& text) {
     }
     date.valid = date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31 && date.hour <= 23 &&
                  date.minute <= 59 && date.second <= 59;
+    return date;
+}
+
+PDDate pdDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    PDDate date;
+    date.valid = true;
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+    date.hour = local.tm_hour;
+    date.minute = local.tm_min;
+    date.second = local.tm_sec;
+    date.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
     return date;
 }
 

@@ -149,6 +149,8 @@ struct PDDate {
 };
 PDDate pdDateFromText(const std::string& text);
 std::string pdDateToText(const PDDate& date);
+// Now in local time, with the local offset from UTC.
+PDDate pdDateNow();
 
 // Text of a PDF text string: UTF-16 with its byte-order mark or PDFDocEncoding.
 std::string pdTextStringToUtf8(const std::string& bytes);

@@ -130,6 +130,7 @@ void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raste
     poppler::page_renderer renderer;
     renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
     renderer.set_image_format(poppler::image::format_argb32);
+    renderer.set_paper_color(0xFF000000u | (raster.paper & 0xFFFFFFu));
     const poppler::image image =
         renderer.render_page(drawn.get(), at.xres, at.yres, at.x, at.y, raster.width, raster.height);
     if (!image.is_valid() || image.width() != raster.width || image.height() != raster.height)

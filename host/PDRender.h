@@ -15,14 +15,16 @@ struct RgbRaster {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
+    // The colour (0xRRGGBB) pdPageDrawToRaster draws the page on.
+    std::uint32_t paper = 0xFFFFFF;
 
     RgbRaster() = default;
     RgbRaster(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 3, 0xFF) {}
     const std::uint8_t* at(int x, int y) const { return &pixels[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
-// Draws the page as it stands in memory (unsaved changes included) on white
-// into the raster, through the matrix that maps user space onto raster
+// Draws the page as it stands in memory (unsaved changes included) on the
+// raster's paper colour into the raster, through the matrix that maps user space onto raster
 // pixels. The matrix must be the page's default matrix scaled (by positive
 // factors) and moved; others raise errors::NotSupported. What falls outside
 // the raster is cut off. Optional content is drawn as the context's group

@@ -34,6 +34,7 @@ struct PageViewRecord {
     int offscreenSuspended = 0;
     AVColor color;
     bool buttonFlag = false;
+    PDAnnot focusAnnot;
     std::vector<DrawRecord> log;
 };
 

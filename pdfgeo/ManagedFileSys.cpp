@@ -59,7 +59,11 @@ ManagedFileSys::ManagedFileSys(host::IFileSys& target) : host::ForwardingFileSys
 ManagedFileSys& ManagedFileSys::instance() {
     static ManagedFileSys* registered = [] {
         static ManagedFileSys fileSys(host::defaultFileSys());
-        host::registerFileSys(fileSys);
+        // Each plug-in module carrying this layer has an instance of its
+        // own; the first registers the name, the others are used directly
+        // (files are opened through the instance itself, not by name).
+        if (!host::findFileSys(fileSys.name()))
+            host::registerFileSys(fileSys);
         return &fileSys;
     }();
     return *registered;

@@ -19,8 +19,9 @@ public:
     // (tests wrap one to watch or change what reaches it). Not registered.
     explicit ManagedFileSys(host::IFileSys& target);
 
-    // The process-wide instance over the default file system, registered
-    // with the host on first use. Host user-interface thread only.
+    // The module's instance over the default file system, registered with
+    // the host on first use unless another module's instance holds the
+    // name already. Host user-interface thread only.
     static ManagedFileSys& instance();
 
     host::Atom name() override;

@@ -8,8 +8,10 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pinlore/MarkupIcons.h"
 #include "pinlore/MarkupToolText.h"
+#include "pinlore/PageShapefileExport.h"
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
+#include "pinlore/StampMenu.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostCallGuard.h"
 #include "plugin/libacro/HostLookups.h"
@@ -29,24 +31,6 @@ using libacro::guarded;
 constexpr std::size_t kMenuTitleBytes = 255;
 constexpr int kMarkupLabelPriority = 600;
 constexpr int kFirstModernHostVersion = 10;
-
-// geo's translation as a new host text (owned by the caller); the message
-// id itself when geo does not answer.
-host::TextObj markupTranslatedText(const char* messageId) {
-    try {
-        if (const host::TextObj text = geo::call<34>(messageId))
-            return text;
-    } catch (const std::logic_error&) {
-    }
-    return host::textFromUtf8(messageId);
-}
-
-std::string markupTranslatedUtf8(const char* messageId) {
-    const host::TextObj text = markupTranslatedText(messageId);
-    std::string utf8 = host::textUtf8(text);
-    host::textDestroy(text);
-    return utf8;
-}
 
 host::AVMenu newTranslatedMenu(const char* title, const std::string& name) {
     const host::TextObj text = markupTranslatedText(title);
@@ -77,12 +61,6 @@ libacro::AVDocManager* markupDocumentManager() {
     } catch (const std::logic_error&) {
         return nullptr;
     }
-}
-
-acrokit::PdflGeoDoc* frontCachedGeoDoc() {
-    const host::AVDoc front = host::avAppGetActiveDoc();
-    libacro::AVDocManager* manager = front ? markupDocumentManager() : nullptr;
-    return manager ? libacro::cachedGeoDocOfView(*manager, front) : nullptr;
 }
 
 // ---- geo's collaboration commands as item procedures ----------------------
@@ -155,14 +133,15 @@ void addMarkupTool(const MarkupToolText& tool) {
         host::avMenuItemNewWithText(tool.menuTitle, markupMenuItemName(tool.kind), host::AVMenu(), false, icon);
     if (tool.kind == kPageExportKind) {
         host::avToolButtonSetMenu(button, newCollaborationMenu());
+        // A click on the button itself exports the front page's markups.
+        host::avToolButtonSetExecuteProc(button, guarded<&markupButtonExecute>.get(), markupKindData(tool.kind));
         host::avToolButtonSetComputeEnabledProc(button, guarded<&alwaysEnabled>.get(), nullptr);
         host::avToolBarAddButton(ui.toolbar, button, false, host::AVToolButton());
         host::avMenuItemRelease(item);
         addCollaborationItem(ui.textMenu);
     } else {
         if (tool.kind == kStampKind) {
-            // The stamp libraries fill it; it starts empty.
-            ui.stampMenu = newTranslatedMenu("Stamps", buttonName + "Stamps");
+            ui.stampMenu = createStampMenu(buttonName);
             host::avToolButtonSetMenu(button, ui.stampMenu);
         }
         void* const kind = markupKindData(tool.kind);
@@ -197,6 +176,28 @@ MarkupToolActivator& markupToolActivatorSlot() {
 }
 
 } // namespace
+
+acrokit::PdflGeoDoc* frontCachedGeoDoc() {
+    const host::AVDoc front = host::avAppGetActiveDoc();
+    libacro::AVDocManager* manager = front ? markupDocumentManager() : nullptr;
+    return manager ? libacro::cachedGeoDocOfView(*manager, front) : nullptr;
+}
+
+host::TextObj markupTranslatedText(const char* messageId) {
+    try {
+        if (const host::TextObj text = geo::call<34>(messageId))
+            return text;
+    } catch (const std::logic_error&) {
+    }
+    return host::textFromUtf8(messageId);
+}
+
+std::string markupTranslatedUtf8(const char* messageId) {
+    const host::TextObj text = markupTranslatedText(messageId);
+    std::string utf8 = host::textUtf8(text);
+    host::textDestroy(text);
+    return utf8;
+}
 
 MarkupUi& markupUi() {
     static MarkupUi ui;
@@ -267,9 +268,13 @@ void markupButtonExecute(void* kindData) {
         return;
     }
     const std::string& kind = *static_cast<const std::string*>(kindData);
-    // The stamp tool and the page export belong to the stamp and export
-    // operations, which this plug-in does not carry yet.
-    if (kind.find("PDFS:") != std::string::npos)
+    if (kind == kPageExportKind) {
+        exportFrontPageMarkups(front);
+        return;
+    }
+    // The stamp tool is activated as the host's markup tools are; the other
+    // "PDFS:" kinds are operations of their own.
+    if (kind.find("PDFS:") != std::string::npos && kind != kStampKind)
         return;
     if (const MarkupToolActivator activate = markupToolActivatorSlot())
         activate(front, kind);

@@ -20,6 +20,10 @@
 
 #include <string>
 
+namespace vantorel::acrokit {
+class PdflGeoDoc;
+}
+
 namespace vantorel::pinlore {
 
 inline constexpr const char* kMarkupMenuName = "PXRW:PinloreToolbarSub";
@@ -80,6 +84,13 @@ bool markupToolbarShown();
 // the toolbar is shown, "&Show Pinlore Toolbar" otherwise.
 bool updateToolbarMenuTitle(void* = nullptr);
 
+// geo's cached document of the front view; null without a front view, geo's
+// document manager or a cached document.
+acrokit::PdflGeoDoc* frontCachedGeoDoc();
+// geo's translation as a new host text (owned by the caller); the message
+// id itself when geo does not answer.
+host::TextObj markupTranslatedText(const char* messageId);
+std::string markupTranslatedUtf8(const char* messageId);
 // geo's refusal to place markups in the front document; empty when allowed.
 std::string markupRefusalText();
 // The text translated through geo (at most 999 bytes) in geo's message box.

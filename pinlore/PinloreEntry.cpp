@@ -12,7 +12,9 @@
 #include "pinlore/MarkupMenus.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/MarkupTool.h"
+#include "pinlore/StampTool.h"
 #include "pinlore/PlotwiseCalls.h"
+#include "pinlore/RecentStamps.h"
 
 #include <cpl_conv.h>
 
@@ -150,6 +152,7 @@ bool pinloreInit() {
         pointGdalAtItsData();
         installMarkupUserInterface();
         setMarkupToolActivator(&activateMarkupTool);
+        registerStampTool();
         // Shown at start-up through its "Toolbars" entry. The entry flips the
         // toolbar's state, so a toolbar shown already is left alone: running
         // it unconditionally would hide the toolbar at every start.
@@ -170,7 +173,14 @@ bool pinloreUnload() {
     return true;
 }
 
-bool PinloreRefreshRecentMenu(std::int32_t) { return true; }
+bool PinloreRefreshRecentMenu(std::int32_t) {
+    try {
+        refreshRecentStampMenu();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
 
 bool PinloreUpdateMarkupData(host::AVDoc view, std::int32_t pageNum, host::TextObj name) {
     const std::string wanted = name ? host::textUtf8(name) : std::string();

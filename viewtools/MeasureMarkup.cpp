@@ -52,23 +52,6 @@ void putAnnotKey(const MeasureTarget& target, const char* key, host::CosObj valu
     host::pdAnnotNotifyDidChange(target.annotation, host::atomFromString(key));
 }
 
-// Now in local time, with the local offset from UTC.
-host::PDDate localDateNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    host::PDDate date;
-    date.valid = true;
-    date.year = local.tm_year + 1900;
-    date.month = local.tm_mon + 1;
-    date.day = local.tm_mday;
-    date.hour = local.tm_hour;
-    date.minute = local.tm_min;
-    date.second = local.tm_sec;
-    date.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
-    return date;
-}
-
 } // namespace
 
 MeasureTarget::~MeasureTarget() {
@@ -180,7 +163,7 @@ void setAnnotAuthor(const MeasureTarget& target) {
 }
 
 void setAnnotDates(const MeasureTarget& target) {
-    const toolkit::String now(host::pdDateToText(localDateNow()));
+    const toolkit::String now(host::pdDateToText(host::pdDateNow()));
     for (const char* key : {"CreationDate", "M"})
         putAnnotKey(target, key, pdflkit::newCosString(now, target.cosDoc));
 }

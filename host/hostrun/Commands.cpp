@@ -311,9 +311,43 @@ void keyCommand(CommandCall& call) {
 
 // ---- Menus, buttons, tools, popups ---------------------------------------------
 
+// The first item of that name in the menu or its submenus, depth first
+// (acquired); null when there is none.
+host::AVMenuItem acquireItemBelow(host::AVMenu menu, const std::string& name) {
+    host::AVMenuItem found;
+    for (int i = 0; i < host::avMenuGetNumMenuItems(menu) && !found; ++i) {
+        const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
+        if (host::atomToString(host::avMenuItemGetName(item)) == name) {
+            found = item;
+            break;
+        }
+        if (const host::AVMenu submenu = host::avMenuItemAcquireSubmenu(item)) {
+            found = acquireItemBelow(submenu, name);
+            host::avMenuRelease(submenu);
+        }
+        host::avMenuItemRelease(item);
+    }
+    return found;
+}
+
+// The item of that name in the menubar, else in a tool button's drop-down
+// menu (acquired); null when there is none.
+host::AVMenuItem acquireMenuItem(const std::string& name) {
+    if (const host::AVMenuItem item = host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), name))
+        return item;
+    for (const host::AVToolBar toolbar : host::avAppGetToolBars()) {
+        for (int i = 0; i < host::avToolBarGetNumButtons(toolbar); ++i) {
+            const host::AVMenu menu = host::avToolButtonGetMenu(host::avToolBarGetButtonByIndex(toolbar, i));
+            if (const host::AVMenuItem item = menu ? acquireItemBelow(menu, name) : host::AVMenuItem())
+                return item;
+        }
+    }
+    return host::AVMenuItem();
+}
+
 void menuCommand(CommandCall& call) {
     const std::string& name = call.args()[0];
-    const host::AVMenuItem item = host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), name);
+    const host::AVMenuItem item = acquireMenuItem(name);
     if (!item)
         throw CommandFailure("no menu item " + name);
     const bool ran = host::avMenuItemExecute(item);
@@ -644,7 +678,7 @@ CommandTable::CommandTable()
                            "move the cursor to X Y (as move) and right-click there, with modifier keys held"}},
           {"key", {&keyCommand, 1, 4, "NAME|CHAR [shift] [ctrl] [alt]",
                    "press a key in the active view: a character, or Return, Tab, Escape, Left, Space..."}},
-          {"menu", {&menuCommand, 1, 1, "NAME", "run the menu item of that name"}},
+          {"menu", {&menuCommand, 1, 1, "NAME", "run the menu item of that name (menubar or tool button menus)"}},
           {"button", {&buttonCommand, 1, 1, "NAME", "press the toolbar button of that name"}},
           {"tool", {&toolCommand, 1, 1, "TYPE", "make the tool of that type the active one"}},
           {"popup-answer", {&popupAnswerCommand, 1, 1, "TITLE|none",

@@ -196,6 +196,14 @@ std::vector<std::string> reportMenus() {
         reportMenu(menu, "", lines);
         host::avMenuRelease(menu);
     }
+    // The tool buttons' drop-down menus, under their button's name.
+    for (const host::AVToolBar toolbar : host::avAppGetToolBars()) {
+        for (int i = 0; i < host::avToolBarGetNumButtons(toolbar); ++i) {
+            const host::AVToolButton button = host::avToolBarGetButtonByIndex(toolbar, i);
+            if (const host::AVMenu menu = host::avToolButtonGetMenu(button))
+                reportMenu(menu, host::atomToString(host::avToolButtonGetName(button)) + " > ", lines);
+        }
+    }
     if (lines.empty())
         lines.push_back("no plug-in menu items");
     return lines;

@@ -276,6 +276,13 @@ TEST_F(PageViewTest, TheTopmostAnnotationUnderAPointIsFound) {
     EXPECT_FALSE(pdAnnotIsValid(at(180, 50)));
     driver::removeAnnot(doc, 1);
     EXPECT_EQ(pdAnnotSubtype(at(60, 40)), atomFromString("Square"));
+
+    // The focus annotation: none at first, set, and cleared with the invalid one.
+    EXPECT_FALSE(pdAnnotIsValid(avPageViewGetFocusAnnot(view)));
+    avPageViewSetFocusAnnot(view, at(20, 20));
+    EXPECT_EQ(pdAnnotSubtype(avPageViewGetFocusAnnot(view)), atomFromString("Square"));
+    avPageViewSetFocusAnnot(view, PDAnnot{});
+    EXPECT_FALSE(pdAnnotIsValid(avPageViewGetFocusAnnot(view)));
 }
 
 // A drawing procedure that draws a mark: a colour, a form and a rectangle.

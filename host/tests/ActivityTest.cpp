@@ -228,6 +228,12 @@ const std::vector<Case>& cases() {
          },
          {"table Forms 0x10002", "forms script this.dirty = false; app.beep();", "forms script none",
           "forms script " + std::string(60, 'y') + "..."}},
+        {"an alert shows its message and answers its first button",
+         [] {
+             if (avAlert(1, "Stamp missing!", "Continue", "", "", true) != 1)
+                 activityReport("not the first button");
+         },
+         {"alert Stamp missing!"}},
     };
     return all;
 }

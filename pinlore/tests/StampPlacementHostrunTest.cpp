@@ -1,0 +1,66 @@
+// Stamps placed by a hostrun script over geo and pinlore from one plug-ins
+// folder, on a copy of the sample map with the stamp libraries the build
+// generates: choosing "Bench Mark" in the stamp button's menu makes the
+// stamp tool active and a click places the stamp; the stamp button then
+// activates the tool again (armed as the markup tools are) and a second
+// click places another. The page lists both, "Recent" names the stamp, and
+// the saved copy passes qpdf --check with each Stamp linked to its markup.
+#include "pinlore/tests/HostrunSampleMap.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/PdfAnnotations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace hr = pinlore_hostrun_test;
+using child_scenario::inChild;
+using child_scenario::Problems;
+using geo_module_test::Session;
+using geo_module_test::World;
+using vantorel::testing::shellQuoted;
+
+bool shows(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(StampPlacementHostrun, AStampChosenInTheMenuAndTheStampButtonPlaceStampMarkups) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        hr::linkPinlore(session, problems);
+        const std::string map = session.folder.pathOf("map.pdf");
+        problems.check("map copied",
+                       vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map))
+                           .ok());
+        const std::string script = session.folder.write("stamp.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                                                         "menu PDFS:Stamp:Benchmark\n"
+                                                                         "click 200 300\n"
+                                                                         "button \"PDFS:AddRovUder-Add Stamp\"\n"
+                                                                         "click 300 300\n"
+                                                                         "show docs\n"
+                                                                         "show menus\n"
+                                                                         "save-as $SCRIPT_DIR/copy.pdf\n");
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
+        problems.equal("exit status\n" + run.output, run.status, 0);
+        problems.check("both stamps listed\n" + run.output,
+                       shows(run.output, "annotation 1 subject \"Bench Mark\"") &&
+                           shows(run.output, "annotation 2 subject \"Bench Mark\""));
+        problems.check("Recent names the stamp\n" + run.output,
+                       shows(run.output, "Survey Marks: Bench Mark (PXRW:AddRovUder_recent0)"));
+
+        const std::string copy = session.folder.pathOf("copy.pdf");
+        const vantorel::testing::CommandResult check =
+            vantorel::testing::runCommand("qpdf --check " + shellQuoted(copy) + " 2>&1");
+        problems.check("qpdf --check\n" + check.output, check.ok());
+        const vantorel::testing::PdfAnnotations read = vantorel::testing::pdfAnnotations(copy);
+        problems.check("qpdf read the saved copy: " + read.run.output, read.run.ok());
+        int linkedStamps = 0;
+        for (const vantorel::testing::PdfAnnotation& annot : read.annotations)
+            linkedStamps += annot.count("Subtype") && annot.at("Subtype") == "/Stamp" && annot.count("Name") &&
+                            annot.at("Name") == "/Benchmark" && annot.count("PXRW:Info/TWX") == 1;
+        problems.equal("Bench Mark stamps linked to their markups in the saved copy", linkedStamps, 2);
+    });
+}
+
+} // namespace
