@@ -5,6 +5,7 @@
 #include "geokit/Mapframe.h"
 #include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/PdflMapframe.h"
 #include "toolkit/Unit.h"
 #include "toolkit/logging/Logger.h"
 
@@ -18,6 +19,9 @@ namespace vantorel::georeg {
 
 namespace {
 
+using acrokit::kHyxKind;
+using acrokit::kIsoKind;
+using acrokit::kOwnGeoKind;
 using geokit::Mapframe;
 
 const char* const kLoggerName = "GeoRegistrationDialog::OnOkButtonClick";
@@ -173,7 +177,7 @@ void applyUnits3d(Mapframe& mapframe, const String& elevationUnit, const String&
 MapframeResult createNew3d(acrokit::PdflGeoPage& page, const MapframeRequest& request,
                            const yanal::Transform& matrix) {
     logDebug("creating 3d mf");
-    const auto opts = makeOpts(request, request.worldPoints, k3dKind, new yanal::Transform(matrix),
+    const auto opts = makeOpts(request, request.worldPoints, kOwnGeoKind, new yanal::Transform(matrix),
                                new toolkit::Uuid(request.modelId));
     Mapframe* mapframe = page.addMapframe(*opts);
     if (!mapframe)

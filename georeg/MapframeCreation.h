@@ -29,11 +29,6 @@ namespace vantorel::georeg {
 
 using toolkit::String;
 
-// Kinds of the map frames OK creates.
-constexpr int kHyxKind = 1;
-constexpr int kIsoKind = 2;
-constexpr int k3dKind = 3;
-
 // The dialog's state as OK reads it.
 struct MapframeRequest {
     String mapCoordSysText;
@@ -79,7 +74,7 @@ struct MapframeResult {
     geokit::Mapframe* mapframe = nullptr;
 };
 
-// The kind of a new 2-D map frame: entry 0 HYX; entry 1 ISO when the map
+// The kind of a new 2-D map frame (acrokit::MapframeKind): entry 0 HYX; entry 1 ISO when the map
 // system's compatibility code is 4 (ISO only), else HYX; entry 2 ISO.
 int newMapframeKind(int compatibilityChoice, int compatibilityCode);
 
