@@ -191,6 +191,8 @@ private:
     bool runSimpleSelector(SystemTarget target);
     // Enables or disables the front document's window (its wx wrapper).
     void enableDocumentWindow(bool enable);
+    // The neatline window out of the host's table and gone with its parent.
+    void endNeatlineWindow();
     void fill3DFromMapframe(geokit::Mapframe& mapframe);
     void fillDisplaySystemFromMapframe(const geokit::Mapframe& mapframe);
 
@@ -225,6 +227,9 @@ private:
     wxWindow* parentWindow_;
     wxString systemKind_;
     NeatlineDialog* neatlineWindow_ = nullptr;
+    // The host parent window the neatline window was made in; owned, goes
+    // with it.
+    wxWindow* neatlineParent_ = nullptr;
     RegistrationPointsDialog* pointsWindow_ = nullptr;
     viewtools::MapframeSelectBase* selector_ = nullptr;
     bool modified_ = false;
