@@ -56,6 +56,7 @@ class zvqStaticText;
 namespace vantorel::georeg {
 
 class NeatlineDialog;
+struct MapframeRequest;
 
 // The window's result while open and after OK and Cancel.
 constexpr int kResultOpen = -1;
@@ -198,6 +199,11 @@ private:
 
     // --- Map-frame creation on OK (georeg/GeoRegistrationOk.cpp) ----------
     // Declared and defined by the map-frame creation; add here only.
+    // Asks about a map or user system the compatibility choice cannot
+    // write as it is; false when the user answers No (the window stays).
+    bool confirmSystemsForOk();
+    // The window's state as the map-frame creation reads it.
+    MapframeRequest mapframeRequest() const;
     // --- end of map-frame creation block ---------------------------------
 
     wxTextCtrl* descriptionBox_ = nullptr;

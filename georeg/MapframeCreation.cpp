@@ -264,7 +264,7 @@ bool applyUnitName(const String& name, geokit::Mapframe& mapframe) {
     const String upper = name.toUpper();
     for (const Entry& entry : entries) {
         if (upper == String(entry.name)) {
-            mapframe.setDisplayUnit(entry.unit());
+            mapframe.setWorldUnit(entry.unit());
             return true;
         }
     }

@@ -86,7 +86,7 @@ int newMapframeKind(int compatibilityChoice, int compatibilityCode);
 // otherwise.
 yanal::Transform modelToWorldMatrix(const MapframeRequest& request);
 
-// Sets the map frame's display unit from a unit name ("METER", "FOOT",
+// Sets the map frame's unit (its world unit, the one its coordinates are shown in) from a unit name ("METER", "FOOT",
 // "SURVEY FOOT", "MILE", "NAUTICAL MILE", "KILOMETER", case ignored); any
 // other name changes nothing and answers false.
 bool applyUnitName(const String& name, geokit::Mapframe& mapframe);

@@ -115,7 +115,7 @@ TEST(MapframeCreation, NewTwoDMapframeTakesTheKindAndTheDialogsTexts) {
         EXPECT_EQ(made.name(), "Quarry sheet");
         EXPECT_TRUE(made.modified());
         EXPECT_EQ(made.gridName(), "MGRS");
-        EXPECT_TRUE(made.displayUnit() == toolkit::Unit::kilometer());
+        EXPECT_TRUE(made.worldUnit() == toolkit::Unit::kilometer());
     }
 }
 
@@ -207,13 +207,13 @@ TEST(MapframeCreation, FailedGeoregisterLeavesTheMapframeAlone) {
     EXPECT_EQ(mapframe.calls, 1);
     EXPECT_EQ(mapframe.name(), "Before");
     EXPECT_EQ(mapframe.displayCoordSys(), nullptr);
-    EXPECT_FALSE(mapframe.displayUnit() == toolkit::Unit::meter());
+    EXPECT_FALSE(mapframe.worldUnit() == toolkit::Unit::meter());
 
     mapframe.answer = true;
     EXPECT_EQ(georeg::applyMapframeRequest(blank.page(), request).outcome, MapframeOutcome::Georegistered);
     EXPECT_EQ(mapframe.name(), "Quarry sheet");
     EXPECT_EQ(mapframe.gridName(), "MGRS");
-    EXPECT_TRUE(mapframe.displayUnit() == toolkit::Unit::meter());
+    EXPECT_TRUE(mapframe.worldUnit() == toolkit::Unit::meter());
     EXPECT_EQ(blank.page().mapframeCount(), 0u);
 }
 
@@ -309,13 +309,13 @@ TEST(MapframeCreation, UnitNamesSelectTheToolkitUnits) {
     for (const Case& c : cases) {
         RecordingMapframe mapframe;
         EXPECT_TRUE(georeg::applyUnitName(c.name, mapframe)) << c.name;
-        EXPECT_TRUE(mapframe.displayUnit() == *c.unit) << c.name;
-        EXPECT_EQ(mapframe.displayUnit().name(), c.unit->name()) << c.name;
+        EXPECT_TRUE(mapframe.worldUnit() == *c.unit) << c.name;
+        EXPECT_EQ(mapframe.worldUnit().name(), c.unit->name()) << c.name;
     }
     RecordingMapframe mapframe;
-    mapframe.setDisplayUnit(toolkit::Unit::foot());
+    mapframe.setWorldUnit(toolkit::Unit::foot());
     EXPECT_FALSE(georeg::applyUnitName("furlong", mapframe));
-    EXPECT_TRUE(mapframe.displayUnit() == toolkit::Unit::foot());
+    EXPECT_TRUE(mapframe.worldUnit() == toolkit::Unit::foot());
 }
 
 } // namespace
