@@ -7,9 +7,12 @@
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "georeg/GeoRegistrationDialog.h"
+#include "georeg/MapframeCreation.h"
 #include "georeg/PolygonTool.h"
 #include "host/AVTools.h"
+#include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/IsoMapframe.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"
@@ -164,6 +167,39 @@ TEST_F(GeoRegistrationOkTest, IncompatibleMapSystemAsksOnOk) {
         isoAdded |= page().mapframe(i).coordSys().name() == "WGS 84 / World Mercator" &&
                     dynamic_cast<vantorel::acrokit::IsoMapframe*>(&page().mapframe(i)) != nullptr;
     EXPECT_TRUE(isoAdded);
+}
+
+// A HYX map frame changed to a system that needs ISO, with a registration
+// point that does not convert: the map frame stays as it was, the user is
+// told, and the window ends as after a failed georegistration.
+TEST_F(GeoRegistrationOkTest, UnconvertiblePointKeepsTheHyxFrame) {
+    auto& geoPage = static_cast<vantorel::acrokit::PdflGeoPage&>(page());
+    georeg::MapframeRequest hyx;
+    hyx.mapCoordSysText = vantorel::toolkit::String(wktOf("EPSG:32633").c_str());
+    const double points[4][4] = {{0, 0, 500000, 5000000}, {600, 0, 506000, 5000000},
+                                 {600, 400, 506000, 5004000}, {0, 400, 1e30, 1e30}};
+    for (const auto& p : points) {
+        hyx.pagePoints.add(p[0], p[1]);
+        hyx.worldPoints.add(p[2], p[3]);
+    }
+    vantorel::geokit::Mapframe* frame = georeg::applyMapframeRequest(geoPage, hyx).mapframe;
+    ASSERT_NE(dynamic_cast<vantorel::acrokit::HyxMapframe*>(frame), nullptr);
+    const vantorel::toolkit::Uuid id = frame->uuid();
+    const uint32_t before = page().mapframeCount();
+
+    georeg::GeoRegistrationDialog& dialog = open(1);
+    dialog.setFromMapframe(*frame);
+    chooseMapSystem(wktOf("EPSG:3395"));
+    ASSERT_TRUE(dialog.modified());
+    platform::RecordingAnswerer boxes;
+    platform::ScopedAnswerer scoped(boxes);
+    pressOk();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "The application was unable to process the registration points.");
+    EXPECT_EQ(dialog.result(), georeg::kResultOk);
+    EXPECT_EQ(page().mapframeCount(), before);
+    EXPECT_EQ(page().mapframeById(id), frame);
+    EXPECT_EQ(frame->coordSys().name(), "WGS 84 / UTM zone 33N");
 }
 
 } // namespace
