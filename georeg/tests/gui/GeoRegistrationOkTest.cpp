@@ -34,7 +34,7 @@ namespace georeg = vantorel::georeg;
 namespace testing_ = vantorel::testing;
 using vantorel::libacro::AVDocManager;
 
-std::string wktOf(const std::string& code) {
+std::string systemWkt(const std::string& code) {
     const testing_::CommandResult result = testing_::runCommand("gdalsrsinfo --single-line -o wkt1 " + code);
     EXPECT_TRUE(result.ok()) << result.output << testing_::missingTool("gdalsrsinfo");
     std::string text = result.output;
@@ -133,7 +133,7 @@ TEST_F(GeoRegistrationOkTest, ModifiedIsoFrameIsGeoregisteredInPlace) {
 // and unchanged, Yes moves to the second entry, which creates an ISO map
 // frame for such a system.
 TEST_F(GeoRegistrationOkTest, IncompatibleMapSystemAsksOnOk) {
-    const std::string worldMercator = wktOf("EPSG:3395");
+    const std::string worldMercator = systemWkt("EPSG:3395");
     ASSERT_EQ(vantorel::geokit::Mapframe::getCompatibility(worldMercator), vantorel::geokit::Mapframe::IsoOnly);
     georeg::GeoRegistrationDialog& dialog = open(1);
     chooseMapSystem(worldMercator);
@@ -175,7 +175,7 @@ TEST_F(GeoRegistrationOkTest, IncompatibleMapSystemAsksOnOk) {
 TEST_F(GeoRegistrationOkTest, UnconvertiblePointKeepsTheHyxFrame) {
     auto& geoPage = static_cast<vantorel::acrokit::PdflGeoPage&>(page());
     georeg::MapframeRequest hyx;
-    hyx.mapCoordSysText = vantorel::toolkit::String(wktOf("EPSG:32633").c_str());
+    hyx.mapCoordSysText = vantorel::toolkit::String(systemWkt("EPSG:32633").c_str());
     const double points[4][4] = {{0, 0, 500000, 5000000}, {600, 0, 506000, 5000000},
                                  {600, 400, 506000, 5004000}, {0, 400, 1e30, 1e30}};
     for (const auto& p : points) {
@@ -189,7 +189,7 @@ TEST_F(GeoRegistrationOkTest, UnconvertiblePointKeepsTheHyxFrame) {
 
     georeg::GeoRegistrationDialog& dialog = open(1);
     dialog.setFromMapframe(*frame);
-    chooseMapSystem(wktOf("EPSG:3395"));
+    chooseMapSystem(systemWkt("EPSG:3395"));
     ASSERT_TRUE(dialog.modified());
     platform::RecordingAnswerer boxes;
     platform::ScopedAnswerer scoped(boxes);
