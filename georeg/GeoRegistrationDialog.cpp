@@ -679,9 +679,7 @@ void GeoRegistrationDialog::clearRegistrationPointsWindow() { pointsWindow_ = nu
 void* GeoRegistrationDialog::nativeWindow() const { return GetHandle(); }
 
 void GeoRegistrationDialog::detachFromParent() {
-    if (GetParent())
-        GetParent()->RemoveChild(this);
-    SetParent(nullptr);
+    Reparent(nullptr);
 }
 
 void GeoRegistrationDialog::closeWindow() {

@@ -21,12 +21,16 @@
 #include "testsupport/ScopedEnv.h"
 #include "toolkit/yanal/Transform.h"
 #include "viewtools/IGeoRegistrationWindow.h"
+#include "viewtools/MapframeSelect.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -423,6 +427,55 @@ TEST_F(GeoRegistrationDialogTest, CancelEndsAndFactoryMakesTheWindow) {
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<georeg::GeoRegistrationDialog*>(made), nullptr);
     made->closeWindow();
+}
+
+// The georegistration window open now (the one a selector made); null when
+// none is.
+georeg::GeoRegistrationDialog* openRegistrationWindow() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<georeg::GeoRegistrationDialog*>(window))
+            if (!dialog->IsBeingDeleted())
+                return dialog;
+    return nullptr;
+}
+
+// The map-frame selector's New and Modify open this window through the
+// installed factory; its Cancel hands back to the selector, which closes it.
+TEST_F(GeoRegistrationDialogTest, SelectorOpensAndClosesTheWindow) {
+    namespace vt = vantorel::viewtools;
+    georeg::installGeoRegistrationWindowFactory();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "frames");
+    auto* panel = new vt::MapframeSelectBase(frame, vt::mapframe_select::kManageFrames);
+    panel->buildControls();
+    frame->Show();
+    panel->TransferDataToWindow();
+
+    press(panel->newButton());
+    georeg::GeoRegistrationDialog* made = openRegistrationWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsShown());
+    EXPECT_EQ(made->selectorLink(), panel);
+    EXPECT_EQ(made->existingMapframe(), nullptr);
+    wxWeakRef<wxFrame> newWindow(made);
+    press(made->cancelButton());
+    host::windowsServeEvents();
+    EXPECT_FALSE(newWindow);
+
+    ASSERT_GT(panel->listBox()->GetCount(), 0u);
+    panel->listBox()->SetSelection(0);
+    press(panel->modifyButton());
+    made = openRegistrationWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->existingMapframe(), &mapFrame());
+    EXPECT_FALSE(made->compatibilityChoice()->IsShown());
+    wxWeakRef<wxFrame> modifyWindow(made);
+    press(made->cancelButton());
+    host::windowsServeEvents();
+    EXPECT_FALSE(modifyWindow);
+
+    vt::clearGeoRegistrationWindowFactory();
+    frame->Destroy();
+    host::windowsServeEvents();
 }
 
 } // namespace
