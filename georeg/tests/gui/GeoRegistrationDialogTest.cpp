@@ -6,6 +6,7 @@
 // System texts come from gdalsrsinfo, and their labels are checked against
 // the names gdalsrsinfo prints.
 #include "coordsel/CoordinateSelectorDialog.h"
+#include "coordsel/SimpleCoordSelectorDlg.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "georeg/GeoRegistrationDialog.h"
@@ -224,6 +225,53 @@ TEST_F(GeoRegistrationDialogTest, LocalMapSystemDisablesUserCoordinates) {
     chooseMapSystem(utm);
     EXPECT_TRUE(dialog.userCoordinatesButton()->IsEnabled());
     EXPECT_TRUE(dialog.IsShown());
+}
+
+// Which selector runs: the simple one in OGC-only mode for no system yet or
+// one writable as HYX, the full one otherwise. A cancelled selector changes
+// nothing and brings the window back.
+TEST_F(GeoRegistrationDialogTest, SelectorFollowsModeAndSystem) {
+    const std::string utm = wktOf("EPSG:32633");
+    const std::string laea = wktOf("EPSG:3035");
+    struct Case {
+        const char* name;
+        int format;
+        std::string system;  // chosen first (full selector), then entry 0 kept
+        bool simple;
+    };
+    const Case cases[] = {
+        {"OGC-only, no system", 0, "", true},
+        {"OGC preferred, no system", 1, "", false},
+        {"OGC-only, HYX system", 1, utm, true},
+        {"OGC-only, ISO-only system", 1, laea, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        georeg::GeoRegistrationDialog& dialog = open(row.format);
+        if (!row.system.empty()) {
+            chooseMapSystem(row.system);
+            platform::RecordingAnswerer boxes;
+            platform::ScopedAnswerer scoped(boxes);
+            boxes.queueBoxAnswer(platform::BoxAnswer::No);
+            choose(dialog.compatibilityChoice(), georeg::kCompatibleOgc);
+            ASSERT_TRUE(dialog.ogcOnly());
+        }
+        const bool wasModified = dialog.modified();
+        const wxString before = dialog.mapSystemText();
+        bool simpleShown = false;
+        testing_::whenModalDialogShown([&simpleShown](wxDialog& shown) {
+            simpleShown = dynamic_cast<vantorel::coordsel::SimpleCoordSelectorDlg*>(&shown) != nullptr;
+            shown.EndModal(wxID_CANCEL);
+        });
+        press(dialog.mapCoordinatesButton());
+        EXPECT_EQ(simpleShown, row.simple);
+        EXPECT_EQ(dialog.mapSystemText(), before);
+        EXPECT_EQ(dialog.modified(), wasModified);
+        EXPECT_TRUE(dialog.IsShown());
+        dialog.closeWindow();
+        dialog_ = nullptr;
+        host::windowsServeEvents();
+    }
 }
 
 // When OK may be pressed, one case a row.
