@@ -672,7 +672,7 @@ int GeoRegistrationDialog::resultCode() const {
     }
 }
 
-wxWindow* GeoRegistrationDialog::registrationPointsWindow() const { return pointsWindow_; }
+wxWindow* GeoRegistrationDialog::registrationPointsWindow() const { return pointsWindow_.get(); }
 
 void GeoRegistrationDialog::clearRegistrationPointsWindow() { pointsWindow_ = nullptr; }
 
@@ -683,6 +683,11 @@ void GeoRegistrationDialog::detachFromParent() {
 }
 
 void GeoRegistrationDialog::closeWindow() {
+    // The registration points window is this window's, though made under
+    // its parent: it goes too.
+    if (pointsWindow_)
+        pointsWindow_->Destroy();
+    pointsWindow_ = nullptr;
     Hide();
     Destroy();
 }

@@ -477,6 +477,25 @@ TEST_F(GeoRegistrationDialogTest, CancelEndsAndFactoryMakesTheWindow) {
     made->closeWindow();
 }
 
+// A parent that goes while the window and its registration points window
+// (made under the same parent) are open takes both, in either order.
+TEST_F(GeoRegistrationDialogTest, ParentGoingFirstTakesBothWindows) {
+    preferences().georegistrationFormat = 1;
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "selector");
+    dialog_ = new georeg::GeoRegistrationDialog(parent);
+    dialog_->Show();
+    chooseMapSystem(wktOf("EPSG:32633"));
+    press(dialog_->registrationPointsButton());
+    wxWeakRef<wxFrame> points(dialog_->pointsWindow());
+    wxWeakRef<wxFrame> window(dialog_);
+    ASSERT_TRUE(points);
+    dialog_ = nullptr;
+    delete parent;
+    host::windowsServeEvents();
+    EXPECT_FALSE(points);
+    EXPECT_FALSE(window);
+}
+
 // The georegistration window open now (the one a selector made); null when
 // none is.
 georeg::GeoRegistrationDialog* openRegistrationWindow() {
