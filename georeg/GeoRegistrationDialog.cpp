@@ -672,19 +672,22 @@ int GeoRegistrationDialog::resultCode() const {
     }
 }
 
-wxWindow* GeoRegistrationDialog::registrationPointsWindow() const { return pointsWindow_; }
+wxWindow* GeoRegistrationDialog::registrationPointsWindow() const { return pointsWindow_.get(); }
 
 void GeoRegistrationDialog::clearRegistrationPointsWindow() { pointsWindow_ = nullptr; }
 
 void* GeoRegistrationDialog::nativeWindow() const { return GetHandle(); }
 
 void GeoRegistrationDialog::detachFromParent() {
-    if (GetParent())
-        GetParent()->RemoveChild(this);
-    SetParent(nullptr);
+    Reparent(nullptr);
 }
 
 void GeoRegistrationDialog::closeWindow() {
+    // The registration points window is this window's, though made under
+    // its parent: it goes too.
+    if (pointsWindow_)
+        pointsWindow_->Destroy();
+    pointsWindow_ = nullptr;
     Hide();
     Destroy();
 }

@@ -39,6 +39,7 @@
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 class wxButton;
 class wxCheckBox;
@@ -145,7 +146,7 @@ public:
     double scaleY() const { return scaleY_; }
     double scaleZ() const { return scaleZ_; }
     NeatlineDialog* neatlineWindow() const { return neatlineWindow_; }
-    RegistrationPointsDialog* pointsWindow() const { return pointsWindow_; }
+    RegistrationPointsDialog* pointsWindow() const { return pointsWindow_.get(); }
 
     wxTextCtrl* descriptionBox() const { return descriptionBox_; }
     wxCheckBox* sameAsMapBox() const { return sameAsMapBox_; }
@@ -236,7 +237,8 @@ private:
     // The host parent window the neatline window was made in; owned, goes
     // with it.
     wxWindow* neatlineParent_ = nullptr;
-    RegistrationPointsDialog* pointsWindow_ = nullptr;
+    // Tracked: a parent that goes first takes the window with it.
+    wxWeakRef<RegistrationPointsDialog> pointsWindow_;
     viewtools::MapframeSelectBase* selector_ = nullptr;
     bool modified_ = false;
     bool ogcOnly_ = false;

@@ -6,6 +6,7 @@
 // System texts come from gdalsrsinfo, and their labels are checked against
 // the names gdalsrsinfo prints.
 #include "coordsel/CoordinateSelectorDialog.h"
+#include "coordsel/SimpleCoordSelectorDlg.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "georeg/GeoRegistrationDialog.h"
@@ -21,12 +22,16 @@
 #include "testsupport/ScopedEnv.h"
 #include "toolkit/yanal/Transform.h"
 #include "viewtools/IGeoRegistrationWindow.h"
+#include "viewtools/MapframeSelect.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -220,6 +225,53 @@ TEST_F(GeoRegistrationDialogTest, LocalMapSystemDisablesUserCoordinates) {
     chooseMapSystem(utm);
     EXPECT_TRUE(dialog.userCoordinatesButton()->IsEnabled());
     EXPECT_TRUE(dialog.IsShown());
+}
+
+// Which selector runs: the simple one in OGC-only mode for no system yet or
+// one writable as HYX, the full one otherwise. A cancelled selector changes
+// nothing and brings the window back.
+TEST_F(GeoRegistrationDialogTest, SelectorFollowsModeAndSystem) {
+    const std::string utm = wktOf("EPSG:32633");
+    const std::string laea = wktOf("EPSG:3035");
+    struct Case {
+        const char* name;
+        int format;
+        std::string system;  // chosen first (full selector), then entry 0 kept
+        bool simple;
+    };
+    const Case cases[] = {
+        {"OGC-only, no system", 0, "", true},
+        {"OGC preferred, no system", 1, "", false},
+        {"OGC-only, HYX system", 1, utm, true},
+        {"OGC-only, ISO-only system", 1, laea, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        georeg::GeoRegistrationDialog& dialog = open(row.format);
+        if (!row.system.empty()) {
+            chooseMapSystem(row.system);
+            platform::RecordingAnswerer boxes;
+            platform::ScopedAnswerer scoped(boxes);
+            boxes.queueBoxAnswer(platform::BoxAnswer::No);
+            choose(dialog.compatibilityChoice(), georeg::kCompatibleOgc);
+            ASSERT_TRUE(dialog.ogcOnly());
+        }
+        const bool wasModified = dialog.modified();
+        const wxString before = dialog.mapSystemText();
+        bool simpleShown = false;
+        testing_::whenModalDialogShown([&simpleShown](wxDialog& shown) {
+            simpleShown = dynamic_cast<vantorel::coordsel::SimpleCoordSelectorDlg*>(&shown) != nullptr;
+            shown.EndModal(wxID_CANCEL);
+        });
+        press(dialog.mapCoordinatesButton());
+        EXPECT_EQ(simpleShown, row.simple);
+        EXPECT_EQ(dialog.mapSystemText(), before);
+        EXPECT_EQ(dialog.modified(), wasModified);
+        EXPECT_TRUE(dialog.IsShown());
+        dialog.closeWindow();
+        dialog_ = nullptr;
+        host::windowsServeEvents();
+    }
 }
 
 // When OK may be pressed, one case a row.
@@ -423,6 +475,74 @@ TEST_F(GeoRegistrationDialogTest, CancelEndsAndFactoryMakesTheWindow) {
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<georeg::GeoRegistrationDialog*>(made), nullptr);
     made->closeWindow();
+}
+
+// A parent that goes while the window and its registration points window
+// (made under the same parent) are open takes both, in either order.
+TEST_F(GeoRegistrationDialogTest, ParentGoingFirstTakesBothWindows) {
+    preferences().georegistrationFormat = 1;
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "selector");
+    dialog_ = new georeg::GeoRegistrationDialog(parent);
+    dialog_->Show();
+    chooseMapSystem(wktOf("EPSG:32633"));
+    press(dialog_->registrationPointsButton());
+    wxWeakRef<wxFrame> points(dialog_->pointsWindow());
+    wxWeakRef<wxFrame> window(dialog_);
+    ASSERT_TRUE(points);
+    dialog_ = nullptr;
+    delete parent;
+    host::windowsServeEvents();
+    EXPECT_FALSE(points);
+    EXPECT_FALSE(window);
+}
+
+// The georegistration window open now (the one a selector made); null when
+// none is.
+georeg::GeoRegistrationDialog* openRegistrationWindow() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<georeg::GeoRegistrationDialog*>(window))
+            if (!dialog->IsBeingDeleted())
+                return dialog;
+    return nullptr;
+}
+
+// The map-frame selector's New and Modify open this window through the
+// installed factory; its Cancel hands back to the selector, which closes it.
+TEST_F(GeoRegistrationDialogTest, SelectorOpensAndClosesTheWindow) {
+    namespace vt = vantorel::viewtools;
+    georeg::installGeoRegistrationWindowFactory();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "frames");
+    auto* panel = new vt::MapframeSelectBase(frame, vt::mapframe_select::kManageFrames);
+    panel->buildControls();
+    frame->Show();
+    panel->TransferDataToWindow();
+
+    press(panel->newButton());
+    georeg::GeoRegistrationDialog* made = openRegistrationWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsShown());
+    EXPECT_EQ(made->selectorLink(), panel);
+    EXPECT_EQ(made->existingMapframe(), nullptr);
+    wxWeakRef<wxFrame> newWindow(made);
+    press(made->cancelButton());
+    host::windowsServeEvents();
+    EXPECT_FALSE(newWindow);
+
+    ASSERT_GT(panel->listBox()->GetCount(), 0u);
+    panel->listBox()->SetSelection(0);
+    press(panel->modifyButton());
+    made = openRegistrationWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->existingMapframe(), &mapFrame());
+    EXPECT_FALSE(made->compatibilityChoice()->IsShown());
+    wxWeakRef<wxFrame> modifyWindow(made);
+    press(made->cancelButton());
+    host::windowsServeEvents();
+    EXPECT_FALSE(modifyWindow);
+
+    vt::clearGeoRegistrationWindowFactory();
+    frame->Destroy();
+    host::windowsServeEvents();
 }
 
 } // namespace
