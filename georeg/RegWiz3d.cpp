@@ -10,6 +10,7 @@
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 namespace vantorel::georeg {
 
@@ -29,6 +30,17 @@ wxWizardPageSimple* textPage(wxWizard* wizard, const char* text) {
 } // namespace
 
 wxString regWizTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.title = regWizTr(title).utf8_string();
+    request.filter = filter;
+    request.parent = page;
+    const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
+    if (answer.accepted && !answer.paths.empty())
+        box->SetValue(wxString::FromUTF8(answer.paths.front()));
+}
 
 double readWizardNumber(const wxString& text) { return toolkit::strtodLocale(text.utf8_str().data(), nullptr); }
 

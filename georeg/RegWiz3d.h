@@ -16,6 +16,8 @@
 #include <wx/string.h>
 #include <wx/wizard.h>
 
+class wxTextCtrl;
+
 namespace vantorel::georeg {
 
 // Spacing around the pages' controls and the width of their wrapped texts.
@@ -71,6 +73,9 @@ private:
 
 // Translated text of the wizard's catalogue entries.
 wxString regWizTr(const char* text);
+// Browse of a wizard page: an open-file dialog with that title and filter
+// over page; the chosen path goes into box, Cancel leaves it.
+void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter);
 // A box's text read as a number with '.' as decimal point whatever the
 // locale; a text that does not begin with a number reads as 0, "nan" as NaN.
 double readWizardNumber(const wxString& text);

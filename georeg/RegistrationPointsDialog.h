@@ -137,6 +137,9 @@ public:
     double scaleZ() const { return scaleZ_; }
     wxWindow* parentWindow() const { return parentWindow_; }
     SelectPointDialog* selectPointWindow() const { return selectPointWindow_; }
+    // Closes and deletes the select-point window, when there is one; not
+    // for the select-point window's own handlers.
+    void closeSelectPointWindow() { replaceSelectPointWindow(nullptr); }
 
     wxListCtrl* list() const { return list_; }
     wxTextCtrl* meanErrorBox() const { return meanErrorBox_; }

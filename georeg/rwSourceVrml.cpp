@@ -90,14 +90,7 @@ void rwSourceVrml::applyCheck() {
 void rwSourceVrml::OnVerifyCheck(wxCommandEvent&) { applyCheck(); }
 
 void rwSourceVrml::OnBrowse(wxCommandEvent&) {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.title = regWizTr("VRML").utf8_string();
-    request.filter = "(*.wrl)|*.wrl|(*.vrml)|*.vrml|All Supported|*.wrl;*.vrml";
-    request.parent = this;
-    const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
-    if (answer.accepted && !answer.paths.empty())
-        pathBox_->SetValue(wxString::FromUTF8(answer.paths.front()));
+    browseIntoBox(this, pathBox_, "VRML", "(*.wrl)|*.wrl|(*.vrml)|*.vrml|All Supported|*.wrl;*.vrml");
 }
 
 bool rwSourceVrml::Validate() {

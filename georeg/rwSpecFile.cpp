@@ -38,14 +38,7 @@ rwSpecFile::rwSpecFile(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(w
 }
 
 void rwSpecFile::OnBrowse(wxCommandEvent&) {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.title = regWizTr("XML").utf8_string();
-    request.filter = "(*.xml)|*.xml|Any Type|*.*";
-    request.parent = this;
-    const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
-    if (answer.accepted && !answer.paths.empty())
-        pathBox_->SetValue(wxString::FromUTF8(answer.paths.front()));
+    browseIntoBox(this, pathBox_, "XML", "(*.xml)|*.xml|Any Type|*.*");
 }
 
 bool rwSpecFile::TransferDataToWindow() {

@@ -1,5 +1,6 @@
 #include "plugin/module/Wiring.h"
 
+#include "georeg/GeoRegistrationDialog.h"
 #include "georeg/PointMarker.h"
 #include "georeg/PointSelectTool.h"
 #include "georeg/PolygonTool.h"
@@ -236,6 +237,8 @@ void wireGeoRegistration(ShellServices& services) {
     services.registerGeoRegistrationTools = [] {
         georeg::registerPolygonTool();
         georeg::registerPointSelectTool();
+        // The map-frame selector's New and Modify open the georegistration window.
+        georeg::installGeoRegistrationWindowFactory();
     };
     // The registration points window's 3-D Add runs the 3-D wizard.
     georeg::RegistrationPointsDialog::setWizard3dRunner(&georeg::runRegWiz3dForPoints);
