@@ -11,6 +11,7 @@
 #include "geokit/Mapframe.h"
 #include "georeg/GeoRegistrationDialog.h"
 #include "georeg/NeatlineDialog.h"
+#include "georeg/tests/gui/GeoRegistrationWindowFixture.h"
 #include "georeg/PolygonTool.h"
 #include "host/AVTools.h"
 #include "pdfgeo/PdflGeoDoc.h"
@@ -39,6 +40,9 @@
 
 namespace {
 
+using georeg_test::polygonOf;
+using georeg_test::wktOf;
+
 namespace georeg = vantorel::georeg;
 namespace testing_ = vantorel::testing;
 using vantorel::libacro::AVDocManager;
@@ -47,16 +51,6 @@ using vantorel::toolkit::Uuid;
 constexpr const char* kLocalWkt =
     "LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",0],UNIT[\"metre\",1],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
 
-// One-line WKT of a catalogue system, as gdalsrsinfo writes it.
-std::string wktOf(const std::string& code) {
-    const testing_::CommandResult result = testing_::runCommand("gdalsrsinfo --single-line -o wkt1 " + code);
-    EXPECT_TRUE(result.ok()) << result.output << testing_::missingTool("gdalsrsinfo");
-    std::string text = result.output;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 // The name of the outermost node of a WKT text.
 std::string outerName(const std::string& wkt) {
     const size_t open = wkt.find("[\"");
@@ -64,40 +58,8 @@ std::string outerName(const std::string& wkt) {
     return wkt.substr(open + 2, close - open - 2);
 }
 
-yanal::Polygon polygonOf(const std::vector<yanal::Point>& points) {
-    yanal::Polygon polygon;
-    for (const yanal::Point& point : points)
-        polygon.add(point);
-    return polygon;
-}
-
-class GeoRegistrationDialogTest : public plugin_test::OnScreenMapViewTest {
+class GeoRegistrationDialogTest : public georeg_test::GeoRegistrationWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        savedFormat_ = preferences().georegistrationFormat;
-        georeg::registerPolygonTool();
-        georeg::resetPolygonTool();
-        doc_ = openMap();
-    }
-    void TearDown() override {
-        if (dialog_)
-            dialog_->closeWindow();
-        host::windowsServeEvents();
-        georeg::resetPolygonTool();
-        preferences().georegistrationFormat = savedFormat_;
-        endOnScreen();
-    }
-
-    static vantorel::plugin::UserPreferences& preferences() { return vantorel::plugin::UserPreferences::instance(); }
-
-    georeg::GeoRegistrationDialog& open(int format) {
-        preferences().georegistrationFormat = format;
-        dialog_ = new georeg::GeoRegistrationDialog(nullptr);
-        dialog_->Show();
-        return *dialog_;
-    }
     vantorel::geokit::Mapframe& mapFrame() const {
         return AVDocManager::instance().geoDocForAVDoc(doc_)->page(0)->mapframe(0);
     }
@@ -116,23 +78,7 @@ protected:
         event.SetEventObject(box);
         box->GetEventHandler()->ProcessEvent(event);
     }
-    static void choose(wxChoice* choice, int entry) {
-        choice->SetSelection(entry);
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetInt(entry);
-        event.SetEventObject(choice);
-        choice->GetEventHandler()->ProcessEvent(event);
-    }
 
-    // The next full selector answers with that system and OK.
-    static void answerFullSelector(const std::string& system) {
-        testing_::whenModalDialogShown([system](wxDialog& shown) {
-            auto* selector = dynamic_cast<vantorel::coordsel::CoordinateSelectorDialog*>(&shown);
-            ASSERT_NE(selector, nullptr) << "not the full selector";
-            selector->SetCoordinateSystem(wxString(), wxString::FromUTF8(system));
-            shown.EndModal(wxID_OK);
-        });
-    }
     void chooseMapSystem(const std::string& system) {
         answerFullSelector(system);
         press(dialog_->mapCoordinatesButton());
@@ -165,10 +111,6 @@ protected:
         host::windowsServeEvents();
     }
 
-    testing_::ScopedEnv env_;
-    host::AVDoc doc_;
-    georeg::GeoRegistrationDialog* dialog_ = nullptr;
-    int savedFormat_ = 0;
 };
 
 // A new window: its texts, what is disabled, and the choice on the

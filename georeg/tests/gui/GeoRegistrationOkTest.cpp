@@ -9,6 +9,7 @@
 #include "georeg/GeoRegistrationDialog.h"
 #include "georeg/MapframeCreation.h"
 #include "georeg/PolygonTool.h"
+#include "georeg/tests/gui/GeoRegistrationWindowFixture.h"
 #include "host/AVTools.h"
 #include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/IsoMapframe.h"
@@ -34,42 +35,8 @@ namespace georeg = vantorel::georeg;
 namespace testing_ = vantorel::testing;
 using vantorel::libacro::AVDocManager;
 
-std::string systemWkt(const std::string& code) {
-    const testing_::CommandResult result = testing_::runCommand("gdalsrsinfo --single-line -o wkt1 " + code);
-    EXPECT_TRUE(result.ok()) << result.output << testing_::missingTool("gdalsrsinfo");
-    std::string text = result.output;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-class GeoRegistrationOkTest : public plugin_test::OnScreenMapViewTest {
+class GeoRegistrationOkTest : public georeg_test::GeoRegistrationWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startOnScreen(kViewWidth, kViewHeight));
-        env_.set("XDG_DATA_HOME", folder().pathOf("user"));
-        savedFormat_ = preferences().georegistrationFormat;
-        georeg::registerPolygonTool();
-        georeg::resetPolygonTool();
-        doc_ = openMap();
-    }
-    void TearDown() override {
-        if (dialog_)
-            dialog_->closeWindow();
-        host::windowsServeEvents();
-        georeg::resetPolygonTool();
-        preferences().georegistrationFormat = savedFormat_;
-        endOnScreen();
-    }
-
-    static vantorel::plugin::UserPreferences& preferences() { return vantorel::plugin::UserPreferences::instance(); }
-
-    georeg::GeoRegistrationDialog& open(int format) {
-        preferences().georegistrationFormat = format;
-        dialog_ = new georeg::GeoRegistrationDialog(nullptr);
-        dialog_->Show();
-        return *dialog_;
-    }
     vantorel::geokit::GeoPage& page() const { return *AVDocManager::instance().geoDocForAVDoc(doc_)->page(0); }
 
     // OK as the button's click delivers it (also while the button is
@@ -78,28 +45,11 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
         dialog_->OnOkButtonClick(event);
     }
-    static void choose(wxChoice* choice, int entry) {
-        choice->SetSelection(entry);
-        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-        event.SetInt(entry);
-        event.SetEventObject(choice);
-        choice->GetEventHandler()->ProcessEvent(event);
-    }
     void chooseMapSystem(const std::string& system) {
-        testing_::whenModalDialogShown([system](wxDialog& shown) {
-            auto* selector = dynamic_cast<vantorel::coordsel::CoordinateSelectorDialog*>(&shown);
-            ASSERT_NE(selector, nullptr) << "not the full selector";
-            selector->SetCoordinateSystem(wxString(), wxString::FromUTF8(system));
-            shown.EndModal(wxID_OK);
-        });
+        answerFullSelector(system);
         wxCommandEvent event(wxEVT_BUTTON, dialog_->mapCoordinatesButton()->GetId());
         dialog_->mapCoordinatesButton()->GetEventHandler()->ProcessEvent(event);
     }
-
-    host::AVDoc doc_;
-    georeg::GeoRegistrationDialog* dialog_ = nullptr;
-    testing_::ScopedEnv env_;
-    int savedFormat_ = 0;
 };
 
 TEST_F(GeoRegistrationOkTest, OkWithoutChangeCreatesNothingAndEnds) {
@@ -133,7 +83,7 @@ TEST_F(GeoRegistrationOkTest, ModifiedIsoFrameIsGeoregisteredInPlace) {
 // and unchanged, Yes moves to the second entry, which creates an ISO map
 // frame for such a system.
 TEST_F(GeoRegistrationOkTest, IncompatibleMapSystemAsksOnOk) {
-    const std::string worldMercator = systemWkt("EPSG:3395");
+    const std::string worldMercator = georeg_test::wktOf("EPSG:3395");
     ASSERT_EQ(vantorel::geokit::Mapframe::getCompatibility(worldMercator), vantorel::geokit::Mapframe::IsoOnly);
     georeg::GeoRegistrationDialog& dialog = open(1);
     chooseMapSystem(worldMercator);
@@ -175,7 +125,7 @@ TEST_F(GeoRegistrationOkTest, IncompatibleMapSystemAsksOnOk) {
 TEST_F(GeoRegistrationOkTest, UnconvertiblePointKeepsTheHyxFrame) {
     auto& geoPage = static_cast<vantorel::acrokit::PdflGeoPage&>(page());
     georeg::MapframeRequest hyx;
-    hyx.mapCoordSysText = vantorel::toolkit::String(systemWkt("EPSG:32633").c_str());
+    hyx.mapCoordSysText = vantorel::toolkit::String(georeg_test::wktOf("EPSG:32633").c_str());
     const double points[4][4] = {{0, 0, 500000, 5000000}, {600, 0, 506000, 5000000},
                                  {600, 400, 506000, 5004000}, {0, 400, 1e30, 1e30}};
     for (const auto& p : points) {
@@ -189,7 +139,7 @@ TEST_F(GeoRegistrationOkTest, UnconvertiblePointKeepsTheHyxFrame) {
 
     georeg::GeoRegistrationDialog& dialog = open(1);
     dialog.setFromMapframe(*frame);
-    chooseMapSystem(systemWkt("EPSG:3395"));
+    chooseMapSystem(georeg_test::wktOf("EPSG:3395"));
     ASSERT_TRUE(dialog.modified());
     platform::RecordingAnswerer boxes;
     platform::ScopedAnswerer scoped(boxes);
