@@ -8,8 +8,10 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
 
+#include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace vantorel::georeg {
@@ -40,6 +42,16 @@ void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const cha
     const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
     if (answer.accepted && !answer.paths.empty())
         box->SetValue(wxString::FromUTF8(answer.paths.front()));
+}
+
+wxSizer* makePathRow(wxWindow* page, const char* label, wxTextCtrl*& box, wxButton*& button) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(page, wxID_ANY, regWizTr(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
+    box = new wxTextCtrl(page, wxID_ANY, wxString());
+    row->Add(box, 1, wxALL | wxEXPAND, kWizardPageBorder);
+    button = new wxButton(page, wxID_ANY, regWizTr("Browse"));
+    row->Add(button, 0, wxALL, kWizardPageBorder);
+    return row;
 }
 
 double readWizardNumber(const wxString& text) { return toolkit::strtodLocale(text.utf8_str().data(), nullptr); }

@@ -16,6 +16,8 @@
 #include <wx/string.h>
 #include <wx/wizard.h>
 
+class wxButton;
+class wxSizer;
 class wxTextCtrl;
 
 namespace vantorel::georeg {
@@ -76,6 +78,9 @@ wxString regWizTr(const char* text);
 // Browse of a wizard page: an open-file dialog with that title and filter
 // over page; the chosen path goes into box, Cancel leaves it.
 void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter);
+// A page's path row: the label, the path box (taking the spare width) and
+// the Browse button, made on page and handed back through box and button.
+wxSizer* makePathRow(wxWindow* page, const char* label, wxTextCtrl*& box, wxButton*& button);
 // A box's text read as a number with '.' as decimal point whatever the
 // locale; a text that does not begin with a number reads as 0, "nan" as NaN.
 double readWizardNumber(const wxString& text);

@@ -67,13 +67,7 @@ rwSourceVrml::rwSourceVrml(RegWiz3d* wizard, wxWizardPage* prev, wxWizardPage* n
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     verifyCheck_ = new wxCheckBox(this, wxID_ANY, regWizTr("Verify that you have the source VRML file."));
     sizer->Add(verifyCheck_, 0, wxALL, kWizardPageBorder);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, regWizTr("VRML")), 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
-    pathBox_ = new wxTextCtrl(this, wxID_ANY, wxString());
-    row->Add(pathBox_, 1, wxALL | wxEXPAND, kWizardPageBorder);
-    browseButton_ = new wxButton(this, wxID_ANY, regWizTr("Browse"));
-    row->Add(browseButton_, 0, wxALL, kWizardPageBorder);
-    sizer->Add(row, 0, wxEXPAND);
+    sizer->Add(makePathRow(this, "VRML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);
     verifyCheck_->Bind(wxEVT_CHECKBOX, &rwSourceVrml::OnVerifyCheck, this);

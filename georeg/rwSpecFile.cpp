@@ -25,13 +25,7 @@ rwSpecFile::rwSpecFile(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(w
                                          regWizTr("Specify a filename to save this registration information, or leave "
                                                   "the field blank to discard the registration information.")),
                0, wxALL, kWizardPageBorder);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, regWizTr("XML")), 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
-    pathBox_ = new wxTextCtrl(this, wxID_ANY, wxString());
-    row->Add(pathBox_, 1, wxALL | wxEXPAND, kWizardPageBorder);
-    browseButton_ = new wxButton(this, wxID_ANY, regWizTr("Browse"));
-    row->Add(browseButton_, 0, wxALL, kWizardPageBorder);
-    sizer->Add(row, 0, wxEXPAND);
+    sizer->Add(makePathRow(this, "XML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);
     browseButton_->Bind(wxEVT_BUTTON, &rwSpecFile::OnBrowse, this);
