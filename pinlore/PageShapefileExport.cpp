@@ -11,6 +11,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "toolkit/RegistrySettings.h"
 #include "toolkit/codecs/Codec.h"
+#include "toolkit/UtfSeq.h"
 
 #include <shapefil.h>
 
@@ -226,16 +227,16 @@ FieldValues markupAttributes(const ShapefileExportContext& context, host::CosObj
     FieldValues values;
     const std::string subtype = annotNameEntry(annotation, "Subtype");
     if (!subtype.empty())
-        values.emplace_back(Type, subtype.size() > 64 ? utf8Prefix(subtype, 63) : subtype);
+        values.emplace_back(Type, subtype.size() > 64 ? toolkit::utf8::prefix(subtype, 63) : subtype);
     if (const auto subject = annotTextEntry(annotation, "Subj"))
-        values.emplace_back(Subject, utf8Prefix(*subject, 63));
+        values.emplace_back(Subject, toolkit::utf8::prefix(*subject, 63));
     if (const auto category = annotTextEntry(annotation, "Category"))
-        values.emplace_back(Category, utf8Prefix(*category, 63));
+        values.emplace_back(Category, toolkit::utf8::prefix(*category, 63));
     if (const auto contents = annotTextEntry(annotation, "Contents"))
-        values.emplace_back(Comment, utf8Prefix(*contents, 253));
+        values.emplace_back(Comment, toolkit::utf8::prefix(*contents, 253));
     const std::string fileName = documentFileName(doc);
     if (!fileName.empty())
-        values.emplace_back(FileName, fileName.size() > 64 ? utf8Prefix(fileName, 63) : fileName);
+        values.emplace_back(FileName, fileName.size() > 64 ? toolkit::utf8::prefix(fileName, 63) : fileName);
     values.emplace_back(ExportDate, exportDateText());
     const std::pair<MarkupField, int> identity[] = {{AuthName, host::IdentityName},
                                                     {AuthTitle, host::IdentityTitle},
@@ -243,7 +244,7 @@ FieldValues markupAttributes(const ShapefileExportContext& context, host::CosObj
                                                     {AuthUnit, host::IdentityDepartment},
                                                     {AuthEmail, host::IdentityEmail}};
     for (const auto& [field, item] : identity)
-        values.emplace_back(field, utf8Prefix(host::avAppIdentity(item), 63));
+        values.emplace_back(field, toolkit::utf8::prefix(host::avAppIdentity(item), 63));
     for (auto& value : values)
         value.second = encodedValue(value.second, context);
     return values;
@@ -408,17 +409,6 @@ std::string shapefileBasePath(const std::string& path) {
     while (base.size() > nameStart && base.back() == '.')
         base.pop_back();
     return base;
-}
-
-std::string utf8Prefix(const std::string& text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
-    std::size_t cut = maxBytes;
-    // Back over continuation bytes to the lead byte of the character that
-    // the limit splits; that character is left out.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
 }
 
 std::string documentFileName(host::PDDoc doc) {

@@ -58,9 +58,6 @@ MarkupGeoShape pagePointsToGeo(const MarkupShape& shape, host::AVDoc view, int p
 // The base of the set names: the path cut at the last "." of its last
 // component (so "a.b/marks" stays whole), then trailing "." removed.
 std::string shapefileBasePath(const std::string& path);
-// The longest prefix of UTF-8 text of at most maxBytes bytes that ends on a
-// character boundary.
-std::string utf8Prefix(const std::string& text, std::size_t maxBytes);
 // The file name of the document's file without its folder (cut after the
 // last "/" or "\"); empty without a file or for a path over 257 bytes.
 std::string documentFileName(host::PDDoc doc);

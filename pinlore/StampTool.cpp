@@ -17,6 +17,7 @@
 #include "platform/UserIdentity.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/CursorLocation.h"
+#include "toolkit/UtfSeq.h"
 
 #include <ctime>
 #include <string>
@@ -29,16 +30,6 @@ namespace {
 constexpr std::size_t kAuthorLimit = 256;
 // The longest host error text shown, in bytes.
 constexpr std::size_t kErrorTextLimit = 255;
-
-// The text cut to at most limit bytes, at a character boundary.
-std::string cutUtf8(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
 
 // A crosshair whose hot spot is its centre: where the stamp's corner goes.
 host::AVCursor stampCursor() {
@@ -60,7 +51,7 @@ host::AVCursor stampCursor() {
 void showErrorText(const std::string& text) {
     platform::MessageBoxRequest request;
     request.caption = "Error";
-    request.text = cutUtf8(text, kErrorTextLimit);
+    request.text = toolkit::utf8::prefix(text, kErrorTextLimit);
     request.icon = platform::BoxIcon::Error;
     platform::showMessageBox(request);
 }
@@ -91,7 +82,7 @@ void writeStampEntries(host::PDAnnot annotation, const acrokit::StampCatalogEntr
     host::cosDictPut(dict, "Category", host::cosNewString(doc, false, entry.title));
     const std::string user = platform::userName();
     if (!user.empty())
-        host::cosDictPut(dict, "T", pdflkit::newCosString(toolkit::String(cutUtf8(user, kAuthorLimit)), doc));
+        host::cosDictPut(dict, "T", pdflkit::newCosString(toolkit::String(toolkit::utf8::prefix(user, kAuthorLimit)), doc));
     host::cosDictPut(dict, "CreationDate", host::cosNewString(doc, false, host::pdDateToText(host::pdDateNow())));
     const host::CosObj border = host::cosNewDict(doc, false, 1);
     host::cosDictPut(border, "W", host::cosNewInteger(doc, false, 0));

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vantorel::toolkit {
 
@@ -83,6 +84,17 @@ inline uint32_t decodeValid(const unsigned char* p, int& length) {
     length = 4;
     return (uint32_t(lead & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
            (p[3] & 0x3F);
+}
+
+// The longest prefix of UTF-8 text of at most maxBytes bytes that ends on a
+// character boundary: a character the limit would split is left out.
+inline std::string prefix(const std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && isContinuation(static_cast<unsigned char>(text[cut])))
+        --cut;
+    return text.substr(0, cut);
 }
 
 } // namespace utf8
