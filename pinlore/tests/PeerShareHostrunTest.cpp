@@ -176,11 +176,14 @@ TEST(PeerShareHostrun, AGroupChosenInTheDialogGetsTheMailAndThePeerThePackage) {
         problems.check("the comment is the mail's text\n" + facts,
                        facts.find("text: \"Look at the well\\r\\n") != std::string::npos);
 
-        // The peer's popup announces the package with its comment.
+        // The peer's popup announces the package under the name it was
+        // stored by, with its comment. The sender stamps the uploaded name
+        // afresh, so it may be a second later than the sharer's own file.
         const std::string& peerOut = peer.output();
+        const std::string receivedName = std::filesystem::path(received[0]).filename().string();
         problems.check("the peer's popup\n" + peerOut,
                        peerOut.find("window \"Peer-to-peer Notification\"") != std::string::npos &&
-                           peerOut.find("label \"" + name + "\"") != std::string::npos &&
+                           peerOut.find("label \"" + receivedName + "\"") != std::string::npos &&
                            peerOut.find("field \"Look at the well\"") != std::string::npos);
     });
 }
