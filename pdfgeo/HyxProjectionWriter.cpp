@@ -89,8 +89,10 @@ struct HyxProjectionRow {
 
 const HyxParameterName kOriginLatitude{"OriginLatitude", {SRS_PP_LATITUDE_OF_ORIGIN, SRS_PP_LATITUDE_OF_CENTER}, false};
 const HyxParameterName kCentreLatitude{"OriginLatitude", {SRS_PP_LATITUDE_OF_CENTER, SRS_PP_LATITUDE_OF_ORIGIN}, false};
-const HyxParameterName kCentralMeridian{"CentralMeridian", {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LONGITUDE_OF_CENTER}, false};
-const HyxParameterName kCentreLongitude{"CentralMeridian", {SRS_PP_LONGITUDE_OF_CENTER, SRS_PP_CENTRAL_MERIDIAN}, false};
+const HyxParameterName kCentralMeridian{
+    "CentralMeridian", {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LONGITUDE_OF_CENTER}, false};
+const HyxParameterName kCentreLongitude{
+    "CentralMeridian", {SRS_PP_LONGITUDE_OF_CENTER, SRS_PP_CENTRAL_MERIDIAN}, false};
 const HyxParameterName kParallelAsOrigin{"OriginLatitude", {SRS_PP_STANDARD_PARALLEL_1, nullptr}, false};
 const HyxParameterName kParallelOne{"StandardParallelOne", {SRS_PP_STANDARD_PARALLEL_1, nullptr}, false};
 const HyxParameterName kParallelTwo{"StandardParallelTwo", {SRS_PP_STANDARD_PARALLEL_2, nullptr}, false};
@@ -99,7 +101,8 @@ const HyxParameterName kFalseEasting{"FalseEasting", {SRS_PP_FALSE_EASTING, null
 const HyxParameterName kFalseNorthing{"FalseNorthing", {SRS_PP_FALSE_NORTHING, nullptr}, true};
 
 // The parameters each code's projection is read back from (see
-// setProjection of the reader), false easting and northing last.
+// setProjection of the reader); false easting and northing follow, except
+// for the New Zealand grid.
 const std::vector<HyxProjectionRow>& projectionRows() {
     static const std::vector<HyxProjectionRow> rows = {
         {"AC", {kParallelOne, kParallelTwo, kCentreLatitude, kCentreLongitude}},
@@ -115,6 +118,8 @@ const std::vector<HyxProjectionRow>& projectionRows() {
         {"MC", {kParallelAsOrigin, kCentralMeridian}},
         {"MH", {kCentreLongitude}},
         {"MP", {kCentralMeridian}},
+        // The reader sets the grid's own constants.
+        {"NT", {}},
         {"OC",
          {kCentreLatitude,
           {"LatitudeOne", {SRS_PP_LATITUDE_OF_POINT_1, nullptr}, false},
@@ -212,8 +217,10 @@ bool describeProjection(const OGRSpatialReference& system, ProjectionEntries& en
         entries.type = row.code;
         for (const HyxParameterName& parameter : row.parameters)
             entries.numbers.emplace_back(parameter.key, parameterValue(srs, parameter));
-        entries.numbers.emplace_back(kFalseEasting.key, parameterValue(srs, kFalseEasting));
-        entries.numbers.emplace_back(kFalseNorthing.key, parameterValue(srs, kFalseNorthing));
+        if (code != "NT") {
+            entries.numbers.emplace_back(kFalseEasting.key, parameterValue(srs, kFalseEasting));
+            entries.numbers.emplace_back(kFalseNorthing.key, parameterValue(srs, kFalseNorthing));
+        }
         return true;
     }
     reason = noDescription("projection", projection.c_str());

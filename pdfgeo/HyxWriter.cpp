@@ -70,8 +70,8 @@ String gatherNumbers(const geokit::Mapframe& mapframe, HyxNumbers& numbers) {
     const double matrixFactor = matrixUnitFactor(mapframe.coordSys());
     numbers.ctm = {matrix.a * matrixFactor, matrix.b * matrixFactor, matrix.c * matrixFactor,
                    matrix.d * matrixFactor, matrix.e * matrixFactor, matrix.f * matrixFactor};
-    bool allFinite = finite(numbers.ctm.data(), numbers.ctm.size()) &&
-                     finite(numbers.neatline.data(), numbers.neatline.size());
+    bool allFinite =
+        finite(numbers.ctm.data(), numbers.ctm.size()) && finite(numbers.neatline.data(), numbers.neatline.size());
     for (const auto& item : numbers.registration)
         allFinite = allFinite && finite(item.data(), item.size());
     return allFinite ? String() : String("The registration of the map frame is not finite.");
@@ -103,8 +103,7 @@ CosObj displayDictionary(CosDoc doc, const geokit::Mapframe& mapframe) {
                                   ? describeHyxSystem(doc, *display, reason)
                                   : describeHyxGrid(doc, mapframe.gridName(), *display, reason);
     if (host::cosIsNull(dictionary))
-        toolkit::Logger::root()->info("The display system is not written: " + reason, "writeHyxDictionary",
-                                      __LINE__);
+        toolkit::Logger::root()->info("The display system is not written: " + reason, "writeHyxDictionary", __LINE__);
     return dictionary;
 }
 
@@ -115,8 +114,8 @@ String distanceUnitCode(const toolkit::Unit& unit) {
         const toolkit::Unit& unit;
         const char* code;
     } kCodes[] = {
-        {toolkit::Unit::meter(), "M"},   {toolkit::Unit::foot(), "FT"},         {toolkit::Unit::usSurveyFoot(), "USSF"},
-        {toolkit::Unit::mile(), "MI"},   {toolkit::Unit::nauticalMile(), "NM"}, {toolkit::Unit::kilometer(), "KM"},
+        {toolkit::Unit::meter(), "M"}, {toolkit::Unit::foot(), "FT"},         {toolkit::Unit::usSurveyFoot(), "USSF"},
+        {toolkit::Unit::mile(), "MI"}, {toolkit::Unit::nauticalMile(), "NM"}, {toolkit::Unit::kilometer(), "KM"},
     };
     for (const auto& entry : kCodes) {
         if (unit == entry.unit)
