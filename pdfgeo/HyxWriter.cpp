@@ -151,6 +151,8 @@ void writeDistanceUnit(CosDoc doc, CosObj dictionary, const geokit::Mapframe& ma
 String writeHyxDictionary(CosDoc doc, CosObj dictionary, const geokit::Mapframe& mapframe) {
     if (!pdflkit::isCosDict(dictionary))
         return "The map frame's dictionary is not a dictionary.";
+    if (!mapframe.isValid())
+        return String("The map frame is not valid: ") + mapframe.errorText();
     if (mapframe.is3D())
         return "A 3-D map frame has no HYX description.";
     String reason;

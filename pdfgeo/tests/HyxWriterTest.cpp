@@ -324,6 +324,10 @@ TEST(HyxWriter, SystemsWithoutAHyxDescriptionAreRefusedAndTheDictionaryStaysAsIt
     threeD->setIs3D(true);
     EXPECT_EQ(writeHyxDictionary(document.cos(), document.dictionary(), *threeD).toStdString(),
               "A 3-D map frame has no HYX description.");
+    const auto invalid = document.mapframe("EPSG:32633", 15, 48);
+    invalid->setErrorText("broken");
+    EXPECT_EQ(writeHyxDictionary(document.cos(), document.dictionary(), *invalid).toStdString(),
+              "The map frame is not valid: broken");
     EXPECT_EQ(host::cosDictCount(document.dictionary()), 0u);
 }
 
