@@ -6,6 +6,7 @@
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/HyxProjection.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
@@ -43,11 +44,11 @@ String noDescription(const char* what, const char* name) {
     return String::format("The %s has no HYX description: %s", what, name && *name ? name : "(unnamed)");
 }
 
-bool sameFactor(double factor, double expected) { return std::fabs(factor - expected) <= 1e-12 * expected; }
+bool sameUnitSize(double factor, double expected) { return std::fabs(factor - expected) <= 1e-12 * expected; }
 
 // A copy of the system's spatial reference, taken under the shared lock:
 // the copy is ours to change and read.
-SrsPtr copyOf(const geokit::CoordSys& system) {
+SrsPtr spatialReferenceCopy(const geokit::CoordSys& system) {
     std::lock_guard<std::recursive_mutex> guard(geokit::CoordSys::sharedSrsLock());
     return SrsPtr(system.def() && system.def()->srs ? system.def()->srs->Clone() : nullptr);
 }
@@ -62,11 +63,11 @@ void putNumber(CosDoc doc, CosObj dictionary, const char* key, double value) {
 
 // "M", "FT" or "USSF" for a linear unit of that size; empty otherwise.
 String linearUnitCode(double metresPerUnit) {
-    if (sameFactor(metresPerUnit, 1.0))
+    if (sameUnitSize(metresPerUnit, 1.0))
         return "M";
-    if (sameFactor(metresPerUnit, kHyxFoot))
+    if (sameUnitSize(metresPerUnit, kHyxFoot))
         return "FT";
-    if (sameFactor(metresPerUnit, kHyxUsSurveyFoot))
+    if (sameUnitSize(metresPerUnit, kHyxUsSurveyFoot))
         return "USSF";
     return String();
 }
@@ -143,7 +144,7 @@ const std::vector<HyxProjectionRow>& projectionRows() {
 
 // A parameter as the reader wants it; 0 when the system lacks it, as the
 // reader reads an absent entry.
-double parameterValue(const OGRSpatialReference& srs, const HyxParameterName& parameter) {
+double hyxParameterValue(const OGRSpatialReference& srs, const HyxParameterName& parameter) {
     for (const char* name : parameter.names) {
         if (!name)
             continue;
@@ -216,10 +217,10 @@ bool describeProjection(const OGRSpatialReference& system, ProjectionEntries& en
             continue;
         entries.type = row.code;
         for (const HyxParameterName& parameter : row.parameters)
-            entries.numbers.emplace_back(parameter.key, parameterValue(srs, parameter));
+            entries.numbers.emplace_back(parameter.key, hyxParameterValue(srs, parameter));
         if (code != "NT") {
-            entries.numbers.emplace_back(kFalseEasting.key, parameterValue(srs, kFalseEasting));
-            entries.numbers.emplace_back(kFalseNorthing.key, parameterValue(srs, kFalseNorthing));
+            entries.numbers.emplace_back(kFalseEasting.key, hyxParameterValue(srs, kFalseEasting));
+            entries.numbers.emplace_back(kFalseNorthing.key, hyxParameterValue(srs, kFalseNorthing));
         }
         return true;
     }
@@ -322,7 +323,7 @@ bool readsBackAs(CosObj projection, const OGRSpatialReference& srs) {
 
 // --- Whole systems ------------------------------------------------------------------
 
-CosObj localSystem(CosDoc doc, const OGRSpatialReference& srs, String& reason) {
+CosObj describeLocalSystem(CosDoc doc, const OGRSpatialReference& srs, String& reason) {
     const char* unitName = nullptr;
     const String units = linearUnitCode(srs.GetLinearUnits(&unitName));
     if (units.isEmpty()) {
@@ -344,7 +345,7 @@ bool describeEntries(const OGRSpatialReference& srs, ProjectionEntries& entries,
     }
     if (srs.IsGeographic()) {
         const char* unitName = nullptr;
-        if (!sameFactor(srs.GetAngularUnits(&unitName), kHyxDegree)) {
+        if (!sameUnitSize(srs.GetAngularUnits(&unitName), kHyxDegree)) {
             reason = noDescription("unit", unitName);
             return false;
         }
@@ -392,14 +393,14 @@ CosObj describeHyxSystem(CosDoc doc, const geokit::CoordSys& system, String& rea
         putText(doc, projection, "ProjectionType", "PDF");
         return projection;
     }
-    const SrsPtr srs = copyOf(system);
+    const SrsPtr srs = spatialReferenceCopy(system);
     if (!srs) {
         reason = noDescription("coordinate system", def->pageText.c_str());
         return CosObj();
     }
     CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
     if (srs->IsLocal())
-        return localSystem(doc, *srs, reason);
+        return describeLocalSystem(doc, *srs, reason);
     ProjectionEntries entries;
     String units;
     if (!describeEntries(*srs, entries, units, reason))
@@ -433,7 +434,7 @@ CosObj describeHyxGrid(CosDoc doc, const String& gridName, const geokit::CoordSy
         return CosObj();
     }
     const geokit::CoordSys geographic = system.geographic();
-    const SrsPtr srs = geographic.error() ? SrsPtr() : copyOf(geographic);
+    const SrsPtr srs = geographic.error() ? SrsPtr() : spatialReferenceCopy(geographic);
     if (!srs) {
         reason = "The coordinate system is not valid.";
         return CosObj();

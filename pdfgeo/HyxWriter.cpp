@@ -40,7 +40,7 @@ double matrixUnitFactor(const geokit::CoordSys& system) {
     return 1.0;
 }
 
-bool finite(const double* values, size_t count) {
+bool allFiniteValues(const double* values, size_t count) {
     return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
 }
 
@@ -70,10 +70,10 @@ String gatherNumbers(const geokit::Mapframe& mapframe, HyxNumbers& numbers) {
     const double matrixFactor = matrixUnitFactor(mapframe.coordSys());
     numbers.ctm = {matrix.a * matrixFactor, matrix.b * matrixFactor, matrix.c * matrixFactor,
                    matrix.d * matrixFactor, matrix.e * matrixFactor, matrix.f * matrixFactor};
-    bool allFinite =
-        finite(numbers.ctm.data(), numbers.ctm.size()) && finite(numbers.neatline.data(), numbers.neatline.size());
+    bool allFinite = allFiniteValues(numbers.ctm.data(), numbers.ctm.size()) &&
+                     allFiniteValues(numbers.neatline.data(), numbers.neatline.size());
     for (const auto& item : numbers.registration)
-        allFinite = allFinite && finite(item.data(), item.size());
+        allFinite = allFinite && allFiniteValues(item.data(), item.size());
     return allFinite ? String() : String("The registration of the map frame is not finite.");
 }
 
