@@ -303,6 +303,15 @@ TEST(HyxWriter, SystemsWithoutAHyxDescriptionAreRefusedAndTheDictionaryStaysAsIt
          "The datum has no HYX description: Unknown based on Bessel 1841 ellipsoid using "
          "towgs84=598.1,73.7,418.2,0.202,0.045,-2.455,6.7"},
         {"PrimeMeridianOfParis", "EPSG:27572", 2, 46, "The prime meridian has no HYX description: Paris"},
+        // The reader can put the equirectangular projection's origin, not
+        // its parallel of true scale, and the polar stereographic one at a
+        // scale of 1 or the universal system's only: what it would read back
+        // differs, and nothing is written.
+        {"EquirectangularWithATrueScaleParallel", "+proj=eqc +lat_ts=30 +lon_0=10 +datum=WGS84 +units=m +no_defs", 11,
+         31, "The coordinate system has no HYX description: unknown"},
+        {"PolarStereographicOfAnotherScale",
+         "+proj=stere +lat_0=90 +lon_0=0 +k=0.97 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs", 10, 85,
+         "The coordinate system has no HYX description: unknown"},
         {"Kilometres", "+proj=utm +zone=33 +datum=WGS84 +units=km +no_defs", 15, 48,
          "The unit has no HYX description: kilometre"},
     };
