@@ -19,7 +19,6 @@
 namespace hyx_writer_test {
 
 using pdfgeo_test::HyxPdf;
-using vantorel::acrokit::HyxMapframe;
 using vantorel::acrokit::kHyxKind;
 using vantorel::acrokit::kIsoKind;
 using vantorel::acrokit::writeHyxDictionary;
