@@ -157,13 +157,18 @@ std::vector<Point> gdaltransformOrder1(const std::vector<Point>& pixels, const s
 }
 
 // A Python expression over qpdf --json of the file, given `objects` (the
-// objects by "obj:N 0 R"), `value` (a reference resolved) and `page` (the
-// first page's dictionary).
+// objects by "obj:N 0 R"), `value` (a reference resolved; a stream gives its
+// dictionary), `page` (the first page's dictionary) and `forms(page)` (the
+// dictionaries of its form XObjects).
 std::string qpdfQuery(const std::string& pdf, const std::string& expression) {
     const std::string script =
         "import json, sys\n"
         "objects = json.load(sys.stdin)['qpdf'][1]\n"
-        "value = lambda ref: objects['obj:' + ref]['value'] if isinstance(ref, str) and ref.endswith(' R') else ref\n"
+        "entry = lambda ref: objects['obj:' + ref]\n"
+        "value = lambda ref: (entry(ref).get('value') or entry(ref)['stream']['dict']) "
+        "if isinstance(ref, str) and ref.endswith(' R') else ref\n"
+        "forms = lambda page: [value(x) for x in value(value(page.get('/Resources', {})).get('/XObject', {})).values() "
+        "if value(x).get('/Subtype') == '/Form']\n"
         "catalog = [e['value'] for e in objects.values() if isinstance(e.get('value'), dict) and "
         "e['value'].get('/Type') == '/Catalog'][0]\n"
         "page = value(value(value(catalog['/Pages'])['/Kids'])[0])\n"
@@ -326,50 +331,86 @@ std::string makeUtmPdf(const TempFolder& folder, const std::string& name) {
     return pdf;
 }
 
-TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenInPlaceAndUntouchedOnesStay) {
+// A 100 x 80 page painting a form XObject at twice its size, whose GEO
+// measure places WGS 84 on it.
+std::string makeFormPdf(const TempFolder& folder, const std::string& name) {
+    return pdfgeo_test::writePdf(
+        folder, name,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 80] /Contents 4 0 R "
+         "/Resources << /XObject << /GeoA 5 0 R >> >> >>",
+         pdfgeo_test::streamObject("", "q 2 0 0 2 0 0 cm /GeoA Do Q"),
+         pdfgeo_test::streamObject(
+             "/Type /XObject /Subtype /Form /BBox [0 0 50 40] /Measure << /Type /Measure /Subtype /GEO "
+             "/Bounds [0 0 50 0 50 40 0 40] /LPTS [0 0 50 0 50 40 0 40] "
+             "/GPTS [45 15 45 15.01 45.01 15.01 45.01 15] /GCS << /Type /GEOGCS /EPSG 4326 >> >>",
+             "0 0 1 rg 0 0 50 40 re f")});
+}
+
+TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
     expectTools({"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "qpdf", "python3"});
+    struct Case {
+        const char* name;
+        std::string (*make)(const TempFolder&, const std::string&);
+        // Whether each form XObject of the page has a measure after the
+        // save, as qpdf finds it.
+        const char* formMeasures;
+    };
+    // A viewport is rewritten in place; a form's measure moves to a
+    // viewport, so that GDAL reads it too.
+    const Case cases[] = {
+        {"viewport", &makeUtmPdf, "[]"},
+        {"form", &makeFormPdf, "[False]"},
+    };
     TempFolder folder;
-    const std::string pdf = makeUtmPdf(folder, "stored.pdf");
-    const std::string saved = folder.pathOf("saved.pdf");
-    host::PDDoc hostDoc = openHost(pdf);
-    vantorel::toolkit::Uuid id;
-    {
-        PdflGeoDoc doc{PdflGeoDocOpts(hostDoc)};
-        ASSERT_EQ(doc.page(0)->mapframeCount(), 1u);
-        // Nothing georegistered: nothing written, the document stays clean.
-        EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
-        EXPECT_EQ(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = c.make(folder, std::string(c.name) + ".pdf");
+        const std::string saved = folder.pathOf(std::string(c.name) + "-saved.pdf");
+        host::PDDoc hostDoc = openHost(pdf);
+        vantorel::toolkit::Uuid id;
+        {
+            PdflGeoDoc doc{PdflGeoDocOpts(hostDoc)};
+            ASSERT_EQ(doc.page(0)->mapframeCount(), 1u);
+            // Nothing georegistered: nothing written, the document stays
+            // clean.
+            host::pdDocClearFlags(hostDoc, host::DocNeedsSave);
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
+            EXPECT_EQ(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
 
-        Mapframe& mapframe = doc.page(0)->mapframe(0);
-        id = mapframe.uuid();
-        vantorel::geokit::MapframeRegistration data;
-        data.pagePoints = polygonOf({{0, 0}, {100, 0}, {100, 80}, {0, 80}});
-        data.worldPoints = polygonOf({{400000, 6000000}, {402000, 6000000}, {402000, 6001600}, {400000, 6001600}});
-        ASSERT_TRUE(mapframe.georegister("EPSG:32634", data, false)) << mapframe.errorText();
-        EXPECT_EQ(writeGeoregisteredMapframes(doc), 1);
-        EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
-        EXPECT_NE(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+            Mapframe& mapframe = doc.page(0)->mapframe(0);
+            id = mapframe.uuid();
+            vantorel::geokit::MapframeRegistration data;
+            data.pagePoints = polygonOf({{0, 0}, {100, 0}, {100, 80}, {0, 80}});
+            data.worldPoints =
+                polygonOf({{400000, 6000000}, {402000, 6000000}, {402000, 6001600}, {400000, 6001600}});
+            ASSERT_TRUE(mapframe.georegister("EPSG:32634", data, false)) << mapframe.errorText();
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 1);
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
+            EXPECT_NE(host::pdDocFlags(hostDoc) & host::DocNeedsSave, 0u);
+        }
+        saveHost(hostDoc, saved);
+        host::pdDocClose(hostDoc);
+
+        expectQpdfCheck(saved);
+        EXPECT_EQ(qpdfQuery(saved, "len(page['/VP'])"), "1");
+        EXPECT_EQ(qpdfQuery(saved, "[('/Measure' in form) for form in forms(page)]"), c.formMeasures);
+        const GdalView gdal = readGdal(saved);
+        EXPECT_EQ(gdalEpsg(saved), "EPSG:32634");
+        // 20 metres per page point, at GDAL's resolution of each axis.
+        EXPECT_NEAR(gdal.geoTransform[0], 400000, 1e-4);
+        EXPECT_NEAR(gdal.geoTransform[1], 20 * 100 / gdal.width, 1e-8);
+        EXPECT_NEAR(gdal.geoTransform[3], 6001600, 1e-4);
+        EXPECT_NEAR(gdal.geoTransform[5], -20 * 80 / gdal.height, 1e-8);
+
+        PdflGeoDoc reopened(optsForPath(saved));
+        ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
+        const Mapframe& read = reopened.page(0)->mapframe(0);
+        ASSERT_TRUE(read.isValid()) << read.errorText();
+        EXPECT_EQ(read.uuid(), id);
+        EXPECT_TRUE(read.coordSys().isSame(CoordSys("EPSG:32634")));
+        EXPECT_LE(gap(read.pageToMapframe(50, 40, 0), Point(401000, 6000800)), 1e-4);
     }
-    saveHost(hostDoc, saved);
-    host::pdDocClose(hostDoc);
-
-    expectQpdfCheck(saved);
-    EXPECT_EQ(qpdfQuery(saved, "len(page['/VP'])"), "1");
-    const GdalView gdal = readGdal(saved);
-    EXPECT_EQ(gdalEpsg(saved), "EPSG:32634");
-    // 20 metres per page point, at GDAL's resolution of each axis.
-    EXPECT_NEAR(gdal.geoTransform[0], 400000, 1e-4);
-    EXPECT_NEAR(gdal.geoTransform[1], 20 * 100 / gdal.width, 1e-8);
-    EXPECT_NEAR(gdal.geoTransform[3], 6001600, 1e-4);
-    EXPECT_NEAR(gdal.geoTransform[5], -20 * 80 / gdal.height, 1e-8);
-
-    PdflGeoDoc reopened(optsForPath(saved));
-    ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
-    const Mapframe& read = reopened.page(0)->mapframe(0);
-    ASSERT_TRUE(read.isValid()) << read.errorText();
-    EXPECT_EQ(read.uuid(), id);
-    EXPECT_TRUE(read.coordSys().isSame(CoordSys("EPSG:32634")));
-    EXPECT_LE(gap(read.pageToMapframe(50, 40, 0), Point(401000, 6000800)), 1e-4);
 }
 
 TEST(MapframeWriterTest, DroppedFrameLeavesThePage) {
