@@ -55,6 +55,11 @@ struct IsoViewport {
 
 bool finitePoint(const yanal::Point& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 
+// Longitude and latitude that a GPTS array can hold.
+bool geographicPosition(const yanal::Point& point) {
+    return finitePoint(point) && std::fabs(point.x) <= 360.0 && std::fabs(point.y) <= 90.0;
+}
+
 // The neatline's vertices without a closing repeat of the first one.
 std::vector<yanal::Point> openRing(const yanal::Polygon& neatline) {
     std::vector<yanal::Point> ring(neatline.points());
@@ -86,7 +91,7 @@ bool toGeographic(const geokit::Mapframe& mapframe, std::vector<yanal::Point>& p
     if (points.empty() || !mapframe.worldToGeographic(points.data(), static_cast<int>(points.size())))
         return false;
     for (const yanal::Point& point : points) {
-        if (!finitePoint(point) || std::fabs(point.x) > 360.0 || std::fabs(point.y) > 90.0)
+        if (!geographicPosition(point))
             return false;
     }
     return true;
@@ -109,14 +114,23 @@ bool ownRegistration(const geokit::Mapframe& mapframe, std::vector<yanal::Point>
 }
 
 // The corners of the box taken to the world through the page-to-world
-// matrix: readers that fit a matrix need three pairs, better four.
+// matrix and on to the system's geographic system: readers that fit a
+// matrix need three pairs, better four.
 bool cornerRegistration(const geokit::Mapframe& mapframe, const PageBox& box, std::vector<yanal::Point>& page,
                         std::vector<yanal::Point>& geographic) {
     page = {{box.left, box.bottom}, {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}};
     geographic.clear();
-    for (const yanal::Point& corner : page)
-        geographic.push_back(mapframe.pageToMapframe(corner.x, corner.y, 0));
-    return toGeographic(mapframe, geographic);
+    const bool projected = mapframe.coordSys().isProjected();
+    const geokit::CoordSys lonLat = projected ? mapframe.coordSys().geographic() : mapframe.coordSys();
+    for (const yanal::Point& corner : page) {
+        yanal::Point point = mapframe.pageToMapframe(corner.x, corner.y, 0);
+        if (projected && !mapframe.pageToWorld(lonLat, point, corner.x, corner.y, 0))
+            return false;
+        if (!geographicPosition(point))
+            return false;
+        geographic.push_back(point);
+    }
+    return true;
 }
 
 String describeViewport(const geokit::Mapframe& mapframe, IsoViewport& viewport) {

@@ -435,4 +435,33 @@ TEST(MapframeWriterTest, DroppedFrameLeavesThePage) {
     EXPECT_EQ(reopened.page(0)->mapframeCount(), 0u);
 }
 
+// A page that stores its display order reads only the map frames listed
+// there: the new one joins the list.
+TEST(MapframeWriterTest, PageWithStoredOrderListsTheNewFrame) {
+    TempFolder folder;
+    const std::string pdf = pdfgeo_test::writePdf(
+        folder, "ordered.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /PXRW:Info << /SO [] >> >>"});
+    const std::string saved = folder.pathOf("ordered-saved.pdf");
+    host::PDDoc hostDoc = openHost(pdf);
+    vantorel::toolkit::Uuid id;
+    {
+        PdflGeoDoc doc{PdflGeoDocOpts(hostDoc)};
+        PdflMapframeOpts opts("EPSG:32633", "", String(), polygonOf({{0, 0}, {600, 0}, {600, 800}}),
+                              polygonOf({{500000, 5000000}, {506000, 5000000}, {506000, 5008000}}), yanal::Polygon(),
+                              nullptr, nullptr, false, vantorel::acrokit::kIsoKind);
+        Mapframe* added = doc.page(0)->addMapframe(opts);
+        ASSERT_NE(added, nullptr);
+        id = added->uuid();
+        EXPECT_EQ(writeGeoregisteredMapframes(doc), 1);
+    }
+    saveHost(hostDoc, saved);
+    host::pdDocClose(hostDoc);
+
+    PdflGeoDoc reopened(optsForPath(saved));
+    ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
+    EXPECT_EQ(reopened.page(0)->mapframe(0).uuid(), id);
+}
+
 } // namespace mapframe_writer_test
