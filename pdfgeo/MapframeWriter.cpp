@@ -390,12 +390,18 @@ private:
     }
 
     bool rewriteHyx(PdflMapframe& mapframe, CosObj dictionary) {
+        const bool written = writeHyxInPlaceOrViewport(mapframe, dictionary);
+        // The identifier is written with the map frame now: no bookkeeping
+        // of the reader's for the save to take out again.
+        if (auto* hyx = dynamic_cast<HyxMapframe*>(&mapframe); hyx && written)
+            hyx->keepWrittenIdentifier();
+        return written;
+    }
+
+    bool writeHyxInPlaceOrViewport(PdflMapframe& mapframe, CosObj dictionary) {
         const String reason = writeHyxDictionary(doc_, dictionary, mapframe);
-        if (reason.isEmpty()) {
-            if (auto* hyx = dynamic_cast<HyxMapframe*>(&mapframe))
-                hyx->keepWrittenIdentifier();
+        if (reason.isEmpty())
             return true;
-        }
         // The new georeference has no HYX description: it moves to a
         // viewport rather than being lost, and the old dictionary goes.
         logLine(String::format("Map frame %s moves to an ISO 32000 viewport: %s", mapframe.uuid().text(1).c_str(),

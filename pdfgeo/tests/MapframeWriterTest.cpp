@@ -15,6 +15,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflMapframe.h"
+#include "pdfgeo/tests/HyxTestSupport.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
@@ -462,6 +463,134 @@ TEST(MapframeWriterTest, PageWithStoredOrderListsTheNewFrame) {
     PdflGeoDoc reopened(optsForPath(saved));
     ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
     EXPECT_EQ(reopened.page(0)->mapframe(0).uuid(), id);
+}
+
+// --- HYX map frames ------------------------------------------------------------------
+
+// A UTM 33N HYX dictionary over the whole 612 x 792 page.
+const char* const kStoredHyx =
+    "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >> "
+    "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
+    "[0 792 500000 5320000]] >>";
+
+// UTM 33N options of a new map frame of that kind over the 612 x 792 page.
+std::unique_ptr<PdflMapframeOpts> utmOpts(int kind) {
+    return std::make_unique<PdflMapframeOpts>(
+        "EPSG:32633", "", String(), polygonOf({{0, 0}, {612, 0}, {612, 792}, {0, 792}}),
+        polygonOf({{510000, 5310000}, {516120, 5310000}, {516120, 5317920}, {510000, 5317920}}), yanal::Polygon(),
+        nullptr, nullptr, false, kind);
+}
+
+void saveHyxPdf(pdfgeo_test::HyxPdf& pdf, const std::string& file) { saveHost(pdf.hostDoc(), file); }
+
+void expectEqualFrames(const Mapframe& read, const Mapframe& written) {
+    EXPECT_TRUE(read.coordSys().isSame(written.coordSys())) << read.coordSys().toWkt(false).c_str();
+    EXPECT_EQ(read.uuid(), written.uuid());
+    ASSERT_EQ(read.pagePoints().count(), written.pagePoints().count());
+    ASSERT_EQ(read.worldPoints().count(), written.worldPoints().count());
+    for (size_t i = 0; i < read.pagePoints().count(); ++i) {
+        EXPECT_LE(gap(read.pagePoints()[i], written.pagePoints()[i]), 1e-9) << "page point " << i;
+        EXPECT_LE(gap(read.worldPoints()[i], written.worldPoints()[i]), 1e-6) << "world point " << i;
+    }
+}
+
+TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
+    expectTools({"qpdf", "python3"});
+    struct Case {
+        const char* name;
+        const char* stored;
+        // Whether each dictionary of the saved "HYXDict" has a projection.
+        const char* projections;
+    };
+    const Case cases[] = {
+        {"no entry", "", "[True]"},
+        {"one dictionary", kStoredHyx, "[True, True]"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = folder.pathOf(std::string(c.name) + ".pdf");
+        std::unique_ptr<Mapframe> written;
+        {
+            pdfgeo_test::HyxPdf pdf(c.stored);
+            const uint32_t before = pdf.page().mapframeCount();
+            Mapframe* added = pdf.page().addMapframe(*utmOpts(vantorel::acrokit::kHyxKind));
+            ASSERT_NE(added, nullptr);
+            ASSERT_TRUE(added->isValid()) << added->errorText();
+            written.reset(added->clone());
+            PdflGeoDoc& doc = *pdf.page().pdfDocument();
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 1);
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
+            EXPECT_EQ(before + 1, pdf.page().mapframeCount());
+            saveHyxPdf(pdf, saved);
+        }
+        expectQpdfCheck(saved);
+        EXPECT_EQ(qpdfQuery(saved, "'/VP' in page"), "False");
+        EXPECT_EQ(qpdfQuery(saved, "(lambda h: [('/Projection' in value(d)) for d in h] if isinstance(h, list) "
+                                   "else ['/Projection' in h])(value(page['/HYXDict']))"),
+                  c.projections);
+        // The page lists the new map frame last, as it did before the save.
+        PdflGeoDoc reopened(optsForPath(saved));
+        const uint32_t count = reopened.page(0)->mapframeCount();
+        ASSERT_EQ(count, c.stored[0] ? 2u : 1u);
+        const Mapframe& read = reopened.page(0)->mapframe(count - 1);
+        ASSERT_TRUE(read.isValid()) << read.errorText();
+        expectEqualFrames(read, *written);
+    }
+}
+
+TEST(MapframeWriterTest, HyxFrameGeoregisteredOrReplacedByIso) {
+    expectTools({"qpdf", "python3"});
+    struct Case {
+        const char* name;
+        bool replace;
+        const char* viewports;
+        const char* hyxEntry;
+    };
+    const Case cases[] = {
+        // Rewritten in place.
+        {"georegistered", false, "0", "True"},
+        // The georegistration's replacement: a new ISO map frame, the HYX
+        // one dropped from the page.
+        {"replaced", true, "1", "False"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = folder.pathOf(std::string(c.name) + ".pdf");
+        std::unique_ptr<Mapframe> written;
+        {
+            pdfgeo_test::HyxPdf pdf(kStoredHyx);
+            ASSERT_EQ(pdf.page().mapframeCount(), 1u);
+            Mapframe& stored = pdf.page().mapframe(0);
+            if (c.replace) {
+                const auto opts = utmOpts(vantorel::acrokit::kIsoKind);
+                Mapframe* added = pdf.page().addMapframe(*opts);
+                ASSERT_NE(added, nullptr);
+                written.reset(added->clone());
+                ASSERT_TRUE(pdf.page().removeMapframe(stored.uuid()));
+            } else {
+                const auto opts = utmOpts(vantorel::acrokit::kHyxKind);
+                vantorel::geokit::MapframeRegistration data;
+                data.pagePoints = opts->pagePoints;
+                data.worldPoints = opts->worldPoints;
+                ASSERT_TRUE(stored.georegister(opts->coordSysText, data, false)) << stored.errorText();
+                written.reset(stored.clone());
+            }
+            PdflGeoDoc& doc = *pdf.page().pdfDocument();
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), c.replace ? 2 : 1);
+            EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
+            saveHyxPdf(pdf, saved);
+        }
+        expectQpdfCheck(saved);
+        EXPECT_EQ(qpdfQuery(saved, "len(page.get('/VP', []))"), c.viewports);
+        EXPECT_EQ(qpdfQuery(saved, "'/HYXDict' in page"), c.hyxEntry);
+        PdflGeoDoc reopened(optsForPath(saved));
+        ASSERT_EQ(reopened.page(0)->mapframeCount(), 1u);
+        const Mapframe& read = reopened.page(0)->mapframe(0);
+        ASSERT_TRUE(read.isValid()) << read.errorText();
+        expectEqualFrames(read, *written);
+    }
 }
 
 } // namespace mapframe_writer_test

@@ -156,6 +156,39 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
     host::driver::close(view);
 }
 
+// A HYX map frame georegistered in the session is written again with its
+// identifier, which the save then keeps: it is no longer the reader's
+// bookkeeping.
+TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedFile) {
+    const std::string source = pdfgeo_test::writePdf(folder(), "hyx-plain.pdf", hyxPdf(""));
+    const host::AVDoc view = host::driver::open(source);
+    auto& manager = vantorel::libacro::AVDocManager::instance();
+    auto* document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    vantorel::geokit::Mapframe& mapframe = document->page(0)->mapframe(0);
+    const vantorel::toolkit::Uuid id = mapframe.uuid();
+    vantorel::geokit::MapframeRegistration data;
+    for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(600000, 5300000)},
+                             {yanal::Point(612, 0), yanal::Point(620000, 5300000)},
+                             {yanal::Point(612, 792), yanal::Point(620000, 5320000)}}) {
+        data.pagePoints.add(pair.first);
+        data.worldPoints.add(pair.second);
+    }
+    ASSERT_TRUE(mapframe.georegister("EPSG:32633", data, false)) << mapframe.errorText();
+
+    const std::string saved = folder().pathOf("hyx-georegistered.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_EQ(savedInfoKeys(saved), "/UUID\n");
+    document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_EQ(read.uuid(), id);
+    EXPECT_NEAR(read.pageToMapframe(612, 792, 0).x, 620000, 1e-3);
+    host::driver::close(view);
+}
+
 TEST_F(NotificationsTest, TheCollaborationFileIsRewrittenOnlyWhenAMarkupWasAdded) {
     const host::AVDoc view = openMap();
     const std::string store = pn::collaborationStorePath().toStdString();
