@@ -473,12 +473,14 @@ const char* const kStoredHyx =
     "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
     "[0 792 500000 5320000]] >>";
 
-// UTM 33N options of a new map frame of that kind over the 612 x 792 page.
-std::unique_ptr<PdflMapframeOpts> utmOpts(int kind) {
+// Options of a new map frame of that kind over the 612 x 792 page: one
+// metre per point from the world origin at the lower left corner.
+std::unique_ptr<PdflMapframeOpts> pageOpts(int kind, const char* system = "EPSG:32633", double east = 510000,
+                                           double north = 5310000) {
     return std::make_unique<PdflMapframeOpts>(
-        "EPSG:32633", "", String(), polygonOf({{0, 0}, {612, 0}, {612, 792}, {0, 792}}),
-        polygonOf({{510000, 5310000}, {516120, 5310000}, {516120, 5317920}, {510000, 5317920}}), yanal::Polygon(),
-        nullptr, nullptr, false, kind);
+        system, "", String(), polygonOf({{0, 0}, {612, 0}, {612, 792}, {0, 792}}),
+        polygonOf({{east, north}, {east + 612, north}, {east + 612, north + 792}, {east, north + 792}}),
+        yanal::Polygon(), nullptr, nullptr, false, kind);
 }
 
 void saveHyxPdf(pdfgeo_test::HyxPdf& pdf, const std::string& file) { saveHost(pdf.hostDoc(), file); }
@@ -499,12 +501,19 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
     struct Case {
         const char* name;
         const char* stored;
+        const char* system;
+        double east;
+        double north;
         // Whether each dictionary of the saved "HYXDict" has a projection.
         const char* projections;
+        const char* viewports;
     };
     const Case cases[] = {
-        {"no entry", "", "[True]"},
-        {"one dictionary", kStoredHyx, "[True, True]"},
+        {"no entry", "", "EPSG:32633", 510000, 5310000, "[True]", "0"},
+        {"one dictionary", kStoredHyx, "EPSG:32633", 510000, 5310000, "[True, True]", "0"},
+        // A datum without a HYX code or shift: the map frame becomes a
+        // viewport.
+        {"no HYX description", "", "EPSG:27700", 400000, 300000, "[]", "1"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -514,7 +523,7 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
         {
             pdfgeo_test::HyxPdf pdf(c.stored);
             const uint32_t before = pdf.page().mapframeCount();
-            Mapframe* added = pdf.page().addMapframe(*utmOpts(vantorel::acrokit::kHyxKind));
+            Mapframe* added = pdf.page().addMapframe(*pageOpts(vantorel::acrokit::kHyxKind, c.system, c.east, c.north));
             ASSERT_NE(added, nullptr);
             ASSERT_TRUE(added->isValid()) << added->errorText();
             written.reset(added->clone());
@@ -525,9 +534,9 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
             saveHyxPdf(pdf, saved);
         }
         expectQpdfCheck(saved);
-        EXPECT_EQ(qpdfQuery(saved, "'/VP' in page"), "False");
+        EXPECT_EQ(qpdfQuery(saved, "len(page.get('/VP', []))"), c.viewports);
         EXPECT_EQ(qpdfQuery(saved, "(lambda h: [('/Projection' in value(d)) for d in h] if isinstance(h, list) "
-                                   "else ['/Projection' in h])(value(page['/HYXDict']))"),
+                                   "else ['/Projection' in h])(value(page.get('/HYXDict', [])))"),
                   c.projections);
         // The page lists the new map frame last, as it did before the save.
         PdflGeoDoc reopened(optsForPath(saved));
@@ -564,13 +573,13 @@ TEST(MapframeWriterTest, HyxFrameGeoregisteredOrReplacedByIso) {
             ASSERT_EQ(pdf.page().mapframeCount(), 1u);
             Mapframe& stored = pdf.page().mapframe(0);
             if (c.replace) {
-                const auto opts = utmOpts(vantorel::acrokit::kIsoKind);
+                const auto opts = pageOpts(vantorel::acrokit::kIsoKind);
                 Mapframe* added = pdf.page().addMapframe(*opts);
                 ASSERT_NE(added, nullptr);
                 written.reset(added->clone());
                 ASSERT_TRUE(pdf.page().removeMapframe(stored.uuid()));
             } else {
-                const auto opts = utmOpts(vantorel::acrokit::kHyxKind);
+                const auto opts = pageOpts(vantorel::acrokit::kHyxKind);
                 vantorel::geokit::MapframeRegistration data;
                 data.pagePoints = opts->pagePoints;
                 data.worldPoints = opts->worldPoints;
