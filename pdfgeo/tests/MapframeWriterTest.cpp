@@ -211,6 +211,8 @@ struct NewFrameCase {
     const yanal::Transform* matrix;
     // The name GDAL's WKT of the saved page gives the system.
     const char* gdalName;
+    // The display unit's code ("" for none).
+    const char* unitCode;
 };
 
 // 2.5 metres per page point, origin (500000, 5000000) at page (100, 100).
@@ -230,17 +232,17 @@ TEST(MapframeWriterTest, NewIsoFrameIsReadByGdalQpdfAndOurReader) {
         {"utm33-four-points", "EPSG:32633", "MGRS:EPSG:4326",
          {{100, 100}, {500, 100}, {500, 700}, {100, 700}},
          {{500000, 5000000}, {501000, 5000000}, {501000, 5001500}, {500000, 5001500}},
-         nullptr, "UTM zone 33N"},
+         nullptr, "UTM zone 33N", "FT"},
         {"wgs84-three-points", "EPSG:4326", "",
          {{100, 100}, {500, 100}, {100, 700}},
          {{15.0, 45.0}, {15.04, 45.0}, {15.0, 45.06}},
-         nullptr, "WGS 84"},
+         nullptr, "WGS 84", ""},
         // Two points cannot place a viewport: the neatline's corners taken
         // through the matrix stand in for them.
         {"utm33-two-points", "EPSG:32633", "EPSG:32633",
          {{100, 100}, {500, 700}},
          {{500000, 5000000}, {501000, 5001500}},
-         &twoPointMatrix, "UTM zone 33N"},
+         &twoPointMatrix, "UTM zone 33N", "KM"},
     };
     const std::vector<Point> neatline = {{50, 50}, {50, 750}, {550, 750}, {550, 50}, {50, 50}};
     TempFolder folder;
@@ -262,6 +264,7 @@ TEST(MapframeWriterTest, NewIsoFrameIsReadByGdalQpdfAndOurReader) {
             Mapframe* added = page->addMapframe(opts);
             ASSERT_NE(added, nullptr);
             ASSERT_TRUE(added->isValid()) << added->errorText();
+            added->setDisplayUnit(vantorel::acrokit::unitOfCode(c.unitCode));
             EXPECT_EQ(writeGeoregisteredMapframes(doc), 1);
             // A second pass finds nothing left to write.
             EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
@@ -304,6 +307,7 @@ TEST(MapframeWriterTest, NewIsoFrameIsReadByGdalQpdfAndOurReader) {
         EXPECT_EQ(read.uuid(), written->uuid());
         EXPECT_EQ(read.name(), String("Sheet 7"));
         EXPECT_EQ(read.displayCoordSysText(), written->displayCoordSysText());
+        EXPECT_EQ(read.displayUnit(), written->displayUnit()) << read.displayUnit().name().c_str();
         ASSERT_EQ(read.neatline().count(), 5u);
         for (size_t i = 0; i < neatline.size(); ++i)
             EXPECT_LE(gap(read.neatline()[i], neatline[i]), 1e-9) << "neatline " << i;
