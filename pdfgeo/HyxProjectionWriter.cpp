@@ -6,6 +6,7 @@
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/HyxProjection.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
@@ -43,11 +44,11 @@ String noDescription(const char* what, const char* name) {
     return String::format("The %s has no HYX description: %s", what, name && *name ? name : "(unnamed)");
 }
 
-bool sameFactor(double factor, double expected) { return std::fabs(factor - expected) <= 1e-12 * expected; }
+bool sameUnitSize(double factor, double expected) { return std::fabs(factor - expected) <= 1e-12 * expected; }
 
 // A copy of the system's spatial reference, taken under the shared lock:
 // the copy is ours to change and read.
-SrsPtr copyOf(const geokit::CoordSys& system) {
+SrsPtr spatialReferenceCopy(const geokit::CoordSys& system) {
     std::lock_guard<std::recursive_mutex> guard(geokit::CoordSys::sharedSrsLock());
     return SrsPtr(system.def() && system.def()->srs ? system.def()->srs->Clone() : nullptr);
 }
@@ -62,11 +63,11 @@ void putNumber(CosDoc doc, CosObj dictionary, const char* key, double value) {
 
 // "M", "FT" or "USSF" for a linear unit of that size; empty otherwise.
 String linearUnitCode(double metresPerUnit) {
-    if (sameFactor(metresPerUnit, 1.0))
+    if (sameUnitSize(metresPerUnit, 1.0))
         return "M";
-    if (sameFactor(metresPerUnit, kHyxFoot))
+    if (sameUnitSize(metresPerUnit, kHyxFoot))
         return "FT";
-    if (sameFactor(metresPerUnit, kHyxUsSurveyFoot))
+    if (sameUnitSize(metresPerUnit, kHyxUsSurveyFoot))
         return "USSF";
     return String();
 }
@@ -89,8 +90,10 @@ struct HyxProjectionRow {
 
 const HyxParameterName kOriginLatitude{"OriginLatitude", {SRS_PP_LATITUDE_OF_ORIGIN, SRS_PP_LATITUDE_OF_CENTER}, false};
 const HyxParameterName kCentreLatitude{"OriginLatitude", {SRS_PP_LATITUDE_OF_CENTER, SRS_PP_LATITUDE_OF_ORIGIN}, false};
-const HyxParameterName kCentralMeridian{"CentralMeridian", {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LONGITUDE_OF_CENTER}, false};
-const HyxParameterName kCentreLongitude{"CentralMeridian", {SRS_PP_LONGITUDE_OF_CENTER, SRS_PP_CENTRAL_MERIDIAN}, false};
+const HyxParameterName kCentralMeridian{
+    "CentralMeridian", {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LONGITUDE_OF_CENTER}, false};
+const HyxParameterName kCentreLongitude{
+    "CentralMeridian", {SRS_PP_LONGITUDE_OF_CENTER, SRS_PP_CENTRAL_MERIDIAN}, false};
 const HyxParameterName kParallelAsOrigin{"OriginLatitude", {SRS_PP_STANDARD_PARALLEL_1, nullptr}, false};
 const HyxParameterName kParallelOne{"StandardParallelOne", {SRS_PP_STANDARD_PARALLEL_1, nullptr}, false};
 const HyxParameterName kParallelTwo{"StandardParallelTwo", {SRS_PP_STANDARD_PARALLEL_2, nullptr}, false};
@@ -99,7 +102,8 @@ const HyxParameterName kFalseEasting{"FalseEasting", {SRS_PP_FALSE_EASTING, null
 const HyxParameterName kFalseNorthing{"FalseNorthing", {SRS_PP_FALSE_NORTHING, nullptr}, true};
 
 // The parameters each code's projection is read back from (see
-// setProjection of the reader), false easting and northing last.
+// setProjection of the reader); false easting and northing follow, except
+// for the New Zealand grid.
 const std::vector<HyxProjectionRow>& projectionRows() {
     static const std::vector<HyxProjectionRow> rows = {
         {"AC", {kParallelOne, kParallelTwo, kCentreLatitude, kCentreLongitude}},
@@ -115,6 +119,8 @@ const std::vector<HyxProjectionRow>& projectionRows() {
         {"MC", {kParallelAsOrigin, kCentralMeridian}},
         {"MH", {kCentreLongitude}},
         {"MP", {kCentralMeridian}},
+        // The reader sets the grid's own constants.
+        {"NT", {}},
         {"OC",
          {kCentreLatitude,
           {"LatitudeOne", {SRS_PP_LATITUDE_OF_POINT_1, nullptr}, false},
@@ -138,7 +144,7 @@ const std::vector<HyxProjectionRow>& projectionRows() {
 
 // A parameter as the reader wants it; 0 when the system lacks it, as the
 // reader reads an absent entry.
-double parameterValue(const OGRSpatialReference& srs, const HyxParameterName& parameter) {
+double hyxParameterValue(const OGRSpatialReference& srs, const HyxParameterName& parameter) {
     for (const char* name : parameter.names) {
         if (!name)
             continue;
@@ -211,9 +217,11 @@ bool describeProjection(const OGRSpatialReference& system, ProjectionEntries& en
             continue;
         entries.type = row.code;
         for (const HyxParameterName& parameter : row.parameters)
-            entries.numbers.emplace_back(parameter.key, parameterValue(srs, parameter));
-        entries.numbers.emplace_back(kFalseEasting.key, parameterValue(srs, kFalseEasting));
-        entries.numbers.emplace_back(kFalseNorthing.key, parameterValue(srs, kFalseNorthing));
+            entries.numbers.emplace_back(parameter.key, hyxParameterValue(srs, parameter));
+        if (code != "NT") {
+            entries.numbers.emplace_back(kFalseEasting.key, hyxParameterValue(srs, kFalseEasting));
+            entries.numbers.emplace_back(kFalseNorthing.key, hyxParameterValue(srs, kFalseNorthing));
+        }
         return true;
     }
     reason = noDescription("projection", projection.c_str());
@@ -315,7 +323,7 @@ bool readsBackAs(CosObj projection, const OGRSpatialReference& srs) {
 
 // --- Whole systems ------------------------------------------------------------------
 
-CosObj localSystem(CosDoc doc, const OGRSpatialReference& srs, String& reason) {
+CosObj describeLocalSystem(CosDoc doc, const OGRSpatialReference& srs, String& reason) {
     const char* unitName = nullptr;
     const String units = linearUnitCode(srs.GetLinearUnits(&unitName));
     if (units.isEmpty()) {
@@ -337,7 +345,7 @@ bool describeEntries(const OGRSpatialReference& srs, ProjectionEntries& entries,
     }
     if (srs.IsGeographic()) {
         const char* unitName = nullptr;
-        if (!sameFactor(srs.GetAngularUnits(&unitName), kHyxDegree)) {
+        if (!sameUnitSize(srs.GetAngularUnits(&unitName), kHyxDegree)) {
             reason = noDescription("unit", unitName);
             return false;
         }
@@ -385,14 +393,14 @@ CosObj describeHyxSystem(CosDoc doc, const geokit::CoordSys& system, String& rea
         putText(doc, projection, "ProjectionType", "PDF");
         return projection;
     }
-    const SrsPtr srs = copyOf(system);
+    const SrsPtr srs = spatialReferenceCopy(system);
     if (!srs) {
         reason = noDescription("coordinate system", def->pageText.c_str());
         return CosObj();
     }
     CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
     if (srs->IsLocal())
-        return localSystem(doc, *srs, reason);
+        return describeLocalSystem(doc, *srs, reason);
     ProjectionEntries entries;
     String units;
     if (!describeEntries(*srs, entries, units, reason))
@@ -426,7 +434,7 @@ CosObj describeHyxGrid(CosDoc doc, const String& gridName, const geokit::CoordSy
         return CosObj();
     }
     const geokit::CoordSys geographic = system.geographic();
-    const SrsPtr srs = geographic.error() ? SrsPtr() : copyOf(geographic);
+    const SrsPtr srs = geographic.error() ? SrsPtr() : spatialReferenceCopy(geographic);
     if (!srs) {
         reason = "The coordinate system is not valid.";
         return CosObj();

@@ -40,7 +40,7 @@ double matrixUnitFactor(const geokit::CoordSys& system) {
     return 1.0;
 }
 
-bool finite(const double* values, size_t count) {
+bool allFiniteValues(const double* values, size_t count) {
     return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
 }
 
@@ -70,10 +70,10 @@ String gatherNumbers(const geokit::Mapframe& mapframe, HyxNumbers& numbers) {
     const double matrixFactor = matrixUnitFactor(mapframe.coordSys());
     numbers.ctm = {matrix.a * matrixFactor, matrix.b * matrixFactor, matrix.c * matrixFactor,
                    matrix.d * matrixFactor, matrix.e * matrixFactor, matrix.f * matrixFactor};
-    bool allFinite = finite(numbers.ctm.data(), numbers.ctm.size()) &&
-                     finite(numbers.neatline.data(), numbers.neatline.size());
+    bool allFinite = allFiniteValues(numbers.ctm.data(), numbers.ctm.size()) &&
+                     allFiniteValues(numbers.neatline.data(), numbers.neatline.size());
     for (const auto& item : numbers.registration)
-        allFinite = allFinite && finite(item.data(), item.size());
+        allFinite = allFinite && allFiniteValues(item.data(), item.size());
     return allFinite ? String() : String("The registration of the map frame is not finite.");
 }
 
@@ -103,8 +103,7 @@ CosObj displayDictionary(CosDoc doc, const geokit::Mapframe& mapframe) {
                                   ? describeHyxSystem(doc, *display, reason)
                                   : describeHyxGrid(doc, mapframe.gridName(), *display, reason);
     if (host::cosIsNull(dictionary))
-        toolkit::Logger::root()->info("The display system is not written: " + reason, "writeHyxDictionary",
-                                      __LINE__);
+        toolkit::Logger::root()->info("The display system is not written: " + reason, "writeHyxDictionary", __LINE__);
     return dictionary;
 }
 
@@ -115,8 +114,8 @@ String distanceUnitCode(const toolkit::Unit& unit) {
         const toolkit::Unit& unit;
         const char* code;
     } kCodes[] = {
-        {toolkit::Unit::meter(), "M"},   {toolkit::Unit::foot(), "FT"},         {toolkit::Unit::usSurveyFoot(), "USSF"},
-        {toolkit::Unit::mile(), "MI"},   {toolkit::Unit::nauticalMile(), "NM"}, {toolkit::Unit::kilometer(), "KM"},
+        {toolkit::Unit::meter(), "M"}, {toolkit::Unit::foot(), "FT"},         {toolkit::Unit::usSurveyFoot(), "USSF"},
+        {toolkit::Unit::mile(), "MI"}, {toolkit::Unit::nauticalMile(), "NM"}, {toolkit::Unit::kilometer(), "KM"},
     };
     for (const auto& entry : kCodes) {
         if (unit == entry.unit)
@@ -152,6 +151,8 @@ void writeDistanceUnit(CosDoc doc, CosObj dictionary, const geokit::Mapframe& ma
 String writeHyxDictionary(CosDoc doc, CosObj dictionary, const geokit::Mapframe& mapframe) {
     if (!pdflkit::isCosDict(dictionary))
         return "The map frame's dictionary is not a dictionary.";
+    if (!mapframe.isValid())
+        return String("The map frame is not valid: ") + mapframe.errorText();
     if (mapframe.is3D())
         return "A 3-D map frame has no HYX description.";
     String reason;

@@ -146,8 +146,10 @@ struct WrittenSystem {
     double latitude;
     // The "ProjectionType" the system is written with.
     const char* type;
-    // Its datum has no code: a datum dictionary describes it.
-    bool datumDictionary = false;
+    // How the datum is written: its code, a datum dictionary (no code, or
+    // the code's system is not the datum: PROJ puts the spherical
+    // projections on an authalic sphere), either.
+    enum DatumForm { kCode, kDictionary, kEither } datum = kCode;
 };
 
 const std::vector<WrittenSystem>& writtenSystems() {
@@ -159,12 +161,12 @@ const std::vector<WrittenSystem>& writtenSystems() {
         {"UtmNad83", "EPSG:26915", -93, 45, "UT"},
         {"UtmInUsFeet", "+proj=utm +zone=18 +datum=NAD83 +units=us-ft +no_defs", -75, 40, "UT"},
         {"TransverseMercator",
-         "+proj=tmerc +lat_0=10 +lon_0=15 +k=0.9999 +x_0=300000 +y_0=100000 +datum=WGS84 +units=m +no_defs", 15.5,
-         12, "TC"},
+         "+proj=tmerc +lat_0=10 +lon_0=15 +k=0.9999 +x_0=300000 +y_0=100000 +datum=WGS84 +units=m +no_defs", 15.5, 12,
+         "TC"},
         {"BritishNationalGridWithItsShift",
          "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
          "+towgs84=375,-111,431,0,0,0,0 +units=m +no_defs",
-         -2, 53, "TC", true},
+         -2, 53, "TC", WrittenSystem::kDictionary},
         {"LambertTwoParallels", "EPSG:32118", -73.5, 40.8, "LE"},
         {"LambertTwoParallelsInUsFeet", "EPSG:2263", -73.9, 40.7, "LE"},
         {"LambertOneParallel",
@@ -172,18 +174,56 @@ const std::vector<WrittenSystem>& writtenSystems() {
          11, 46, "LE"},
         {"Albers", "EPSG:5070", -96, 38, "AC"},
         {"MercatorOneParallel", "EPSG:3395", 20, 30, "MC"},
-        {"MercatorTwoParallels", "+proj=merc +lat_ts=30 +lon_0=20 +x_0=100 +y_0=200 +datum=WGS84 +units=m +no_defs",
-         21, 31, "MC"},
+        {"MercatorTwoParallels", "+proj=merc +lat_ts=30 +lon_0=20 +x_0=100 +y_0=200 +datum=WGS84 +units=m +no_defs", 21,
+         31, "MC"},
         {"PolarStereographicSouth", "EPSG:3031", 0, -75, "PG"},
         {"PolarStereographicNorth", "EPSG:3413", -45, 75, "PG"},
         {"UniversalPolarNorth", "EPSG:32661", 10, 85, "UP"},
         {"UniversalPolarSouth", "EPSG:32761", 10, -85, "UP"},
-        {"DatumDictionaryOfAGeographicSystem", "+proj=longlat +ellps=clrk66 +towgs84=-8,160,176,0,0,0,0 +no_defs",
-         -100, 40, "GEOGRAPHIC", true},
+        {"AzimuthalEquidistant", "+proj=aeqd +lat_0=40 +lon_0=-100 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", -99,
+         41, "AL", WrittenSystem::kEither},
+        {"Bonne", "+proj=bonne +lat_1=45 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 46, "BF"},
+        {"Equirectangular", "+proj=eqc +lat_ts=0 +lat_0=0 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11,
+         46, "CP", WrittenSystem::kEither},
+        {"CassiniSoldner",
+         "+proj=cass +lat_0=31 +lon_0=35 +x_0=170251.555 +y_0=126867.909 +datum=WGS84 +units=m +no_defs", 35.2, 31.5,
+         "CS"},
+        {"EckertSix", "+proj=eck6 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 46, "ED",
+         WrittenSystem::kEither},
+        {"EckertFour", "+proj=eck4 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 46, "EF",
+         WrittenSystem::kEither},
+        {"Gnomonic", "+proj=gnom +lat_0=40 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41, "GN",
+         WrittenSystem::kEither},
+        {"CylindricalEqualArea", "+proj=cea +lat_ts=30 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11,
+         31, "LI"},
+        {"MillerCylindrical", "+proj=mill +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 46, "MH",
+         WrittenSystem::kEither},
+        {"Mollweide", "+proj=moll +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 46, "MP",
+         WrittenSystem::kEither},
+        {"NewZealandMapGridWithItsShift",
+         "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +ellps=intl "
+         "+towgs84=59.47,-5.04,187.44,0,0,0,0 +units=m +no_defs",
+         174, -41, "NT", WrittenSystem::kEither},
+        {"HotineTwoPoints",
+         "+proj=omerc +lat_0=40 +lat_1=39 +lon_1=-100 +lat_2=41 +lon_2=-98 +k=0.9999 +x_0=10 +y_0=20 +datum=WGS84 "
+         "+units=m +no_defs",
+         -99, 40, "OC"},
+        {"Orthographic", "+proj=ortho +lat_0=40 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41, "OD",
+         WrittenSystem::kEither},
+        {"Polyconic", "+proj=poly +lat_0=40 +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41, "PH"},
+        {"Sinusoidal", "+proj=sinu +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41, "SA"},
+        {"Stereographic", "+proj=stere +lat_0=40 +lon_0=10 +k=1 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41,
+         "SD", WrittenSystem::kEither},
+        {"TransverseCylindricalEqualArea", "+proj=tcea +lon_0=10 +k=1 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs",
+         11, 41, "TX"},
+        {"VanDerGrinten", "+proj=vandg +lon_0=10 +x_0=10 +y_0=20 +datum=WGS84 +units=m +no_defs", 11, 41, "VA",
+         WrittenSystem::kEither},
+        {"DatumDictionaryOfAGeographicSystem", "+proj=longlat +ellps=clrk66 +towgs84=-8,160,176,0,0,0,0 +no_defs", -100,
+         40, "GEOGRAPHIC", WrittenSystem::kDictionary},
         {"Ed50UtmWithItsShift", "EPSG:23033", 15, 48, "UT"},
         {"DatumDictionaryWithItsShift",
          "+proj=tmerc +lon_0=15 +k=0.9999 +x_0=500000 +ellps=intl +towgs84=1,2,3,0,0,0,0 +units=m +no_defs", 15, 48,
-         "TC", true},
+         "TC", WrittenSystem::kDictionary},
     };
     return systems;
 }
@@ -202,7 +242,9 @@ TEST(HyxWriter, WrittenSystemsReadBackAsTheSameMapframe) {
         const host::CosObj projection = host::cosDictGet(document.dictionary(), "Projection");
         EXPECT_EQ(textOf(projection, "ProjectionType"), item.type);
         const host::CosType datum = host::cosType(host::cosDictGet(projection, "Datum"));
-        EXPECT_EQ(datum, item.datumDictionary ? host::CosType::Dict : host::CosType::String);
+        if (item.datum != WrittenSystem::kEither) {
+            EXPECT_EQ(datum, item.datum == WrittenSystem::kCode ? host::CosType::String : host::CosType::Dict);
+        }
         const auto read = document.pdf().read();
         ASSERT_TRUE(read->isValid()) << errorOf(*read);
         expectSameFrame(*written, *read);
@@ -210,6 +252,37 @@ TEST(HyxWriter, WrittenSystemsReadBackAsTheSameMapframe) {
     }
 }
 
+// The page system and local systems have forms of their own; a local
+// system keeps its unit.
+TEST(HyxWriter, PageAndLocalSystemsReadBackAsTheSameMapframe) {
+    const struct {
+        const char* system;
+        const char* type;
+        const char* units;
+    } systems[] = {
+        {"PDF", "PDF", ""},
+        {"LOCAL_CS[\"Site grid\",UNIT[\"metre\",1]]", "NONE", "M"},
+        {"LOCAL_CS[\"Site grid\",UNIT[\"US survey foot\",0.304800609601219]]", "NONE", "USSF"},
+    };
+    for (const auto& item : systems) {
+        SCOPED_TRACE(item.system);
+        HostDocument document;
+        const auto written = document.mapframe(item.system, 1000, 2000);
+        ASSERT_TRUE(written->isValid()) << errorOf(*written);
+        ASSERT_EQ(writeHyxDictionary(document.cos(), document.dictionary(), *written).toStdString(), "");
+        const host::CosObj projection = host::cosDictGet(document.dictionary(), "Projection");
+        EXPECT_EQ(textOf(projection, "ProjectionType"), item.type);
+        EXPECT_EQ(textOf(projection, "Units"), item.units);
+        const auto read = document.pdf().read();
+        ASSERT_TRUE(read->isValid()) << errorOf(*read);
+        expectSameFrame(*written, *read);
+        EXPECT_EQ(read->coordSys().isLocal(), written->coordSys().isLocal());
+        EXPECT_EQ(read->coordSys().toWkt() == "PDF", written->coordSys().toWkt() == "PDF");
+        if (written->coordSys().isLocal()) {
+            EXPECT_DOUBLE_EQ(read->coordSys().def()->unit.factor(), written->coordSys().def()->unit.factor());
+        }
+    }
+}
 
 struct RefusedSystem {
     const char* name;
@@ -251,6 +324,10 @@ TEST(HyxWriter, SystemsWithoutAHyxDescriptionAreRefusedAndTheDictionaryStaysAsIt
     threeD->setIs3D(true);
     EXPECT_EQ(writeHyxDictionary(document.cos(), document.dictionary(), *threeD).toStdString(),
               "A 3-D map frame has no HYX description.");
+    const auto invalid = document.mapframe("EPSG:32633", 15, 48);
+    invalid->setErrorText("broken");
+    EXPECT_EQ(writeHyxDictionary(document.cos(), document.dictionary(), *invalid).toStdString(),
+              "The map frame is not valid: broken");
     EXPECT_EQ(host::cosDictCount(document.dictionary()), 0u);
 }
 
@@ -315,9 +392,9 @@ TEST(HyxWriter, SavedDocumentCarriesTheDictionary) {
     EXPECT_TRUE(check.ok()) << check.output;
     const CommandResult json = runCommand("qpdf --json --json-key=qpdf " + shellQuoted(saved));
     ASSERT_TRUE(json.ok()) << json.output;
-    for (const char* entry : {"\"/HYXDict\"", "\"/ProjectionType\": \"u:UT\"", "\"/Zone\": 33",
-                              "\"/Hemisphere\": \"u:N\"", "\"/Datum\": \"u:WGE\"", "\"/Registration\"", "\"/CTM\"",
-                              "\"/Neatline\"", "\"/UUID\""})
+    for (const char* entry :
+         {"\"/HYXDict\"", "\"/ProjectionType\": \"u:UT\"", "\"/Zone\": 33", "\"/Hemisphere\": \"u:N\"",
+          "\"/Datum\": \"u:WGE\"", "\"/Registration\"", "\"/CTM\"", "\"/Neatline\"", "\"/UUID\""})
         EXPECT_NE(json.output.find(entry), std::string::npos) << entry << "\n" << json.output;
 
     host::Path reopenedPath = host::pathFromText(host::defaultFileSys(), saved);
