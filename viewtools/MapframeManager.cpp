@@ -4,6 +4,7 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "plugin/Events.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/WindowHelpers.h"
@@ -114,6 +115,10 @@ void MapframeManagerWindow::update(toolkit::Subject*, toolkit::EventArgs* args) 
             Destroy();
     } else if (auto* saving = dynamic_cast<events::DocWillSave*>(args)) {
         if (saving->doc == pdDoc_)
+            Destroy();
+    } else if (auto* deleting = dynamic_cast<events::PageWillDelete*>(args)) {
+        const geokit::GeoPage* page = panel_->page();
+        if (page && deleting->page == page)
             Destroy();
     }
 }

@@ -10,9 +10,10 @@
 // One window at a time: opening it while one is open raises that one (its
 // registration window instead while one is open). The window is registered
 // with the host as a modeless window while shown. It ends on Close, on its
-// close box, and when its document closes or is about to be saved (the
-// save re-reads the document, so the page the panel works on goes away);
-// ending releases the panel (outline, registration window, default tool).
+// close box, when its document closes or is about to be saved (the save
+// re-reads the document, so the page the panel works on goes away) and when
+// its page is about to be deleted; ending releases the panel (outline,
+// registration window, default tool).
 //
 // Failure: without wx running or without a front page view nothing opens.
 // Host errors of the panel's drawing pass to the caller.
@@ -53,7 +54,8 @@ public:
     // the host's window table and stops being the open window.
     bool Destroy() override;
 
-    // Ends the window when its document closes or is about to be saved.
+    // Ends the window when its document closes or is about to be saved, or
+    // its page is about to be deleted.
     void update(toolkit::Subject* subject, toolkit::EventArgs* args) override;
 
     void OnCloseButton(wxCommandEvent& event);

@@ -13,7 +13,6 @@
 #include "viewtools/tests/gui/RecordingRegistrationWindow.h"
 
 #include <wx/frame.h>
-#include <wx/toplevel.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -45,11 +44,15 @@ long modelessCount(void* handle) {
 int managerWindowsAlive() {
     int count = 0;
     for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext()) {
-        auto* window = dynamic_cast<wxTopLevelWindow*>(node->GetData());
+        // Frames only: the host windows' adopted containers have no title to ask.
+        auto* window = dynamic_cast<wxFrame*>(node->GetData());
         count += window && window->GetTitle() == kManagerTitle && !wxTheApp->IsScheduledForDestruction(window);
     }
     return count;
 }
+
+// A page without map frames: the blank page the plug-in ships.
+std::string blankPdf() { return std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo/blank.pdf"; }
 
 class MapframeManagerWindowTest : public MapframeSelectTest {
 protected:
@@ -112,9 +115,10 @@ TEST_F(MapframeManagerWindowTest, OpensOneManagingWindowOverTheFrontPage) {
     EXPECT_EQ(madeCount_, 0);
 }
 
-// Close, the close box, saving the document and closing it each end the
-// window: it leaves the host's table, the outline goes, the default tool
-// is active and the next choice of the item makes a new window.
+// Close, the close box, saving the document, deleting its page and closing
+// the document each end the window: it leaves the host's table, the outline
+// goes, the default tool is active and the next choice of the item makes a
+// new window.
 TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
     const std::string savedCopy = folder().pathOf("manager-saved.pdf");
     struct Case {
@@ -126,6 +130,14 @@ TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
         {"Close", [](MapframeManagerWindow* w) { click(w->panel()->closeButton()); }, true},
         {"close box", [](MapframeManagerWindow* w) { w->Close(); }, true},
         {"save", [&](MapframeManagerWindow*) { host::driver::saveAs(view_, savedCopy); }, true},
+        {"its page deleted",
+         [&](MapframeManagerWindow*) {
+             // A copy of the page follows it, so that the view goes on
+             // showing the three frames.
+             host::driver::insertPages(view_, 0, threeFramePath(), 0, 0);
+             host::driver::deletePages(view_, 0, 0);
+         },
+         false},
         {"document closes", [&](MapframeManagerWindow*) { host::driver::close(view_); }, false},
     };
     for (const Case& c : cases) {
@@ -191,7 +203,7 @@ TEST_F(MapframeManagerWindowTest, NewOpensTheRegistrationWindowThroughTheFactory
 // registration window. Without a document the item is disabled and does
 // nothing.
 TEST_F(MapframeManagerWindowTest, APlainPageIsManagedToo) {
-    const host::AVDoc plain = openMap(std::string(VANTOREL_TEST_PREFIX_DIR) + "/lib/vantorel/geo/blank.pdf");
+    const host::AVDoc plain = openMap(blankPdf());
     ASSERT_EQ(host::avAppGetActiveDoc(), plain);
     MapframeManagerWindow* window = chooseMenuItem();
     ASSERT_NE(window, nullptr);
