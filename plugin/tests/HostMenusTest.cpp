@@ -357,10 +357,12 @@ TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName) {
     const std::string about = itemTitle("PXRW:AboutQDX");
     const std::string toolbarTitle = host::avToolBarGetTitle(toolbar());
     const std::string identify = itemTitle("PXRW:KRLQOpenCartelle");
+    const std::string mapFrames = itemTitle("PXRW:KRLQMapFrames");
     wxTranslations::Set(nullptr);
 
     EXPECT_EQ(help, "Toolbar-Hilfe...");
     EXPECT_EQ(about, "Toolbar...");
+    EXPECT_EQ(mapFrames, "&Kartenrahmen...");
     // Titles the catalogue does not hold stay as they are; names never change.
     EXPECT_EQ(toolbarTitle, "Vantorel Cart&elle");
     EXPECT_EQ(identify, "&Identify");
