@@ -78,7 +78,15 @@ void MapframeManagerWindow::showModeless() {
 
 void MapframeManagerWindow::bringToFront() {
     if (IGeoRegistrationWindow* registration = panel_->registrationDialog()) {
-        registration->showWindow(true);
+        // The registration goes on as the user left it: its window, or the
+        // registration points window it hides behind, comes to the front;
+        // another window it hides behind (a neatline, a point) stays as it is.
+        auto* window = dynamic_cast<wxWindow*>(registration);
+        wxWindow* points = registration->registrationPointsWindow();
+        if (window && window->IsShown())
+            window->Raise();
+        else if (points && points->IsShown())
+            points->Raise();
         return;
     }
     // A cancelled New on a page without map frames left the window hidden.

@@ -7,8 +7,8 @@
 // georegistration window that New and Modify open, and the point-select
 // tool that window uses, need the page view.
 //
-// One window at a time: opening it while one is open raises that one (its
-// registration window instead while one is open). The window is registered
+// One window at a time: opening it while one is open raises that one (the
+// registration window it hides behind while one is open). The window is registered
 // with the host as a modeless window while shown. It ends on Close, on its
 // close box, when its document closes or is about to be saved (the save
 // re-reads the document, so the page the panel works on goes away) and when
@@ -47,8 +47,10 @@ public:
 
     // Shows the window and registers it with the host as a modeless window.
     void showModeless();
-    // Brings the window back to the user: its open registration window,
-    // else the window itself, shown, listed anew and raised.
+    // Brings the window back to the user: while a registration is open, the
+    // registration window or its registration points window, whichever is
+    // shown (nothing else changes); else the window itself, shown, listed
+    // anew and raised.
     void bringToFront();
     // Every way the window goes passes here: it releases the panel, leaves
     // the host's window table and stops being the open window.

@@ -164,8 +164,8 @@ TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
 }
 
 // New hides the manager behind the registration window the installed
-// factory makes under the panel; choosing the item meanwhile brings that
-// window back and makes no second manager. OK shows the manager again;
+// factory makes under the panel; choosing the item meanwhile makes no
+// second manager and leaves the registration as it is. OK shows the manager again;
 // a document closing during a second New ends both windows.
 TEST_F(MapframeManagerWindowTest, NewOpensTheRegistrationWindowThroughTheFactory) {
     MapframeManagerWindow* window = chooseMenuItem();
@@ -177,10 +177,14 @@ TEST_F(MapframeManagerWindowTest, NewOpensTheRegistrationWindowThroughTheFactory
     EXPECT_FALSE(window->IsShown());
     EXPECT_EQ(modelessCount(made_->GetHandle()), 1);
 
-    made_->Hide();
-    EXPECT_EQ(chooseMenuItem(), window);
-    EXPECT_TRUE(made_->IsShown());
-    EXPECT_FALSE(window->IsShown());
+    // The registration window in front, then hidden behind a window of its
+    // own: choosing the item leaves each as it is.
+    for (const bool shown : {true, false}) {
+        made_->Show(shown);
+        EXPECT_EQ(chooseMenuItem(), window);
+        EXPECT_EQ(made_->IsShown(), shown);
+        EXPECT_FALSE(window->IsShown());
+    }
     EXPECT_EQ(madeCount_, 1);
     EXPECT_EQ(managerWindowsAlive(), 1);
 
