@@ -128,7 +128,22 @@ void MapframeManagerWindow::update(toolkit::Subject*, toolkit::EventArgs* args) 
         const geokit::GeoPage* page = panel_->page();
         if (page && deleting->page == page)
             Destroy();
+    } else if (dynamic_cast<events::PageViewWillDraw*>(args)) {
+        // Georegistration works on the page in front: once another page or
+        // document is in front the window goes, when wx is next idle (not
+        // inside the drawing, which its release would draw into).
+        if (!showsItsPage())
+            CallAfter([this] { Destroy(); });
     }
+}
+
+bool MapframeManagerWindow::showsItsPage() const {
+    const host::AVPageView front = libacro::activePageView();
+    const acrokit::PdflGeoPage* page = panel_->page();
+    if (!front || !page)
+        return true;
+    return host::avDocGetPDDoc(host::avPageViewGetAVDoc(front)) == pdDoc_ &&
+           host::avPageViewGetPageNum(front) == page->pageNumber();
 }
 
 void MapframeManagerWindow::OnCloseButton(wxCommandEvent&) { Destroy(); }

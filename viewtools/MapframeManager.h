@@ -11,9 +11,11 @@
 // registration window it hides behind while one is open). The window is registered
 // with the host as a modeless window while shown. It ends on Close, on its
 // close box, when its document closes or is about to be saved (the save
-// re-reads the document, so the page the panel works on goes away) and when
-// its page is about to be deleted; ending releases the panel (outline,
-// registration window, default tool).
+// re-reads the document, so the page the panel works on goes away), when
+// its page is about to be deleted, and once a page view draws while another
+// page or document is in front (a registration applies to the page in
+// front); ending releases the panel (outline, registration window, default
+// tool).
 //
 // Failure: without wx running or without a front page view nothing opens.
 // Host errors of the panel's drawing pass to the caller.
@@ -56,8 +58,7 @@ public:
     // the host's window table and stops being the open window.
     bool Destroy() override;
 
-    // Ends the window when its document closes or is about to be saved, or
-    // its page is about to be deleted.
+    // Ends the window as the file comment says.
     void update(toolkit::Subject* subject, toolkit::EventArgs* args) override;
 
     void OnCloseButton(wxCommandEvent& event);
@@ -65,6 +66,9 @@ public:
 
 private:
     void leave();
+    // Whether the front page view shows this window's page; true without
+    // a front view or a page to compare.
+    bool showsItsPage() const;
 
     MapframeSelectBase* panel_ = nullptr;
     host::PDDoc pdDoc_;

@@ -115,17 +115,20 @@ TEST_F(MapframeManagerWindowTest, OpensOneManagingWindowOverTheFrontPage) {
     EXPECT_EQ(madeCount_, 0);
 }
 
-// Close, the close box, saving the document, deleting its page and closing
-// the document each end the window: it leaves the host's table, the outline
-// goes, the default tool is active and the next choice of the item makes a
-// new window.
+// Close, the close box, saving the document, deleting its page, another
+// page or document coming to the front and closing the document each end
+// the window: it leaves the host's table, the outline goes, the default tool
+// is active and the next choice of the item makes a new window.
 TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
     const std::string savedCopy = folder().pathOf("manager-saved.pdf");
     struct Case {
         const char* way;
         std::function<void(MapframeManagerWindow*)> end;
         bool viewStays;
+        // Puts the three-frame page in front again for the next case.
+        std::function<void()> after = nullptr;
     };
+    host::AVDoc plain;
     const Case cases[] = {
         {"Close", [](MapframeManagerWindow* w) { click(w->panel()->closeButton()); }, true},
         {"close box", [](MapframeManagerWindow* w) { w->Close(); }, true},
@@ -138,6 +141,25 @@ TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
              host::driver::deletePages(view_, 0, 0);
          },
          false},
+        {"another page in front",
+         [&](MapframeManagerWindow*) {
+             host::driver::insertPages(view_, 0, threeFramePath(), 0, 0);
+             host::driver::goToPage(view_, 1);
+             host::driver::draw(view_);
+             wxTheApp->ProcessPendingEvents();
+         },
+         true},
+        {"another document in front",
+         [&](MapframeManagerWindow*) {
+             plain = openMap(blankPdf());
+             wxTheApp->ProcessPendingEvents();
+         },
+         false,
+         [&] {
+             host::driver::close(plain);
+             host::driver::activate(view_);
+             host::driver::draw(view_);
+         }},
         {"document closes", [&](MapframeManagerWindow*) { host::driver::close(view_); }, false},
     };
     for (const Case& c : cases) {
@@ -160,6 +182,8 @@ TEST_F(MapframeManagerWindowTest, EveryWayOfEndingReleasesThePanel) {
         }
         host::windowsServeEvents();
         EXPECT_EQ(managerWindowsAlive(), 0);
+        if (c.after)
+            c.after();
     }
 }
 
