@@ -7,9 +7,9 @@
 // georegistration window that New and Modify open, and the point-select
 // tool that window uses, need the page view.
 //
-// One window at a time: opening it while one is open raises that one (the
-// registration window it hides behind while one is open). The window is registered
-// with the host as a modeless window while shown. It ends on Close, on its
+// One window at a time: opening it while one is open raises that one (or
+// the registration window it hides behind). The window is registered with
+// the host as a modeless window while shown. It ends on Close, on its
 // close box, when its document closes or is about to be saved (the save
 // re-reads the document, so the page the panel works on goes away), when
 // its page is about to be deleted, and once a page view draws while another
