@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -185,13 +186,22 @@ std::string runHostScript(const Session& session, const std::string& name, const
     return run.output;
 }
 
-// What the saved copy holds: a PDF qpdf finds sound. Its georeference is
-// checked here (gdalinfo reporting the registered system and a geotransform
-// that agrees with the sample map's) once the map frames a georegistration
-// makes are written into the PDF when it is saved.
-void checkSavedCopy(const std::string& path, Problems& problems) {
+// What the saved copy holds: a PDF qpdf finds sound, whose georeference
+// gdalinfo reads as the registered system with the sample map's geometry:
+// the same origin and pixel size within a tenth of a metre.
+void checkSavedCopy(const std::string& path, const SampleGeoreference& sample, Problems& problems) {
     const vantorel::testing::CommandResult check = runCommand("qpdf --check " + shellQuoted(path) + " 2>&1");
     problems.check("qpdf finds the saved copy sound\n" + check.output, check.ok());
+    const vantorel::testing::CommandResult info = runCommand("gdalinfo " + shellQuoted(path) + " 2>&1");
+    problems.check("gdalinfo reads the registered system in the saved copy\n" + info.output,
+                   info.ok() && info.output.find("PROJCRS[\"WGS 84 / UTM zone 33N\"") != std::string::npos);
+    const SampleGeoreference saved = readGeoreference(info.output, problems);
+    constexpr double kMetres = 0.1;
+    problems.check("the saved copy's geotransform is the sample map's\n" + info.output,
+                   std::fabs(saved.originX - sample.originX) < kMetres &&
+                       std::fabs(saved.originY - sample.originY) < kMetres &&
+                       std::fabs(saved.pixelX - sample.pixelX) < kMetres / 1000 &&
+                       std::fabs(saved.pixelY - sample.pixelY) < kMetres / 1000 && saved.height == sample.height);
 }
 
 TEST(GeoRegistrationHostrun, APlainPageGeoregisteredFromTheMenuReadsAsTheSampleMap) {
@@ -233,7 +243,7 @@ TEST(GeoRegistrationHostrun, APlainPageGeoregisteredFromTheMenuReadsAsTheSampleM
                                registered,
                            displayTexts(registered, i), expected);
         }
-        checkSavedCopy(session.folder.pathOf("georegistered.pdf"), problems);
+        checkSavedCopy(session.folder.pathOf("georegistered.pdf"), sample, problems);
     });
 }
 
