@@ -407,6 +407,12 @@ private:
         if (!own)
             return false;
         const CosObj annotation = threeDAnnotationNaming(pageDict_, own->uuid());
+        // Nothing is made for a map frame that no annotation of the page
+        // names: the entry could not be read back.
+        if (host::cosIsNull(annotation)) {
+            logFailure(mapframe, "no 3-D annotation of the page names it", __LINE__);
+            return false;
+        }
         const CosObj entry = host::cosNewDict(doc_, true, 10);
         const String reason = writeOwnGeoEntry(doc_, entry, *own, annotation);
         if (!reason.isEmpty()) {

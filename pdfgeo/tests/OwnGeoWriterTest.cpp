@@ -261,7 +261,10 @@ TEST(OwnGeoWriterTest, NewThreeDFrameIsAnEntryReadBackEqual) {
             ASSERT_NE(added, nullptr);
             ASSERT_TRUE(added->isValid()) << added->errorText();
             added->setWorldUnit(c.worldUnit);
+            host::pdDocClearFlags(hostDoc, host::DocNeedsSave);
             EXPECT_EQ(writeGeoregisteredMapframes(doc), c.rect ? 1 : 0);
+            // What is not written leaves the document as clean as it was.
+            EXPECT_EQ((host::pdDocFlags(hostDoc) & host::DocNeedsSave) != 0, c.rect != nullptr);
             // A second pass finds nothing left to write.
             EXPECT_EQ(writeGeoregisteredMapframes(doc), 0);
             written.reset(added->clone());
