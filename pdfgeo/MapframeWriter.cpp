@@ -10,7 +10,9 @@
 #include "pdfgeo/HyxWriter.h"
 #include "pdfgeo/IsoMapframe.h"
 #include "pdfgeo/MapframeUuid.h"
+#include "pdfgeo/OwnGeoWriter.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflMapframe.h"
 #include "toolkit/logging/Logger.h"
@@ -28,6 +30,8 @@ using host::CosObj;
 using host::CosType;
 
 constexpr const char* kPassName = "acrokit::writeGeoregisteredMapframes";
+// The page's array of 3-D map frame entries.
+constexpr const char* kOwnGeoKey = "PXRW:GEO";
 
 // The neatline's bounding box in page space.
 struct PageBox {
@@ -292,8 +296,8 @@ bool removeFromEntry(CosObj pageDict, const char* key, CosObj dictionary) {
 }
 
 // Takes a map frame's dictionary off the page wherever it is: a viewport,
-// a HYX dictionary, or the GEO measure of a form XObject (the form itself
-// stays: it is drawn content).
+// a HYX dictionary, a 3-D entry, or the GEO measure of a form XObject (the
+// form itself stays: it is drawn content).
 bool removeDictionary(CosObj pageDict, CosObj dictionary) {
     if (host::cosType(dictionary) == CosType::Stream) {
         if (!hasGeoMeasure(dictionary))
@@ -303,7 +307,8 @@ bool removeDictionary(CosObj pageDict, CosObj dictionary) {
     }
     const bool inViewports = removeFromEntry(pageDict, "VP", dictionary);
     const bool inHyx = removeFromEntry(pageDict, "HYXDict", dictionary);
-    return inViewports || inHyx;
+    const bool inOwn = removeFromEntry(pageDict, kOwnGeoKey, dictionary);
+    return inViewports || inHyx || inOwn;
 }
 
 // A page that stores its display order lists the new map frame at its end;
@@ -323,7 +328,11 @@ public:
 
     // A new map frame, in its kind's encoding. True when written.
     bool writeNew(PdflMapframe& mapframe) {
-        const bool written = mapframe.kind() == kHyxKind ? writeNewHyx(mapframe) : writeNewViewport(mapframe);
+        bool written = false;
+        if (mapframe.kind() == kOwnGeoKind)
+            written = writeNewOwnGeo(mapframe);
+        else
+            written = mapframe.kind() == kHyxKind ? writeNewHyx(mapframe) : writeNewViewport(mapframe);
         if (written)
             addToStoredOrder(doc_, pageDict_, mapframe);
         return written;
@@ -334,6 +343,8 @@ public:
         const CosObj dictionary = mapframe.dictionary();
         if (mapframe.kind() == kHyxKind)
             return rewriteHyx(mapframe, dictionary);
+        if (mapframe.kind() == kOwnGeoKind)
+            return rewriteOwnGeo(mapframe, dictionary);
         if (host::cosType(dictionary) == CosType::Stream) {
             // A form XObject's measure is written in the form's space and
             // read through the form's placement in the page's content. The
@@ -389,6 +400,48 @@ private:
         return true;
     }
 
+    // A new 3-D map frame: an entry of the page's "PXRW:GEO" array, linked
+    // to the 3-D annotation that names it.
+    bool writeNewOwnGeo(PdflMapframe& mapframe) {
+        auto* own = dynamic_cast<PdflGeoMapframe*>(&mapframe);
+        if (!own)
+            return false;
+        const CosObj annotation = threeDAnnotationNaming(pageDict_, own->uuid());
+        // Nothing is made for a map frame that no annotation of the page
+        // names: the entry could not be read back.
+        if (host::cosIsNull(annotation)) {
+            logFailure(mapframe, "no 3-D annotation of the page names it", __LINE__);
+            return false;
+        }
+        const CosObj entry = host::cosNewDict(doc_, true, 10);
+        const String reason = writeOwnGeoEntry(doc_, entry, *own, annotation);
+        if (!reason.isEmpty()) {
+            logFailure(mapframe, reason, __LINE__);
+            return false;
+        }
+        appendToArrayEntry(doc_, pageDict_, kOwnGeoKey, entry);
+        mapframe.setDictionary(entry);
+        return true;
+    }
+
+    // A 3-D entry rewritten in place. The annotation that names the map
+    // frame now (the georegistration may have chosen another model) wins
+    // over the one the entry linked before.
+    bool rewriteOwnGeo(PdflMapframe& mapframe, CosObj entry) {
+        auto* own = dynamic_cast<PdflGeoMapframe*>(&mapframe);
+        if (!own)
+            return false;
+        CosObj annotation = threeDAnnotationNaming(pageDict_, own->uuid());
+        if (host::cosIsNull(annotation)) {
+            const CosObj info = pdflkit::getInfoDict(doc_, entry, false);
+            annotation = pdflkit::isCosDict(info) ? host::cosDictGet(info, "Annot") : CosObj();
+        }
+        const String reason = writeOwnGeoEntry(doc_, entry, *own, annotation);
+        if (!reason.isEmpty())
+            logFailure(mapframe, reason, __LINE__);
+        return reason.isEmpty();
+    }
+
     bool rewriteHyx(PdflMapframe& mapframe, CosObj dictionary) {
         const bool written = writeHyxInPlaceOrViewport(mapframe, dictionary);
         // The identifier is written with the map frame now: no bookkeeping
@@ -435,14 +488,13 @@ int writePage(CosDoc doc, PdflGeoPage& page) {
         auto* mapframe = dynamic_cast<PdflMapframe*>(removed);
         // A map frame that left the page because its georegistration failed
         // keeps its dictionary: the PDF still holds its last good state.
-        if (!mapframe || mapframe->kind() == kOwnGeoKind || host::cosIsNull(mapframe->dictionary()) ||
-            !mapframe->isValid())
+        if (!mapframe || host::cosIsNull(mapframe->dictionary()) || !mapframe->isValid())
             continue;
         count += guarded(*mapframe, [&] { return writer.remove(*mapframe); }) ? 1 : 0;
     }
     for (uint32_t i = 0; i < page.mapframeCount(); ++i) {
         auto* mapframe = dynamic_cast<PdflMapframe*>(&page.mapframe(i));
-        if (!mapframe || mapframe->kind() == kOwnGeoKind || !mapframe->isValid())
+        if (!mapframe || !mapframe->isValid())
             continue;
         const bool isNew = host::cosIsNull(mapframe->dictionary());
         if (!isNew && !mapframe->georegistered())

@@ -7,21 +7,26 @@
 //     page in the encoding of its kind: an ISO 32000 viewport with a GEO
 //     measure appended to the page's "VP" array (kind 2), a dictionary of
 //     the page's "HYXDict" entry (kind 1; an ISO viewport instead when its
-//     system has no HYX description, which is logged). A page that stores
-//     its display order gets the new identifier appended to it;
+//     system has no HYX description, which is logged), an entry appended
+//     to the page's "PXRW:GEO" array (kind 3, linked to the page's 3-D
+//     annotation whose info record names the map frame; without one the
+//     map frame is not written, which is logged). A page that stores its
+//     display order gets the new identifier appended to it;
 //   - a map frame read from the PDF and georegistered since has its
 //     dictionary rewritten in place; one read from a form XObject's measure
 //     gets a viewport instead and the form loses its "Measure" (the form
 //     stays drawn); a HYX one whose new system has no HYX description moves
-//     to a viewport the same way;
+//     to a viewport the same way; a 3-D entry is linked to the annotation
+//     that names the map frame now, else keeps its annotation;
 //   - the dictionaries of valid map frames the page dropped are taken out
-//     of the page ("VP" or "HYXDict" entry, or a form's "Measure"). A map
+//     of the page ("VP", "HYXDict" or "PXRW:GEO" entry, or a form's
+//     "Measure"; an array left empty goes with its key). A map
 //     frame dropped because its georegistration failed keeps its
 //     dictionary: the PDF keeps its last good state.
 // Each written map frame remembers its dictionary and loses its
 // georegistered flag, so a second pass writes nothing again. Map frames
 // read from the PDF and not georegistered since are left exactly as they
-// are. 3-D map frames and invalid map frames are not written here.
+// are. Invalid map frames are not written here.
 //
 // Failure: a map frame that cannot be written, or whose host calls raise a
 // host error, is logged and skipped; the others are still written. The

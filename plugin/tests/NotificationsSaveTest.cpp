@@ -189,6 +189,75 @@ TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedF
     host::driver::close(view);
 }
 
+// The number of 3-D map frame entries of the saved file's first page
+// (qpdf's JSON).
+std::string savedThreeDEntryCount(const std::string& pdf) {
+    static const char* script =
+        "import json, sys\n"
+        "objs = json.load(sys.stdin)['qpdf'][1]\n"
+        "for e in objs.values():\n"
+        "    v = e.get('value')\n"
+        "    if isinstance(v, dict) and v.get('/Type') == '/Page':\n"
+        "        geo = v.get('/PXRW:GEO', [])\n"
+        "        geo = objs['obj:' + geo]['value'] if isinstance(geo, str) else geo\n"
+        "        print(len(geo))\n";
+    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
+                                                    " | python3 -c " + vt::shellQuoted(script));
+    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
+    return result.output;
+}
+
+// A 3-D map frame made in the session for the page's model annotation
+// (which names itself by the identifier the registration gives the map
+// frame) is in the saved file, and the document read again holds it.
+TEST_F(NotificationsTest, AThreeDMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
+    const vantorel::toolkit::Uuid model("0123456789ABCDEF0123456789ABCDEF", false);
+    const std::string source = pdfgeo_test::writePdf(
+        folder(), "model.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /Type /Annot /Subtype /3D /Rect [100 200 300 400] /3DD 5 0 R /PXRW:Info << /MF (" +
+             std::string(model.text(1).c_str()) + ") >> >>",
+         pdfgeo_test::streamObject("/Type /3D /Subtype /U3D", "U3D")});
+    const host::AVDoc view = host::driver::open(source);
+    auto& manager = vantorel::libacro::AVDocManager::instance();
+    auto* document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    yanal::Transform matrix;
+    matrix.a = matrix.d = matrix.k = 2;
+    matrix.e = 500000;
+    matrix.f = 4000000;
+    yanal::Polygon modelPoints;
+    yanal::Polygon worldPoints;
+    for (const yanal::Point& p : {yanal::Point(0, 0, 0), yanal::Point(10, 0, 0), yanal::Point(10, 10, 0),
+                                  yanal::Point(0, 0, 5)}) {
+        modelPoints.add(p);
+        worldPoints.add(yanal::Point(2 * p.x + 500000, 2 * p.y + 4000000, 2 * p.z));
+    }
+    vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", modelPoints, worldPoints, yanal::Polygon(),
+                                             new yanal::Transform(matrix), new vantorel::toolkit::Uuid(model), false,
+                                             vantorel::acrokit::kOwnGeoKind);
+    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(added->isValid()) << added->errorText();
+
+    const std::string saved = folder().pathOf("model-saved.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_EQ(savedThreeDEntryCount(saved), "1\n");
+    document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_TRUE(read.is3D());
+    EXPECT_EQ(read.uuid(), model);
+    const yanal::Point world = read.pageToMapframe(10, 10, 5);
+    EXPECT_NEAR(world.x, 500020, 1e-6);
+    EXPECT_NEAR(world.y, 4000020, 1e-6);
+    EXPECT_NEAR(world.z, 10, 1e-6);
+    host::driver::close(view);
+}
+
 TEST_F(NotificationsTest, TheCollaborationFileIsRewrittenOnlyWhenAMarkupWasAdded) {
     const host::AVDoc view = openMap();
     const std::string store = pn::collaborationStorePath().toStdString();
