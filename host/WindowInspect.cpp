@@ -449,6 +449,25 @@ bool toggleEntry(GtkWindow* window, const std::string& text, std::string* error,
     return false;
 }
 
+// Clicks the window's first check box or radio button reading the text, as
+// a person's click on it does (a check box flips, a radio button is chosen
+// in its group); false when there is none.
+bool clickCheckButton(GtkWindow* window, const std::string& text, std::string* error, bool* found) {
+    *found = false;
+    for (const ListedWidget& listed : listedWidgets(window)) {
+        if (listed.info.kind != WidgetInfo::Kind::CheckBox || listed.info.text != text ||
+            !GTK_IS_CHECK_BUTTON(listed.widget))
+            continue;
+        *found = true;
+        if (!gtk_widget_is_sensitive(listed.widget))
+            return failInspection(error,
+                                  "check box " + quoted(text) + " in window " + titleOf(window) + " is insensitive");
+        gtk_button_clicked(GTK_BUTTON(listed.widget));
+        return true;
+    }
+    return false;
+}
+
 // Selects the first row reading the text in a plain list of the widget or
 // below it (a tree view without a check column), adding it to the rows
 // already selected, as a control-click on it does; false when there is none.
@@ -481,12 +500,17 @@ bool selectListRow(GtkWidget* widget, const std::string& text) {
 }
 
 // Presses the window's button of that label or, when it has none, toggles
-// its check-list entry of that text, else selects its list row of that text.
+// its check-list entry of that text, else clicks its check box or radio
+// button of that text, else selects its list row of that text.
 bool answerIn(GtkWindow* window, const std::string& label, std::string* error) {
     if (findButton(window, label))
         return pressButton(window, label, error);
     bool found = false;
     if (toggleEntry(window, label, error, &found))
+        return true;
+    if (found)
+        return false;
+    if (clickCheckButton(window, label, error, &found))
         return true;
     if (found)
         return false;

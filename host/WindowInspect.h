@@ -82,7 +82,9 @@ std::string renderWindows(const std::vector<WindowInfo>& windows);
 // window whose shown text, label property (a stock id such as "gtk-ok") or,
 // for a picture button, tip is `label`; when it has no such button, toggles its first check-list
 // entry reading `label`, as a click on the entry's box does (the list's
-// toggle handlers run); without such an entry, selects the first row reading
+// toggle handlers run); without such an entry, clicks its first check box or
+// radio button reading `label`, as a person does (a check box flips, a radio
+// button is chosen); without one, selects the first row reading
 // `label` of a plain list (a tree view without a check column), adding it to
 // the rows already selected. The top modal window is the one holding GTK's grab,
 // else the newest listed modal window. False with a text in *error (never

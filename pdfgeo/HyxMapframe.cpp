@@ -79,7 +79,7 @@ bool HyxMapframe::georegister(const String& coordSysText, const geokit::Mapframe
             setCoordSys(shifted.toWkt(false));
     }
     setModified();
-    georegistered_ = true;
+    setGeoregistered(true);
     if (!hasHyxProjection()) {
         setErrorText(toolkit::translate("There are invalid parameters for this dictionary type."));
     } else {

@@ -53,7 +53,6 @@ public:
     void readDisplay(host::CosObj dictionary);
     void loadCtm(host::CosObj dictionary);
 
-    bool georegistered() const { return georegistered_; }
     bool displayFormatSet() const { return displayFormatSet_; }
     // The dictionary carried no identifier when it was read.
     bool identifierMissing() const { return uuidSettlement_.missing; }
@@ -62,6 +61,9 @@ public:
     // again (a record it found may hold other values).
     bool createdInfoRecord() const { return uuidSettlement_.createdRecord; }
     const UuidSettlement& uuidSettlement() const { return uuidSettlement_; }
+    // The dictionary was written again with the map frame's identifier: the
+    // identifier record now belongs to it and is no bookkeeping to take out.
+    void keepWrittenIdentifier() { uuidSettlement_ = UuidSettlement(); }
 
 private:
     // Metres (or degrees) per unit of the system, for world values stored
@@ -70,7 +72,6 @@ private:
     // Steps of readDictionary after the system is set.
     void readPointsAndMatrix(host::CosObj dictionary);
 
-    bool georegistered_ = false;
     bool displayFormatSet_ = false;
     UuidSettlement uuidSettlement_;
 };

@@ -305,18 +305,21 @@ void applyUnits(OGRSpatialReference& srs, CosObj projection, const std::string& 
 
 // GDAL makes the base of a new projected system from a geographic system
 // that carries a datum shift as plain WGS 84, losing the datum and its
-// ellipsoid. A shift that moves points comes off here (into shift), to go
-// back once the projection is set; true when it did. A shift of zeros
-// stays: on WGS 84 it moves nothing either.
+// ellipsoid. The shift comes off here (into shift), to go back once the
+// projection is set; true when it did. A shift of zeros matters too: NAD83
+// (zeros) on its own ellipsoid is not WGS 84. Only WGS 84's own shift of
+// zeros stays, as there is nothing to lose.
 bool takeOffShift(OGRSpatialReference& srs, double shift[7]) {
     if (srs.GetTOWGS84(shift, 7) != OGRERR_NONE)
         return false;
     bool moves = false;
     for (int i = 0; i < 7; ++i)
         moves = moves || shift[i] != 0;
+    const char* datumName = srs.GetAttrValue("DATUM");
+    const bool wgs84 = datumName && EQUAL(datumName, SRS_DN_WGS84);
     OGR_SRSNode* datum = srs.GetAttrNode("DATUM");
     const int child = datum ? datum->FindChild("TOWGS84") : -1;
-    if (!moves || child < 0)
+    if ((!moves && wgs84) || child < 0)
         return false;
     datum->DestroyChild(child);
     return true;

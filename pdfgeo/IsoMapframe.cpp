@@ -126,6 +126,7 @@ bool IsoMapframe::georegister(const String& coordSysText, const geokit::Mapframe
     if (errorText())
         return false;
     setModified();
+    setGeoregistered(true);
     setPagePoints(data.pagePoints);
     if (coordSys().isProjected() && !worldIsGeographic) {
         std::vector<yanal::Point> test(data.worldPoints.points());

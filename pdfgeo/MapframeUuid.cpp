@@ -22,7 +22,7 @@ bool readMapframeUuid(PdflMapframe& mapframe, host::CosObj dictionary) {
     return false;
 }
 
-bool writeMapframeUuid(const PdflMapframe& mapframe, host::CosDoc doc, host::CosObj dictionary) {
+bool writeMapframeUuid(const geokit::Mapframe& mapframe, host::CosDoc doc, host::CosObj dictionary) {
     const host::CosObj text = pdflkit::newCosString(mapframe.uuid().text(1), doc);
     host::CosObj info = host::cosDictGet(dictionary, pdflkit::kInfoKey);
     const bool create = host::cosType(info) != host::CosType::Dict;

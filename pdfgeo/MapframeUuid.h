@@ -7,6 +7,10 @@
 #include "host/Cos.h"
 #include "host/PDDoc.h"
 
+namespace vantorel::geokit {
+class Mapframe;
+}
+
 namespace vantorel::acrokit {
 
 class PdflMapframe;
@@ -18,7 +22,7 @@ bool readMapframeUuid(PdflMapframe& mapframe, host::CosObj dictionary);
 // Writes the map frame's identifier into the record, making the record (an
 // indirect dictionary) when the dictionary has none; answers whether it made
 // the record.
-bool writeMapframeUuid(const PdflMapframe& mapframe, host::CosDoc doc, host::CosObj dictionary);
+bool writeMapframeUuid(const geokit::Mapframe& mapframe, host::CosDoc doc, host::CosObj dictionary);
 
 // What settleMapframeUuid found and did.
 struct UuidSettlement {

@@ -248,6 +248,9 @@ void PdflGeoMapframe::readRegistration(CosObj entry) {
 bool PdflGeoMapframe::georegister(const String& coordSysText, const geokit::MapframeRegistration& data,
                                   bool worldIsGeographic) {
     setWorldIsGeographic(worldIsGeographic);
+    // The save writes the entry again; a failed registration leaves the
+    // map frame invalid, and the save leaves its entry as it was.
+    setGeoregistered(true);
     String messages;
     if (coordSysText.isEmpty())
         messages += translate("There is a missing WKT. ");

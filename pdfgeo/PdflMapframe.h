@@ -44,6 +44,11 @@ public:
     host::CosObj dictionary() const { return dictionary_; }
     void setDictionary(host::CosObj dictionary) { dictionary_ = dictionary; }
     PdflGeoPage* pdfPage() const { return pdfPage_; }
+    // Set by the encodings' georegister: the map frame's georeference
+    // changed since its dictionary was read or last written, so the save
+    // pass writes it. The writer clears it once the dictionary holds it.
+    bool georegistered() const { return georegistered_; }
+    void setGeoregistered(bool georegistered) { georegistered_ = georegistered; }
 
     // Replaces the own system by the text that resolveCoordSysText completes
     // from the current one (the datum and EPSG code the map's location
@@ -62,6 +67,7 @@ public:
 private:
     host::CosObj dictionary_;
     PdflGeoPage* pdfPage_;
+    bool georegistered_ = false;
 };
 
 class TwoDMapframe : public PdflMapframe {

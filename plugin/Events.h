@@ -22,6 +22,10 @@
 #include <string>
 #include <utility>
 
+namespace vantorel::geokit {
+class GeoPage;
+}
+
 namespace vantorel::orvanta::Events {
 
 // The process-wide hub: made on first use, destroyed at process exit.
@@ -60,6 +64,15 @@ class DocDidSave : public toolkit::EventArgs {
 public:
     explicit DocDidSave(host::PDDoc doc) : doc(doc) {}
     host::PDDoc doc;
+};
+
+// A page of a cached document is about to be deleted: its geo page is still
+// there, and goes once the observers are done.
+class PageWillDelete : public toolkit::EventArgs {
+public:
+    PageWillDelete(host::PDDoc doc, const geokit::GeoPage* page) : doc(doc), page(page) {}
+    host::PDDoc doc;
+    const geokit::GeoPage* page;  // not owned
 };
 
 // A page view is about to draw.

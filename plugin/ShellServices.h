@@ -54,6 +54,10 @@ struct ShellServices {
     std::function<void()> identifyExecute;
     std::function<bool()> identifyEnabled;
     std::function<bool()> identifyMarked;
+    // The map-frame manager over the front page (georegistration starts
+    // there), and whether the front document has a page view for it.
+    std::function<void()> openMapframeManager;
+    std::function<bool()> mapframeManagerEnabled;
     std::function<void()> measureLength;
     std::function<void()> measureArea;
     std::function<bool()> measureMarked;

@@ -704,8 +704,8 @@ CommandTable::CommandTable()
                           "move pages FIRST to LAST after page AFTER (0: before the first)"}},
           {"answer", {&answerCommand, 1, 3, "LABEL [in TITLE]",
                       "press the button of that label (a picture button: of that tip), or toggle the check-list "
-                      "entry of that text, or else select the list row of that text, in the top dialog or the "
-                      "window titled TITLE (display)"}},
+                      "entry of that text, or click the check box or radio button of that text, or else select "
+                      "the list row of that text, in the top dialog or the window titled TITLE (display)"}},
           {"type", {&typeCommand, 1, Any, "TEXT [in TITLE]",
                     "type the text into the focused field of the top dialog or of the window titled TITLE "
                     "(display)"}},

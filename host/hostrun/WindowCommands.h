@@ -31,7 +31,8 @@ public:
     // As answer and type, in the newest window titled `title`, modal or not
     // (a plug-in's modeless window). answer and answerIn toggle a
     // check-list entry reading the label when the window has no such button,
-    // else select a list row reading it (adding it to the rows selected).
+    // else click a check box or radio button reading it, else select a list
+    // row reading it (adding it to the rows selected).
     virtual void answerIn(const std::string& title, const std::string& label) = 0;
     virtual void typeIn(const std::string& title, const std::string& text) = 0;
     // Replaces the text of field `number` (from 1, as `show windows` lists

@@ -364,6 +364,46 @@ TEST_F(WindowInspect, AnswerSelectsTheRowOfAPlainList) {
     gtk_widget_destroy(window);
 }
 
+// Check boxes and radio buttons (a person's click on them): answer flips a
+// check box and chooses a radio button of its group, its handlers running
+// as for the click; an insensitive one is refused.
+TEST_F(WindowInspect, AnswerClicksACheckBoxOrRadioButton) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Select a point");
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    GtkWidget* geographic = gtk_radio_button_new_with_label(nullptr, "Longitude / Latitude");
+    GtkWidget* projected =
+        gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(geographic), "Easting / Northing");
+    GtkWidget* same = gtk_check_button_new_with_label("Same As Map");
+    GtkWidget* threeD = gtk_check_button_new_with_label("3D");
+    gtk_widget_set_sensitive(threeD, FALSE);
+    int chosen = 0;
+    g_signal_connect(projected, "toggled",
+                     G_CALLBACK(+[](GtkToggleButton* button, gpointer count) {
+                         *static_cast<int*>(count) += gtk_toggle_button_get_active(button) ? 1 : 0;
+                     }),
+                     &chosen);
+    for (GtkWidget* widget : {geographic, projected, same, threeD})
+        gtk_container_add(GTK_CONTAINER(box), widget);
+    gtk_widget_show_all(window);
+    const auto active = [](GtkWidget* widget) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) != 0; };
+
+    std::string error;
+    ASSERT_TRUE(answerWindow("Select a point", "Easting / Northing", &error)) << error;
+    EXPECT_TRUE(active(projected));
+    EXPECT_FALSE(active(geographic));
+    EXPECT_EQ(chosen, 1);
+    ASSERT_TRUE(answerWindow("Select a point", "Same As Map", &error)) << error;
+    EXPECT_TRUE(active(same));
+    ASSERT_TRUE(answerWindow("Select a point", "Same As Map", &error)) << error;
+    EXPECT_FALSE(active(same));
+    EXPECT_FALSE(answerWindow("Select a point", "3D", &error));
+    EXPECT_EQ(error, "check box \"3D\" in window \"Select a point\" is insensitive");
+    EXPECT_FALSE(active(threeD));
+    gtk_widget_destroy(window);
+}
+
 // A picture button shows no text: it is listed and pressed by its tip (its
 // accessible name); one without a tip is listed bare.
 TEST_F(WindowInspect, APictureButtonIsListedAndPressedByItsTip) {

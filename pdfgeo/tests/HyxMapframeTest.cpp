@@ -83,6 +83,15 @@ std::vector<ReadCase> readCases() {
              EXPECT_TRUE(m.coordSys().isGeographic()) << wktOf(m);
              EXPECT_DOUBLE_EQ(m.worldPoints()[1].x, 11);
          }},
+        // A projected system on a datum whose shift is zeros keeps the datum
+        // and its ellipsoid (GDAL would put it on WGS 84).
+        {"ProjectedOnADatumShiftedByZeros",
+         "<< /Projection << /ProjectionType (UT) /Zone 15 /Hemisphere (N) /Datum (NAR) >> " +
+             std::string(kUtmRegistration) + " >>",
+         [](const HyxMapframe& m) {
+             EXPECT_NE(wktOf(m).find("DATUM[\"North_American_Datum_1983\""), std::string::npos) << wktOf(m);
+             EXPECT_NE(wktOf(m).find("SPHEROID[\"GRS 1980\""), std::string::npos) << wktOf(m);
+         }},
         // A datum code's variant after '-' is dropped for the look-up.
         {"DatumVariantCode", "<< /Projection << /ProjectionType (GEODETIC) /Datum (NAR-C) >> "
                              "/Registration [[0 0 -100 40] [612 792 -99 41]] >>",

@@ -9,6 +9,7 @@
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
 #include "plugin/guikit/DrawnWidgets.h"
+#include "plugin/guikit/HostWindowContainer.h"
 #include "plugin/guikit/MessageBoxes.h"
 #include "toolkit/Translate.h"
 #include "toolkit/codecs/Codec.h"
@@ -196,6 +197,8 @@ AcrobatFrame::AcrobatFrame(void* hostWindow)
 AcrobatFrame::~AcrobatFrame() {
     // The container's own GTK window goes; the host's window stays. A
     // container wx destroyed with the host's window has left the reference.
+    if (container_)
+        guikit::untieFromFrameClock(*container_);
     delete container_.get();
 }
 

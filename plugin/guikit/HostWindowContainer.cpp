@@ -34,6 +34,7 @@ HostWindowContainer::HostWindowContainer(void* hostWindow)
 }
 
 HostWindowContainer::~HostWindowContainer() {
+    untieFromFrameClock(*this);
     g_object_unref(host_);
     releaseLater(client_);
     releaseLater(frame_);
@@ -44,6 +45,15 @@ void HostWindowContainer::OnNativeDestroyed() {
     // hands on the destruction, and the references taken at the start keep
     // them valid for wx; GDK knows its window is gone, so nothing done to the
     // container later reaches the X server.
+}
+
+void untieFromFrameClock(wxNativeContainerWindow& container) {
+    GtkWidget* widget = container.GetHandle();
+    if (!widget || !gtk_widget_get_realized(widget))
+        return;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget))
+        g_signal_handlers_disconnect_matched(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             static_cast<wxWindowGTK*>(&container));
 }
 
 } // namespace vantorel::guikit

@@ -41,4 +41,11 @@ private:
     GtkWidget* client_;
 };
 
+// wx ties every toplevel window to the layout phase of its GdkWindow's
+// frame clock and never unties it. A container's GdkWindow lies inside the
+// host's, so that clock is the host window's, which outlives the container:
+// the next layout of the host window would call into the deleted container.
+// Called before a container is deleted; nothing once its widget is gone.
+void untieFromFrameClock(wxNativeContainerWindow& container);
+
 } // namespace vantorel::guikit

@@ -49,6 +49,8 @@ bool geoLocatorMarked(void*) { return ask(services().geoLocatorMarked); }
 void identifyExecute(void*) { run(services().identifyExecute); }
 bool identifyEnabled(void*) { return ask(services().identifyEnabled); }
 bool identifyMarked(void*) { return ask(services().identifyMarked); }
+void mapframeManagerExecute(void*) { run(services().openMapframeManager); }
+bool mapframeManagerEnabled(void*) { return ask(services().mapframeManagerEnabled); }
 void measureLength(void*) { run(services().measureLength); }
 void measureArea(void*) { run(services().measureArea); }
 bool measureMarked(void*) { return ask(services().measureMarked); }

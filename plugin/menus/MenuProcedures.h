@@ -19,6 +19,8 @@ bool geoLocatorMarked(void*);
 void identifyExecute(void*);
 bool identifyEnabled(void*);
 bool identifyMarked(void*);
+void mapframeManagerExecute(void*);
+bool mapframeManagerEnabled(void*);
 void measureLength(void*);
 void measureArea(void*);
 bool measureMarked(void*);

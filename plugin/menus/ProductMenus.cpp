@@ -141,6 +141,10 @@ MenuRef makeProductSubmenu(const HostMenuOptions& options) {
     setProcs(identify, guarded<procs::identifyExecute>, guarded<procs::identifyEnabled>);
     host::avMenuAddMenuItem(sub, identify.get(), 2);
 
+    const MenuItemRef mapFrames = newItem("&Map Frames...", "PXRW:KRLQMapFrames");
+    setProcs(mapFrames, guarded<procs::mapframeManagerExecute>, guarded<procs::mapframeManagerEnabled>);
+    host::avMenuAddMenuItem(sub, mapFrames.get(), 3);
+
     if (options.hostMajorVersion < kFirstVersionWithoutToolbarItem)
         addToolbarToggle(sub);
     return menu;

@@ -31,6 +31,7 @@
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
 #include "viewtools/GpsTracking.h"
+#include "viewtools/MapframeManager.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
 #include "webkit/FormLockClient.h"
@@ -68,6 +69,11 @@ void wireIdentify(ShellServices& services) {
     services.identifyExecute = &viewtools::identifyButtonExecute;
     services.identifyEnabled = &viewtools::identifyButtonIsEnabled;
     services.identifyMarked = &viewtools::identifyButtonIsMarked;
+}
+
+void wireMapframeManager(ShellServices& services) {
+    services.openMapframeManager = &viewtools::openMapframeManager;
+    services.mapframeManagerEnabled = &viewtools::mapframeManagerEnabled;
 }
 
 void wireGeoLocator(ShellServices& services) {
@@ -281,6 +287,7 @@ void wireShellServices() {
     wireGeoTool(services);
     wireGeoLocator(services);
     wireIdentify(services);
+    wireMapframeManager(services);
     wireBearingDisplay(services);
     wireMeasureMode(services);
     wireGeoRegistration(services);

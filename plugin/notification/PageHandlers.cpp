@@ -6,6 +6,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
 #include "plugin/CursorLocation.h"
+#include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
@@ -32,6 +33,7 @@ using vantorel::libacro::guardHostCall;
 
 namespace acrokit = vantorel::acrokit;
 namespace geokit = vantorel::geokit;
+namespace events = vantorel::orvanta::Events;
 using vantorel::libacro::AVDocManager;
 using vantorel::plugin::ShellServices;
 using vantorel::toolkit::String;
@@ -246,6 +248,9 @@ void pagesDeletedProc(const host::Notification& notification, void*) {
             removeMarkupsOfLeavingPage(notification.doc, index, leaving);
             if (index < 0 || static_cast<uint32_t>(index) >= document->pageCount())
                 continue;
+            // Windows working on the page let it go while it is still there.
+            events::PageWillDelete event(notification.doc, document->page(static_cast<uint32_t>(index)));
+            events::GUIEventDispatcher::instance().notifyAll(&event);
             std::unique_ptr<geokit::GeoPage> page(document->takePage(static_cast<uint32_t>(index)));
             forgetReferencesInto(*document, *page, index);
         }

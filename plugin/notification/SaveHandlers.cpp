@@ -14,6 +14,7 @@
 #include "pdfgeo/HostCalls.h"
 #include "pdfgeo/PdflGeoDocAttachment.h"
 #include "pdfgeo/HyxMapframe.h"
+#include "pdfgeo/MapframeWriter.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/Events.h"
 #include "plugin/guikit/MessageBoxes.h"
@@ -100,6 +101,22 @@ void updateDataSources(acrokit::PdflGeoDoc& document) {
     }
 }
 
+// The map frames georegistered in this session exist only in the geo
+// document, which is dropped and read again from the saved file: they go
+// into the PDF now. A failure is logged and the save goes on.
+void writeMapframes(acrokit::PdflGeoDoc& document) {
+    try {
+        const int written = acrokit::writeGeoregisteredMapframes(document);
+        if (written > 0)
+            vantorel::toolkit::Logger::get(kWillSaveLogger)
+                ->info(String::format("%d map frame(s) written or removed.", written), kWillSaveLogger, __LINE__);
+    } catch (const std::exception& error) {
+        vantorel::toolkit::Logger::get(kWillSaveLogger)
+            ->error(String::format("The map frames could not be written: %s", error.what()), kWillSaveLogger,
+                    __LINE__);
+    }
+}
+
 void stripHyxMapframe(const acrokit::HyxMapframe& frame) {
     const host::CosObj dictionary = frame.dictionary();
     if (!frame.identifierMissing() || host::cosType(dictionary) != host::CosType::Dict)
@@ -140,6 +157,7 @@ void pddocWillSaveProc(const host::Notification& notification, void*) {
             if (store)
                 mergeIntoCollaborationStore(*static_cast<vantorel::twx::TwxStore*>(store));
             updateDataSources(*document);
+            writeMapframes(*document);
             stripAddedHyxInfo(*document);
         }
         manager.uncache(doc);

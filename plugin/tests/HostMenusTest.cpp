@@ -291,8 +291,9 @@ TEST_F(HostMenusTest, ProductMenuSitsBeforeToolsWithItsSubmenusInOrder) {
     const MenuRef sub = menu("PXRW:CartelleToolbarSub");
     EXPECT_EQ(host::avMenuGetTitle(sub.get()), "Vanto&rel");
     EXPECT_EQ(itemNames(sub.get()), (Strings{"PXRW:KRLQ_GeoTool", "PXRW:KRLQ_GeoLoc", "PXRW:KRLQOpenCartelle",
-                                             "PXRW:KRLQM", "PXRW:KRLQTrack"}));
-    EXPECT_EQ(itemTitles(sub.get()), (Strings{"Geo&Tool", "Geo&Locator", "&Identify", "Geo&Measure", "GeoTr&ack"}));
+                                             "PXRW:KRLQMapFrames", "PXRW:KRLQM", "PXRW:KRLQTrack"}));
+    EXPECT_EQ(itemTitles(sub.get()), (Strings{"Geo&Tool", "Geo&Locator", "&Identify", "&Map Frames...", "Geo&Measure",
+                                              "GeoTr&ack"}));
     const struct {
         const char* item;
         int resource;
@@ -356,10 +357,12 @@ TEST_F(HostMenusTest, TitlesGoThroughTheCatalogueExceptTheFixedProductName) {
     const std::string about = itemTitle("PXRW:AboutQDX");
     const std::string toolbarTitle = host::avToolBarGetTitle(toolbar());
     const std::string identify = itemTitle("PXRW:KRLQOpenCartelle");
+    const std::string mapFrames = itemTitle("PXRW:KRLQMapFrames");
     wxTranslations::Set(nullptr);
 
     EXPECT_EQ(help, "Toolbar-Hilfe...");
     EXPECT_EQ(about, "Toolbar...");
+    EXPECT_EQ(mapFrames, "&Kartenrahmen...");
     // Titles the catalogue does not hold stay as they are; names never change.
     EXPECT_EQ(toolbarTitle, "Vantorel Cart&elle");
     EXPECT_EQ(identify, "&Identify");
@@ -419,11 +422,11 @@ TEST_F(HostMenusTest, ToolbarItemOnlyBelowHostVersionTen) {
         const MenuRef sub = menu("PXRW:CartelleToolbarSub");
         const Strings names = itemNames(sub.get());
         const bool older = version < 10;
-        EXPECT_EQ(names.size(), older ? 7u : 5u);
+        EXPECT_EQ(names.size(), older ? 8u : 6u);
         EXPECT_EQ(std::count(names.begin(), names.end(), "PXRW:SEP002"), older ? 1 : 0);
         EXPECT_EQ(std::count(names.begin(), names.end(), "PXRW:ZELKShow"), older ? 1 : 0);
         if (older) {
-            EXPECT_EQ(names[5], "PXRW:SEP002");
+            EXPECT_EQ(names[6], "PXRW:SEP002");
             EXPECT_EQ(itemTitle("PXRW:ZELKShow"), "Show &Vantorel Toolbar");
         }
     }
@@ -548,6 +551,7 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     // Empty slots: the tools are disabled and pressing runs nothing.
     EXPECT_FALSE(host::avToolButtonIsEnabled(button("PXRW:GeoTool")));
     EXPECT_FALSE(host::avToolButtonExecute(button("PXRW:GeoTool")));
+    EXPECT_FALSE(host::avMenuItemIsEnabled(MenuItemRef::byName(bar(), "PXRW:KRLQMapFrames").get()));
 
     auto& services = plugin::ShellServices::instance();
     Strings ran;
@@ -558,6 +562,8 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     services.measureAreaMarked = [] { return true; };
     services.toggleGpsFlag = [&] { ran.push_back("flag"); };
     services.preferencesDialog = [&] { ran.push_back("prefs"); };
+    services.mapframeManagerEnabled = [] { return true; };
+    services.openMapframeManager = [&] { ran.push_back("frames"); };
 
     EXPECT_TRUE(host::avToolButtonExecute(button("PXRW:GeoTool")));
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:KRLQMArea").get()));
@@ -570,8 +576,10 @@ TEST_F(HostMenusTest, ProceduresReachTheServiceSlots) {
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:AboutQDX").get()));
     EXPECT_TRUE(host::avToolButtonExecute(button("PXRW:KVX_HELP")));
     EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:Helpqdxforacro").get()));
+    EXPECT_TRUE(host::avMenuItemIsEnabled(MenuItemRef::byName(bar(), "PXRW:KRLQMapFrames").get()));
+    EXPECT_TRUE(host::avMenuItemExecute(MenuItemRef::byName(bar(), "PXRW:KRLQMapFrames").get()));
     // About and help show windows only once wx runs (the window tests).
-    EXPECT_EQ(ran, (Strings{"geoTool", "area", "length", "flag", "prefs", "prefs"}));
+    EXPECT_EQ(ran, (Strings{"geoTool", "area", "length", "flag", "prefs", "prefs", "frames"}));
 
     // Without an open document the properties item stays disabled.
     EXPECT_FALSE(host::avMenuItemIsEnabled(MenuItemRef::byName(bar(), "PXRW:GeoProperties").get()));

@@ -10,6 +10,8 @@
 #include "geokit/GpkgDataSource.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/PdflMapframe.h"
 #include "pdfgeo/tests/CosBuilder.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -90,6 +92,170 @@ TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
         EXPECT_EQ(savedInfoKeys(saved), c.keysAfterSave);
         host::driver::close(view);
     }
+}
+
+// A page without georeference.
+std::vector<std::string> plainPdf() {
+    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+}
+
+// The number of viewports of the saved file's first page (qpdf's JSON).
+std::string savedViewportCount(const std::string& pdf) {
+    static const char* script =
+        "import json, sys\n"
+        "objs = json.load(sys.stdin)['qpdf'][1]\n"
+        "for e in objs.values():\n"
+        "    v = e.get('value')\n"
+        "    if isinstance(v, dict) and v.get('/Type') == '/Page':\n"
+        "        vp = v.get('/VP', [])\n"
+        "        vp = objs['obj:' + vp]['value'] if isinstance(vp, str) else vp\n"
+        "        print(len(vp))\n";
+    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
+                                                    " | python3 -c " + vt::shellQuoted(script));
+    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
+    return result.output;
+}
+
+TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
+    const std::string source = pdfgeo_test::writePdf(folder(), "plain.pdf", plainPdf());
+    const host::AVDoc view = host::driver::open(source);
+    auto& manager = vantorel::libacro::AVDocManager::instance();
+    auto* document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    yanal::Polygon page;
+    yanal::Polygon world;
+    for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(500000, 5300000)},
+                             {yanal::Point(612, 0), yanal::Point(520000, 5300000)},
+                             {yanal::Point(612, 792), yanal::Point(520000, 5320000)},
+                             {yanal::Point(0, 792), yanal::Point(500000, 5320000)}}) {
+        page.add(pair.first);
+        world.add(pair.second);
+    }
+    vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", page, world, yanal::Polygon(), nullptr, nullptr,
+                                             false, vantorel::acrokit::kIsoKind);
+    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(added->isValid()) << added->errorText();
+    const vantorel::toolkit::Uuid id = added->uuid();
+
+    const std::string saved = folder().pathOf("plain-saved.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_EQ(savedViewportCount(saved), "1\n");
+    // The document read again from the saved file holds the map frame.
+    document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_EQ(read.uuid(), id);
+    yanal::Point corner;
+    EXPECT_TRUE(read.pageToWorld(read.coordSys(), corner, 612, 792, 0));
+    EXPECT_NEAR(corner.x, 520000, 1e-3);
+    EXPECT_NEAR(corner.y, 5320000, 1e-3);
+    host::driver::close(view);
+}
+
+// A HYX map frame georegistered in the session is written again with its
+// identifier, which the save then keeps: it is no longer the reader's
+// bookkeeping.
+TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedFile) {
+    const std::string source = pdfgeo_test::writePdf(folder(), "hyx-plain.pdf", hyxPdf(""));
+    const host::AVDoc view = host::driver::open(source);
+    auto& manager = vantorel::libacro::AVDocManager::instance();
+    auto* document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    vantorel::geokit::Mapframe& mapframe = document->page(0)->mapframe(0);
+    const vantorel::toolkit::Uuid id = mapframe.uuid();
+    vantorel::geokit::MapframeRegistration data;
+    for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(600000, 5300000)},
+                             {yanal::Point(612, 0), yanal::Point(620000, 5300000)},
+                             {yanal::Point(612, 792), yanal::Point(620000, 5320000)}}) {
+        data.pagePoints.add(pair.first);
+        data.worldPoints.add(pair.second);
+    }
+    ASSERT_TRUE(mapframe.georegister("EPSG:32633", data, false)) << mapframe.errorText();
+
+    const std::string saved = folder().pathOf("hyx-georegistered.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_EQ(savedInfoKeys(saved), "/UUID\n");
+    document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_EQ(read.uuid(), id);
+    EXPECT_NEAR(read.pageToMapframe(612, 792, 0).x, 620000, 1e-3);
+    host::driver::close(view);
+}
+
+// The number of 3-D map frame entries of the saved file's first page
+// (qpdf's JSON).
+std::string savedThreeDEntryCount(const std::string& pdf) {
+    static const char* script =
+        "import json, sys\n"
+        "objs = json.load(sys.stdin)['qpdf'][1]\n"
+        "for e in objs.values():\n"
+        "    v = e.get('value')\n"
+        "    if isinstance(v, dict) and v.get('/Type') == '/Page':\n"
+        "        geo = v.get('/PXRW:GEO', [])\n"
+        "        geo = objs['obj:' + geo]['value'] if isinstance(geo, str) else geo\n"
+        "        print(len(geo))\n";
+    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
+                                                    " | python3 -c " + vt::shellQuoted(script));
+    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
+    return result.output;
+}
+
+// A 3-D map frame made in the session for the page's model annotation
+// (which names itself by the identifier the registration gives the map
+// frame) is in the saved file, and the document read again holds it.
+TEST_F(NotificationsTest, AThreeDMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
+    const vantorel::toolkit::Uuid model("0123456789ABCDEF0123456789ABCDEF", false);
+    const std::string source = pdfgeo_test::writePdf(
+        folder(), "model.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /Type /Annot /Subtype /3D /Rect [100 200 300 400] /3DD 5 0 R /PXRW:Info << /MF (" +
+             std::string(model.text(1).c_str()) + ") >> >>",
+         pdfgeo_test::streamObject("/Type /3D /Subtype /U3D", "U3D")});
+    const host::AVDoc view = host::driver::open(source);
+    auto& manager = vantorel::libacro::AVDocManager::instance();
+    auto* document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    yanal::Transform matrix;
+    matrix.a = matrix.d = matrix.k = 2;
+    matrix.e = 500000;
+    matrix.f = 4000000;
+    yanal::Polygon modelPoints;
+    yanal::Polygon worldPoints;
+    for (const yanal::Point& p : {yanal::Point(0, 0, 0), yanal::Point(10, 0, 0), yanal::Point(10, 10, 0),
+                                  yanal::Point(0, 0, 5)}) {
+        modelPoints.add(p);
+        worldPoints.add(yanal::Point(2 * p.x + 500000, 2 * p.y + 4000000, 2 * p.z));
+    }
+    vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", modelPoints, worldPoints, yanal::Polygon(),
+                                             new yanal::Transform(matrix), new vantorel::toolkit::Uuid(model), false,
+                                             vantorel::acrokit::kOwnGeoKind);
+    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(added->isValid()) << added->errorText();
+
+    const std::string saved = folder().pathOf("model-saved.pdf");
+    host::driver::saveAs(view, saved);
+    EXPECT_EQ(savedThreeDEntryCount(saved), "1\n");
+    document = manager.geoDocForAVDoc(view);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
+    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_TRUE(read.is3D());
+    EXPECT_EQ(read.uuid(), model);
+    const yanal::Point world = read.pageToMapframe(10, 10, 5);
+    EXPECT_NEAR(world.x, 500020, 1e-6);
+    EXPECT_NEAR(world.y, 4000020, 1e-6);
+    EXPECT_NEAR(world.z, 10, 1e-6);
+    host::driver::close(view);
 }
 
 TEST_F(NotificationsTest, TheCollaborationFileIsRewrittenOnlyWhenAMarkupWasAdded) {

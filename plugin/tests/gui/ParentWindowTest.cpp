@@ -82,6 +82,23 @@ TEST_F(ParentWindow, AdoptsThePageViewsToplevelHiddenAndLeavesItAlive) {
     EXPECT_FALSE(gdk_window_is_destroyed(toplevelOf(second)));
 }
 
+// wx ties an adopted parent to the frame clock of the host's window, which
+// outlives the parent: once the parent is gone, nothing of it may be left
+// there for the window's next layout to call.
+TEST_F(ParentWindow, AParentGoneLeavesNothingOnTheHostWindowsFrameClock) {
+    const host::AVDoc view = host::driver::open(pdf);
+    GdkFrameClock* clock = gdk_window_get_frame_clock(toplevelOf(view));
+    ASSERT_NE(clock, nullptr);
+    wxWindow* parent = libacro::createAcrobatParentWindow(host::avDocGetPageView(view));
+    ASSERT_NE(parent, nullptr);
+    gpointer tied = static_cast<wxWindowGTK*>(parent);
+    EXPECT_NE(g_signal_handler_find(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, tied), 0u);
+    delete parent;
+    EXPECT_EQ(g_signal_handler_find(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, tied), 0u);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+    host::windowsServeEvents();
+}
+
 TEST_F(ParentWindow, ToolbarAboutBoxOverTheAdoptedParent) {
     vantorel::testing::ScopedEnv env;
     env.set("CARTELLE_DATA", folder.path());

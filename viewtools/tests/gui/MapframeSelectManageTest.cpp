@@ -10,6 +10,7 @@
 #include "viewtools/IGeoRegistrationWindow.h"
 #include "viewtools/MapframeSelect.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
+#include "viewtools/tests/gui/RecordingRegistrationWindow.h"
 
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -22,44 +23,9 @@ namespace {
 using viewtools_gui_test::click;
 using viewtools_gui_test::MapframeSelectTest;
 using viewtools_gui_test::pick;
-using vantorel::viewtools::closeMapframeSelectorWindow;
-using vantorel::viewtools::IGeoRegistrationWindow;
+using viewtools_gui_test::RecordingRegistrationWindow;
 using vantorel::viewtools::MapframeSelectBase;
 using vantorel::toolkit::String;
-
-// A registration window that records what the selector asks of it.
-class RecordingRegistrationWindow : public wxFrame, public IGeoRegistrationWindow {
-public:
-    explicit RecordingRegistrationWindow(wxWindow* parent)
-        : wxFrame(parent, wxID_ANY, "registration"), parentAtStart(parent) {}
-
-    void setSelectorLink(MapframeSelectBase* selector) override { link = selector; }
-    MapframeSelectBase* selectorLink() const override { return link; }
-    int resultCode() const override { return result; }
-    wxWindow* registrationPointsWindow() const override { return points; }
-    void clearRegistrationPointsWindow() override { points = nullptr; }
-    void* nativeWindow() const override { return GetHandle(); }
-    void showWindow(bool show) override { Show(show); }
-    void classifyCoordSysText(vantorel::geokit::Mapframe& mapframe) override { classified = &mapframe; }
-    void detachFromParent() override {
-        Reparent(nullptr);
-        detached = true;
-    }
-    void closeWindow() override { Destroy(); }
-
-    // The user ends the window.
-    void end(int code) {
-        result = code;
-        closeMapframeSelectorWindow(*link);
-    }
-
-    wxWindow* parentAtStart;
-    MapframeSelectBase* link = nullptr;
-    int result = 0;
-    wxWindow* points = nullptr;
-    vantorel::geokit::Mapframe* classified = nullptr;
-    bool detached = false;
-};
 
 class MapframeSelectManageTest : public MapframeSelectTest {
 protected:
