@@ -20,7 +20,10 @@ using LauncherWindowsTest = RuskelFixture;
 // Starts the launcher on the display and answers each of its boxes with
 // Return as it appears (a new window with the launcher's title), until the
 // launcher ends. Prints "boxes=N status=S", then what the launcher wrote
-// to standard error.
+// to standard error. The search for a new box is paced: one new X client
+// after another, without pause, fills the server's queue of connections on
+// a busy machine, and the launcher's own connection is then refused (it
+// falls back to answering its boxes itself, without windows).
 std::string answerBoxesScript(const std::string& launcher, const std::string& errors) {
     return launcher + " 2>" + shellQuoted(errors) + " &\n"
            "pid=$!\nseen=0\nlast=\n"
@@ -31,6 +34,7 @@ std::string answerBoxesScript(const std::string& launcher, const std::string& er
            "    xdotool windowfocus --sync \"$w\" key Return\n"
            "  fi\n"
            "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.05\n"
            "done\n"
            "wait $pid\necho \"boxes=$seen status=$?\"\ncat " + shellQuoted(errors) + "\n";
 }
