@@ -19,9 +19,9 @@ const char* const kPreamble =
 
 } // namespace
 
-CommandResult qpdfJson(const std::string& pdf, const std::string& script) {
-    CommandResult result = runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " +
-                                      shellQuoted(std::string(kPreamble) + script));
+CommandResult qpdfJson(const std::string& pdf, const std::string& script, const std::string& qpdfOptions) {
+    CommandResult result = runCommand("qpdf --json --json-output " + qpdfOptions + " " + shellQuoted(pdf) +
+                                      " | python3 -c " + shellQuoted(std::string(kPreamble) + script));
     for (const char* tool : {"qpdf", "python3"}) {
         if (!result.ok() && !toolAvailable(tool))
             result.output += missingTool(tool);

@@ -15,10 +15,12 @@ namespace vantorel::testing {
 //   text(v)   a string value without qpdf's "u:" prefix
 //   catalog   the catalog's dictionary
 //   page      the first page's dictionary
+// qpdfOptions are further options of qpdf ("--json-stream-data=inline").
 // The result is what the script printed; it is not ok when qpdf or python3
 // is missing (its output then names the missing package) or the script
 // fails.
-CommandResult qpdfJson(const std::string& pdf, const std::string& script);
+CommandResult qpdfJson(const std::string& pdf, const std::string& script,
+                       const std::string& qpdfOptions = std::string());
 
 // The printed value of a Python expression over the same names, without
 // its trailing line ends.
