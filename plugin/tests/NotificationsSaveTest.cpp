@@ -7,6 +7,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
+#include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
@@ -63,6 +64,23 @@ std::string savedArrayLength(const std::string& pdf, const std::string& key) {
     return savedValue(pdf, "len(deref(page.get('/" + key + "', [])))");
 }
 
+// The first page of the document the viewer holds for the view (read again
+// from the file after a save); null, failing the test, when there is none
+// or the page does not hold `count` map frames.
+vantorel::geokit::GeoPage* firstPageWith(host::AVDoc view, uint32_t count) {
+    auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    if (!document) {
+        ADD_FAILURE() << "the viewer holds no geo document";
+        return nullptr;
+    }
+    vantorel::geokit::GeoPage* page = document->page(0);
+    if (page->mapframeCount() != count) {
+        ADD_FAILURE() << "the page holds " << page->mapframeCount() << " map frames, not " << count;
+        return nullptr;
+    }
+    return page;
+}
+
 TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
     struct Case {
         const char* name;
@@ -91,10 +109,8 @@ TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
 TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
     const std::string source = pdfgeo_test::writePdf(folder(), "plain.pdf", pdfgeo_test::onePageObjects("[0 0 612 792]"));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 0);
+    ASSERT_NE(geoPage, nullptr);
     yanal::Polygon page;
     yanal::Polygon world;
     for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(500000, 5300000)},
@@ -106,7 +122,7 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
     }
     vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", page, world, yanal::Polygon(), nullptr, nullptr,
                                              false, vantorel::acrokit::kIsoKind);
-    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    const vantorel::geokit::Mapframe* added = geoPage->addMapframe(opts);
     ASSERT_NE(added, nullptr);
     ASSERT_TRUE(added->isValid()) << added->errorText();
     const vantorel::toolkit::Uuid id = added->uuid();
@@ -115,10 +131,9 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
     host::driver::saveAs(view, saved);
     EXPECT_EQ(savedArrayLength(saved, "VP"), "1");
     // The document read again from the saved file holds the map frame.
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_EQ(read.uuid(), id);
     yanal::Point corner;
     EXPECT_TRUE(read.pageToWorld(read.coordSys(), corner, 612, 792, 0));
@@ -133,11 +148,9 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
 TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedFile) {
     const std::string source = pdfgeo_test::writePdf(folder(), "hyx-plain.pdf", hyxPdf(""));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    vantorel::geokit::Mapframe& mapframe = document->page(0)->mapframe(0);
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    vantorel::geokit::Mapframe& mapframe = geoPage->mapframe(0);
     const vantorel::toolkit::Uuid id = mapframe.uuid();
     vantorel::geokit::MapframeRegistration data;
     for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(600000, 5300000)},
@@ -151,10 +164,9 @@ TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedF
     const std::string saved = folder().pathOf("hyx-georegistered.pdf");
     host::driver::saveAs(view, saved);
     EXPECT_EQ(savedInfoKeys(saved), "/UUID");
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_EQ(read.uuid(), id);
     EXPECT_NEAR(read.pageToMapframe(612, 792, 0).x, 620000, 1e-3);
     host::driver::close(view);
@@ -171,10 +183,8 @@ TEST_F(NotificationsTest, AThreeDMapframeMadeInTheSessionIsInTheSavedFileAndRead
             "[0 0 612 792]", "/Annots [4 0 R]",
             {pdfgeo_test::threeDAnnotation("100 200 300 400", model.text(1).c_str(), 5), pdfgeo_test::threeDStream()}));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 0);
+    ASSERT_NE(geoPage, nullptr);
     const yanal::Transform matrix = pdfgeo_test::modelMatrix(2, 500000, 4000000, 0);
     yanal::Polygon modelPoints;
     yanal::Polygon worldPoints;
@@ -182,17 +192,16 @@ TEST_F(NotificationsTest, AThreeDMapframeMadeInTheSessionIsInTheSavedFileAndRead
     vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", modelPoints, worldPoints, yanal::Polygon(),
                                              new yanal::Transform(matrix), new vantorel::toolkit::Uuid(model), false,
                                              vantorel::acrokit::kOwnGeoKind);
-    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    const vantorel::geokit::Mapframe* added = geoPage->addMapframe(opts);
     ASSERT_NE(added, nullptr);
     ASSERT_TRUE(added->isValid()) << added->errorText();
 
     const std::string saved = folder().pathOf("model-saved.pdf");
     host::driver::saveAs(view, saved);
     EXPECT_EQ(savedArrayLength(saved, "PXRW:GEO"), "1");
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_TRUE(read.is3D());
     EXPECT_EQ(read.uuid(), model);
     const yanal::Point world = read.pageToMapframe(10, 10, 5);
