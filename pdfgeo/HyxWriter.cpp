@@ -153,8 +153,8 @@ String writeHyxDictionary(CosDoc doc, CosObj dictionary, const geokit::Mapframe&
     host::cosDictPut(dictionary, "Registration", registrationArray(doc, numbers));
     // The reader takes a neatline of fewer than three points for none.
     pdflkit::putOrRemoveCosValue(dictionary, "Neatline",
-                numbers.neatline.size() >= 6 ? pdflkit::newCosRealArray(doc, numbers.neatline.data(), numbers.neatline.size())
-                                             : CosObj());
+                                 numbers.neatline.size() >= 6 ? pdflkit::newCosRealArray(doc, numbers.neatline)
+                                                              : CosObj());
     host::cosDictPut(dictionary, "CTM", pdflkit::newCosRealArray(doc, numbers.ctm.data(), numbers.ctm.size()));
     host::cosDictPut(dictionary, "Description", pdflkit::newCosString(mapframe.name(), doc));
     pdflkit::putOrRemoveCosValue(dictionary, "Display", display);

@@ -154,7 +154,8 @@ String writeOwnGeoEntry(host::CosDoc doc, host::CosObj entry, const PdflGeoMapfr
     pdflkit::putOrRemoveCosValue(entry, "Description", owngeo::textOrNull(doc, values.description));
     pdflkit::putOrRemoveCosValue(entry, "Display", owngeo::textOrNull(doc, values.display));
     pdflkit::putOrRemoveCosValue(entry, "Elevation Units", owngeo::textOrNull(doc, values.elevationUnits));
-    const host::CosObj extents = values.extents.empty() ? host::CosObj() : pdflkit::newCosRealArray(doc, values.extents);
+    const host::CosObj extents =
+        values.extents.empty() ? host::CosObj() : pdflkit::newCosRealArray(doc, values.extents);
     pdflkit::putOrRemoveCosValue(entry, "Extents", extents);
     writeMapframeUuid(mapframe, doc, entry);
     host::cosDictPut(host::cosDictGet(entry, pdflkit::kInfoKey), "Annot", annotation);

@@ -67,9 +67,10 @@ void expectTools(std::initializer_list<const char*> tools) {
 
 // One page without any georeference.
 std::string writePlainPage(const TempFolder& folder, const std::string& name) {
-    return pdfgeo_test::writePdf(folder, name,
-                                 pdfgeo_test::onePageObjects("[0 0 600 800]", "/Contents 4 0 R",
-                                                             {pdfgeo_test::streamObject("", "0 0 1 rg 50 50 500 700 re f")}));
+    return pdfgeo_test::writePdf(
+        folder, name,
+        pdfgeo_test::onePageObjects("[0 0 600 800]", "/Contents 4 0 R",
+                                    {pdfgeo_test::streamObject("", "0 0 1 rg 50 50 500 700 re f")}));
 }
 
 double gap(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -356,8 +357,10 @@ TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
 
         expectQpdfCheck(saved);
         EXPECT_EQ(qpdfQuery(saved, "len(page['/VP'])"), "1");
+        // Whether each form XObject of the page has a measure.
         EXPECT_EQ(qpdfQuery(saved, "[('/Measure' in deref(x)) for x in deref(deref(page.get('/Resources', {}))"
-                                   ".get('/XObject', {})).values() if deref(x).get('/Subtype') == '/Form']"), c.formMeasures);
+                                   ".get('/XObject', {})).values() if deref(x).get('/Subtype') == '/Form']"),
+                  c.formMeasures);
         const GdalView gdal = readGdal(saved);
         EXPECT_EQ(gdalEpsg(saved), "EPSG:32634");
         // 20 metres per page point, at GDAL's resolution of each axis.

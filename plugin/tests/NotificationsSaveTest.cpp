@@ -107,7 +107,8 @@ TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
 }
 
 TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
-    const std::string source = pdfgeo_test::writePdf(folder(), "plain.pdf", pdfgeo_test::onePageObjects("[0 0 612 792]"));
+    const std::string source =
+        pdfgeo_test::writePdf(folder(), "plain.pdf", pdfgeo_test::onePageObjects("[0 0 612 792]"));
     const host::AVDoc view = host::driver::open(source);
     vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 0);
     ASSERT_NE(geoPage, nullptr);
