@@ -158,6 +158,20 @@ double cosRealValue(host::CosObj real) {
     return hostHasDoubleReals() ? value : double(float(value));
 }
 
+host::CosObj newCosRealArray(host::CosDoc doc, const double* values, std::size_t count) {
+    const host::CosObj array = host::cosNewArray(doc, false, count);
+    for (std::size_t i = 0; i < count; ++i)
+        host::cosArrayAppend(array, newCosReal(doc, values[i]));
+    return array;
+}
+
+void putOrRemoveCosValue(host::CosObj dictionary, const char* key, host::CosObj value) {
+    if (!host::cosIsNull(value))
+        host::cosDictPut(dictionary, key, value);
+    else if (host::cosDictKnown(dictionary, key))
+        host::cosDictRemove(dictionary, key);
+}
+
 host::CosObj newCosString(const String& text, host::CosDoc doc) {
     return host::cosNewString(doc, false, encodeText(text));
 }

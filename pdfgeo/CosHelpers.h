@@ -18,6 +18,9 @@
 #include "host/PDDoc.h"
 #include "toolkit/String.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace vantorel::pdflkit {
 
 using toolkit::String;
@@ -44,6 +47,15 @@ bool readCosNumber(double& out, host::CosObj obj);
 // 0x80000, else in single precision.
 host::CosObj newCosReal(host::CosDoc doc, double value);
 double cosRealValue(host::CosObj real);
+// A new direct array of the numbers as such reals, in order.
+host::CosObj newCosRealArray(host::CosDoc doc, const double* values, std::size_t count);
+inline host::CosObj newCosRealArray(host::CosDoc doc, const std::vector<double>& values) {
+    return newCosRealArray(doc, values.data(), values.size());
+}
+
+// Puts the value under the key, or takes the key out (when present) for the
+// null object, so that nothing of an earlier writing outlives this one.
+void putOrRemoveCosValue(host::CosObj dictionary, const char* key, host::CosObj value);
 
 // New direct objects of the document holding the encoded text.
 host::CosObj newCosString(const String& text, host::CosDoc doc);

@@ -25,10 +25,6 @@ namespace {
 using host::CosObj;
 using host::CosType;
 
-constexpr double kUsSurveyFoot = 0.3048006096012192;
-constexpr double kFoot = 0.3048;
-constexpr double kDegree = 0.0174532925199433;
-
 String textOf(CosObj dictionary, const char* key) {
     return pdflkit::isCosDict(dictionary) ? pdflkit::cosValueToString(host::cosDictGet(dictionary, key)) : String();
 }
@@ -158,9 +154,9 @@ UnitChoice linearUnitFor(const String& units) {
     if (upper == "M")
         return {"Meter", 1.0, &toolkit::Unit::meter()};
     if (upper == "USSF")
-        return {"Foot_US", kUsSurveyFoot, &toolkit::Unit::usSurveyFoot()};
+        return {"Foot_US", kHyxUsSurveyFoot, &toolkit::Unit::usSurveyFoot()};
     if (upper == "FT")
-        return {"Foot (International)", kFoot, &toolkit::Unit::foot()};
+        return {"Foot (International)", kHyxFoot, &toolkit::Unit::foot()};
     return {};
 }
 
@@ -284,7 +280,7 @@ void applyUnits(OGRSpatialReference& srs, CosObj projection, const std::string& 
     if (!host::cosDictKnown(projection, "Units"))
         return;
     if (srs.IsGeographic()) {
-        srs.SetAngularUnits("degree", kDegree);
+        srs.SetAngularUnits("degree", kHyxDegree);
         return;
     }
     const UnitChoice unit = linearUnitFor(textOf(projection, "Units"));

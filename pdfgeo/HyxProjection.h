@@ -22,6 +22,13 @@ using toolkit::String;
 inline constexpr const char* kInvalidProjection = "INVALID";
 inline constexpr const char* kInvalidDatum = "INVALID DATUM";
 
+// The unit sizes the encoding's unit codes stand for: metres per US survey
+// foot and per international foot, radians per degree. Reader and writer
+// share them so that a written unit reads back as the same one.
+inline constexpr double kHyxUsSurveyFoot = 0.3048006096012192;
+inline constexpr double kHyxFoot = 0.3048;
+inline constexpr double kHyxDegree = 0.0174532925199433;
+
 // What projectionToWkt made of a "Projection" dictionary.
 struct HyxProjection {
     // The WKT, "PDF", a grid text ("MGRS:", "GEOREF:", "BNG:" or "USNG:"

@@ -23,10 +23,6 @@ namespace {
 using host::CosDoc;
 using host::CosObj;
 
-// The units the HYX encoding names, in metres (or radians) per unit.
-constexpr double kHyxUsSurveyFoot = 0.3048006096012192;
-constexpr double kHyxFoot = 0.3048;
-constexpr double kHyxDegree = 0.0174532925199433;
 // A WGS 84 rotation or scale this small counts as absent: the datum
 // dictionary holds translations only.
 constexpr double kHyxNegligibleShift = 1e-7;

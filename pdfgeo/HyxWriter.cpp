@@ -77,17 +77,10 @@ String gatherNumbers(const geokit::Mapframe& mapframe, HyxNumbers& numbers) {
     return allFinite ? String() : String("The registration of the map frame is not finite.");
 }
 
-CosObj numberArray(CosDoc doc, const double* values, size_t count) {
-    const CosObj array = host::cosNewArray(doc, false, count);
-    for (size_t i = 0; i < count; ++i)
-        host::cosArrayAppend(array, pdflkit::newCosReal(doc, values[i]));
-    return array;
-}
-
 CosObj registrationArray(CosDoc doc, const HyxNumbers& numbers) {
     const CosObj array = host::cosNewArray(doc, false, numbers.registration.size());
     for (const auto& item : numbers.registration)
-        host::cosArrayAppend(array, numberArray(doc, item.data(), item.size()));
+        host::cosArrayAppend(array, pdflkit::newCosRealArray(doc, item.data(), item.size()));
     return array;
 }
 
@@ -124,15 +117,6 @@ String distanceUnitCode(const toolkit::Unit& unit) {
     return String();
 }
 
-// Puts the value under the key, or takes the key out for the null object,
-// so that nothing of an earlier writing outlives this one.
-void putOrRemove(CosObj dictionary, const char* key, CosObj value) {
-    if (host::cosIsNull(value))
-        host::cosDictRemove(dictionary, key);
-    else
-        host::cosDictPut(dictionary, key, value);
-}
-
 void writeDistanceUnit(CosDoc doc, CosObj dictionary, const geokit::Mapframe& mapframe) {
     const String code = distanceUnitCode(mapframe.displayUnit());
     const CosObj info = pdflkit::getInfoDict(doc, dictionary, false);
@@ -143,7 +127,7 @@ void writeDistanceUnit(CosDoc doc, CosObj dictionary, const geokit::Mapframe& ma
         units = host::cosNewArray(doc, false, 1);
         host::cosArrayAppend(units, pdflkit::newCosString(code, doc));
     }
-    putOrRemove(info, "PDU", units);
+    pdflkit::putOrRemoveCosValue(info, "PDU", units);
 }
 
 } // namespace
@@ -168,12 +152,12 @@ String writeHyxDictionary(CosDoc doc, CosObj dictionary, const geokit::Mapframe&
     host::cosDictPut(dictionary, "Projection", projection);
     host::cosDictPut(dictionary, "Registration", registrationArray(doc, numbers));
     // The reader takes a neatline of fewer than three points for none.
-    putOrRemove(dictionary, "Neatline",
-                numbers.neatline.size() >= 6 ? numberArray(doc, numbers.neatline.data(), numbers.neatline.size())
-                                             : CosObj());
-    host::cosDictPut(dictionary, "CTM", numberArray(doc, numbers.ctm.data(), numbers.ctm.size()));
+    pdflkit::putOrRemoveCosValue(dictionary, "Neatline",
+                                 numbers.neatline.size() >= 6 ? pdflkit::newCosRealArray(doc, numbers.neatline)
+                                                              : CosObj());
+    host::cosDictPut(dictionary, "CTM", pdflkit::newCosRealArray(doc, numbers.ctm.data(), numbers.ctm.size()));
     host::cosDictPut(dictionary, "Description", pdflkit::newCosString(mapframe.name(), doc));
-    putOrRemove(dictionary, "Display", display);
+    pdflkit::putOrRemoveCosValue(dictionary, "Display", display);
     writeMapframeUuid(mapframe, doc, dictionary);
     writeDistanceUnit(doc, dictionary, mapframe);
     return String();

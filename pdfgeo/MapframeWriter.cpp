@@ -157,20 +157,13 @@ String describeViewport(const geokit::Mapframe& mapframe, IsoViewport& viewport)
     return String();
 }
 
-CosObj numberArray(CosDoc doc, const std::vector<double>& numbers) {
-    const CosObj array = host::cosNewArray(doc, false, numbers.size());
-    for (double value : numbers)
-        host::cosArrayAppend(array, pdflkit::newCosReal(doc, value));
-    return array;
-}
-
 CosObj pairArray(CosDoc doc, const std::vector<yanal::Point>& points) {
     std::vector<double> numbers;
     for (const yanal::Point& point : points) {
         numbers.push_back(point.x);
         numbers.push_back(point.y);
     }
-    return numberArray(doc, numbers);
+    return pdflkit::newCosRealArray(doc, numbers);
 }
 
 // A "GCS"-style dictionary: the system's kind as its type, and its WKT.
@@ -213,7 +206,7 @@ CosObj measureDictionary(CosDoc doc, const geokit::Mapframe& mapframe, const Iso
         latitudeLongitude.push_back(point.y);
         latitudeLongitude.push_back(point.x);
     }
-    host::cosDictPut(measure, "GPTS", numberArray(doc, latitudeLongitude));
+    host::cosDictPut(measure, "GPTS", pdflkit::newCosRealArray(doc, latitudeLongitude));
     host::cosDictPut(measure, "LPTS", pairArray(doc, viewport.localPoints));
     // ESRI's WKT, which the reader parses with ESRI's names.
     host::cosDictPut(measure, "GCS", systemDictionary(doc, mapframe.coordSys(), mapframe.coordSys().toEsriWkt(false)));
@@ -518,7 +511,7 @@ String writeIsoViewport(CosDoc doc, CosObj viewport, const geokit::Mapframe& map
         return reason;
     const PageBox& box = values.box;
     host::cosDictPut(viewport, "Type", pdflkit::newCosName("Viewport", doc));
-    host::cosDictPut(viewport, "BBox", numberArray(doc, {box.left, box.bottom, box.right, box.top}));
+    host::cosDictPut(viewport, "BBox", pdflkit::newCosRealArray(doc, {box.left, box.bottom, box.right, box.top}));
     host::cosDictPut(viewport, "Name", pdflkit::newCosString(mapframe.name(), doc));
     host::cosDictPut(viewport, "Measure", measureDictionary(doc, mapframe, values));
     writeMapframeUuid(mapframe, doc, viewport);

@@ -119,20 +119,6 @@ String describeEntry(const PdflGeoMapframe& mapframe, OwnGeoEntry& entry) {
     return String();
 }
 
-CosObj numberArray(CosDoc doc, const std::vector<double>& numbers) {
-    const CosObj array = host::cosNewArray(doc, false, numbers.size());
-    for (double value : numbers)
-        host::cosArrayAppend(array, pdflkit::newCosReal(doc, value));
-    return array;
-}
-
-void putOrRemove(CosObj dictionary, const char* key, CosObj value) {
-    if (!host::cosIsNull(value))
-        host::cosDictPut(dictionary, key, value);
-    else if (host::cosDictKnown(dictionary, key))
-        host::cosDictRemove(dictionary, key);
-}
-
 CosObj textOrNull(CosDoc doc, const String& text) {
     return text.isEmpty() ? CosObj() : pdflkit::newCosString(text, doc);
 }
@@ -142,7 +128,7 @@ CosObj registrationArray(CosDoc doc, const std::vector<std::vector<double>>& ite
         return CosObj();
     const CosObj array = host::cosNewArray(doc, false, items.size());
     for (const std::vector<double>& item : items)
-        host::cosArrayAppend(array, numberArray(doc, item));
+        host::cosArrayAppend(array, pdflkit::newCosRealArray(doc, item));
     return array;
 }
 
@@ -163,13 +149,14 @@ String writeOwnGeoEntry(host::CosDoc doc, host::CosObj entry, const PdflGeoMapfr
     host::cosDictPut(entry, "Version", host::cosNewInteger(doc, false, 1));
     host::cosDictPut(entry, "Type", pdflkit::newCosString(owngeo::kEncodingName, doc));
     host::cosDictPut(entry, "WKT", pdflkit::newCosString(values.wkt, doc));
-    host::cosDictPut(entry, "CTM", owngeo::numberArray(doc, values.ctm));
-    owngeo::putOrRemove(entry, "Registration", owngeo::registrationArray(doc, values.registration));
-    owngeo::putOrRemove(entry, "Description", owngeo::textOrNull(doc, values.description));
-    owngeo::putOrRemove(entry, "Display", owngeo::textOrNull(doc, values.display));
-    owngeo::putOrRemove(entry, "Elevation Units", owngeo::textOrNull(doc, values.elevationUnits));
-    const host::CosObj extents = values.extents.empty() ? host::CosObj() : owngeo::numberArray(doc, values.extents);
-    owngeo::putOrRemove(entry, "Extents", extents);
+    host::cosDictPut(entry, "CTM", pdflkit::newCosRealArray(doc, values.ctm));
+    pdflkit::putOrRemoveCosValue(entry, "Registration", owngeo::registrationArray(doc, values.registration));
+    pdflkit::putOrRemoveCosValue(entry, "Description", owngeo::textOrNull(doc, values.description));
+    pdflkit::putOrRemoveCosValue(entry, "Display", owngeo::textOrNull(doc, values.display));
+    pdflkit::putOrRemoveCosValue(entry, "Elevation Units", owngeo::textOrNull(doc, values.elevationUnits));
+    const host::CosObj extents =
+        values.extents.empty() ? host::CosObj() : pdflkit::newCosRealArray(doc, values.extents);
+    pdflkit::putOrRemoveCosValue(entry, "Extents", extents);
     writeMapframeUuid(mapframe, doc, entry);
     host::cosDictPut(host::cosDictGet(entry, pdflkit::kInfoKey), "Annot", annotation);
     return String();

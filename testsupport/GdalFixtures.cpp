@@ -33,6 +33,13 @@ CommandResult gdalSrsInfo(const std::string& format, const std::string& definiti
     return result;
 }
 
+void makeUtm33GeoPdf(const std::string& pdfPath) {
+    const CommandResult made = makeGeoPdf(
+        pdfPath, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
+    if (!made.ok())
+        throw std::runtime_error("the UTM 33N PDF " + pdfPath + " was not made: " + made.output);
+}
+
 std::string gdalWkt1(const std::string& definition, bool singleLine) {
     const CommandResult run = gdalSrsInfo("wkt1", definition, singleLine);
     if (!run.ok())

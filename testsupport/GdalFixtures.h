@@ -17,6 +17,12 @@ namespace vantorel::testing {
 CommandResult makeGeoPdf(const std::string& pdfPath, const std::string& createArguments,
                          const std::string& pdfOptions = std::string());
 
+// makeGeoPdf's PDF (72 DPI) of one UTM zone 33N map frame over the whole
+// 100 x 80 point page, 1000 x 800 metres from (500000, 5000000) at its lower
+// left corner. Throws std::runtime_error with the tools' output when they
+// fail (a test then fails with that text).
+void makeUtm33GeoPdf(const std::string& pdfPath);
+
 // A PDF at pdfPath written by GDAL's PDF driver from a composition document
 // (its XML text, saved beside the PDF as pdfPath with ".xml" added): pages
 // of any size, each with any number of georeferenced areas (ISO 32000

@@ -7,6 +7,7 @@
 #include "pdfgeo/HyxMapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/tests/HostDocFiles.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/TempFolder.h"
 
@@ -15,6 +16,15 @@
 
 namespace pdfgeo_test {
 
+// A "HYXDict" value of UTM zone 33 north on WGS 84 in metres, registered
+// over the whole 612 x 792 page, with further entries.
+inline std::string utm33HyxDict(const std::string& entries = std::string()) {
+    return "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >> "
+           "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
+           "[0 792 500000 5320000]] " +
+           entries + " >>";
+}
+
 class HyxPdf {
 public:
     // hyxDict: the PDF text of the page's "HYXDict" value (empty: none);
@@ -22,17 +32,11 @@ public:
     // objects, numbered from 4 on.
     explicit HyxPdf(const std::string& hyxDict, const std::string& pageEntries = std::string(),
                     const std::vector<std::string>& objects = {}, int mask = 0xffff) {
-        std::vector<std::string> all = {
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " +
-                (hyxDict.empty() ? std::string() : "/HYXDict " + hyxDict) + " " + pageEntries + " >>",
-        };
-        all.insert(all.end(), objects.begin(), objects.end());
-        path_ = writePdf(folder_, "hyx.pdf", all);
-        ::host::Path path = ::host::pathFromText(::host::defaultFileSys(), path_);
-        hostDoc_ = ::host::pdDocOpen(path);
-        ::host::defaultFileSys().releasePath(path);
+        path_ = writePdf(folder_, "hyx.pdf",
+                         onePageObjects("[0 0 612 792]",
+                                        (hyxDict.empty() ? std::string() : "/HYXDict " + hyxDict) + " " + pageEntries,
+                                        objects));
+        hostDoc_ = openHost(path_);
         vantorel::acrokit::PdflGeoDocOpts opts(hostDoc_);
         opts.encodingsMask = mask;
         geoDoc_ = std::make_unique<vantorel::acrokit::PdflGeoDoc>(opts);

@@ -14,9 +14,11 @@
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/RoPdf.h"
+#include "pdfgeo/tests/HostDocFiles.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
 
@@ -37,6 +39,9 @@ using vantorel::acrokit::PdflGeoDoc;
 using vantorel::acrokit::PdflGeoDocOpts;
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::Mapframe;
+using pdfgeo_test::openHost;
+using pdfgeo_test::optsForPath;
+using pdfgeo_test::saveHost;
 using vantorel::testing::CommandResult;
 using vantorel::testing::makeGeoPdf;
 using vantorel::testing::missingTool;
@@ -117,12 +122,6 @@ std::string scientific(double value) {
 void expectTools(std::initializer_list<const char*> tools) {
     for (const char* tool : tools)
         ASSERT_TRUE(toolAvailable(tool)) << missingTool(tool);
-}
-
-PdflGeoDocOpts optsForPath(const std::string& path) {
-    PdflGeoDocOpts opts;
-    opts.path = String(path);
-    return opts;
 }
 
 // --- Map frames of GDAL's PDFs against gdalinfo and cs2cs -------------------------------
@@ -230,23 +229,8 @@ TEST(IsoGdalTest, MapframeAgreesWithGdalinfoAndCs2cs) {
 // A GDAL PDF of one UTM map frame over the whole page.
 std::string makeUtmPdf(const TempFolder& folder, const std::string& name) {
     const std::string pdf = folder.pathOf(name);
-    const CommandResult made = makeGeoPdf(
-        pdf, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
-    EXPECT_TRUE(made.ok()) << made.output;
+    vantorel::testing::makeUtm33GeoPdf(pdf);
     return pdf;
-}
-
-host::PDDoc openHost(const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::PDDoc doc = host::pdDocOpen(path);
-    host::defaultFileSys().releasePath(path);
-    return doc;
-}
-
-void saveHost(host::PDDoc doc, const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::pdDocSave(doc, path);
-    host::defaultFileSys().releasePath(path);
 }
 
 // The first viewport of the document's first page.
@@ -268,22 +252,12 @@ std::string storedUuid(host::PDDoc doc) {
 // The identifier qpdf finds under the info record of the saved file's
 // viewport.
 std::string qpdfViewportUuid(const std::string& pdf) {
-    static const char* script =
-        "import json, sys\n"
-        "objects = json.load(sys.stdin)['qpdf'][1]\n"
-        "value = lambda ref: objects['obj:' + ref]['value'] if isinstance(ref, str) and ref.endswith(' R') else ref\n"
-        "for entry in objects.values():\n"
-        "    d = entry.get('value')\n"
-        "    if isinstance(d, dict) and d.get('/Type') == '/Viewport':\n"
-        "        print(value(value(d['/PXRW:Info'])['/UUID']))\n";
-    const CommandResult result =
-        runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    static const char* expression =
+        "'\\n'.join(text(deref(deref(e['value']['/PXRW:Info'])['/UUID'])) for e in objs.values() "
+        "if isinstance(e.get('value'), dict) and e['value'].get('/Type') == '/Viewport')";
+    const CommandResult result = vantorel::testing::qpdfJsonValue(pdf, expression);
     EXPECT_TRUE(result.ok()) << result.output;
-    std::string text = result.output;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    // qpdf writes a string as "u:" and its text.
-    return text.rfind("u:", 0) == 0 ? text.substr(2) : text;
+    return result.output;
 }
 
 bool isUpperHex32(const std::string& text) {

@@ -15,10 +15,13 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflMapframe.h"
+#include "pdfgeo/tests/HostDocFiles.h"
 #include "pdfgeo/tests/HyxTestSupport.h"
+#include "pdfgeo/tests/MapframeOptsFixture.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +43,10 @@ using vantorel::acrokit::PdflMapframeOpts;
 using vantorel::acrokit::writeGeoregisteredMapframes;
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::Mapframe;
+using pdfgeo_test::openHost;
+using pdfgeo_test::optsForPath;
+using pdfgeo_test::polygonOf;
+using pdfgeo_test::saveHost;
 using vantorel::testing::CommandResult;
 using vantorel::testing::makeGeoPdf;
 using vantorel::testing::missingTool;
@@ -62,35 +69,8 @@ void expectTools(std::initializer_list<const char*> tools) {
 std::string writePlainPage(const TempFolder& folder, const std::string& name) {
     return pdfgeo_test::writePdf(
         folder, name,
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R >>",
-         pdfgeo_test::streamObject("", "0 0 1 rg 50 50 500 700 re f")});
-}
-
-host::PDDoc openHost(const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::PDDoc doc = host::pdDocOpen(path);
-    host::defaultFileSys().releasePath(path);
-    return doc;
-}
-
-void saveHost(host::PDDoc doc, const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::pdDocSave(doc, path);
-    host::defaultFileSys().releasePath(path);
-}
-
-PdflGeoDocOpts optsForPath(const std::string& path) {
-    PdflGeoDocOpts opts;
-    opts.path = String(path);
-    return opts;
-}
-
-yanal::Polygon polygonOf(const std::vector<Point>& points) {
-    yanal::Polygon polygon;
-    for (const Point& point : points)
-        polygon.add(point);
-    return polygon;
+        pdfgeo_test::onePageObjects("[0 0 600 800]", "/Contents 4 0 R",
+                                    {pdfgeo_test::streamObject("", "0 0 1 rg 50 50 500 700 re f")}));
 }
 
 double gap(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -157,30 +137,11 @@ std::vector<Point> gdaltransformOrder1(const std::vector<Point>& pixels, const s
     return out;
 }
 
-// A Python expression over qpdf --json of the file, given `objects` (the
-// objects by "obj:N 0 R"), `value` (a reference resolved; a stream gives its
-// dictionary), `page` (the first page's dictionary) and `forms(page)` (the
-// dictionaries of its form XObjects).
+// A Python expression over qpdf --json of the file (see qpdfJson).
 std::string qpdfQuery(const std::string& pdf, const std::string& expression) {
-    const std::string script =
-        "import json, sys\n"
-        "objects = json.load(sys.stdin)['qpdf'][1]\n"
-        "entry = lambda ref: objects['obj:' + ref]\n"
-        "value = lambda ref: (entry(ref).get('value') or entry(ref)['stream']['dict']) "
-        "if isinstance(ref, str) and ref.endswith(' R') else ref\n"
-        "forms = lambda page: [value(x) for x in value(value(page.get('/Resources', {})).get('/XObject', {})).values() "
-        "if value(x).get('/Subtype') == '/Form']\n"
-        "catalog = [e['value'] for e in objects.values() if isinstance(e.get('value'), dict) and "
-        "e['value'].get('/Type') == '/Catalog'][0]\n"
-        "page = value(value(value(catalog['/Pages'])['/Kids'])[0])\n"
-        "print(" + expression + ")\n";
-    const CommandResult result =
-        runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    const CommandResult result = vantorel::testing::qpdfJsonValue(pdf, expression);
     EXPECT_TRUE(result.ok()) << result.output;
-    std::string text = result.output;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+    return result.output;
 }
 
 // The EPSG code GDAL identifies for the file's system ("EPSG:32633").
@@ -330,9 +291,7 @@ TEST(MapframeWriterTest, NewIsoFrameIsReadByGdalQpdfAndOurReader) {
 // A GDAL PDF of one UTM 33N map frame over the whole 100 x 80 page.
 std::string makeUtmPdf(const TempFolder& folder, const std::string& name) {
     const std::string pdf = folder.pathOf(name);
-    const CommandResult made = makeGeoPdf(
-        pdf, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
-    EXPECT_TRUE(made.ok()) << made.output;
+    vantorel::testing::makeUtm33GeoPdf(pdf);
     return pdf;
 }
 
@@ -341,15 +300,14 @@ std::string makeUtmPdf(const TempFolder& folder, const std::string& name) {
 std::string makeFormPdf(const TempFolder& folder, const std::string& name) {
     return pdfgeo_test::writePdf(
         folder, name,
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 80] /Contents 4 0 R "
-         "/Resources << /XObject << /GeoA 5 0 R >> >> >>",
-         pdfgeo_test::streamObject("", "q 2 0 0 2 0 0 cm /GeoA Do Q"),
-         pdfgeo_test::streamObject(
-             "/Type /XObject /Subtype /Form /BBox [0 0 50 40] /Measure << /Type /Measure /Subtype /GEO "
-             "/Bounds [0 0 50 0 50 40 0 40] /LPTS [0 0 50 0 50 40 0 40] "
-             "/GPTS [45 15 45 15.01 45.01 15.01 45.01 15] /GCS << /Type /GEOGCS /EPSG 4326 >> >>",
-             "0 0 1 rg 0 0 50 40 re f")});
+        pdfgeo_test::onePageObjects(
+            "[0 0 100 80]", "/Contents 4 0 R /Resources << /XObject << /GeoA 5 0 R >> >>",
+            {pdfgeo_test::streamObject("", "q 2 0 0 2 0 0 cm /GeoA Do Q"),
+             pdfgeo_test::streamObject(
+                 "/Type /XObject /Subtype /Form /BBox [0 0 50 40] /Measure << /Type /Measure /Subtype /GEO "
+                 "/Bounds [0 0 50 0 50 40 0 40] /LPTS [0 0 50 0 50 40 0 40] "
+                 "/GPTS [45 15 45 15.01 45.01 15.01 45.01 15] /GCS << /Type /GEOGCS /EPSG 4326 >> >>",
+                 "0 0 1 rg 0 0 50 40 re f")}));
 }
 
 TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
@@ -399,7 +357,10 @@ TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
 
         expectQpdfCheck(saved);
         EXPECT_EQ(qpdfQuery(saved, "len(page['/VP'])"), "1");
-        EXPECT_EQ(qpdfQuery(saved, "[('/Measure' in form) for form in forms(page)]"), c.formMeasures);
+        // Whether each form XObject of the page has a measure.
+        EXPECT_EQ(qpdfQuery(saved, "[('/Measure' in deref(x)) for x in deref(deref(page.get('/Resources', {}))"
+                                   ".get('/XObject', {})).values() if deref(x).get('/Subtype') == '/Form']"),
+                  c.formMeasures);
         const GdalView gdal = readGdal(saved);
         EXPECT_EQ(gdalEpsg(saved), "EPSG:32634");
         // 20 metres per page point, at GDAL's resolution of each axis.
@@ -445,9 +406,7 @@ TEST(MapframeWriterTest, DroppedFrameLeavesThePage) {
 TEST(MapframeWriterTest, PageWithStoredOrderListsTheNewFrame) {
     TempFolder folder;
     const std::string pdf = pdfgeo_test::writePdf(
-        folder, "ordered.pdf",
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /PXRW:Info << /SO [] >> >>"});
+        folder, "ordered.pdf", pdfgeo_test::onePageObjects("[0 0 600 800]", "/PXRW:Info << /SO [] >>"));
     const std::string saved = folder.pathOf("ordered-saved.pdf");
     host::PDDoc hostDoc = openHost(pdf);
     vantorel::toolkit::Uuid id;
@@ -472,10 +431,7 @@ TEST(MapframeWriterTest, PageWithStoredOrderListsTheNewFrame) {
 // --- HYX map frames ------------------------------------------------------------------
 
 // A UTM 33N HYX dictionary over the whole 612 x 792 page.
-const char* const kStoredHyx =
-    "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >> "
-    "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
-    "[0 792 500000 5320000]] >>";
+const std::string kStoredHyx = pdfgeo_test::utm33HyxDict();
 
 // Options of a new map frame of that kind over the 612 x 792 page: one
 // metre per point from the world origin at the lower left corner.
@@ -514,7 +470,7 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
     };
     const Case cases[] = {
         {"no entry", "", "EPSG:32633", 510000, 5310000, "[True]", "0"},
-        {"one dictionary", kStoredHyx, "EPSG:32633", 510000, 5310000, "[True, True]", "0"},
+        {"one dictionary", kStoredHyx.c_str(), "EPSG:32633", 510000, 5310000, "[True, True]", "0"},
         // A datum without a HYX code or shift: the map frame becomes a
         // viewport.
         {"no HYX description", "", "EPSG:27700", 400000, 300000, "[]", "1"},
@@ -539,8 +495,8 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
         }
         expectQpdfCheck(saved);
         EXPECT_EQ(qpdfQuery(saved, "len(page.get('/VP', []))"), c.viewports);
-        EXPECT_EQ(qpdfQuery(saved, "(lambda h: [('/Projection' in value(d)) for d in h] if isinstance(h, list) "
-                                   "else ['/Projection' in h])(value(page.get('/HYXDict', [])))"),
+        EXPECT_EQ(qpdfQuery(saved, "(lambda h: [('/Projection' in deref(d)) for d in h] if isinstance(h, list) "
+                                   "else ['/Projection' in h])(deref(page.get('/HYXDict', [])))"),
                   c.projections);
         // The page lists the new map frame last, as it did before the save.
         PdflGeoDoc reopened(optsForPath(saved));

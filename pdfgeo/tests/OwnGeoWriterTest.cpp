@@ -14,8 +14,11 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoMapframe.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/tests/HostDocFiles.h"
+#include "pdfgeo/tests/MapframeOptsFixture.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,11 @@ using vantorel::acrokit::PdflGeoPage;
 using vantorel::acrokit::PdflMapframeOpts;
 using vantorel::acrokit::writeGeoregisteredMapframes;
 using vantorel::geokit::Mapframe;
+using pdfgeo_test::modelMatrix;
+using pdfgeo_test::openHost;
+using pdfgeo_test::optsForPath;
+using pdfgeo_test::registrationOf;
+using pdfgeo_test::saveHost;
 using vantorel::testing::CommandResult;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
@@ -62,33 +70,11 @@ const std::string kStoredEntry =
 std::string writeModelPage(const TempFolder& folder, const std::string& name, const std::string& pageEntries = "") {
     return pdfgeo_test::writePdf(
         folder, name,
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] " + pageEntries + " >>",
-         "<< /Type /Annot /Subtype /3D /Rect [100 200 300 400] /3DD 6 0 R /PXRW:Info << /MF (" +
-             std::string(kFirstModel.text(0).c_str()) + ") >> >>",
-         "<< /Type /Annot /Subtype /3D /Rect [320 200 500 400] /3DD 7 0 R /PXRW:Info << /MF (" +
-             std::string(kSecondModel.text(1).c_str()) + ") >> >>",
-         pdfgeo_test::streamObject("/Type /3D /Subtype /U3D", "U3D"),
-         pdfgeo_test::streamObject("/Type /3D /Subtype /U3D", "U3D")});
-}
-
-host::PDDoc openHost(const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::PDDoc doc = host::pdDocOpen(path);
-    host::defaultFileSys().releasePath(path);
-    return doc;
-}
-
-void saveHost(host::PDDoc doc, const std::string& file) {
-    host::Path path = host::pathFromText(host::defaultFileSys(), file);
-    host::pdDocSave(doc, path);
-    host::defaultFileSys().releasePath(path);
-}
-
-PdflGeoDocOpts optsForPath(const std::string& path) {
-    PdflGeoDocOpts opts;
-    opts.path = String(path);
-    return opts;
+        pdfgeo_test::onePageObjects(
+            "[0 0 612 792]", "/Annots [4 0 R 5 0 R] " + pageEntries,
+            {pdfgeo_test::threeDAnnotation("100 200 300 400", kFirstModel.text(0).c_str(), 6),
+             pdfgeo_test::threeDAnnotation("320 200 500 400", kSecondModel.text(1).c_str(), 7),
+             pdfgeo_test::threeDStream(), pdfgeo_test::threeDStream()}));
 }
 
 void expectQpdfCheck(const std::string& pdf) {
@@ -103,17 +89,6 @@ void expectQpdfCheck(const std::string& pdf) {
 // entry's keys; "none" without the array.
 std::string savedEntries(const std::string& pdf) {
     static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "def deref(v):\n"
-        "    while isinstance(v, str) and v.endswith(' R'):\n"
-        "        e = objs['obj:' + v]\n"
-        "        v = e['value'] if 'value' in e else e['stream']['dict']\n"
-        "    return v\n"
-        "text = lambda v: v[2:] if isinstance(v, str) and v.startswith('u:') else v\n"
-        "catalog = [e['value'] for e in objs.values() if isinstance(e.get('value'), dict) and "
-        "e['value'].get('/Type') == '/Catalog'][0]\n"
-        "page = deref(deref(deref(catalog['/Pages'])['/Kids'])[0])\n"
         "if '/PXRW:GEO' not in page:\n"
         "    print('none')\n"
         "for entry in deref(page.get('/PXRW:GEO', [])):\n"
@@ -125,42 +100,14 @@ std::string savedEntries(const std::string& pdf) {
         "          text(info['/UUID']),\n"
         "          ' '.join(sorted(entry.keys())))\n";
     EXPECT_TRUE(toolAvailable("qpdf")) << missingTool("qpdf");
-    const CommandResult result =
-        runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    const CommandResult result = vantorel::testing::qpdfJson(pdf, script);
     EXPECT_TRUE(result.ok()) << result.output;
     return result.output;
-}
-
-yanal::Polygon polygonOf(const std::vector<Point>& points) {
-    yanal::Polygon polygon;
-    for (const Point& point : points)
-        polygon.add(point);
-    return polygon;
 }
 
 std::vector<double> ctmOf(const Mapframe& mapframe) {
     const yanal::Transform& m = mapframe.pageToWorldTransform();
     return {m.a, m.b, m.c, m.d, m.e, m.f, m.g, m.h, m.i, m.j, m.k, m.l};
-}
-
-// The model-to-world matrix: scale s on every axis, then the shift.
-yanal::Transform modelMatrix(double s, double east, double north, double up) {
-    yanal::Transform matrix;
-    matrix.a = s;
-    matrix.d = s;
-    matrix.k = s;
-    matrix.e = east;
-    matrix.f = north;
-    matrix.l = up;
-    return matrix;
-}
-
-// The model corners and where the matrix takes them.
-void registrationOf(const yanal::Transform& matrix, yanal::Polygon& model, yanal::Polygon& world) {
-    for (const Point& p : {Point(0, 0, 0), Point(10, 0, 0), Point(10, 10, 0), Point(0, 0, 5)}) {
-        model.add(p);
-        world.add(Point(matrix.a * p.x + matrix.e, matrix.d * p.y + matrix.f, matrix.k * p.z + matrix.l));
-    }
 }
 
 // The read map frame equals the written one: system, matrix, registration,

@@ -14,6 +14,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/CommaLocale.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxResource.h"
@@ -78,19 +79,10 @@ std::string makeImage(const TempFolder& folder, const std::string& name, int wid
 // as qpdf shows them (names with their '/').
 std::vector<std::string> qpdfAnnotations(const std::string& pdf) {
     static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "def deref(v):\n"
-        "    while isinstance(v, str) and v.endswith(' R'):\n"
-        "        e = objs['obj:' + v]\n"
-        "        v = e['value'] if 'value' in e else e['stream']['dict']\n"
-        "    return v\n"
         "def num(v):\n"
         "    t = '%.3f' % (round(float(v), 3) + 0.0)\n"
         "    return t.rstrip('0').rstrip('.')\n"
-        "pages = [e['value'] for e in objs.values() if isinstance(e.get('value'), dict)\n"
-        "         and e['value'].get('/Type') == '/Page']\n"
-        "for a in deref(pages[0].get('/Annots', [])):\n"
+        "for a in deref(page.get('/Annots', [])):\n"
         "    a = deref(a)\n"
         "    if not isinstance(a, dict): continue\n"
         "    parts = [str(a.get('/Subtype')), 'F=%s' % a.get('/F')]\n"
@@ -105,8 +97,7 @@ std::vector<std::string> qpdfAnnotations(const std::string& pdf) {
         "    info = info if isinstance(info, dict) else {}\n"
         "    parts.append('TWX=%s MF=%s' % (info.get('/TWX'), info.get('/MF')))\n"
         "    print(' '.join(parts))\n";
-    const CommandResult result =
-        runCommand("qpdf --json --json-output " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+    const CommandResult result = vantorel::testing::qpdfJson(pdf, script);
     EXPECT_TRUE(result.ok()) << result.output;
     std::vector<std::string> lines;
     std::istringstream text(result.output);
@@ -120,25 +111,15 @@ std::vector<std::string> qpdfAnnotations(const std::string& pdf) {
 // Height, from qpdf's JSON.
 std::string qpdfAppearance(const std::string& pdf) {
     static const char* script =
-        "import json, sys, base64\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "def entry(v): return objs['obj:' + v]\n"
-        "def deref(v):\n"
-        "    while isinstance(v, str) and v.endswith(' R'):\n"
-        "        e = entry(v)\n"
-        "        v = e['value'] if 'value' in e else e['stream']['dict']\n"
-        "    return v\n"
-        "pages = [e['value'] for e in objs.values() if isinstance(e.get('value'), dict)\n"
-        "         and e['value'].get('/Type') == '/Page']\n"
-        "a = deref(deref(pages[0]['/Annots'])[0])\n"
-        "form = entry(deref(a['/AP'])['/N'])['stream']\n"
+        "import base64\n"
+        "a = deref(deref(page['/Annots'])[0])\n"
+        "form = objs['obj:' + deref(a['/AP'])['/N']]['stream']\n"
         "print(base64.b64decode(form['data']).decode('ascii'), end='')\n"
         "for k, v in deref(form['dict']['/Resources'])['/XObject'].items():\n"
         "    d = deref(v)\n"
         "    print(k, d['/Subtype'], d['/Filter'], d['/Width'], d['/Height'], d['/ColorSpace'])\n";
     const CommandResult result =
-        runCommand("qpdf --json --json-output --json-stream-data=inline --decode-level=generalized " +
-                   shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+        vantorel::testing::qpdfJson(pdf, script, "--json-stream-data=inline --decode-level=generalized");
     EXPECT_TRUE(result.ok()) << result.output;
     return result.output;
 }

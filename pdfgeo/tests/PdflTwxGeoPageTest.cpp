@@ -69,9 +69,7 @@ TEST(PdflTwxGeoPageTest, pagePointsBecomeTheMapCoordinatesGdalAndCs2csGive) {
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
     vantorel::testing::TempFolder folder{"markup-geo-page"};
     const std::string file = folder.pathOf("utm.pdf");
-    const CommandResult made = vantorel::testing::makeGeoPdf(
-        file, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000", "-co DPI=72");
-    ASSERT_TRUE(made.ok()) << made.output;
+    vantorel::testing::makeUtm33GeoPdf(file);
     const std::vector<double> gt = geoTransformOf(file);
 
     MarkupPdf pdf(file);

@@ -7,13 +7,17 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
+#include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflMapframe.h"
 #include "pdfgeo/tests/CosBuilder.h"
+#include "pdfgeo/tests/HyxTestSupport.h"
+#include "pdfgeo/tests/MapframeOptsFixture.h"
 #include "testsupport/Command.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -34,39 +38,47 @@ namespace pn = plotwise::notification;
 namespace vt = vantorel::testing;
 using plugin_test::NotificationsTest;
 
-// A UTM 33 map over a 612 x 792 page, with the given further entries.
-std::string hyxDict(const std::string& entries) {
-    return "<< /Projection << /ProjectionType (UT) /Zone 33 /Hemisphere (N) /Datum (WGE) /Units (M) >> "
-           "/Registration [[0 0 500000 5300000] [612 0 520000 5300000] [612 792 520000 5320000] "
-           "[0 792 500000 5320000]] " +
-           entries + " >>";
-}
-
+// A UTM 33 map over a 612 x 792 page, its HYX dictionary with the given
+// further entries.
 std::vector<std::string> hyxPdf(const std::string& entries) {
-    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /HYXDict " + hyxDict(entries) + " >>"};
+    return pdfgeo_test::onePageObjects("[0 0 612 792]", "/HYXDict " + pdfgeo_test::utm33HyxDict(entries));
 }
 
-// The keys of the saved page's HYX "PXRW:Info" record (qpdf's JSON), or
-// "none" without one.
-std::string savedInfoKeys(const std::string& pdf) {
-    static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "def deref(v):\n"
-        "    while isinstance(v, str) and v.endswith(' R'):\n"
-        "        e = objs['obj:' + v]\n"
-        "        v = e['value'] if 'value' in e else e['stream']['dict']\n"
-        "    return v\n"
-        "for e in objs.values():\n"
-        "    v = e.get('value')\n"
-        "    if isinstance(v, dict) and '/HYXDict' in v:\n"
-        "        info = deref(deref(v['/HYXDict']).get('/PXRW:Info'))\n"
-        "        print(' '.join(sorted(info.keys())) if isinstance(info, dict) else 'none')\n";
-    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
-                                                    " | python3 -c " + vt::shellQuoted(script));
-    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
+// A Python expression over qpdf's JSON of the saved file (see qpdfJson).
+std::string savedValue(const std::string& pdf, const std::string& expression) {
+    const vt::CommandResult result = vt::qpdfJsonValue(pdf, expression);
+    EXPECT_TRUE(result.ok()) << result.output;
     return result.output;
+}
+
+// The keys of the saved page's HYX "PXRW:Info" record, or "none" without
+// one.
+std::string savedInfoKeys(const std::string& pdf) {
+    return savedValue(pdf, "(lambda info: ' '.join(sorted(info.keys())) if isinstance(info, dict) else 'none')"
+                           "(deref(deref(page['/HYXDict']).get('/PXRW:Info')))");
+}
+
+// The number of items of the saved page's array under the key; 0 without
+// it.
+std::string savedArrayLength(const std::string& pdf, const std::string& key) {
+    return savedValue(pdf, "len(deref(page.get('/" + key + "', [])))");
+}
+
+// The first page of the document the viewer holds for the view (read again
+// from the file after a save); null, failing the test, when there is none
+// or the page does not hold `count` map frames.
+vantorel::geokit::GeoPage* firstPageWith(host::AVDoc view, uint32_t count) {
+    auto* document = vantorel::libacro::AVDocManager::instance().geoDocForAVDoc(view);
+    if (!document) {
+        ADD_FAILURE() << "the viewer holds no geo document";
+        return nullptr;
+    }
+    vantorel::geokit::GeoPage* page = document->page(0);
+    if (page->mapframeCount() != count) {
+        ADD_FAILURE() << "the page holds " << page->mapframeCount() << " map frames, not " << count;
+        return nullptr;
+    }
+    return page;
 }
 
 TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
@@ -78,9 +90,9 @@ TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
     const std::vector<Case> cases = {
         // The reader wrote its identifier into the user's record: only the
         // identifier goes.
-        {"own record", "/PXRW:Info << /PDU [(FT)] /TypeData << /Vendor (V) /Producer (P) >> >>", "/PDU /TypeData\n"},
+        {"own record", "/PXRW:Info << /PDU [(FT)] /TypeData << /Vendor (V) /Producer (P) >> >>", "/PDU /TypeData"},
         // The reader made the record for its identifier: the record goes.
-        {"no record", "", "none\n"},
+        {"no record", "", "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,36 +106,12 @@ TEST_F(NotificationsTest, SavingTakesOutOnlyTheHyxIdentifierTheReaderAdded) {
     }
 }
 
-// A page without georeference.
-std::vector<std::string> plainPdf() {
-    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
-}
-
-// The number of viewports of the saved file's first page (qpdf's JSON).
-std::string savedViewportCount(const std::string& pdf) {
-    static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "for e in objs.values():\n"
-        "    v = e.get('value')\n"
-        "    if isinstance(v, dict) and v.get('/Type') == '/Page':\n"
-        "        vp = v.get('/VP', [])\n"
-        "        vp = objs['obj:' + vp]['value'] if isinstance(vp, str) else vp\n"
-        "        print(len(vp))\n";
-    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
-                                                    " | python3 -c " + vt::shellQuoted(script));
-    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
-    return result.output;
-}
-
 TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) {
-    const std::string source = pdfgeo_test::writePdf(folder(), "plain.pdf", plainPdf());
+    const std::string source =
+        pdfgeo_test::writePdf(folder(), "plain.pdf", pdfgeo_test::onePageObjects("[0 0 612 792]"));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 0);
+    ASSERT_NE(geoPage, nullptr);
     yanal::Polygon page;
     yanal::Polygon world;
     for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(500000, 5300000)},
@@ -135,19 +123,18 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
     }
     vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", page, world, yanal::Polygon(), nullptr, nullptr,
                                              false, vantorel::acrokit::kIsoKind);
-    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    const vantorel::geokit::Mapframe* added = geoPage->addMapframe(opts);
     ASSERT_NE(added, nullptr);
     ASSERT_TRUE(added->isValid()) << added->errorText();
     const vantorel::toolkit::Uuid id = added->uuid();
 
     const std::string saved = folder().pathOf("plain-saved.pdf");
     host::driver::saveAs(view, saved);
-    EXPECT_EQ(savedViewportCount(saved), "1\n");
+    EXPECT_EQ(savedArrayLength(saved, "VP"), "1");
     // The document read again from the saved file holds the map frame.
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_EQ(read.uuid(), id);
     yanal::Point corner;
     EXPECT_TRUE(read.pageToWorld(read.coordSys(), corner, 612, 792, 0));
@@ -162,11 +149,9 @@ TEST_F(NotificationsTest, AMapframeMadeInTheSessionIsInTheSavedFileAndReadBack) 
 TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedFile) {
     const std::string source = pdfgeo_test::writePdf(folder(), "hyx-plain.pdf", hyxPdf(""));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    vantorel::geokit::Mapframe& mapframe = document->page(0)->mapframe(0);
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    vantorel::geokit::Mapframe& mapframe = geoPage->mapframe(0);
     const vantorel::toolkit::Uuid id = mapframe.uuid();
     vantorel::geokit::MapframeRegistration data;
     for (const auto& pair : {std::pair{yanal::Point(0, 0), yanal::Point(600000, 5300000)},
@@ -179,32 +164,13 @@ TEST_F(NotificationsTest, AGeoregisteredHyxMapframeKeepsItsIdentifierInTheSavedF
 
     const std::string saved = folder().pathOf("hyx-georegistered.pdf");
     host::driver::saveAs(view, saved);
-    EXPECT_EQ(savedInfoKeys(saved), "/UUID\n");
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_EQ(savedInfoKeys(saved), "/UUID");
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_EQ(read.uuid(), id);
     EXPECT_NEAR(read.pageToMapframe(612, 792, 0).x, 620000, 1e-3);
     host::driver::close(view);
-}
-
-// The number of 3-D map frame entries of the saved file's first page
-// (qpdf's JSON).
-std::string savedThreeDEntryCount(const std::string& pdf) {
-    static const char* script =
-        "import json, sys\n"
-        "objs = json.load(sys.stdin)['qpdf'][1]\n"
-        "for e in objs.values():\n"
-        "    v = e.get('value')\n"
-        "    if isinstance(v, dict) and v.get('/Type') == '/Page':\n"
-        "        geo = v.get('/PXRW:GEO', [])\n"
-        "        geo = objs['obj:' + geo]['value'] if isinstance(geo, str) else geo\n"
-        "        print(len(geo))\n";
-    const vt::CommandResult result = vt::runCommand("qpdf --json --json-output " + vt::shellQuoted(pdf) +
-                                                    " | python3 -c " + vt::shellQuoted(script));
-    EXPECT_TRUE(result.ok()) << result.output << vt::missingTool("qpdf");
-    return result.output;
 }
 
 // A 3-D map frame made in the session for the page's model annotation
@@ -214,41 +180,29 @@ TEST_F(NotificationsTest, AThreeDMapframeMadeInTheSessionIsInTheSavedFileAndRead
     const vantorel::toolkit::Uuid model("0123456789ABCDEF0123456789ABCDEF", false);
     const std::string source = pdfgeo_test::writePdf(
         folder(), "model.pdf",
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-         "<< /Type /Annot /Subtype /3D /Rect [100 200 300 400] /3DD 5 0 R /PXRW:Info << /MF (" +
-             std::string(model.text(1).c_str()) + ") >> >>",
-         pdfgeo_test::streamObject("/Type /3D /Subtype /U3D", "U3D")});
+        pdfgeo_test::onePageObjects(
+            "[0 0 612 792]", "/Annots [4 0 R]",
+            {pdfgeo_test::threeDAnnotation("100 200 300 400", model.text(1).c_str(), 5), pdfgeo_test::threeDStream()}));
     const host::AVDoc view = host::driver::open(source);
-    auto& manager = vantorel::libacro::AVDocManager::instance();
-    auto* document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 0u);
-    yanal::Transform matrix;
-    matrix.a = matrix.d = matrix.k = 2;
-    matrix.e = 500000;
-    matrix.f = 4000000;
+    vantorel::geokit::GeoPage* geoPage = firstPageWith(view, 0);
+    ASSERT_NE(geoPage, nullptr);
+    const yanal::Transform matrix = pdfgeo_test::modelMatrix(2, 500000, 4000000, 0);
     yanal::Polygon modelPoints;
     yanal::Polygon worldPoints;
-    for (const yanal::Point& p : {yanal::Point(0, 0, 0), yanal::Point(10, 0, 0), yanal::Point(10, 10, 0),
-                                  yanal::Point(0, 0, 5)}) {
-        modelPoints.add(p);
-        worldPoints.add(yanal::Point(2 * p.x + 500000, 2 * p.y + 4000000, 2 * p.z));
-    }
+    pdfgeo_test::registrationOf(matrix, modelPoints, worldPoints);
     vantorel::acrokit::PdflMapframeOpts opts("EPSG:32633", "", "", modelPoints, worldPoints, yanal::Polygon(),
                                              new yanal::Transform(matrix), new vantorel::toolkit::Uuid(model), false,
                                              vantorel::acrokit::kOwnGeoKind);
-    const vantorel::geokit::Mapframe* added = document->page(0)->addMapframe(opts);
+    const vantorel::geokit::Mapframe* added = geoPage->addMapframe(opts);
     ASSERT_NE(added, nullptr);
     ASSERT_TRUE(added->isValid()) << added->errorText();
 
     const std::string saved = folder().pathOf("model-saved.pdf");
     host::driver::saveAs(view, saved);
-    EXPECT_EQ(savedThreeDEntryCount(saved), "1\n");
-    document = manager.geoDocForAVDoc(view);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page(0)->mapframeCount(), 1u);
-    const vantorel::geokit::Mapframe& read = document->page(0)->mapframe(0);
+    EXPECT_EQ(savedArrayLength(saved, "PXRW:GEO"), "1");
+    geoPage = firstPageWith(view, 1);
+    ASSERT_NE(geoPage, nullptr);
+    const vantorel::geokit::Mapframe& read = geoPage->mapframe(0);
     EXPECT_TRUE(read.is3D());
     EXPECT_EQ(read.uuid(), model);
     const yanal::Point world = read.pageToMapframe(10, 10, 5);

@@ -1,6 +1,8 @@
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/PdfText.h"
 #include "testsupport/PseudoTerminal.h"
+#include "testsupport/QpdfJson.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"
 #include "testsupport/TempFolder.h"
@@ -104,6 +106,37 @@ TEST(TempFolder, IsRemovedWithItsContents) {
 
 // A soak must run the rounds it asked for or stop: a scale that is not a
 // whole number of at least 1, or that overflows, is an error naming it.
+// The script sees the first page through the catalog, follows references
+// (a stream giving its dictionary) and reads strings without qpdf's prefix;
+// a file qpdf cannot read is no result.
+TEST(QpdfJson, ReadsTheFirstPageThroughReferences) {
+    TempFolder folder;
+    const std::string pdf = folder.write(
+        "two-pages.pdf",
+        vantorel::testing::pdfText(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Annots 5 0 R /Note (kept) >>", "[6 0 R 6 0 R]",
+             "<< /Length 0 /Kind /Stream >>\nstream\n\nendstream"},
+            "/Root 1 0 R"));
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"page['/MediaBox']", "[0, 0, 20, 20]"},
+        {"[deref(a)['/Kind'] for a in deref(page['/Annots'])]", "['/Stream', '/Stream']"},
+        {"text(page['/Note'])", "kept"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = vantorel::testing::qpdfJsonValue(pdf, c.expression);
+        ASSERT_TRUE(result.ok()) << result.output;
+        EXPECT_EQ(result.output, c.value) << c.expression;
+    }
+    const CommandResult lines = vantorel::testing::qpdfJson(pdf, "print(1)\nprint(2)\n");
+    EXPECT_EQ(lines.output, "1\n2\n");
+    EXPECT_FALSE(vantorel::testing::qpdfJsonValue(folder.pathOf("absent.pdf"), "1").ok());
+}
+
 TEST(StressRounds, ScalesTheCiRoundsByTheEnvironment) {
     const struct {
         std::optional<std::string> scale;

@@ -202,11 +202,7 @@ FeatureMapFixture::FeatureMapFixture(const std::string& prefix, int mapPages) : 
             first = false;
         }
         const std::string map = folder_->pathOf("map.pdf");
-        const CommandResult made =
-            makeGeoPdf(map, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5000800 501000 5000000",
-                       "-co DPI=72");
-        if (!made.ok())
-            throw std::runtime_error("feature map: the map PDF was not made: " + made.output);
+        makeUtm33GeoPdf(map);
 
         const std::string described = folder_->pathOf("described.pdf");
         describeMap(map, described, mapPages);

@@ -58,11 +58,7 @@ class MapframeManagerWindowTest : public MapframeSelectTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(MapframeSelectTest::SetUp());
-        vantorel::viewtools::setGeoRegistrationWindowFactory([this](wxWindow* parent) {
-            made_ = new RecordingRegistrationWindow(parent);
-            ++madeCount_;
-            return made_;
-        });
+        viewtools_gui_test::installRecordingRegistrationWindows(&made_, &madeCount_);
     }
     void TearDown() override {
         if (MapframeManagerWindow* open = openMapframeManagerWindow())

@@ -31,11 +31,7 @@ class MapframeSelectManageTest : public MapframeSelectTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(MapframeSelectTest::SetUp());
-        vantorel::viewtools::setGeoRegistrationWindowFactory([this](wxWindow* parent) {
-            made_ = new RecordingRegistrationWindow(parent);
-            ++madeCount_;
-            return made_;
-        });
+        viewtools_gui_test::installRecordingRegistrationWindows(&made_, &madeCount_);
         frame_ = new wxFrame(nullptr, wxID_ANY, "frames");
         panel_ = new MapframeSelectBase(frame_, vantorel::viewtools::mapframe_select::kManageFrames);
         panel_->buildControls();

@@ -50,4 +50,15 @@ public:
     bool detached = false;
 };
 
+// Installs the factory that makes recording windows: each new one is kept
+// in *made and counted in *count, both owned by the caller, which clears the
+// factory again (clearGeoRegistrationWindowFactory) before they go.
+inline void installRecordingRegistrationWindows(RecordingRegistrationWindow** made, int* count) {
+    vantorel::viewtools::setGeoRegistrationWindowFactory([made, count](wxWindow* parent) {
+        *made = new RecordingRegistrationWindow(parent);
+        ++*count;
+        return *made;
+    });
+}
+
 } // namespace viewtools_gui_test
