@@ -23,6 +23,7 @@
 #include "viewtools/MapframeSelect.h"
 #include "coordsel/CoordinateSelectorDialog.h"
 #include "coordsel/SimpleCoordSelectorDlg.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -45,8 +46,6 @@ constexpr int kDialogLabelWrap = 300;
 constexpr int kDialogBorder = 5;
 constexpr int kDialogHelpTopic = 5;
 
-wxString dialogTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-wxString dialogWx(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 toolkit::String dialogText(const wxString& text) { return toolkit::String(text.utf8_string()); }
 
 int systemCompatibility(const wxString& text) { return geokit::Mapframe::getCompatibility(dialogText(text)); }
@@ -88,20 +87,17 @@ plugin::Js3DMouseClickSubject* frontDialogClickSubject() {
 }
 
 guikit::zvqStaticText* makeDialogLabel(wxWindow* parent, wxWindowID id, const char* text, const char* name) {
-    return new guikit::zvqStaticText(kDialogLabelWrap, parent, id, dialogTr(text), wxDefaultPosition, wxDefaultSize, 0,
-                                     name);
+    return new guikit::zvqStaticText(kDialogLabelWrap, parent, id, guikit::translatedText(text), wxDefaultPosition,
+                                     wxDefaultSize, 0, name);
 }
 
 } // namespace
 
 GeoRegistrationDialog::GeoRegistrationDialog(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, dialogTr("GeoRegistration"), wxDefaultPosition, wxDefaultSize,
+    : wxFrame(parent, wxID_ANY, guikit::translatedText("GeoRegistration"), wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
-      parentWindow_(parent),
-      axisX_(dialogTr("x")),
-      axisY_(dialogTr("y")),
-      axisZ_(dialogTr("z")),
-      modelId_(toolkit::Uuid::null()) {
+      parentWindow_(parent), axisX_(guikit::translatedText("x")), axisY_(guikit::translatedText("y")),
+      axisZ_(guikit::translatedText("z")), modelId_(toolkit::Uuid::null()) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     buildLayout();
     connectEvents();
@@ -125,13 +121,14 @@ void GeoRegistrationDialog::buildLayout() {
         grid->Add(window, wxGBPosition(row, column), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, kDialogBorder);
     };
     auto button = [this](wxWindowID windowId, const char* text, const char* name) {
-        return new wxButton(this, windowId, dialogTr(text), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+        return new wxButton(this, windowId, guikit::translatedText(text), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, name);
     };
 
     descriptionLabel_ = makeDialogLabel(this, id.descriptionLabel, "Description", "ID_DescriptionStaticText");
-    descriptionBox_ = new wxTextCtrl(this, id.description, dialogTr("My Map Frame"), wxDefaultPosition, wxDefaultSize, 0,
-                                     wxDefaultValidator, "ID_DescriptionTextCtrl");
-    threeDBox_ = new wxCheckBox(this, id.threeD, dialogTr("3D"));
+    descriptionBox_ = new wxTextCtrl(this, id.description, guikit::translatedText("My Map Frame"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxDefaultValidator, "ID_DescriptionTextCtrl");
+    threeDBox_ = new wxCheckBox(this, id.threeD, guikit::translatedText("3D"));
     at(descriptionLabel_, 0, 0);
     at(descriptionBox_, 0, 1);
     at(threeDBox_, 0, 2);
@@ -149,8 +146,8 @@ void GeoRegistrationDialog::buildLayout() {
 
     userCoordinatesButton_ = button(id.userButton, "User Coordinates", "ID_UserCoordinatesButton");
     userSystemLabel_ = makeDialogLabel(this, id.userLabel, "NOT SET", "ID_UserCoordinatesDescStaticText");
-    sameAsMapBox_ = new wxCheckBox(this, id.sameAsMap, dialogTr("Same As Map"), wxDefaultPosition, wxDefaultSize, 0,
-                                   wxDefaultValidator, "ID_SameAsMapCheckBox");
+    sameAsMapBox_ = new wxCheckBox(this, id.sameAsMap, guikit::translatedText("Same As Map"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, "ID_SameAsMapCheckBox");
     sameAsMapBox_->Disable();
     at(userCoordinatesButton_, 3, 0);
     at(userSystemLabel_, 3, 1);
@@ -163,9 +160,9 @@ void GeoRegistrationDialog::buildLayout() {
 
     compatibilityLabel_ = makeDialogLabel(this, id.compatibilityLabel, "Make Compatible With", "ID_STATICTEXT1");
     wxArrayString entries;
-    entries.Add(dialogTr("Vantorel Toolbar 3+ (OGC)"));
-    entries.Add(dialogTr("Vantorel Toolbar 5+ (OGC Preferred)"));
-    entries.Add(dialogTr("Vantorel Toolbar 5+ (ISO Only)"));
+    entries.Add(guikit::translatedText("Vantorel Toolbar 3+ (OGC)"));
+    entries.Add(guikit::translatedText("Vantorel Toolbar 5+ (OGC Preferred)"));
+    entries.Add(guikit::translatedText("Vantorel Toolbar 5+ (ISO Only)"));
     compatibilityChoice_ = new wxChoice(this, id.choice, wxDefaultPosition, wxDefaultSize, entries, 0,
                                         wxDefaultValidator, "ID_CHOICE1");
     const int preference = plugin::UserPreferences::instance().georegistrationFormat;
@@ -180,10 +177,10 @@ void GeoRegistrationDialog::buildLayout() {
     column->Add(new wxStaticLine(this, id.line, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "ID_STATICLINE1"),
                 0, wxALL | wxEXPAND, kDialogBorder);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_HELP, dialogTr("Help")));
-    okButton_ = new wxButton(this, wxID_OK, dialogTr("OK"));
+    buttons->AddButton(new wxButton(this, wxID_HELP, guikit::translatedText("Help")));
+    okButton_ = new wxButton(this, wxID_OK, guikit::translatedText("OK"));
     okButton_->Disable();
-    cancelButton_ = new wxButton(this, wxID_CANCEL, dialogTr("Cancel"));
+    cancelButton_ = new wxButton(this, wxID_CANCEL, guikit::translatedText("Cancel"));
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
@@ -236,7 +233,7 @@ wxString GeoRegistrationDialog::coordSysLabel(const wxString& text) {
     const geokit::CoordSys system(dialogText(definition));
     if (system.error())
         return prefix;
-    return prefix + dialogWx(system.name());
+    return prefix + guikit::wxFromString(system.name());
 }
 
 wxString GeoRegistrationDialog::systemKindOf(const wxString& text) {
@@ -263,12 +260,13 @@ void GeoRegistrationDialog::updateOgcOnly() { ogcOnly_ = compatibilityChoice_->G
 
 bool GeoRegistrationDialog::confirmIncompatibleSystem(const wxString& kind) {
     platform::MessageBoxRequest request;
-    request.caption = dialogTr("Continue?").utf8_string();
-    request.text = wxString::Format(dialogTr("The selected %s coordinate system is incompatible with the current "
-                                       "compatibility settings. Click Yes to accept the selection and reset the "
-                                       "compatibility setting. Click No to return to the Coordinate System "
-                                       "Selector window and retain the compatibility setting."),
-                                    wxGetTranslation(kind))
+    request.caption = guikit::translatedText("Continue?").utf8_string();
+    request.text = wxString::Format(
+                       guikit::translatedText("The selected %s coordinate system is incompatible with the current "
+                                              "compatibility settings. Click Yes to accept the selection and reset the "
+                                              "compatibility setting. Click No to return to the Coordinate System "
+                                              "Selector window and retain the compatibility setting."),
+                       wxGetTranslation(kind))
                        .utf8_string();
     request.buttons = platform::BoxButtons::YesNo;
     request.icon = platform::BoxIcon::Question;
@@ -395,7 +393,7 @@ void GeoRegistrationDialog::OnSameAsMapCheckBox(wxCommandEvent&) {
             Layout();
         } else {
             userSystemText_.clear();
-            userSystemLabel_->SetLabel(dialogTr("NOT SET"));
+            userSystemLabel_->SetLabel(guikit::translatedText("NOT SET"));
         }
     }
     modified_ = true;
@@ -406,7 +404,7 @@ void GeoRegistrationDialog::OnDescriptionText(wxCommandEvent&) { modified_ = tru
 void GeoRegistrationDialog::On3DCheckBox(wxCommandEvent&) {
     if (threeDBox_->IsChecked()) {
         is3D_ = true;
-        neatlineButton_->SetLabel(dialogTr("Model"));
+        neatlineButton_->SetLabel(guikit::translatedText("Model"));
         compatibilityChoice_->SetSelection(kCompatibleOgcPreferred);
         updateOgcOnly();
         compatibilityChoice_->Disable();
@@ -414,7 +412,7 @@ void GeoRegistrationDialog::On3DCheckBox(wxCommandEvent&) {
         neatlineLabel_->Hide();
     } else {
         is3D_ = false;
-        neatlineButton_->SetLabel(dialogTr("Neatline"));
+        neatlineButton_->SetLabel(guikit::translatedText("Neatline"));
         modelId_ = toolkit::Uuid::null();
         compatibilityChoice_->Enable();
         const bool ogcPreferred = plugin::UserPreferences::instance().georegistrationFormat != 0;
@@ -458,7 +456,7 @@ void GeoRegistrationDialog::onRegistrationPointsClosed() {
         modified_ = true;
         worldPoints_ = pointsWindow_->worldPolygon();
         pagePoints_ = pointsWindow_->pagePolygon();
-        registrationPointsLabel_->SetLabel(dialogTr("SET"));
+        registrationPointsLabel_->SetLabel(guikit::translatedText("SET"));
         if (is3D_) {
             axisX_ = pointsWindow_->axisX();
             axisY_ = pointsWindow_->axisY();
@@ -501,15 +499,15 @@ void GeoRegistrationDialog::onNeatlineClosed(bool accepted) {
     if (accepted) {
         if (is3D_) {
             modelId_ = neatlineWindow_->modelId();
-            neatlineLabel_->SetLabel(dialogTr("SET"));
+            neatlineLabel_->SetLabel(guikit::translatedText("SET"));
             updateOkButton();
         } else {
             neatline_ = neatlineWindow_->neatline();
             if (neatline_.isEmpty()) {
-                neatlineLabel_->SetLabel(dialogTr("PAGE BOUNDS"));
+                neatlineLabel_->SetLabel(guikit::translatedText("PAGE BOUNDS"));
                 setPageBoundsNeatline();
             } else if (neatline_.count() > 2) {
-                neatlineLabel_->SetLabel(dialogTr("SET"));
+                neatlineLabel_->SetLabel(guikit::translatedText("SET"));
             }
         }
         modified_ = true;
@@ -560,19 +558,19 @@ void GeoRegistrationDialog::setFromMapframe(geokit::Mapframe& mapframe) {
         worldPoints_ = mapframe.worldPoints();
         pagePoints_ = mapframe.pagePoints();
     }
-    mapSystemText_ = dialogWx(mapframe.coordSys().toWkt(false));
+    mapSystemText_ = guikit::wxFromString(mapframe.coordSys().toWkt(false));
     neatline_ = mapframe.neatline();
     if (mapframe.displayCoordSys())
         fillDisplaySystemFromMapframe(mapframe);
     if (!mapframe.worldUnit().name().isEmpty())
-        userUnits_ = dialogWx(mapframe.worldUnit().name());
+        userUnits_ = guikit::wxFromString(mapframe.worldUnit().name());
 
-    descriptionBox_->ChangeValue(dialogWx(mapframe.name()));
+    descriptionBox_->ChangeValue(guikit::wxFromString(mapframe.name()));
     sameAsMapBox_->Enable();
-    neatlineLabel_->SetLabel(dialogTr("SET"));
-    registrationPointsLabel_->SetLabel(dialogTr("SET"));
+    neatlineLabel_->SetLabel(guikit::translatedText("SET"));
+    registrationPointsLabel_->SetLabel(guikit::translatedText("SET"));
     registrationPointsButton_->Enable();
-    mapSystemLabel_->SetLabel(dialogWx(geokit::CoordSys::displayName(dialogText(mapSystemText_))));
+    mapSystemLabel_->SetLabel(guikit::wxFromString(geokit::CoordSys::displayName(dialogText(mapSystemText_))));
 
     if (ogcOnly_ && (dynamic_cast<acrokit::IsoMapframe*>(&mapframe) ||
                      systemCompatibility(mapSystemText_) == geokit::Mapframe::HyxWithShift))
@@ -590,9 +588,9 @@ void GeoRegistrationDialog::fill3DFromMapframe(geokit::Mapframe& mapframe) {
     is3D_ = true;
     threeDBox_->SetValue(true);
     threeDBox_->Disable();
-    neatlineButton_->SetLabel(dialogTr("Model"));
+    neatlineButton_->SetLabel(guikit::translatedText("Model"));
     neatlineButton_->Disable();
-    neatlineLabel_->SetLabel(dialogTr("MODEL SELECTED"));
+    neatlineLabel_->SetLabel(guikit::translatedText("MODEL SELECTED"));
     neatlineLabel_->Hide();
     compatibilityChoice_->SetSelection(kCompatibleOgcPreferred);
     updateOgcOnly();
@@ -618,14 +616,14 @@ void GeoRegistrationDialog::fill3DFromMapframe(geokit::Mapframe& mapframe) {
     scaleX_ = m.a;
     scaleY_ = m.d != 0 ? m.d : m.h;
     scaleZ_ = m.k != 0 ? m.k : m.j;
-    axisY_ = m.d != 0 ? dialogTr("y") : dialogTr("z");
-    if (axisY_ == dialogTr("z") && scaleZ_ < 0) {
-        axisY_ = "-" + dialogTr("z");
+    axisY_ = m.d != 0 ? guikit::translatedText("y") : guikit::translatedText("z");
+    if (axisY_ == guikit::translatedText("z") && scaleZ_ < 0) {
+        axisY_ = "-" + guikit::translatedText("z");
         scaleZ_ = -scaleZ_;
     }
-    axisZ_ = m.k != 0 ? dialogTr("z") : dialogTr("y");
-    if (axisZ_ == dialogTr("y") && scaleY_ < 0) {
-        axisZ_ = "-" + dialogTr("y");
+    axisZ_ = m.k != 0 ? guikit::translatedText("z") : guikit::translatedText("y");
+    if (axisZ_ == guikit::translatedText("y") && scaleY_ < 0) {
+        axisZ_ = "-" + guikit::translatedText("y");
         scaleY_ = -scaleY_;
     }
 }
@@ -633,13 +631,13 @@ void GeoRegistrationDialog::fill3DFromMapframe(geokit::Mapframe& mapframe) {
 void GeoRegistrationDialog::fillDisplaySystemFromMapframe(const geokit::Mapframe& mapframe) {
     wxString label;
     if (!mapframe.gridName().isEmpty())
-        label = dialogWx(mapframe.gridName()) + " / ";
-    userSystemText_ = dialogWx(mapframe.displayCoordSysText());
+        label = guikit::wxFromString(mapframe.gridName()) + " / ";
+    userSystemText_ = guikit::wxFromString(mapframe.displayCoordSysText());
     // A text that only names a catalogue system carries that system's WKT
     // too.
     if (userSystemText_.Contains("EPSG:") || userSystemText_.Contains("ESRI::"))
-        userSystemText_ += dialogWx(mapframe.displayCoordSys()->toWkt(false));
-    label += dialogWx(mapframe.displayCoordSys()->name());
+        userSystemText_ += guikit::wxFromString(mapframe.displayCoordSys()->toWkt(false));
+    label += guikit::wxFromString(mapframe.displayCoordSys()->name());
     userSystemLabel_->SetLabel(label);
 }
 

@@ -17,6 +17,7 @@
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/yanal/Exn.h"
 #include "toolkit/yanal/Transform.h"
+#include "plugin/guikit/WxText.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>
@@ -46,8 +47,6 @@ constexpr double kPointsExactFit = 1e-6;
 
 RegistrationPointsDialog::Wizard3dRunner theWizard3dRunner = nullptr;
 
-wxString pointsTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-
 // printf of one value in the C locale, whatever the process locale: the
 // listing and the files it writes are read back in the C locale.
 wxString cNumberText(const char* format, double value) {
@@ -61,7 +60,7 @@ wxString cNumberText(const char* format, double value) {
 
 void showPointsBox(wxWindow* parent, const char* caption, const wxString& text, platform::BoxIcon icon) {
     platform::MessageBoxRequest request;
-    request.caption = pointsTr(caption).utf8_string();
+    request.caption = guikit::translatedText(caption).utf8_string();
     request.text = text.utf8_string();
     request.icon = icon;
     request.parent = parent;
@@ -116,14 +115,10 @@ yanal::Point readRegistrationPoint(const RegistrationPointRow& row) {
 void RegistrationPointsDialog::setWizard3dRunner(Wizard3dRunner runner) { theWizard3dRunner = runner; }
 
 RegistrationPointsDialog::RegistrationPointsDialog(wxWindow* parent, const wxString& systemKind, bool is3D)
-    : wxFrame(parent, wxID_ANY, pointsTr("Registration Points"), wxDefaultPosition, wxDefaultSize,
+    : wxFrame(parent, wxID_ANY, guikit::translatedText("Registration Points"), wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR, "id"),
-      parentWindow_(parent),
-      systemKind_(systemKind),
-      is3D_(is3D),
-      axisX_(pointsTr("x")),
-      axisY_(pointsTr("y")),
-      axisZ_(pointsTr("z")) {
+      parentWindow_(parent), systemKind_(systemKind), is3D_(is3D), axisX_(guikit::translatedText("x")),
+      axisY_(guikit::translatedText("y")), axisZ_(guikit::translatedText("z")) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     buildLayout();
     insertColumns();
@@ -135,8 +130,8 @@ RegistrationPointsDialog::~RegistrationPointsDialog() { replaceSelectPointWindow
 void RegistrationPointsDialog::buildLayout() {
     auto* grid = new wxFlexGridSizer(1);
     grid->AddGrowableCol(0);
-    grid->Add(new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, pointsTr("Registration Points"), wxDefaultPosition,
-                                        wxDefaultSize, 0, "ID_RegistrationPointsStaticText"),
+    grid->Add(new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, guikit::translatedText("Registration Points"),
+                                        wxDefaultPosition, wxDefaultSize, 0, "ID_RegistrationPointsStaticText"),
               0, wxALL | wxEXPAND, kPointsBorder);
     list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(kPointsListWidth, kPointsListHeight),
                            wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -144,20 +139,21 @@ void RegistrationPointsDialog::buildLayout() {
 
     const bool wizard = is3D_ && plugin::UserPreferences::instance().show3dWizard;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    addButton_ = new wxButton(this, wxID_ANY, pointsTr(wizard ? "Wizard" : "Add"), wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "ID_AddButton");
-    modifyButton_ = new wxButton(this, wxID_ANY, pointsTr("Modify"), wxDefaultPosition, wxDefaultSize, 0,
+    addButton_ = new wxButton(this, wxID_ANY, guikit::translatedText(wizard ? "Wizard" : "Add"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, "ID_AddButton");
+    modifyButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Modify"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_ModifyButton");
-    removeButton_ = new wxButton(this, wxID_ANY, pointsTr("Remove"), wxDefaultPosition, wxDefaultSize, 0,
+    removeButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Remove"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_RemoveButton");
     modifyButton_->Disable();
     removeButton_->Disable();
     if (is3D_ && !wizard)
         addButton_->Disable();
-    auto* meanLabel = new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, pointsTr("Mean Error"), wxDefaultPosition,
-                                                wxDefaultSize, wxALIGN_RIGHT, "ID_MeanErrorStaticText");
-    meanErrorBox_ = new wxTextCtrl(this, wxID_ANY, pointsTr("n/a"), wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC,
-                                   wxDefaultValidator, "ID_MeanErrorTextCtrl");
+    auto* meanLabel =
+        new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, guikit::translatedText("Mean Error"),
+                                  wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT, "ID_MeanErrorStaticText");
+    meanErrorBox_ = new wxTextCtrl(this, wxID_ANY, guikit::translatedText("n/a"), wxDefaultPosition, wxDefaultSize,
+                                   wxBORDER_STATIC, wxDefaultValidator, "ID_MeanErrorTextCtrl");
     meanErrorBox_->Disable();
     row->Add(addButton_, 0, wxALL, kPointsBorder);
     row->Add(modifyButton_, 0, wxALL, kPointsBorder);
@@ -170,13 +166,13 @@ void RegistrationPointsDialog::buildLayout() {
               0, wxALL | wxEXPAND, kPointsBorder);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    importButton_ = new wxButton(this, wxID_ANY, pointsTr("Import Points"), wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "ID_FileOpenButton");
+    importButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Import Points"), wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, "ID_FileOpenButton");
     bottom->Add(importButton_, 0, wxALL, kPointsBorder);
     bottom->AddStretchSpacer();
     auto* buttons = new wxStdDialogButtonSizer();
-    okButton_ = new wxButton(this, kRegistrationPointsOk, pointsTr("OK"));
-    cancelButton_ = new wxButton(this, kRegistrationPointsCancel, pointsTr("Cancel"));
+    okButton_ = new wxButton(this, kRegistrationPointsOk, guikit::translatedText("OK"));
+    cancelButton_ = new wxButton(this, kRegistrationPointsCancel, guikit::translatedText("Cancel"));
     okButton_->Disable();
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
@@ -206,7 +202,7 @@ void RegistrationPointsDialog::insertColumns() {
         headers.push_back("Pz");
     headers.push_back("Error");
     for (size_t i = 0; i < headers.size(); ++i) {
-        list_->InsertColumn(long(i), pointsTr(headers[i]));
+        list_->InsertColumn(long(i), guikit::translatedText(headers[i]));
         list_->SetColumnWidth(int(i), wxLIST_AUTOSIZE_USEHEADER);
     }
 }
@@ -293,8 +289,8 @@ void RegistrationPointsDialog::fitAndList(int count) {
     if (count == 0 && !is3D_)
         return;
     for (size_t i = 0; i < rows_.size(); ++i)
-        listRow(i, pointsTr("n/a"));
-    meanErrorBox_->ChangeValue(pointsTr("n/a"));
+        listRow(i, guikit::translatedText("n/a"));
+    meanErrorBox_->ChangeValue(guikit::translatedText("n/a"));
 }
 
 // The failure path: every row without an error, OK off, and the box.
@@ -302,9 +298,9 @@ void RegistrationPointsDialog::listWithoutErrors() {
     list_->DeleteAllItems();
     okButton_->Disable();
     for (size_t i = 0; i < rows_.size(); ++i)
-        listRow(i, pointsTr("n/a"));
-    meanErrorBox_->ChangeValue(pointsTr("n/a"));
-    showPointsBox(this, "Error", pointsTr(kUnableToProcessPoints), platform::BoxIcon::Error);
+        listRow(i, guikit::translatedText("n/a"));
+    meanErrorBox_->ChangeValue(guikit::translatedText("n/a"));
+    showPointsBox(this, "Error", guikit::translatedText(kUnableToProcessPoints), platform::BoxIcon::Error);
 }
 
 void RegistrationPointsDialog::listRow(size_t index, const wxString& error) {
@@ -503,7 +499,7 @@ void RegistrationPointsDialog::OnImportPointsButtonClick(wxCommandEvent&) {
     Hide();
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Open;
-    request.title = pointsTr("Select file").utf8_string();
+    request.title = guikit::translatedText("Select file").utf8_string();
     request.filter = "XML files (*.xml) |*.xml";
     request.parent = libacro::createHiddenParentFrame();
     const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
@@ -520,14 +516,14 @@ void RegistrationPointsDialog::importPointsFile(const wxString& path) {
     // from a well-formed set whose content is wrong (its own error text).
     TiXmlDocument probe;
     if (!toolkit::TiXmlLoad::fromFile(probe, file, TIXML_ENCODING_UTF8) || !probe.RootElement()) {
-        showPointsBox(this, "Error", pointsTr(kXmlParseError), platform::BoxIcon::Warning);
+        showPointsBox(this, "Error", guikit::translatedText(kXmlParseError), platform::BoxIcon::Warning);
         return;
     }
     geokit::GeoRegConfig config;
     try {
         config.read(file);
     } catch (const std::exception&) {
-        showPointsBox(this, "Error", pointsTr(kXmlParseError), platform::BoxIcon::Warning);
+        showPointsBox(this, "Error", guikit::translatedText(kXmlParseError), platform::BoxIcon::Warning);
         return;
     }
     if (!config.errorText().isEmpty()) {

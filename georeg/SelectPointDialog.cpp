@@ -6,6 +6,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/guikit/FullWidth.h"
 #include "plugin/libacro/HostLookups.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -24,8 +25,6 @@ constexpr double kLongitudeLimit = 360;
 constexpr double kLatitudeLimit = 90;
 constexpr int kSelectPointBorder = 5;
 constexpr const char* kUnableToProcess = "The application was unable to process the registration points.";
-
-wxString selectPointTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 wxString zeroBoxText() { return wxString::Format("%.6f", 0.0); }
 
@@ -66,8 +65,8 @@ wxString acceptedText(const wxTextCtrl* box) {
 
 void showUnableToProcess(wxWindow* parent) {
     platform::MessageBoxRequest request;
-    request.caption = selectPointTr("Error").utf8_string();
-    request.text = selectPointTr(kUnableToProcess).utf8_string();
+    request.caption = guikit::translatedText("Error").utf8_string();
+    request.text = guikit::translatedText(kUnableToProcess).utf8_string();
     request.icon = platform::BoxIcon::Error;
     request.parent = parent;
     platform::showMessageBox(request);
@@ -86,10 +85,9 @@ void eraseMarkerFromActiveView() {
 } // namespace
 
 SelectPointDialog::SelectPointDialog(wxWindow* parent, const wxString& systemKind, bool geographicMode)
-    : wxFrame(parent, wxID_ANY, selectPointTr("Select a point"), wxDefaultPosition, wxDefaultSize,
+    : wxFrame(parent, wxID_ANY, guikit::translatedText("Select a point"), wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
-      systemKind_(systemKind),
-      geographicMode_(geographicMode) {
+      systemKind_(systemKind), geographicMode_(geographicMode) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     addControls();
     applyInitialMode();
@@ -106,7 +104,7 @@ SelectPointDialog::~SelectPointDialog() {
 void SelectPointDialog::addControls() {
     auto* grid = new wxFlexGridSizer(1);
 
-    auto* pointBox = new wxStaticBoxSizer(wxVERTICAL, this, selectPointTr("Selected Point"));
+    auto* pointBox = new wxStaticBoxSizer(wxVERTICAL, this, guikit::translatedText("Selected Point"));
     wxStaticBox* frame = pointBox->GetStaticBox();
     auto* boxes = new wxFlexGridSizer(2);
     xLabel_ = new wxStaticText(frame, wxID_ANY, wxString());
@@ -123,20 +121,20 @@ void SelectPointDialog::addControls() {
     grid->Add(pointBox, 1, wxALL | wxEXPAND, kSelectPointBorder);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    lonLatRadio_ = new wxRadioButton(this, wxID_ANY, selectPointTr("Longitude / Latitude"), wxDefaultPosition, wxDefaultSize,
-                                     wxRB_GROUP, wxDefaultValidator, "ID_LonLatRadioButton");
-    eastNorthRadio_ = new wxRadioButton(this, wxID_ANY, selectPointTr("Easting / Northing"), wxDefaultPosition, wxDefaultSize, 0,
-                                        wxDefaultValidator, "ID_RADIOBUTTON1");
-    selectPointButton_ = new wxButton(this, wxID_ANY, selectPointTr("Select Point"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "ID_SelectPointButton");
+    lonLatRadio_ = new wxRadioButton(this, wxID_ANY, guikit::translatedText("Longitude / Latitude"), wxDefaultPosition,
+                                     wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "ID_LonLatRadioButton");
+    eastNorthRadio_ = new wxRadioButton(this, wxID_ANY, guikit::translatedText("Easting / Northing"), wxDefaultPosition,
+                                        wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON1");
+    selectPointButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Select Point"), wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "ID_SelectPointButton");
     row->Add(lonLatRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
     row->Add(eastNorthRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
     row->Add(selectPointButton_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
     grid->Add(row, 1, wxALL | wxEXPAND, kSelectPointBorder);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    okButton_ = new wxButton(this, kSelectPointOk, selectPointTr("OK"));
-    cancelButton_ = new wxButton(this, kSelectPointCancel, selectPointTr("Cancel"));
+    okButton_ = new wxButton(this, kSelectPointOk, guikit::translatedText("OK"));
+    cancelButton_ = new wxButton(this, kSelectPointCancel, guikit::translatedText("Cancel"));
     okButton_->Disable();
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
@@ -167,12 +165,12 @@ void SelectPointDialog::applyInitialMode() {
         eastNorthRadio_->SetValue(true);
         geographicMode_ = false;
     } else if (geographicMode_ || isKind(kGeographic)) {
-        setLabels(selectPointTr("Lon:"), selectPointTr("Lat:"));
+        setLabels(guikit::translatedText("Lon:"), guikit::translatedText("Lat:"));
         lonLatRadio_->SetValue(true);
         if (isKind(kGeographic))
             eastNorthRadio_->Disable();
     } else {
-        setLabels(selectPointTr("E:"), selectPointTr("N:"));
+        setLabels(guikit::translatedText("E:"), guikit::translatedText("N:"));
         eastNorthRadio_->SetValue(true);
         lonLatRadio_->SetValue(false);
     }
@@ -216,13 +214,13 @@ void SelectPointDialog::onYText(wxCommandEvent&) {
 }
 
 void SelectPointDialog::onLonLat(wxCommandEvent&) {
-    setLabels(selectPointTr("Lon:"), selectPointTr("Lat:"));
+    setLabels(guikit::translatedText("Lon:"), guikit::translatedText("Lat:"));
     geographicMode_ = true;
 }
 
 void SelectPointDialog::onEastNorth(wxCommandEvent&) {
     if (isKind(kProjected))
-        setLabels(selectPointTr("E:"), selectPointTr("N:"));
+        setLabels(guikit::translatedText("E:"), guikit::translatedText("N:"));
     else if (isKind(kLocal))
         setLabels("X:", "Y:");
     geographicMode_ = false;

@@ -20,6 +20,7 @@
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/Twixie.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -47,8 +48,6 @@ constexpr int kListMinimumSize = 150;
 // Raised for every unnamed note opened, by every editor of the process, so
 // that no two of them are written to the same file.
 int noteCounter = 0;
-
-wxString fromUtf8(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 platform::BoxAnswer askOver(wxWindow* parent, const wxString& caption, const wxString& text,
                             platform::BoxButtons buttons, platform::BoxIcon icon, int defaultButton = 0) {
@@ -133,14 +132,14 @@ void PinloreEditor::addAttachmentRow(twx::TwxAttachment* attachment, long index)
     if (label.isEmpty() && isTextNote(resourceOf(*attachment)))
         label = kNoteLabel;
     const long row = attachmentList_->InsertItem(index, kAttachedState);
-    attachmentList_->SetItem(row, 1, fromUtf8(label));
+    attachmentList_->SetItem(row, 1, guikit::wxFromString(label));
     attachmentList_->SetItemPtrData(row, wxUIntPtr(attachment));
 }
 
 void PinloreEditor::addLinkRow(long index, const String& text) {
     linkTexts_.push_back(std::make_unique<String>(text));
     const long row = attachmentList_->InsertItem(index, kLinkedState);
-    attachmentList_->SetItem(row, 1, fromUtf8(text));
+    attachmentList_->SetItem(row, 1, guikit::wxFromString(text));
     attachmentList_->SetItemPtrData(row, wxUIntPtr(linkTexts_.back().get()));
 }
 
@@ -290,7 +289,7 @@ void PinloreEditor::openLink(const String& link) {
         askOver(this, _("Open Link"),
                 wxString::Format(_("This link is not a web or mail address and may open a program or file on "
                                    "this computer:\n\n%s\n\nDo you want to open it?"),
-                                 fromUtf8(link)),
+                                 guikit::wxFromString(link)),
                 platform::BoxButtons::YesNo, platform::BoxIcon::Warning, 1) != platform::BoxAnswer::Yes)
         return;
     openThroughDesktop(link);

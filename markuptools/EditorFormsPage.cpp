@@ -12,6 +12,7 @@
 #include "twx/Twixie.h"
 #include "twx/TwxStore.h"
 #include "webkit/QmzClient.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -27,8 +28,6 @@ using toolkit::String;
 using toolkit::StringVec;
 
 namespace {
-
-wxString formsWxString(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 // Shows the multiple-choice dialog over the active document's host window,
 // which takes no input meanwhile; the checked indices, empty when the user
@@ -117,7 +116,7 @@ void PinloreEditor::OnAttachFormsButtonClick(wxCommandEvent&) {
     }
     wxArrayString names;
     for (const twx::TwxSchema* form : forms)
-        names.Add(formsWxString(form->name));
+        names.Add(guikit::wxFromString(form->name));
     const wxArrayInt checked = chooseForms(_("Check the forms to attach to the Pinlore"), _("Attach Forms"), names);
     twx::TwxStore* store = markupStore();
     if (checked.empty() || !workingCopy_ || !store)
@@ -148,7 +147,7 @@ void PinloreEditor::OnDetachFormsButtonClick(wxCommandEvent&) {
     }
     wxArrayString choices;
     for (uint32_t i = 0; i < titles.count(); ++i)
-        choices.Add(formsWxString(titles[i]));
+        choices.Add(guikit::wxFromString(titles[i]));
     const wxArrayInt checked =
         chooseForms(_("Check the forms to detach from the Pinlore"), _("Detach Forms"), choices);
     if (checked.empty() || !workingCopy_)

@@ -12,6 +12,7 @@
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/grid.h>
 #include <wx/intl.h>
@@ -42,15 +43,13 @@ const char* const kGeneralBuiltInFormName = "Pinlore";
 // 96 dots per inch.
 constexpr int kGeneralTextWidth = 200;
 
-wxString generalWx(const String& text) { return wxString::FromUTF8(text.c_str()); }
-
 // label followed by the local time of the ISO time stamp; none for a time
 // before 1970, whose line keeps its text.
 std::optional<wxString> generalTimeLine(const wxString& label, const String& timestamp) {
     const int64_t seconds = twx::timestampToTime(timestamp);
     if (seconds < 0)
         return std::nullopt;
-    return label + generalWx(formatLocalTime(seconds));
+    return label + guikit::wxFromString(formatLocalTime(seconds));
 }
 
 // The store's form of a record; null when the store lacks it.
@@ -129,9 +128,9 @@ void PinloreEditor::fillGeneralPage() {
     if (!workingCopy_)
         return;
     // ChangeValue raises no text-changed event: filling is no edit.
-    nameText_->ChangeValue(generalWx(workingCopy_->getName()));
-    subjectText_->ChangeValue(generalWx(workingCopy_->getSnippet()));
-    notesText_->ChangeValue(generalWx(workingCopy_->getDescription()));
+    nameText_->ChangeValue(guikit::wxFromString(workingCopy_->getName()));
+    subjectText_->ChangeValue(guikit::wxFromString(workingCopy_->getSnippet()));
+    notesText_->ChangeValue(guikit::wxFromString(workingCopy_->getDescription()));
     if (const auto line = generalTimeLine(_("Created: "), workingCopy_->getTimestamp()))
         createdLine_->SetLabel(*line);
     if (const auto line = generalTimeLine(_("Modified: "), workingCopy_->getModifiedTimestamp()))
@@ -214,7 +213,7 @@ void PinloreEditor::addHeaderRow(const String& title) {
     attributeGrid_->AppendRows(1);
     attributeGrid_->SetRowLabelValue(row, kGeneralHeaderRowLabel);
     attributeGrid_->SetCellSize(row, 0, 1, 2);
-    attributeGrid_->SetCellValue(row, 0, generalWx(title));
+    attributeGrid_->SetCellValue(row, 0, guikit::wxFromString(title));
     attributeGrid_->SetReadOnly(row, 0);
     attributeGrid_->SetReadOnly(row, 1);
     attributeGrid_->SetCellBackgroundColour(row, 0, wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR));
@@ -224,8 +223,8 @@ void PinloreEditor::addHeaderRow(const String& title) {
 void PinloreEditor::addValueRow(const String& label, const String& value) {
     const int row = attributeGrid_->GetNumberRows();
     attributeGrid_->AppendRows(1);
-    attributeGrid_->SetCellValue(row, 0, generalWx(label));
-    attributeGrid_->SetCellValue(row, 1, generalWx(value));
+    attributeGrid_->SetCellValue(row, 0, guikit::wxFromString(label));
+    attributeGrid_->SetCellValue(row, 1, guikit::wxFromString(value));
 }
 
 void PinloreEditor::addFieldRow(const twx::TwxSchemaField& field, const String& value) {

@@ -4,6 +4,7 @@
 #include "plugin/UserPreferences.h"
 #include "plugin/guikit/LabelWrap.h"
 #include "toolkit/files/Path.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,8 +20,6 @@ using plugin::UserPreferences;
 
 namespace {
 
-wxString popupText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-
 constexpr long kPopupStyle =
     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP;
 
@@ -33,7 +32,7 @@ unsigned displayOf(const wxWindow* window) {
 } // namespace
 
 EmailNotificationFrame::EmailNotificationFrame(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, popupText("Peer-to-peer Notification"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, guikit::translatedText("Peer-to-peer Notification"), wxDefaultPosition, wxDefaultSize,
                kPopupStyle),
       timer_(this) {
     buildControls();
@@ -49,20 +48,20 @@ EmailNotificationFrame::~EmailNotificationFrame() { timer_.Stop(); }
 void EmailNotificationFrame::buildControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* file = new wxStaticBoxSizer(wxHORIZONTAL, this, popupText("File"));
+    auto* file = new wxStaticBoxSizer(wxHORIZONTAL, this, guikit::translatedText("File"));
     fileLabel_ = new guikit::zvqStaticText(0, file->GetStaticBox(), wxID_ANY, wxString());
     file->Add(fileLabel_, 1, wxEXPAND);
-    view_ = new wxButton(file->GetStaticBox(), wxID_ANY, popupText("View"));
+    view_ = new wxButton(file->GetStaticBox(), wxID_ANY, guikit::translatedText("View"));
     file->Add(view_);
     top->Add(file, 0, wxEXPAND | wxALL, 2);
 
-    auto* comment = new wxStaticBoxSizer(wxVERTICAL, this, popupText("Comment"));
+    auto* comment = new wxStaticBoxSizer(wxVERTICAL, this, guikit::translatedText("Comment"));
     comment_ = new wxTextCtrl(comment->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY);
     comment->Add(comment_, 1, wxEXPAND);
     top->Add(comment, 1, wxEXPAND | wxALL, 2);
 
-    suppress_ = new wxCheckBox(this, wxID_ANY, popupText("Suppress Notifications"));
+    suppress_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Suppress Notifications"));
     top->Add(suppress_, 0, wxALL, 2);
     SetSizer(top);
 }

@@ -7,6 +7,7 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "toolkit/files/Path.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -37,9 +38,6 @@ constexpr int kInboxPage = 0;
 constexpr int kHistoryPage = 1;
 constexpr int kCommentColumn = 1;
 
-wxString viewText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-wxString viewWx(const String& text) { return wxString::FromUTF8(text.c_str()); }
-
 EmailView*& openDialog() {
     static EmailView* dialog = nullptr;
     return dialog;
@@ -60,7 +58,7 @@ EmailViewPlacement& placement() {
 } // namespace
 
 EmailView::EmailView(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, viewText("Inbox"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, guikit::translatedText("Inbox"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       container_(parent) {
     buildControls();
@@ -92,21 +90,21 @@ EmailView* EmailView::current() { return openDialog(); }
 void EmailView::buildControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     notebook_ = new wxNotebook(this, kEmailViewNotebookId, wxDefaultPosition, wxSize(300, 300));
-    lists_[kInboxPage] = addListPage(viewText("Inbox"));
-    lists_[kHistoryPage] = addListPage(viewText("History"));
+    lists_[kInboxPage] = addListPage(guikit::translatedText("Inbox"));
+    lists_[kHistoryPage] = addListPage(guikit::translatedText("History"));
     top->Add(notebook_, 1, wxEXPAND | wxALL, 4);
 
-    suppress_ = new wxCheckBox(this, kEmailViewSuppressId, viewText("Suppress Notifications"));
+    suppress_ = new wxCheckBox(this, kEmailViewSuppressId, guikit::translatedText("Suppress Notifications"));
     top->Add(suppress_, 0, wxALL, 4);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
 
     auto* buttons = new wxFlexGridSizer(4, 4, 4);
-    buttons->Add(new wxButton(this, kEmailViewRefreshId, viewText("Refresh")));
-    view_ = new wxButton(this, kEmailViewViewId, viewText("View"));
+    buttons->Add(new wxButton(this, kEmailViewRefreshId, guikit::translatedText("Refresh")));
+    view_ = new wxButton(this, kEmailViewViewId, guikit::translatedText("View"));
     buttons->Add(view_);
-    delete_ = new wxButton(this, kEmailViewDeleteId, viewText("Delete"));
+    delete_ = new wxButton(this, kEmailViewDeleteId, guikit::translatedText("Delete"));
     buttons->Add(delete_);
-    buttons->Add(new wxButton(this, wxID_CANCEL, viewText("Cancel")));
+    buttons->Add(new wxButton(this, wxID_CANCEL, guikit::translatedText("Cancel")));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
     SetSizer(top);
 
@@ -127,8 +125,8 @@ wxListCtrl* EmailView::addListPage(const wxString& title) {
     const wxWindowID id = notebook_->GetPageCount() == 0 ? kEmailViewInboxListId : kEmailViewHistoryListId;
     auto* list = new wxListCtrl(panel, id, wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    list->AppendColumn(viewText("Name"));
-    list->AppendColumn(viewText("Comment"));
+    list->AppendColumn(guikit::translatedText("Name"));
+    list->AppendColumn(guikit::translatedText("Comment"));
     list->SetColumnWidth(kCommentColumn, wxLIST_AUTOSIZE_USEHEADER);
     sizer->Add(list, 1, wxEXPAND | wxALL, 4);
     panel->SetSizer(sizer);
@@ -151,7 +149,7 @@ void EmailView::fillList(int page, const toolkit::StringVec& paths, bool inHisto
     items_[page].clear();
     for (unsigned i = 0; i < paths.count(); ++i) {
         items_[page].push_back(std::make_unique<InboxItem>(paths[i], inHistory));
-        const long row = list->InsertItem(long(i), viewWx(toolkit::Path(paths[i]).fileName()));
+        const long row = list->InsertItem(long(i), guikit::wxFromString(toolkit::Path(paths[i]).fileName()));
         list->SetItemData(row, long(i));
     }
 }
@@ -167,7 +165,7 @@ bool EmailView::loadNextCommentOf(int page) {
         String comment;
         readReceivedPackage(item.path(), comment);
         item.setComment(comment);
-        list->SetItem(row, kCommentColumn, viewWx(comment));
+        list->SetItem(row, kCommentColumn, guikit::wxFromString(comment));
         if (!comment.isEmpty())
             list->SetColumnWidth(kCommentColumn, wxLIST_AUTOSIZE);
         return true;
@@ -209,9 +207,10 @@ void EmailView::OnDelete(wxCommandEvent& event) {
     if (!item)
         return;
     platform::MessageBoxRequest request;
-    request.caption = viewText("Delete Message").utf8_string();
-    request.text =
-        wxString::Format(viewText("Are you sure you want to delete '%s'?"), viewWx(item->path())).utf8_string();
+    request.caption = guikit::translatedText("Delete Message").utf8_string();
+    request.text = wxString::Format(guikit::translatedText("Are you sure you want to delete '%s'?"),
+                                    guikit::wxFromString(item->path()))
+                       .utf8_string();
     request.buttons = platform::BoxButtons::YesNo;
     request.icon = platform::BoxIcon::Question;
     request.defaultButton = 1;

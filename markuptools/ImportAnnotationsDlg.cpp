@@ -15,6 +15,7 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "viewtools/MapframeSelect.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +24,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+using vantorel::guikit::translatedText;
+using vantorel::guikit::wxFromString;
 using vantorel::markuptools::ImportAnnotations;
 using vantorel::markuptools::InboxItem;
 using vantorel::toolkit::String;
@@ -40,9 +43,6 @@ const wxWindowID kImpDlgAdvancedId = wxNewId();
 constexpr int kImpDlgChoiceNeatline = 0;
 constexpr int kImpDlgChoicePage = 1;
 constexpr int kImpDlgChoiceNone = 2;
-
-wxString impDlgText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-wxString impDlgWx(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 vantorel::acrokit::PdflGeoPage* impDlgFrontPage() {
     return vantorel::libacro::activeGeoPage(vantorel::libacro::AVDocManager::instance());
@@ -70,8 +70,8 @@ int impDlgTwoDMapframes() {
 
 void impDlgShowBox(const char* caption, const char* text, platform::BoxIcon icon, wxWindow* parent) {
     platform::MessageBoxRequest request;
-    request.caption = impDlgText(caption).utf8_string();
-    request.text = impDlgText(text).utf8_string();
+    request.caption = translatedText(caption).utf8_string();
+    request.text = translatedText(text).utf8_string();
     request.buttons = platform::BoxButtons::Ok;
     request.icon = icon;
     request.parent = parent;
@@ -81,7 +81,7 @@ void impDlgShowBox(const char* caption, const char* text, platform::BoxIcon icon
 } // namespace
 
 ImportAnnotationsDlg::ImportAnnotationsDlg(wxWindow* parent, ImportAnnotations* command, InboxItem* inboxItem)
-    : wxDialog(parent, wxID_ANY, impDlgText("Features")), command_(command), inboxItem_(inboxItem) {
+    : wxDialog(parent, wxID_ANY, translatedText("Features")), command_(command), inboxItem_(inboxItem) {
     buildControls();
     connectEvents();
 }
@@ -96,7 +96,7 @@ void ImportAnnotationsDlg::buildControls() {
     controls_.fileNameBox = file->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
     const auto addCount = [&](const char* label) {
-        grid->Add(new wxStaticText(controls_.fileNameBox, wxID_ANY, impDlgText(label)), 0, wxALL, 2);
+        grid->Add(new wxStaticText(controls_.fileNameBox, wxID_ANY, translatedText(label)), 0, wxALL, 2);
         auto* count = new wxStaticText(controls_.fileNameBox, wxID_ANY, "0");
         grid->Add(count, 0, wxALL, 2);
         return count;
@@ -107,43 +107,44 @@ void ImportAnnotationsDlg::buildControls() {
     file->Add(grid, 0, wxALL, 2);
     top->Add(file, 0, wxEXPAND | wxALL, 5);
 
-    auto* coordSys = new wxStaticBoxSizer(wxVERTICAL, this, impDlgText("Coordinate System"));
+    auto* coordSys = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Coordinate System"));
     controls_.coordSys = new wxStaticText(coordSys->GetStaticBox(), wxID_ANY, wxEmptyString);
-    controls_.change = new wxButton(coordSys->GetStaticBox(), kImpDlgChangeId, impDlgText("Change"));
+    controls_.change = new wxButton(coordSys->GetStaticBox(), kImpDlgChangeId, translatedText("Change"));
     coordSys->Add(controls_.coordSys, 0, wxALL, 2);
     coordSys->Add(controls_.change, 0, wxALL, 2);
     top->Add(coordSys, 0, wxEXPAND | wxALL, 5);
 
-    auto* filters = new wxStaticBoxSizer(wxHORIZONTAL, this, impDlgText("Filters"));
+    auto* filters = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Filters"));
     wxWindow* filterBox = filters->GetStaticBox();
     wxArrayString items;
-    items.Add(impDlgText("Outside Neatline"));
-    items.Add(impDlgText("Outside Page"));
-    items.Add(impDlgText("None"));
+    items.Add(translatedText("Outside Neatline"));
+    items.Add(translatedText("Outside Page"));
+    items.Add(translatedText("None"));
     controls_.exclusion = new wxChoice(filterBox, kImpDlgExclusionId, wxDefaultPosition, wxDefaultSize, items, 0,
                                        wxDefaultValidator, "ID_CHC_EXCLUSION");
     controls_.exclusion->SetSelection(kImpDlgChoiceNeatline);
-    controls_.selectMapframe = new wxButton(filterBox, kImpDlgSelectMapframeId, impDlgText("Select Map Frame"),
-                                            wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                            "ID_BTN_SELECT_MF");
+    controls_.selectMapframe =
+        new wxButton(filterBox, kImpDlgSelectMapframeId, translatedText("Select Map Frame"), wxDefaultPosition,
+                     wxDefaultSize, 0, wxDefaultValidator, "ID_BTN_SELECT_MF");
     controls_.selectMapframe->Disable();
-    filters->Add(new wxStaticText(filterBox, wxID_ANY, impDlgText("Exclude:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    filters->Add(new wxStaticText(filterBox, wxID_ANY, translatedText("Exclude:")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+                 2);
     filters->Add(controls_.exclusion, 0, wxALL, 2);
     filters->Add(controls_.selectMapframe, 0, wxALL, 2);
     top->Add(filters, 0, wxEXPAND | wxALL, 5);
 
-    auto* forms = new wxStaticBoxSizer(wxVERTICAL, this, impDlgText("Forms"));
+    auto* forms = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Forms"));
     controls_.addForms =
-        new wxCheckBox(forms->GetStaticBox(), kImpDlgAddFormsId, impDlgText("Add forms to Attach Forms list"));
+        new wxCheckBox(forms->GetStaticBox(), kImpDlgAddFormsId, translatedText("Add forms to Attach Forms list"));
     controls_.addForms->SetValue(true);
-    controls_.advanced = new wxButton(forms->GetStaticBox(), kImpDlgAdvancedId, impDlgText("Advanced..."));
+    controls_.advanced = new wxButton(forms->GetStaticBox(), kImpDlgAdvancedId, translatedText("Advanced..."));
     forms->Add(controls_.addForms, 0, wxALL, 2);
     forms->Add(controls_.advanced, 0, wxALL, 2);
     top->Add(forms, 0, wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, impDlgText("OK")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, impDlgText("Cancel")));
+    buttons->AddButton(new wxButton(this, wxID_OK, translatedText("OK")));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, translatedText("Cancel")));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
 
@@ -183,7 +184,7 @@ void ImportAnnotationsDlg::loadForms(const String& path) {
     if (!vantorel::twx::collectStoreFormNames(path, error, forms))
         return;
     for (uint32_t i = 0; i < forms.count(); ++i) {
-        formNames_.Add(impDlgWx(forms[i]));
+        formNames_.Add(wxFromString(forms[i]));
         chosenForms_.Add(static_cast<int>(i));
     }
 }
@@ -225,7 +226,7 @@ void ImportAnnotationsDlg::recount() {
 }
 
 void ImportAnnotationsDlg::showCoordSysName() {
-    controls_.coordSys->SetLabel(impDlgWx(vantorel::geokit::CoordSys::displayName(command_->coordSysText())));
+    controls_.coordSys->SetLabel(wxFromString(vantorel::geokit::CoordSys::displayName(command_->coordSysText())));
     Fit();
 }
 
@@ -233,7 +234,7 @@ void ImportAnnotationsDlg::OnChangeCoordinateSystem(wxCommandEvent&) {
     wxString chosen;
     {
         vantorel::coordsel::CoordinateSelectorDialog selector(command_->hostWindow(), false);
-        selector.SetCoordinateSystem(wxEmptyString, impDlgWx(command_->coordSysText()));
+        selector.SetCoordinateSystem(wxEmptyString, wxFromString(command_->coordSysText()));
         if (vantorel::libacro::runModalDialog(&selector) == wxID_OK)
             chosen = selector.GetCoordinateSystem();
     }
@@ -283,8 +284,9 @@ void ImportAnnotationsDlg::OnSelectMapFrame(wxCommandEvent&) {
 void ImportAnnotationsDlg::OnAddFormsCheck(wxCommandEvent&) { controls_.advanced->Enable(controls_.addForms->GetValue()); }
 
 void ImportAnnotationsDlg::OnAdvanced(wxCommandEvent&) {
-    vantorel::guikit::MultiChoiceDialog selector(impDlgText("Select the forms to be added to the Attach Forms List"),
-                                                 impDlgText("Form Selector"), this, formNames_);
+    vantorel::guikit::MultiChoiceDialog selector(
+        translatedText("Select the forms to be added to the Attach Forms List"), translatedText("Form Selector"), this,
+        formNames_);
     selector.SetSelections(chosenForms_);
     if (vantorel::libacro::runModalDialog(&selector) == wxID_OK)
         chosenForms_ = selector.GetSelections();

@@ -2,6 +2,7 @@
 
 #include "markuptools/PeerContacts.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -30,14 +31,13 @@ constexpr int kP2pBorder = 4;
 // including the line breaks of the multi-line box.
 const char* const kP2pAddressSeparators = " ,;\t\r\n";
 
-wxString p2pText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 String p2pString(const wxString& text) { return String(text.utf8_string()); }
 
 // A static box titled with the translated label holding the control the
 // maker builds on it.
 template <class Make>
 auto p2pAddBox(wxWindow* dialog, wxSizer* top, const char* label, Make make) {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, dialog, p2pText(label));
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, dialog, guikit::translatedText(label));
     auto* control = make(box->GetStaticBox());
     box->Add(control, 1, kP2pBoxFlags, kP2pBorder);
     top->Add(box, 1, kP2pBoxFlags, kP2pBorder);
@@ -46,13 +46,13 @@ auto p2pAddBox(wxWindow* dialog, wxSizer* top, const char* label, Make make) {
 
 void p2pRelabel(wxWindow* dialog, wxWindowID id, const char* label) {
     if (auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(id)))
-        button->SetLabel(p2pText(label));
+        button->SetLabel(guikit::translatedText(label));
 }
 
 } // namespace
 
 P2pRecipientsDialog::P2pRecipientsDialog(wxWindow* parent, const ContactsList* contacts)
-    : wxDialog(parent, wxID_ANY, p2pText("Peer-to-peer Recipients"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, guikit::translatedText("Peer-to-peer Recipients"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
       contacts_(contacts) {
     auto* top = new wxBoxSizer(wxVERTICAL);

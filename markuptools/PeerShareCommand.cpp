@@ -8,6 +8,7 @@
 #include "plugin/guikit/Dialogs.h"
 #include "plugin/guikit/HostWindowGuards.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/intl.h>
 
@@ -17,8 +18,6 @@ using toolkit::String;
 using toolkit::StringVec;
 
 namespace {
-
-wxString shareText(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 // The library forms the front document does not use yet, in library order.
 bool shareUnusedLibraryForms(String& error, StringVec& unused) {
@@ -65,8 +64,8 @@ bool chooseAdditionalForms(String& error, StringVec& forms) {
     for (uint32_t i = 0; i < unused.count(); ++i)
         choices.Add(wxString::FromUTF8(unused[i].c_str()));
     const guikit::DisabledHostWindow owner(libacro::hostWindowForDoc(host::avAppGetActiveDoc()));
-    guikit::MultiChoiceDialog selector(shareText("Select Additional Forms"), shareText("Form Selector"),
-                                       owner.wrapper(), choices);
+    guikit::MultiChoiceDialog selector(guikit::translatedText("Select Additional Forms"),
+                                       guikit::translatedText("Form Selector"), owner.wrapper(), choices);
     selector.SetSelections(wxArrayInt());
     if (libacro::runModalDialog(&selector) != wxID_OK)
         return false;

@@ -6,6 +6,7 @@
 #include "platform/UserIdentity.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -27,8 +28,6 @@ namespace vantorel::orvanta::PinloreFiltering {
 namespace {
 
 wxString pfdTr(const char* literal) { return wxGetTranslation(literal); }
-
-wxString pfdWx(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 
 bool pfdSameUser(const std::string& a, const std::string& b) {
     return asciiUpper(toolkit::String(a)) == asciiUpper(toolkit::String(b));
@@ -244,7 +243,7 @@ bool PinloreFilterDialog::TransferDataToWindow() {
     c.users->Check(0, all || pfdHoldsUser(settings_.users, login));
     for (const toolkit::String& user : filter_.collectDocumentUsers()) {
         const std::string name = user.toStdString();
-        const wxString line = name.empty() ? pfdTr("empty") : pfdWx(user);
+        const wxString line = name.empty() ? pfdTr("empty") : guikit::wxFromString(user);
         if (pfdSameUser(name, login) || c.users->FindString(line, false) != wxNOT_FOUND)
             continue;
         const int index = c.users->Append(line);

@@ -28,6 +28,7 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/GeoLocator.h"
 #include "viewtools/LocateCoordinate.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -78,8 +79,6 @@ constexpr int kFallbackOffset = 100;
 constexpr int kMenuGap = 2;
 
 wxString locatorTr(const char* literal) { return wxGetTranslation(literal); }
-
-wxString fromToolkit(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 
 toolkit::String toToolkit(const wxString& text) { return toolkit::String(text.utf8_string()); }
 
@@ -372,14 +371,15 @@ void GeoLocatorDialog::showTracking() {
 
 const wxString& GeoLocatorDialog::displayName() {
     const CoordinateReadout& shown = *readout_;
-    const wxString gridName = fromToolkit(shown.gridName());
+    const wxString gridName = guikit::wxFromString(shown.gridName());
     const geokit::CoordSys& system = shown.displaySystem();
     DisplayName& kept = *displayName_;
     if (kept.readout != &shown || !kept.system || kept.system->def() != system.def() || kept.gridName != gridName) {
         kept.readout = &shown;
         kept.system.emplace(system);
         kept.gridName = gridName;
-        kept.name = !gridName.empty() ? gridName : fromToolkit(geokit::CoordSys::displayName(shown.coordSysLabel()));
+        kept.name =
+            !gridName.empty() ? gridName : guikit::wxFromString(geokit::CoordSys::displayName(shown.coordSysLabel()));
     }
     return kept.name;
 }
@@ -388,14 +388,14 @@ void GeoLocatorDialog::refreshFields() {
     if (!showLiveValues_ || !readout_)
         return;
     const CoordinateReadout& shown = *readout_;
-    lonField_->ChangeValue(fromToolkit(shown.valueLine(1)));
-    latField_->ChangeValue(fromToolkit(shown.valueLine(2)));
-    eleField_->ChangeValue(fromToolkit(shown.valueLine(3)));
+    lonField_->ChangeValue(guikit::wxFromString(shown.valueLine(1)));
+    latField_->ChangeValue(guikit::wxFromString(shown.valueLine(2)));
+    eleField_->ChangeValue(guikit::wxFromString(shown.valueLine(3)));
 
     bool reshaped = false;
     guikit::zvqStaticText* labels[] = {lonLabel_, latLabel_, eleLabel_};
     for (int line = 1; line <= 3; ++line) {
-        const wxString text = fromToolkit(shown.label(line));
+        const wxString text = guikit::wxFromString(shown.label(line));
         if (labels[line - 1]->GetLabel() != text) {
             labels[line - 1]->SetLabel(text);
             reshaped = true;
@@ -449,7 +449,7 @@ bool GeoLocatorDialog::eleRowShown() const { return eleField_->IsShown(); }
 wxString GeoLocatorDialog::boxLabel() const { return box_->GetStaticBox()->GetLabel(); }
 
 bool GeoLocatorDialog::readsGridReference() const {
-    return readout_ && isGridSystemName(fromToolkit(readout_->gridName()));
+    return readout_ && isGridSystemName(guikit::wxFromString(readout_->gridName()));
 }
 
 void GeoLocatorDialog::useReadout(CoordinateReadout* lent) {
@@ -544,8 +544,9 @@ void GeoLocatorDialog::OnSetProjection(wxCommandEvent&) {
     coordsel::CoordinateSelectorDialog selector(parent, currentMapframe_ && currentMapframe_->is3D());
     selector.Validate();
     selector.ShowCustomPage();
-    selector.SetCoordinateSystem(currentMapframe_ ? fromToolkit(currentMapframe_->worldUnit().name()) : wxString(),
-                                 fromToolkit(readout_->coordSysLabel()));
+    selector.SetCoordinateSystem(currentMapframe_ ? guikit::wxFromString(currentMapframe_->worldUnit().name())
+                                                  : wxString(),
+                                 guikit::wxFromString(readout_->coordSysLabel()));
     libacro::setTransientForHostWindow(&selector, hostWindow);
     if (libacro::runModalDialog(&selector) == wxID_OK)
         applyDisplaySystem(selector.GetCoordinateSystem());

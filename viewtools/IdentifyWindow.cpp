@@ -20,6 +20,7 @@
 #include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
+#include "plugin/guikit/WxText.h"
 
 #include <ogr_geometry.h>
 
@@ -65,8 +66,6 @@ const char* const kNoneUrl = "None";
 const char* const kCountUrl = "X Selected";
 
 wxString identifyTr(const char* literal) { return wxGetTranslation(literal); }
-
-wxString identifyText(const String& text) { return wxString::FromUTF8(text.c_str()); }
 
 String identifyString(const wxString& text) { return String(text.utf8_str().data()); }
 
@@ -124,8 +123,8 @@ host::AVPageView identifyPageViewOf(host::AVDoc view) {
 // the table's own description titles every GeoPackage table alike.
 wxString tableLabel(const IdentifyFeatureRef& reference) {
     if (reference.layer && !reference.layer->title().isEmpty())
-        return identifyText(reference.layer->title());
-    return identifyText(reference.results->table.title);
+        return guikit::wxFromString(reference.layer->title());
+    return guikit::wxFromString(reference.results->table.title);
 }
 
 // The row's primary-key values in the order of its table's key columns.
@@ -182,7 +181,7 @@ std::vector<IdentifyGridRow> identifyGridRowsOf(const geokit::DsQueryResults& re
     const geokit::DsRow& values = results.rows[row];
     for (size_t j = 0; j < values.size(); ++j) {
         const String name = j < results.columns.size() && results.columns[j] ? results.columns[j]->name : String();
-        rows.emplace_back(identifyText(name), identifyText(values[j].displayText()));
+        rows.emplace_back(guikit::wxFromString(name), guikit::wxFromString(values[j].displayText()));
     }
     return rows;
 }
@@ -448,7 +447,7 @@ void OpenCartelleDlg::fillMapframeChoice() {
             const String& name = page->mapframe(m).name();
             for (const geokit::FeatureLayer* layer : index->layers()) {
                 if (!layer->mapframe() || layer->mapframe()->name() == name) {
-                    mapframeCombo_->Append(identifyText(name));
+                    mapframeCombo_->Append(guikit::wxFromString(name));
                     break;
                 }
             }
@@ -479,8 +478,8 @@ void OpenCartelleDlg::fillFieldsTree() {
         for (const geokit::DsColumnRef& column : reference.results->columns) {
             if (!column)
                 continue;
-            const wxTreeItemId columnItem = fieldsTree_->AppendItem(tableItem, identifyText(column->name), -1, -1,
-                                                                    new OpenCartelleTreeItemData());
+            const wxTreeItemId columnItem = fieldsTree_->AppendItem(tableItem, guikit::wxFromString(column->name), -1,
+                                                                    -1, new OpenCartelleTreeItemData());
             setItemCheckState(columnItem, kChecked);
         }
     }
@@ -619,7 +618,7 @@ void OpenCartelleDlg::fillResultsTree() {
         const wxTreeItemId tableItem = resultsTree_->AppendItem(root, tableLabel(reference), -1, -1,
                                                                 new OpenCartelleTreeItemData());
         for (const geokit::DsRow& row : results.rows) {
-            resultsTree_->AppendItem(tableItem, identifyText(rowLabel(results, row)), -1, -1,
+            resultsTree_->AppendItem(tableItem, guikit::wxFromString(rowLabel(results, row)), -1, -1,
                                      new OpenCartelleTreeItemData(rowKeyValues(results, row), reference.layer));
             ++appended;
         }
@@ -902,7 +901,8 @@ bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxStri
         source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0)), &readError)
                         : nullptr;
     if (!fresh) {
-        failure = readError.isEmpty() ? identifyTr("The feature can no longer be read.") : identifyText(readError);
+        failure =
+            readError.isEmpty() ? identifyTr("The feature can no longer be read.") : guikit::wxFromString(readError);
         return false;
     }
     geokit::DsRow& row = fresh->rows.front();
@@ -914,7 +914,7 @@ bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxStri
     row[size_t(attribute)].setText(identifyString(text));
     if (!source->update(*fresh)) {
         const auto* package = dynamic_cast<const geokit::GpkgDataSource*>(source);
-        failure = package && !package->errorText().isEmpty() ? identifyText(package->errorText())
+        failure = package && !package->errorText().isEmpty() ? guikit::wxFromString(package->errorText())
                                                              : identifyTr("The change could not be written.");
         return false;
     }

@@ -19,6 +19,7 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/IGeoRegistrationWindow.h"
 #include "viewtools/PreferredMapframe.h"
+#include "plugin/guikit/WxText.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>
@@ -60,8 +61,6 @@ constexpr int kNarrowBorder = 5;
 constexpr int kWideBorder = 10;
 
 const char* const kSelectorLogger = "vantorel::viewtools::MapframeSelectBase";
-
-wxString fromUtf8(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 
 // The name of the system as its WKT names it: the PROJCS node of a
 // projected system, else the GEOGCS node of a geographic one, else the
@@ -245,7 +244,7 @@ void MapframeSelectBase::refreshList() {
         return;
     }
     for (uint32_t i = 0; i < page_->mapframeCount(); ++i)
-        list_->Append(fromUtf8(page_->mapframe(i).name()));
+        list_->Append(guikit::wxFromString(page_->mapframe(i).name()));
     selectEntry(std::min<int32_t>(keep, int32_t(list_->GetCount()) - 1));
     refreshSelection();
     updateFrameButtons();

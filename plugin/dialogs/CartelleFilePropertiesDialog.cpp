@@ -15,6 +15,7 @@
 #include "toolkit/VersionNumber.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -54,8 +55,6 @@ void registerDocumentEndsOnce() {
     registeredOwner = notificationOwner;
     documentEndsRegistered = true;
 }
-
-wxString fromString(const toolkit::String& text) { return wxString::FromUTF8(text.c_str()); }
 
 // "%f" in the C locale, whatever the process's numeric locale.
 wxString fixed(double value) {
@@ -276,27 +275,27 @@ void CartelleFilePropertiesDialog::OnTreeSelChanged(wxTreeEvent& event) {
 
 void CartelleFilePropertiesDialog::showPageRows(const geokit::GeoPage& page) {
     const geokit::GeoPageType& type = page.type();
-    addRow("Creator", fromString(type.creatorName), true);
-    addRow("Producer", fromString(type.producerName), true);
-    addRow("Vendor", fromString(type.vendorName), true);
+    addRow("Creator", guikit::wxFromString(type.creatorName), true);
+    addRow("Producer", guikit::wxFromString(type.producerName), true);
+    addRow("Vendor", guikit::wxFromString(type.vendorName), true);
 }
 
 void CartelleFilePropertiesDialog::showMapframeRows(const geokit::Mapframe& mapframe) {
     const geokit::MapframeType& type = mapframe.type();
     addRow("Coordinate Transformation Matrix", formatPropertiesMatrix(mapframe.pageToWorldTransform()), false);
-    addRow("Creator", fromString(type.creatorName), true);
-    addRow("Display Coordinate System", fromString(mapframe.displayCoordSysText()), true);
+    addRow("Creator", guikit::wxFromString(type.creatorName), true);
+    addRow("Display Coordinate System", guikit::wxFromString(mapframe.displayCoordSysText()), true);
     // The producing program's first free text describes the encoding.
-    addRow("Description", fromString(type.producer.text1), true);
-    addRow("Format", fromString(type.encoding), false);
+    addRow("Description", guikit::wxFromString(type.producer.text1), true);
+    addRow("Format", guikit::wxFromString(type.encoding), false);
     addRow("Geo Registration/PDF", formatPropertiesPointList(mapframe.pagePoints()), false);
     addRow("Geo Registration/Geographic", formatPropertiesPointList(mapframe.worldPoints()), false);
-    addRow("Map Coordinate System", fromString(mapframe.coordSys().toWkt()), true);
+    addRow("Map Coordinate System", guikit::wxFromString(mapframe.coordSys().toWkt()), true);
     addRow("Neatline", formatPropertiesPointList(mapframe.neatline()), false);
-    addRow("Producer", fromString(type.producerName), true);
-    addRow("Vendor", fromString(type.vendorName), true);
-    addRow("Version", fromString(toolkit::formatVersion(type.version1)), true);
-    addRow("UUID", fromString(mapframe.uuid().text()), true);
+    addRow("Producer", guikit::wxFromString(type.producerName), true);
+    addRow("Vendor", guikit::wxFromString(type.vendorName), true);
+    addRow("Version", guikit::wxFromString(toolkit::formatVersion(type.version1)), true);
+    addRow("UUID", guikit::wxFromString(mapframe.uuid().text()), true);
 }
 
 void CartelleFilePropertiesDialog::addRow(const char* name, const wxString& value, bool inList) {

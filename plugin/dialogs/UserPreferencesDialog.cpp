@@ -17,6 +17,7 @@
 #include "plugin/lifecycle/PluginLifecycle.h"
 #include "toolkit/Config.h"
 #include "toolkit/files/FileOps.h"
+#include "plugin/guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -53,8 +54,6 @@ const char16_t* const kRecentKey = u"SOFTWARE\\PLOTWISE\\6.0\\Recent";
 const wxString kFolderExcludes = "<>|?* ";
 const wxString kFileNameExcludes = "<>:\"/\\|?*._ ";
 
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-wxString toWx(const String& text) { return wxString::FromUTF8(text.c_str()); }
 String fromWx(const wxString& text) { return String(text.utf8_string()); }
 
 // Most controls expand and have 5 pixels of border on every side.
@@ -62,7 +61,7 @@ wxSizerFlags growing() { return wxSizerFlags(1).Expand().Border(wxALL, 5); }
 wxSizerFlags fixed() { return wxSizerFlags(0).Expand().Border(wxALL, 5); }
 
 wxWindow* label(wxWindow* parent, const char* text) {
-    return new guikit::zvqStaticText(kLabelWidth, parent, wxID_ANY, tr(text));
+    return new guikit::zvqStaticText(kLabelWidth, parent, wxID_ANY, guikit::translatedText(text));
 }
 
 // Control keys, special keys and shortcuts pass every filter: only typed
@@ -114,7 +113,7 @@ int32_t pollSeconds(const wxString& text) {
 
 String familyFolderFile(const char* name) {
     String path = toolkit::appDataPath("Vantorel Suite", "", false);
-    path += fromWx(tr(name));
+    path += fromWx(guikit::translatedText(name));
     return path;
 }
 
@@ -128,38 +127,37 @@ void rebuildRecentNotesMenu() {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(UserPreferencesDialog, wxDialog)
-    EVT_INIT_DIALOG(UserPreferencesDialog::OnInitDialog)
+wxBEGIN_EVENT_TABLE(UserPreferencesDialog, wxDialog) EVT_INIT_DIALOG(UserPreferencesDialog::OnInitDialog)
     EVT_BUTTON(wxID_OK, UserPreferencesDialog::OnOkButtonClick)
-    EVT_BUTTON(wxID_APPLY, UserPreferencesDialog::OnRestoreDefaults)
-    EVT_BUTTON(UserPreferencesDialog::kInboxPickerId, UserPreferencesDialog::OnInboxPicker)
-    EVT_BUTTON(UserPreferencesDialog::kHistoryPickerId, UserPreferencesDialog::OnHistoryPicker)
-    EVT_BUTTON(UserPreferencesDialog::kContactsPickerId, UserPreferencesDialog::OnContactsPicker)
-    EVT_RADIOBUTTON(UserPreferencesDialog::kAutoDiscoverId, UserPreferencesDialog::OnAutoDiscover)
-    EVT_RADIOBUTTON(UserPreferencesDialog::kComPortId, UserPreferencesDialog::OnComPort)
-    EVT_RADIOBUTTON(UserPreferencesDialog::kDegreesId, UserPreferencesDialog::OnDegrees)
-    EVT_RADIOBUTTON(UserPreferencesDialog::kMilsId, UserPreferencesDialog::OnMils)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(wxID_APPLY, UserPreferencesDialog::OnRestoreDefaults)
+            EVT_BUTTON(UserPreferencesDialog::kInboxPickerId, UserPreferencesDialog::OnInboxPicker)
+                EVT_BUTTON(UserPreferencesDialog::kHistoryPickerId, UserPreferencesDialog::OnHistoryPicker)
+                    EVT_BUTTON(UserPreferencesDialog::kContactsPickerId, UserPreferencesDialog::OnContactsPicker)
+                        EVT_RADIOBUTTON(UserPreferencesDialog::kAutoDiscoverId, UserPreferencesDialog::OnAutoDiscover)
+                            EVT_RADIOBUTTON(UserPreferencesDialog::kComPortId, UserPreferencesDialog::OnComPort)
+                                EVT_RADIOBUTTON(UserPreferencesDialog::kDegreesId, UserPreferencesDialog::OnDegrees)
+                                    EVT_RADIOBUTTON(UserPreferencesDialog::kMilsId, UserPreferencesDialog::OnMils)
+                                        wxEND_EVENT_TABLE()
 
-UserPreferencesDialog::UserPreferencesDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, tr("Vantorel Preferences"), wxDefaultPosition, wxDefaultSize,
+                                            UserPreferencesDialog::UserPreferencesDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, guikit::translatedText("Vantorel Preferences"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       inBrowser_(libacro::activeDocInBrowser()) {
     c_.book = new wxTreebook(this, wxID_ANY);
     if (!inBrowser_)
-        c_.book->AddPage(makeGeneralPage(), tr("General"));
-    c_.book->AddPage(makeCoordinateDisplayPage(), tr("Coordinate Display"));
-    c_.book->AddPage(makeMeasurePage(), tr("GeoMeasure Tool Options"));
+        c_.book->AddPage(makeGeneralPage(), guikit::translatedText("General"));
+    c_.book->AddPage(makeCoordinateDisplayPage(), guikit::translatedText("Coordinate Display"));
+    c_.book->AddPage(makeMeasurePage(), guikit::translatedText("GeoMeasure Tool Options"));
     if (!inBrowser_) {
-        c_.book->AddPage(makeExportPage(), tr("P2P Export"));
-        c_.book->AddPage(makeImportPage(), tr("P2P Import"));
+        c_.book->AddPage(makeExportPage(), guikit::translatedText("P2P Export"));
+        c_.book->AddPage(makeImportPage(), guikit::translatedText("P2P Import"));
     }
-    c_.book->AddPage(makeGpsPage(), tr("GPS Options"));
+    c_.book->AddPage(makeGpsPage(), guikit::translatedText("GPS Options"));
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, tr("OK")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, tr("Cancel")));
-    buttons->AddButton(new wxButton(this, wxID_APPLY, tr("Restore Defaults")));
+    buttons->AddButton(new wxButton(this, wxID_OK, guikit::translatedText("OK")));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, guikit::translatedText("Cancel")));
+    buttons->AddButton(new wxButton(this, wxID_APPLY, guikit::translatedText("Restore Defaults")));
     buttons->Realize();
 
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -174,16 +172,18 @@ wxWindow* UserPreferencesDialog::makeGeneralPage() {
     auto* page = new wxPanel(c_.book);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* web = new wxStaticBoxSizer(wxVERTICAL, page, tr("Vantorel Toolbar Web Plugin"));
-    c_.enableWebPlugin = new wxCheckBox(web->GetStaticBox(), wxID_ANY, tr("Automatically enable Web plugin"));
+    auto* web = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Vantorel Toolbar Web Plugin"));
+    c_.enableWebPlugin =
+        new wxCheckBox(web->GetStaticBox(), wxID_ANY, guikit::translatedText("Automatically enable Web plugin"));
     web->Add(c_.enableWebPlugin, fixed());
     column->Add(web, fixed());
 
-    auto* encoding = new wxStaticBoxSizer(wxVERTICAL, page, tr("Character Encoding"));
-    c_.portableEncoding = new wxRadioButton(encoding->GetStaticBox(), wxID_ANY,
-                                            tr("Use Portable Encoding (UTF-8)"), wxDefaultPosition,
-                                            wxDefaultSize, wxRB_GROUP);
-    c_.localEncoding = new wxRadioButton(encoding->GetStaticBox(), wxID_ANY, tr("Use Local Encoding"));
+    auto* encoding = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Character Encoding"));
+    c_.portableEncoding =
+        new wxRadioButton(encoding->GetStaticBox(), wxID_ANY, guikit::translatedText("Use Portable Encoding (UTF-8)"),
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    c_.localEncoding =
+        new wxRadioButton(encoding->GetStaticBox(), wxID_ANY, guikit::translatedText("Use Local Encoding"));
     encoding->Add(c_.portableEncoding, fixed());
     encoding->Add(c_.localEncoding, fixed());
     column->Add(encoding, fixed());
@@ -196,19 +196,20 @@ wxWindow* UserPreferencesDialog::makeCoordinateDisplayPage() {
     auto* page = new wxPanel(c_.book);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* format = new wxStaticBoxSizer(wxVERTICAL, page, tr("Coordinate Display Format"));
+    auto* format = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Coordinate Display Format"));
     format->Add(label(format->GetStaticBox(), "Select:"), fixed());
     c_.displayFormat = new wxChoice(format->GetStaticBox(), wxID_ANY);
     format->Add(c_.displayFormat, fixed());
-    c_.multiCoord = new wxCheckBox(format->GetStaticBox(), wxID_ANY, tr("Multi-Coordinate GeoDisplay"));
+    c_.multiCoord =
+        new wxCheckBox(format->GetStaticBox(), wxID_ANY, guikit::translatedText("Multi-Coordinate GeoDisplay"));
     format->Add(c_.multiCoord, fixed());
     column->Add(format, fixed());
 
-    auto* order = new wxStaticBoxSizer(wxVERTICAL, page, tr("Coordinate Display Order"));
-    auto* geographic = new wxStaticBoxSizer(wxVERTICAL, order->GetStaticBox(), tr("Geographic"));
-    c_.lonLat = new wxRadioButton(geographic->GetStaticBox(), wxID_ANY, tr("Lon, Lat"), wxDefaultPosition,
-                                  wxDefaultSize, wxRB_GROUP);
-    c_.latLon = new wxRadioButton(geographic->GetStaticBox(), wxID_ANY, tr("Lat, Lon"));
+    auto* order = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Coordinate Display Order"));
+    auto* geographic = new wxStaticBoxSizer(wxVERTICAL, order->GetStaticBox(), guikit::translatedText("Geographic"));
+    c_.lonLat = new wxRadioButton(geographic->GetStaticBox(), wxID_ANY, guikit::translatedText("Lon, Lat"),
+                                  wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    c_.latLon = new wxRadioButton(geographic->GetStaticBox(), wxID_ANY, guikit::translatedText("Lat, Lon"));
     geographic->Add(c_.lonLat, fixed());
     geographic->Add(c_.latLon, fixed());
     order->Add(geographic, fixed());
@@ -229,15 +230,16 @@ wxWindow* UserPreferencesDialog::makeMeasurePage() {
     grid->Add(label(page, "Area Units:"), fixed());
     c_.areaUnits = new wxChoice(page, wxID_ANY);
     grid->Add(c_.areaUnits, growing());
-    c_.degrees = new wxRadioButton(page, kDegreesId, tr("Degrees:"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    c_.degrees = new wxRadioButton(page, kDegreesId, guikit::translatedText("Degrees:"), wxDefaultPosition,
+                                   wxDefaultSize, wxRB_GROUP);
     grid->Add(c_.degrees, fixed());
     c_.degreeFormat = new wxChoice(page, wxID_ANY);
     grid->Add(c_.degreeFormat, growing());
-    c_.mils = new wxRadioButton(page, kMilsId, tr("Mils:"));
+    c_.mils = new wxRadioButton(page, kMilsId, guikit::translatedText("Mils:"));
     grid->Add(c_.mils, fixed());
     c_.milFormat = new wxChoice(page, wxID_ANY);
     grid->Add(c_.milFormat, growing());
-    c_.magneticBearing = new wxCheckBox(page, wxID_ANY, tr("Display Magnetic Bearing"));
+    c_.magneticBearing = new wxCheckBox(page, wxID_ANY, guikit::translatedText("Display Magnetic Bearing"));
     grid->Add(c_.magneticBearing, fixed());
 
     page->SetSizer(grid);
@@ -264,33 +266,34 @@ wxWindow* UserPreferencesDialog::makeExportPage() {
     contacts->Add(new wxButton(page, kContactsPickerId, "..."), fixed());
     column->Add(contacts, fixed());
 
-    c_.additionalRecipients = new wxCheckBox(page, wxID_ANY, tr("Add Additional Recipients or Comments"));
+    c_.additionalRecipients =
+        new wxCheckBox(page, wxID_ANY, guikit::translatedText("Add Additional Recipients or Comments"));
     column->Add(c_.additionalRecipients, fixed());
-    c_.promptForForms = new wxCheckBox(page, wxID_ANY, tr("Prompt to Select Additional Forms"));
+    c_.promptForForms = new wxCheckBox(page, wxID_ANY, guikit::translatedText("Prompt to Select Additional Forms"));
     column->Add(c_.promptForForms, fixed());
 
-    auto* types = new wxStaticBoxSizer(wxVERTICAL, page, tr("Annotation Types"));
-    c_.pinloreTypes = new wxCheckBox(types->GetStaticBox(), wxID_ANY, tr("Pinlores"));
-    c_.allAnnotationTypes = new wxCheckBox(types->GetStaticBox(), wxID_ANY, tr("All Annotations"));
+    auto* types = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Annotation Types"));
+    c_.pinloreTypes = new wxCheckBox(types->GetStaticBox(), wxID_ANY, guikit::translatedText("Pinlores"));
+    c_.allAnnotationTypes = new wxCheckBox(types->GetStaticBox(), wxID_ANY, guikit::translatedText("All Annotations"));
     types->Add(c_.pinloreTypes, fixed());
     types->Add(c_.allAnnotationTypes, fixed());
     column->Add(types, fixed());
 
-    const wxString systems[] = {tr("WGS84"), tr("Map Frame")};
-    c_.coordinateSystem = new wxRadioBox(page, wxID_ANY, tr("Coordinate System"), wxDefaultPosition,
+    const wxString systems[] = {guikit::translatedText("WGS84"), guikit::translatedText("Map Frame")};
+    c_.coordinateSystem = new wxRadioBox(page, wxID_ANY, guikit::translatedText("Coordinate System"), wxDefaultPosition,
                                          wxDefaultSize, 2, systems, 2, wxRA_SPECIFY_COLS);
     column->Add(c_.coordinateSystem, fixed());
 
     auto* frame = new wxBoxSizer(wxHORIZONTAL);
     frame->Add(label(page, "Specify Map Frame:"), fixed());
-    const wxString frames[] = {tr("Ask On Send"), tr("Largest")};
+    const wxString frames[] = {guikit::translatedText("Ask On Send"), guikit::translatedText("Largest")};
     c_.specifiedMapFrame = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, frames);
     frame->Add(c_.specifiedMapFrame, growing());
     column->Add(frame, fixed());
 
-    c_.includeKml = new wxCheckBox(page, wxID_ANY, tr("Include Google Earth KML in TWZ"));
+    c_.includeKml = new wxCheckBox(page, wxID_ANY, guikit::translatedText("Include Google Earth KML in TWZ"));
     column->Add(c_.includeKml, fixed());
-    c_.includeMap = new wxCheckBox(page, wxID_ANY, tr("Include Map in TWZ"));
+    c_.includeMap = new wxCheckBox(page, wxID_ANY, guikit::translatedText("Include Map in TWZ"));
     column->Add(c_.includeMap, fixed());
 
     page->SetSizer(column);
@@ -301,10 +304,10 @@ wxWindow* UserPreferencesDialog::makeImportPage() {
     auto* page = new wxPanel(c_.book);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    c_.dismissNotifications = new wxCheckBox(page, wxID_ANY, tr("Suppress Notifications"));
+    c_.dismissNotifications = new wxCheckBox(page, wxID_ANY, guikit::translatedText("Suppress Notifications"));
     column->Add(c_.dismissNotifications, fixed());
 
-    auto* folders = new wxStaticBoxSizer(wxVERTICAL, page, tr("Import Directories"));
+    auto* folders = new wxStaticBoxSizer(wxVERTICAL, page, guikit::translatedText("Import Directories"));
     wxWindow* box = folders->GetStaticBox();
     auto* grid = new wxFlexGridSizer(3);
     grid->AddGrowableCol(1);
@@ -337,11 +340,11 @@ wxWindow* UserPreferencesDialog::makeGpsPage() {
     c_.pollInterval->SetMaxLength(kTextLimit);
     acceptTypedDigitsOnly(c_.pollInterval);
     grid->Add(c_.pollInterval, growing());
-    c_.autoDiscover =
-        new wxRadioButton(page, kAutoDiscoverId, tr("Auto Discover"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    c_.autoDiscover = new wxRadioButton(page, kAutoDiscoverId, guikit::translatedText("Auto Discover"),
+                                        wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     grid->Add(c_.autoDiscover, fixed());
     grid->AddSpacer(0);
-    c_.comPort = new wxRadioButton(page, kComPortId, tr("COM Port:"));
+    c_.comPort = new wxRadioButton(page, kComPortId, guikit::translatedText("COM Port:"));
     grid->Add(c_.comPort, fixed());
     c_.comPortChoice = new wxChoice(page, wxID_ANY);
     grid->Add(c_.comPortChoice, growing());
@@ -385,7 +388,7 @@ void UserPreferencesDialog::fillControls() {
 
     if (inBrowser_)
         return;
-    c_.twzRootName->ChangeValue(toWx(UserPreferences::twzRootName().value()));
+    c_.twzRootName->ChangeValue(guikit::wxFromString(UserPreferences::twzRootName().value()));
     c_.additionalRecipients->SetValue(UserPreferences::additionalRecipientComments().value());
     c_.promptForForms->SetValue(UserPreferences::p2pExportPromptForAdditionalForms().value());
     c_.pinloreTypes->SetValue(UserPreferences::pinloreTypes().value());
@@ -397,10 +400,11 @@ void UserPreferencesDialog::fillControls() {
     c_.includeKml->SetValue(UserPreferences::includeGoogleKml().value());
     c_.includeMap->SetValue(UserPreferences::includeMapInTwz().value());
     c_.dismissNotifications->SetValue(UserPreferences::dismissImportNotifications().value());
-    c_.inbox->ChangeValue(toWx(UserPreferences::p2pImportInboxDirectory().value()));
-    c_.history->ChangeValue(toWx(UserPreferences::p2pImportHistoryDirectory().value()));
+    c_.inbox->ChangeValue(guikit::wxFromString(UserPreferences::p2pImportInboxDirectory().value()));
+    c_.history->ChangeValue(guikit::wxFromString(UserPreferences::p2pImportHistoryDirectory().value()));
     const String contacts = UserPreferences::p2pExportContactsPath().value();
-    c_.contactsPath->ChangeValue(toWx(contacts.isEmpty() ? familyFolderFile("Contacts.csv") : contacts));
+    c_.contactsPath->ChangeValue(
+        guikit::wxFromString(contacts.isEmpty() ? familyFolderFile("Contacts.csv") : contacts));
 }
 
 void UserPreferencesDialog::OnInitDialog(wxInitDialogEvent&) {
@@ -412,7 +416,7 @@ bool UserPreferencesDialog::ensureUsableFolder(wxTextCtrl* field, const char* fa
                                                const char* pickerMessage, bool inbox) {
     if (folderUsable(field->GetValue()))
         return true;
-    guikit::messageBox(tr(failureText));
+    guikit::messageBox(guikit::translatedText(failureText));
     pickFolder(field, pickerMessage);
     if (!folderUsable(field->GetValue()))
         return false;
@@ -543,7 +547,7 @@ void UserPreferencesDialog::resetRecordsToDefaults() {
 void UserPreferencesDialog::pickFolder(wxTextCtrl* field, const char* message) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Folder;
-    request.title = tr(message).utf8_string();
+    request.title = guikit::translatedText(message).utf8_string();
     request.folder = field->GetValue().utf8_string();
     // The import folders may not exist yet: OK makes them.
     request.mustExist = false;
@@ -567,11 +571,11 @@ void UserPreferencesDialog::OnContactsPicker(wxCommandEvent& event) {
     const String stored = UserPreferences::p2pExportContactsPath().value();
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Open;
-    request.title = tr("Contacts CSV File").utf8_string();
+    request.title = guikit::translatedText("Contacts CSV File").utf8_string();
     request.folder = stored.isEmpty() ? toolkit::appDataPath("Vantorel Suite", "", false).toStdString()
-                                      : wxFileName(toWx(stored)).GetPath().utf8_string();
-    request.fileName = tr("Contacts.csv").utf8_string();
-    request.filter = tr("CSV files (*.csv)|*.csv").utf8_string();
+                                      : wxFileName(guikit::wxFromString(stored)).GetPath().utf8_string();
+    request.fileName = guikit::translatedText("Contacts.csv").utf8_string();
+    request.filter = guikit::translatedText("CSV files (*.csv)|*.csv").utf8_string();
     request.mustExist = true;
     request.parent = this;
     const platform::FileDialogAnswer answer = platform::showFileDialog(request);
