@@ -29,9 +29,6 @@ using geo_module_test::World;
 using vantorel::testing::shellQuoted;
 using vantorel::toolkit::String;
 
-// UTM 33 N (505000, 5396000) and (503000, 5395000), inside the sample
-// map's neatline (cs2cs).
-const std::vector<markuptools_test::LonLat> kOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
 
 // The session's plug-ins with pinlore beside geo, and a copy of the sample
 // map at map.
@@ -57,7 +54,7 @@ TEST(ImportHostrun, AChosenKmlFileBecomesOneAnnotationPerPoint) {
         const std::string map = session.folder.pathOf("map.pdf");
         preparePlugins(session, map, problems);
         const vantorel::testing::CommandResult made = markuptools_test::writeOgrPoints(
-            session.folder.pathOf("points.kml"), markuptools_test::kOgrKml, kOnSampleMap);
+            session.folder.pathOf("points.kml"), markuptools_test::kOgrKml, markuptools_test::kTwoPointsOnSampleMap);
         problems.check("ogr2ogr wrote the KML file\n" + made.output, made.ok());
         const std::string script = session.folder.write("import.hostrun", "open $SCRIPT_DIR/map.pdf\n"
                                                                           "choose $SCRIPT_DIR/points.kml\n"
@@ -83,7 +80,7 @@ TEST(ImportHostrun, APackageMapOpenedFromItsFolderImportsThePackagesMarkups) {
         const std::string map = folder + "/map.pdf";
         preparePlugins(session, map, problems);
         std::string error;
-        auto store = markuptools_test::pointStore(kOnSampleMap);
+        auto store = markuptools_test::pointStore(markuptools_test::kTwoPointsOnSampleMap);
         for (const char* name : {"/shared.twz", "/shared.twx"}) {
             const bool written = markuptools_test::writeStore(*store, folder + name, error);
             problems.check(std::string(name) + " written: " + error, written);

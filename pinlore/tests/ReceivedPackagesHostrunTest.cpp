@@ -27,9 +27,6 @@ using geo_module_test::World;
 using vantorel::testing::shellQuoted;
 using vantorel::toolkit::String;
 
-// UTM 33 N (505000, 5396000) and (503000, 5395000), inside the sample
-// map's neatline (cs2cs).
-const std::vector<markuptools_test::LonLat> kWellsOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
 
 TEST(ReceivedPackagesHostrun, APackageInTheInboxIsListedImportedAndMovedToHistory) {
     inChild([](Problems& problems) {
@@ -47,7 +44,7 @@ TEST(ReceivedPackagesHostrun, APackageInTheInboxIsListedImportedAndMovedToHistor
                                                       String(inbox.c_str())) &&
                            vantorel::plugin::writeSetting(kPreferencesKey, String(u"P2PImportHistoryDirectory"),
                                                           String(history.c_str())));
-        auto store = markuptools_test::pointStore(kWellsOnSampleMap);
+        auto store = markuptools_test::pointStore(markuptools_test::kTwoPointsOnSampleMap);
         store->setDescription(String("Two wells north of the mill"));
         std::string error;
         problems.check("package written: " + error,

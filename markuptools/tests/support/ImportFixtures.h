@@ -19,6 +19,10 @@ namespace markuptools_test {
 // Longitude, latitude.
 using LonLat = std::pair<double, double>;
 
+// Two points inside the sample map's neatline: UTM 33 N (505000, 5396000)
+// and (503000, 5395000) (cs2cs).
+inline const std::vector<LonLat> kTwoPointsOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
+
 // ogr2ogr's output formats, by their driver names.
 inline const char* const kOgrKml = "KML";
 inline const char* const kOgrGpx = "GPX";
