@@ -74,17 +74,6 @@ inline void linkPinlore(const geo_module_test::Session& session, child_scenario:
                            session.folder.pathOf("plug-ins/pinlore/pinlore.api").c_str()) == 0);
 }
 
-// hostrun on the script with the session's plug-ins, in English, with
-// the shell's variable assignments of environment ("NAME=value ...") added;
-// its output with the error output.
-inline vantorel::testing::CommandResult runHostScript(const geo_module_test::Session& session,
-                                                      const std::string& script,
-                                                      const std::string& environment = "") {
-    using vantorel::testing::shellQuoted;
-    return vantorel::testing::runCommand(environment + (environment.empty() ? "" : " ") +
-                                         shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
-                                         shellQuoted(session.pluginsFolder) + " --language en-US " +
-                                         shellQuoted(script) + " 2>&1");
-}
+using geo_module_test::runHostScript;
 
 } // namespace pinlore_hostrun_test

@@ -13,6 +13,7 @@
 #include "host/PlugInLoader.h"
 #include "platform/Registry.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"
 
@@ -150,5 +151,17 @@ struct LoadedGeo {
         loader.load(session.pluginsFolder + "/plotwise");
     }
 };
+
+#ifdef VANTOREL_HOSTRUN_PROGRAM
+// hostrun on the script with the session's plug-ins, in English, with
+// the shell's variable assignments of environment ("NAME=value ...") added;
+// its output with the error output.
+inline vt::CommandResult runHostScript(const Session& session, const std::string& script,
+                                       const std::string& environment = "") {
+    return vt::runCommand(environment + (environment.empty() ? "" : " ") + vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) +
+                          " --plugins " + vt::shellQuoted(session.pluginsFolder) + " --language en-US " +
+                          vt::shellQuoted(script) + " 2>&1");
+}
+#endif
 
 } // namespace geo_module_test

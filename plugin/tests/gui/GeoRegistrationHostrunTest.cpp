@@ -179,9 +179,7 @@ std::string displayTexts(const std::string& output, std::size_t reading) {
 std::string runHostScript(const Session& session, const std::string& name, const std::string& script,
                           Problems& problems) {
     const std::string path = session.folder.write(name, script);
-    const vantorel::testing::CommandResult run =
-        runCommand(shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " + shellQuoted(session.pluginsFolder) +
-                   " --language en-US " + shellQuoted(path) + " 2>&1");
+    const vantorel::testing::CommandResult run = geo_module_test::runHostScript(session, path);
     problems.equal(name + " exit status\n" + run.output, run.status, 0);
     return run.output;
 }

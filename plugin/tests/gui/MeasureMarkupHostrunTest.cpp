@@ -42,9 +42,7 @@ TEST(MeasureMarkupHostrun, ConvertedLengthIsSavedFromAScript) {
                                                         "expect \"button \\\"Convert to Pinlore\\\" insensitive\"\n"
                                                         "save-as $SCRIPT_DIR/converted.pdf\n"
                                                         "expect \"saved as converted.pdf\"\n");
-        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-            shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " + shellQuoted(session.pluginsFolder) +
-            " --language en-US " + shellQuoted(script) + " 2>&1");
+        const vantorel::testing::CommandResult run = geo_module_test::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
 
         const vantorel::testing::PdfAnnotations read =

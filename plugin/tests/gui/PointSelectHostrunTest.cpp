@@ -55,9 +55,7 @@ TEST(PointSelectHostrun, TheToolMarksAClickOnThePageAndRefusesOneBesideIt) {
                                                                         "expect \"device 500 200, page 500 100: not handled\"\n"
                                                                         "echo OFF PAGE\n"
                                                                         "show drawing\n");
-        const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-            shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " + shellQuoted(session.pluginsFolder) +
-            " --language en-US " + shellQuoted(script) + " 2>&1");
+        const vantorel::testing::CommandResult run = geo_module_test::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
         const std::string menus = run.output.substr(0, run.output.find("MENUS END"));
         problems.check("no menu item or button of the tool\n" + menus,
