@@ -2,6 +2,7 @@
 // encodings it is read in (a CP1252 file made by iconv), and the refusal
 // box of a file that does not decode, answered by the dialog seam.
 #include "markuptools/PeerContacts.h"
+#include "markuptools/tests/support/RecipientText.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -16,7 +17,6 @@
 namespace {
 
 using vantorel::markuptools::ContactsList;
-using vantorel::markuptools::RecipientGroups;
 using vantorel::toolkit::String;
 using vantorel::toolkit::StringVec;
 namespace vt = vantorel::testing;
@@ -35,16 +35,6 @@ StringVec contactStringVec(const std::vector<std::string>& names) {
     StringVec out;
     for (const std::string& name : names)
         out.add(String(name));
-    return out;
-}
-
-// "transport: name <address>" for each recipient, in map order.
-std::vector<std::string> contactsDescribed(const RecipientGroups& groups) {
-    std::vector<std::string> out;
-    for (const auto& [transport, recipients] : groups)
-        for (const auto& recipient : recipients)
-            out.push_back(transport.toStdString() + ": " + recipient.displayName.toStdString() + " <" +
-                          recipient.address.toStdString() + ">");
     return out;
 }
 
@@ -122,11 +112,11 @@ TEST_F(PeerContactsTest, ChosenGroupsGiveEachContactOnceByTransport) {
     ContactsList contacts(String(path), vantorel::toolkit::kCodecUtf8);
     ASSERT_TRUE(read(contacts));
     const auto groups = vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"Survey", "Field"}));
-    EXPECT_EQ(contactsDescribed(groups), (std::vector<std::string>{"default: Ann <ann@example.org>",
+    EXPECT_EQ(markuptools_test::describeRecipients(groups), (std::vector<std::string>{"default: Ann <ann@example.org>",
                                                            "default: Dee <dee@example.org>",
                                                            "http: Eve <10.0.0.1:80>",
                                                            "mapi: Cy <cy@example.org>"}));
-    EXPECT_EQ(contactsDescribed(vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"survey"}))),
+    EXPECT_EQ(markuptools_test::describeRecipients(vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"survey"}))),
               (std::vector<std::string>{"http: Bob <10.0.0.2:8080>"}));
     EXPECT_TRUE(vantorel::markuptools::recipientsForGroups(contacts, contactStringVec({"SURVEY"})).empty());
 }

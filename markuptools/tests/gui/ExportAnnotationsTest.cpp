@@ -8,6 +8,7 @@
 #include "markuptools/ExportAnnotations.h"
 #include "markuptools/PinloreFilter.h"
 #include "markuptools/SelectAnnotationsDlg.h"
+#include "markuptools/tests/support/FormsFixture.h"
 #include "pdfgeo/CosHelpers.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Settings.h"
@@ -359,17 +360,12 @@ protected:
         ExportAnnotationsTest::SetUp();
         if (HasFatalFailure())
             return;
-        vantorel::twx::TwxStore library;
-        for (const char* id : {"#A", "#B", "#C"})
-            library.addSchema(vantorel::twx::TwxSchema(String(id)), false);
+        markuptools_test::writeFormsLibrary({vantorel::twx::TwxSchema(String("#A")),
+                                             vantorel::twx::TwxSchema(String("#B")),
+                                             vantorel::twx::TwxSchema(String("#C"))});
         const String libraryPath = plotwise::notification::collaborationStorePath();
-        ASSERT_TRUE(runCommand("mkdir -p \"$(dirname " + shellQuoted(libraryPath.toStdString()) + ")\"").ok());
-        auto options = vantorel::twx::TwxExporter::Opts::forTarget(String("twx"), libraryPath,
-                                                                    vantorel::toolkit::Path(libraryPath));
-        library.exportWith(options);
         ASSERT_TRUE(runCommand("test -s " + shellQuoted(libraryPath.toStdString())).ok());
-        ASSERT_TRUE(vantorel::toolkit::writeRegistryString(String("A,B,C"), vantorel::plugin::kFormsListKey,
-                                                           "FormsList"));
+        ASSERT_NO_FATAL_FAILURE(markuptools_test::registerLibraryForms("A,B,C"));
         store_->addSchema(vantorel::twx::TwxSchema(String("#B")), false);
         std::unique_ptr<vantorel::twx::TwixieCollection> all(store_->getAllTwixies());
         ASSERT_GT(all->count(), 0u);

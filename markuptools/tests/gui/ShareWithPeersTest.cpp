@@ -8,7 +8,9 @@
 #include "markuptools/P2pRecipientsDialog.h"
 #include "markuptools/PeerShareCommand.h"
 #include "markuptools/ShareJob.h"
+#include "markuptools/tests/support/FormsFixture.h"
 #include "markuptools/tests/support/GeoMarkupsFixture.h"
+#include "markuptools/tests/support/RecipientText.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
@@ -43,21 +45,10 @@ namespace vt = vantorel::testing;
 using vantorel::markuptools::EMailManager;
 using vantorel::markuptools::P2pRecipientsDialog;
 using vantorel::markuptools::PeerShareChoice;
-using vantorel::markuptools::RecipientGroups;
 using vantorel::plugin::UserPreferences;
 using vantorel::toolkit::String;
 using vt::runCommand;
 using vt::shellQuoted;
-
-// "transport: name <address>" for each recipient, in map order.
-std::vector<std::string> shareDescribed(const RecipientGroups& groups) {
-    std::vector<std::string> out;
-    for (const auto& [transport, recipients] : groups)
-        for (const auto& recipient : recipients)
-            out.push_back(transport.toStdString() + ": " + recipient.displayName.toStdString() + " <" +
-                          recipient.address.toStdString() + ">");
-    return out;
-}
 
 std::vector<std::string> shareTexts(const vantorel::toolkit::StringVec& names) {
     std::vector<std::string> out;
@@ -201,7 +192,7 @@ TEST_F(ShareWithPeersTest, DialogGivesChosenGroupsTypedAddressesAndComment) {
     answerRecipients({{0, 2}, "a@x, b@y\nc@z\r\n\td@w;; http://127.0.0.1:8080 ", "Gate is open"});
     ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
     EXPECT_EQ(listed_, (std::vector<std::string>{"Survey", "survey", "Field"}));
-    EXPECT_EQ(shareDescribed(choice.groups), (std::vector<std::string>{
+    EXPECT_EQ(markuptools_test::describeRecipients(choice.groups), (std::vector<std::string>{
                                             "default: Ann <ann@example.org>",
                                             "default: a@x <a@x>",
                                             "default: b@y <b@y>",
@@ -248,7 +239,7 @@ TEST_F(ShareWithPeersTest, OneGroupWithoutCommentsAsksNothing) {
     choice.comment = String("left over");
     ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
     EXPECT_FALSE(asked);
-    EXPECT_EQ(shareDescribed(choice.groups),
+    EXPECT_EQ(markuptools_test::describeRecipients(choice.groups),
               (std::vector<std::string>{"default: Ann <ann@example.org>", "http: Bob <10.0.0.2:8080>"}));
     EXPECT_TRUE(choice.comment.isEmpty());
 
@@ -263,16 +254,9 @@ TEST_F(ShareWithPeersTest, OneGroupWithoutCommentsAsksNothing) {
 // library forms the document does not use (A and C; the document uses B),
 // none selected; OK adds the chosen ones, Cancel none.
 TEST_F(ShareWithPeersTest, AdditionalFormsOfferOnlyFormsTheDocumentDoesNotUse) {
-    vantorel::twx::TwxStore library;
-    for (const char* id : {"#A", "#B", "#C"})
-        library.addSchema(vantorel::twx::TwxSchema(String(id)), false);
-    const String libraryPath = plotwise::notification::collaborationStorePath();
-    ASSERT_TRUE(runCommand("mkdir -p \"$(dirname " + shellQuoted(libraryPath.toStdString()) + ")\"").ok());
-    auto options = vantorel::twx::TwxExporter::Opts::forTarget(String("twx"), libraryPath,
-                                                                vantorel::toolkit::Path(libraryPath));
-    library.exportWith(options);
-    ASSERT_TRUE(vantorel::toolkit::writeRegistryString(String("A,B,C"), vantorel::plugin::kFormsListKey,
-                                                       "FormsList"));
+    markuptools_test::writeFormsLibrary({vantorel::twx::TwxSchema(String("#A")), vantorel::twx::TwxSchema(String("#B")),
+                                         vantorel::twx::TwxSchema(String("#C"))});
+    ASSERT_NO_FATAL_FAILURE(markuptools_test::registerLibraryForms("A,B,C"));
     addSampleMarkups();
     store().addSchema(vantorel::twx::TwxSchema(String("#B")), false);
     std::unique_ptr<vantorel::twx::TwixieCollection> all(store().getAllTwixies());
