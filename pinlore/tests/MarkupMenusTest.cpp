@@ -3,6 +3,7 @@
 // records its boxes and commands, so that every title shows that it went
 // through geo.
 #include "pinlore/MarkupMenus.h"
+#include "pinlore/tests/MenuItemNames.h"
 
 #include "host/AVApp.h"
 #include "host/Atom.h"
@@ -89,16 +90,6 @@ void writeIcons(const std::string& folder) {
 
 int iconId(host::AVIcon icon) { return icon ? host::avIconGetBytes(icon).back() : 0; }
 
-std::vector<std::string> itemNames(host::AVMenu menu) {
-    std::vector<std::string> names;
-    for (int index = 0; index < host::avMenuGetNumMenuItems(menu); ++index) {
-        const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, index);
-        names.push_back(host::atomToString(host::avMenuItemGetName(item)));
-        host::avMenuItemRelease(item);
-    }
-    return names;
-}
-
 class MarkupMenusTest : public ::testing::Test {
 protected:
     void start(int majorVersion) {
@@ -159,7 +150,7 @@ TEST_F(MarkupMenusTest, ToolbarButtonsInOrderWithLabelsHelpAndIcons) {
     const host::AVMenu flyout = host::avToolButtonGetMenu(host::avToolBarGetButtonByIndex(bar, 6));
     ASSERT_TRUE(flyout);
     EXPECT_EQ(host::atomToString(host::avMenuGetName(flyout)), "PXRW:KrlqInfoSub");
-    EXPECT_EQ(itemNames(flyout).size(), 6u);
+    EXPECT_EQ(pinlore_test::menuItemNames(flyout).size(), 6u);
 }
 
 TEST_F(MarkupMenusTest, MenusByHostVersion) {
@@ -176,7 +167,7 @@ TEST_F(MarkupMenusTest, MenusByHostVersion) {
         expected.insert(expected.end(), test.extra.begin(), test.extra.end());
         const host::AVMenu textMenu = menu("PXRW:PinloreToolbarSub");
         ASSERT_TRUE(textMenu);
-        EXPECT_EQ(itemNames(textMenu), expected);
+        EXPECT_EQ(pinlore_test::menuItemNames(textMenu), expected);
         EXPECT_EQ(host::avMenuGetTitle(textMenu), "[Vantorel &Pinlore]");
 
         // The product menu is made before "Tools" and carries the markup menu at index 1.
@@ -184,7 +175,7 @@ TEST_F(MarkupMenusTest, MenusByHostVersion) {
         ASSERT_TRUE(product);
         EXPECT_EQ(host::avMenubarGetMenuIndex(host::avAppGetMenubar(), product) + 1,
                   host::avMenubarGetMenuIndex(host::avAppGetMenubar(), menu("Tools")));
-        EXPECT_EQ(itemNames(product),
+        EXPECT_EQ(pinlore_test::menuItemNames(product),
                   (std::vector<std::string>{"PXRW:DummyTop", "PXRW:PinloreToolbar", "PXRW:DBSep", "PXRW:BottomTop"}));
         const host::AVMenuItem item =
             host::avMenubarAcquireMenuItemByName(host::avAppGetMenubar(), "PXRW:PinloreToolbar");

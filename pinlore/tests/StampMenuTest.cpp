@@ -12,6 +12,7 @@
 #include "host/Driver.h"
 #include "host/AVToolbar.h"
 #include "pinlore/MarkupMenus.h"
+#include "pinlore/tests/MenuItemNames.h"
 #include "pinlore/PinloreEntry.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
@@ -68,16 +69,6 @@ std::string stampLibrary(const std::string& title, int pages, const std::vector<
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
-}
-
-std::vector<std::string> stampItemNames(host::AVMenu menu) {
-    std::vector<std::string> names;
-    for (int index = 0; index < host::avMenuGetNumMenuItems(menu); ++index) {
-        const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, index);
-        names.push_back(host::atomToString(host::avMenuItemGetName(item)));
-        host::avMenuItemRelease(item);
-    }
-    return names;
 }
 
 // The item at the index (not acquired: its menu keeps it).
@@ -155,7 +146,7 @@ TEST_F(StampMenuTest, LibraryItemsInTitleOrderWithDrawnIconsAndRecentOnTop) {
                                            {{"zed=Zulu", 0}, {"alpha=Alpha", 0}, {"loose", 1}, {"notitle=", 1},
                                             {"charlie=Charlie", 1}}));
     makeMenu();
-    const std::vector<std::string> top = stampItemNames(menu_);
+    const std::vector<std::string> top = pinlore_test::menuItemNames(menu_);
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0], pin::kRecentMenuItemName);
     EXPECT_EQ(top[1], "PXRW:Sep");
@@ -178,7 +169,7 @@ TEST_F(StampMenuTest, LibraryItemsInTitleOrderWithDrawnIconsAndRecentOnTop) {
     const host::AVMenu library = stampSubmenuOf(stampItemAt(menu_, 2));
     ASSERT_TRUE(library);
     EXPECT_EQ(host::atomToString(host::avMenuGetName(library)), "PDFS:Marks.pdf");
-    EXPECT_EQ(stampItemNames(library),
+    EXPECT_EQ(pinlore_test::menuItemNames(library),
               (std::vector<std::string>{"PDFS:Stamp:alpha", "PDFS:Stamp:charlie", "PDFS:Stamp:zed"}));
     const host::AVDoc view = openMap();
     const int selects[] = {1, 2, 0};
@@ -202,13 +193,13 @@ TEST_F(StampMenuTest, LibraryItemsInTitleOrderWithDrawnIconsAndRecentOnTop) {
 
     // Neither command: no prepared icons and no sub-folders.
     const host::AVMenuItem recent = stampItemAt(menu_, 0);
-    EXPECT_EQ(stampItemNames(stampSubmenuOf(recent)).size(), 5u);
+    EXPECT_EQ(pinlore_test::menuItemNames(stampSubmenuOf(recent)).size(), 5u);
 }
 
 TEST_F(StampMenuTest, EmptyFolderGivesNoLibraryNoRecentAndNoStamp) {
     common_.write("GeoStamps/readme.txt", "no libraries here");
     makeMenu();
-    EXPECT_TRUE(stampItemNames(menu_).empty());
+    EXPECT_TRUE(pinlore_test::menuItemNames(menu_).empty());
     EXPECT_EQ(pin::selectedStampIndex(), pin::kInitialStampIndex);
     EXPECT_EQ(pin::selectedStampEntry(), nullptr);
 }
@@ -220,8 +211,8 @@ TEST_F(StampMenuTest, PreparedIconsOnlyAfterLoadAllAndSubfoldersOnlyAfterLoadAdd
     const std::vector<std::uint8_t> prepared = pin::encodeBmp32(1, 1, {0x12, 0x34, 0x56});
     common_.write("GeoStamps/Marks_Page_1.bmp", std::string(prepared.begin(), prepared.end()));
     makeMenu();
-    EXPECT_EQ(stampItemNames(menu_).size(), 7u);
-    const std::vector<std::string> first = stampItemNames(menu_);
+    EXPECT_EQ(pinlore_test::menuItemNames(menu_).size(), 7u);
+    const std::vector<std::string> first = pinlore_test::menuItemNames(menu_);
     EXPECT_EQ(first[0], pin::kRecentMenuItemName);
     EXPECT_EQ((std::vector<std::string>(first.begin() + 3, first.end())),
               (std::vector<std::string>{"PXRW:sep", pin::kLoadStampIconsName, "PXRW:sep",
@@ -234,7 +225,7 @@ TEST_F(StampMenuTest, PreparedIconsOnlyAfterLoadAllAndSubfoldersOnlyAfterLoadAdd
     inStampCommon([] { pin::loadAllStampIcons(); });
     EXPECT_FALSE(host::avSysWaitCursorOn());
     EXPECT_FALSE(host::avWinViewerLocked());
-    std::vector<std::string> names = stampItemNames(menu_);
+    std::vector<std::string> names = pinlore_test::menuItemNames(menu_);
     EXPECT_EQ(names.size(), 3u) << "Load All Stamp Icons and Load Additional Stamps are gone";
     const host::AVMenu reloaded = stampSubmenuOf(stampItemAt(menu_, 2));
     const host::AVIcon preparedIcon = host::avMenuItemGetIcon(stampItemAt(reloaded, 0));
@@ -250,7 +241,7 @@ TEST_F(StampMenuTest, PreparedIconsOnlyAfterLoadAllAndSubfoldersOnlyAfterLoadAdd
     const host::AVDoc view = openMap();
     inStampCommon([] { pin::loadAdditionalStamps(); });
     host::driver::close(view);
-    names = stampItemNames(menu_);
+    names = pinlore_test::menuItemNames(menu_);
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[3], "PXRW:PinloreToolbar:Sub");
     EXPECT_EQ(pin::stampCatalogue().size(), 3u);
@@ -284,7 +275,7 @@ TEST_F(StampMenuTest, RefreshRebuildsTheRecentSubmenuOfTheStampButtonOnly) {
     host::avMenuItemRemove(stampItemAt(menu_, 0));
     ASSERT_EQ(host::atomToString(host::avMenuGetName(stampSubmenuOf(stampItemAt(menu_, 0)))), "PDFS:Marks.pdf");
     EXPECT_TRUE(pin::PinloreRefreshRecentMenu(0));
-    EXPECT_EQ(stampItemNames(library), (std::vector<std::string>{"PDFS:Stamp:one", "PDFS:Stamp:two"}));
+    EXPECT_EQ(pinlore_test::menuItemNames(library), (std::vector<std::string>{"PDFS:Stamp:one", "PDFS:Stamp:two"}));
 }
 
 } // namespace
