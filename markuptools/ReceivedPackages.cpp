@@ -58,6 +58,21 @@ wxWindow* popupParent() {
     return state.parent;
 }
 
+// The importer findImporterForFile chooses, without asking the package
+// importer: with no format named it takes every file it is asked about, and
+// asking it would parse the whole package once more before the reading.
+twx::TwxImporter* importerOf(twx::TwxImporter::Opts& options) {
+    for (twx::TwxImporter* importer : twx::registeredImporters()) {
+        if (importer->getFormatName() == twx::kTwzFormatName) {
+            options.formatName = twx::kTwzFormatName;
+            return importer;
+        }
+        if (importer->canImport(options))
+            return importer;
+    }
+    return nullptr;
+}
+
 String cannotRead(const String& path) { return String(toolkit::translate("The package cannot be read: ")) + path; }
 
 // What read finds; what it throws is an unreadable package too, so that no
@@ -100,15 +115,13 @@ PackageReading readPackage(const String& path) {
         PackageReading reading;
         twx::TwxStore store;
         twx::TwxImporter::Opts options{toolkit::Path(path), String()};
-        // A package goes straight to its importer: asking each importer
-        // whether it takes the file would read the whole package once more.
-        twx::TwxImporter* importer = isListedPackageName(toolkit::Path(path).fileName())
-                                         ? twx::findImporterByName(twx::kTwzFormatName)
-                                         : twx::findImporterForFile(options);
+        twx::TwxImporter* importer = importerOf(options);
         if (!importer)
             reading.failure = String(toolkit::translate("No importer reads ")) + path;
         else if (!importer->importStore(options, store))
-            reading.failure = options.message.isEmpty() ? cannotRead(path) : options.message;
+            reading.failure = options.message.isEmpty()       ? cannotRead(path)
+                              : options.message.find(path) >= 0 ? options.message
+                                                                 : options.message + ": " + path;
         else
             reading.comment = store.getDescription();
         reading.readable = reading.failure.isEmpty();

@@ -36,9 +36,9 @@ namespace vantorel::markuptools {
 
 class EmailNotificationFrame;
 
-// Reads the package once: a ".twz" file (case ignored) with the package
-// importer directly, any other with the first registered importer that
-// takes it; registers the importers on first use. Never throws: whatever
+// Reads the package once, with the first registered importer that takes
+// it (the package importer without asking it first, as asking would parse
+// the package too); registers the importers on first use. Never throws: whatever
 // the importer throws, and a refusal, is an unreadable package with the
 // reason (the importer's message or the exception's text, naming the file).
 PackageReading readPackage(const toolkit::String& path);
