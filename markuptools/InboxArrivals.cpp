@@ -131,20 +131,22 @@ std::vector<String> InboxArrivals::checkPending(std::unique_lock<std::mutex>& lo
     std::vector<Check> checks;
     checks.reserve(pending_.size());
     for (const auto& [path, entry] : pending_)
-        checks.push_back({path, entry.generation, InboxFileState()});
+        checks.push_back({path, entry.generation, InboxFileState(), false});
     lock.unlock();
-    try {
-        for (Check& check : checks)
+    for (Check& check : checks) {
+        try {
             check.state = probe(String(check.path.c_str()));
-    } catch (const std::exception& e) {
-        logArrivalFailure(e.what());
+            check.known = true;
+        } catch (const std::exception& e) {
+            logArrivalFailure(e.what());
+        }
     }
     lock.lock();
     std::vector<std::pair<uint64_t, String>> ready;
     for (const Check& check : checks) {
         auto found = pending_.find(check.path);
-        // Noted again meanwhile: its wait starts afresh.
-        if (found == pending_.end() || found->second.generation != check.generation)
+        // Noted again meanwhile, or not seen: its wait starts afresh.
+        if (found == pending_.end() || found->second.generation != check.generation || !check.known)
             continue;
         Pending& entry = found->second;
         if (!check.state.exists) {

@@ -28,7 +28,8 @@
 // checking files, so handOff may take any lock (wx's event queue) and
 // callers may hold theirs when they note files.
 // Failure: an exception of handOff or of a check is logged; the worker
-// carries on. Nothing here throws except std::bad_alloc and the
+// carries on (a file whose check threw waits another period; a batch whose
+// handOff threw counts as handed off). Nothing here throws except std::bad_alloc and the
 // constructor's std::system_error when no thread can be started.
 
 #include "toolkit/String.h"
@@ -112,6 +113,8 @@ private:
         std::string path;
         uint64_t generation;
         InboxFileState state;
+        // False when the check threw: the file waits another period.
+        bool known;
     };
 
     void note(const std::vector<toolkit::String>& paths, bool arrivals);
