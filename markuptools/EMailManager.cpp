@@ -1,5 +1,6 @@
 #include "markuptools/EMailManager.h"
 
+#include "markuptools/InboxArrivals.h"
 #include "markuptools/InboxItem.h"
 #include "markuptools/MailEvent.h"
 #include "markuptools/ReceivedPackages.h"
@@ -20,7 +21,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace vantorel::markuptools {
 
@@ -51,6 +52,15 @@ std::vector<String> namesOf(const toolkit::DirectoryChanges& changes) {
         for (uint32_t i = 0; i < list->count(); ++i)
             names.push_back((*list)[i]);
     return names;
+}
+
+// The package names of the list, resolved against the folder.
+std::vector<String> packagePathsOf(const toolkit::StringVec& names, const String& folder) {
+    std::vector<String> paths;
+    for (uint32_t i = 0; i < names.count(); ++i)
+        if (isListedPackageName(names[i]))
+            paths.push_back(toolkit::resolvePath(names[i], folder));
+    return paths;
 }
 
 bool inboxNameListed(const std::vector<String>& names, const String& name) {
@@ -119,6 +129,13 @@ webkit::PeerAddress peerAddressOf(const String& address) {
 EMailManager::EMailManager(const toolkit::Config& collaboration, Timing timing)
     : mailEvents_(std::make_unique<KVXMailEventHandler>()), timing_(std::move(timing)) {
     mailEvents_->Bind(KVX_MAIL_EVENT, &EMailManager::onMailEvent, this, wxID_ANY);
+    InboxArrivalsOpts arrivalOpts;
+    arrivalOpts.settle = timing_.arrivalWait;
+    // The worker's batch becomes one event: QueueEvent is safe on any thread.
+    arrivalOpts.handOff = [events = mailEvents_.get()](std::vector<String> paths) {
+        events->QueueEvent(new wxKVXMailEvent(0, wxKVXMailEvent::kFileAdded, std::move(paths)));
+    };
+    arrivals_ = std::make_unique<InboxArrivals>(std::move(arrivalOpts));
     readMailSettings(collaboration);
     plugin::UserPreferences::instance().attach(this);
     observingPreferences_ = true;
@@ -138,6 +155,7 @@ EMailManager::~EMailManager() {
     if (observingPreferences_)
         plugin::UserPreferences::instance().detach(this);
     stopWatcher();
+    arrivals_.reset();
     peerHandler_.reset();
     // Waits for the sending thread, showing its boxes meanwhile.
     shareJob_.reset();
@@ -207,40 +225,43 @@ int64_t EMailManager::nowSeconds() const {
 
 void EMailManager::onInboxChanged(const toolkit::DirectoryChanges& changes, const String& folder) {
     const int64_t now = nowSeconds();
-    PreviousInboxChange& previous = previousInboxChange();
-    std::lock_guard<std::mutex> guard(previous.lock);
-    for (uint32_t i = 0; i < changes.added.count(); ++i) {
-        const String& name = changes.added[i];
-        if (inboxNameListed(previous.names, name) && now < previous.seconds + 1)
-            continue;
-        try {
-            mailEvents_->QueueEvent(
-                new wxKVXMailEvent(0, wxKVXMailEvent::kFileAdded, toolkit::resolvePath(name, folder)));
-        } catch (const std::exception& e) {
-            // No window on this thread: the box goes to the user-interface thread.
-            const std::string text = e.what();
-            managerLog()->error(String("A mail event could not be queued: ") + String(text.c_str()), __func__,
-                                __LINE__);
-            try {
-                mailEvents_->CallAfter([text] { guikit::messageBoxUtf8(text); });
-            } catch (...) {
+    std::vector<String> arrived;
+    {
+        PreviousInboxChange& previous = previousInboxChange();
+        std::lock_guard<std::mutex> guard(previous.lock);
+        for (const toolkit::StringVec* list : {&changes.added, &changes.newNames})
+            for (uint32_t i = 0; i < list->count(); ++i) {
+                const String& name = (*list)[i];
+                if (!isListedPackageName(name) || (inboxNameListed(previous.names, name) && now < previous.seconds + 1))
+                    continue;
+                arrived.push_back(toolkit::resolvePath(name, folder));
             }
+        previous.names = namesOf(changes);
+        previous.seconds = now;
+    }
+    try {
+        arrivals_->changed(packagePathsOf(changes.modified, folder));
+        arrivals_->arrived(arrived);
+    } catch (const std::exception& e) {
+        // No window on this thread: the box goes to the user-interface thread.
+        const std::string text = e.what();
+        managerLog()->error(String("Inbox arrivals could not be noted: ") + String(text.c_str()), __func__,
+                            __LINE__);
+        try {
+            mailEvents_->CallAfter([text] { guikit::messageBoxUtf8(text); });
+        } catch (...) {
         }
     }
-    previous.names = namesOf(changes);
-    previous.seconds = now;
 }
 
 void EMailManager::onMailEvent(wxKVXMailEvent& event) {
     if (event.kind() != wxKVXMailEvent::kFileAdded)
         return;
-    if (timing_.arrivalWait.count() > 0)
-        std::this_thread::sleep_for(timing_.arrivalWait);
-    InboxItem item(event.path());
-    String comment;
-    readReceivedPackage(item.path(), comment);
-    item.setComment(comment);
-    announceReceivedPackage(item);
+    std::vector<InboxItem> items;
+    items.reserve(event.paths().size());
+    for (const String& path : event.paths())
+        items.emplace_back(path);
+    announceReceivedPackages(items, timing_.reader);
 }
 
 std::unique_ptr<webkit::MailClient> EMailManager::mailClientFor(const String& transport) const {

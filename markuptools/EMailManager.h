@@ -2,7 +2,7 @@
 // The collaboration mail manager of the geo plug-in, one per process: it
 // holds the mail transport settings of the "Collaboration" configuration,
 // watches the user's inbox folder (preference P2PImportInboxDirectory) and
-// announces each package that arrives there, runs the embedded peer server
+// announces the packages that arrive there, runs the embedded peer server
 // when the configuration names one ("twxServer"), and turns the recipients
 // a share command collected into mail clients and peers for a new share job
 // (ShareJob), ending the previous job first.
@@ -22,13 +22,29 @@
 //                                (webkit/PeerRequestHandler.h for its keys)
 // No key is validated; entries may share a name (the first wins).
 //
+// Arrivals: the watcher's thread hands each package name the folder gained
+// (created, or renamed to a ".twz" name) to the inbox arrivals
+// (InboxArrivals.h), whose worker waits until the file is ready (the folder
+// quiet for Timing::arrivalWait, the file unchanged) and hands each batch
+// of ready files to the user-interface thread as one mail event. There
+// onMailEvent announces the batch (ReceivedPackages.h): the popup shows the
+// first, the others queue, and each is read once, when it comes to be
+// shown. Nothing on the user-interface thread waits for a file. Reading
+// stays on that thread, where the importers and their registry belong (they
+// are not locked); reading only the package shown keeps a burst from
+// holding it up.
+//
 // Threads: construction, destruction, watchInbox after a preference change,
 // onMailEvent and dispatchByTransport run on the host's user-interface
 // thread, with wx running when events are to be handled. The inbox watcher's
-// thread calls update and onInboxChanged; they only queue mail events and a
-// refresh of the inbox indicators (CallAfter) and never touch a window, so
-// stopping the watcher from the user-interface thread cannot wait on a
-// thread that waits for windows.
+// thread calls update and onInboxChanged; they only note arrivals and queue
+// a refresh of the inbox indicators (CallAfter) and never touch a window;
+// the arrivals' worker only queues mail events (QueueEvent). So stopping
+// the watcher and the worker from the user-interface thread cannot wait on
+// a thread that waits for windows.
+// Lock order: the process-wide previous change set's lock is released
+// before the arrivals' lock is taken; wx's event queue lock is taken by the
+// worker with no lock of ours held.
 //
 // Failure: a watcher that cannot be built or started throws
 // common::AdHocException "Cannot start DirectoryWatcher on <folder>"
@@ -37,10 +53,12 @@
 // server that does not start is reported in the product-titled box
 // "Cannot start Server" (dialog seam); the manager works on without it.
 //
-// Ownership: the manager owns its event handler, watcher, peer handler and
-// latest share job; it observes UserPreferences from construction to
-// destruction.
+// Ownership: the manager owns its event handler, watcher, arrivals, peer
+// handler and latest share job; it observes UserPreferences from
+// construction to destruction. The watcher stops before the arrivals, and
+// the arrivals' worker ends before the event handler it queues to goes.
 
+#include "markuptools/InboxItem.h"
 #include "toolkit/Observer.h"
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
@@ -65,6 +83,7 @@ class PeerRequestHandler;
 
 namespace vantorel::markuptools {
 
+class InboxArrivals;
 class KVXMailEventHandler;
 class ShareJob;
 class wxKVXMailEvent;
@@ -85,12 +104,15 @@ struct ShareRecipients {
 // host name gives port 0 and "10.1.2.3" gives port 10.
 webkit::PeerAddress peerAddressOf(const toolkit::String& address);
 
-// Timing seams of the mail manager, for tests; the defaults are the
-// product's behaviour.
+// Timing and reading seams of the mail manager, for tests; the defaults are
+// the product's behaviour.
 struct MailManagerTiming {
-    // How long onMailEvent waits before reading an arrived file: files a
-    // user copies into the inbox may still be being written.
+    // How long the inbox must be quiet, on the arrivals' worker, before an
+    // arrived file is taken as written (files a user copies into the inbox
+    // may still be being written). Zero: at once.
     std::chrono::milliseconds arrivalWait{1000};
+    // Reads an announced package; null: readPackage (ReceivedPackages.h).
+    PackageReader reader;
     // Whole seconds of the clock the same-second rule of onInboxChanged
     // reads; null: the system clock.
     std::function<int64_t()> clock;
@@ -131,17 +153,19 @@ public:
     // user-interface thread.
     void update(toolkit::Subject* source, toolkit::EventArgs* args) override;
 
-    // One change set of the watcher of folder. When it reports added files,
-    // each added name becomes a mail event (kind 1, the name resolved
-    // against the folder) queued for the user-interface thread, unless the
-    // previous change set named it and less than a second has passed since.
+    // One change set of the watcher of folder. Each package name (".twz",
+    // case ignored) it reports added or renamed to is an arrival (the name
+    // resolved against the folder) for the inbox arrivals, unless the
+    // previous change set named it and less than a second has passed since;
+    // names reported modified tell the arrivals the file is still written.
     // Every change set, of any kind, becomes the previous one: its names and
-    // the time now. The previous set is kept process-wide.
+    // the time now. The previous set is kept process-wide. Never waits for
+    // a file.
     void onInboxChanged(const toolkit::DirectoryChanges& changes, const toolkit::String& folder);
 
-    // A mail event of kind 1: after the arrival wait, reads the package's
-    // comment and announces the package (popup, or its queue). Other kinds
-    // do nothing.
+    // A mail event of kind 1: announces its batch of ready packages at once
+    // (announceReceivedPackages with the timing's reader), without waiting
+    // or reading more than the package shown. Other kinds do nothing.
     void onMailEvent(wxKVXMailEvent& event);
 
     // The mail clients and peers of one share, in transport order: "default"
@@ -174,6 +198,8 @@ public:
     // Null before the first share.
     ShareJob* shareJob() const { return shareJob_.get(); }
     KVXMailEventHandler& mailEvents() { return *mailEvents_; }
+    // The arrivals waiting to be ready, and those handed on.
+    InboxArrivals& arrivals() { return *arrivals_; }
 
 private:
     void stopWatcher();
@@ -185,6 +211,8 @@ private:
     int64_t nowSeconds() const;
 
     std::unique_ptr<KVXMailEventHandler> mailEvents_;
+    // After the handler: its worker queues to the handler.
+    std::unique_ptr<InboxArrivals> arrivals_;
     toolkit::String inboxFolder_;
     std::vector<webkit::SmtpServerConfig> smtpServers_;
     bool mapiUserInteraction_ = false;

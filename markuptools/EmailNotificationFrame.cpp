@@ -79,7 +79,11 @@ void EmailNotificationFrame::showItem(const InboxItem& item) {
     const wxString name = wxString::FromUTF8(toolkit::Path(item.path()).fileName().c_str());
     // The name is the sender's: an '&' in it is shown, not taken as a mnemonic.
     fileLabel_->SetLabel(wxControl::EscapeMnemonics(name.Left(kFileLabelLength)));
-    comment_->SetValue(wxString::FromUTF8(item.comment().c_str()));
+    comment_->SetValue(item.unreadable() ? wxString::Format(guikit::translatedText("This package cannot be read: %s"),
+                                                            wxString::FromUTF8(item.readFailure().c_str()))
+                                         : wxString::FromUTF8(item.comment().c_str()));
+    // An unreadable package cannot be imported; the Inbox deletes it.
+    view_->Enable(!item.unreadable());
     suppress_->SetValue(UserPreferences::dismissImportNotifications().value());
     timer_.StartOnce(kShowMilliseconds);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The "Peer-to-peer Notification" popup: announces one received package
-// (its file name and the sender's comment) in the bottom-right corner of the
-// work area of the display that holds its parent, for 15 seconds. "View"
-// imports the package and leaves the popup open; "Suppress Notifications"
+// (its file name and the sender's comment, or why it cannot be read) in the
+// bottom-right corner of the work area of the display that holds its
+// parent, for 15 seconds. "View" imports the package (disabled for an
+// unreadable one) and leaves the popup open; "Suppress Notifications"
 // stores DismissImportNotifications. Closing it, by its timer or by the
 // user, only hides it and lets the next queued package show
 // (showNextReceivedPackage, markuptools/ReceivedPackages.h).
@@ -34,8 +35,9 @@ public:
     explicit EmailNotificationFrame(wxWindow* parent);
     ~EmailNotificationFrame() override;
 
-    // Keeps a copy of the item, fills the labels and the check box and
-    // starts the one-shot timer. Does not show the popup.
+    // Keeps a copy of the item, fills the labels (an unreadable item's
+    // comment box says why) and the check box, enables View for a readable
+    // item and starts the one-shot timer. Does not show the popup.
     void showItem(const InboxItem& item);
 
     // Width 300, height 300 x h / w of the work area (x, y, w, h) of the

@@ -162,11 +162,13 @@ bool EmailView::loadNextCommentOf(int page) {
         InboxItem& item = *items_[page].at(size_t(list->GetItemData(row)));
         if (item.commentLoaded())
             continue;
-        String comment;
-        readReceivedPackage(item.path(), comment);
-        item.setComment(comment);
-        list->SetItem(row, kCommentColumn, guikit::wxFromString(comment));
-        if (!comment.isEmpty())
+        item.setReading(readPackage(item.path()));
+        const wxString comment =
+            item.unreadable()
+                ? wxString::Format(guikit::translatedText("Unreadable: %s"), guikit::wxFromString(item.readFailure()))
+                : guikit::wxFromString(item.comment());
+        list->SetItem(row, kCommentColumn, comment);
+        if (!comment.empty())
             list->SetColumnWidth(kCommentColumn, wxLIST_AUTOSIZE);
         return true;
     }

@@ -4,7 +4,8 @@
 // comment), the "Suppress Notifications" box and the buttons Refresh, View
 // (imports the selected package), Delete (after a question) and Cancel.
 // Comments are read while the dialog is idle, one package per idle event,
-// so that a long inbox opens at once.
+// so that a long inbox opens at once; a package that cannot be read shows
+// "Unreadable: " and the reason instead, and can be deleted like any other.
 //
 // At most one exists at a time (showReceivedPackagesDialog). It is modeless:
 // registered in the host's window table from construction to destruction.

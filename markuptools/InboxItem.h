@@ -10,9 +10,23 @@
 
 #include "toolkit/String.h"
 
+#include <functional>
 #include <vector>
 
 namespace vantorel::markuptools {
+
+// What reading one received package found: its comment (the description of
+// the store it holds) when it could be read, otherwise why not.
+struct PackageReading {
+    bool readable = false;
+    toolkit::String comment;
+    // The reason for the user, naming the file; empty when readable.
+    toolkit::String failure;
+};
+
+// Reads one received package; what throws counts as unreadable for the
+// callers, with the exception's text as the reason.
+using PackageReader = std::function<PackageReading(const toolkit::String& path)>;
 
 class InboxItem {
 public:
@@ -27,6 +41,17 @@ public:
     void setComment(const toolkit::String& comment) {
         comment_ = comment;
         commentLoaded_ = true;
+    }
+    // Whether reading the package failed, and why (empty while readable or
+    // not read yet).
+    bool unreadable() const { return unreadable_; }
+    const toolkit::String& readFailure() const { return readFailure_; }
+    // Takes what reading found: the comment, or the failure with an empty
+    // comment. Either way the comment counts as loaded.
+    void setReading(const PackageReading& reading) {
+        setComment(reading.readable ? reading.comment : toolkit::String());
+        unreadable_ = !reading.readable;
+        readFailure_ = reading.readable ? toolkit::String() : reading.failure;
     }
 
     // Imports the package into the active document when checkImportTarget
@@ -54,6 +79,8 @@ private:
     bool inHistory_ = false;
     toolkit::String comment_;
     bool commentLoaded_ = false;
+    bool unreadable_ = false;
+    toolkit::String readFailure_;
 };
 
 // Items whose move to History failed; tried again by retryPendingInboxOperations.

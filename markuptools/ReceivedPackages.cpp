@@ -13,6 +13,7 @@
 #include "plugin/libacro/WindowHelpers.h"
 #include "toolkit/files/DirectoryListing.h"
 #include "toolkit/files/Path.h"
+#include "toolkit/Translate.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxStore.h"
@@ -21,6 +22,7 @@
 #include <wx/intl.h>
 
 #include <exception>
+#include <utility>
 
 namespace vantorel::markuptools {
 
@@ -31,6 +33,8 @@ namespace {
 
 struct NotificationState {
     std::deque<InboxItem> queue;
+    // Reads the queued items that come to be shown; null: readPackage.
+    PackageReader reader;
     bool showing = false;
     wxWindow* parent = nullptr;
     EmailNotificationFrame* popup = nullptr;
@@ -54,6 +58,49 @@ wxWindow* popupParent() {
     return state.parent;
 }
 
+// The importer findImporterForFile chooses, without asking the package
+// importer: with no format named it takes every file it is asked about, and
+// asking it would parse the whole package once more before the reading.
+twx::TwxImporter* importerOf(twx::TwxImporter::Opts& options) {
+    for (twx::TwxImporter* importer : twx::registeredImporters()) {
+        if (importer->getFormatName() == twx::kTwzFormatName) {
+            options.formatName = twx::kTwzFormatName;
+            return importer;
+        }
+        if (importer->canImport(options))
+            return importer;
+    }
+    return nullptr;
+}
+
+String cannotRead(const String& path) { return String(toolkit::translate("The package cannot be read: ")) + path; }
+
+// What read finds; what it throws is an unreadable package too, so that no
+// refusal of a reader reaches the user-interface thread's loop.
+template <class Read>
+PackageReading readGuarded(const String& path, const Read& read) {
+    PackageReading reading;
+    try {
+        reading = read();
+    } catch (const std::exception& error) {
+        reading.failure = String(error.what()) + ": " + path;
+    } catch (...) {
+        reading.failure = cannotRead(path);
+    }
+    if (!reading.failure.isEmpty() || !reading.readable) {
+        // Anything in the inbox may be a broken upload: it is listed as
+        // unreadable with the reason.
+        reading.readable = false;
+        reading.comment = String();
+        if (reading.failure.isEmpty())
+            reading.failure = cannotRead(path);
+        toolkit::Logger::root()->warning(String("The received package ") + path + String(" cannot be read: ") +
+                                             reading.failure,
+                                         String("readPackage"), __LINE__);
+    }
+    return reading;
+}
+
 String folderWithSlash(const String& folder) {
     if (folder.isEmpty() || folder.endsWith("/"))
         return folder;
@@ -62,24 +109,31 @@ String folderWithSlash(const String& folder) {
 
 } // namespace
 
+PackageReading readPackage(const String& path) {
+    return readGuarded(path, [&path] {
+        registerImporters();
+        PackageReading reading;
+        twx::TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(path), String()};
+        twx::TwxImporter* importer = importerOf(options);
+        if (!importer)
+            reading.failure = String(toolkit::translate("No importer reads ")) + path;
+        else if (!importer->importStore(options, store))
+            reading.failure = options.message.isEmpty()       ? cannotRead(path)
+                              : options.message.find(path) >= 0 ? options.message
+                                                                 : options.message + ": " + path;
+        else
+            reading.comment = store.getDescription();
+        reading.readable = reading.failure.isEmpty();
+        return reading;
+    });
+}
+
 bool readReceivedPackage(const String& path, String& comment) {
-    registerImporters();
-    twx::TwxStore store;
-    twx::TwxImporter::Opts options{toolkit::Path(path), String()};
-    try {
-        twx::TwxImporter* importer = twx::findImporterForFile(options);
-        if (!importer || !importer->importStore(options, store))
-            return false;
-    } catch (const std::exception& error) {
-        // Anything in the inbox may be a broken upload: it is listed with
-        // an empty comment.
-        toolkit::Logger::root()->warning(String("The received package ") + path + String(" cannot be read: ") +
-                                          String(error.what()),
-                                      String("readReceivedPackage"), __LINE__);
-        return false;
-    }
-    comment = store.getDescription();
-    return true;
+    const PackageReading reading = readPackage(path);
+    if (reading.readable)
+        comment = reading.comment;
+    return reading.readable;
 }
 
 void announceReceivedPackage(const InboxItem& item) {
@@ -92,6 +146,12 @@ void announceReceivedPackage(const InboxItem& item) {
         return;
     if (showReceivedPackageNotification(item))
         state.showing = true;
+}
+
+void announceReceivedPackages(const std::vector<InboxItem>& items, PackageReader reader) {
+    notifications().reader = std::move(reader);
+    for (const InboxItem& item : items)
+        announceReceivedPackage(item);
 }
 
 void showNextReceivedPackage() {
@@ -111,7 +171,14 @@ bool showReceivedPackageNotification(const InboxItem& item) {
             return false;
         state.popup = new EmailNotificationFrame(popupParent());
     }
-    state.popup->showItem(item);
+    if (item.commentLoaded()) {
+        state.popup->showItem(item);
+    } else {
+        InboxItem read(item);
+        const String& path = item.path();
+        read.setReading(state.reader ? readGuarded(path, [&] { return state.reader(path); }) : readPackage(path));
+        state.popup->showItem(read);
+    }
     state.popup->Show();
     return true;
 }
@@ -178,6 +245,7 @@ EmailNotificationFrame* receivedPackagePopup() { return notifications().popup; }
 void closeReceivedPackagePopup() {
     NotificationState& state = notifications();
     state.queue.clear();
+    state.reader = nullptr;
     state.showing = false;
     // The popup goes with its parent; without one it goes alone.
     if (state.parent)

@@ -1,32 +1,50 @@
 #pragma once
 // Received collaboration packages: reading a package's comment, announcing
-// a newly arrived package in the notification popup (EmailNotificationFrame)
-// or queueing it while a popup shows, whether a package can be imported into
-// the active document now, and the listing of the Inbox and History folders.
+// newly arrived packages in the notification popup (EmailNotificationFrame)
+// or queueing them while a popup shows, whether a package can be imported
+// into the active document now, and the listing of the Inbox and History
+// folders.
+//
+// Reading: an announced package is read once, when the popup is about to
+// show it (not when it is queued), so that a burst of arrivals costs the
+// user-interface thread one read, not one per file. A package that cannot
+// be read, for whatever reason the reader gives or throws, is announced as
+// unreadable with that reason; it stays in the inbox, listed, until the
+// user deletes it.
 //
 // Process-wide state: the queue of items waiting for the popup (first in,
-// first out), the flag that a popup shows an item, and the popup with its
-// parent (a container around the host's main window), made on the first
-// announcement and then only hidden and shown again.
+// first out), the flag that a popup shows an item, the reader of the latest
+// batch, and the popup with its parent (a container around the host's main
+// window), made on the first announcement and then only hidden and shown
+// again.
 //
 // Preferences read: P2PImportInboxDirectory, P2PImportHistoryDirectory and
 // DismissImportNotifications (UserPreferences).
 // Thread: the host's user-interface thread only; nothing here is locked. An
-// arrival noticed on another thread is handed over first.
+// arrival noticed on another thread is handed over first. Reading runs
+// here too: the importers, their registry and the objects they share
+// belong to the user-interface thread.
 
 #include "markuptools/InboxItem.h"
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
 
 #include <deque>
+#include <vector>
 
 namespace vantorel::markuptools {
 
 class EmailNotificationFrame;
 
-// The package's comment: the description of the store the package holds.
-// False (comment left as it was) when no registered importer reads the file
-// or reading it fails; registers the importers on first use.
+// Reads the package once, with the first registered importer that takes
+// it (the package importer without asking it first, as asking would parse
+// the package too); registers the importers on first use. Never throws: whatever
+// the importer throws, and a refusal, is an unreadable package with the
+// reason (the importer's message or the exception's text, naming the file).
+PackageReading readPackage(const toolkit::String& path);
+
+// The package's comment: the description of the store the package holds
+// (readPackage). False (comment left as it was) when it cannot be read.
 bool readReceivedPackage(const toolkit::String& path, toolkit::String& comment);
 
 // Shows the item in the popup, or queues a copy while the popup shows one.
@@ -34,12 +52,20 @@ bool readReceivedPackage(const toolkit::String& path, toolkit::String& comment);
 // the file stays in the inbox and is not queued.
 void announceReceivedPackage(const InboxItem& item);
 
+// A batch of arrivals announced together: the first shows (when none
+// shows), the others queue behind it; one popup update for the batch.
+// Items whose comment is not loaded are read by reader (null: readPackage)
+// when they come to be shown; the reader stays in use for the queue until
+// the next batch or closeReceivedPackagePopup.
+void announceReceivedPackages(const std::vector<InboxItem>& items, PackageReader reader = PackageReader());
+
 // The popup closed: clears the showing flag and, unless notifications are
 // dismissed, takes the oldest queued item off the queue and shows it.
 void showNextReceivedPackage();
 
-// Makes the popup on first use and shows the item in it; false when the
-// popup cannot be made (wx not running).
+// Makes the popup on first use and shows the item in it, reading the
+// package first when its comment is not loaded; false when the popup cannot
+// be made (wx not running).
 bool showReceivedPackageNotification(const InboxItem& item);
 
 // Whether a received package can be imported now: an active document, one

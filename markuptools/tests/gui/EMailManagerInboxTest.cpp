@@ -1,14 +1,19 @@
-// The mail manager's inbox: the change sets of its watcher becoming mail
-// events (the same-second rule on an injected clock), the watcher following
-// the inbox preference, the refused inbox, the peer server that does not
-// start, and, end to end, a package uploaded with curl to the manager's
-// own peer server on 127.0.0.1 being announced once in the popup with its
-// comment while the inbox indicator turns to "packages waiting". Mail
-// events are handled by processing wx's pending events; boxes are scripted.
+// The mail manager's inbox: the change sets of its watcher becoming
+// arrivals (the same-second rule on an injected clock), a burst announced
+// as one batch with each package read once, the user-interface thread never
+// waiting for an arrival, an unreadable package announced as such, the
+// watcher following the inbox preference, the refused inbox, the peer
+// server that does not start, and, end to end, a package uploaded with curl
+// to the manager's own peer server on 127.0.0.1 being announced once in the
+// popup with its comment while the inbox indicator turns to "packages
+// waiting". Mail events are handled by processing wx's pending events;
+// boxes are scripted.
 #include "markuptools/EMailManager.h"
 #include "markuptools/EmailNotificationFrame.h"
 #include "markuptools/EmailView.h"
+#include "markuptools/InboxArrivals.h"
 #include "markuptools/InboxItem.h"
+#include "markuptools/MailEvent.h"
 #include "markuptools/ReceivedPackages.h"
 #include "markuptools/tests/support/ImportFixtures.h"
 #include "platform/dialogs/RecordingAnswerer.h"
@@ -28,11 +33,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,13 +128,34 @@ protected:
                                                       String(path.c_str()));
     }
 
-    // A manager that reads arrivals at once, on the test's clock.
-    mt::EMailManager& makeManager(const std::string& body = std::string()) {
+    // Arrivals taken as ready at once.
+    static mt::MailManagerTiming quickTiming() {
         mt::MailManagerTiming timing;
         timing.arrivalWait = std::chrono::milliseconds(0);
+        return timing;
+    }
+
+    // A manager on the test's clock.
+    mt::EMailManager& makeManager(const std::string& body = std::string(),
+                                  mt::MailManagerTiming timing = quickTiming()) {
         timing.clock = [this] { return now_; };
         manager_ = std::make_unique<mt::EMailManager>(collaboration(body), timing);
         return *manager_;
+    }
+
+    // A folder the watcher does not watch, holding the files; its path.
+    std::string unwatchedFolder(const std::vector<std::string>& names) {
+        const std::string side = folder().pathOf("side-" + std::to_string(rounds_));
+        for (const std::string& name : names)
+            folder().write("side-" + std::to_string(rounds_) + "/" + name, "bytes of " + name);
+        return side;
+    }
+
+    // The paths announced once the arrivals' worker has handed on count
+    // files in all.
+    std::vector<std::string> announcedAfter(size_t count) {
+        EXPECT_TRUE(manager_->arrivals().waitForHandOffs(count, kPatience));
+        return announced();
     }
 
     // The paths announced so far: the popup's, then those queued behind it.
@@ -162,20 +190,99 @@ protected:
 // A name added again within the same second is posted once, a second later
 // again; a change set of another kind posts nothing but becomes the
 // previous set, so the names it carries are held back within its second
-// and the older ones are not. Paths are resolved against the folder.
+// and the older ones are not. Paths are resolved against the folder; a
+// name renamed to counts as added; names of other files are not packages.
 TEST_F(EMailManagerInboxTest, AddedNamesArePostedOncePerSecond) {
     mt::EMailManager& manager = makeManager();
-    const String folder("/watched/in");
+    const std::string side = unwatchedFolder({"a.twz", "b.twz", "c.twz", "d.TWZ", "notes.txt"});
+    const String folder(side.c_str());
+    const std::string a = side + "/a.twz", b = side + "/b.twz";
+    manager.onInboxChanged(changeSet({"a.twz", "notes.txt"}), folder);
+    EXPECT_EQ(announcedAfter(1), std::vector<std::string>{a});
     manager.onInboxChanged(changeSet({"a.twz"}), folder);
-    manager.onInboxChanged(changeSet({"a.twz"}), folder);
-    EXPECT_EQ(announced(), std::vector<std::string>{"/watched/in/a.twz"});
     now_ += 1;
     manager.onInboxChanged(changeSet({"a.twz", "b.twz"}), folder);
-    EXPECT_EQ(announced(), (std::vector<std::string>{"/watched/in/a.twz", "/watched/in/a.twz", "/watched/in/b.twz"}));
+    EXPECT_EQ(announcedAfter(3), (std::vector<std::string>{a, a, b}));
     manager.onInboxChanged(changeSet({}, {"c.twz"}), folder);
     manager.onInboxChanged(changeSet({"a.twz", "c.twz"}), folder);
-    EXPECT_EQ(announced(), (std::vector<std::string>{"/watched/in/a.twz", "/watched/in/a.twz", "/watched/in/b.twz",
-                                                     "/watched/in/a.twz"}));
+    EXPECT_EQ(announcedAfter(4), (std::vector<std::string>{a, a, b, a}));
+    now_ += 1;
+    DirectoryChanges renamed;
+    renamed.oldNames.add("d.part");
+    renamed.newNames.add("d.TWZ");
+    manager.onInboxChanged(renamed, folder);
+    EXPECT_EQ(announcedAfter(5), (std::vector<std::string>{a, a, b, a, side + "/d.TWZ"}));
+    EXPECT_EQ(manager.arrivals().handedOffCount(), 5u);
+}
+
+// The user-interface thread never waits for an arrival, however long the
+// arrival wait: a file still within it is held by the arrivals' worker
+// (nothing to announce, the handler free), a batch the worker hands over is
+// announced at once, and the end does not wait out the held file's hour.
+TEST_F(EMailManagerInboxTest, TheUserInterfaceNeverWaitsForAnArrival) {
+    mt::MailManagerTiming timing;
+    timing.arrivalWait = std::chrono::hours(1);
+    mt::EMailManager& manager = makeManager("", timing);
+    const std::string side = unwatchedFolder({"held.twz", "ready.twz"});
+    manager.onInboxChanged(changeSet({"held.twz"}), String(side.c_str()));
+    EXPECT_EQ(manager.arrivals().pendingCount(), 1u);
+    EXPECT_TRUE(announced().empty());
+    const std::string ready = side + "/ready.twz";
+    manager.mailEvents().QueueEvent(new mt::wxKVXMailEvent(0, mt::wxKVXMailEvent::kFileAdded, String(ready.c_str())));
+    EXPECT_EQ(announced(), std::vector<std::string>{ready});
+    manager_.reset();
+}
+
+// Fifty packages noted at once reach the user-interface thread as one mail
+// event: the popup shows the first, the others queue. Each package is read
+// once, when it comes to be shown, so the batch costs one read at first.
+TEST_F(EMailManagerInboxTest, ABurstIsAnnouncedAsOneBatchAndEachPackageReadOnce) {
+    std::map<std::string, int> reads;
+    mt::MailManagerTiming timing = quickTiming();
+    timing.reader = [&reads](const String& path) {
+        ++reads[path.toStdString()];
+        return mt::PackageReading{true, String("comment of ") + path, String()};
+    };
+    mt::EMailManager& manager = makeManager("", timing);
+    int events = 0;
+    manager.mailEvents().Bind(mt::KVX_MAIL_EVENT, [&events](mt::wxKVXMailEvent& event) {
+        ++events;
+        event.Skip();
+    });
+    std::vector<std::string> names, paths;
+    for (int i = 0; i < 50; ++i)
+        names.push_back("burst-" + std::to_string(i) + ".twz");
+    const std::string side = unwatchedFolder(names);
+    for (const std::string& name : names)
+        paths.push_back(side + "/" + name);
+    manager.onInboxChanged(changeSet(names), String(side.c_str()));
+    EXPECT_EQ(announcedAfter(names.size()), paths);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{paths[0], 1}}));
+    for (const std::string& path : paths) {
+        ASSERT_EQ(mt::receivedPackagePopup()->item().path().toStdString(), path);
+        EXPECT_EQ(mt::receivedPackagePopup()->commentText()->GetValue().utf8_string(), "comment of " + path);
+        mt::receivedPackagePopup()->timer().Notify();
+    }
+    EXPECT_EQ(reads.size(), paths.size());
+    for (const auto& [path, count] : reads)
+        EXPECT_EQ(count, 1) << path;
+}
+
+// A file that is no package, moved into the watched inbox, is announced as
+// unreadable with the reader's reason; it cannot be imported from the popup.
+TEST_F(EMailManagerInboxTest, AnUnreadableArrivalIsAnnouncedAsUnreadable) {
+    makeManager();
+    const std::string staged = unwatchedFolder({"broken.twz"}) + "/broken.twz";
+    const std::string arrived = inbox_ + "/broken.twz";
+    fs::rename(staged, arrived);
+    EXPECT_EQ(announcedAfter(1), std::vector<std::string>{arrived});
+    const mt::EmailNotificationFrame& popup = *mt::receivedPackagePopup();
+    EXPECT_TRUE(popup.item().unreadable());
+    EXPECT_NE(popup.item().readFailure().toStdString().find(arrived), std::string::npos);
+    EXPECT_EQ(popup.commentText()->GetValue().utf8_string(),
+              "This package cannot be read: " + popup.item().readFailure().toStdString());
+    EXPECT_FALSE(popup.viewButton()->IsEnabled());
 }
 
 // The watcher follows the preference: an empty or unchanged one leaves it
@@ -244,9 +351,7 @@ TEST_F(EMailManagerInboxTest, APeerServerThatDoesNotStartIsReported) {
 TEST_F(EMailManagerInboxTest, AnUploadedPackageIsAnnouncedOnce) {
     ASSERT_TRUE(vt::toolAvailable("curl")) << vt::missingTool("curl");
     env_.set("CARTELLE_DATA", VANTOREL_TEST_PRODUCT_DIR);
-    mt::MailManagerTiming timing;
-    timing.arrivalWait = std::chrono::milliseconds(0);
-    mt::startMailManager(collaboration("<twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>"), timing);
+    mt::startMailManager(collaboration("<twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>"), quickTiming());
     ASSERT_NE(mt::mailManager(), nullptr);
     auto* server = static_cast<vantorel::webkit::HttpMongooseServer*>(
         vantorel::libacro::AVDocManager::instance().properties().find("SERVER"));
@@ -271,6 +376,7 @@ TEST_F(EMailManagerInboxTest, AnUploadedPackageIsAnnouncedOnce) {
     mt::mailManager()->inboxWatcher()->detach(&waiter);
 
     const std::string stored = inbox_ + "/survey.twz";
+    ASSERT_TRUE(mt::mailManager()->arrivals().waitForHandOffs(1, kPatience));
     EXPECT_EQ(announced(), std::vector<std::string>{stored});
     ASSERT_NE(mt::receivedPackagePopup(), nullptr);
     EXPECT_TRUE(mt::receivedPackagePopup()->IsShown());

@@ -34,7 +34,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace received_packages_test {
@@ -166,7 +168,53 @@ TEST_F(ReceivedPackagesTest, ReadsThePackagesDescription) {
         String comment("unchanged");
         EXPECT_EQ(mt::readReceivedPackage(String(k.path.c_str()), comment), k.read);
         EXPECT_EQ(comment.toStdString(), k.comment);
+        // The reading itself says why not, naming the file.
+        const mt::PackageReading reading = mt::readPackage(String(k.path.c_str()));
+        EXPECT_EQ(reading.readable, k.read);
+        EXPECT_EQ(reading.failure.toStdString().find(k.path) != std::string::npos, !k.read)
+            << reading.failure.toStdString();
     }
+}
+
+// Items of a batch are read when they come to be shown; whatever the reader
+// answers or throws, a package it cannot read shows why, and View (import)
+// is off for it.
+TEST_F(ReceivedPackagesTest, EveryReadFailureIsAnnouncedAsUnreadable) {
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool viewable;
+    };
+    const std::string unreadable = "This package cannot be read: ";
+    const std::vector<Case> cases = {
+        {"fine.twz", "fine", true},
+        {"refused.twz", unreadable + "refused " + inbox_ + "/refused.twz", false},
+        {"throws.twz", unreadable + "bad zip: " + inbox_ + "/throws.twz", false},
+        {"throws-other.twz", unreadable + "The package cannot be read: " + inbox_ + "/throws-other.twz", false},
+    };
+    std::vector<mt::InboxItem> items;
+    for (const Case& k : cases)
+        items.emplace_back(String((inbox_ + "/" + k.name).c_str()));
+    mt::announceReceivedPackages(items, [](const String& path) {
+        const std::string name = fs::path(path.toStdString()).filename().string();
+        if (name == "throws.twz")
+            throw std::runtime_error("bad zip");
+        if (name == "throws-other.twz")
+            throw 42;
+        if (name == "refused.twz")
+            return mt::PackageReading{false, String(), String("refused ") + path};
+        return mt::PackageReading{true, String("fine"), String()};
+    });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(mt::receivedPackageShowing());
+        EXPECT_EQ(shownFile(), k.name);
+        EXPECT_EQ(shownComment(), k.shown);
+        EXPECT_EQ(popup().viewButton()->IsEnabled(), k.viewable);
+        EXPECT_EQ(popup().item().unreadable(), !k.viewable);
+        timeOut();
+    }
+    EXPECT_FALSE(mt::receivedPackageShowing());
 }
 
 // The popup shows the first arrival with its comment for 15 seconds, one
@@ -409,6 +457,37 @@ TEST_F(EmailViewTest, ListsPackagesAndReadsOneCommentPerIdleEvent) {
     EXPECT_EQ(rows(dialog().inboxList(), 1), (std::vector<std::string>{"comment B", "comment a"}));
     EXPECT_EQ(rows(dialog().historyList(), 1), std::vector<std::string>{"comment e"});
     EXPECT_FALSE(dialog().loadNextComment());
+}
+
+// A file that is no package and a package whose store is broken XML are
+// listed as unreadable with the reason, among readable ones, and can be
+// deleted like any other.
+TEST_F(EmailViewTest, AnUnreadablePackageIsListedWithTheReasonAndCanBeDeleted) {
+    ASSERT_TRUE(vt::toolAvailable("python3")) << vt::missingTool("python3");
+    const std::string broken = folder().write("inbox-" + std::to_string(rounds_) + "/broken.twz", "not a package");
+    inboxPackage("good.twz", "readable");
+    const std::string malformed = inbox_ + "/malformed.twz";
+    const auto zipped = vt::runCommand(
+        "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").writestr(\"malformed.twx\", "
+        "\"<twx><Document><Placemark><name>x</Document>\")' " +
+        vt::shellQuoted(malformed));
+    ASSERT_TRUE(zipped.ok()) << zipped.output;
+    mt::showReceivedPackagesDialog();
+    while (dialog().loadNextComment()) {
+    }
+    const std::vector<std::string> comments = rows(dialog().inboxList(), 1);
+    ASSERT_EQ(rows(dialog().inboxList(), 0), (std::vector<std::string>{"broken.twz", "good.twz", "malformed.twz"}));
+    EXPECT_EQ(comments[1], "readable");
+    for (const auto& [row, path] : {std::pair<size_t, std::string>{0, broken}, {2, malformed}}) {
+        EXPECT_EQ(comments[row].rfind("Unreadable: ", 0), 0u) << comments[row];
+        EXPECT_NE(comments[row].find(path), std::string::npos) << comments[row];
+    }
+
+    select(dialog().inboxList(), 0);
+    answers_.queueBoxAnswer(platform::BoxAnswer::Yes);
+    click(dialog().deleteButton());
+    EXPECT_FALSE(fs::exists(broken));
+    EXPECT_EQ(rows(dialog().inboxList(), 0), (std::vector<std::string>{"good.twz", "malformed.twz"}));
 }
 
 // View and Delete follow the selection of the page shown; a second opening
