@@ -3,6 +3,7 @@
 
 #include "toolkit/files/ReplaceFile.h"
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/SavedFileShapes.h"
 #include "testsupport/TempFolder.h"
 
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -167,16 +167,6 @@ std::string leftoverName(long pid, const char* random = "aB3dE9") {
     return ".out.kml.new-" + std::to_string(pid) + "-" + random;
 }
 
-// The id of a process that has ended (and been waited for).
-long endedProcess() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return long(child);
-}
-
 } // namespace
 
 // The user's file stays what it was: its permissions, a link stays a link
@@ -212,7 +202,7 @@ TEST_F(FileSetReplacementTest, AHardLinkedTargetGetsItsOldContentsBack) {
 // name, stay.
 TEST(ReplaceFileLeftovers, RemovesOnlyTheTargetsOwnFilesOfEndedWriters) {
     const TempFolder folder("replace-leftover");
-    const long ended = endedProcess();
+    const long ended = vantorel::testing::endedProcessId();
     const std::vector<std::string> removed = {leftoverName(ended), ".out.kml.newQx81Zz"};
     const std::string locked = leftoverName(ended, "LOCKED");
     const std::vector<std::string> kept = {
@@ -239,7 +229,7 @@ TEST(ReplaceFileLeftovers, RemovesOnlyTheTargetsOwnFilesOfEndedWriters) {
 TEST(ReplaceFileLeftovers, BesideTheTargetOfALink) {
     const TempFolder folder("replace-leftover");
     const auto file = vantorel::testing::makeShapedFile(folder, SavedFileShape::kLinkElsewhere, "old");
-    const std::string leftover = folder.write("maps/.map.pdf.new-" + std::to_string(endedProcess()) + "-aB3dE9", "x");
+    const std::string leftover = folder.write("maps/.map.pdf.new-" + std::to_string(vantorel::testing::endedProcessId()) + "-aB3dE9", "x");
     vantorel::toolkit::replaceFileContents(String(file.path), "new", 3);
     EXPECT_EQ(vantorel::testing::checkReplaced(file, "new"), "");
 }
