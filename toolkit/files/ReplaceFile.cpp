@@ -310,10 +310,11 @@ void FileSetReplacement::State::keepOldFiles() {
         if (lstat(entry.destination.c_str(), &st) != 0)
             continue;
         std::string name = makeUniqueFile(entry.destination, kOldTag, "keep the old file");
-        const int error = entry.inPlace ? copyInPlace(entry.destination, name)
-                                        : unlink(name.c_str()) == 0 && link(entry.destination.c_str(), name.c_str()) == 0
-                                              ? 0
-                                              : errno;
+        int error = 0;
+        if (entry.inPlace)
+            error = copyInPlace(entry.destination, name);
+        else if (unlink(name.c_str()) != 0 || link(entry.destination.c_str(), name.c_str()) != 0)
+            error = errno;
         if (error != 0) {
             unlink(name.c_str());
             throwFailure("keep the old file", entry.target, error);
@@ -403,6 +404,9 @@ void FileSetReplacement::commit() {
             s.keepOldFiles();
         for (State::Entry& entry : s.entries) {
             if (const int error = s.putInPlace(entry)) {
+                // A file whose writing in place failed is not whole: it gets
+                // its old contents back with those already replaced.
+                entry.renamed = entry.inPlace && !entry.backup.empty();
                 std::string lost = s.restore();
                 // A file written in place with no copy of its old contents
                 // is not whole: the new contents stay where they are.
