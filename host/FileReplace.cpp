@@ -200,39 +200,40 @@ private:
     bool kept_ = false;
 };
 
-// The new contents written into the existing file, which keeps its
-// identity: every hard link of it sees them.
-void writeInPlace(IFileSys& fs, const std::string& destination, const std::string& bytes) {
+// Writes the bytes into the existing file, which keeps its identity: every
+// hard link of it sees them. False, the file untouched, when it cannot be
+// opened for writing (a read-only file): it is then replaced as any other.
+// A failure after that leaves the file not whole: the temporary file, the
+// one copy of the new contents, is kept under the name kept gets, and the
+// failure raised.
+bool writtenInPlace(IFileSys& fs, const std::string& destination, const std::string& bytes, SaveTemporary& temporary,
+                    std::string& kept) {
     Path path = pathFromText(fs, destination);
+    File out;
+    const bool opened = guardedRun([&] { out = fs.open(path, OpenWrite | OpenTruncate); });
+    fs.releasePath(path);
+    if (!opened)
+        return false;
     try {
-        writeWholeFile(fs, fs.open(path, OpenWrite | OpenTruncate), bytes);
+        writeWholeFile(fs, out, bytes);
     } catch (...) {
-        fs.releasePath(path);
+        temporary.keep();
+        kept = temporary.text();
         throw;
     }
-    fs.releasePath(path);
+    return true;
 }
 
-// The temporary file takes the place of destination: renamed over it, or,
-// for a file with other hard links, its bytes written into it. When that
-// write fails the file is not whole, and the temporary file, the one copy
-// of the new contents, is kept under the name kept gets.
+// The temporary file takes the place of destination: its bytes written
+// into it for a file with other hard links, else renamed over it.
 void putInPlace(IFileSys& fs, SaveTemporary& temporary, const std::string& destination, const std::string& bytes,
                 std::string& kept) {
     struct stat old;
     const bool exists = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (exists)
         temporary.takeOwnerAndMode(old);
-    if (exists && old.st_nlink > 1) {
-        try {
-            writeInPlace(fs, destination, bytes);
-        } catch (...) {
-            temporary.keep();
-            kept = temporary.text();
-            throw;
-        }
+    if (exists && old.st_nlink > 1 && writtenInPlace(fs, destination, bytes, temporary, kept))
         return;
-    }
     Path to = pathFromText(fs, destination);
     try {
         fs.rename(temporary.path(), to);

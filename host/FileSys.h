@@ -132,7 +132,8 @@ Path pathFromText(IFileSys& fileSys, const std::string& utf8);
 // link stays a link: the file it finally names is replaced, with the
 // temporary file beside that one. A file with several hard links gets the
 // bytes written into it once the temporary file is whole, so that every
-// name sees them; should that write fail, the temporary file is kept and
+// name sees them (one that cannot be opened for writing is replaced as any
+// other); should that write fail part-way, the temporary file is kept and
 // the error's text names it.
 //
 // Temporary files are named ".hst-save-<process id>-<number>.tmp" and

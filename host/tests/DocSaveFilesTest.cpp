@@ -84,6 +84,25 @@ TEST(DocSaveFiles, KeepsPermissionsLinksAndHardLinks) {
     }
 }
 
+// A read-only document with a second hard link cannot be written into: it
+// is replaced, as a read-only document always was, even for a process that
+// file permissions bind.
+TEST(DocSaveFiles, AReadOnlyHardLinkedDocumentIsReplaced) {
+    const TempFolder folder("host-save-shape");
+    const std::string pdf = readFile(writePagesPdf("readonly.pdf", 1));
+    const std::string path = folder.write("map.pdf", pdf);
+    ASSERT_EQ(::link(path.c_str(), folder.pathOf("partner.pdf").c_str()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    vantorel::testing::ChildOpts opts;
+    opts.obeyPermissions = true;
+    EXPECT_EQ(vantorel::testing::runInChild(opts, [&] { return changeAndSave(path, 5), 0; }), 0);
+    EXPECT_NE(readFile(path), pdf);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(vantorel::testing::namesBelow(folder.path()), (std::set<std::string>{"map.pdf", "partner.pdf"}));
+}
+
 // The leftovers of saves that ended without finishing go; those of saves
 // that may still be running (this process's, or locked), links and other
 // names stay.

@@ -80,7 +80,7 @@ std::string makeUniqueFile(const std::string& path, const char* tag, const char*
     return pattern;
 }
 
-bool allOf(const std::string& text, size_t from, size_t to, bool (*accepts)(char)) {
+bool allCharsAccepted(const std::string& text, size_t from, size_t to, bool (*accepts)(char)) {
     if (from >= to || to > text.size())
         return false;
     for (size_t i = from; i < to; ++i) {
@@ -90,8 +90,8 @@ bool allOf(const std::string& text, size_t from, size_t to, bool (*accepts)(char
     return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetterOrDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isTemporaryNameDigit(char c) { return c >= '0' && c <= '9'; }
+bool isTemporaryNameChar(char c) { return isTemporaryNameDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Whether name is one of the new-contents files made for the file called
 // base: "." base ".new-" pid "-" and the random part, or "." base ".new"
@@ -102,12 +102,12 @@ bool isTemporaryName(const std::string& name, const std::string& base, long& pid
     if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + kRandomLength)
         return false;
     const size_t random = name.size() - kRandomLength;
-    if (!allOf(name, random, name.size(), isLetterOrDigit))
+    if (!allCharsAccepted(name, random, name.size(), isTemporaryNameChar))
         return false;
     pid = 0;
     if (random == prefix.size())
         return true;
-    if (name[prefix.size()] != '-' || name[random - 1] != '-' || !allOf(name, prefix.size() + 1, random - 1, isDigit))
+    if (name[prefix.size()] != '-' || name[random - 1] != '-' || !allCharsAccepted(name, prefix.size() + 1, random - 1, isTemporaryNameDigit))
         return false;
     pid = std::strtol(name.c_str() + prefix.size() + 1, nullptr, 10);
     return pid > 0;
@@ -201,12 +201,14 @@ int syncPath(const std::string& path, int flags) {
 
 // Copies the whole file from into the existing file to, which keeps its
 // identity (links, owner, permissions): emptied, written and synced. 0, or
-// the errno of the failed step.
-int copyInPlace(const std::string& from, const std::string& to) {
+// the errno of the failed step; opened tells whether to was emptied.
+int copyInPlace(const std::string& from, const std::string& to, bool* opened = nullptr) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
     const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (opened)
+        *opened = out >= 0;
     int error = out < 0 ? errno : copyAll(in, out) && fsync(out) == 0 ? 0 : errno;
     if (out >= 0 && close(out) != 0 && error == 0)
         error = errno;
@@ -292,12 +294,19 @@ void FileSetReplacement::State::finishTemporary(Entry& entry) {
 }
 
 int FileSetReplacement::State::putInPlace(Entry& entry) {
-    if (!entry.inPlace)
-        return rename(entry.temporary.c_str(), entry.destination.c_str()) == 0 ? 0 : errno;
-    const int error = copyInPlace(entry.temporary, entry.destination);
-    if (error == 0)
-        unlink(entry.temporary.c_str());
-    return error;
+    if (entry.inPlace) {
+        bool opened = false;
+        const int error = copyInPlace(entry.temporary, entry.destination, &opened);
+        if (error == 0)
+            unlink(entry.temporary.c_str());
+        if (opened || error == 0)
+            return error;
+        // A read-only file cannot be written into; it is replaced all the
+        // same, as any read-only target is, its other names keeping the old
+        // contents.
+        entry.inPlace = false;
+    }
+    return rename(entry.temporary.c_str(), entry.destination.c_str()) == 0 ? 0 : errno;
 }
 
 void FileSetReplacement::State::keepOldFiles() {

@@ -16,8 +16,10 @@
 // finally names (links followed, relative ones from their own folder) is
 // replaced, with the temporary file beside that one. A file with several
 // hard links gets its new contents written into it once the temporary file
-// is whole (then removed), so that every name of it sees them; should that
-// write fail, the message names the temporary file that keeps them.
+// is whole (then removed), so that every name of it sees them; one that
+// cannot be opened for writing is replaced as above. Should the write fail
+// part-way, a set gives it its old contents back, and a single file's
+// message names the temporary file that keeps the new ones.
 //
 // Leftovers: temporary files are named "." + file name + ".new-" + process
 // id + "-" and six random letters, locked (flock) by their writer while it

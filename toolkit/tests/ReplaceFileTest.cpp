@@ -233,3 +233,25 @@ TEST(ReplaceFileLeftovers, BesideTheTargetOfALink) {
     vantorel::toolkit::replaceFileContents(String(file.path), "new", 3);
     EXPECT_EQ(vantorel::testing::checkReplaced(file, "new"), "");
 }
+
+// A read-only file with a second hard link cannot be written into: it is
+// replaced as any read-only file is, even for a process that file
+// permissions bind.
+TEST(ReplaceFileShapes, AReadOnlyHardLinkedFileIsReplaced) {
+    const TempFolder folder("replace-shape");
+    const std::string target = folder.write("map.pdf", "old");
+    const std::string partner = folder.pathOf("partner.pdf");
+    ASSERT_EQ(link(target.c_str(), partner.c_str()), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    vantorel::testing::ChildOpts opts;
+    opts.obeyPermissions = true;
+    EXPECT_EQ(vantorel::testing::runInChild(opts,
+                                            [&] {
+                                                vantorel::toolkit::replaceFileContents(String(target), "new", 3);
+                                                return 0;
+                                            }),
+              0);
+    EXPECT_EQ(vantorel::testing::readFile(target), "new");
+    EXPECT_EQ(permissionBits(target), mode_t(0644));
+    EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"map.pdf", "partner.pdf"}));
+}
