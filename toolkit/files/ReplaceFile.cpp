@@ -107,9 +107,11 @@ bool isTemporaryName(const std::string& name, const std::string& base, long& pid
     pid = 0;
     if (random == prefix.size())
         return true;
-    if (name[prefix.size()] != '-' || name[random - 1] != '-' || !allCharsAccepted(name, prefix.size() + 1, random - 1, isTemporaryNameDigit))
+    const size_t digits = prefix.size() + 1;
+    if (name[prefix.size()] != '-' || name[random - 1] != '-' ||
+        !allCharsAccepted(name, digits, random - 1, isTemporaryNameDigit))
         return false;
-    pid = std::strtol(name.c_str() + prefix.size() + 1, nullptr, 10);
+    pid = std::strtol(name.c_str() + digits, nullptr, 10);
     return pid > 0;
 }
 
@@ -340,7 +342,8 @@ std::string FileSetReplacement::State::restore() {
         step(Step::kRestoring, it->target);
         bool back = false;
         if (it->inPlace)
-            back = !it->backup.empty() && copyInPlace(it->backup, it->destination) == 0 && unlink(it->backup.c_str()) == 0;
+            back = !it->backup.empty() && copyInPlace(it->backup, it->destination) == 0 &&
+                   unlink(it->backup.c_str()) == 0;
         else
             back = it->backup.empty() ? unlink(it->destination.c_str()) == 0
                                       : rename(it->backup.c_str(), it->destination.c_str()) == 0;

@@ -229,7 +229,7 @@ TEST(ReplaceFileLeftovers, RemovesOnlyTheTargetsOwnFilesOfEndedWriters) {
 TEST(ReplaceFileLeftovers, BesideTheTargetOfALink) {
     const TempFolder folder("replace-leftover");
     const auto file = vantorel::testing::makeShapedFile(folder, SavedFileShape::kLinkElsewhere, "old");
-    const std::string leftover = folder.write("maps/.map.pdf.new-" + std::to_string(vantorel::testing::endedProcessId()) + "-aB3dE9", "x");
+    folder.write("maps/.map.pdf.new-" + std::to_string(vantorel::testing::endedProcessId()) + "-aB3dE9", "x");
     vantorel::toolkit::replaceFileContents(String(file.path), "new", 3);
     EXPECT_EQ(vantorel::testing::checkReplaced(file, "new"), "");
 }
