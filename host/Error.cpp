@@ -26,6 +26,7 @@ const std::unordered_map<std::int32_t, const char*>& texts() {
         {errors::FileRemove, "The file cannot be removed."},
         {errors::FileSystemUnknown, "The file system is not known."},
         {errors::FileExists, "The file exists already."},
+        {errors::DiskFull, "The disk is full."},
         {errors::ObjectKind, "The object is not of the expected kind."},
         {errors::ObjectRange, "The index is out of range."},
         {errors::ObjectDocument, "The object belongs to another document."},

@@ -46,6 +46,7 @@ constexpr std::int32_t UnknownPathType = makeErrorCode(AreaFile, 0x07);
 constexpr std::int32_t FileRemove = makeErrorCode(AreaFile, 0x08);
 constexpr std::int32_t FileSystemUnknown = makeErrorCode(AreaFile, 0x09);
 constexpr std::int32_t FileExists = makeErrorCode(AreaFile, 0x0a);
+constexpr std::int32_t DiskFull = makeErrorCode(AreaFile, 0x0b);  // no space left, or the quota used up
 // PDF objects
 constexpr std::int32_t ObjectKind = makeErrorCode(AreaObjects, 0x01);
 constexpr std::int32_t ObjectRange = makeErrorCode(AreaObjects, 0x02);

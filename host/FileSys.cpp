@@ -48,6 +48,12 @@ std::string absoluteText(const std::string& text) {
     return std::string(cwd) + "/" + text;
 }
 
+// A failed write, flush or close of the file at text, by errno: a full disk
+// or quota says so, anything else is a write error.
+[[noreturn]] void raiseWriteError(const std::string& text) {
+    raiseError(errno == ENOSPC || errno == EDQUOT ? errors::DiskFull : errors::FileWrite, text);
+}
+
 class DefaultFileSys final : public IFileSys {
 public:
     Atom name() override { return atomFromString("DefaultFileSys"); }
@@ -124,9 +130,10 @@ public:
         const int fd = f->fd;
         if (fd < 0)
             return;  // the record of a document's file (fileRecord): kept for the process
+        const std::string text = f->text;
         delete f;
         if (::close(fd) != 0 && errno != EINTR)
-            raiseError(errors::FileWrite);
+            raiseWriteError(text);
     }
 
     std::size_t read(File file, void* buffer, std::size_t size) override {
@@ -153,15 +160,16 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                raiseError(errors::FileWrite, f.text);
+                raiseWriteError(f.text);
             done += static_cast<std::size_t>(n);
         }
         return done;
     }
 
     void flush(File file) override {
-        if (::fsync(openFileImpl(file).fd) != 0 && errno != EINVAL)
-            raiseError(errors::FileWrite);
+        FileImpl& f = openFileImpl(file);
+        if (::fsync(f.fd) != 0 && errno != EINVAL)
+            raiseWriteError(f.text);
     }
 
     void setPosition(File file, std::int64_t position) override {
@@ -300,76 +308,6 @@ Path pathFromText(IFileSys& fileSys, const std::string& utf8) {
     } catch (...) {
         textDestroy(text);
         throw;
-    }
-}
-
-namespace {
-
-// A new, empty temporary file beside target, made exclusively so that two
-// writers (or a file planted under the name) never share it; raises when
-// none can be made.
-Path createTemporaryBeside(IFileSys& fs, const std::string& target, File& out) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/.hst-save-%ld-%u.tmp", static_cast<long>(::getpid()),
-                      counter.fetch_add(1));
-        Path candidate = pathFromText(fs, folder + name);
-        try {
-            out = fs.open(candidate, OpenWrite | OpenCreate | OpenExclusive);
-            return candidate;
-        } catch (const Error& e) {
-            fs.releasePath(candidate);
-            if (e.code() != errors::FileExists)
-                throw;
-        }
-    }
-    raiseError(errors::FileExists, folder + "/.hst-save-*.tmp");
-}
-
-// Flushes the folder's entries (the rename) to disk; file systems that
-// cannot flush a folder are taken as flushed.
-void flushFolderOf(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        raiseError(errors::FileWrite, folder);
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    if (!flushed)
-        raiseError(errors::FileWrite, folder);
-}
-
-} // namespace
-
-void replaceFileWhole(Path path, const std::string& bytes) {
-    IFileSys& fs = pathFileSys(path);
-    const std::string target = fs.displayText(path);
-    Path temp;
-    try {
-        File out;
-        temp = createTemporaryBeside(fs, target, out);
-        try {
-            fs.write(out, bytes.data(), bytes.size());
-            fs.flush(out);
-        } catch (...) {
-            guardedRun([&] { fs.close(out); });
-            throw;
-        }
-        fs.close(out);
-        fs.rename(temp, path);
-        fs.releasePath(temp);
-        temp = Path{};
-        flushFolderOf(target);
-    } catch (const Error& e) {
-        if (temp) {
-            guardedRun([&] { fs.remove(temp); });
-            fs.releasePath(temp);
-        }
-        raiseError(errors::DocumentSave, e.what());
     }
 }
 

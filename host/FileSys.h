@@ -124,7 +124,23 @@ Path pathFromText(IFileSys& fileSys, const std::string& utf8);
 // made), written and flushed to disk, renamed over path, and then the folder
 // is flushed too. On any failure the temporary file is removed, an existing
 // file at path is left as it was, and errors::DocumentSave is raised with
-// the failure's text. Safe to call from several threads at once.
+// the failure's text; a full disk or quota raises errors::DiskFull with
+// path's text instead. Safe to call from several threads at once.
+//
+// The file stays what the user made it: the new one gets the old one's
+// permissions, and its owner and group where the system allows. A symbolic
+// link stays a link: the file it finally names is replaced, with the
+// temporary file beside that one. A file with several hard links gets the
+// bytes written into it once the temporary file is whole, so that every
+// name sees them (one that cannot be opened for writing is replaced as any
+// other); should that write fail part-way, the temporary file is kept and
+// the error's text names it.
+//
+// Temporary files are named ".hst-save-<process id>-<number>.tmp" and
+// locked (flock) while a save holds them. A save first removes those of its
+// folder that crashed saves left: files of that pattern whose process is
+// gone and that nobody holds locked; the names carry no document, so the
+// folder's leftovers go whichever document they were for.
 void replaceFileWhole(Path path, const std::string& bytes);
 
 } // namespace host

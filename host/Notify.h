@@ -28,6 +28,7 @@
 #include "host/PDDoc.h"
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -47,7 +48,7 @@ constexpr NotifySelector PageViewWillDraw = 95;  // pageView
 constexpr NotifySelector PageViewDidDraw = 13;   // pageView
 constexpr NotifySelector PageViewCursorLeft = 140;  // pageView: the cursor left it (avDispatchLeave)
 constexpr NotifySelector DocWillSave = 32;     // doc
-constexpr NotifySelector DocSaved = 33;        // doc, error (0 after success; also sent after a failure)
+constexpr NotifySelector DocSaved = 33;        // doc, error (0 after success; also sent after a failure), path
 constexpr NotifySelector PagesInserted = 16;   // doc, after, source, first, last
 constexpr NotifySelector PagesMoved = 20;      // doc, after, first, last
 constexpr NotifySelector PagesWillDelete = 21;  // doc, first, last (the pages are still there)
@@ -78,6 +79,8 @@ struct Notification {
     int after = -1;
     int first = -1;
     int last = -1;
+    // The file a save wrote or tried to write, as its file system shows it.
+    std::string path;
 };
 
 using NotifyProc = void (*)(const Notification& notification, void* clientData);

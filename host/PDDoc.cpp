@@ -292,6 +292,7 @@ void pdDocSave(PDDoc doc, Path path) {
     DocHold hold(d);
     notifyBroadcast(docNotification(notify::DocWillSave, d));
     Notification saved = docNotification(notify::DocSaved, d);
+    saved.path = guardedCall<std::string>([&] { return pathFileSys(path).displayText(path); }, std::string());
     try {
         writeDocumentFile(d, path);
     } catch (const Error& e) {

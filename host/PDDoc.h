@@ -70,7 +70,8 @@ std::string pdDocInfoText(PDDoc doc, const std::string& key);
 // clears DocNeedsSave; the path becomes the document's file. Handles stay
 // valid. Tells notify::DocWillSave before writing (its procedures may still
 // change the document) and notify::DocSaved after, with the error code when
-// the save failed; the failure is then raised (errors::DocumentSave).
+// the save failed; the failure is then raised (errors::DocumentSave, or
+// errors::DiskFull naming the file when the disk or quota is full).
 void pdDocSave(PDDoc doc, Path path);
 
 // Pages. The count comes from walking the page tree, never from /Count.

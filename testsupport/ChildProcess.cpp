@@ -68,4 +68,16 @@ int runInChild(const ChildOpts& opts, const std::function<int()>& body) {
     return code == kSetUpFailed ? -1 : code;
 }
 
+long endedProcessId() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return long(child);
+}
+
 } // namespace vantorel::testing

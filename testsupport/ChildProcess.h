@@ -28,4 +28,9 @@ struct ChildOpts {
 // made or set up.
 int runInChild(const ChildOpts& opts, const std::function<int()>& body);
 
+// The id of a process that has ended and been waited for: one that names
+// no running process (until the system gives the number out again); -1
+// when no child could be made.
+long endedProcessId();
+
 } // namespace vantorel::testing

@@ -3,6 +3,7 @@
 #include "geokit/GeoPage.h"
 #include "host/AVDoc.h"
 #include "host/Cos.h"
+#include "host/Error.h"
 #include "geokit/DataSource.h"
 #include "geokit/FeatureLayer.h"
 #include "geokit/GpkgDataSource.h"
@@ -183,6 +184,15 @@ void recacheSavedDocument(host::PDDoc doc) {
     onWillOpen(doc);
 }
 
+// Why a save failed, for the user: a full disk names the file; any other
+// failure is the general text.
+wxString saveFailureText(const host::Notification& notification) {
+    if (notification.error == host::errors::DiskFull && !notification.path.empty())
+        return wxString::Format(wxGetTranslation("The disk is full: %s could not be saved."),
+                                wxString::FromUTF8(notification.path));
+    return wxGetTranslation("Error during save.");
+}
+
 } // namespace
 
 void pddocDidSaveProc(const host::Notification& notification, void*) {
@@ -191,7 +201,7 @@ void pddocDidSaveProc(const host::Notification& notification, void*) {
         if (notification.error == 0)
             recacheSavedDocument(doc);
         else
-            vantorel::guikit::messageBox(wxGetTranslation("Error during save."));
+            vantorel::guikit::messageBox(saveFailureText(notification));
         events::DocDidSave event(doc);
         events::GUIEventDispatcher::instance().notifyAll(&event);
         if (notification.error == 0)

@@ -17,9 +17,10 @@
 //   a document while none is in front) the document is cached again, its
 //   feature data is read anew from the saved file and the document-level
 //   3-D script and marker models come back as at opening, the needs-save
-//   flag as it was; a failed save shows "Error during save.". DocDidSave is
-//   raised in both cases, and a successful save updates a collaboration
-//   package document.
+//   flag as it was; a failed save shows "Error during save.", or, when the
+//   disk or quota was full, "The disk is full: <file> could not be saved.".
+//   DocDidSave is raised in both cases, and a successful save updates a
+//   collaboration package document.
 //
 // Failure: nothing thrown leaves a procedure; it is logged at level error.
 // Thread: the host's user-interface thread.

@@ -3,6 +3,7 @@
 // open, close and save of a GDAL-made map and of a PDF without map frames,
 // a failed save, and what closing a map ends.
 #include "host/AVTools.h"
+#include "host/Error.h"
 #include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/tests/PdfFixture.h"
@@ -65,6 +66,21 @@ TEST_F(NotificationsTest, AFailedSaveTellsTheUserAndStillRaisesDocDidSave) {
     ASSERT_EQ(answerer.boxes().size(), 1u);
     EXPECT_EQ(answerer.boxes()[0].text, "Error during save.");
     EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+}
+
+// A save that failed on a full disk says so and names the file.
+TEST_F(NotificationsTest, ASaveOntoAFullDiskNamesTheFile) {
+    const host::AVDoc view = openMap();
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped(answerer);
+    host::Notification saved;
+    saved.selector = host::notify::DocSaved;
+    saved.doc = host::avDocGetPDDoc(view);
+    saved.error = host::errors::DiskFull;
+    saved.path = "/maps/field work/map.pdf";
+    host::notifyBroadcast(saved);
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    EXPECT_EQ(answerer.boxes()[0].text, "The disk is full: /maps/field work/map.pdf could not be saved.");
 }
 
 TEST_F(NotificationsTest, UnregisteringTakesEveryRegistrationBack) {

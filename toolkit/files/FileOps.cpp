@@ -168,9 +168,7 @@ int clearReadOnly(const String& path) {
     return result(chmod(p.c_str(), (st.st_mode | S_IWUSR) & 07777));
 }
 
-namespace {
-
-bool copyBytes(int from, int to) {
+bool copyAll(int from, int to) {
     char buffer[65536];
     for (;;) {
         ssize_t n = read(from, buffer, sizeof buffer);
@@ -185,8 +183,6 @@ bool copyBytes(int from, int to) {
             return false;
     }
 }
-
-} // namespace
 
 bool writeAll(int fd, const char* bytes, size_t n) {
     while (n > 0) {
@@ -222,7 +218,7 @@ int copyFile(const String& from, const String& to) {
         close(in);
         return failWith(e);
     }
-    bool copied = copyBytes(in, out);
+    bool copied = copyAll(in, out);
     int e = errno;
     close(in);
     copied = copied && fchmod(out, st.st_mode & 07777) == 0;

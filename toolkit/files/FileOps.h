@@ -39,6 +39,9 @@ bool readWholeFile(const String& path, std::string& bytes);
 // Writes all n bytes to the descriptor, going on after interrupted or
 // partial writes; false when a write fails (errno tells why).
 bool writeAll(int fd, const char* bytes, size_t n);
+// Copies from the descriptor's position to its end into the other one
+// (writeAll); false when a read or write fails (errno tells why).
+bool copyAll(int from, int to);
 // Empties the folder but keeps it; failures are not reported.
 bool removeTree(const String& path);
 

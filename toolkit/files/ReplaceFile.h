@@ -8,8 +8,25 @@
 //
 // Permissions: a new file replaces an existing one even when that one is
 // read-only; it keeps the old file's permission bits, made writable by the
-// owner. A file that did not exist gets the usual permissions of a new file
-// (0666 less the umask).
+// owner, and its owner and group where the system allows (otherwise they
+// are the process's). A file that did not exist gets the usual permissions
+// of a new file (0666 less the umask).
+//
+// Links: a target that is a symbolic link keeps being one; the file it
+// finally names (links followed, relative ones from their own folder) is
+// replaced, with the temporary file beside that one. A file with several
+// hard links gets its new contents written into it once the temporary file
+// is whole (then removed), so that every name of it sees them; one that
+// cannot be opened for writing is replaced as above. Should the write fail
+// part-way, a set gives it its old contents back, and a single file's
+// message names the temporary file that keeps the new ones.
+//
+// Leftovers: temporary files are named "." + file name + ".new-" + process
+// id + "-" and six random letters, locked (flock) by their writer while it
+// holds them. Naming a target removes the ones a crashed writer left beside
+// it: those of its exact name whose process is gone (or, made before the
+// name carried one, that show none) and that nobody holds locked. Another
+// process's file still being written is never touched.
 //
 // Failures of these steps throw FileReplaceError, whose text names the file
 // and the system's reason.

@@ -3,6 +3,8 @@
 
 #include "toolkit/files/ReplaceFile.h"
 
+#include "testsupport/ChildProcess.h"
+#include "testsupport/SavedFileShapes.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,3 +157,101 @@ TEST_F(FileSetReplacementTest, ASetNotCommittedRemovesItsTemporaryFiles) {
 }
 
 } // namespace
+
+namespace {
+
+using vantorel::testing::SavedFileShape;
+
+// A name a crashed writer of "out.kml" would have left, from process pid.
+std::string leftoverName(long pid, const char* random = "aB3dE9") {
+    return ".out.kml.new-" + std::to_string(pid) + "-" + random;
+}
+
+} // namespace
+
+// The user's file stays what it was: its permissions, a link stays a link
+// and its target gets the contents, every hard link sees them.
+TEST(ReplaceFileShapes, KeepsPermissionsLinksAndHardLinks) {
+    for (SavedFileShape shape : vantorel::testing::allSavedFileShapes()) {
+        const TempFolder folder("replace-shape");
+        const auto file = vantorel::testing::makeShapedFile(folder, shape, "old contents");
+        const std::string bytes = "new contents";
+        vantorel::toolkit::replaceFileContents(String(file.path), bytes.data(), bytes.size());
+        EXPECT_EQ(vantorel::testing::checkReplaced(file, bytes), "") << vantorel::testing::savedFileShapeName(shape);
+    }
+}
+
+// A set whose later rename fails gives a hard-linked target its old
+// contents back, under both its names.
+TEST_F(FileSetReplacementTest, AHardLinkedTargetGetsItsOldContentsBack) {
+    const std::string partner = folder_.pathOf("partner");
+    ASSERT_EQ(link(folder_.pathOf("a").c_str(), partner.c_str()), 0);
+    {
+        FileSetReplacement set;
+        fill(set, {"a", "c"});
+        folder_.write("c/inside", "kept");
+        EXPECT_THROW(set.commit(), FileReplaceError);
+    }
+    EXPECT_EQ(vantorel::testing::readFile(folder_.pathOf("a")), "old a");
+    EXPECT_EQ(vantorel::testing::readFile(partner), "old a");
+    EXPECT_EQ(entryNames(folder_.path()), (std::set<std::string>{"a", "c", "partner"}));
+}
+
+// What crashed writers left beside the target goes at its next
+// replacement; files of writers that may still be at work, and every other
+// name, stay.
+TEST(ReplaceFileLeftovers, RemovesOnlyTheTargetsOwnFilesOfEndedWriters) {
+    const TempFolder folder("replace-leftover");
+    const long ended = vantorel::testing::endedProcessId();
+    const std::vector<std::string> removed = {leftoverName(ended), ".out.kml.newQx81Zz"};
+    const std::string locked = leftoverName(ended, "LOCKED");
+    const std::vector<std::string> kept = {
+        "out.kml", leftoverName(long(getpid())), locked, ".other.kml.new-" + std::to_string(ended) + "-aB3dE9",
+        ".out.kml.old-" + std::to_string(ended) + "-aB3dE9", ".out.kml.new-" + std::to_string(ended) + "-short",
+        "out.kml.new-" + std::to_string(ended) + "-aB3dE9", ".out.kml.new-x" + std::to_string(ended) + "-aB3dE9"};
+    for (const std::string& name : removed)
+        folder.write(name, "left by a crash");
+    for (const std::string& name : kept)
+        folder.write(name, "other");
+    // A writer still at work holds its file's lock.
+    const int lock = open(folder.pathOf(locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    const std::string bytes = "new";
+    vantorel::toolkit::replaceFileContents(String(folder.pathOf("out.kml")), bytes.data(), bytes.size());
+    close(lock);
+    EXPECT_EQ(entryNames(folder.path()), std::set<std::string>(kept.begin(), kept.end()));
+    EXPECT_EQ(vantorel::testing::readFile(folder.pathOf("out.kml")), "new");
+}
+
+// Through a link, the leftovers beside the link's target are the ones
+// that go.
+TEST(ReplaceFileLeftovers, BesideTheTargetOfALink) {
+    const TempFolder folder("replace-leftover");
+    const auto file = vantorel::testing::makeShapedFile(folder, SavedFileShape::kLinkElsewhere, "old");
+    folder.write("maps/.map.pdf.new-" + std::to_string(vantorel::testing::endedProcessId()) + "-aB3dE9", "x");
+    vantorel::toolkit::replaceFileContents(String(file.path), "new", 3);
+    EXPECT_EQ(vantorel::testing::checkReplaced(file, "new"), "");
+}
+
+// A read-only file with a second hard link cannot be written into: it is
+// replaced as any read-only file is, even for a process that file
+// permissions bind.
+TEST(ReplaceFileShapes, AReadOnlyHardLinkedFileIsReplaced) {
+    const TempFolder folder("replace-shape");
+    const std::string target = folder.write("map.pdf", "old");
+    const std::string partner = folder.pathOf("partner.pdf");
+    ASSERT_EQ(link(target.c_str(), partner.c_str()), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    vantorel::testing::ChildOpts opts;
+    opts.obeyPermissions = true;
+    EXPECT_EQ(vantorel::testing::runInChild(opts,
+                                            [&] {
+                                                vantorel::toolkit::replaceFileContents(String(target), "new", 3);
+                                                return 0;
+                                            }),
+              0);
+    EXPECT_EQ(vantorel::testing::readFile(target), "new");
+    EXPECT_EQ(permissionBits(target), mode_t(0644));
+    EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"map.pdf", "partner.pdf"}));
+}
