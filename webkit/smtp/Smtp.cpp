@@ -47,7 +47,7 @@ constexpr std::size_t kSmtpBlockCount = 5119; // collected lines go out past thi
 
 std::atomic<double> smtpTimeoutScale{1.0};
 
-double smtpScaled(int seconds) { return seconds * smtpTimeoutScale.load(); }
+SmtpDeadline smtpDeadline(int seconds) { return SmtpDeadline(seconds * smtpTimeoutScale.load()); }
 
 // A CR, LF or NUL in a text bound for a command or a header line would
 // start a line of its own there.
@@ -176,14 +176,17 @@ struct CSmtp::Impl {
     std::string reply;      // the last reply, all lines
 
     void sendText(SmtpRow row, const std::string& text) {
-        transport.send(text.data(), text.size(), smtpScaled(kSmtpRows[row].sendSeconds));
+        transport.send(text.data(), text.size(), smtpDeadline(kSmtpRows[row].sendSeconds));
     }
 
+    // One deadline bounds the whole reply, however its bytes are spread out;
+    // a line out of form fails the command as a wrong reply would, at once.
     void readReply(SmtpRow row) {
+        const SmtpDeadline deadline = smtpDeadline(kSmtpRows[row].receiveSeconds);
         reply.clear();
         int code;
-        while ((code = smtpReplyCode(reply)) < 0) {
-            transport.receive(reply, smtpScaled(kSmtpRows[row].receiveSeconds));
+        while ((code = smtpReplyCode(reply)) == kSmtpReplyIncomplete) {
+            transport.receive(reply, deadline);
             if (reply.size() >= kSmtpReplyLimit)
                 throw ECSmtp(smtp_error::kReplyTooLong);
         }
@@ -203,11 +206,11 @@ struct CSmtp::Impl {
     }
 
     void startTls(const std::string& server) {
-        transport.startTls(server, caFile, verifyCertificate, smtpScaled(kSmtpConnectSeconds));
+        transport.startTls(server, caFile, verifyCertificate, smtpDeadline(kSmtpConnectSeconds));
     }
 
     void open(const std::string& server, std::uint16_t serverPort, int security, bool withAuth) {
-        transport.connect(server, serverPort, smtpScaled(kSmtpConnectSeconds));
+        transport.connect(server, serverPort, smtpDeadline(kSmtpConnectSeconds));
         if (security != KeepSecurity)
             securityType = security;
         if (securityType == UseSsl)

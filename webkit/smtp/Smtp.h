@@ -13,6 +13,11 @@
 // connecting; after DATA the socket is closed without QUIT, so the server
 // drops the message.
 //
+// Time: every command's send and every reply are bounded in total by the
+// command's time-out, whatever pace the server keeps; a reply line that is
+// not three digits followed by a blank, "-" or CRLF fails the command at
+// once with the command's error id.
+//
 // TLS: OpenSSL 3, initialised once per process and never cleaned up (other
 // libraries in the process share it). The server's certificate is verified
 // against the system's store, or the given CA file, with the host name

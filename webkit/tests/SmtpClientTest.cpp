@@ -54,15 +54,23 @@ int failureId(const std::function<void()>& action) {
 }
 
 TEST(SmtpReplyTest, CodeComesFromTheFinalLine) {
+    const int more = kSmtpReplyIncomplete;
+    const int malformed = kSmtpReplyMalformed;
     const struct {
         const char* received;
         int code;
     } rows[] = {
         {"250 OK\r\n", 250},           {"250-smtp.test\r\n250-SIZE 10\r\n250 OK\r\n", 250},
-        {"250-smtp.test\r\n", -1},     {"220\r\n", 220},
-        {"250 OK", -1},                {"25 x\r\n", -1},
-        {"2500 x\r\n", -1},            {"hello\r\n334 PDE4\r\n", 334},
-        {"", -1},                      {"250-a\r\n250 b\r\n354 c\r\n", 250},
+        {"250-smtp.test\r\n", more},   {"220\r\n", 220},
+        {"250 OK", more},              {"", more},
+        {"250-a\r\n250 b\r\n354 c\r\n", 250},
+        // Partial lines that can still become a reply.
+        {"2", more}, {"25", more}, {"250", more}, {"250\r", more}, {"250-a\r\n25", more},
+        // Lines that cannot, complete or not: refused without waiting.
+        {"25 x\r\n", malformed},     {"22\r\n", malformed},       {"2200 ok\r\n", malformed},
+        {"2200", malformed},         {"abc\r\n", malformed},      {"a", malformed},
+        {"hello\r\n334 PDE4\r\n", malformed}, {"250-a\r\n25x", malformed}, {"250\rx", malformed},
+        {"\r\n", malformed},
     };
     for (const auto& row : rows)
         EXPECT_EQ(smtpReplyCode(row.received), row.code) << row.received;
@@ -298,6 +306,8 @@ TEST_F(SmtpFaultTest, EachFaultFailsWithItsId) {
         {"rcpt550", CSmtp::NoSecurity, 309, 1},     {"final554", CSmtp::NoSecurity, 310, 0},
         {"longreply", CSmtp::NoSecurity, 408, 0},   {"closeafterehlo", CSmtp::NoSecurity, 400, any},
         {"digestnononce", CSmtp::NoSecurity, 207, 1},
+        // A reply dripped a byte at a time is cut off at the reply's deadline.
+        {"dripehlo", CSmtp::NoSecurity, 402, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scenario);
@@ -342,6 +352,30 @@ TEST_F(SmtpFaultTest, AttachmentsAreCheckedBeforeMailFrom) {
         const std::string log = server.log();
         EXPECT_EQ(log.find("MAIL FROM"), std::string::npos) << log;
         EXPECT_EQ(log.find("QUIT\n") != std::string::npos, row.connectFirst) << log;
+    }
+}
+
+// Waits are made huge: a client that waited out a malformed reply instead
+// of refusing it at once would hang here until ctest's limit ends it.
+class SmtpMalformedReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override { CSmtp::setTimeoutScale(1000.0); }
+    void TearDown() override { CSmtp::setTimeoutScale(1.0); }
+};
+
+TEST_F(SmtpMalformedReplyTest, MalformedFinalLinesFailTheCommandAtOnce) {
+    for (const char* scenario : {"mail2200", "mail22", "mailabc"}) {
+        SCOPED_TRACE(scenario);
+        FaultServer server(scenario);
+        {
+            CSmtp smtp;
+            fillClient(smtp, server.port(), CSmtp::NoSecurity, true);
+            smtp.addMessageLine("text");
+            EXPECT_EQ(failureId([&] { smtp.Transmit(); }), 300);
+        }
+        const std::string log = server.log();
+        EXPECT_EQ(log.find("RCPT"), std::string::npos) << log;
+        EXPECT_NE(log.find("QUIT\n"), std::string::npos) << log;
     }
 }
 
