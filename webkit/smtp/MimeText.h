@@ -7,6 +7,7 @@
 // Pure functions; safe on any thread.
 
 #include <string>
+#include <vector>
 
 namespace vantorel::webkit {
 
@@ -20,9 +21,14 @@ bool isAsciiText(const std::string& text);
 // triple is never split.
 std::string quotedPrintableLine(const std::string& line);
 
-// The text as RFC 2047 encoded words "=?UTF-8?B?...?=", each at most 75
-// characters, joined by a blank; a UTF-8 sequence is never split between
-// two words. ASCII text is returned unchanged.
+// The text as RFC 2047 encoded words "=?UTF-8?B?...?=", each at most 68
+// characters (so that a word after a short field name stays within a line
+// of 78), whatever bytes the text holds; a UTF-8 sequence is never split
+// between two words. Empty text gives no words.
+std::vector<std::string> encodedWordList(const std::string& text);
+
+// The words of encodedWordList joined by a blank; ASCII text is returned
+// unchanged.
 std::string encodedWords(const std::string& text);
 
 } // namespace vantorel::webkit
