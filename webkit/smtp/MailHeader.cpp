@@ -3,6 +3,7 @@
 #include "webkit/smtp/MimeText.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vantorel::webkit {
 
@@ -18,13 +19,6 @@ bool mailIsAtomCharacter(char c) { return mailIsLetterOrDigit(c) || (c != '\0' &
 bool mailAllPrintable(const std::string& text) {
     for (const char c : text)
         if (c < 0x20 || c > 0x7E)
-            return false;
-    return true;
-}
-
-bool mailFitsPieces(const std::vector<std::string>& pieces) {
-    for (const std::string& piece : pieces)
-        if (piece.size() > kMailPlainPieceLimit)
             return false;
     return true;
 }
@@ -47,6 +41,14 @@ std::vector<std::string> mailEncodedPieces(const std::string& text) {
     for (const std::string& word : encodedWordList(text))
         pieces.push_back(" " + word);
     return pieces;
+}
+
+// The plain pieces while each fits a line, else the text as encoded words.
+std::vector<std::string> mailPlainOrEncoded(const std::string& text, std::vector<std::string> plain) {
+    for (const std::string& piece : plain)
+        if (piece.size() > kMailPlainPieceLimit)
+            return mailEncodedPieces(text);
+    return plain;
 }
 
 // Names made of atoms and blanks only read the same unquoted.
@@ -100,26 +102,16 @@ bool mailIsAddressLiteral(const std::string& text) {
 std::vector<std::string> mailTextPieces(const std::string& text) {
     if (text.empty())
         return {};
-    if (isAsciiText(text)) {
-        std::vector<std::string> pieces = mailCutAtBlanks(text);
-        if (mailFitsPieces(pieces))
-            return pieces;
-    }
-    return mailEncodedPieces(text);
+    return isAsciiText(text) ? mailPlainOrEncoded(text, mailCutAtBlanks(text)) : mailEncodedPieces(text);
 }
 
 std::vector<std::string> mailDisplayNamePieces(const std::string& name) {
     if (name.empty())
         return {};
-    if (mailIsAtomPhrase(name)) {
-        std::vector<std::string> pieces = mailCutAtBlanks(name);
-        if (mailFitsPieces(pieces))
-            return pieces;
-    } else if (mailAllPrintable(name)) {
-        const std::vector<std::string> pieces{" " + mailQuotedString(name)};
-        if (mailFitsPieces(pieces))
-            return pieces;
-    }
+    if (mailIsAtomPhrase(name))
+        return mailPlainOrEncoded(name, mailCutAtBlanks(name));
+    if (mailAllPrintable(name))
+        return mailPlainOrEncoded(name, {" " + mailQuotedString(name)});
     return mailEncodedPieces(name);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Encodings that keep non-ASCII text intact in a mail: quoted-printable for
-// the body (RFC 2045) and encoded words for header texts (RFC 2047), both
-// for UTF-8 text. All-ASCII text is never changed by the callers, so mails
-// of plain ASCII keep their bytes exactly.
+// Encodings that keep text intact in a mail: quoted-printable for the body
+// (RFC 2045) and encoded words for header texts (RFC 2047), both for UTF-8
+// text. The callers leave all-ASCII text as it is unless a line of it would
+// be too long for a mail, so most mails of plain ASCII keep their bytes.
 //
 // Pure functions; safe on any thread.
 

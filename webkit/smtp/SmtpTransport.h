@@ -26,7 +26,6 @@ public:
     explicit SmtpDeadline(double seconds);
     // Whole milliseconds left, rounded up; 0 once the deadline has passed.
     int millisecondsLeft() const;
-    bool passed() const { return millisecondsLeft() == 0; }
 
 private:
     std::chrono::steady_clock::time_point at_;
