@@ -85,15 +85,13 @@ bool mailIsDotString(const std::string& text, bool (*allowed)(char)) {
 
 bool mailIsDomainCharacter(char c) { return mailIsLetterOrDigit(c) || c == '-'; }
 
-// "[...]" holding printable ASCII other than brackets and backslash.
+// "[...]" around an IPv4 or IPv6 address: letters, digits, ".", ":", "-".
 bool mailIsAddressLiteral(const std::string& text) {
     if (text.size() < 3 || text.front() != '[' || text.back() != ']')
         return false;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        const char c = text[i];
-        if (c <= ' ' || c > '~' || c == '[' || c == ']' || c == '\\')
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (!mailIsDomainCharacter(text[i]) && text[i] != '.' && text[i] != ':')
             return false;
-    }
     return true;
 }
 

@@ -51,7 +51,8 @@ std::string mailHeaderField(const std::string& name, const std::vector<std::stri
 // True when the address may go between "<" and ">" in a command and a
 // header as it is: a dot-string of atom characters, then optionally "@"
 // and a domain of letters, digits, "-" and "." or an address literal in
-// brackets; at most kMailAddressLimit octets. Blanks, angle brackets,
+// brackets (letters, digits, ".", ":" and "-"); at most kMailAddressLimit
+// octets. Blanks, angle brackets,
 // quotes, commas, controls and non-ASCII bytes are all refused.
 bool isPlainMailAddress(const std::string& address);
 

@@ -128,7 +128,7 @@ TEST(SmtpClientTest, AddressesThatWouldNeedQuotesAreRefused) {
     const std::string refused[] = {
         "",  " ",  "a b@x.test", "<a@x.test>", "a@x.test>", "a<b@x.test", "a@x.test SIZE=1", "a@x.test\tNOTIFY=NEVER",
         "\"a b\"@x.test", "a,b@x.test", "a@b@x.test", "a..b@x.test", ".a@x.test", "a@", "@x.test", "a@x_y.test",
-        "a@[1.2.3.4", "a@[1.2 3.4]", "zo\xc3\xab@x.test", std::string(250, 'a') + "@x.test",
+        "a@[1.2.3.4", "a@[1.2 3.4]", "a@[1,2]", "zo\xc3\xab@x.test", std::string(250, 'a') + "@x.test",
     };
     for (const std::string& address : refused) {
         for (const CSmtp::RecipientList list : {CSmtp::To, CSmtp::Cc, CSmtp::Bcc}) {
@@ -141,7 +141,7 @@ TEST(SmtpClientTest, AddressesThatWouldNeedQuotesAreRefused) {
             EXPECT_EQ(failureId([&] { smtp.setSenderMail(address); }), smtp_error::kSender) << "'" << address << "'";
         }
     }
-    const std::string taken[] = {"a.b+c@x-y.test", "o'neil@x.test", "u@[127.0.0.1]", "postmaster",
+    const std::string taken[] = {"a.b+c@x-y.test", "o'neil@x.test", "u@[127.0.0.1]", "u@[IPv6:::1]", "postmaster",
                                  std::string(64, 'a') + "@" + std::string(180, 'b') + ".test"};
     for (const std::string& address : taken) {
         CSmtp smtp;
