@@ -2,13 +2,17 @@
 // as a base64 challenge and as an already decoded DIGEST-MD5 challenge. The
 // decoder must give back what the encoder wrote, a parsed challenge must
 // yield quote-free values and a well-formed answer, and the MIME encoders
-// must keep their line and word limits on the same bytes.
+// must keep their line and word limits on the same bytes, as must the header
+// fields built from them as subject and display name, and an address taken
+// as plain must hold nothing that could end its brackets or its command.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
+#include "webkit/smtp/MailHeader.h"
 #include "webkit/smtp/MimeText.h"
 #include "webkit/smtp/SmtpDigest.h"
 
 #include <string>
+#include <vector>
 
 using namespace vantorel::webkit;
 using vantorel::fuzz::require;
@@ -69,6 +73,38 @@ void checkMimeEncoders(const std::string& text)
     requireSame(decoded, text, "encoded words hold the text");
 }
 
+// The field's lines are within the limit, and joined again they give the
+// field name and the pieces.
+void checkHeaderField(const std::vector<std::string>& pieces)
+{
+    const std::string field = mailHeaderField("Subject", pieces);
+    std::string joined;
+    std::size_t start = 0;
+    for (auto end = field.find("\r\n"); end != std::string::npos; end = field.find("\r\n", start)) {
+        require(end - start <= kMailLineLimit, "no header line passes the line limit");
+        require(start == 0 || (field[start] == ' ' || field[start] == '\t'), "a folded line starts with a blank");
+        joined += field.substr(start, end - start);
+        start = end + 2;
+    }
+    require(start == field.size(), "the field ends with CRLF");
+    std::string expected = "Subject:";
+    for (const std::string& piece : pieces)
+        expected += piece;
+    requireSame(joined, expected, "unfolding gives back the pieces");
+}
+
+void checkMailHeader(const std::string& text)
+{
+    // Texts with line breaks are refused before a header is built.
+    if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return;
+    checkHeaderField(mailTextPieces(text));
+    checkHeaderField(mailAddressListPieces({{text, "a@x.test"}, {text, "b@x.test"}}));
+    if (isPlainMailAddress(text))
+        require(text.size() <= kMailAddressLimit && text.find_first_of(" \t<>\"(),;\\") == std::string::npos,
+                "a plain address holds no blank, bracket, quote or separator");
+}
+
 } // namespace
 
 VANTOREL_FUZZ_TARGET(SmtpDigest) {
@@ -80,6 +116,7 @@ VANTOREL_FUZZ_TARGET(SmtpDigest) {
     checkDigestChallenge(text);
     checkDigestChallenge(decoded);
     checkMimeEncoders(text);
+    checkMailHeader(text);
     (void)cramMd5Answer("user", text, decoded);
     return 0;
 }

@@ -8,7 +8,7 @@
 VANTOREL_FUZZ_TARGET(SmtpReply) {
     const std::string reply(reinterpret_cast<const char*>(data), size);
     const int code = vantorel::webkit::smtpReplyCode(reply);
-    if (code < -1 || code > 999)
+    if (code < vantorel::webkit::kSmtpReplyMalformed || code > 999)
         std::abort();
     for (const char* keyword : {"AUTH", "STARTTLS", "LOGIN", "PLAIN", "CRAM-MD5", "DIGEST-MD5"})
         (void)vantorel::webkit::smtpReplyHasKeyword(reply, keyword);

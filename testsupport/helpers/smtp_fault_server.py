@@ -11,9 +11,18 @@ import base64
 import socket
 import sys
 import threading
+import time
 
 EHLO = "250-fault.test\r\n250-AUTH LOGIN\r\n250 STARTTLS"
 LONG_EHLO = "\r\n".join(["250-" + "x" * 96] * 110 + ["250 end"])
+
+
+class Drip(str):
+    """A reply sent one byte at a time, DRIP_PAUSE apart: each byte comes
+    soon, the whole reply late."""
+
+
+DRIP_PAUSE = 0.25
 
 # A reply of None sends nothing.
 SCENARIOS = {
@@ -31,6 +40,10 @@ SCENARIOS = {
     "final554": {"END": "554 rejected"},
     "longreply": {"EHLO": LONG_EHLO},
     "closeafterehlo": {"EHLO": "250 fault.test", "close-after-ehlo": True},
+    "dripehlo": {"EHLO": Drip("250 fault.test")},
+    "mail2200": {"MAIL": "2200 ok"},
+    "mail22": {"MAIL": "22"},
+    "mailabc": {"MAIL": "abc"},
     "digestnononce": {"EHLO": "250-fault.test\r\n250 AUTH DIGEST-MD5",
                       "AUTH DIGEST-MD5": "334 " + base64.b64encode(b'realm="x",qop="auth"').decode()},
 }
@@ -48,7 +61,11 @@ class Conversation:
         return self.scenario.get(key, default)
 
     def send(self, text):
-        if text is not None:
+        if isinstance(text, Drip):
+            for byte in (text + "\r\n").encode():
+                time.sleep(DRIP_PAUSE)
+                self.connection.sendall(bytes([byte]))
+        elif text is not None:
             self.connection.sendall((text + "\r\n").encode())
 
     def answer(self, line):

@@ -8,9 +8,10 @@ namespace {
 
 // The longest quoted-printable output line, soft-break "=" included.
 constexpr std::size_t kMimeQpLineLimit = 76;
-// Bytes of UTF-8 per encoded word: "=?UTF-8?B?" + 60 base64 characters + "?="
-// makes 72 characters, within the 75 an encoded word may hold.
-constexpr std::size_t kMimeWordBytes = 45;
+// Bytes of UTF-8 per encoded word: "=?UTF-8?B?" + 56 base64 characters + "?="
+// makes 68 characters, within the 75 an encoded word may hold and short
+// enough for "Subject: " and the word on one line of 78.
+constexpr std::size_t kMimeWordBytes = 42;
 
 // The quoted-printable form of one byte, given whether it ends the line.
 std::string mimeQpByte(unsigned char byte, bool lastOfLine)
@@ -72,11 +73,9 @@ std::string quotedPrintableLine(const std::string& line)
     return out;
 }
 
-std::string encodedWords(const std::string& text)
+std::vector<std::string> encodedWordList(const std::string& text)
 {
-    if (isAsciiText(text))
-        return text;
-    std::string out;
+    std::vector<std::string> words;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = at;
@@ -86,10 +85,21 @@ std::string encodedWords(const std::string& text)
                 break;
             end += length;
         }
+        words.push_back("=?UTF-8?B?" + base64Encode(text.substr(at, end - at)) + "?=");
+        at = end;
+    }
+    return words;
+}
+
+std::string encodedWords(const std::string& text)
+{
+    if (isAsciiText(text))
+        return text;
+    std::string out;
+    for (const std::string& word : encodedWordList(text)) {
         if (!out.empty())
             out += ' ';
-        out += "=?UTF-8?B?" + base64Encode(text.substr(at, end - at)) + "?=";
-        at = end;
+        out += word;
     }
     return out;
 }

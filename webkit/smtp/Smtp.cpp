@@ -1,5 +1,6 @@
 #include "webkit/smtp/Smtp.h"
 
+#include "webkit/smtp/MailHeader.h"
 #include "webkit/smtp/MimeText.h"
 #include "webkit/smtp/SmtpDigest.h"
 #include "webkit/smtp/SmtpReply.h"
@@ -44,10 +45,13 @@ constexpr int kSmtpConnectSeconds = 180;
 constexpr std::size_t kSmtpReplyLimit = 10240;
 constexpr std::size_t kSmtpGroupBytes = 54;   // one base64 line of 72 characters
 constexpr std::size_t kSmtpBlockCount = 5119; // collected lines go out past this count
+// The longest body line sent as it is (octets without CRLF, a doubled
+// leading "." included); a body with a longer one goes quoted-printable.
+constexpr std::size_t kSmtpLongestPlainLine = 998;
 
 std::atomic<double> smtpTimeoutScale{1.0};
 
-double smtpScaled(int seconds) { return seconds * smtpTimeoutScale.load(); }
+SmtpDeadline smtpDeadline(int seconds) { return SmtpDeadline(seconds * smtpTimeoutScale.load()); }
 
 // A CR, LF or NUL in a text bound for a command or a header line would
 // start a line of its own there.
@@ -58,8 +62,13 @@ void smtpRefuseBreaks(const std::string& text, int id) {
         throw ECSmtp(id);
 }
 
-// Header texts and display names: UTF-8 outside ASCII as encoded words.
-std::string smtpHeaderText(const std::string& text) { return isAsciiText(text) ? text : encodedWords(text); }
+// An address goes into a command and a header between "<" and ">": a line
+// break would start a command of its own, a blank would carry ESMTP
+// parameters or a second address, a bracket would end it early.
+void smtpRefuseAddress(const std::string& address, int id) {
+    if (!isPlainMailAddress(address))
+        throw ECSmtp(id);
+}
 
 // Doubles a "." that starts a line, so that no line of the data ends it.
 std::string smtpDotStuffed(const std::string& text) {
@@ -154,7 +163,7 @@ const char* ECSmtp::what() const noexcept {
 }
 
 struct CSmtp::Impl {
-    using Entry = std::pair<std::string, std::string>; // display name, address
+    using Entry = MailNamedAddress;
 
     std::string localHostName;
     std::string mailFrom, nameFrom, subject, xMailer, replyTo;
@@ -176,14 +185,17 @@ struct CSmtp::Impl {
     std::string reply;      // the last reply, all lines
 
     void sendText(SmtpRow row, const std::string& text) {
-        transport.send(text.data(), text.size(), smtpScaled(kSmtpRows[row].sendSeconds));
+        transport.send(text.data(), text.size(), smtpDeadline(kSmtpRows[row].sendSeconds));
     }
 
+    // One deadline bounds the whole reply, however its bytes are spread out;
+    // a line out of form fails the command as a wrong reply would, at once.
     void readReply(SmtpRow row) {
+        const SmtpDeadline deadline = smtpDeadline(kSmtpRows[row].receiveSeconds);
         reply.clear();
         int code;
-        while ((code = smtpReplyCode(reply)) < 0) {
-            transport.receive(reply, smtpScaled(kSmtpRows[row].receiveSeconds));
+        while ((code = smtpReplyCode(reply)) == kSmtpReplyIncomplete) {
+            transport.receive(reply, deadline);
             if (reply.size() >= kSmtpReplyLimit)
                 throw ECSmtp(smtp_error::kReplyTooLong);
         }
@@ -203,11 +215,11 @@ struct CSmtp::Impl {
     }
 
     void startTls(const std::string& server) {
-        transport.startTls(server, caFile, verifyCertificate, smtpScaled(kSmtpConnectSeconds));
+        transport.startTls(server, caFile, verifyCertificate, smtpDeadline(kSmtpConnectSeconds));
     }
 
     void open(const std::string& server, std::uint16_t serverPort, int security, bool withAuth) {
-        transport.connect(server, serverPort, smtpScaled(kSmtpConnectSeconds));
+        transport.connect(server, serverPort, smtpDeadline(kSmtpConnectSeconds));
         if (security != KeepSecurity)
             securityType = security;
         if (securityType == UseSsl)
@@ -328,6 +340,17 @@ struct CSmtp::Impl {
         return true;
     }
 
+    // Lines past the mail line limit (a server refuses the message) go
+    // quoted-printable, whose soft breaks keep every line short.
+    bool longLineInBody() const {
+        for (const std::string& line : lines)
+            if (line.size() + (line.compare(0, 1, ".") == 0 ? 1 : 0) > kSmtpLongestPlainLine)
+                return true;
+        return false;
+    }
+
+    bool quotedPrintableBody() const { return !asciiBody() || longLineInBody(); }
+
     void transmit() {
         try {
             checkMessage();
@@ -365,9 +388,9 @@ struct CSmtp::Impl {
 
     void sendData() {
         sendText(kRowDataBlock, header());
-        const bool ascii = asciiBody();
+        const bool encoded = quotedPrintableBody();
         for (const std::string& line : lines)
-            sendText(kRowDataBlock, smtpDotStuffed(ascii ? line : quotedPrintableLine(line)) + "\r\n");
+            sendText(kRowDataBlock, smtpDotStuffed(encoded ? quotedPrintableLine(line) : line) + "\r\n");
         if (lines.empty())
             sendText(kRowDataBlock, " \r\n");
         std::uint64_t total = 0;
@@ -410,18 +433,6 @@ struct CSmtp::Impl {
             sendText(kRowDataBlock, block);
     }
 
-    std::string addressList(const std::vector<Entry>& list) const {
-        std::string out;
-        for (const Entry& entry : list) {
-            if (!out.empty())
-                out += ',';
-            // An encoded word must stand apart from the "<" that follows it.
-            out += isAsciiText(entry.first) ? entry.first : encodedWords(entry.first) + ' ';
-            out += '<' + entry.second + '>';
-        }
-        return out;
-    }
-
     std::string dateLine() const {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -439,20 +450,19 @@ struct CSmtp::Impl {
             throw ECSmtp(smtp_error::kNoRecipient);
         if (mailFrom.empty())
             throw ECSmtp(smtp_error::kSender);
-        out += "From: " + smtpHeaderText(nameFrom) + " <" + mailFrom + ">\r\n";
+        out += mailHeaderField("From", mailAddressListPieces({{nameFrom, mailFrom}}));
         if (!xMailer.empty())
-            out += "X-Mailer: " + xMailer + "\r\n";
+            out += mailHeaderField("X-Mailer", mailTextPieces(xMailer));
         if (!replyTo.empty())
             out += "Reply-To: " + replyTo + "\r\n";
         out += priority == High  ? "X-Priority: 2 (High)\r\n"
                : priority == Low ? "X-Priority: 4 (Low)\r\n"
                                  : "X-Priority: 3 (Normal)\r\n";
-        out += "To: " + addressList(lists[To]) + "\r\n";
+        // Blind copies go by RCPT TO alone: a header would show them to all.
+        out += mailHeaderField("To", mailAddressListPieces(lists[To]));
         if (!lists[Cc].empty())
-            out += "Cc: " + addressList(lists[Cc]) + "\r\n";
-        if (!lists[Bcc].empty())
-            out += "Bcc: " + addressList(lists[Bcc]) + "\r\n";
-        out += subject.empty() ? std::string("Subject:  \r\n") : "Subject: " + smtpHeaderText(subject) + "\r\n";
+            out += mailHeaderField("Cc", mailAddressListPieces(lists[Cc]));
+        out += subject.empty() ? std::string("Subject:  \r\n") : mailHeaderField("Subject", mailTextPieces(subject));
         out += "MIME-Version: 1.0\r\n";
         const bool ascii = asciiBody();
         const std::string charset = ascii ? "US-ASCII" : "UTF-8";
@@ -461,7 +471,8 @@ struct CSmtp::Impl {
                    kSmtpBoundary + "\r\nContent-type: text/plain; charset=" + charset + "\r\n";
         else
             out += "Content-type: text/plain; charset=\"" + charset + "\"\r\n";
-        out += ascii ? "Content-Transfer-Encoding: 7bit\r\n\r\n" : "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+        out += quotedPrintableBody() ? "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                     : "Content-Transfer-Encoding: 7bit\r\n\r\n";
         return out;
     }
 
@@ -511,7 +522,8 @@ void CSmtp::setCertificateCheck(const std::string& caFile, bool verify) {
 }
 
 void CSmtp::setSenderMail(const std::string& address) {
-    smtpRefuseBreaks(address, smtp_error::kSender);
+    if (!address.empty())
+        smtpRefuseAddress(address, smtp_error::kSender);
     impl_->mailFrom = address;
 }
 
@@ -542,7 +554,7 @@ void CSmtp::AddRecipientEntry(RecipientList list, const char* address, const cha
         throw ECSmtp(smtp_error::kRecipient);
     const std::string to = address;
     const std::string shown = name ? name : "";
-    smtpRefuseBreaks(to, smtp_error::kRecipient);
+    smtpRefuseAddress(to, smtp_error::kRecipient);
     smtpRefuseBreaks(shown, smtp_error::kHeaderText);
     impl_->lists[list].emplace_back(shown, to);
 }

@@ -13,6 +13,11 @@
 // connecting; after DATA the socket is closed without QUIT, so the server
 // drops the message.
 //
+// Time: every command's send and every reply are bounded in total by the
+// command's time-out, whatever pace the server keeps; a reply line that is
+// not three digits followed by a blank, "-" or CRLF fails the command at
+// once with the command's error id.
+//
 // TLS: OpenSSL 3, initialised once per process and never cleaned up (other
 // libraries in the process share it). The server's certificate is verified
 // against the system's store, or the given CA file, with the host name
@@ -86,7 +91,11 @@ public:
     // system's store) and whether it is verified at all.
     void setCertificateCheck(const std::string& caFile, bool verify);
 
-    // Header texts: a CR, LF or NUL throws 200 (201 for the sender address).
+    // Header texts: a CR, LF or NUL throws 200. Long texts are folded,
+    // display names quoted or encoded so that each reads as one name.
+    // The sender address throws 201 unless it is empty (refused when
+    // sending) or an address isPlainMailAddress takes (MailHeader.h): no
+    // blanks, angle brackets or other characters that would need quotes.
     void setSenderMail(const std::string& address);
     void setSenderName(const std::string& name);
     void setReplyTo(const std::string& replyTo);
@@ -94,9 +103,12 @@ public:
     void setXMailer(const std::string& xMailer);
     void setPriority(Priority priority);
 
-    // Appends to the list; an address with CR, LF or NUL (or a null one)
-    // throws 209, a name with them 200.
+    // Appends to the list; a null address or one isPlainMailAddress refuses
+    // throws 209, a name with CR, LF or NUL 200. Bcc recipients get the
+    // message by RCPT TO alone: no header names them.
     void AddRecipientEntry(RecipientList list, const char* address, const char* name);
+    // A body with non-ASCII bytes, or with a line over 998 octets, goes
+    // quoted-printable; otherwise as it is (7bit).
     void addMessageLine(const std::string& line);
     void addAttachment(const std::string& path, const std::string& mimeType);
 

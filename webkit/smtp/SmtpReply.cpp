@@ -8,13 +8,28 @@ namespace {
 
 bool smtpReplyIsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool smtpReplyIsFinalLine(const std::string& text, std::size_t start, std::size_t end) {
-    // [start, end) is the line without its CRLF.
+enum class SmtpLineForm { Continued, Final, Pending, Malformed };
+
+// The form of the line at [start, end): complete when its CRLF follows at
+// end, else the bytes received of a line still arriving.
+SmtpLineForm smtpReplyLineForm(const std::string& text, std::size_t start, std::size_t end, bool complete) {
     const std::size_t length = end - start;
-    if (length < 3 || !smtpReplyIsDigit(text[start]) || !smtpReplyIsDigit(text[start + 1]) ||
-        !smtpReplyIsDigit(text[start + 2]))
-        return false;
-    return length == 3 || text[start + 3] == ' ';
+    for (std::size_t i = 0; i < 3 && i < length; ++i)
+        if (!smtpReplyIsDigit(text[start + i]))
+            return SmtpLineForm::Malformed;
+    if (length < 3)
+        return complete ? SmtpLineForm::Malformed : SmtpLineForm::Pending;
+    if (length == 3)
+        return complete ? SmtpLineForm::Final : SmtpLineForm::Pending;
+    const char separator = text[start + 3];
+    if (separator == ' ')
+        return complete ? SmtpLineForm::Final : SmtpLineForm::Pending;
+    if (separator == '-')
+        return complete ? SmtpLineForm::Continued : SmtpLineForm::Pending;
+    // The CR of a CRLF whose LF is still on its way.
+    if (!complete && separator == '\r' && length == 4)
+        return SmtpLineForm::Pending;
+    return SmtpLineForm::Malformed;
 }
 
 bool smtpReplySameLetters(const std::string& text, std::size_t at, const std::string& keyword) {
@@ -33,11 +48,17 @@ int smtpReplyCode(const std::string& received) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = received.find("\r\n", start);
-        if (end == std::string::npos)
-            return -1;
-        if (smtpReplyIsFinalLine(received, start, end))
-            return (received[start] - '0') * 100 + (received[start + 1] - '0') * 10 +
-                   (received[start + 2] - '0');
+        const bool complete = end != std::string::npos;
+        switch (smtpReplyLineForm(received, start, complete ? end : received.size(), complete)) {
+        case SmtpLineForm::Final:
+            return (received[start] - '0') * 100 + (received[start + 1] - '0') * 10 + (received[start + 2] - '0');
+        case SmtpLineForm::Malformed:
+            return kSmtpReplyMalformed;
+        case SmtpLineForm::Pending:
+            return kSmtpReplyIncomplete;
+        case SmtpLineForm::Continued:
+            break;
+        }
         start = end + 2;
     }
 }

@@ -6,10 +6,17 @@
 
 namespace vantorel::webkit {
 
-// The code of the reply once its final line is there, -1 while more must be
-// read. A final line ends with CRLF, holds at least 5 bytes with the CRLF,
-// starts with three digits and is either just those digits or has a blank
-// as its fourth character; lines with "-" there continue the reply.
+// smtpReplyCode's answer while more bytes must be read.
+constexpr int kSmtpReplyIncomplete = -1;
+// smtpReplyCode's answer for bytes that no more reading can make a reply.
+constexpr int kSmtpReplyMalformed = -2;
+
+// The code of the reply once its final line is there. Every line starts
+// with three digits followed by a blank, a "-" (the reply goes on) or its
+// CRLF; a line with a blank or CRLF there is the final one. Answers
+// kSmtpReplyIncomplete while the final line's CRLF has not arrived, and
+// kSmtpReplyMalformed as soon as a line, complete or not, breaks that form
+// (a server that sends "2200 ok" or "22" is not waited for).
 int smtpReplyCode(const std::string& received);
 
 // True when the reply holds the keyword (ASCII case ignored) after a blank,

@@ -2,9 +2,11 @@
 
 #include "webkit/smtp/Smtp.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
@@ -20,16 +22,8 @@ namespace vantorel::webkit {
 
 namespace {
 
-// poll's argument: whole milliseconds, at least 1 so that a tiny scaled
-// time-out still gives the peer a chance.
-int smtpPollMilliseconds(double seconds) {
-    const double ms = seconds * 1000.0;
-    if (ms < 1.0)
-        return 1;
-    if (ms > 2e9)
-        return 2000000000;
-    return static_cast<int>(ms);
-}
+// The longest deadline: far beyond any scaled time-out, far within the clock.
+constexpr double kSmtpLongestWaitSeconds = 365.0 * 24 * 3600;
 
 std::uint16_t smtpDefaultPort() {
     const servent* service = getservbyname("mail", "tcp");
@@ -88,9 +82,22 @@ bool smtpIsIpv4Literal(const std::string& text) {
 
 } // namespace
 
+SmtpDeadline::SmtpDeadline(double seconds)
+    : at_(std::chrono::steady_clock::now() +
+          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(std::min(std::max(seconds, 0.0), kSmtpLongestWaitSeconds)))) {}
+
+int SmtpDeadline::millisecondsLeft() const {
+    const auto left = at_ - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
 SmtpTransport::~SmtpTransport() { close(); }
 
-void SmtpTransport::connect(const std::string& server, std::uint16_t port, double timeoutSeconds) {
+void SmtpTransport::connect(const std::string& server, std::uint16_t port, const SmtpDeadline& deadline) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         throw ECSmtp(106);
@@ -121,7 +128,7 @@ void SmtpTransport::connect(const std::string& server, std::uint16_t port, doubl
         throw ECSmtp(104);
     }
     pollfd entry{fd_, POLLOUT, 0};
-    const int ready = poll(&entry, 1, smtpPollMilliseconds(timeoutSeconds));
+    const int ready = poll(&entry, 1, deadline.millisecondsLeft());
     int error = 0;
     socklen_t length = sizeof error;
     const int id = ready < 0 ? 109
@@ -134,11 +141,14 @@ void SmtpTransport::connect(const std::string& server, std::uint16_t port, doubl
     }
 }
 
-void SmtpTransport::waitFor(short events, double timeoutSeconds) const {
+// Waits until the socket is ready or the deadline passes (402). Every wait
+// of one call shares the call's deadline, so a peer that keeps the socket
+// busy with a byte at a time cannot stretch the call.
+void SmtpTransport::waitFor(short events, const SmtpDeadline& deadline) const {
     pollfd entry{fd_, events, 0};
     int ready;
     do {
-        ready = poll(&entry, 1, smtpPollMilliseconds(timeoutSeconds));
+        ready = poll(&entry, 1, deadline.millisecondsLeft());
     } while (ready < 0 && errno == EINTR);
     if (ready < 0)
         throw ECSmtp(109);
@@ -148,12 +158,12 @@ void SmtpTransport::waitFor(short events, double timeoutSeconds) const {
 
 // Waits as OpenSSL asks after a result that did not complete; any other
 // failure of the TLS session is 414.
-void SmtpTransport::tlsWait(int result, double timeoutSeconds) {
+void SmtpTransport::tlsWait(int result, const SmtpDeadline& deadline) {
     const int error = SSL_get_error(tls_, result);
     if (error == SSL_ERROR_WANT_READ)
-        return waitFor(POLLIN, timeoutSeconds);
+        return waitFor(POLLIN, deadline);
     if (error == SSL_ERROR_WANT_WRITE)
-        return waitFor(POLLOUT, timeoutSeconds);
+        return waitFor(POLLOUT, deadline);
     tlsSound_ = false;
     ERR_clear_error();
     if (error == SSL_ERROR_ZERO_RETURN)
@@ -162,7 +172,7 @@ void SmtpTransport::tlsWait(int result, double timeoutSeconds) {
 }
 
 void SmtpTransport::startTls(const std::string& server, const std::string& caFile, bool verify,
-                             double timeoutSeconds) {
+                             const SmtpDeadline& deadline) {
     BIO_METHOD* method = smtpSocketBioMethod();
     context_ = method ? SSL_CTX_new(TLS_client_method()) : nullptr;
     if (!context_)
@@ -193,19 +203,19 @@ void SmtpTransport::startTls(const std::string& server, const std::string& caFil
         const int result = SSL_connect(tls_);
         if (result == 1)
             break;
-        tlsWait(result, timeoutSeconds);
+        tlsWait(result, deadline);
     }
     tlsSound_ = true;
 }
 
-void SmtpTransport::send(const char* bytes, std::size_t length, double timeoutSeconds) {
+void SmtpTransport::send(const char* bytes, std::size_t length, const SmtpDeadline& deadline) {
     while (length > 0) {
-        waitFor(POLLOUT, timeoutSeconds);
+        waitFor(POLLOUT, deadline);
         if (tls_) {
             std::size_t written = 0;
             const int result = SSL_write_ex(tls_, bytes, length, &written);
             if (result != 1) {
-                tlsWait(result, timeoutSeconds);
+                tlsWait(result, deadline);
                 continue;
             }
             bytes += written;
@@ -222,16 +232,16 @@ void SmtpTransport::send(const char* bytes, std::size_t length, double timeoutSe
     }
 }
 
-void SmtpTransport::receive(std::string& into, double timeoutSeconds) {
+void SmtpTransport::receive(std::string& into, const SmtpDeadline& deadline) {
     char piece[1024];
     for (;;) {
         if (!tls_ || SSL_pending(tls_) == 0)
-            waitFor(POLLIN, timeoutSeconds);
+            waitFor(POLLIN, deadline);
         if (tls_) {
             std::size_t got = 0;
             const int result = SSL_read_ex(tls_, piece, sizeof piece, &got);
             if (result != 1) {
-                tlsWait(result, timeoutSeconds);
+                tlsWait(result, deadline);
                 continue;
             }
             into.append(piece, got);

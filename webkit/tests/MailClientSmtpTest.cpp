@@ -77,12 +77,14 @@ TEST_F(MailClientSmtpTest, SendsInEverySecurityMode) {
         fill(client);
         ASSERT_TRUE(client.SendSMTP());
         const std::string facts = mailFacts(server.mail(), attachment_);
-        for (const char* line : {"from: Ann Archer <ann@example.org>\n", "to: Bob Baker<bob@example.org>\n",
-                                 "cc: Cy<cy@example.org>\n", "subject: Markups of sheet 4\n",
+        for (const char* line : {"from: Ann Archer <ann@example.org>\n", "to: Bob Baker <bob@example.org>\n",
+                                 "cc: Cy <cy@example.org>\n", "subject: Markups of sheet 4\n",
                                  "x-mailer: Vantorel\n", "text: 'a\\r\\n\\r\\nb'\n",
                                  "attachment: application/twz sheet 4.twz\n", "attachment-equal: True\n"})
             EXPECT_NE(facts.find(line), std::string::npos) << line << " in\n" << facts;
         EXPECT_NE(readFile(server.mail()).find("\r\nReply-To: desk@example.org\r\n"), std::string::npos);
+        // The blind copy goes by the envelope alone.
+        EXPECT_EQ(readFile(server.mail()).find("di@example.org"), std::string::npos);
         EXPECT_EQ(server.envelope(), "{\"from\": \"ann@example.org\", \"to\": [\"bob@example.org\", "
                                      "\"cy@example.org\", \"di@example.org\"], \"mechanism\": \"LOGIN\"}");
     }
@@ -101,6 +103,39 @@ TEST_F(MailClientSmtpTest, AnUnknownCertificateFailsWithTheSmtpClientsText) {
     } catch (const vantorel::common::AdHocException& error) {
         EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(vantorel::webkit::smtp_error::kTls).GetText());
     }
+}
+
+// An address that would carry ESMTP parameters or a second address into a
+// command fails the send before anything reaches the server.
+TEST_F(MailClientSmtpTest, AddressesWithBlanksOrBracketsSendNothing) {
+    const AiosmtpdServer server("plain", "");
+    const struct {
+        const char* field;
+        const char* address;
+        int id;
+    } rows[] = {
+        {"to", "bob@example.org SIZE=1", vantorel::webkit::smtp_error::kRecipient},
+        {"cc", "<cy@example.org>", vantorel::webkit::smtp_error::kRecipient},
+        {"bcc", "di @example.org", vantorel::webkit::smtp_error::kRecipient},
+        {"sender", "ann@example.org NOTIFY=NEVER", vantorel::webkit::smtp_error::kSender},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        MailClient client(configFor(server));
+        fill(client);
+        const std::string field = row.field;
+        if (field == "sender")
+            client.server.sendermail = row.address;
+        else
+            (field == "to" ? client.to : field == "cc" ? client.cc : client.bcc).append(new Recipient("X", row.address));
+        try {
+            client.SendSMTP();
+            ADD_FAILURE() << "sent";
+        } catch (const vantorel::common::AdHocException& error) {
+            EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(row.id).GetText());
+        }
+    }
+    EXPECT_EQ(readFile(server.mail()), "");
 }
 
 // The SMTP client refuses a recipient address with a line break before it

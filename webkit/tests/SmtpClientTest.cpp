@@ -10,9 +10,13 @@
 #include "testsupport/TempFolder.h"
 #include "webkit/tests/SmtpTestServers.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vantorel::webkit {
 namespace {
@@ -54,15 +58,23 @@ int failureId(const std::function<void()>& action) {
 }
 
 TEST(SmtpReplyTest, CodeComesFromTheFinalLine) {
+    const int more = kSmtpReplyIncomplete;
+    const int malformed = kSmtpReplyMalformed;
     const struct {
         const char* received;
         int code;
     } rows[] = {
         {"250 OK\r\n", 250},           {"250-smtp.test\r\n250-SIZE 10\r\n250 OK\r\n", 250},
-        {"250-smtp.test\r\n", -1},     {"220\r\n", 220},
-        {"250 OK", -1},                {"25 x\r\n", -1},
-        {"2500 x\r\n", -1},            {"hello\r\n334 PDE4\r\n", 334},
-        {"", -1},                      {"250-a\r\n250 b\r\n354 c\r\n", 250},
+        {"250-smtp.test\r\n", more},   {"220\r\n", 220},
+        {"250 OK", more},              {"", more},
+        {"250-a\r\n250 b\r\n354 c\r\n", 250},
+        // Partial lines that can still become a reply.
+        {"2", more}, {"25", more}, {"250", more}, {"250\r", more}, {"250-a\r\n25", more},
+        // Lines that cannot, complete or not: refused without waiting.
+        {"25 x\r\n", malformed},     {"22\r\n", malformed},       {"2200 ok\r\n", malformed},
+        {"2200", malformed},         {"abc\r\n", malformed},      {"a", malformed},
+        {"hello\r\n334 PDE4\r\n", malformed}, {"250-a\r\n25x", malformed}, {"250\rx", malformed},
+        {"\r\n", malformed},
     };
     for (const auto& row : rows)
         EXPECT_EQ(smtpReplyCode(row.received), row.code) << row.received;
@@ -109,6 +121,39 @@ TEST(SmtpClientTest, LineBreaksInAddressesAndHeaderTextsAreRefused) {
     }
 }
 
+// An address stands between "<" and ">" in RCPT TO, MAIL FROM and the
+// header: one that would need quotes there could carry ESMTP parameters,
+// a second address or the end of the brackets, so it is refused.
+TEST(SmtpClientTest, AddressesThatWouldNeedQuotesAreRefused) {
+    const std::string refused[] = {
+        "",  " ",  "a b@x.test", "<a@x.test>", "a@x.test>", "a<b@x.test", "a@x.test SIZE=1", "a@x.test\tNOTIFY=NEVER",
+        "\"a b\"@x.test", "a,b@x.test", "a@b@x.test", "a..b@x.test", ".a@x.test", "a@", "@x.test", "a@x_y.test",
+        "a@[1.2.3.4", "a@[1.2 3.4]", "a@[1,2]", "zo\xc3\xab@x.test", std::string(250, 'a') + "@x.test",
+    };
+    for (const std::string& address : refused) {
+        for (const CSmtp::RecipientList list : {CSmtp::To, CSmtp::Cc, CSmtp::Bcc}) {
+            CSmtp smtp;
+            EXPECT_EQ(failureId([&] { smtp.AddRecipientEntry(list, address.c_str(), "A"); }), smtp_error::kRecipient)
+                << "'" << address << "' in list " << list;
+        }
+        CSmtp smtp;
+        if (!address.empty()) { // an empty sender is refused when sending
+            EXPECT_EQ(failureId([&] { smtp.setSenderMail(address); }), smtp_error::kSender) << "'" << address << "'";
+        }
+    }
+    const std::string taken[] = {"a.b+c@x-y.test", "o'neil@x.test", "u@[127.0.0.1]", "u@[IPv6:::1]", "postmaster",
+                                 std::string(64, 'a') + "@" + std::string(180, 'b') + ".test"};
+    for (const std::string& address : taken) {
+        CSmtp smtp;
+        EXPECT_EQ(failureId([&] {
+                      smtp.AddRecipientEntry(CSmtp::To, address.c_str(), "A");
+                      smtp.setSenderMail(address);
+                  }),
+                  0)
+            << address;
+    }
+}
+
 // An all-ASCII mail keeps its bytes as built: header order and spellings,
 // the boundary, dot doubling, base64 lines of 72 characters.
 TEST(SmtpClientTest, AsciiMailArrivesAsBuilt) {
@@ -134,6 +179,8 @@ TEST(SmtpClientTest, AsciiMailArrivesAsBuilt) {
 
     EXPECT_EQ(server.envelope(), R"({"from": "sender@x.test", "to": ["ann@x.test", "bob@x.test", "cid@x.test", "dee@x.test"], "mechanism": null})");
     const std::string raw = readFile(server.mail());
+    // The blind copy's recipient is in the envelope only.
+    EXPECT_EQ(raw.find("dee@x.test"), std::string::npos) << raw;
     // The header as built, from "From:" on (the Date line may differ by a second).
     EXPECT_EQ(raw.substr(raw.find("From:"), header.size() - header.find("From:")), header.substr(header.find("From:")));
     EXPECT_NE(raw.find("Content-Type: multipart/mixed; boundary=\"__MESSAGE__ID__54yg6f6h6y456345\"\r\n\r\n"
@@ -146,10 +193,10 @@ TEST(SmtpClientTest, AsciiMailArrivesAsBuilt) {
     // The closing boundary, then the CRLF that begins the end of data.
     EXPECT_EQ(raw.substr(raw.size() - 41), "\r\n--__MESSAGE__ID__54yg6f6h6y456345--\r\n\r\n");
     EXPECT_EQ(mailFacts(server.mail(), package),
-              "headers: Date,From,X-Mailer,Reply-To,X-Priority,To,Cc,Bcc,Subject,MIME-Version,Content-Type\n"
+              "headers: Date,From,X-Mailer,Reply-To,X-Priority,To,Cc,Subject,MIME-Version,Content-Type\n"
               "from: Sender Name <sender@x.test>\n"
-              "to: Ann<ann@x.test>,<bob@x.test>\n"
-              "cc: Cid<cid@x.test>\n"
+              "to: Ann <ann@x.test>, <bob@x.test>\n"
+              "cc: Cid <cid@x.test>\n"
               "subject: Share 1\n"
               "x-mailer: Vantorel\n"
               "x-priority: 3 (Normal)\n"
@@ -193,9 +240,105 @@ TEST(SmtpClientTest, NonAsciiTextArrivesIntact) {
     EXPECT_NE(raw.find("Content-type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"),
               std::string::npos);
     const std::string facts = mailFacts(server.mail());
-    for (const char* fact : {"from: Zoë <sender@x.test>\n", "to: Ann<ann@x.test>, Jürgen Groß <j@x.test>\n",
+    for (const char* fact : {"from: Zoë <sender@x.test>\n", "to: Ann <ann@x.test>, Jürgen Groß <j@x.test>\n",
                              "subject: Prüfung ✓ der Markierungen\n", "text: 'Grüße aus Köln\\r\\n.ü\\r\\nplain\\r\\n\\r\\n'\n"})
         EXPECT_NE(facts.find(fact), std::string::npos) << fact << " in\n" << facts;
+}
+
+// Python's repr of the decoded text part of a mail without attachments:
+// the lines, then the CRLF that ends the last and the one that begins the
+// end of data. For lines without quotes, backslashes or controls.
+std::string textPartRepr(const std::vector<std::string>& lines) {
+    std::string out = "'";
+    for (const std::string& line : lines)
+        out += line + "\\r\\n";
+    return out + "\\r\\n'";
+}
+
+// The longest line of the text, and of the text up to its first empty line.
+std::pair<std::size_t, std::size_t> longestLines(const std::string& raw) {
+    std::size_t longest = 0, longestInHeader = 0;
+    bool inHeader = true;
+    std::size_t start = 0;
+    for (std::size_t end = raw.find("\r\n"); end != std::string::npos; end = raw.find("\r\n", start)) {
+        inHeader = inHeader && end > start;
+        longest = std::max(longest, end - start);
+        if (inHeader)
+            longestInHeader = longest;
+        start = end + 2;
+    }
+    return {longest, longestInHeader};
+}
+
+// Lines past the limit of a mail line, in the subject or the body, arrive
+// intact: the body quoted-printable, the subject folded at its blanks or as
+// encoded words; no line of the mail passes 998 octets, none of its header 78.
+TEST(SmtpClientTest, LongLinesArriveIntactWithinTheLineLimit) {
+    std::string wordy = "Markups";
+    while (wordy.size() < 1200)
+        wordy += " of sheet " + std::to_string(wordy.size());
+    std::string umlauts = "Prüfung";
+    while (umlauts.size() < 1100)
+        umlauts += " der Änderungen";
+    const struct {
+        std::string subject;
+        std::vector<std::string> lines;
+        const char* encoding;
+    } rows[] = {
+        {wordy, {std::string(2500, 'x'), "." + std::string(998, 'y'), "short"}, "quoted-printable"},
+        // 998 octets, a doubled leading "." counted, is the longest line sent as it is.
+        {std::string(1500, 'z'), {std::string(998, 'w'), "." + std::string(996, 'v')}, "7bit"},
+        {umlauts, {umlauts, "plain"}, "quoted-printable"},
+    };
+    AiosmtpdServer server("plain", "");
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        CSmtp smtp;
+        fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+        smtp.setSubject(rows[i].subject);
+        for (const std::string& line : rows[i].lines)
+            smtp.addMessageLine(line);
+        EXPECT_EQ(failureId([&] {
+                      smtp.Transmit();
+                      smtp.Disconnect();
+                  }),
+                  0);
+        const std::string raw = readFile(server.mail(int(i) + 1));
+        EXPECT_NE(raw.find(std::string("\r\nContent-Transfer-Encoding: ") + rows[i].encoding + "\r\n"), std::string::npos);
+        const auto [longest, longestInHeader] = longestLines(raw);
+        EXPECT_LE(longest, 998u);
+        EXPECT_LE(longestInHeader, 78u);
+        const std::string facts = mailFacts(server.mail(int(i) + 1));
+        for (const std::string& fact : {"subject: " + rows[i].subject + "\n", "text: " + textPartRepr(rows[i].lines) + "\n"})
+            EXPECT_NE(facts.find(fact), std::string::npos) << fact.substr(0, 100) << " in\n" << facts.substr(0, 3000);
+    }
+}
+
+// A display name holding an address, a comma, quotes, a backslash or other
+// specials still reads as the name of exactly one recipient.
+TEST(SmtpClientTest, DisplayNamesReadAsOneRecipientEach) {
+    const std::string names[] = {
+        "Ann Archer", "Eve <eve@evil.example> Archer", "Archer, Eve", "Bob \"the builder\" Baker",
+        "back\\slash \\\" quote", "eve@evil.example", "(not a comment)", "group: x; y", "Zoë <zoe@evil.example>, Al",
+        "O'Neil", "",
+    };
+    const std::string sender = "Boss, \"Big\" <boss@evil.example>";
+    AiosmtpdServer server("plain", "");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    smtp.setSenderName(sender);
+    std::string expected = "From\t" + sender + "\tsender@x.test\nTo\tAnn\tann@x.test\n";
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const std::string address = "r" + std::to_string(i) + "@x.test";
+        smtp.AddRecipientEntry(CSmtp::To, address.c_str(), names[i].c_str());
+        expected += "To\t" + names[i] + "\t" + address + "\n";
+    }
+    smtp.AddRecipientEntry(CSmtp::Cc, "cc@x.test", "Cc: \"all\" <all@evil.example>");
+    expected += "Cc\tCc: \"all\" <all@evil.example>\tcc@x.test\n";
+    smtp.Transmit();
+    smtp.Disconnect();
+    EXPECT_EQ(mailAddresses(server.mail()), expected);
+    EXPECT_LE(longestLines(readFile(server.mail())).second, 78u);
 }
 
 // Every security mode with every authentication method delivers the mail
@@ -298,6 +441,8 @@ TEST_F(SmtpFaultTest, EachFaultFailsWithItsId) {
         {"rcpt550", CSmtp::NoSecurity, 309, 1},     {"final554", CSmtp::NoSecurity, 310, 0},
         {"longreply", CSmtp::NoSecurity, 408, 0},   {"closeafterehlo", CSmtp::NoSecurity, 400, any},
         {"digestnononce", CSmtp::NoSecurity, 207, 1},
+        // A reply dripped a byte at a time is cut off at the reply's deadline.
+        {"dripehlo", CSmtp::NoSecurity, 402, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scenario);
@@ -342,6 +487,30 @@ TEST_F(SmtpFaultTest, AttachmentsAreCheckedBeforeMailFrom) {
         const std::string log = server.log();
         EXPECT_EQ(log.find("MAIL FROM"), std::string::npos) << log;
         EXPECT_EQ(log.find("QUIT\n") != std::string::npos, row.connectFirst) << log;
+    }
+}
+
+// Waits are made huge: a client that waited out a malformed reply instead
+// of refusing it at once would hang here until ctest's limit ends it.
+class SmtpMalformedReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override { CSmtp::setTimeoutScale(1000.0); }
+    void TearDown() override { CSmtp::setTimeoutScale(1.0); }
+};
+
+TEST_F(SmtpMalformedReplyTest, MalformedFinalLinesFailTheCommandAtOnce) {
+    for (const char* scenario : {"mail2200", "mail22", "mailabc"}) {
+        SCOPED_TRACE(scenario);
+        FaultServer server(scenario);
+        {
+            CSmtp smtp;
+            fillClient(smtp, server.port(), CSmtp::NoSecurity, true);
+            smtp.addMessageLine("text");
+            EXPECT_EQ(failureId([&] { smtp.Transmit(); }), 300);
+        }
+        const std::string log = server.log();
+        EXPECT_EQ(log.find("RCPT"), std::string::npos) << log;
+        EXPECT_NE(log.find("QUIT\n"), std::string::npos) << log;
     }
 }
 

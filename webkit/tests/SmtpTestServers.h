@@ -86,4 +86,13 @@ inline std::string mailFacts(const std::string& mail, const std::string& attachm
     return result.output;
 }
 
+// Every address of the mail's From, To and Cc fields as Python's
+// email.utils.getaddresses reads them: "FIELD\tNAME\tADDRESS\n" each.
+inline std::string mailAddresses(const std::string& mail) {
+    const auto result = runCommand("python3 " + shellQuoted(LoopbackHttpServer::helper("mail_facts.py")) +
+                                   " --addresses " + shellQuoted(mail) + " 2>&1");
+    EXPECT_TRUE(result.ok()) << result.output;
+    return result.output;
+}
+
 } // namespace vantorel::webkit::smtptest
