@@ -1,0 +1,22 @@
+#include "toolkit/zip/ZipBounds.h"
+
+#include "toolkit/FormattedText.h"
+
+namespace vantorel::toolkit {
+
+bool ZipRefusal::isBound() const {
+    return cause == ZipRefusalCause::kTooManyEntries || cause == ZipRefusalCause::kTotalTooLarge ||
+           cause == ZipRefusalCause::kEntryTooLarge || cause == ZipRefusalCause::kRatioTooHigh;
+}
+
+String ZipRefusal::text() const {
+    String message;
+    if (hasEntry)
+        printfToString(message, "entry %u \"%s\" of \"%s\" refused: %s", index, entry.c_str(), archive.c_str(),
+                       reason.c_str());
+    else
+        printfToString(message, "archive \"%s\" refused: %s", archive.c_str(), reason.c_str());
+    return message;
+}
+
+} // namespace vantorel::toolkit
