@@ -45,14 +45,8 @@ bool ruskelIsFolderName(const std::string& name) {
 
 toolkit::ZipRefusal ruskelUnsafe(const toolkit::ZipReader& reader, uint32_t index, const String& name,
                                  const char* reason) {
-    toolkit::ZipRefusal refusal;
-    refusal.cause = toolkit::ZipRefusalCause::kUnsafeName;
-    refusal.archive = reader.path();
-    refusal.hasEntry = true;
-    refusal.index = index;
-    refusal.entry = name;
-    refusal.reason = reason;
-    return refusal;
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, name, toolkit::ZipRefusalCause::kUnsafeName,
+                                        String(reason));
 }
 
 // Writes entry index below folder; a file's path is appended to files.
@@ -108,11 +102,8 @@ toolkit::ZipRefusal extractAllEntries(const String& archive, const String& folde
         return reader.boundsRefusal();
     const std::vector<bool> links = ruskelLinkFlags(archive);
     if (reader.entryCount() == 0 || links.size() != reader.entryCount()) {
-        toolkit::ZipRefusal refusal;
-        refusal.cause = toolkit::ZipRefusalCause::kDamaged;
-        refusal.archive = archive;
-        refusal.reason = "it is not a readable zip archive, or it holds no entry";
-        return refusal;
+        return toolkit::ZipRefusal::ofArchive(archive, toolkit::ZipRefusalCause::kDamaged,
+                                              "it is not a readable zip archive, or it holds no entry");
     }
     for (uint32_t i = 0; i < reader.entryCount(); ++i) {
         const String name = reader.entryName(i);

@@ -158,14 +158,9 @@ struct EntryNotWritten {};
 
 // The refusal of an entry that could not be written to path.
 toolkit::ZipRefusal writeFailure(toolkit::ZipReader& reader, uint32_t index, const std::string& path, int error) {
-    toolkit::ZipRefusal refusal;
-    refusal.cause = toolkit::ZipRefusalCause::kWriteFailed;
-    refusal.archive = reader.path();
-    refusal.hasEntry = true;
-    refusal.index = index;
-    refusal.entry = reader.entryName(index);
-    refusal.reason = String::format("writing %s failed: %s", path.c_str(), std::strerror(error));
-    return refusal;
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, reader.entryName(index),
+                                        toolkit::ZipRefusalCause::kWriteFailed,
+                                        String::format("writing %s failed: %s", path.c_str(), std::strerror(error)));
 }
 
 // Streams the entry into the file at path opened with flags (and for
@@ -268,8 +263,8 @@ toolkit::ZipRefusal writeZipEntryFile(toolkit::ZipReader& reader, uint32_t index
         });
     } catch (const EntryNotWritten&) {
     } catch (const toolkit::FileReplaceError& error) {
-        refusal = writeFailure(reader, index, target, errno);
-        refusal.reason = String(error.what());
+        refusal = toolkit::ZipRefusal::ofEntry(reader.path(), index, reader.entryName(index),
+                                               toolkit::ZipRefusalCause::kWriteFailed, String(error.what()));
     }
     return refusal;
 }

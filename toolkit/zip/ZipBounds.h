@@ -64,6 +64,11 @@ struct ZipRefusal {
     String entry;           // its name as stored (may be empty when unreadable)
     String reason;          // what is wrong, with the offending values
 
+    // A refusal of the archive as a whole, or of one of its entries.
+    static ZipRefusal ofArchive(const String& archive, ZipRefusalCause cause, const String& reason);
+    static ZipRefusal ofEntry(const String& archive, uint32_t index, const String& entry, ZipRefusalCause cause,
+                              const String& reason);
+
     explicit operator bool() const { return cause != ZipRefusalCause::kNone; }
     // Whether a size, ratio or count bound refused it (not damage).
     bool isBound() const;

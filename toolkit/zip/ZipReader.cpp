@@ -143,10 +143,9 @@ ZipReader::~ZipReader() {
 // after it cannot be reached either.
 void ZipReader::checkBounds(const ZipBoundsOpts& bounds) {
     if (entryCount_ > bounds.maxEntries) {
-        refusal_.cause = ZipRefusalCause::kTooManyEntries;
-        refusal_.archive = path_;
-        refusal_.reason = String::format("it lists %u entries, more than the %u allowed", entryCount_,
-                                         bounds.maxEntries);
+        refusal_ = ZipRefusal::ofArchive(path_, ZipRefusalCause::kTooManyEntries,
+                                         String::format("it lists %u entries, more than the %u allowed",
+                                                        entryCount_, bounds.maxEntries));
         return;
     }
     uint64_t total = 0;
@@ -194,14 +193,7 @@ ZipRefusal ZipReader::entryBounds(uint32_t index, uint64_t compressed, uint64_t 
 }
 
 ZipRefusal ZipReader::refused(uint32_t index, const String& name, ZipRefusalCause cause, const String& reason) const {
-    ZipRefusal refusal;
-    refusal.cause = cause;
-    refusal.archive = path_;
-    refusal.hasEntry = true;
-    refusal.index = index;
-    refusal.entry = name;
-    refusal.reason = reason;
-    return refusal;
+    return ZipRefusal::ofEntry(path_, index, name, cause, reason);
 }
 
 std::unique_ptr<ZipEntry> ZipReader::entry(uint32_t index, ZipRefusal* why) {
@@ -276,10 +268,8 @@ ZipRefusal ZipReader::openCurrent(uint32_t index, OpenEntry& open) {
     ZipRefusal refusal;
     if (!handle_ || index >= entryCount_) {
         // Asking past the end is no fault of the archive: not logged.
-        refusal = refused(index, String(), ZipRefusalCause::kDamaged,
-                          String::format("it has no entry %u", unsigned(index)));
-        refusal.hasEntry = false;
-        return refusal;
+        return ZipRefusal::ofArchive(path_, ZipRefusalCause::kDamaged,
+                                     String::format("it has no entry %u", unsigned(index)));
     }
     if (!moveTo(index))
         refusal = refused(index, String(), ZipRefusalCause::kDamaged, "the archive's directory cannot be read");
