@@ -5,6 +5,8 @@
 #include "twx/TwxFiles.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unzip.h>
@@ -49,20 +51,30 @@ toolkit::ZipRefusal ruskelUnsafe(const toolkit::ZipReader& reader, uint32_t inde
                                         String(reason));
 }
 
+// The entry's folder could not be made (errno tells why).
+toolkit::ZipRefusal ruskelNoFolder(const toolkit::ZipReader& reader, uint32_t index, const String& name,
+                                   const std::string& folder) {
+    const int error = errno;
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, name, toolkit::ZipRefusalCause::kWriteFailed,
+                                        String::format("the folder %s cannot be made: %s", folder.c_str(),
+                                                       std::strerror(error)));
+}
+
 // Writes entry index below folder; a file's path is appended to files.
 toolkit::ZipRefusal ruskelExtractEntry(const String& folder, toolkit::ZipReader& reader, uint32_t index,
                                        const String& name, std::vector<std::string>& files) {
     const String target = twx::safePathBelow(folder, name);
     if (target.isEmpty())
         return ruskelUnsafe(reader, index, name, "its name is absolute, has a drive or \"..\", or leads outside");
+    const std::string path = target.toStdString();
     if (ruskelIsFolderName(name.toStdString())) {
         if (!twx::ensureFolder(target + "/"))
-            return ruskelUnsafe(reader, index, name, "its folder cannot be made");
+            return ruskelNoFolder(reader, index, name, path);
         return toolkit::ZipRefusal();
     }
-    const std::string path = target.toStdString();
-    if (!twx::ensureFolder(String(path.substr(0, path.rfind('/') + 1))))
-        return ruskelUnsafe(reader, index, name, "its folder cannot be made");
+    const std::string parent = path.substr(0, path.rfind('/') + 1);
+    if (!twx::ensureFolder(String(parent)))
+        return ruskelNoFolder(reader, index, name, parent);
     // The folders just made must not have let a link lead elsewhere.
     if (twx::safePathBelow(folder, name).isEmpty())
         return ruskelUnsafe(reader, index, name, "its name leads outside through a link");

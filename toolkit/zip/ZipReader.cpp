@@ -125,7 +125,7 @@ ZipReader::ZipReader(const String& path, const ZipBoundsOpts& bounds) : path_(pa
     }
     entryCount_ = uint32_t(info.number_entry);
     handle_ = handle;
-    checkBounds(bounds);
+    checkBounds();
     if (refusal_) {
         Logger::root()->error(refusal_.text(), "vantorel::toolkit::ZipReader", 0);
         entryCount_ = 0;
@@ -141,11 +141,11 @@ ZipReader::~ZipReader() {
 // then each entry's own bounds, then the running total of the entries that
 // can be read. A record that cannot be read ends the walk: the entries
 // after it cannot be reached either.
-void ZipReader::checkBounds(const ZipBoundsOpts& bounds) {
-    if (entryCount_ > bounds.maxEntries) {
+void ZipReader::checkBounds() {
+    if (entryCount_ > bounds_.maxEntries) {
         refusal_ = ZipRefusal::ofArchive(path_, ZipRefusalCause::kTooManyEntries,
                                          String::format("it lists %u entries, more than the %u allowed",
-                                                        entryCount_, bounds.maxEntries));
+                                                        entryCount_, bounds_.maxEntries));
         return;
     }
     uint64_t total = 0;
@@ -164,11 +164,11 @@ void ZipReader::checkBounds(const ZipBoundsOpts& bounds) {
             continue;
         }
         total += info.uncompressed_size;
-        if (total > bounds.maxTotalSize) {
+        if (total > bounds_.maxTotalSize) {
             refusal_ = refused(index, currentName(handle_, info), ZipRefusalCause::kTotalTooLarge,
                                String::format("with it the entries hold %llu bytes uncompressed, more than the "
                                               "%llu allowed for one archive",
-                                              (unsigned long long)total, (unsigned long long)bounds.maxTotalSize));
+                                              (unsigned long long)total, (unsigned long long)bounds_.maxTotalSize));
             break;
         }
     }
@@ -184,7 +184,7 @@ ZipRefusal ZipReader::entryBounds(uint32_t index, uint64_t compressed, uint64_t 
                        String::format("it holds %llu bytes uncompressed, more than the %llu allowed for one entry",
                                       (unsigned long long)size, (unsigned long long)kMaxEntrySize));
     // Dividing, not multiplying: a recorded compressed size may be huge.
-    if (size > bounds_.ratioFreeSize && compressed < size / bounds_.maxRatio)
+    if (size > bounds_.ratioFreeSize && bounds_.maxRatio > 0 && compressed < size / bounds_.maxRatio)
         return refused(index, String(), ZipRefusalCause::kRatioTooHigh,
                        String::format("it expands from %llu to %llu bytes, more than %llu times",
                                       (unsigned long long)compressed, (unsigned long long)size,

@@ -76,7 +76,7 @@ public:
 private:
     struct OpenEntry;
 
-    void checkBounds(const ZipBoundsOpts& bounds);
+    void checkBounds();
     bool moveTo(uint32_t index);
     ZipRefusal entryBounds(uint32_t index, uint64_t compressed, uint64_t size) const;
     ZipRefusal openCurrent(uint32_t index, OpenEntry& open);
