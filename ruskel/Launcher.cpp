@@ -237,8 +237,11 @@ UnpackedPackage findUnpackedPackage(const String& root, const String& archive) {
 
 bool unpackPackage(const String& archive, const String& folder) {
     std::vector<std::string> files, names;
-    if (!extractAllEntries(archive, folder, files, names))
-        return ruskelFailUnpack("Failed to unzip archive.", folder);
+    if (const toolkit::ZipRefusal refusal = extractAllEntries(archive, folder, files, names)) {
+        logError(translated("Failed to unzip archive.") + "\n" + refusal.text());
+        ruskelRemoveFolder(folder);
+        return false;
+    }
     ruskelPackageFiles found = ruskelClassify(files, names);
     if (found.pdfCount > 1) {
         found.pdf.clear();

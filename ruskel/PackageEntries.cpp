@@ -1,11 +1,12 @@
 #include "ruskel/PackageEntries.h"
 
 #include "toolkit/files/Path.h"
-#include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
 #include "twx/TwxFiles.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unzip.h>
@@ -44,25 +45,43 @@ bool ruskelIsFolderName(const std::string& name) {
     return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
-// Writes one entry below folder; false when its name is refused or it
-// cannot be written. A file's path is appended to files.
-bool ruskelExtractEntry(const String& folder, toolkit::ZipEntry& entry, std::vector<std::string>& files) {
-    const std::string name = entry.name().toStdString();
-    const String target = twx::safePathBelow(folder, entry.name());
+toolkit::ZipRefusal ruskelUnsafe(const toolkit::ZipReader& reader, uint32_t index, const String& name,
+                                 const char* reason) {
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, name, toolkit::ZipRefusalCause::kUnsafeName,
+                                        String(reason));
+}
+
+// The entry's folder could not be made (errno tells why).
+toolkit::ZipRefusal ruskelNoFolder(const toolkit::ZipReader& reader, uint32_t index, const String& name,
+                                   const std::string& folder) {
+    const int error = errno;
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, name, toolkit::ZipRefusalCause::kWriteFailed,
+                                        String::format("the folder %s cannot be made: %s", folder.c_str(),
+                                                       std::strerror(error)));
+}
+
+// Writes entry index below folder; a file's path is appended to files.
+toolkit::ZipRefusal ruskelExtractEntry(const String& folder, toolkit::ZipReader& reader, uint32_t index,
+                                       const String& name, std::vector<std::string>& files) {
+    const String target = twx::safePathBelow(folder, name);
     if (target.isEmpty())
-        return false;
-    if (ruskelIsFolderName(name))
-        return twx::ensureFolder(target + "/");
+        return ruskelUnsafe(reader, index, name, "its name is absolute, has a drive or \"..\", or leads outside");
     const std::string path = target.toStdString();
-    if (!twx::ensureFolder(String(path.substr(0, path.rfind('/') + 1))))
-        return false;
+    if (ruskelIsFolderName(name.toStdString())) {
+        if (!twx::ensureFolder(target + "/"))
+            return ruskelNoFolder(reader, index, name, path);
+        return toolkit::ZipRefusal();
+    }
+    const std::string parent = path.substr(0, path.rfind('/') + 1);
+    if (!twx::ensureFolder(String(parent)))
+        return ruskelNoFolder(reader, index, name, parent);
     // The folders just made must not have let a link lead elsewhere.
-    if (twx::safePathBelow(folder, entry.name()).isEmpty())
-        return false;
-    if (!twx::writeFileIfChanged(target, entry.data(), entry.size()))
-        return false;
-    files.push_back(path);
-    return true;
+    if (twx::safePathBelow(folder, name).isEmpty())
+        return ruskelUnsafe(reader, index, name, "its name leads outside through a link");
+    const toolkit::ZipRefusal refusal = twx::writeZipEntryFile(reader, index, target);
+    if (!refusal)
+        files.push_back(path);
+    return refusal;
 }
 
 } // namespace
@@ -88,25 +107,28 @@ bool isAttachmentEntry(const std::string& entryName) {
     return String(base.substr(0, prefix)).toUpper() == kUuidPrefix && isUuidText(base.substr(prefix));
 }
 
-bool extractAllEntries(const String& archive, const String& folder, std::vector<std::string>& files,
-                       std::vector<std::string>& names) {
+toolkit::ZipRefusal extractAllEntries(const String& archive, const String& folder, std::vector<std::string>& files,
+                                      std::vector<std::string>& names) {
     toolkit::ZipReader reader(archive);
+    if (reader.boundsRefusal())
+        return reader.boundsRefusal();
     const std::vector<bool> links = ruskelLinkFlags(archive);
-    if (reader.entryCount() == 0 || links.size() != reader.entryCount())
-        return false;
-    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
-        if (links[i])
-            return false;
-        const std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
-        if (!entry)
-            return false;
-        const size_t before = files.size();
-        if (!ruskelExtractEntry(folder, *entry, files))
-            return false;
-        if (files.size() != before)
-            names.push_back(entry->name().toStdString());
+    if (reader.entryCount() == 0 || links.size() != reader.entryCount()) {
+        return toolkit::ZipRefusal::ofArchive(archive, toolkit::ZipRefusalCause::kDamaged,
+                                              "it is not a readable zip archive, or it holds no entry");
     }
-    return true;
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        const String name = reader.entryName(i);
+        if (links[i])
+            return ruskelUnsafe(reader, i, name, "it is a symbolic link");
+        const size_t before = files.size();
+        const toolkit::ZipRefusal refusal = ruskelExtractEntry(folder, reader, i, name, files);
+        if (refusal)
+            return refusal;
+        if (files.size() != before)
+            names.push_back(name.toStdString());
+    }
+    return toolkit::ZipRefusal();
 }
 
 } // namespace vantorel::ruskel

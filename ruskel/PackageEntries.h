@@ -3,6 +3,7 @@
 // files are attachments, and extracting every entry with no exception.
 
 #include "toolkit/String.h"
+#include "toolkit/zip/ZipBounds.h"
 
 #include <string>
 #include <vector>
@@ -19,12 +20,18 @@ bool isUuidText(const std::string& text);
 bool isAttachmentEntry(const std::string& entryName);
 
 // Extracts every entry of the archive below folder (ending with '/') and
-// appends the full paths of the extracted files in archive order. False
-// when the archive cannot be opened or holds no entry, or when any entry
-// cannot be extracted: an unreadable entry, a symbolic link, or a name that
-// is absolute, has a drive or a ".." component or leads outside the folder.
-// Files already written stay; the caller removes the folder.
-bool extractAllEntries(const toolkit::String& archive, const toolkit::String& folder,
-                       std::vector<std::string>& files, std::vector<std::string>& names);
+// appends the full paths of the extracted files in archive order. Entries
+// are streamed to their files, never held whole; the archive is held to the
+// zip reader's bounds (entry count, total size, each entry's size and
+// expansion; see toolkit/zip/ZipBounds.h) before anything is written.
+// An empty refusal on success. Otherwise why, naming the archive and the
+// entry: the archive cannot be opened or holds no entry, a bound, an
+// unreadable or damaged entry, a symbolic link, a name that is absolute,
+// has a drive or a ".." component or leads outside the folder
+// (kUnsafeName), or a file that cannot be written (kWriteFailed, with its
+// path). A file written in part is removed; files already written stay:
+// the caller removes the folder.
+toolkit::ZipRefusal extractAllEntries(const toolkit::String& archive, const toolkit::String& folder,
+                                      std::vector<std::string>& files, std::vector<std::string>& names);
 
 } // namespace vantorel::ruskel

@@ -291,6 +291,14 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
         return;
     }
     toolkit::ZipReader reader(packagePath);
+    // The package is taken whole, into memory: any entry refused by a bound
+    // refuses the package before anything is read.
+    if (reader.boundsRefusal()) {
+        refusal_ = reader.boundsRefusal();
+        message_ = refusal_.text();
+        ok_ = false;
+        return;
+    }
     if (reader.entryCount() == 0) {
         message_ = toolkit::translate("The application could not open the archive file");
         ok_ = false;

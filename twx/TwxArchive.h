@@ -18,6 +18,7 @@
 #include "toolkit/String.h"
 #include "toolkit/TypedMap.h"
 #include "toolkit/TypedVec.h"
+#include "toolkit/zip/ZipBounds.h"
 #include "twx/TwxCollection.h"
 
 #include <memory>
@@ -126,6 +127,11 @@ protected:
 
 // A .twz package: its main document (a .twx named like the package, else
 // the first .twx, else the first .kml) and every other entry as a resource.
+// Every entry is read into memory when the package opens, so the package
+// is held to the zip reader's bounds (toolkit/zip/ZipBounds.h): too many
+// entries, too many bytes in all, or an entry too large or expanding too
+// much refuse the whole package, and nothing is read. Damaged entries are
+// skipped (and logged) as before.
 class ZipTwxArchive : public FileTwxArchive {
 public:
     explicit ZipTwxArchive(const toolkit::String& packagePath);
@@ -139,8 +145,11 @@ public:
     TiXmlDocument* getDocument() override;
     const toolkit::String& zipPath() const { return zipPath_; }
     // Empty unless opening failed ("File not found", "The application
-    // could not open the archive file").
+    // could not open the archive file", or the refusal's text).
     const toolkit::String& message() const { return message_; }
+    // Why the package was refused by a bound, naming it, the entry and the
+    // cause; empty (false) otherwise. A refused package is not open.
+    const toolkit::ZipRefusal& refusal() const { return refusal_; }
 
 protected:
     // A package's resources are its entries: nothing outside it is read
@@ -151,6 +160,7 @@ protected:
 private:
     toolkit::String zipPath_;
     toolkit::String message_;
+    toolkit::ZipRefusal refusal_;
     bool ok_ = true;
 };
 

@@ -6,7 +6,6 @@
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/ReplaceFile.h"
 #include "toolkit/logging/Logger.h"
-#include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
 #include "twx/TwxException.h"
 
@@ -35,15 +34,17 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeAll(int fd, const unsigned char* bytes, uint32_t size) {
-    uint32_t done = 0;
+bool writeAll(int fd, const unsigned char* bytes, size_t size) {
+    size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
-        done += uint32_t(n);
+        done += size_t(n);
     }
     return true;
 }
@@ -151,6 +152,38 @@ size_t offsetOfLastCharacters(const std::string& text, unsigned count) {
     return offset == 0 ? std::string::npos : offset;
 }
 
+// Thrown out of replaceFileWhenWhole's writer so that it removes its
+// temporary file; the refusal itself is kept by the caller.
+struct EntryNotWritten {};
+
+// The refusal of an entry that could not be written to path.
+toolkit::ZipRefusal writeFailure(toolkit::ZipReader& reader, uint32_t index, const std::string& path, int error) {
+    return toolkit::ZipRefusal::ofEntry(reader.path(), index, reader.entryName(index),
+                                        toolkit::ZipRefusalCause::kWriteFailed,
+                                        String::format("writing %s failed: %s", path.c_str(), std::strerror(error)));
+}
+
+// Streams the entry into the file at path opened with flags (and for
+// writing). A file made here (O_EXCL) is removed again on failure.
+toolkit::ZipRefusal streamEntryInto(toolkit::ZipReader& reader, uint32_t index, const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return writeFailure(reader, index, path, errno);
+    int error = 0;
+    toolkit::ZipRefusal refusal = reader.copyEntry(index, [&](const unsigned char* bytes, size_t size) {
+        const bool written = writeAll(fd, bytes, size);
+        error = written ? 0 : errno;
+        return written;
+    });
+    if (close(fd) != 0 && !refusal)
+        refusal = writeFailure(reader, index, path, errno);
+    else if (refusal.cause == toolkit::ZipRefusalCause::kWriteFailed)
+        refusal = writeFailure(reader, index, path, error);
+    if (refusal && (flags & O_EXCL))
+        unlink(path.c_str());
+    return refusal;
+}
+
 } // namespace
 
 bool readWholeFile(const String& path, uint32_t& size, std::unique_ptr<unsigned char[]>& bytes) {
@@ -216,20 +249,39 @@ String safePathBelow(const String& folder, const String& name) {
     return String(path);
 }
 
+toolkit::ZipRefusal writeZipEntryFile(toolkit::ZipReader& reader, uint32_t index, const String& path) {
+    const std::string target = path.toStdString();
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0)
+        return streamEntryInto(reader, index, target, O_CREAT | O_EXCL);
+    toolkit::ZipRefusal refusal;
+    try {
+        toolkit::replaceFileWhenWhole(path, [&](const String& temporary) {
+            refusal = streamEntryInto(reader, index, temporary.toStdString(), O_TRUNC);
+            if (refusal)
+                throw EntryNotWritten();
+        });
+    } catch (const EntryNotWritten&) {
+    } catch (const toolkit::FileReplaceError& error) {
+        refusal = toolkit::ZipRefusal::ofEntry(reader.path(), index, reader.entryName(index),
+                                               toolkit::ZipRefusalCause::kWriteFailed, String(error.what()));
+    }
+    return refusal;
+}
+
 bool extractZipEntries(const String& folder, toolkit::ZipReader& reader) {
     const std::string base = folder.toStdString();
     if (base.empty() || base.back() != '/' || !isFolder(base))
         return false;
     toolkit::Logger* log = toolkit::Logger::get(kExtractLogger);
+    if (const toolkit::ZipRefusal& refusal = reader.boundsRefusal()) {
+        log->warning(refusal.text(), __func__, __LINE__);
+        return false;
+    }
     for (uint32_t i = 0; i < reader.entryCount(); ++i) {
-        const std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
-        if (!entry) {
-            log->warning(String::format("Skipped unreadable entry %u of %s", unsigned(i), reader.path().c_str()),
-                         __func__, __LINE__);
-            continue;
-        }
-        const std::string name = entry->name().toStdString();
-        const String target = safePathBelow(folder, entry->name());
+        const String entryName = reader.entryName(i);
+        const std::string name = entryName.toStdString();
+        const String target = safePathBelow(folder, entryName);
         if (target.isEmpty()) {
             log->warning(String::format("Skipped entry outside the folder: %s", name.c_str()), __func__, __LINE__);
             continue;
@@ -243,12 +295,18 @@ bool extractZipEntries(const String& folder, toolkit::ZipReader& reader) {
         if (!ensureFolder(String(path.substr(0, path.rfind('/') + 1))))
             return false;
         // The folders just made may not have replaced a link: check again.
-        if (safePathBelow(folder, entry->name()).isEmpty()) {
+        if (safePathBelow(folder, entryName).isEmpty()) {
             log->warning(String::format("Skipped entry outside the folder: %s", name.c_str()), __func__, __LINE__);
             continue;
         }
-        if (!writeFileIfChanged(target, entry->data(), entry->size()))
+        const toolkit::ZipRefusal refusal = writeZipEntryFile(reader, i, target);
+        if (refusal.cause == toolkit::ZipRefusalCause::kWriteFailed) {
+            log->warning(refusal.text(), __func__, __LINE__);
             return false;
+        }
+        if (refusal)
+            log->warning(String::format("Skipped unreadable entry %u of %s", unsigned(i), reader.path().c_str()),
+                         __func__, __LINE__);
     }
     return true;
 }

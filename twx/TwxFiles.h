@@ -9,6 +9,7 @@
 // already there.
 
 #include "toolkit/String.h"
+#include "toolkit/zip/ZipBounds.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,10 +44,20 @@ toolkit::String safePathBelow(const toolkit::String& folder, const toolkit::Stri
 // Writes every entry of the reader below folder (a path ending with "/" of an
 // existing folder; false otherwise). Entries whose names are refused, and
 // entries the reader cannot read, are skipped with a warning on the logger
-// "vantorel::twx::extractZipEntries"; they do not end the run. False when a
-// folder cannot be made or a file cannot be written; true otherwise, a
-// package without entries included.
+// "vantorel::twx::extractZipEntries"; they do not end the run. False, with
+// nothing written, when the reader refused the archive or one of its
+// entries for a size or ratio bound (see ZipReader::boundsRefusal); false
+// when a folder cannot be made or a file cannot be written; true otherwise,
+// a package without entries included.
 bool extractZipEntries(const toolkit::String& folder, toolkit::ZipReader& reader);
+
+// Streams the entry at index of the reader into the file at path (whose
+// folder exists), never holding the entry whole. A new file is made
+// exclusively, so nothing already there is followed; an existing file is
+// replaced only once the new one is whole. On failure no partial file is
+// left and the refusal says why: the reader's (damaged, bounds), or
+// kWriteFailed naming the path and the system's reason (a full disk).
+toolkit::ZipRefusal writeZipEntryFile(toolkit::ZipReader& reader, uint32_t index, const toolkit::String& path);
 
 // Form definitions are stored as ".xdp" files: a path whose extension is
 // "xml" (any case) and whose file name without extension is longer than 16

@@ -231,6 +231,11 @@ bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     try {
         auto* archive = new ZipTwxArchive(options.source.text());
         store.setArchive(archive);
+        if (archive->refusal()) {
+            options.message = String::format(translate("The package %s cannot be opened: %s"),
+                                             options.source.text().c_str(), archive->refusal().text().c_str());
+            return false;
+        }
         if (!archive->isOpen() || !archive->message().isEmpty()) {
             options.message = archive->message().isEmpty()
                                   ? String::format(translate("The package %s cannot be opened."),
@@ -318,8 +323,10 @@ TwxResource* TwxTwzConverter::documentToResource(TwxArchive& archive) {
     // lose the line breaks of notes and descriptions.
     toolkit::ZipReader reader(zip->zipPath());
     for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        if (reader.entryName(i) != name)
+            continue;  // looked up by name alone: no other entry is decompressed
         std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
-        if (entry && entry->name() == name)
+        if (entry)
             return new TwxResource(name, String(), copyOf(entry->data(), entry->size()), entry->size());
     }
     TiXmlPrinter printer;

@@ -1,7 +1,9 @@
 // Markup packages from outside (.twz files sent by other people): the bytes
 // are written to a file in a scratch folder and opened as a package; every
 // resource is read, and then the entries are extracted below a folder of the
-// scratch folder, after which nothing may have appeared outside it.
+// scratch folder, after which nothing may have appeared outside it. A
+// package past the zip reader's bounds is refused whole by both, and what a
+// package holds in memory stays within the total bound.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "testsupport/TempFolder.h"
@@ -27,6 +29,7 @@ const char* const kTargetName = "target";
 
 void readResources(ZipTwxArchive& archive) {
     const vantorel::toolkit::TypedVec<String> names(archive.names());
+    uint64_t held = 0;
     for (const String* name : names) {
         TwxResource* resource = archive.getResource(*name);
         require(resource != nullptr, "every held name gives its resource");
@@ -37,6 +40,8 @@ void readResources(ZipTwxArchive& archive) {
         while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0)
             total += size_t(stream.gcount());
         require(total == resource->size(), "a resource's stream gives all of its bytes");
+        held += total;
+        require(held <= vantorel::toolkit::ZipBoundsOpts::kMaxTotalSize, "a package's resources stay within the bound");
         (void)resource->contentType().length();
         (void)resource->id().toText();
     }
@@ -61,15 +66,19 @@ void checkNothingOutside(const std::string& scratch) {
 VANTOREL_FUZZ_TARGET(TwxPackage) {
     const vantorel::testing::TempFolder scratch("vantorel-fuzz");
     const std::string path = scratch.write(kPackageName, vantorel::fuzz::asText(data, size));
+    vantorel::toolkit::ZipReader reader{String(path)};
+    const bool pastBounds = bool(reader.boundsRefusal());
     {
         ZipTwxArchive archive{String(path)};
+        require(!pastBounds || (!archive.isOpen() && archive.refusal()), "a package past the bounds is refused");
         if (archive.isOpen())
             readResources(archive);
     }
     const std::string target = scratch.pathOf(kTargetName) + "/";
     require(ensureFolder(String(target)), "the target folder can be made");
-    vantorel::toolkit::ZipReader reader{String(path)};
-    extractZipEntries(String(target), reader);
+    const bool extracted = extractZipEntries(String(target), reader);
+    require(!pastBounds || (!extracted && std::filesystem::is_empty(target)),
+            "nothing of a package past the bounds is extracted");
     checkNothingOutside(scratch.path());
     return 0;
 }

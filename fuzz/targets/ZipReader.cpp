@@ -1,7 +1,7 @@
 // Zip archives from outside (downloaded packages, imported bundles): the
 // bytes are written to a file in a scratch folder, which the reader maps;
-// every entry is read in order, then a few again out of order, as callers
-// that look entries up do.
+// every entry is read in order, whole and streamed, then a few again out of
+// order, as callers that look entries up do.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "testsupport/TempFolder.h"
@@ -31,6 +31,12 @@ void readEntry(ZipReader& reader, uint32_t index) {
     while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0)
         total += size_t(stream.gcount());
     require(total == entry->size(), "an entry's stream gives all of its bytes");
+    size_t streamed = 0;
+    const ZipRefusal refusal = reader.copyEntry(index, [&](const unsigned char*, size_t chunk) {
+        streamed += chunk;
+        return true;
+    });
+    require(!refusal && streamed == entry->size(), "a streamed entry gives the bytes of the whole one");
 }
 
 } // namespace

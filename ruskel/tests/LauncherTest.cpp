@@ -1,6 +1,7 @@
 #include "ruskel/tests/support/RuskelFixture.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/ZipFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -91,39 +92,56 @@ TEST_F(LauncherTest, attachmentPdfsAreNotMaps) {
     EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
 }
 
+// The one box of a package the launcher could not unpack: the failure, then
+// the refusal naming the package, the entry and the cause.
+void expectUnzipRefusal(const LauncherRun& result, const std::vector<std::string>& fragments) {
+    const std::vector<std::string> boxes = boxesIn(result.output);
+    ASSERT_EQ(1u, boxes.size()) << result.output;
+    const std::string first = "Failed to unzip archive.\n";
+    EXPECT_EQ(first, boxes[0].substr(0, first.size()));
+    for (const std::string& fragment : fragments)
+        EXPECT_NE(std::string::npos, boxes[0].find(fragment)) << boxes[0];
+}
+
 // Packages the launcher refuses: each shows its boxes, opens nothing and
-// leaves no working folder nor any file outside it.
+// leaves no working folder nor any file outside it. A package it cannot
+// unpack names the entry and why.
 TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
     const std::string map = "    z.writestr('map.pdf', 'map')\n";
     const std::string link = "    i = zipfile.ZipInfo('link.pdf')\n    i.create_system = 3\n"
                              "    i.external_attr = (stat.S_IFLNK | 0o777) << 16\n    z.writestr(i, '/etc/passwd')\n";
+    const std::string unsafe = "refused: its name is absolute, has a drive or \"..\", or leads outside";
     struct Case {
         const char* name;
         std::string statements;
-        std::vector<std::string> boxes;
+        std::vector<std::string> boxes;  // exactly these, or
+        std::vector<std::string> unzip;  // one unzip refusal with these parts
     };
     const std::vector<Case> cases = {
         {"two-maps", twxEntry("a.twx") + map + "    z.writestr('other.pdf', 'x')\n",
-         {"Multiple non-attachement PDF documents found.", kNoMap}},
-        {"no-twx", map, {"Not a valid Vantorel Collaboration file."}},
-        {"map-only-attached", twxEntry("a.twx") + "    z.writestr('attachments/map.pdf', 'x')\n", {kNoMap}},
-        {"parent", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('../x'), 'x')\n",
-         {"Failed to unzip archive."}},
-        {"absolute", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('/tmp/ruskel-abs'), 'x')\n",
-         {"Failed to unzip archive."}},
-        {"drive", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('C:\\\\x'), 'x')\n",
-         {"Failed to unzip archive."}},
+         {"Multiple non-attachement PDF documents found.", kNoMap}, {}},
+        {"no-twx", map, {"Not a valid Vantorel Collaboration file."}, {}},
+        {"map-only-attached", twxEntry("a.twx") + "    z.writestr('attachments/map.pdf', 'x')\n", {kNoMap}, {}},
+        {"parent", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('../x'), 'x')\n", {},
+         {"entry 2 \"../x\"", unsafe}},
+        {"absolute", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('/tmp/ruskel-abs'), 'x')\n", {},
+         {"\"/tmp/ruskel-abs\"", unsafe}},
+        {"drive", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('C:\\\\x'), 'x')\n", {},
+         {"\"C:\\x\"", unsafe}},
         {"backslash-parent", twxEntry("a.twx") + map + "    z.writestr(zipfile.ZipInfo('a\\\\..\\\\..\\\\y'), 'x')\n",
-         {"Failed to unzip archive."}},
-        {"symlink", twxEntry("a.twx") + map + link, {"Failed to unzip archive."}},
-        {"empty", "    pass\n", {"Failed to unzip archive."}},
+         {}, {"\"a\\..\\..\\y\"", unsafe}},
+        {"symlink", twxEntry("a.twx") + map + link, {}, {"entry 2 \"link.pdf\"", "it is a symbolic link"}},
+        {"empty", "    pass\n", {}, {"empty.twz\" refused: it is not a readable zip archive"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string package = pythonPackage(std::string(c.name) + ".twz", c.statements);
         const LauncherRun result = run({package});
         EXPECT_EQ(0, result.status);
-        EXPECT_EQ(c.boxes, boxesIn(result.output)) << result.output;
+        if (c.unzip.empty())
+            EXPECT_EQ(c.boxes, boxesIn(result.output)) << result.output;
+        else
+            expectUnzipRefusal(result, c.unzip);
         EXPECT_TRUE(workingFolders().empty());
         EXPECT_TRUE(opened().empty());
     }
@@ -131,8 +149,50 @@ TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
     EXPECT_FALSE(std::filesystem::exists(root() + "/y"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/ruskel-abs"));
     const std::string notZip = home_.write("packages/plain.twz", "not a zip");
-    EXPECT_EQ(std::vector<std::string>{"Failed to unzip archive."}, boxesIn(run({notZip}).output));
+    expectUnzipRefusal(run({notZip}), {"\"" + notZip + "\" refused: it is not a readable zip archive"});
     EXPECT_TRUE(workingFolders().empty());
+}
+
+// Packages that would expand past the bounds: a 200 MiB run of zeros (some
+// 200 KB deflated), more entries than allowed, and entries whose directory
+// claims more than the total allows (the data is never there: the bounds
+// are judged before anything is written). A damaged entry after the map
+// stops the unpacking part-way. Each is refused naming the entry and the
+// cause, opens nothing and leaves no working folder; a sound package with a
+// mebibyte of zeros still opens.
+TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
+    using vantorel::testing::claimEntrySizes;
+    const std::string head = twxEntry("a.twx") + "    z.writestr('map.pdf', 'map')\n";
+    const std::string bomb = pythonPackage("bomb.twz", head + vantorel::testing::zeroEntry("photos/blank.bmp", 200));
+    const std::string many = pythonPackage("many.twz", head + vantorel::testing::emptyEntries(10000));
+    const std::string total = pythonPackage("total.twz", head + "    for i in range(3):\n"
+                                                                "        z.writestr('big%d' % i, 'x')\n");
+    const auto claimed = claimEntrySizes(total, "big", 200u << 20, 3u << 20);
+    ASSERT_TRUE(claimed.ok()) << claimed.output;
+    const std::string damaged = pythonPackage("damaged.twz", head + "    z.writestr('notes.txt', 'x' * 1000)\n");
+    const auto broken = claimEntrySizes(damaged, "notes", 999, 10);
+    ASSERT_TRUE(broken.ok()) << broken.output;
+    const struct {
+        std::string package;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {bomb, {"entry 2 \"photos/blank.bmp\" of \"" + bomb + "\"", "to 209715200 bytes, more than 100 times"}},
+        {many, {"archive \"" + many + "\"", "it lists 10002 entries, more than the 10000 allowed"}},
+        {total, {"entry 4 \"big2\" of \"" + total + "\"", "bytes uncompressed, more than the 536870912 allowed for one archive"}},
+        {damaged, {"entry 2 \"notes.txt\" of \"" + damaged + "\"", "local header"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        expectUnzipRefusal(run({c.package}), c.parts);
+        EXPECT_TRUE(workingFolders().empty());
+        EXPECT_TRUE(opened().empty());
+    }
+    const std::string sound = pythonPackage("sound.twz", head + vantorel::testing::zeroEntry("blank.bmp", 1));
+    const LauncherRun result = run({sound});
+    EXPECT_TRUE(boxesIn(result.output).empty()) << result.output;
+    ASSERT_EQ(1u, workingFolders().size());
+    EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
+    EXPECT_EQ(std::uintmax_t(1) << 20, std::filesystem::file_size(workingFolders()[0] + "/blank.bmp"));
 }
 
 TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {

@@ -1,7 +1,6 @@
 #include "toolkit/zip/ZipReader.h"
 
 #include "toolkit/files/MemFile.h"
-#include "toolkit/FormattedText.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/zip/ZipEntry.h"
 
@@ -18,16 +17,8 @@ namespace vantorel::toolkit {
 
 namespace {
 
-// Bytes asked of minizip per read: its read returns an int count.
-constexpr unsigned kReadChunk = 1u << 20;
-
-// Reports an entry that is not handed out, through the root logger.
-void logRefusedEntry(const ZipReader& reader, uint32_t index, const char* name, const char* reason) {
-    String message;
-    printfToString(message, "entry %u \"%s\" of \"%s\" refused: %s", index, name ? name : "", reader.path().c_str(),
-                   reason);
-    Logger::root()->error(message, "vantorel::toolkit::ZipReader::entry", 0);
-}
+// Bytes asked of minizip per streamed chunk.
+constexpr size_t kCopyChunk = size_t(64) << 10;
 
 // The archive file as minizip sees it: a read-only mapping and a position
 // that never leaves it.
@@ -98,23 +89,25 @@ zlib_filefunc64_def mappedFileFunctions() {
     return functions;
 }
 
-// Reads the open entry's content into data until size bytes have come or
-// minizip gives no more; the number of bytes read.
-uint64_t readContent(unzFile handle, unsigned char* data, uint64_t size) {
-    uint64_t done = 0;
-    while (done < size) {
-        const unsigned request = unsigned(std::min<uint64_t>(size - done, kReadChunk));
-        const int got = unzReadCurrentFile(handle, data + done, request);
-        if (got <= 0)
-            break;
-        done += unsigned(got);
-    }
-    return done;
+// The stored name of the current entry; empty when it cannot be read.
+String currentName(unzFile handle, const unz_file_info64& info) {
+    std::string name(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(handle, nullptr, &name[0], uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return String();
+    return String(name.data(), unsigned(info.size_filename));
 }
 
 } // namespace
 
-ZipReader::ZipReader(const String& path) : path_(path) {
+// The current entry's directory record, name and comment, once its local
+// header was read and its data can be read.
+struct ZipReader::OpenEntry {
+    unz_file_info64 info{};
+    std::string name;
+    std::string comment;
+};
+
+ZipReader::ZipReader(const String& path, const ZipBoundsOpts& bounds) : path_(path), bounds_(bounds) {
     zlib_filefunc64_def functions = mappedFileFunctions();
     unzFile handle = unzOpen2_64(path.c_str(), &functions);
     if (!handle)
@@ -132,6 +125,11 @@ ZipReader::ZipReader(const String& path) : path_(path) {
     }
     entryCount_ = uint32_t(info.number_entry);
     handle_ = handle;
+    checkBounds();
+    if (refusal_) {
+        Logger::root()->error(refusal_.text(), "vantorel::toolkit::ZipReader", 0);
+        entryCount_ = 0;
+    }
 }
 
 ZipReader::~ZipReader() {
@@ -139,81 +137,199 @@ ZipReader::~ZipReader() {
         unzClose(handle_);
 }
 
-std::unique_ptr<ZipEntry> ZipReader::entry(uint32_t index) {
-    if (!handle_ || index >= entryCount_)
-        return nullptr;
-    if (!moveTo(index)) {
-        current_ = -1;
-        logRefusedEntry(*this, index, nullptr, "the archive's directory cannot be read");
+// One walk of the directory: the count first (a lying count costs nothing),
+// then each entry's own bounds, then the running total of the entries that
+// can be read. A record that cannot be read ends the walk: the entries
+// after it cannot be reached either.
+void ZipReader::checkBounds() {
+    if (entryCount_ > bounds_.maxEntries) {
+        refusal_ = ZipRefusal::ofArchive(path_, ZipRefusalCause::kTooManyEntries,
+                                         String::format("it lists %u entries, more than the %u allowed",
+                                                        entryCount_, bounds_.maxEntries));
+        return;
+    }
+    uint64_t total = 0;
+    uint32_t index = 0;
+    for (int status = unzGoToFirstFile(handle_); status == UNZ_OK && index < entryCount_;
+         status = unzGoToNextFile(handle_), ++index) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        ZipRefusal own = entryBounds(index, info.compressed_size, info.uncompressed_size);
+        if (own) {
+            if (!firstEntryRefusal_) {
+                own.entry = currentName(handle_, info);
+                firstEntryRefusal_ = own;
+            }
+            continue;
+        }
+        total += info.uncompressed_size;
+        if (total > bounds_.maxTotalSize) {
+            refusal_ = refused(index, currentName(handle_, info), ZipRefusalCause::kTotalTooLarge,
+                               String::format("with it the entries hold %llu bytes uncompressed, more than the "
+                                              "%llu allowed for one archive",
+                                              (unsigned long long)total, (unsigned long long)bounds_.maxTotalSize));
+            break;
+        }
+    }
+    current_ = -1;
+}
+
+// The entry's size against kMaxEntrySize and its expansion against the
+// ratio, from its directory record; empty when both are within bounds. The
+// refusal's entry name is left to the caller.
+ZipRefusal ZipReader::entryBounds(uint32_t index, uint64_t compressed, uint64_t size) const {
+    if (size > kMaxEntrySize)
+        return refused(index, String(), ZipRefusalCause::kEntryTooLarge,
+                       String::format("it holds %llu bytes uncompressed, more than the %llu allowed for one entry",
+                                      (unsigned long long)size, (unsigned long long)kMaxEntrySize));
+    // Dividing, not multiplying: a recorded compressed size may be huge.
+    if (size > bounds_.ratioFreeSize && bounds_.maxRatio > 0 && compressed < size / bounds_.maxRatio)
+        return refused(index, String(), ZipRefusalCause::kRatioTooHigh,
+                       String::format("it expands from %llu to %llu bytes, more than %llu times",
+                                      (unsigned long long)compressed, (unsigned long long)size,
+                                      (unsigned long long)bounds_.maxRatio));
+    return ZipRefusal();
+}
+
+ZipRefusal ZipReader::refused(uint32_t index, const String& name, ZipRefusalCause cause, const String& reason) const {
+    return ZipRefusal::ofEntry(path_, index, name, cause, reason);
+}
+
+std::unique_ptr<ZipEntry> ZipReader::entry(uint32_t index, ZipRefusal* why) {
+    OpenEntry open;
+    ZipRefusal refusal = openCurrent(index, open);
+    std::unique_ptr<unsigned char[]> block;
+    const uint64_t dataSize = open.info.uncompressed_size;
+    if (!refusal) {
+        // One block holds the data, then the comment with a terminator, so
+        // the entry owns a single allocation.
+        block.reset(new (std::nothrow) unsigned char[dataSize + open.comment.size() + 1]);
+        if (!block) {
+            unzCloseCurrentFile(handle_);
+            refusal = refused(index, String(open.name), ZipRefusalCause::kNoMemory, "there is no memory for it");
+            Logger::root()->error(refusal.text(), "vantorel::toolkit::ZipReader::entry", 0);
+        }
+    }
+    if (!refusal) {
+        uint64_t done = 0;
+        refusal = pumpCurrent(index, open, [&](const unsigned char* bytes, size_t size) {
+            std::memcpy(block.get() + done, bytes, size);
+            done += size;
+            return true;
+        });
+    }
+    if (refusal) {
+        if (why)
+            *why = refusal;
         return nullptr;
     }
-    return readCurrent(index);
+    char* comment = reinterpret_cast<char*>(block.get()) + dataSize;
+    std::memcpy(comment, open.comment.c_str(), open.comment.size() + 1);
+    return std::make_unique<ZipEntry>(String(open.name), open.comment.empty() ? nullptr : comment, block.release(),
+                                      uint32_t(dataSize));
+}
+
+ZipRefusal ZipReader::copyEntry(uint32_t index, const ChunkSink& sink) {
+    OpenEntry open;
+    ZipRefusal refusal = openCurrent(index, open);
+    return refusal ? refusal : pumpCurrent(index, open, sink);
+}
+
+String ZipReader::entryName(uint32_t index) {
+    unz_file_info64 info;
+    if (!handle_ || index >= entryCount_ || !moveTo(index) ||
+        unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return String();
+    return currentName(handle_, info);
 }
 
 // minizip only steps forward, so an earlier entry means starting over.
 bool ZipReader::moveTo(uint32_t index) {
     if (current_ < 0 || current_ > int64_t(index)) {
-        if (unzGoToFirstFile(handle_) != UNZ_OK)
+        if (unzGoToFirstFile(handle_) != UNZ_OK) {
+            current_ = -1;
             return false;
+        }
         current_ = 0;
     }
     while (current_ < int64_t(index)) {
-        if (unzGoToNextFile(handle_) != UNZ_OK)
+        if (unzGoToNextFile(handle_) != UNZ_OK) {
+            current_ = -1;
             return false;
+        }
         ++current_;
     }
     return true;
 }
 
-// One block holds the data, then the comment and the name, each with a
-// terminator (and a spare byte), so the entry owns a single allocation.
-std::unique_ptr<ZipEntry> ZipReader::readCurrent(uint32_t index) {
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        logRefusedEntry(*this, index, nullptr, "its directory record cannot be read");
-        return nullptr;
+// Finds the entry, checks it and opens its data; a refusal is logged.
+ZipRefusal ZipReader::openCurrent(uint32_t index, OpenEntry& open) {
+    ZipRefusal refusal;
+    if (!handle_ || index >= entryCount_) {
+        // Asking past the end is no fault of the archive: not logged.
+        return ZipRefusal::ofArchive(path_, ZipRefusalCause::kDamaged,
+                                     String::format("it has no entry %u", unsigned(index)));
     }
-    const uint64_t dataSize = info.uncompressed_size;
-    if (dataSize > kMaxEntrySize) {
-        logRefusedEntry(*this, index, nullptr, "it is larger than the limit for one entry");
-        return nullptr;
+    if (!moveTo(index))
+        refusal = refused(index, String(), ZipRefusalCause::kDamaged, "the archive's directory cannot be read");
+    else if (unzGetCurrentFileInfo64(handle_, &open.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        refusal = refused(index, String(), ZipRefusalCause::kDamaged, "its directory record cannot be read");
+    else
+        refusal = openChecked(index, open);
+    if (refusal)
+        Logger::root()->error(refusal.text(), "vantorel::toolkit::ZipReader::entry", 0);
+    return refusal;
+}
+
+ZipRefusal ZipReader::openChecked(uint32_t index, OpenEntry& open) {
+    open.name.assign(open.info.size_filename + 1, '\0');
+    open.comment.assign(open.info.size_file_comment + 1, '\0');
+    if (unzGetCurrentFileInfo64(handle_, nullptr, &open.name[0], uLong(open.name.size()), nullptr, 0,
+                                &open.comment[0], uLong(open.comment.size())) != UNZ_OK)
+        return refused(index, String(), ZipRefusalCause::kDamaged, "its name or comment cannot be read");
+    open.name.resize(open.info.size_filename);
+    open.comment.resize(open.info.size_file_comment);
+    ZipRefusal own = entryBounds(index, open.info.compressed_size, open.info.uncompressed_size);
+    if (own) {
+        own.entry = String(open.name);
+        return own;
     }
-    const uint64_t blockSize = dataSize + info.size_file_comment + info.size_filename + 3;
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[blockSize]);
-    if (!block) {
-        logRefusedEntry(*this, index, nullptr, "there is no memory for it");
-        return nullptr;
+    if (open.info.flag & 1)
+        return refused(index, String(open.name), ZipRefusalCause::kUnsupported, "it is encrypted");
+    if (unzOpenCurrentFile(handle_) != UNZ_OK)
+        return refused(index, String(open.name), ZipRefusalCause::kUnsupported,
+                       "its local header or compression method cannot be read");
+    return ZipRefusal();
+}
+
+// Reads the open entry in chunks into sink and closes it. Never more than
+// the recorded size is asked for, so what was checked against the bounds
+// is all that can come out; data beyond it fails the CRC.
+ZipRefusal ZipReader::pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink) {
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[kCopyChunk]);
+    unsigned char* buffer = chunk.get();
+    const uint64_t size = open.info.uncompressed_size;
+    const String name(open.name);
+    uint64_t done = 0;
+    ZipRefusal refusal;
+    while (done < size && !refusal) {
+        const int got = unzReadCurrentFile(handle_, buffer, unsigned(std::min<uint64_t>(size - done, kCopyChunk)));
+        if (got <= 0)
+            break;
+        done += unsigned(got);
+        if (!sink(buffer, size_t(got)))
+            refusal = refused(index, name, ZipRefusalCause::kWriteFailed, "its bytes could not be written");
     }
-    char* comment = reinterpret_cast<char*>(block.get()) + dataSize;
-    char* name = comment + info.size_file_comment + 1;
-    if (unzGetCurrentFileInfo64(handle_, nullptr, name, info.size_filename + 1, nullptr, 0, comment,
-                                info.size_file_comment + 1) != UNZ_OK) {
-        logRefusedEntry(*this, index, nullptr, "its name or comment cannot be read");
-        return nullptr;
-    }
-    name[info.size_filename + 1] = '\0';
-    if (info.flag & 1) {
-        logRefusedEntry(*this, index, name, "it is encrypted");
-        return nullptr;
-    }
-    if (unzOpenCurrentFile(handle_) != UNZ_OK) {
-        logRefusedEntry(*this, index, name, "its local header or compression method cannot be read");
-        return nullptr;
-    }
-    const uint64_t got = readContent(handle_, block.get(), dataSize);
     // minizip checks the CRC on closing, once all recorded bytes were read.
     const int closed = unzCloseCurrentFile(handle_);
-    if (got != dataSize) {
-        logRefusedEntry(*this, index, name, "its data is broken or shorter than recorded");
-        return nullptr;
-    }
-    if (closed != UNZ_OK) {
-        logRefusedEntry(*this, index, name, "its CRC does not match");
-        return nullptr;
-    }
-    const char* entryComment = info.size_file_comment ? comment : nullptr;
-    return std::make_unique<ZipEntry>(String(name, unsigned(info.size_filename)), entryComment, block.release(),
-                                      uint32_t(dataSize));
+    if (!refusal && done != size)
+        refusal = refused(index, name, ZipRefusalCause::kDamaged, "its data is broken or shorter than recorded");
+    else if (!refusal && closed != UNZ_OK)
+        refusal = refused(index, name, ZipRefusalCause::kDamaged, "its CRC does not match");
+    if (refusal && refusal.cause != ZipRefusalCause::kWriteFailed)
+        Logger::root()->error(refusal.text(), "vantorel::toolkit::ZipReader::entry", 0);
+    return refusal;
 }
 
 } // namespace vantorel::toolkit

@@ -1,11 +1,24 @@
 #pragma once
 // Reads a zip archive through a read-only memory mapping of the whole file
-// and returns any entry, by index, fully decompressed and checked.
+// and hands out any entry, by index, decompressed and checked: whole in
+// memory (entry) or streamed in chunks to a receiver (copyEntry).
+//
+// Bounds: on opening, the reader walks the archive's directory once and
+// holds it to a ZipBoundsOpts (see ZipBounds.h). Too many entries, or
+// entries that together would be too large, refuse the archive as a whole:
+// it then has no entries and refusal() says why. An entry larger than
+// kMaxEntrySize or expanding more than the ratio allows is refused on its
+// own (and does not count towards the total); boundsRefusal() names the
+// first such entry, so that a caller that takes an archive only whole can
+// refuse it before reading anything.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
+#include "toolkit/zip/ZipBounds.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vantorel::toolkit {
@@ -18,33 +31,67 @@ public:
     // crafted archive cannot make the reader allocate without bound.
     static constexpr uint64_t kMaxEntrySize = 256u << 20;
 
+    // Receives a streamed entry's bytes in order, in chunks; answers false
+    // to stop (the copy then fails with ZipRefusalCause::kWriteFailed).
+    using ChunkSink = std::function<bool(const unsigned char* bytes, size_t size)>;
+
     // An archive that cannot be mapped or whose directory cannot be read
-    // gives a reader with no entries. minizip looks for the directory's end
-    // record only in the last 65535 bytes, so an archive comment longer than
-    // 65513 bytes hides it.
-    explicit ZipReader(const String& path);
+    // gives a reader with no entries (refusal() stays empty: there is
+    // nothing to refuse). minizip looks for the directory's end record only
+    // in the last 65535 bytes, so an archive comment longer than 65513 bytes
+    // hides it.
+    explicit ZipReader(const String& path, const ZipBoundsOpts& bounds = ZipBoundsOpts());
     ~ZipReader();
 
     const String& path() const { return path_; }
     // The archive's global comment; empty when it has none.
     const String& comment() const { return comment_; }
     uint32_t entryCount() const { return entryCount_; }
+    // Why the archive as a whole was refused; empty (false) when it was not.
+    const ZipRefusal& refusal() const { return refusal_; }
+    // The archive's refusal, else the first entry refused by a size or
+    // ratio bound; empty when every entry is within the bounds.
+    const ZipRefusal& boundsRefusal() const { return refusal_ ? refusal_ : firstEntryRefusal_; }
 
     // The entry at index, or null when the index is not below entryCount()
     // or the entry is damaged (wrong CRC, data shorter than recorded, a
     // broken compressed stream), encrypted, of an unsupported compression
-    // method or larger than kMaxEntrySize. Damaged entries are logged.
-    std::unique_ptr<ZipEntry> entry(uint32_t index);
+    // method or outside the bounds. Refused entries are logged, and why is
+    // written to *why when given.
+    std::unique_ptr<ZipEntry> entry(uint32_t index, ZipRefusal* why = nullptr);
+
+    // The stored name of the entry at index, read from the directory alone;
+    // empty when the index is not below entryCount() or the record cannot
+    // be read.
+    String entryName(uint32_t index);
+
+    // Decompresses the entry at index into sink, a chunk at a time, so that
+    // it is never held whole; the bytes are counted against the entry's
+    // recorded size as they come. An empty result when every byte went to
+    // the sink and the CRC matched; otherwise why it failed (logged too).
+    // The sink may have received part of the entry before a failure: a
+    // caller that writes a file removes it.
+    ZipRefusal copyEntry(uint32_t index, const ChunkSink& sink);
 
 private:
+    struct OpenEntry;
+
+    void checkBounds();
     bool moveTo(uint32_t index);
-    std::unique_ptr<ZipEntry> readCurrent(uint32_t index);
+    ZipRefusal entryBounds(uint32_t index, uint64_t compressed, uint64_t size) const;
+    ZipRefusal openCurrent(uint32_t index, OpenEntry& open);
+    ZipRefusal openChecked(uint32_t index, OpenEntry& open);
+    ZipRefusal pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink);
+    ZipRefusal refused(uint32_t index, const String& name, ZipRefusalCause cause, const String& reason) const;
 
     String path_;
     String comment_;
     uint32_t entryCount_ = 0;
     void* handle_ = nullptr;
     int64_t current_ = -1;
+    ZipBoundsOpts bounds_;
+    ZipRefusal refusal_;
+    ZipRefusal firstEntryRefusal_;
 };
 
 } // namespace vantorel::toolkit

@@ -1,5 +1,6 @@
 #include "twx/TwxFiles.h"
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/VersionNumber.h"
@@ -168,6 +169,53 @@ TEST(TwxFiles, ExtractDoesNotWriteThroughALinkAlreadyInTheFolder) {
     EXPECT_TRUE(extractZipEntries(String(folder.path() + "/"), reader));
     EXPECT_TRUE(entriesBelow(outside.path()).empty());
     EXPECT_EQ("fine", readFile(folder.pathOf("ok.txt")));
+}
+
+// An archive with an entry past a bound is refused whole: nothing of it is
+// written, the sound entry before the bomb included.
+TEST(TwxFiles, ExtractRefusesAnArchivePastABoundAndWritesNothing) {
+    const TempFolder folder("twx-files");
+    const TempFolder scratch("twx-files-zip");
+    const std::string package = scratch.pathOf("bomb.zip");
+    vantorel::twx::testing::makeZip(package, "    z.writestr('ok.txt', b'fine')\n" +
+                                                 vantorel::testing::zeroEntry("bomb.bin", 200));
+    toolkit::ZipReader reader{String(package)};
+    EXPECT_FALSE(extractZipEntries(String(folder.path() + "/"), reader));
+    EXPECT_TRUE(entriesBelow(folder.path()).empty());
+}
+
+// A file that cannot be written whole (here a file-size limit stands in for
+// a full disk) is reported with its path and the system's reason, and no
+// part of it stays; an existing file of that name keeps its old bytes.
+TEST(TwxFiles, EntryFileThatCannotBeWrittenLeavesNoPart) {
+    const TempFolder folder("twx-files");
+    const std::string package = folder.pathOf("p.zip");
+    vantorel::twx::testing::makeZip(package, "    import os\n    z.writestr('big.bin', os.urandom(300000))\n");
+    const std::string fresh = folder.pathOf("fresh.bin");
+    const std::string existing = folder.write("existing.bin", "old bytes");
+    vantorel::testing::ChildOpts limits;
+    limits.fileSizeLimit = 100000;
+    const int status = vantorel::testing::runInChild(limits, [&] {
+        toolkit::ZipReader reader{String(package)};
+        for (const std::string& target : {fresh, existing}) {
+            const toolkit::ZipRefusal refusal = writeZipEntryFile(reader, 0, String(target));
+            const std::string text = refusal.text().c_str();
+            if (refusal.cause != toolkit::ZipRefusalCause::kWriteFailed || text.find("\"big.bin\"") == std::string::npos)
+                return 1;
+            if (text.find(target == fresh ? target : std::string(folder.path())) == std::string::npos ||
+                text.find("File too large") == std::string::npos)
+                return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, status);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ("old bytes", readFile(existing));
+    EXPECT_EQ((std::set<std::string>{"existing.bin", "p.zip"}), entriesBelow(folder.path()));
+
+    toolkit::ZipReader reader{String(package)};
+    EXPECT_FALSE(writeZipEntryFile(reader, 0, String(fresh)));
+    EXPECT_EQ(300000u, fs::file_size(fresh));
 }
 
 TEST(TwxFiles, ExtractNeedsAnExistingFolderEndingWithSlash) {

@@ -345,11 +345,6 @@ TEST_F(TwxTwzConverterTest, hostilePackagesWriteNothingOutsideAndKeepNoRefusedNa
         "    link = zipfile.ZipInfo('twz-link')\n"
         "    link.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
         "    z.writestr(link, '/etc/passwd')\n"
-        "    big = zipfile.ZipInfo('big.bin')\n"
-        "    big.compress_type = zipfile.ZIP_DEFLATED\n"
-        "    with z.open(big, 'w', force_zip64=True) as out:\n"
-        "        for _ in range(257):\n"
-        "            out.write(bytes(1 << 20))\n"
         "    z.writestr('fine.txt', 'kept')\n");
     const std::vector<std::string> before = filesBelow(folder_.path());
 
@@ -362,12 +357,49 @@ TEST_F(TwxTwzConverterTest, hostilePackagesWriteNothingOutsideAndKeepNoRefusedNa
     std::vector<std::string> names;
     for (const String* name : store.archive().names())
         names.push_back(name->toStdString());
-    // The link entry is only bytes; the oversized entry is refused by the
-    // zip reader.
+    // The link entry is only bytes.
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"fine.txt", "twz-link"}), names);
     for (const char* refused : {"/etc/twz-absolute", "../twz-escape", "C:/twz-drive", "a/../../twz-nested"})
         EXPECT_NE(std::string::npos, log.all().find(refused)) << log.all();
+}
+
+// A package whose entries would expand past the reader's bounds is refused
+// before any entry is read, with a message naming the package, the entry
+// and the cause; the same store read from a sound package imports.
+TEST_F(TwxTwzConverterTest, packagesPastTheZipBoundsAreRefusedNamingEntryAndCause) {
+    const struct {
+        const char* name;
+        std::string statements;
+        const char* entry;
+        const char* cause;
+    } cases[] = {
+        {"bomb.twz", vantorel::testing::zeroEntry("photos/blank.bmp", 200), "\"photos/blank.bmp\"",
+         "more than 100 times"},
+        {"many.twz", vantorel::testing::emptyEntries(vantorel::toolkit::ZipBoundsOpts::kMaxEntries), "", "entries, more than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = pythonPackage(c.name, "pkg.twx", c.statements);
+        TwxStore store;
+        TwxTwzConverter converter;
+        TwxImporter::Opts options{Path(package)};
+        EXPECT_FALSE(converter.importStore(options, store));
+        const std::string message = options.message.c_str();
+        EXPECT_NE(std::string::npos, message.find("The package " + package + " cannot be opened")) << message;
+        EXPECT_NE(std::string::npos, message.find(c.entry)) << message;
+        EXPECT_NE(std::string::npos, message.find(c.cause)) << message;
+        EXPECT_EQ(0u, store.provider().collections().count());
+        auto* archive = dynamic_cast<ZipTwxArchive*>(&store.archive());
+        ASSERT_NE(nullptr, archive);
+        EXPECT_TRUE(archive->refusal().isBound());
+    }
+    const std::string sound = pythonPackage("sound.twz", "pkg.twx", vantorel::testing::zeroEntry("blank.bmp", 1));
+    TwxStore store;
+    TwxTwzConverter converter;
+    TwxImporter::Opts options{Path(sound)};
+    EXPECT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+    EXPECT_TRUE(store.archive().hasResource("blank.bmp"));
 }
 
 TEST_F(TwxTwzConverterTest, aStoreEntryNamedOutsideTheFolderFailsClearly) {

@@ -1,0 +1,43 @@
+#include "testsupport/ZipFixtures.h"
+
+namespace vantorel::testing {
+
+CommandResult writeZipWithPython(const std::string& path, const std::string& statements) {
+    const std::string script = "import stat, sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n" +
+                               statements;
+    return runCommand("python3 - " + shellQuoted(path) + " 2>&1", script);
+}
+
+std::string zeroEntry(const std::string& name, unsigned megabytes) {
+    return "    with z.open(" + shellQuoted(name) + ", 'w') as out:\n"
+           "        for _ in range(" + std::to_string(megabytes) + "):\n"
+           "            out.write(bytes(1 << 20))\n";
+}
+
+std::string emptyEntries(unsigned count) {
+    return "    for i in range(" + std::to_string(count) + "):\n"
+           "        z.writestr('e%d' % i, b'')\n";
+}
+
+CommandResult claimEntrySizes(const std::string& path, const std::string& prefix, uint32_t uncompressed,
+                              uint32_t compressed) {
+    const std::string script = R"PY(
+import struct, sys
+path, prefix, usize, csize = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3]), int(sys.argv[4])
+data = bytearray(open(path, 'rb').read())
+end = data.rfind(b'PK\x05\x06')
+count, at = struct.unpack_from('<H', data, end + 10)[0], struct.unpack_from('<I', data, end + 16)[0]
+for _ in range(count):
+    name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
+    if data[at + 46:at + 46 + name_length].startswith(prefix):
+        struct.pack_into('<II', data, at + 20, csize, usize)
+    at += 46 + name_length + extra_length + comment_length
+open(path, 'wb').write(data)
+)PY";
+    return runCommand("python3 - " + shellQuoted(path) + " " + shellQuoted(prefix) + " " +
+                          std::to_string(uncompressed) + " " + std::to_string(compressed) + " 2>&1",
+                      script);
+}
+
+} // namespace vantorel::testing

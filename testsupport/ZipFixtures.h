@@ -1,0 +1,33 @@
+#pragma once
+// Zip archives written by Python's zipfile for the tests of zip and package
+// readers: a real writer, so that names, comments and attributes are laid
+// out as other people's tools lay them out. The hostile ones (entries that
+// expand a thousandfold, thousands of entries, a directory that claims
+// more than is there) stay a few kilobytes on disk.
+
+#include "testsupport/Command.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vantorel::testing {
+
+// Runs the Python statements (each line indented by four spaces) with `z`,
+// an open zipfile.ZipFile writing path with deflate, and `stat`, `sys`,
+// `zipfile` imported; standard error is part of the output.
+CommandResult writeZipWithPython(const std::string& path, const std::string& statements);
+
+// Statements that add the entry name holding megabytes MiB of zero bytes,
+// written a mebibyte at a time: it deflates about a thousand times smaller.
+std::string zeroEntry(const std::string& name, unsigned megabytes);
+
+// Statements that add count empty entries named "e0", "e1", ...
+std::string emptyEntries(unsigned count);
+
+// Rewrites the archive's directory so that every entry whose name begins
+// with prefix claims these sizes (the local headers and the data stay as
+// they are): an archive whose directory promises more than its file holds.
+CommandResult claimEntrySizes(const std::string& path, const std::string& prefix, uint32_t uncompressed,
+                              uint32_t compressed);
+
+} // namespace vantorel::testing

@@ -1,0 +1,139 @@
+// Zip archives that expand without measure: a reader refuses them by what
+// their directory records, before decompressing anything, and names the
+// archive, the entry and the cause. Archives within the bounds read as
+// before, whole or streamed.
+
+#include "toolkit/zip/ZipEntry.h"
+#include "toolkit/zip/ZipReader.h"
+
+#include "testsupport/TempFolder.h"
+#include "testsupport/ZipFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantorel::toolkit {
+namespace {
+
+using vantorel::testing::emptyEntries;
+using vantorel::testing::zeroEntry;
+
+class ZipBoundsTest : public ::testing::Test {
+protected:
+    vantorel::testing::TempFolder folder_{"zip-bounds"};
+
+    std::string zip(const std::string& name, const std::string& statements) {
+        const std::string path = folder_.pathOf(name);
+        const auto written = vantorel::testing::writeZipWithPython(path, statements);
+        EXPECT_TRUE(written.ok()) << written.output;
+        return path;
+    }
+};
+
+std::string boundsTextOf(const ZipRefusal& refusal) { return std::string(refusal.text().c_str()); }
+
+// A 200 MiB run of zeros deflates to some 200 KB: refused for its ratio by
+// the directory alone, so neither a block nor a single chunk of it is ever
+// handed out. The mebibyte of zeros beside it is small enough to be free of
+// the ratio, and reads.
+TEST_F(ZipBoundsTest, AnEntryThatExpandsAThousandfoldIsRefusedUnread) {
+    const std::string path = zip("bomb.zip", zeroEntry("small.bin", 1) + zeroEntry("bomb.bin", 200));
+    ZipReader reader{String(path)};
+    ASSERT_EQ(reader.entryCount(), 2u);
+    EXPECT_FALSE(reader.refusal());
+    const ZipRefusal& first = reader.boundsRefusal();
+    EXPECT_EQ(first.cause, ZipRefusalCause::kRatioTooHigh);
+    EXPECT_EQ(first.index, 1u);
+    EXPECT_EQ(std::string(first.entry.c_str()), "bomb.bin");
+    const std::string text = boundsTextOf(first);
+    EXPECT_NE(text.find("\"bomb.bin\""), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("to 209715200 bytes, more than 100 times"), std::string::npos) << text;
+
+    ZipRefusal why;
+    EXPECT_FALSE(reader.entry(1, &why));
+    EXPECT_EQ(why.cause, ZipRefusalCause::kRatioTooHigh);
+    size_t handedOut = 0;
+    const ZipRefusal copied = reader.copyEntry(1, [&](const unsigned char*, size_t size) {
+        handedOut += size;
+        return true;
+    });
+    EXPECT_EQ(copied.cause, ZipRefusalCause::kRatioTooHigh);
+    EXPECT_EQ(handedOut, 0u);
+
+    const auto small = reader.entry(0);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), 1u << 20);
+}
+
+// The count is judged before the directory is walked: one entry past the
+// bound refuses the archive as a whole, which then has no entries.
+TEST_F(ZipBoundsTest, EntryCountBound) {
+    const uint32_t bound = ZipBoundsOpts::kMaxEntries;
+    ZipReader atBound{String(zip("at.zip", emptyEntries(bound)))};
+    EXPECT_EQ(atBound.entryCount(), bound);
+    EXPECT_FALSE(atBound.boundsRefusal());
+
+    ZipReader past{String(zip("past.zip", emptyEntries(bound + 1)))};
+    EXPECT_EQ(past.entryCount(), 0u);
+    EXPECT_EQ(past.refusal().cause, ZipRefusalCause::kTooManyEntries);
+    EXPECT_FALSE(past.refusal().hasEntry);
+    const std::string text = boundsTextOf(past.boundsRefusal());
+    EXPECT_NE(text.find("lists 10001 entries, more than the 10000 allowed"), std::string::npos) << text;
+    EXPECT_FALSE(past.entry(0));
+}
+
+// Entries of random bytes (no ratio to speak of) add up past a total bound:
+// the archive is refused at the entry that crosses it. Entries refused on
+// their own do not count towards the total.
+TEST_F(ZipBoundsTest, TotalBoundNamesTheEntryThatCrossesIt) {
+    ZipBoundsOpts bounds;
+    bounds.maxTotalSize = 1u << 20;
+    const std::string statements = "    import os\n"
+                                   "    for name in ['a', 'b', 'c']:\n"
+                                   "        z.writestr(name, os.urandom(400 << 10))\n";
+    ZipReader crossing{String(zip("total.zip", statements)), bounds};
+    EXPECT_EQ(crossing.entryCount(), 0u);
+    EXPECT_EQ(crossing.refusal().cause, ZipRefusalCause::kTotalTooLarge);
+    EXPECT_EQ(std::string(crossing.refusal().entry.c_str()), "c");
+    EXPECT_NE(boundsTextOf(crossing.refusal()).find("1228800 bytes uncompressed, more than the 1048576"),
+              std::string::npos)
+        << boundsTextOf(crossing.refusal());
+
+    bounds.maxTotalSize = 3u << 20;
+    ZipReader within{String(zip("ratio.zip", zeroEntry("bomb.bin", 4) + "    z.writestr('x', b'x')\n")), bounds};
+    EXPECT_EQ(within.entryCount(), 2u);
+    EXPECT_FALSE(within.refusal());
+    EXPECT_EQ(within.boundsRefusal().cause, ZipRefusalCause::kRatioTooHigh);
+}
+
+// Streaming hands out the bytes of the entry in chunks, in order, and stops
+// with kWriteFailed when the receiver takes no more.
+TEST_F(ZipBoundsTest, CopyEntryStreamsInChunksAndStopsWhenTheSinkRefuses) {
+    const std::string statements = "    import random\n"
+                                   "    random.seed(7)\n"
+                                   "    z.writestr('text.txt', ''.join(random.choice('abcdefgh') for _ in "
+                                   "range(300000)))\n";
+    ZipReader reader{String(zip("text.zip", statements))};
+    const auto whole = reader.entry(0);
+    ASSERT_TRUE(whole);
+    std::string streamed;
+    size_t chunks = 0;
+    EXPECT_FALSE(reader.copyEntry(0, [&](const unsigned char* bytes, size_t size) {
+        streamed.append(reinterpret_cast<const char*>(bytes), size);
+        ++chunks;
+        return true;
+    }));
+    EXPECT_EQ(streamed, std::string(reinterpret_cast<const char*>(whole->data()), whole->size()));
+    EXPECT_GT(chunks, 1u);
+
+    const ZipRefusal stopped = reader.copyEntry(0, [](const unsigned char*, size_t) { return false; });
+    EXPECT_EQ(stopped.cause, ZipRefusalCause::kWriteFailed);
+    EXPECT_EQ(std::string(stopped.entry.c_str()), "text.txt");
+    EXPECT_EQ(std::string(reader.entryName(0).c_str()), "text.txt");
+    EXPECT_TRUE(reader.entryName(1).isEmpty());
+}
+
+} // namespace
+} // namespace vantorel::toolkit

@@ -1,0 +1,80 @@
+#pragma once
+// What a zip archive from outside may hold before ZipReader refuses it, and
+// the record of a refusal: which archive, which entry, and why.
+//
+// A few kilobytes of deflated zeros expand to gigabytes, and an archive can
+// list tens of thousands of entries, so a reader bounds the number of
+// entries, the uncompressed size of all entries together and, for entries
+// that are not small, how many times an entry expands. The sizes checked
+// are those of the archive's directory: the decompressor never hands out
+// more than an entry's recorded size (more data fails the CRC check), so
+// the directory bounds what reading can produce, before anything is read.
+
+#include "toolkit/String.h"
+
+#include <cstdint>
+
+namespace vantorel::toolkit {
+
+struct ZipBoundsOpts {
+    // Entries of one archive. Packages hold a store, a map, icons and
+    // attachments: hundreds of entries, a few thousand at most; each entry
+    // costs a directory walk step and, when unpacked, a file.
+    static constexpr uint32_t kMaxEntries = 10000;
+    // All entries together, uncompressed. A package's largest part is its
+    // map PDF (tens of megabytes, never above the 256 MiB one entry may
+    // have); twice the largest entry leaves room for the rest while
+    // keeping a package that is read whole into memory well below what a
+    // desktop can spare.
+    static constexpr uint64_t kMaxTotalSize = uint64_t(512) << 20;
+    // Times an entry may expand. Text and XML deflate 5 to 20 times, PDF
+    // and images barely at all; a hundredfold expansion is only seen in
+    // data made to expand (runs of one byte).
+    static constexpr uint64_t kMaxRatio = 100;
+    // Entries up to this uncompressed size are not held to kMaxRatio:
+    // small files of repeated bytes (blank icons, empty forms) legitimately
+    // deflate far better, and the total bounds what they can add up to.
+    static constexpr uint64_t kRatioFreeSize = uint64_t(1) << 20;
+
+    uint32_t maxEntries = kMaxEntries;
+    uint64_t maxTotalSize = kMaxTotalSize;
+    uint64_t maxRatio = kMaxRatio;
+    uint64_t ratioFreeSize = kRatioFreeSize;
+};
+
+enum class ZipRefusalCause {
+    kNone,
+    kTooManyEntries,  // the archive lists more than maxEntries
+    kTotalTooLarge,   // the entries together exceed maxTotalSize
+    kEntryTooLarge,   // one entry exceeds ZipReader::kMaxEntrySize
+    kRatioTooHigh,    // one entry expands more than maxRatio times
+    kDamaged,         // unreadable directory or header, broken data, wrong CRC
+    kUnsupported,     // encrypted, or an unknown compression method
+    kNoMemory,        // no memory for an entry read whole
+    kWriteFailed,     // the receiver of a streamed entry took no more bytes
+    kUnsafeName,      // extracting it would write outside the target folder
+};
+
+// A plain record; a default one means "not refused".
+struct ZipRefusal {
+    ZipRefusalCause cause = ZipRefusalCause::kNone;
+    String archive;        // the archive's path
+    bool hasEntry = false;  // false: the archive as a whole is refused
+    uint32_t index = 0;     // the entry's index, when hasEntry
+    String entry;           // its name as stored (may be empty when unreadable)
+    String reason;          // what is wrong, with the offending values
+
+    // A refusal of the archive as a whole, or of one of its entries.
+    static ZipRefusal ofArchive(const String& archive, ZipRefusalCause cause, const String& reason);
+    static ZipRefusal ofEntry(const String& archive, uint32_t index, const String& entry, ZipRefusalCause cause,
+                              const String& reason);
+
+    explicit operator bool() const { return cause != ZipRefusalCause::kNone; }
+    // Whether a size, ratio or count bound refused it (not damage).
+    bool isBound() const;
+    // "entry 3 "name" of "archive" refused: reason", or "archive "archive"
+    // refused: reason" for the archive as a whole.
+    String text() const;
+};
+
+} // namespace vantorel::toolkit
