@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +29,10 @@ std::string addressText(const sockaddr_storage& address, int* port) {
     return text;
 }
 
+// Descriptors of other kinds, and ones closed meanwhile, fail the address
+// queries (ENOTSOCK, EBADF); nothing else of them is touched, since other
+// threads open and close them at any time.
 bool socketMatches(int descriptor, const ConnectionAddress& address) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
-        return false;
     sockaddr_storage local{};
     sockaddr_storage peer{};
     socklen_t localLength = sizeof local;
