@@ -6,6 +6,7 @@
 #include "webkit/HttpMongooseRequest.h"
 #include "webkit/PeerProtocol.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -14,7 +14,8 @@
 //   File-Name missing or not a plain name      400 Bad Request
 //     (PeerProtocol.h: path separators, control and text-direction
 //     characters, invalid UTF-8 are refused)
-//   empty body                                 415 Unsupported Media Type
+//   empty body (or a ".twz" one too short to
+//     begin a zip archive)                     415 Unsupported Media Type
 //   inbox's file system would keep less than
 //     the reserve free after the body          507 Insufficient Storage
 //   inbox missing or not writable              500 Internal Server Error
