@@ -4,11 +4,13 @@
 // share of the workers, and uploads of one name at once are each kept.
 
 #include "testsupport/RawHttp.h"
+#include "testsupport/StressRounds.h"
 #include "webkit/HttpMongooseServer.h"
 #include "webkit/tests/PeerUploadFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,26 +92,34 @@ TEST_F(PeerUploadConcurrencyTest, UploadsOfOneNameAtOnceAreEachKeptWhole) {
     std::vector<std::string> bodies;
     for (int i = 0; i < kUploads; ++i)
         bodies.push_back(distinctPackageBody(i));
-    std::vector<std::string> replies(kUploads);
-    std::vector<std::thread> senders;
-    for (int i = 0; i < kUploads; ++i)
-        senders.emplace_back([&, i] {
-            replies[i] = testing::rawHttpExchange(
-                             port_, peerPost("/twx/collection", peerUploadHeaders("same", bodies[i].size()), bodies[i]))
-                             .output;
-        });
-    for (auto& sender : senders)
-        sender.join();
-
-    EXPECT_EQ(replies, std::vector<std::string>(kUploads, "HTTP/1.1 200 OK\n\n"));
     std::set<std::string> expectedNames{"same.twz"};
     for (int copy = 2; copy <= kUploads; ++copy)
         expectedNames.insert("same (" + std::to_string(copy) + ").twz");
-    EXPECT_EQ(inboxNames(), expectedNames);
-    std::set<std::string> stored;
-    for (const std::string& name : expectedNames)
-        stored.insert(testing::readFile(inbox_ + "/" + name));
-    EXPECT_EQ(stored, std::set<std::string>(bodies.begin(), bodies.end()));
+
+    const int rounds = testing::stressRounds(1);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> replies(kUploads);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < kUploads; ++i)
+            senders.emplace_back([&, i] {
+                replies[i] = testing::rawHttpExchange(port_, peerPost("/twx/collection",
+                                                                      peerUploadHeaders("same", bodies[i].size()),
+                                                                      bodies[i]))
+                                 .output;
+            });
+        for (auto& sender : senders)
+            sender.join();
+
+        EXPECT_EQ(replies, std::vector<std::string>(kUploads, "HTTP/1.1 200 OK\n\n"));
+        EXPECT_EQ(inboxNames(), expectedNames);
+        std::set<std::string> stored;
+        for (const std::string& name : expectedNames) {
+            stored.insert(testing::readFile(inbox_ + "/" + name));
+            std::filesystem::remove(inbox_ + "/" + name); // the next round starts from an empty inbox
+        }
+        EXPECT_EQ(stored, std::set<std::string>(bodies.begin(), bodies.end()));
+    }
 }
 
 } // namespace
