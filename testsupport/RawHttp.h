@@ -21,4 +21,12 @@ enum class RawHttpMode {
 // first answer (in output).
 CommandResult rawHttpExchange(int port, const std::string& request, RawHttpMode mode = RawHttpMode::Whole);
 
+// A Whole exchange made while heldCount other connections are inside their
+// bodies: each sends heldRequest (a head with "Expect: 100-continue") and
+// waits for "100 Continue" before the exchange begins; they are closed
+// once it ends. Status 3 when a held connection got another first answer
+// (in output), else as rawHttpExchange.
+CommandResult rawHttpExchangeWhileHolding(int port, const std::string& heldRequest, int heldCount,
+                                          const std::string& request);
+
 } // namespace vantorel::testing

@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +29,10 @@ std::string addressText(const sockaddr_storage& address, int* port) {
     return text;
 }
 
-bool socketMatches(int descriptor, const mg_request_info& info) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
-        return false;
+// Descriptors of other kinds, and ones closed meanwhile, fail the address
+// queries (ENOTSOCK, EBADF); nothing else of them is touched, since other
+// threads open and close them at any time.
+bool socketMatches(int descriptor, const ConnectionAddress& address) {
     sockaddr_storage local{};
     sockaddr_storage peer{};
     socklen_t localLength = sizeof local;
@@ -45,14 +44,12 @@ bool socketMatches(int descriptor, const mg_request_info& info) {
     int peerPort = 0;
     addressText(local, &localPort);
     const std::string peerAddress = addressText(peer, &peerPort);
-    return localPort == info.server_port && peerPort == info.remote_port && peerAddress == info.remote_addr;
+    return localPort == address.serverPort && peerPort == address.remotePort && peerAddress == address.remoteAddress;
 }
 
-} // namespace
-
-bool endConnectionOutput(const mg_connection* connection) {
-    const mg_request_info* info = connection ? mg_get_request_info(connection) : nullptr;
-    if (!info)
+// Shuts the socket of those addresses in the given direction.
+bool shutdownSocket(const ConnectionAddress& address, int how) {
+    if (address.remoteAddress.empty())
         return false;
     DIR* folder = opendir("/proc/self/fd");
     if (!folder)
@@ -63,13 +60,34 @@ bool endConnectionOutput(const mg_connection* connection) {
         const long descriptor = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder))
             continue;
-        if (socketMatches(int(descriptor), *info)) {
-            found = shutdown(int(descriptor), SHUT_WR) == 0;
+        if (socketMatches(int(descriptor), address)) {
+            found = shutdown(int(descriptor), how) == 0;
             break;
         }
     }
     closedir(folder);
     return found;
+}
+
+} // namespace
+
+ConnectionAddress connectionAddressOf(const mg_connection* connection) {
+    const mg_request_info* info = connection ? mg_get_request_info(connection) : nullptr;
+    ConnectionAddress address;
+    if (info) {
+        address.remoteAddress = info->remote_addr;
+        address.remotePort = info->remote_port;
+        address.serverPort = info->server_port;
+    }
+    return address;
+}
+
+bool endConnectionOutput(const mg_connection* connection) {
+    return shutdownSocket(connectionAddressOf(connection), SHUT_WR);
+}
+
+bool endConnectionInput(const ConnectionAddress& address) {
+    return shutdownSocket(address, SHUT_RD);
 }
 
 } // namespace vantorel::webkit

@@ -69,8 +69,8 @@ HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, ui
 
 } // namespace
 
-HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection)
-    : HttpRequest(requestMethod(connection), requestTarget(connection)), connection_(connection) {}
+HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline)
+    : HttpRequest(requestMethod(connection), requestTarget(connection)), connection_(connection), deadline_(deadline) {}
 
 HttpMongooseRequest::~HttpMongooseRequest() {
     std::free(ownedBody_);
@@ -128,8 +128,9 @@ long long HttpMongooseRequest::readBodyChunk(char* buffer, size_t size) {
         bodyFailed_ = true;
         return -1;
     }
-    const int read = mg_read(connection_, buffer, size_t(std::min<uint64_t>(size, remaining)));
-    if (read <= 0) {
+    // A read the deadline cut short may still return the bytes it had.
+    const int read = pastDeadline() ? -1 : mg_read(connection_, buffer, size_t(std::min<uint64_t>(size, remaining)));
+    if (read <= 0 || pastDeadline()) {
         bodyFailed_ = true;
         return -1;
     }

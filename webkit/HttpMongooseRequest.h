@@ -9,12 +9,15 @@
 // Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
 // handler sees them; a handler sees Valid or Missing. A client that sent
 // "Expect: 100-continue" is told to go on when the body is first read, or
-// earlier through answerContinue.
+// earlier through answerContinue. Once the request's deadline has passed,
+// no more of the body is read (readBodyChunk fails) and pastDeadline() says
+// why.
 //
 // Threads: built and used on the one worker thread serving the request.
 
 #include "toolkit/web/HttpRequest.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,8 +37,10 @@ public:
         TooLarge,  // more than kMaxBodyLength
     };
 
+    using Clock = std::chrono::steady_clock;
+
     // The connection stays owned by the server and must outlive the request.
-    explicit HttpMongooseRequest(mg_connection* connection);
+    explicit HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline = Clock::time_point::max());
     ~HttpMongooseRequest() override;
 
     // The first value of the query variable, decoded ("+" as a blank); empty
@@ -52,7 +57,8 @@ public:
 
     // Reads up to size body bytes into buffer. Returns the count read, 0
     // once the declared length has been read (or when it is not Valid), -1
-    // when the connection ended or failed before the whole body arrived.
+    // when the connection ended or failed, or the deadline passed, before
+    // the whole body arrived.
     long long readBodyChunk(char* buffer, size_t size);
     uint64_t bodyBytesRead() const { return bodyBytesRead_; }
     // True once the whole declared body has been read.
@@ -60,6 +66,8 @@ public:
     // True when the request declared a body (any "Content-Length" but 0)
     // that was not read to its end.
     bool bodyLeftUnread() const;
+    // True once the request's deadline has passed.
+    bool pastDeadline() const { return Clock::now() >= deadline_; }
 
 protected:
     void loadHeaders() override;
@@ -68,6 +76,7 @@ protected:
 
 private:
     mg_connection* connection_;
+    Clock::time_point deadline_;
     char* ownedBody_ = nullptr;
     uint64_t bodyBytesRead_ = 0;
     bool continueAnswered_ = false;

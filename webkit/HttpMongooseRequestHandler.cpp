@@ -66,6 +66,13 @@ std::string httpTime(std::time_t when) {
     return text;
 }
 
+// Adds the header to the map, which owns its value cell.
+void putHeader(HeaderMap& headers, const String& name, const String& value) {
+    String* cell = toolkit::newStringCell(value);
+    if (cell && !headers.put(name, cell))
+        toolkit::deleteStringCell(cell);
+}
+
 } // namespace
 
 mg_connection* ConnectionSlot::current() {
@@ -83,9 +90,10 @@ ConnectionSlot::Guard::~Guard() {
 HttpMongooseRequestHandler::HttpMongooseRequestHandler() = default;
 HttpMongooseRequestHandler::~HttpMongooseRequestHandler() = default;
 
-void HttpMongooseRequestHandler::handleRequest(mg_connection* connection) {
+void HttpMongooseRequestHandler::handleRequest(mg_connection* connection,
+                                               std::chrono::steady_clock::time_point deadline) {
     ConnectionSlot::Guard guard(connection);
-    HttpMongooseRequest request(connection);
+    HttpMongooseRequest request(connection, deadline);
     toolkit::Logger* logger = toolkit::Logger::get("vantorel::webkit::HttpMongooseRequestHandler::handleRequest");
     if (logger->isDebugEnabled()) {
         logger->debug(String::format("Request Method = %s", request.method().c_str()), __func__, __LINE__);
@@ -113,6 +121,17 @@ void HttpMongooseRequestHandler::handleRequest(mg_connection* connection) {
         endConnectionOutput(connection);
 }
 
+void HttpMongooseRequestHandler::refuseRequest(mg_connection* connection, int status, const char* reason,
+                                               int retryAfterSeconds) {
+    ConnectionSlot::Guard guard(connection);
+    HeaderMap headers(1.0, true);
+    if (retryAfterSeconds > 0)
+        putHeader(headers, String("Retry-After"), String(std::to_string(retryAfterSeconds).c_str()));
+    sendHeaders(status, reason, &headers);
+    if (HttpMongooseRequest(connection).bodyLeftUnread())
+        endConnectionOutput(connection);
+}
+
 bool HttpMongooseRequestHandler::sendHeaders(int status, const String& reason, const HeaderMap* headers) {
     mg_connection* connection = ConnectionSlot::current();
     if (!connection)
@@ -131,11 +150,8 @@ bool HttpMongooseRequestHandler::sendResponse(const HttpResponse* response) {
     if (!response)
         return false;
     HeaderMap headers(1.0, true);
-    response->forEachPair([&headers](const String& name, String* value) {
-        String* cell = toolkit::newStringCell(value ? *value : String());
-        if (cell && !headers.put(name, cell))
-            toolkit::deleteStringCell(cell);
-    });
+    response->forEachPair(
+        [&headers](const String& name, String* value) { putHeader(headers, name, value ? *value : String()); });
     return sendHeaders(response->status(), response->reason(), &headers);
 }
 

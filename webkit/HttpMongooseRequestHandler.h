@@ -9,6 +9,8 @@
 
 #include "webkit/HttpRequestHandler.h"
 
+#include <chrono>
+
 struct mg_connection;
 
 namespace vantorel::webkit {
@@ -37,8 +39,14 @@ public:
     // a "Content-Length" that is not decimal digits and 413 for one beyond
     // HttpMongooseRequest::kMaxBodyLength, else dispatches and answers 500
     // when the chosen operation returns false; ends the connection when a
-    // declared body was left unread; empties the slot.
-    void handleRequest(mg_connection* connection);
+    // declared body was left unread; empties the slot. The request reads no
+    // body past the deadline.
+    void handleRequest(mg_connection* connection,
+                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // Answers the request with the status alone (and "Retry-After" when
+    // retryAfterSeconds is positive) without reading its body; ends the
+    // connection when a body was declared.
+    void refuseRequest(mg_connection* connection, int status, const char* reason, int retryAfterSeconds = 0);
 
     bool sendFile(const toolkit::String& path) override;
     bool sendData(const toolkit::String& contentType, const toolkit::String& body) override;

@@ -1,7 +1,10 @@
 #include "webkit/HttpMongooseServer.h"
 
 #include "toolkit/logging/Logger.h"
+#include "webkit/ConnectionSocket.h"
 #include "webkit/HttpMongooseRequestHandler.h"
+#include "webkit/PeerConnectionLimit.h"
+#include "webkit/RequestDeadlines.h"
 
 #include <civetweb.h>
 
@@ -23,15 +26,21 @@ struct ServerLibraryLifetime {
 };
 const ServerLibraryLifetime serverLibraryLifetime;
 
+HttpMongooseServer* serverOf(const mg_connection* connection) {
+    return static_cast<HttpMongooseServer*>(mg_get_user_data(mg_get_context(connection)));
+}
+
 HttpMongooseRequestHandler* requestHandlerOf(const mg_connection* connection) {
-    auto* server = static_cast<HttpMongooseServer*>(mg_get_user_data(mg_get_context(connection)));
+    HttpMongooseServer* server = serverOf(connection);
     return server ? dynamic_cast<HttpMongooseRequestHandler*>(server->handler()) : nullptr;
 }
 
 } // namespace
 
 HttpMongooseServer::HttpMongooseServer(const String& ports, const String& domain, const String& mimetypes)
-    : HttpServer(ports, domain, mimetypes) {}
+    : HttpServer(ports, domain, mimetypes) {
+    threads_ = kWorkerThreads;
+}
 
 HttpMongooseServer::~HttpMongooseServer() {
     if (context_)
@@ -43,6 +52,14 @@ void HttpMongooseServer::setRequestTimeoutMs(int milliseconds) {
     requestTimeoutMs_ = std::clamp(milliseconds, 1, kMaxRequestTimeoutMs);
 }
 
+void HttpMongooseServer::setRequestDeadlineMs(int milliseconds) {
+    requestDeadlineMs_ = std::clamp(milliseconds, 1, kRequestDeadlineMs);
+}
+
+void HttpMongooseServer::setRequestsPerPeer(int requests) {
+    requestsPerPeer_ = std::clamp(requests, 1, kWorkerThreads);
+}
+
 int HttpMongooseServer::listeningPort() const {
     if (!context_)
         return 0;
@@ -52,6 +69,8 @@ int HttpMongooseServer::listeningPort() const {
 
 void HttpMongooseServer::doStart() {
     state_ = kStarting;
+    peers_ = std::make_unique<PeerConnectionLimit>(requestsPerPeer_);
+    deadlines_ = std::make_unique<RequestDeadlines>();
     const std::string threads = std::to_string(threads_);
     const std::string timeout = std::to_string(requestTimeoutMs_);
     std::vector<const char*> options = {"listening_ports", ports_.c_str(), "authentication_domain", domain_.c_str(),
@@ -75,8 +94,24 @@ int HttpMongooseServer::onBeginRequest(mg_connection* connection) {
     HttpMongooseRequestHandler* handler = requestHandlerOf(connection);
     if (!handler)
         return 0;
-    handler->handleRequest(connection);
+    serverOf(connection)->serve(*handler, connection);
     return 1;
+}
+
+void HttpMongooseServer::serve(HttpMongooseRequestHandler& handler, mg_connection* connection) {
+    const ConnectionAddress address = connectionAddressOf(connection);
+    const PeerConnectionLimit::Slot slot(*peers_, address.remoteAddress);
+    if (!slot.admitted()) {
+        toolkit::Logger::get("HttpMongooseServer")
+            ->warning(String::format("refused a request from %s: it has %d requests in progress already",
+                                     address.remoteAddress.c_str(), peers_->limit()),
+                      __func__, __LINE__);
+        handler.refuseRequest(connection, 503, "Service Unavailable", kBusyRetryAfterSeconds);
+        return;
+    }
+    const auto deadline = RequestDeadlines::Clock::now() + std::chrono::milliseconds(requestDeadlineMs_);
+    const RequestDeadlines::Watch watch(*deadlines_, connection, deadline);
+    handler.handleRequest(connection, deadline);
 }
 
 // Requests the library refuses as unparsable are answered by the library,

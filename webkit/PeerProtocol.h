@@ -26,8 +26,20 @@ bool isPeerUploadTarget(const std::string& target);
 std::string uploadExtension(const std::string& contentType);
 
 // True when the name can be stored as a file directly in the inbox: not
-// empty, at most 200 bytes, no '/', '\' or control byte (below 0x20, or
-// 0x7f), and not starting with '.' (which also refuses "." and "..").
+// empty, at most 200 bytes, valid UTF-8 (no overlong forms, surrogates or
+// values beyond U+10FFFF), no '/', '\' or control character (below 0x20,
+// 0x7f, U+0080 to U+009F), no character that reorders the text shown
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069: a name could
+// show another extension than it has), and not starting with '.' (which also
+// refuses "." and "..").
 bool isPlainUploadName(const std::string& name);
+
+// The bytes a zip archive begins with: a local file header, or the end
+// record of an archive without entries.
+constexpr size_t kZipSignatureBytes = 4;
+
+// True when the first bytes of a body (at least kZipSignatureBytes of them)
+// begin a zip archive; false for fewer bytes, an empty body included.
+bool startsLikeZipArchive(const char* bytes, size_t size);
 
 } // namespace vantorel::webkit

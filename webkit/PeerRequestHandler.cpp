@@ -2,12 +2,13 @@
 
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "toolkit/logging/Logger.h"
 #include "webkit/HttpMongooseRequest.h"
-#include "webkit/HttpMongooseServer.h"
-#include "webkit/InboxUpload.h"
 #include "webkit/PeerProtocol.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vantorel::webkit {
@@ -23,9 +24,30 @@ const toolkit::String* peerHeader(HttpRequest& request, const char* name) {
     return request.headers().find(toolkit::String(name));
 }
 
+toolkit::Logger* uploadLog() {
+    return toolkit::Logger::get("vantorel::webkit::PeerRequestHandler");
+}
+
+// The first bytes of a body, kept as they arrive to judge its format.
+class BodyHead {
+public:
+    void add(const char* bytes, size_t count) {
+        const size_t taken = std::min(count, sizeof head_ - size_);
+        std::memcpy(head_ + size_, bytes, taken);
+        size_ += taken;
+    }
+    bool complete() const { return size_ == sizeof head_; }
+    bool startsZipArchive() const { return startsLikeZipArchive(head_, size_); }
+
+private:
+    char head_[kZipSignatureBytes] = {};
+    size_t size_ = 0;
+};
+
 } // namespace
 
-PeerRequestHandler::PeerRequestHandler(const toolkit::Config& configuration) {
+PeerRequestHandler::PeerRequestHandler(const toolkit::Config& configuration, const PeerServerOpts& opts)
+    : opts_(opts) {
     readServerSettings(configuration);
     if (configured_)
         startServer();
@@ -53,6 +75,8 @@ void PeerRequestHandler::startServer() {
     mimetypes_ = toolkit::String::format("twz=%s,twx=%s", "application/twz", "application/twx");
     const toolkit::String ports = toolkit::String::format("%s:%d", address_.c_str(), port_);
     server_ = new HttpMongooseServer(ports, toolkit::String(), mimetypes_);
+    server_->setRequestDeadlineMs(opts_.requestDeadlineMs);
+    server_->setRequestsPerPeer(opts_.requestsPerPeer);
     server_->setHandler(this);
     if (!server_->start()) {
         server_->setHandler(nullptr);
@@ -96,27 +120,63 @@ bool PeerRequestHandler::storeUpload(HttpRequest& request, bool& stored) {
     const toolkit::String* name = peerHeader(request, kUploadFileName);
     if (!name || !isPlainUploadName(name->toStdString()))
         return reply(400, "Bad Request");
+    return receiveBody(*upload, name->toStdString(), extension, stored);
+}
 
-    InboxUpload file(plugin::UserPreferences::p2pImportInboxDirectory().value().toStdString());
+bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::string& name,
+                                     const std::string& extension, bool& stored) {
+    InboxUpload file(plugin::UserPreferences::p2pImportInboxDirectory().value().toStdString(), opts_.inboxReserveBytes);
+    const uint64_t length = upload.contentLength();
+    // Packages are zip archives; an empty body is no document at all.
+    const bool zipRequired = extension == ".twz";
+    if (length == 0 || (zipRequired && length < kZipSignatureBytes))
+        return reply(415, "Unsupported Media Type");
+    if (!file.keepsReserve(length))
+        return refuseForSpace(file, name, length);
     if (!file.open())
         return false;
-    upload->answerContinue();
+    upload.answerContinue();
     std::vector<char> chunk(kPeerChunkBytes);
+    BodyHead head;
+    uint64_t written = 0;
     for (;;) {
-        const long long count = upload->readBodyChunk(chunk.data(), chunk.size());
+        const long long count = upload.readBodyChunk(chunk.data(), chunk.size());
         if (count < 0)
-            return reply(400, "Bad Request");
+            return upload.pastDeadline() ? reply(408, "Request Timeout") : reply(400, "Bad Request");
         if (count == 0)
             break;
+        head.add(chunk.data(), size_t(count));
+        if (zipRequired && head.complete() && !head.startsZipArchive())
+            return reply(415, "Unsupported Media Type");
+        // The bytes already written count in the free space; other uploads
+        // may have taken some of it since the start.
+        if (!file.keepsReserve(length - written))
+            return refuseForSpace(file, name, length - written);
         if (!file.write(chunk.data(), size_t(count)))
             return false;
+        written += uint64_t(count);
     }
-    if (!upload->bodyComplete())
+    if (!upload.bodyComplete())
         return reply(400, "Bad Request");
-    if (!file.commit(name->toStdString() + extension))
+    const std::string storedName = file.commit(name, extension);
+    if (storedName.empty())
         return false;
+    uploadLog()->info(toolkit::String::format("stored the upload \"%s%s\" as \"%s\"", name.c_str(),
+                                              extension.c_str(), storedName.c_str()),
+                      __func__, __LINE__);
     stored = true;
     return reply(200, "OK");
+}
+
+bool PeerRequestHandler::refuseForSpace(const InboxUpload& file, const std::string& name, uint64_t moreBytes) {
+    uploadLog()->warning(
+        toolkit::String::format("refused the upload \"%s\": %llu more bytes would leave less than the reserve of "
+                                "%llu bytes free in the inbox (%llu free)",
+                                name.c_str(), static_cast<unsigned long long>(moreBytes),
+                                static_cast<unsigned long long>(file.reserveBytes()),
+                                static_cast<unsigned long long>(file.freeBytes())),
+        __func__, __LINE__);
+    return reply(507, "Insufficient Storage");
 }
 
 } // namespace vantorel::webkit

@@ -1,7 +1,10 @@
 #pragma once
 // The receiving side of the peer upload protocol: owns the embedded server
 // and stores each upload POSTed to "/twx/collection" or "/twx/store" as
-// File-Name plus ".twz" or ".twx" in the user's P2P import inbox.
+// File-Name plus ".twz" or ".twx" in the user's P2P import inbox; when that
+// name is taken, as "File-Name (2)", "File-Name (3)" ... plus the extension
+// (InboxUpload.h): a received package is never replaced. The stored name is
+// logged.
 //
 // Replies (status line and an empty line, no body), in the order tested:
 //   other target                               500 Internal Server Error
@@ -9,28 +12,54 @@
 //   no "Content-Length"                        411 Length Required
 //   type neither application/twz nor /twx      415 Unsupported Media Type
 //   File-Name missing or not a plain name      400 Bad Request
+//     (PeerProtocol.h: path separators, control and text-direction
+//     characters, invalid UTF-8 are refused)
+//   empty body (or a ".twz" one too short to
+//     begin a zip archive)                     415 Unsupported Media Type
+//   inbox's file system would keep less than
+//     the reserve free after the body          507 Insufficient Storage
 //   inbox missing or not writable              500 Internal Server Error
+//   ".twz" body not starting a zip archive     415 Unsupported Media Type
 //   body ended before Content-Length bytes     400 Bad Request
+//   deadline passed before the whole body      408 Request Timeout
+//   free space fell below the reserve while
+//     the body arrived                         507 Insufficient Storage
 //   stored                                     200 OK
 // A Content-Length that is not decimal digits (400) or over 256 MiB (413)
-// is refused by the server before this handler sees the request.
+// is refused by the server before this handler sees the request, and so is
+// a request beyond the server's limit per peer (503, HttpMongooseServer.h).
 // A refused or broken upload leaves nothing in the inbox: the body is
 // streamed into a staging file (InboxUpload.h) that is renamed into place
 // only when complete. A GET gets no reply at all.
 //
 // Threads: construct and destroy on the user-interface thread; handlePost
-// runs on the server's workers, up to three at once, and keeps no state
-// between requests. A stored upload queues a wxKVXWebEvent for the
+// runs on the server's workers, many at once, and keeps no state between
+// requests. A stored upload queues a wxKVXWebEvent for the
 // user-interface thread; no wx call is made on a worker.
 
 #include "toolkit/Config.h"
 #include "toolkit/String.h"
 #include "webkit/HttpMongooseRequestHandler.h"
+#include "webkit/HttpMongooseServer.h"
+#include "webkit/InboxUpload.h"
 #include "webkit/WebEvent.h"
+
+#include <cstdint>
 
 namespace vantorel::webkit {
 
-class HttpMongooseServer;
+class HttpMongooseRequest;
+
+// The limits of the peer server; the defaults are the ones in use, tests
+// make them small.
+struct PeerServerOpts {
+    // Total time of one request, body included (HttpMongooseServer.h).
+    int requestDeadlineMs = HttpMongooseServer::kRequestDeadlineMs;
+    // Requests one peer address may have in progress at once.
+    int requestsPerPeer = HttpMongooseServer::kMaxRequestsPerPeer;
+    // Bytes the inbox's file system must keep free after an upload.
+    uint64_t inboxReserveBytes = InboxUpload::kDefaultReserveBytes;
+};
 
 class PeerRequestHandler : public HttpMongooseRequestHandler {
 public:
@@ -38,7 +67,7 @@ public:
     // present, starts the server on "address:port" and keeps it under
     // "SERVER" in the document manager's property map. running() tells
     // whether it runs; nothing is reported here.
-    explicit PeerRequestHandler(const toolkit::Config& configuration);
+    explicit PeerRequestHandler(const toolkit::Config& configuration, const PeerServerOpts& opts = PeerServerOpts());
     // Stops and deletes the server, waiting for requests in progress.
     ~PeerRequestHandler() override;
 
@@ -67,10 +96,17 @@ protected:
 private:
     void readServerSettings(const toolkit::Config& configuration);
     void startServer();
+    // Streams the body into the inbox and stores it under the name (plus
+    // extension); replies like storeUpload.
+    bool receiveBody(HttpMongooseRequest& upload, const std::string& name, const std::string& extension,
+                     bool& stored);
+    // 507, logged with the name and the inbox's free space.
+    bool refuseForSpace(const InboxUpload& file, const std::string& name, uint64_t moreBytes);
     // Writes the status line and the empty line; true, since the request
     // has its answer.
     bool reply(int status, const char* reason);
 
+    PeerServerOpts opts_;
     KVXWebEventHandler events_;
     bool running_ = false;
     bool configured_ = false;

@@ -11,6 +11,12 @@ Modes:
             exits 3 when the server answers anything else first
   hold3     first open three connections that send only part of a request
             head and never finish it, then exchange the bytes on a fourth
+  holdbody N HEX
+            first open N connections that each send the request whose bytes
+            are HEX in hexadecimal (a head with "Expect: 100-continue") and
+            wait for the server's "100 Continue", so that the server is
+            reading their bodies; then exchange the bytes on another
+            connection; exits 3 when a held connection gets another answer
 Every socket gives up after 20 seconds without progress (exit 2).
 """
 import socket
@@ -33,6 +39,28 @@ def read_all(sock):
         chunks.append(data)
 
 
+def read_head(sock):
+    head = b""
+    while b"\r\n\r\n" not in head:
+        data = sock.recv(1)
+        if not data:
+            break
+        head += data
+    return head
+
+
+def hold_in_body(port, count, request, held):
+    for _ in range(count):
+        slow = connect(port)
+        held.append(slow)
+        slow.sendall(request)
+        interim = read_head(slow)
+        if not interim.startswith(b"HTTP/1.1 100 Continue\r\n\r\n"):
+            sys.stdout.buffer.write(interim)
+            return False
+    return True
+
+
 def main():
     port = int(sys.argv[1])
     mode = sys.argv[2] if len(sys.argv) > 2 else "whole"
@@ -44,16 +72,14 @@ def main():
                 slow = connect(port)
                 slow.sendall(b"POST /held HTTP/1.1\r\nHost: 127.0.0.1\r\n")
                 held.append(slow)
+        if mode == "holdbody":
+            if not hold_in_body(port, int(sys.argv[3]), bytes.fromhex(sys.argv[4]), held):
+                return 3
         sock = connect(port)
         if mode == "expect":
             end = request.index(b"\r\n\r\n") + 4
             sock.sendall(request[:end])
-            interim = b""
-            while b"\r\n\r\n" not in interim:
-                data = sock.recv(1)
-                if not data:
-                    break
-                interim += data
+            interim = read_head(sock)
             if not interim.startswith(b"HTTP/1.1 100 Continue\r\n\r\n"):
                 sys.stdout.buffer.write(interim)
                 return 3

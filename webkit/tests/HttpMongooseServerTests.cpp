@@ -309,9 +309,8 @@ TEST_F(ServedTest, RangesOutsideTheBodyAreRefused) {
     }
 }
 
-// Three clients that stall inside their request heads take all three
-// workers; with a short request timeout they are dropped and a fourth
-// request is still served.
+// Three clients that stall inside their request heads hold a worker each
+// until the request timeout drops them; a fourth request is still served.
 TEST_F(ServedTest, StalledClientsDoNotHoldTheWorkers) {
     server_->setHandler(nullptr);
     server_.reset();

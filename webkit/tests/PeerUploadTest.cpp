@@ -2,16 +2,9 @@
 // with curl and raw requests from Python sockets (RawHttp.h), stored files compared with
 // cmp, and the inbox listed before and after every refused request.
 
-#include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
-#include "testsupport/Command.h"
-#include "testsupport/RawHttp.h"
-#include "testsupport/ScopedEnv.h"
-#include "testsupport/TempFolder.h"
-#include "toolkit/Config.h"
 #include "toolkit/DirectoryWatcher.h"
-#include "webkit/HttpMongooseServer.h"
-#include "webkit/PeerRequestHandler.h"
+#include "webkit/tests/PeerUploadFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
@@ -32,86 +25,7 @@ namespace {
 using testing::runCommand;
 using testing::shellQuoted;
 
-class PeerUploadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* tool : {"curl", "python3", "cmp"})
-            ASSERT_TRUE(testing::toolAvailable(tool)) << testing::missingTool(tool);
-        env_.set("VANTOREL_REGISTRY_DIR", folder_.pathOf("registry"));
-        env_.set("XDG_DATA_HOME", folder_.pathOf("data"));
-        std::filesystem::create_directories(inbox_);
-    }
-    void TearDown() override { handler_.reset(); }
-
-    // A handler configured with the collaboration settings' XML body.
-    static std::unique_ptr<PeerRequestHandler> makeHandler(const std::string& settings) {
-        return std::make_unique<PeerRequestHandler>(
-            toolkit::Config("", "", "", "", "<Collaboration>" + settings + "</Collaboration>"));
-    }
-
-    // Points the inbox setting at the path and starts the handler on a port
-    // the system chooses.
-    void startHandler(const std::string& inbox) {
-        plugin::UserPreferences preferences;
-        preferences.setRegistryString(plugin::UserPreferences::p2pImportInboxDirectory(), inbox);
-        handler_ = makeHandler("<twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>");
-        ASSERT_TRUE(handler_->running());
-        port_ = handler_->server()->listeningPort();
-        ASSERT_GT(port_, 0);
-    }
-
-    std::string url(const char* target = "/twx/collection") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + target;
-    }
-
-    // The raw reply to the raw request.
-    std::string exchange(const std::string& request, bool halfClose = false) const {
-        const auto result = testing::rawHttpExchange(
-            port_, request, halfClose ? testing::RawHttpMode::HalfClose : testing::RawHttpMode::Whole);
-        EXPECT_TRUE(result.ok()) << request;
-        return result.output;
-    }
-
-    // curl's status code for the file uploaded under the name.
-    std::string curlUpload(const std::string& file, const std::string& name) const {
-        const auto result =
-            runCommand("curl -sS -o /dev/null -w '%{http_code}' -H 'Content-Type: APPLICATION/TWZ' -H " +
-                       shellQuoted("File-Name: " + name) + " --data-binary @" + shellQuoted(file) + " " + url() + " 2>&1");
-        return result.output;
-    }
-
-    // Every path below the test's folder, hidden ones included, with sizes.
-    std::set<std::string> listing() const {
-        std::set<std::string> entries;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
-            std::string line = entry.path().string();
-            if (entry.is_regular_file())
-                line += " " + std::to_string(entry.file_size());
-            entries.insert(line);
-        }
-        return entries;
-    }
-
-    bool sameFile(const std::string& a, const std::string& b) const {
-        return runCommand("cmp " + shellQuoted(a) + " " + shellQuoted(b)).ok();
-    }
-
-    testing::TempFolder folder_{"webkit-peer"};
-    testing::ScopedEnv env_;
-    std::string inbox_ = folder_.pathOf("inbox");
-    std::unique_ptr<PeerRequestHandler> handler_;
-    int port_ = 0;
-};
-
-// A POST with the given headers (each "Name: value\r\n") and body.
-std::string post(const std::string& target, const std::string& headers, const std::string& body) {
-    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
-}
-
-std::string uploadHeaders(const std::string& name, size_t length, const std::string& type = "application/twz") {
-    return "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(length) + "\r\nFile-Name: " + name +
-           "\r\n";
-}
+class PeerUploadTest : public PeerUploadFixture {};
 
 TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatusLine) {
     // An application object, as the host has, so that workers can queue the
@@ -122,7 +36,7 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
     std::string bytes;
     for (int i = 0; i < 5000; ++i)
         bytes += char(i * 7 % 256);
-    const std::string package = folder_.write("pkg.twz", bytes);
+    const std::string package = writePackage("pkg.twz", bytes);
     EXPECT_EQ(curlUpload(package, "pkg_20150102030405"), "200");
     EXPECT_TRUE(sameFile(package, inbox_ + "/pkg_20150102030405.twz"));
     // Queued for the user-interface thread, not handled on the worker.
@@ -132,17 +46,19 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
 
     // The same reply read raw: the status line and one empty line, LF only.
     const std::string body = "<twx/>";
-    EXPECT_EQ(exchange(post("/twx/store", uploadHeaders("pkg_20150102030405", body.size(), "application/twx"),
+    EXPECT_EQ(exchange(peerPost("/twx/store", peerUploadHeaders("pkg_20150102030405", body.size(), "application/twx"),
                             body)),
               "HTTP/1.1 200 OK\n\n");
     EXPECT_EQ(testing::readFile(inbox_ + "/pkg_20150102030405.twx"), body);
 
-    // A name of 200 bytes is still a name; a second upload replaces the file.
+    // A name of 200 bytes is still a name; a second upload of it is stored
+    // beside the first.
     const std::string longName(200, 'n');
     EXPECT_EQ(curlUpload(package, longName), "200");
-    const std::string other = folder_.write("other.twz", "other bytes");
+    const std::string other = writePackage("other.twz", "other bytes");
     EXPECT_EQ(curlUpload(other, longName), "200");
-    EXPECT_TRUE(sameFile(other, inbox_ + "/" + longName + ".twz"));
+    EXPECT_TRUE(sameFile(package, inbox_ + "/" + longName + ".twz"));
+    EXPECT_TRUE(sameFile(other, inbox_ + "/" + longName + " (2).twz"));
     EXPECT_EQ(std::filesystem::directory_iterator(inbox_ + "/.incoming"), std::filesystem::directory_iterator());
     handler_.reset();
 }
@@ -171,7 +87,7 @@ TEST_F(PeerUploadTest, LargeUploadWithExpectContinueIsToldToGoOn) {
     std::string bytes(2 << 20, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 31) >> 3);
-    const std::string package = folder_.write("big.twz", bytes);
+    const std::string package = writePackage("big.twz", bytes);
     const auto result = runCommand("curl -v -sS -o /dev/null -H 'Content-Type: application/twz' "
                                    "-H 'File-Name: big' --data-binary @" +
                                    shellQuoted(package) + " " + url() + " 2>&1");
@@ -184,8 +100,10 @@ TEST_F(PeerUploadTest, LargeUploadWithExpectContinueIsToldToGoOn) {
 TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     startHandler(inbox_);
     // An earlier package in the inbox, which no refusal may touch.
-    EXPECT_EQ(exchange(post("/twx/collection", uploadHeaders("earlier", 3), "abc")), "HTTP/1.1 200 OK\n\n");
-    const std::string body = "PK-package";
+    const std::string package = testing::readFile(writePackage("earlier.twz", "abc"));
+    EXPECT_EQ(exchange(peerPost("/twx/collection", peerUploadHeaders("earlier", package.size()), package)),
+              "HTTP/1.1 200 OK\n\n");
+    const std::string body = std::string("PK\x03\x04-package", 12);
     const std::string okType = "Content-Type: application/twz\r\n";
     const std::string okLength = "Content-Length: " + std::to_string(body.size()) + "\r\n";
     struct Row {
@@ -197,40 +115,56 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
         bool halfClose = false;
     };
     std::vector<Row> rows = {
-        {"other target", post("/twx/other", uploadHeaders("a", body.size()), body),
+        {"other target", peerPost("/twx/other", peerUploadHeaders("a", body.size()), body),
          "500 Internal Server Error"},
-        {"target with other case", post("/TWX/collection", uploadHeaders("a", body.size()), body),
+        {"target with other case", peerPost("/TWX/collection", peerUploadHeaders("a", body.size()), body),
          "500 Internal Server Error"},
         {"lower-case header name",
-         post("/twx/collection", "content-type: application/twz\r\n" + okLength + "File-Name: a\r\n", body),
+         peerPost("/twx/collection", "content-type: application/twz\r\n" + okLength + "File-Name: a\r\n", body),
          "415 Unsupported Media Type"},
-        {"no length", post("/twx/collection", okType + "File-Name: a\r\n", ""), "411 Length Required"},
+        {"no length", peerPost("/twx/collection", okType + "File-Name: a\r\n", ""), "411 Length Required"},
         {"type with parameter",
-         post("/twx/collection", uploadHeaders("a", body.size(), "application/twz; charset=utf-8"), body),
+         peerPost("/twx/collection", peerUploadHeaders("a", body.size(), "application/twz; charset=utf-8"), body),
          "415 Unsupported Media Type"},
-        {"other type", post("/twx/collection", uploadHeaders("a", body.size(), "application/zip"), body),
+        {"other type", peerPost("/twx/collection", peerUploadHeaders("a", body.size(), "application/zip"), body),
          "415 Unsupported Media Type"},
         {"chunked",
-         post("/twx/collection", okType + "Transfer-Encoding: chunked\r\nFile-Name: a\r\n",
+         peerPost("/twx/collection", okType + "Transfer-Encoding: chunked\r\nFile-Name: a\r\n",
               "a\r\nPK-package\r\n0\r\n\r\n"),
          "411 Length Required"},
-        {"length not a number", post("/twx/collection", okType + "Content-Length: abc\r\nFile-Name: a\r\n", body),
+        {"length not a number", peerPost("/twx/collection", okType + "Content-Length: abc\r\nFile-Name: a\r\n", body),
          "411 Length Required"},
         {"length over the cap",
-         post("/twx/collection", okType + "Content-Length: 268435457\r\nFile-Name: a\r\n", body),
+         peerPost("/twx/collection", okType + "Content-Length: 268435457\r\nFile-Name: a\r\n", body),
          "413 Payload Too Large"},
-        {"no name", post("/twx/collection", okType + okLength, body), "400 Bad Request"},
-        {"short body then close", post("/twx/collection", uploadHeaders("short", 100), body),
+        {"no name", peerPost("/twx/collection", okType + okLength, body), "400 Bad Request"},
+        {"short body then close", peerPost("/twx/collection", peerUploadHeaders("short", 100), body),
          "400 Bad Request", true},
         {"GET", "GET /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", ""},
         {"M-SEARCH", "M-SEARCH * HTTP/1.1\r\nHost: 239.255.255.250:1900\r\n\r\n",
          "500 Internal Server Error"},
     };
-    for (const char* name : {"", ".", "..", "/", "\\", "../x", "/etc/x", "a\\b", ".hidden", "a\x01z", "a\x7fz"}) {
-        rows.push_back({"bad name", post("/twx/collection", uploadHeaders(name, body.size()), body),
+    // Path escapes, control characters (C0, DEL, C1), characters that
+    // reorder the shown name, and bytes that are not UTF-8.
+    for (const char* name :
+         {"", ".", "..", "/", "\\", "../x", "/etc/x", "a\\b", ".hidden", "a\x01z", "a\x7fz", "a\xc2\x85z",
+          "invoice\xe2\x80\xae" "exe.twz", "a\xe2\x80\xaaz", "a\xe2\x80\xacz", "a\xe2\x81\xa6z", "a\xe2\x81\xa9z",
+          "a\xe2\x80\x8ez", "a\xe2\x80\x8fz", "a\xd8\x9cz", "a\xffz", "a\xc3", "a\xc0\xafz", "a\xed\xa0\x80z",
+          "a\xf4\x90\x80\x80z"}) {
+        rows.push_back({"bad name", peerPost("/twx/collection", peerUploadHeaders(name, body.size()), body),
                         "400 Bad Request"});
     }
-    rows.push_back({"name over 200 bytes", post("/twx/collection", uploadHeaders(std::string(201, 'n'), body.size()), body),
+    // Bodies that are no package: empty, too short, or not a zip archive;
+    // an empty TWX document.
+    for (const std::string& bad : {std::string(), std::string("PK"), std::string("<twx/>"),
+                                   std::string("PK\x01\x02" "central", 11), std::string("\x7f" "ELF\x02\x01", 6)}) {
+        rows.push_back({"not a zip archive", peerPost("/twx/collection", peerUploadHeaders("bad", bad.size()), bad),
+                        "415 Unsupported Media Type"});
+    }
+    rows.push_back({"empty TWX document",
+                    peerPost("/twx/store", peerUploadHeaders("bad", 0, "application/twx"), ""),
+                    "415 Unsupported Media Type"});
+    rows.push_back({"name over 200 bytes", peerPost("/twx/collection", peerUploadHeaders(std::string(201, 'n'), body.size()), body),
                     "400 Bad Request"});
 
     for (const Row& row : rows) {
@@ -243,13 +177,44 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     }
 }
 
+// A package received earlier is never replaced, even when the user made it
+// read-only: later ones of its name are stored beside it.
+TEST_F(PeerUploadTest, LaterPackagesOfANameAreStoredBesideTheFirst) {
+    startHandler(inbox_);
+    std::vector<std::string> packages;
+    for (const char* text : {"first", "second", "third"})
+        packages.push_back(writePackage(std::string(text) + ".twz", text));
+    EXPECT_EQ(curlUpload(packages[0], "kept"), "200");
+    std::filesystem::permissions(inbox_ + "/kept.twz", std::filesystem::perms::owner_read);
+    EXPECT_EQ(curlUpload(packages[1], "kept"), "200");
+    EXPECT_EQ(curlUpload(packages[2], "kept"), "200");
+    EXPECT_EQ(inboxNames(), (std::set<std::string>{"kept.twz", "kept (2).twz", "kept (3).twz"}));
+    EXPECT_TRUE(sameFile(packages[0], inbox_ + "/kept.twz"));
+    EXPECT_TRUE(sameFile(packages[1], inbox_ + "/kept (2).twz"));
+    EXPECT_TRUE(sameFile(packages[2], inbox_ + "/kept (3).twz"));
+}
+
+// A reserve beyond the free space of any disk: every upload would leave
+// too little, so each is refused before its body is read.
+TEST_F(PeerUploadTest, UploadThatWouldLeaveLessThanTheReserveIsRefused) {
+    PeerServerOpts opts;
+    opts.inboxReserveBytes = uint64_t(1) << 62;
+    startHandler(inbox_, opts);
+    const std::string package = testing::readFile(writePackage("pkg.twz", "abc"));
+    const auto before = listing();
+    EXPECT_EQ(exchange(peerPost("/twx/collection", peerUploadHeaders("pkg", package.size()), package)),
+              "HTTP/1.1 507 Insufficient Storage\n\n");
+    EXPECT_EQ(listing(), before);
+}
+
 TEST_F(PeerUploadTest, InboxThatCannotTakeFilesGivesInternalServerError) {
     const std::string blocked = folder_.write("blocked", "not a folder");
+    const std::string package = testing::readFile(writePackage("a.twz", "abc"));
     for (const std::string& inbox : {blocked, std::string()}) {
         SCOPED_TRACE("inbox \"" + inbox + "\"");
         startHandler(inbox);
         const auto before = listing();
-        EXPECT_EQ(exchange(post("/twx/collection", uploadHeaders("a", 3), "abc")),
+        EXPECT_EQ(exchange(peerPost("/twx/collection", peerUploadHeaders("a", package.size()), package)),
                   "HTTP/1.1 500 Internal Server Error\n\n");
         EXPECT_EQ(listing(), before);
         handler_.reset();
@@ -306,7 +271,7 @@ TEST_F(PeerUploadTest, ParallelUploadsOfOneNameEachLandWhole) {
     std::vector<std::string> bodies;
     std::vector<std::string> files;
     for (char fill : {'x', 'y', 'z'}) {
-        bodies.emplace_back(size_t(768) << 10, fill);
+        bodies.push_back(std::string("PK\x03\x04", 4) + std::string(size_t(768) << 10, fill));
         files.push_back(folder_.write(std::string("body-") + fill, bodies.back()));
     }
     WholeFileObserver observer(inbox_ + "/same.twz", bodies);
@@ -322,8 +287,11 @@ TEST_F(PeerUploadTest, ParallelUploadsOfOneNameEachLandWhole) {
         sender.join();
 
     EXPECT_EQ(statuses, std::vector<std::string>(3, "200"));
-    const std::string stored = testing::readFile(inbox_ + "/same.twz");
-    EXPECT_NE(std::find(bodies.begin(), bodies.end(), stored), bodies.end());
+    // Each upload kept under a name of its own.
+    std::set<std::string> stored;
+    for (const char* name : {"same.twz", "same (2).twz", "same (3).twz"})
+        stored.insert(testing::readFile(inbox_ + "/" + name));
+    EXPECT_EQ(stored, std::set<std::string>(bodies.begin(), bodies.end()));
     EXPECT_TRUE(observer.waitForRead());
     watcher.stop();
     watcher.detach(&observer);
