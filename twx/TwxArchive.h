@@ -139,7 +139,8 @@ public:
     TiXmlDocument* getDocument() override;
     const toolkit::String& zipPath() const { return zipPath_; }
     // Empty unless opening failed ("File not found", "The application
-    // could not open the archive file").
+    // could not open the archive file") or the main document nests its
+    // elements too deep (its name, then xmlTooDeepMessage()).
     const toolkit::String& message() const { return message_; }
 
 protected:

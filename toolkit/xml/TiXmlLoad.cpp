@@ -233,8 +233,12 @@ bool xmlFileNeedsNoRepair(const String& path) {
     return clean;
 }
 
+bool TiXmlLoad::tooDeep(const TiXmlDocument& document) {
+    return document.Error() && document.ErrorId() == TiXmlBase::TIXML_ERROR;
+}
+
 std::string TiXmlLoad::errorText(const TiXmlDocument& document) {
-    if (document.ErrorId() == TiXmlBase::TIXML_ERROR)
+    if (tooDeep(document))
         return xmlTooDeepMessage();
     return document.ErrorDesc();
 }

@@ -91,6 +91,8 @@ public:
                           TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
                           TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
 
+    // Whether the document's last load refused a text nested too deep.
+    static bool tooDeep(const TiXmlDocument& document);
     // The failure of the document's last load as a message:
     // xmlTooDeepMessage() for a document refused for its depth, else
     // ErrorDesc() (empty after a load that succeeded).
