@@ -5,6 +5,7 @@
 #include "testsupport/NestedXml.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlDoc.h"
 #include "toolkit/xml/XmlDepth.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
@@ -120,6 +121,35 @@ TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
     EXPECT_EQ(treeDepth(document), kBound);
     EXPECT_FALSE(TiXmlLoad::fromBytes(document, "<a>"));
     EXPECT_STREQ(TiXmlLoad::errorText(document).c_str(), document.ErrorDesc());
+}
+
+// The lenient reader keeps what lies within the bound and reports the
+// document refused.
+TEST(XmlDepth, LenientReaderCutsAndRefusesElementsNestedBeyondTheBound) {
+    const std::string deep = nestedElements("a", 100000);
+    const DepthCase cases[] = {
+        {"the bound", nestedElements("a", kBound), false},
+        {"the bound, innermost empty", nestedElements("a", kBound - 1, "<a/>"), false},
+        {"one level more", nestedElements("a", kBound + 1), true},
+        {"one level more, innermost empty", nestedElements("a", kBound, "<a/>"), true},
+        {"100 000 levels", deep, true},
+        {"deep inside a comment", "<r><!--" + deep + "--></r>", false},
+        {"deep inside a CDATA section", "<r><![CDATA[" + deep + "]]></r>", false},
+        {"attributes holding tag ends, the bound", repeated("<a x='/>'>", kBound) + repeated("</a>", kBound), false},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XmlDoc> document(XmlDoc::parse(c.text.data(), c.text.size()));
+        EXPECT_EQ(document->error() ? std::string(document->error()) : std::string(),
+                  c.refused ? xmlTooDeepMessage() : std::string());
+        unsigned depth = 0;
+        for (const XmlElement* element = document->root(); element; element = element->child(0))
+            ++depth;
+        if (c.refused)
+            EXPECT_EQ(depth, kBound);
+        else
+            EXPECT_LE(depth, kBound);
+    }
 }
 
 // Everything the pull reader offers over a deep document, from memory and
