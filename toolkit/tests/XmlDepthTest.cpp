@@ -5,6 +5,7 @@
 #include "testsupport/NestedXml.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/TiXmlNesting.h"
 #include "toolkit/xml/XmlDoc.h"
 #include "toolkit/xml/XmlDepth.h"
 #include "toolkit/xml/XmlException.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,28 +69,6 @@ std::vector<DepthCase> tinyXmlDepthCases() {
     };
 }
 
-// The depth of the document's deepest element.
-size_t treeDepth(const TiXmlNode& top) {
-    size_t deepest = 0;
-    size_t depth = 0;
-    const TiXmlNode* node = top.FirstChild();
-    while (node) {
-        if (node->ToElement())
-            deepest = std::max(deepest, depth + 1);
-        if (node->FirstChild()) {
-            node = node->FirstChild();
-            ++depth;
-            continue;
-        }
-        while (node && !node->NextSibling()) {
-            node = node->Parent() == &top ? nullptr : node->Parent();
-            depth -= node ? 1 : 0;
-        }
-        node = node ? node->NextSibling() : nullptr;
-    }
-    return deepest;
-}
-
 TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
     const vantorel::testing::TempFolder folder("xmldepth");
     for (const DepthCase& c : tinyXmlDepthCases()) {
@@ -107,7 +85,7 @@ TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
                 EXPECT_EQ(document->FirstChild(), nullptr);
             } else {
                 EXPECT_FALSE(document->Error()) << document->ErrorDesc();
-                EXPECT_LE(treeDepth(*document), kBound);
+                EXPECT_LE(tinyXmlTreeDepth(*document), kBound);
             }
         }
         EXPECT_EQ(bytesRead, !c.refused);
@@ -118,9 +96,44 @@ TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
     }
     TiXmlDocument document;
     ASSERT_TRUE(TiXmlLoad::fromBytes(document, nestedElements("a", kBound)));
-    EXPECT_EQ(treeDepth(document), kBound);
+    EXPECT_EQ(tinyXmlTreeDepth(document), kBound);
     EXPECT_FALSE(TiXmlLoad::fromBytes(document, "<a>"));
     EXPECT_STREQ(TiXmlLoad::errorText(document).c_str(), document.ErrorDesc());
+}
+
+// The scan that guards TiXmlLoad counts exactly the levels TinyXML builds,
+// also where TinyXML reads markup its own way: unknown nodes cut at their
+// first '>', declarations with quoted '>', byte-order marks inside tags,
+// unquoted attribute values, entities, legacy encodings.
+TEST(XmlDepth, NestingScanCountsTheLevelsTinyXmlBuilds) {
+    const std::string texts[] = {
+        "<a><b><c/></b></a>",
+        "<r><!DOCTYPE x [ <!ELEMENT a ANY> ]><a><b/></a></r>",
+        "<r><?pi <a><b>?></b></r>",
+        "<?xml version='>' encoding='UTF-8'?><a><b/></a>",
+        "\xEF\xBB\xBF<a \xEF\xBB\xBF><b/></a>",
+        "<a x=1><b y=2/></a>",
+        "<a>&#x3c;<b>&lt; x</b>&#60;</a>",
+        "<a> <!-- <b> -- <c> --> <d/></a>",
+        "<a><![CDATA[<b>]]><c/></a>",
+        "<x:a><_b.c><d-e/></_b.c></x:a>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a\xE9><b/></a\xE9>",
+        "<!--c--><a/><b><c/></b>",
+    };
+    const size_t padding = 8;
+    for (const std::string& text : texts) {
+        for (const TiXmlWhiteSpace whiteSpace : {TiXmlWhiteSpace::Condense, TiXmlWhiteSpace::Keep}) {
+            SCOPED_TRACE(text);
+            TiXmlDocument document;
+            ASSERT_TRUE(TiXmlLoad::fromBytes(document, text, TIXML_DEFAULT_ENCODING, whiteSpace))
+                << document.ErrorDesc();
+            const unsigned depth = tinyXmlTreeDepth(document);
+            const std::string copy = repairXmlText(text) + std::string(padding, '\0');
+            const bool condense = whiteSpace == TiXmlWhiteSpace::Condense;
+            EXPECT_TRUE(tinyXmlNestsWithin(copy.c_str(), TIXML_DEFAULT_ENCODING, condense, depth));
+            EXPECT_FALSE(tinyXmlNestsWithin(copy.c_str(), TIXML_DEFAULT_ENCODING, condense, depth - 1));
+        }
+    }
 }
 
 // The lenient reader keeps what lies within the bound and reports the

@@ -1,5 +1,6 @@
 #include "toolkit/xml/TiXmlNesting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -172,6 +173,28 @@ private:
 };
 
 } // namespace
+
+unsigned tinyXmlTreeDepth(const TiXmlNode& top) {
+    unsigned deepest = 0;
+    unsigned depth = 0;
+    const TiXmlNode* node = top.FirstChild();
+    while (node) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth + 1);
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        // Up to the nearest ancestor with a next sibling.
+        while (node && !node->NextSibling()) {
+            node = node->Parent() == &top ? nullptr : node->Parent();
+            depth -= node ? 1 : 0;
+        }
+        node = node ? node->NextSibling() : nullptr;
+    }
+    return deepest;
+}
 
 bool tinyXmlNestsWithin(const char* text, TiXmlEncoding encoding, bool condense, unsigned maxDepth) {
     return NestingScan(encoding, condense, maxDepth).withinBound(text);

@@ -23,4 +23,9 @@ namespace vantorel::toolkit {
 // levels (the root is level 1).
 bool tinyXmlNestsWithin(const char* text, TiXmlEncoding encoding, bool condense, unsigned maxDepth);
 
+// The same measure taken on a tree TinyXML built: the level of the deepest
+// element below top (0 for none), found without recursion. For checking
+// the scan against TinyXML.
+unsigned tinyXmlTreeDepth(const TiXmlNode& top);
+
 } // namespace vantorel::toolkit
