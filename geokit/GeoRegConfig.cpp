@@ -158,7 +158,7 @@ bool GeoRegConfig::read(const String& path) {
         return true;
     TiXmlDocument document;
     if (!toolkit::TiXmlLoad::fromFile(document, path, TIXML_ENCODING_UTF8) || !document.RootElement()) {
-        errorText_ = document.ErrorDesc();
+        errorText_ = toolkit::TiXmlLoad::errorText(document).c_str();
         return false;
     }
     TiXmlElement* root = document.RootElement();

@@ -529,6 +529,9 @@ bool readWholeDocument(const String& path, GpxContent& content, String& message)
     }
     if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
         message = String::format(translate("The application cannot find file: %s"), path.c_str());
+    else if (toolkit::TiXmlLoad::tooDeep(document))
+        message = String::format(translate("The GPX file %s cannot be read: %s"), path.c_str(),
+                                 toolkit::TiXmlLoad::errorText(document).c_str());
     else if (document.Error())
         message = String::format(translate("The GPX file %s is not well-formed XML (line %d, column %d): %s"),
                                  path.c_str(), document.ErrorRow(), document.ErrorCol(), document.ErrorDesc());

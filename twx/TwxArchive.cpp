@@ -5,6 +5,7 @@
 #include "toolkit/files/FileOps.h"
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlDepth.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "toolkit/zip/ZipReader.h"
 #include "twx/TwxFiles.h"
@@ -315,6 +316,9 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
         toolkit::TiXmlLoad::fromBytes(*document_,
                                       std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()));
         document_->SetValue(entry.name().c_str());
+        // Nothing reads a document refused for its depth: the package is.
+        if (toolkit::TiXmlLoad::tooDeep(*document_))
+            message_ = entry.name() + ": " + toolkit::xmlTooDeepMessage().c_str();
         const std::string name = withSlashes(entry.name().toStdString());
         const size_t slash = name.rfind('/');
         if (slash != std::string::npos)

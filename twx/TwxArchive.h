@@ -145,7 +145,9 @@ public:
     TiXmlDocument* getDocument() override;
     const toolkit::String& zipPath() const { return zipPath_; }
     // Empty unless opening failed ("File not found", "The application
-    // could not open the archive file", or the refusal's text).
+    // could not open the archive file", the refusal's text) or the main
+    // document nests its elements too deep (its name, then
+    // xmlTooDeepMessage()).
     const toolkit::String& message() const { return message_; }
     // Why the package was refused by a bound, naming it, the entry and the
     // cause; empty (false) otherwise. A refused package is not open.

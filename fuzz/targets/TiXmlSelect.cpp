@@ -1,9 +1,13 @@
 // TinyXML documents loaded through TiXmlLoad, then searched with the path
 // language of TiXmlUtil and printed as HTML. The first line of the input is
-// the path; the rest is the document.
+// the path; the rest is the document. The depth guard of the load must count
+// exactly the levels TinyXML builds: no fewer (TinyXML would recurse past
+// the bound), no more (documents within it would be refused).
+#include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "toolkit/xml/TiHtmlPrinter.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/TiXmlNesting.h"
 #include "toolkit/xml/TiXmlUtil.h"
 
 #include <memory>
@@ -19,6 +23,11 @@ VANTOREL_FUZZ_TARGET(TiXmlSelect) {
     TiXmlDocument document;
     if (!TiXmlLoad::fromBytes(document, xml))
         return 0;
+    const unsigned depth = tinyXmlTreeDepth(document);
+    const std::string copy = repairXmlText(xml) + std::string(8, '\0');
+    vantorel::fuzz::require(tinyXmlNestsWithin(copy.c_str(), TIXML_DEFAULT_ENCODING, true, depth) &&
+                                (depth == 0 || !tinyXmlNestsWithin(copy.c_str(), TIXML_DEFAULT_ENCODING, true, depth - 1)),
+                            "the depth guard counts the levels TinyXML builds");
     std::unique_ptr<TiXmlNodeList> matches(TiXmlUtil::selectNodes(&document, String(path)));
     for (uint32_t i = 0; i < matches->count(); ++i)
         TiXmlUtil::selectSingleNode((*matches)[i], String(path));

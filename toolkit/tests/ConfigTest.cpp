@@ -1,6 +1,7 @@
 #include "toolkit/Config.h"
 
 #include "platform/Registry.h"
+#include "testsupport/NestedXml.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"
@@ -121,6 +122,12 @@ TEST_F(ConfigTest, SourcesThatDoNotFitAreSkipped) {
     // is no source.
     Config fromFiles(kProduct, "Sub", "Toolbar", explicitFolder(), "plain text");
     EXPECT_EQ(value(fromFiles, "k"), "user");
+
+    // Nor is a file nested deeper than any reader takes.
+    write(explicitFolder(), "<Deep><k>deep</k>" + vantorel::testing::nestedElements("a", kMaxXmlDepth) + "</Deep>",
+          "Deep.xml");
+    Config deep(kProduct, "None", "Deep", explicitFolder());
+    EXPECT_FALSE(deep.hasDocument());
 
     Config nothing(kProduct, "None", "Missing");
     EXPECT_FALSE(nothing.hasDocument());

@@ -227,6 +227,7 @@ TEST(XmlDocParse, HostileInputIsBounded) {
     for (const XmlElement* e = doc->root(); e; e = e->child(0))
         ++depth;
     EXPECT_EQ(depth, XmlDoc::kMaxDepth);
+    EXPECT_STREQ(doc->error(), xmlTooDeepMessage().c_str());
     EXPECT_FALSE(doc->toString().isEmpty());
     delete doc->root()->clone();
 }

@@ -2,6 +2,8 @@
 
 #include "toolkit/String.h"
 #include "toolkit/UtfSeq.h"
+#include "toolkit/xml/TiXmlNesting.h"
+#include "toolkit/xml/XmlDepth.h"
 #include "toolkit/files/FileOps.h"
 
 #include <algorithm>
@@ -231,6 +233,16 @@ bool xmlFileNeedsNoRepair(const String& path) {
     return clean;
 }
 
+bool TiXmlLoad::tooDeep(const TiXmlDocument& document) {
+    return document.Error() && document.ErrorId() == TiXmlBase::TIXML_ERROR;
+}
+
+std::string TiXmlLoad::errorText(const TiXmlDocument& document) {
+    if (tooDeep(document))
+        return xmlTooDeepMessage();
+    return document.ErrorDesc();
+}
+
 bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncoding encoding,
                          TiXmlWhiteSpace whiteSpace) {
     document.SetValue(path.c_str());
@@ -249,6 +261,10 @@ bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXml
         return false;
     }
     const std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
+    if (!tinyXmlNestsWithin(copy.data(), encoding, whiteSpace == TiXmlWhiteSpace::Condense, kMaxXmlDepth)) {
+        fail(document, TiXmlBase::TIXML_ERROR);
+        return false;
+    }
     document.Clear();
     document.ClearError();
     parse(document, copy.data(), encoding, whiteSpace);

@@ -35,6 +35,12 @@
 //   because TinyXML would silently drop everything after it.
 // - TinyXML parses a copy that ends in zero bytes (at least as many as its
 //   longest UTF-8 step), so no lookahead leaves the copy.
+// - Depth: a text in which TinyXML would read an element nested deeper than
+//   kMaxXmlDepth levels (XmlDepth.h) is refused before TinyXML parses it,
+//   because TinyXML parses, copies, prints, visits and deletes its trees
+//   recursively. The nesting is counted without recursion, the way TinyXML
+//   reads the text: what comments, CDATA sections and attribute values hold
+//   counts no level.
 // - White space: by default texts are condensed (runs of white space become
 //   one space, leading and trailing ones go), TinyXML's default, which most
 //   readers of this code base rely on. TiXmlWhiteSpace::Keep keeps texts as
@@ -50,9 +56,11 @@
 //   be opened or read;
 // - TIXML_ERROR_EMBEDDED_NULL ("Error null (0) or unexpected EOF found in
 //   input stream.") for a NUL inside the text;
+// - TIXML_ERROR ("Error", an id TinyXML's parser never sets) for a text
+//   nested too deep; errorText() gives its message, xmlTooDeepMessage();
 // - TinyXML's own parse errors otherwise ("Error document empty." for no
 //   content).
-// The first two carry no position (ErrorRow() and ErrorCol() give 0).
+// The first three carry no position (ErrorRow() and ErrorCol() give 0).
 // Success is true with Error() false.
 //
 // Thread safety: different documents may load at the same time. Nothing
@@ -82,6 +90,13 @@ public:
     static bool fromBytes(TiXmlDocument& document, std::string_view bytes,
                           TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
                           TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
+
+    // Whether the document's last load refused a text nested too deep.
+    static bool tooDeep(const TiXmlDocument& document);
+    // The failure of the document's last load as a message:
+    // xmlTooDeepMessage() for a document refused for its depth, else
+    // ErrorDesc() (empty after a load that succeeded).
+    static std::string errorText(const TiXmlDocument& document);
 };
 
 // The bytes as the loads above hand them to TinyXML, without the padding:

@@ -10,6 +10,7 @@
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
+#include "toolkit/xml/XmlDepth.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -168,8 +169,9 @@ public:
 
     // Elements nested deeper than this are skipped with their content, so
     // that hostile input cannot exhaust the stack of the recursive
-    // operations (printing, copying, deleting, merging).
-    static constexpr unsigned kMaxDepth = 256;
+    // operations (printing, copying, deleting, merging), and the document
+    // is refused: error() gives xmlTooDeepMessage().
+    static constexpr unsigned kMaxDepth = kMaxXmlDepth;
 
     XmlDoc();
     ~XmlDoc();

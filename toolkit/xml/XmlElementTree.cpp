@@ -19,6 +19,7 @@
 #include "toolkit/xml/XmlReader.h"
 
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlDepth.h"
 #include "toolkit/xml/XmlException.h"
 
 #include <libxml/tree.h>
@@ -131,13 +132,16 @@ public:
         if (node.type != XML_ELEMENT_NODE)
             return nullptr;
         auto element = std::make_unique<TiXmlElement>(qualifiedName(node.ns, node.name));
-        if (!fill(node, *element))
+        if (!fill(node, *element, 1))
             return nullptr;
         return element;
     }
 
 private:
-    bool fill(const xmlNode& node, TiXmlElement& element) {
+    // depth: the element's level in the tree built, 1 for its root. A
+    // subtree deeper than TiXmlLoad reads goes the printed way, where
+    // TiXmlLoad refuses it.
+    bool fill(const xmlNode& node, TiXmlElement& element, unsigned depth) {
         if (!startsLikeTinyXmlName(element.ValueStr()) || !addNamespaces(node, element) ||
             !addAttributes(node, element))
             return false;
@@ -150,19 +154,21 @@ private:
             }
             addText(text, element);
             text.clear();
-            if (!addChild(*child, element))
+            if (!addChild(*child, element, depth))
                 return false;
         }
         addText(text, element);
         return true;
     }
 
-    bool addChild(const xmlNode& child, TiXmlElement& parent) {
+    bool addChild(const xmlNode& child, TiXmlElement& parent, unsigned parentDepth) {
         switch (child.type) {
         case XML_ELEMENT_NODE: {
+            if (parentDepth >= kMaxXmlDepth)
+                return false;
             auto* element = new TiXmlElement(qualifiedName(child.ns, child.name));
             parent.LinkEndChild(element);
-            return fill(child, *element);
+            return fill(child, *element, parentDepth + 1);
         }
         case XML_CDATA_SECTION_NODE:
             addCdata(asText(child.content), parent);
@@ -252,6 +258,10 @@ private:
 std::unique_ptr<TiXmlElement> XmlReader::elementTree(TiXmlWhiteSpace whiteSpace) {
     raisePendingError();
     xmlNodePtr node = xmlTextReaderExpand(reader_);
+    // libxml2 stops expanding at its own depth limit: that refusal is the
+    // reason the subtree cannot be read, not the empty markup it leaves.
+    if (!node && libxmlTooDeep_)
+        raisePendingError();
     if (node) {
         if (std::unique_ptr<TiXmlElement> element = TiTreeBuilder(whiteSpace).build(*node))
             return element;
@@ -259,7 +269,7 @@ std::unique_ptr<TiXmlElement> XmlReader::elementTree(TiXmlWhiteSpace whiteSpace)
     // The printed route: what the builder does not mirror, and the failures.
     TiXmlDocument document;
     if (!TiXmlLoad::fromBytes(document, printed(node), TIXML_ENCODING_UTF8, whiteSpace))
-        throw XmlParseError(String(document.ErrorDesc()));
+        throw XmlParseError(String(TiXmlLoad::errorText(document).c_str()));
     const TiXmlElement* root = document.RootElement();
     return std::unique_ptr<TiXmlElement>(root ? static_cast<TiXmlElement*>(root->Clone()) : nullptr);
 }

@@ -8,6 +8,10 @@ XmlException::~XmlException() = default;
 
 const char* XmlException::message() const noexcept { return message_.c_str(); }
 
+const char* XmlException::what() const noexcept {
+    return message_.isEmpty() ? common::Exception::what() : message_.c_str();
+}
+
 XmlInternalError::XmlInternalError() : XmlException("Cannot instantiate underlying libxml2 structure") {}
 
 XmlWriterError::XmlWriterError(const char* operation) : XmlException(String("Failed in ") + operation) {}

@@ -14,6 +14,9 @@ public:
 
     // The message as UTF-8 text.
     virtual const char* message() const noexcept;
+    // The message too, so that catch sites of common::Exception, which show
+    // what(), show the reason; the default text when the message is empty.
+    const char* what() const noexcept override;
 
 private:
     String message_;

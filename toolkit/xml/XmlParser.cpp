@@ -252,6 +252,8 @@ private:
     void emptyElement(const char* tagEnd);
     void endTag(const char* tagEnd);
     void addNode(XmlElement* node);
+    // Marks the document refused for an element nested too deep.
+    void refuseTooDeep();
     void pushOpen(XmlElement* element);
     void closeInnermost();
     void flushText(const char* end);
@@ -549,6 +551,7 @@ void Machine::addNode(XmlElement* node) {
 
 void Machine::openElement(const char* tagEnd) {
     if (depth_ >= XmlDoc::kMaxDepth || skipping()) {
+        refuseTooDeep();
         ++skippedDepth_;
         state_ = State::Content;
         return;
@@ -564,6 +567,13 @@ void Machine::openElement(const char* tagEnd) {
     }
     pushOpen(element);
     state_ = State::Content;
+}
+
+// The first element beyond the depth limit marks the document refused; what
+// came before it is kept, as for other input that ends the reading early.
+void Machine::refuseTooDeep() {
+    if (!doc_.error())
+        doc_.setError(xmlTooDeepMessage().c_str());
 }
 
 void Machine::pushOpen(XmlElement* element) {
@@ -582,7 +592,8 @@ void Machine::closeInnermost() {
 }
 
 void Machine::emptyElement(const char* tagEnd) {
-    if (skipping()) {
+    if (depth_ >= XmlDoc::kMaxDepth || skipping()) {
+        refuseTooDeep();
         state_ = State::Content;
         return;
     }

@@ -1,6 +1,7 @@
 #include "toolkit/xml/XmlReader.h"
 
 #include "toolkit/xml/LibXml2Setup.h"
+#include "toolkit/xml/XmlDepth.h"
 #include "toolkit/xml/XmlException.h"
 
 #include <libxml/tree.h>
@@ -8,6 +9,7 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,9 @@ namespace {
 // entity substitution (so neither external entities nor entity expansion
 // bombs are ever resolved into the document).
 constexpr int kReaderOptions = XML_PARSE_NONET;
+
+// How libxml2's report of a document deeper than its limit begins.
+constexpr const char* kLibxmlDepthError = "Excessive depth in document";
 
 // Which report to keep when several arrive before the next call: an error
 // outranks a validity error, which outranks the warnings.
@@ -110,12 +115,18 @@ void XmlReader::installErrorHandler() {
 }
 
 // The first error is kept until it is raised: later reports are mostly its
-// consequences, and a warning that followed it must not hide it.
+// consequences, and a warning that followed it must not hide it. libxml2's
+// own depth limit (a level above ours, met first when its parser runs
+// ahead of the reader) is reported in the words of our own refusal, without
+// its advice to lift the limit.
 void XmlReader::recordError(int severity, const char* message) {
     if (errorKind_ != 0 && rank(severity) <= rank(errorKind_))
         return;
     errorKind_ = severity;
     errorText_ = message ? message : "unknown parse error";
+    libxmlTooDeep_ = message && std::strncmp(message, kLibxmlDepthError, std::strlen(kLibxmlDepthError)) == 0;
+    if (libxmlTooDeep_)
+        errorText_ = xmlTooDeepMessage().c_str();
 }
 
 void XmlReader::raisePendingError() {
@@ -138,8 +149,10 @@ void XmlReader::raisePendingError() {
 // handler; a failed move without a pending error raises the last error
 // libxml2 recorded, once.
 bool XmlReader::moved(int result) {
-    if (result == 1)
+    if (result == 1) {
+        refuseTooDeep();
         return true;
+    }
     raisePendingError();
     if (result < 0 && !errorRaised_) {
         errorRaised_ = true;
@@ -149,12 +162,27 @@ bool XmlReader::moved(int result) {
     return false;
 }
 
+// An element deeper than the bound ends the reading; libxml2 alone would
+// take one level more.
+void XmlReader::refuseTooDeep() {
+    if (xmlTextReaderNodeType(reader_) != XML_READER_TYPE_ELEMENT ||
+        xmlTextReaderDepth(reader_) < int(kMaxXmlDepth))
+        return;
+    tooDeep_ = true;
+    errorRaised_ = true;
+    throw XmlParseError(xmlTooDeepMessage().c_str());
+}
+
 bool XmlReader::read() {
+    if (tooDeep_)
+        return false;
     xmlResetLastError();
     return moved(xmlTextReaderRead(reader_));
 }
 
 bool XmlReader::next() {
+    if (tooDeep_)
+        return false;
     xmlResetLastError();
     return moved(xmlTextReaderNext(reader_));
 }

@@ -6,7 +6,10 @@
 // raises XmlParseError too; after an error, moves report the end.
 //
 // The input is treated as untrusted: entities are never substituted, and no
-// DTD, external entity or network resource is ever loaded.
+// DTD, external entity or network resource is ever loaded. Elements nested
+// deeper than kMaxXmlDepth (XmlDepth.h) are refused: the move that meets
+// one, or the expansion of elementTree that holds one, raises XmlParseError
+// with xmlTooDeepMessage(), and later moves report the end.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
@@ -85,7 +88,8 @@ public:
     // markup would hold no element. Throws the pending libxml2 error as the
     // other calls do, and XmlParseError with TinyXML's description where
     // TinyXML would refuse the printed markup (a subtree libxml2 cannot
-    // read to its end prints as nothing: "Error document empty.").
+    // read to its end prints as nothing: "Error document empty.", unless
+    // libxml2 refused it for its depth, which is raised instead).
     std::unique_ptr<TiXmlElement> elementTree(TiXmlWhiteSpace whiteSpace);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
@@ -101,6 +105,9 @@ private:
     // After a move call that returned result: true for 1, false for 0,
     // pending errors raised for anything else.
     bool moved(int result);
+    // Raises the refusal when the reader stands on an element nested
+    // deeper than the bound.
+    void refuseTooDeep();
     // The markup of node with its subtree; empty for none.
     std::string printed(_xmlNode* node);
 
@@ -109,6 +116,10 @@ private:
     String errorText_;
     // An error was raised; a broken reader then only reports the end.
     bool errorRaised_ = false;
+    // The pending error is libxml2's refusal of a document nested too deep.
+    bool libxmlTooDeep_ = false;
+    // An element nested too deep was met: moves report the end.
+    bool tooDeep_ = false;
     ErrorCell* cell_ = nullptr;
     int fd_ = -1;
     // Reused by outerXml.

@@ -1,6 +1,7 @@
 #include "twx/PackageManifest.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/NestedXml.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/xml/XmlDoc.h"
 
@@ -20,6 +21,7 @@ namespace vantorel::twx {
 namespace {
 
 using toolkit::String;
+using vantorel::testing::nestedElements;
 using vantorel::testing::readFile;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
@@ -216,6 +218,8 @@ TEST(PackageManifest, ReaderRefusals) {
         {"relative twx", manifestText(a, p, k, "markups.twx")},
         {"pdf outside the folder", manifestText(a, "/etc/hostname", k, t)},
         {"kml outside the folder", manifestText(a, p, outsideFile, t)},
+        // Nested deeper than any reader takes, though its texts are right.
+        {"nested too deep", manifestText(a, p, k, t + nestedElements("x", toolkit::kMaxXmlDepth))},
     };
     for (const Case& c : cases) {
         package.writeManifest(c.text);
