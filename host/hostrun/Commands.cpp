@@ -9,6 +9,7 @@
 #include "host/Driver.h"
 #include "host/PDDoc.h"
 #include "host/hostrun/Numbers.h"
+#include "host/hostrun/ProcessMemory.h"
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
 #include "host/hostrun/ThreeDView.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <set>
 
 namespace hostrun {
 
@@ -617,7 +619,27 @@ void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
         call.print(line);
 }
 
+// The parts `show` prints when named. "registrations" and "memory" are left
+// out of a bare `show`: their figures are for soaks, not for transcripts.
+std::vector<std::string> reportPart(const CommandCall& call, const std::string& part) {
+    if (part == "docs")
+        return reportDocs();
+    if (part == "menus")
+        return reportMenus();
+    if (part == "toolbar")
+        return reportToolbars();
+    if (part == "drawing")
+        return reportDrawing();
+    if (part == "registrations")
+        return reportRegistrations();
+    if (part == "memory")
+        return reportMemory();
+    return call.session.windows().showWindows();
+}
+
 void showCommand(CommandCall& call) {
+    static const std::set<std::string> known = {"docs",    "menus",         "toolbar", "drawing",
+                                                "windows", "registrations", "memory"};
     std::vector<std::string> parts = call.args();
     if (parts.empty()) {
         parts = {"docs", "menus", "toolbar", "drawing"};
@@ -625,21 +647,13 @@ void showCommand(CommandCall& call) {
             parts.push_back("windows");
     }
     for (const auto& part : parts) {
-        if (part != "docs" && part != "menus" && part != "toolbar" && part != "drawing" && part != "windows")
-            throw CommandFailure("cannot show " + part + ": docs, menus, toolbar, drawing or windows");
+        if (!known.count(part))
+            throw CommandFailure("cannot show " + part +
+                                 ": docs, menus, toolbar, drawing, windows, registrations or memory");
     }
     for (const auto& part : parts) {
         call.print(part + ":");
-        if (part == "docs")
-            printAll(call, reportDocs());
-        else if (part == "menus")
-            printAll(call, reportMenus());
-        else if (part == "toolbar")
-            printAll(call, reportToolbars());
-        else if (part == "drawing")
-            printAll(call, reportDrawing());
-        else
-            printAll(call, call.session.windows().showWindows());
+        printAll(call, reportPart(call, part));
     }
 }
 
@@ -719,8 +733,8 @@ CommandTable::CommandTable()
           {"activate-item", {&activateItemCommand, 2, Any, "TITLE TEXT",
                              "activate the item reading TEXT (as `show windows` lists it) in the window titled "
                              "TITLE, as a double click on it does (display)"}},
-          {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
-                    "print the state of each part named (none: all)"}},
+          {"show", {&showCommand, 0, 7, "[docs] [menus] [toolbar] [drawing] [windows] [registrations] [memory]",
+                    "print the state of each part named (none: all but registrations and memory)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "
