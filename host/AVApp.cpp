@@ -8,8 +8,8 @@
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 #include "host/ModuleProcsImpl.h"
-#include "host/RegistrationsImpl.h"
 #include "host/ProcList.h"
+#include "host/RegistrationsImpl.h"
 #include "host/ViewsImpl.h"
 
 #include <pwd.h>

@@ -121,7 +121,7 @@ bool formsExecuteScript(PDDoc doc, const char* script, TextObj result) {
         activityReport("forms script " + (script ? activityText(script) : std::string("none")));
     std::vector<FormsScriptCall>& calls = state().formsCalls;
     if (calls.size() >= FormsScriptCallsKept)
-        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() - FormsScriptCallsKept + 1));
+        calls.erase(calls.begin());
     calls.push_back(std::move(call));
     if (result)
         textSetUtf8(result, "");

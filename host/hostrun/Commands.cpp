@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <set>
 
 namespace hostrun {
 
@@ -619,41 +618,51 @@ void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
         call.print(line);
 }
 
-// The parts `show` prints when named. "registrations" and "memory" are left
-// out of a bare `show`: their figures are for soaks, not for transcripts.
-std::vector<std::string> reportPart(const CommandCall& call, const std::string& part) {
-    if (part == "docs")
-        return reportDocs();
-    if (part == "menus")
-        return reportMenus();
-    if (part == "toolbar")
-        return reportToolbars();
-    if (part == "drawing")
-        return reportDrawing();
-    if (part == "registrations")
-        return reportRegistrations();
-    if (part == "memory")
-        return reportMemory();
-    return call.session.windows().showWindows();
+// The parts `show` prints, in the order a bare `show` names them. A bare
+// `show` leaves "registrations" and "memory" out: their figures are for
+// soaks, not for transcripts; "windows" only with windows on.
+struct ShowPart {
+    const char* name;
+    std::vector<std::string> (*report)(const CommandCall& call);
+    bool inBareShow;
+};
+
+const std::vector<ShowPart>& showParts() {
+    static const std::vector<ShowPart> parts = {
+        {"docs", [](const CommandCall&) { return reportDocs(); }, true},
+        {"menus", [](const CommandCall&) { return reportMenus(); }, true},
+        {"toolbar", [](const CommandCall&) { return reportToolbars(); }, true},
+        {"drawing", [](const CommandCall&) { return reportDrawing(); }, true},
+        {"windows", [](const CommandCall& call) { return call.session.windows().showWindows(); }, true},
+        {"registrations", [](const CommandCall&) { return reportRegistrations(); }, false},
+        {"memory", [](const CommandCall&) { return reportMemory(); }, false},
+    };
+    return parts;
+}
+
+const ShowPart& showPart(const std::string& name) {
+    std::string names;
+    for (const ShowPart& part : showParts()) {
+        if (name == part.name)
+            return part;
+        names += std::string(names.empty() ? "" : ", ") + part.name;
+    }
+    throw CommandFailure("cannot show " + name + ": " + names);
 }
 
 void showCommand(CommandCall& call) {
-    static const std::set<std::string> known = {"docs",    "menus",         "toolbar", "drawing",
-                                                "windows", "registrations", "memory"};
-    std::vector<std::string> parts = call.args();
+    std::vector<const ShowPart*> parts;
+    for (const std::string& name : call.args())
+        parts.push_back(&showPart(name));
     if (parts.empty()) {
-        parts = {"docs", "menus", "toolbar", "drawing"};
-        if (call.session.windowsOn())
-            parts.push_back("windows");
+        for (const ShowPart& part : showParts()) {
+            if (part.inBareShow && (std::string(part.name) != "windows" || call.session.windowsOn()))
+                parts.push_back(&part);
+        }
     }
-    for (const auto& part : parts) {
-        if (!known.count(part))
-            throw CommandFailure("cannot show " + part +
-                                 ": docs, menus, toolbar, drawing, windows, registrations or memory");
-    }
-    for (const auto& part : parts) {
-        call.print(part + ":");
-        printAll(call, reportPart(call, part));
+    for (const ShowPart* part : parts) {
+        call.print(std::string(part->name) + ":");
+        printAll(call, part->report(call));
     }
 }
 

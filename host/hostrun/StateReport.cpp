@@ -251,7 +251,9 @@ std::vector<std::string> reportDrawing() {
 
 std::vector<std::string> reportRegistrations() {
     const host::RegistrationCounts counts = host::registrationCounts();
-    const auto line = [](const char* what, std::size_t count) { return std::string(what) + " " + std::to_string(count); };
+    const auto line = [](const char* what, std::size_t count) {
+        return std::string(what) + " " + std::to_string(count);
+    };
     return {line("notification procedures", counts.notificationProcs),
             line("idle procedures", counts.idleProcs),
             line("page view procedures", counts.pageViewProcs),
