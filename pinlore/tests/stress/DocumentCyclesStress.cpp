@@ -141,10 +141,13 @@ TEST(DocumentCyclesStress, OpeningAndClosingTheMapKeepsRegistrationsAndHeapFlat)
 
         const std::map<int, Checkpoint> checkpoints = readCheckpoints(run.output);
         const int third = cycles / 3;
-        for (int cycle : {1, third, 2 * third, cycles})
-            problems.check("checkpoint after cycle " + std::to_string(cycle), checkpoints.count(cycle) == 1);
-        if (checkpoints.size() < 3 || !checkpoints.count(1) || !checkpoints.count(2 * third) ||
-            !checkpoints.count(cycles))
+        bool complete = true;
+        for (int cycle : {1, third, 2 * third, cycles}) {
+            const bool found = checkpoints.count(cycle) == 1;
+            problems.check("checkpoint after cycle " + std::to_string(cycle), found);
+            complete = complete && found;
+        }
+        if (!complete)
             return;
         printReport(checkpoints, cycles);
 
