@@ -9,6 +9,7 @@
 #include "host/GtkWindows.h"
 #include "host/ModuleProcsImpl.h"
 #include "host/ProcList.h"
+#include "host/RegistrationsImpl.h"
 #include "host/ViewsImpl.h"
 
 #include <pwd.h>
@@ -160,6 +161,8 @@ std::int64_t avAppIdleClock() { return appState().clock; }
 void detail::dropIdleProcsOfModule(const void* moduleBase) {
     appState().idle.removeIf([&](const IdleEntry& e) { return procInModule(e.proc, moduleBase); });
 }
+
+std::size_t detail::countIdleProcs() { return appState().idle.size(); }
 
 int avAlert(int, const std::string& message, const std::string&, const std::string&, const std::string&, bool) {
     if (activityListened())

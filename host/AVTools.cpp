@@ -8,6 +8,7 @@
 #include "host/ModuleProcsImpl.h"
 #include "host/Notify.h"
 #include "host/ProcList.h"
+#include "host/RegistrationsImpl.h"
 
 #include <algorithm>
 #include <map>
@@ -767,6 +768,17 @@ void detail::dropToolsProcsOfModule(const void* moduleBase) {
     dropProcs(s.windowHooks, moduleBase);
     dropTools(s, moduleBase);
     dropSelectionServers(s, moduleBase);
+}
+
+void detail::countToolsRecords(RegistrationCounts& counts) {
+    const ToolsState& s = toolsState();
+    counts.pageViewProcs = s.cursorProcs.size() + s.clickProcs.size() + s.rightClickProcs.size() +
+                           s.keyDownProcs.size() + s.drawProcs.size();
+    counts.windowHooks = s.windowHooks.size();
+    counts.tools = s.toolsByType.size();
+    counts.modelessWindows = s.modeless.size();
+    counts.viewToolRecords = s.viewTools.size();
+    counts.selections = s.selections.size();
 }
 
 } // namespace host

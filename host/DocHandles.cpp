@@ -1,6 +1,7 @@
 // The registry of open documents, and the handles of documents and of what
 // they hold.
 #include "host/DocImpl.h"
+#include "host/RegistrationsImpl.h"
 
 #include <mutex>
 
@@ -70,6 +71,12 @@ DocImpl::DocImpl() : serial(registerDocument(*this)) {
 }
 
 DocImpl::~DocImpl() { unregisterDocument(serial); }
+
+std::size_t detail::countOpenDocuments() {
+    DocRegistry& r = docRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.open.size();
+}
 
 void DocImpl::markChanged() {
     flags |= DocNeedsSave;

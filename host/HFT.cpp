@@ -119,7 +119,10 @@ bool formsExecuteScript(PDDoc doc, const char* script, TextObj result) {
         call.script = script;
     if (activityListened())
         activityReport("forms script " + (script ? activityText(script) : std::string("none")));
-    state().formsCalls.push_back(std::move(call));
+    std::vector<FormsScriptCall>& calls = state().formsCalls;
+    if (calls.size() >= FormsScriptCallsKept)
+        calls.erase(calls.begin());
+    calls.push_back(std::move(call));
     if (result)
         textSetUtf8(result, "");
     return true;

@@ -33,6 +33,7 @@
 #include "host/PDDoc.h"
 #include "host/Text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,7 +99,10 @@ struct FormsScriptCall {
     bool scriptGiven = false;  // false when the script was null
     std::string script;
 };
-// Every call of selector 1 since avAppInitialize, oldest first.
+// The calls of selector 1 since avAppInitialize, oldest first: the latest
+// FormsScriptCallsKept of them, so that a long session (a call for every
+// document opened) keeps a bounded record.
+constexpr std::size_t FormsScriptCallsKept = 64;
 const std::vector<FormsScriptCall>& formsScriptCalls();
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "host/Activity.h"
 #include "host/Error.h"
 #include "host/ModuleProcsImpl.h"
+#include "host/RegistrationsImpl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -135,6 +136,12 @@ void notifyUnregisterOwner(ExtensionId owner) {
 
 void detail::dropNotifyProcsOfModule(const void* moduleBase) {
     unregisterAll([&](const Registration& e) { return procInModule(e.proc, moduleBase); });
+}
+
+std::size_t detail::countNotifyProcs() {
+    const NotifyRegistry& r = notifyRegistry();
+    return static_cast<std::size_t>(
+        std::count_if(r.entries.begin(), r.entries.end(), [](const Registration& e) { return !e.removed; }));
 }
 
 void notifyBroadcast(const Notification& notification) {

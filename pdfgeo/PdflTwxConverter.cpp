@@ -415,7 +415,8 @@ geokit::Mapframe* PdflTwxConverter::selectMapframe(PdflGeoDoc* document, uint32_
 // --- Converter ---------------------------------------------------------------
 
 PdflTwxConverter::PdflTwxConverter() : fileTypes_(true, &twx::compareStringItems) {
-    fileTypes_.append(new String("pdf"));
+    // An owning collection of strings frees its items as string cells.
+    fileTypes_.append(toolkit::newStringCell(String("pdf")));
 }
 
 PdflTwxConverter::~PdflTwxConverter() = default;
@@ -561,7 +562,7 @@ bool PdflTwxConverter::readAnnotProperties(Twixie& markup, const geokit::Mapfram
         toolkit::StringVec pieces;
         toolkit::Splitter(',', true, category).toVec(pieces);
         for (uint32_t i = 0; i < pieces.count(); ++i)
-            markup.tags().append(new String(*pieces.at(i)));
+            markup.tags().append(toolkit::newStringCell(*pieces.at(i)));
     }
     if (host::cosDictKnown(annot, "CreationDate"))
         markup.setTimestamp(isoTimestampOfPdfDate(dictEntryText(annot, "CreationDate")));

@@ -94,7 +94,7 @@ void replaceTags(twx::Twixie& markup, const String& category) {
     toolkit::StringVec pieces;
     toolkit::Splitter(',', true, category).toVec(pieces);
     for (uint32_t i = 0; i < pieces.count(); ++i)
-        markup.tags().append(new String(*pieces.at(i)));
+        markup.tags().append(toolkit::newStringCell(*pieces.at(i)));
 }
 
 // Replaces a text of the markup when the annotation's differs; whether it did.

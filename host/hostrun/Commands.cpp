@@ -9,6 +9,7 @@
 #include "host/Driver.h"
 #include "host/PDDoc.h"
 #include "host/hostrun/Numbers.h"
+#include "host/hostrun/ProcessMemory.h"
 #include "host/hostrun/Session.h"
 #include "host/hostrun/StateReport.h"
 #include "host/hostrun/ThreeDView.h"
@@ -617,29 +618,51 @@ void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
         call.print(line);
 }
 
+// The parts `show` prints, in the order a bare `show` names them. A bare
+// `show` leaves "registrations" and "memory" out: their figures are for
+// soaks, not for transcripts; "windows" only with windows on.
+struct ShowPart {
+    const char* name;
+    std::vector<std::string> (*report)(const CommandCall& call);
+    bool inBareShow;
+};
+
+const std::vector<ShowPart>& showParts() {
+    static const std::vector<ShowPart> parts = {
+        {"docs", [](const CommandCall&) { return reportDocs(); }, true},
+        {"menus", [](const CommandCall&) { return reportMenus(); }, true},
+        {"toolbar", [](const CommandCall&) { return reportToolbars(); }, true},
+        {"drawing", [](const CommandCall&) { return reportDrawing(); }, true},
+        {"windows", [](const CommandCall& call) { return call.session.windows().showWindows(); }, true},
+        {"registrations", [](const CommandCall&) { return reportRegistrations(); }, false},
+        {"memory", [](const CommandCall&) { return reportMemory(); }, false},
+    };
+    return parts;
+}
+
+const ShowPart& showPart(const std::string& name) {
+    std::string names;
+    for (const ShowPart& part : showParts()) {
+        if (name == part.name)
+            return part;
+        names += std::string(names.empty() ? "" : ", ") + part.name;
+    }
+    throw CommandFailure("cannot show " + name + ": " + names);
+}
+
 void showCommand(CommandCall& call) {
-    std::vector<std::string> parts = call.args();
+    std::vector<const ShowPart*> parts;
+    for (const std::string& name : call.args())
+        parts.push_back(&showPart(name));
     if (parts.empty()) {
-        parts = {"docs", "menus", "toolbar", "drawing"};
-        if (call.session.windowsOn())
-            parts.push_back("windows");
+        for (const ShowPart& part : showParts()) {
+            if (part.inBareShow && (std::string(part.name) != "windows" || call.session.windowsOn()))
+                parts.push_back(&part);
+        }
     }
-    for (const auto& part : parts) {
-        if (part != "docs" && part != "menus" && part != "toolbar" && part != "drawing" && part != "windows")
-            throw CommandFailure("cannot show " + part + ": docs, menus, toolbar, drawing or windows");
-    }
-    for (const auto& part : parts) {
-        call.print(part + ":");
-        if (part == "docs")
-            printAll(call, reportDocs());
-        else if (part == "menus")
-            printAll(call, reportMenus());
-        else if (part == "toolbar")
-            printAll(call, reportToolbars());
-        else if (part == "drawing")
-            printAll(call, reportDrawing());
-        else
-            printAll(call, call.session.windows().showWindows());
+    for (const ShowPart* part : parts) {
+        call.print(std::string(part->name) + ":");
+        printAll(call, part->report(call));
     }
 }
 
@@ -719,8 +742,8 @@ CommandTable::CommandTable()
           {"activate-item", {&activateItemCommand, 2, Any, "TITLE TEXT",
                              "activate the item reading TEXT (as `show windows` lists it) in the window titled "
                              "TITLE, as a double click on it does (display)"}},
-          {"show", {&showCommand, 0, 5, "[docs] [menus] [toolbar] [drawing] [windows]",
-                    "print the state of each part named (none: all)"}},
+          {"show", {&showCommand, 0, 7, "[docs] [menus] [toolbar] [drawing] [windows] [registrations] [memory]",
+                    "print the state of each part named (none: all but registrations and memory)"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "

@@ -37,7 +37,12 @@ GSourceFuncs scriptSourceFuncs = {prepareSource, checkSource, dispatchSource, nu
 
 ScriptRunner::ScriptRunner(Session& session, const CommandTable& table, std::vector<ScriptCommand> commands,
                            std::ostream& errors)
-    : session_(session), table_(table), commands_(std::move(commands)), errors_(errors) {}
+    : session_(session), table_(table), commands_(std::move(commands)), errors_(errors) {
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        if (commands_[i].name == "expect")
+            expectsEnd_ = i + 1;
+    }
+}
 
 bool ScriptRunner::run(std::function<void()> startUp) {
     startUp_ = std::move(startUp);
@@ -87,6 +92,8 @@ bool ScriptRunner::step() {
     } else {
         // Taken before it runs, so that a dispatch from inside it runs the next.
         const ScriptCommand& command = commands_[next_++];
+        if (next_ > expectsEnd_)
+            session_.transcript().stopKeeping();
         running_.push_back(modalLevel());
         runCommand(command);
         running_.pop_back();

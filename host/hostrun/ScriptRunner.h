@@ -69,6 +69,9 @@ private:
     std::ostream& errors_;
     std::function<void()> startUp_;
     std::size_t next_ = 0;
+    // One past the last `expect` of the script (0 without one): from there
+    // on the transcript keeps no output for it.
+    std::size_t expectsEnd_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool closingModals_ = false;

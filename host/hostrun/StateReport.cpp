@@ -7,6 +7,7 @@
 #include "host/AVTools.h"
 #include "host/Cos.h"
 #include "host/FileSys.h"
+#include "host/Registrations.h"
 #include "host/hostrun/Numbers.h"
 
 #include <filesystem>
@@ -246,6 +247,22 @@ std::vector<std::string> reportDrawing() {
     if (views.empty())
         lines.push_back("no documents");
     return lines;
+}
+
+std::vector<std::string> reportRegistrations() {
+    const host::RegistrationCounts counts = host::registrationCounts();
+    const auto line = [](const char* what, std::size_t count) {
+        return std::string(what) + " " + std::to_string(count);
+    };
+    return {line("notification procedures", counts.notificationProcs),
+            line("idle procedures", counts.idleProcs),
+            line("page view procedures", counts.pageViewProcs),
+            line("window hooks", counts.windowHooks),
+            line("tools", counts.tools),
+            line("modeless windows", counts.modelessWindows),
+            line("view tool records", counts.viewToolRecords),
+            line("selections", counts.selections),
+            line("open documents", counts.openDocuments)};
 }
 
 } // namespace hostrun

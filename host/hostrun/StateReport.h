@@ -29,5 +29,11 @@ std::vector<std::string> reportMenus();
 std::vector<std::string> reportToolbars();
 // Each view's drawing log, then the log emptied.
 std::vector<std::string> reportDrawing();
+// What the host holds for the plug-ins and the open documents
+// (host/Registrations.h), a count a line: "notification procedures 14",
+// "idle procedures 1", "page view procedures 6", "window hooks 1",
+// "tools 12", "modeless windows 0", "view tool records 0", "selections 0",
+// "open documents 0".
+std::vector<std::string> reportRegistrations();
 
 } // namespace hostrun

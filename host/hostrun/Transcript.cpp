@@ -29,12 +29,17 @@ bool Transcript::takeExpected(const std::string& text) {
     return found;
 }
 
+void Transcript::stopKeeping() {
+    keeping_ = false;
+    std::string().swap(buffer_);
+}
+
 void Transcript::put(const std::string& line, bool indent, bool keepInBuffer) {
     const std::string indented = (indent ? "  " : "") + line + "\n";
     // Flushed line by line, so that the transcript and standard error
     // interleave in the order things happened.
     out_ << indented << std::flush;
-    if (keepInBuffer)
+    if (keepInBuffer && keeping_)
         buffer_ += indented;
 }
 

@@ -30,6 +30,9 @@ public:
     // Whether the output since the previous call holds the text; empties
     // the buffer either way.
     bool takeExpected(const std::string& text);
+    // No `expect` follows: the buffer is emptied and keeps nothing more, so
+    // that a long script without one holds no copy of its whole output.
+    void stopKeeping();
 
 private:
     void put(const std::string& line, bool indented, bool keepInBuffer);
@@ -37,6 +40,7 @@ private:
     std::ostream& out_;
     int running_ = 0;  // commands begun and not ended
     std::string buffer_;
+    bool keeping_ = true;
 };
 
 } // namespace hostrun

@@ -185,6 +185,22 @@ TEST_F(HFTTest, RemovedServerRunsItsDestroyProcedureOnceAndTakesItsTables) {
     EXPECT_FALSE(hftAcquire(atomFromString("TEST:D:HFT"), 0));
 }
 
+// A call for every document opened in a long session: the record keeps the
+// latest calls only.
+TEST_F(HFTTest, FormsKeepsARecordOfTheLatestCallsOnly) {
+    const HFT forms = hftAcquire(atomFromString(FormsTableName), FormsTableVersion);
+    const auto execute = reinterpret_cast<FormsExecuteScriptProc>(hftGetEntry(forms, FormsSelectorExecuteScript));
+    ASSERT_NE(execute, nullptr);
+    const PDDoc doc = hosttest::openDoc(hosttest::writePagesPdf("forms-many.pdf", 1));
+    const std::size_t calls = FormsScriptCallsKept + 10;
+    for (std::size_t i = 0; i < calls; ++i)
+        EXPECT_TRUE(execute(doc, std::to_string(i).c_str(), TextObj{}));
+    ASSERT_EQ(formsScriptCalls().size(), FormsScriptCallsKept);
+    EXPECT_EQ(formsScriptCalls().front().script, std::to_string(calls - FormsScriptCallsKept));
+    EXPECT_EQ(formsScriptCalls().back().script, std::to_string(calls - 1));
+    pdDocClose(doc);
+}
+
 TEST_F(HFTTest, FormsRecordsEveryScriptCallAndAnswersTrue) {
     const HFT forms = hftAcquire(atomFromString(FormsTableName), FormsTableVersion);
     ASSERT_TRUE(forms);

@@ -158,10 +158,12 @@ void docWillCloseProc(const host::Notification& notification, void*) {
         const host::PDDoc doc = view ? host::avDocGetPDDoc(view) : host::PDDoc();
         if (!doc || !manager.isCached(doc)) {
             // A document without map frames left the cache when it opened,
-            // so no DocCloseEvent reaches its displays: they go here, before
-            // the page view they are anchored to.
-            if (auto* factory = vantorel::orvanta::MiniDisplays::MCDlgControllerFactory::existing())
-                factory->dropController(doc);
+            // but it had its DocOpenEvent: its DocCloseEvent lets what was
+            // made for it then (the mini displays, the markup filter, the
+            // form-lock client's entry) go with it, the displays before the
+            // page view they are anchored to.
+            if (doc)
+                raise(events::DocCloseEvent(doc));
             return;
         }
         raise(events::DocCloseEvent(doc));

@@ -13,12 +13,13 @@
 //   package document is registered, the forms table's script entry runs
 //   for the document when that table was acquired, and a document without
 //   map frames leaves the cache again.
-// - docWillCloseProc (view closing): the mini coordinate displays of an
-//   uncached document (one without map frames) are destroyed; for a cached
-//   document only:
-//   DocCloseEvent, then the registration in progress, GPS tracking, the
+// - docWillCloseProc (view closing): DocCloseEvent is raised on the hub for
+//   every document, so that each DocOpenEvent has its DocCloseEvent (an
+//   uncached document, one without map frames, included: its mini
+//   coordinate displays and other per-document state go with it); for a
+//   cached document only, the registration in progress, GPS tracking, the
 //   measure and Identify windows and the script menu items of the document
-//   end, and the document leaves the cache.
+//   end next, and the document leaves the cache.
 // - docDidCloseProc (view closed): a collaboration package document's
 //   working folder is deleted and its entry forgotten.
 // - pageViewWillDrawProc: PageViewWillDraw is raised on the hub.

@@ -48,6 +48,16 @@ TEST_F(NotificationsTest, APlainPdfLeavesTheCacheAtOpenAndItsCursorIsNotHandled)
     EXPECT_FALSE(pn::onPageViewCursor(host::avDocGetPageView(view), 10, 10, nullptr));
 }
 
+// Its DocOpenEvent made per-document observers of the hub (mini displays,
+// the markup filter): its DocCloseEvent lets them go.
+TEST_F(NotificationsTest, APlainPdfHasItsDocCloseEventWhenItsViewCloses) {
+    const std::string plain = pdfgeo_test::writePdf(folder(), "plain.pdf", plugin_test::kPlainPage);
+    const host::AVDoc view = host::driver::open(plain);
+    events().clear();
+    host::driver::close(view);
+    EXPECT_EQ(events(), (Events{"DocCloseEvent", "ViewClosed"}));
+}
+
 TEST_F(NotificationsTest, SavingUncachesBeforeDocWillSaveAndCachesBeforeDocDidSave) {
     const host::AVDoc view = openMap();
     events().clear();

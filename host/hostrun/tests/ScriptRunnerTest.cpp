@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <streambuf>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,16 +58,17 @@ struct ScriptRun {
     std::string errors;
 };
 
-// Runs the script; startUp, when given, is the runner's start-up step.
+// Runs the script; startUp, when given, is the runner's start-up step. The
+// transcript goes to sink when one is given (run.output is empty then).
 ScriptRun runScript(const std::string& script,
-                    const std::function<void(hostrun::Session&)>& startUp = nullptr) {
+                    const std::function<void(hostrun::Session&)>& startUp = nullptr, std::ostream* sink = nullptr) {
     const vantorel::testing::TempFolder plugIns("hostrun-none");
     hostrun::Options options;
     options.noWindows = true;
     options.pluginsFolder = plugIns.path();
     options.script = "-";
     std::ostringstream output, errors;
-    hostrun::Transcript transcript(output);
+    hostrun::Transcript transcript(sink ? *sink : output);
     hostrun::Session session(options, transcript);
     session.loadPlugIns();
     addItem("Modal", &runModalDialog);
@@ -195,6 +199,49 @@ TEST(ScriptRunner, WaitServesTimersDueWithinItBeforeTheNextCommand) {
     EXPECT_TRUE(run.ok) << run.errors;
     EXPECT_NE(run.output.find("> wait 20\n  timer fired\n  waited 20 ms\n> echo after\n"), std::string::npos)
         << run.output;
+}
+
+// Keeps only the lines of the transcript that hold the text, so that the
+// test's own copy of a long transcript does not weigh in what it measures.
+class LinesWith : public std::streambuf {
+public:
+    explicit LinesWith(std::string text) : text_(std::move(text)) {}
+    std::vector<std::string> kept;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == '\n') {
+            if (line_.find(text_) != std::string::npos)
+                kept.push_back(line_);
+            line_.clear();
+        } else if (c != traits_type::eof()) {
+            line_ += static_cast<char>(c);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::string text_;
+    std::string line_;
+};
+
+// What `expect` searches is kept only while an `expect` follows: a long
+// script without one holds no copy of its whole output.
+TEST(ScriptRunner, OutputAfterTheLastExpectIsNotKeptForIt) {
+    const std::string text(500, 'x');
+    std::string script = "echo first\nexpect first\nshow memory\n";
+    for (int i = 0; i < 2000; ++i)
+        script += "echo " + text + "\n";
+    script += "show memory\n";
+    LinesWith heapLines("heap in use ");
+    std::ostream sink(&heapLines);
+    const ScriptRun run = runScript(script, nullptr, &sink);
+    EXPECT_TRUE(run.ok) << run.errors;
+    ASSERT_EQ(heapLines.kept.size(), 2u);
+    const auto bytes = [](const std::string& line) { return std::stoll(line.substr(line.find("use ") + 4)); };
+    // The 2000 echoes print about 2 MB; a kept copy would add as much.
+    EXPECT_LT(bytes(heapLines.kept[1]) - bytes(heapLines.kept[0]), 256 * 1024)
+        << heapLines.kept[0] << "\n" << heapLines.kept[1];
 }
 
 } // namespace

@@ -154,13 +154,17 @@ struct LoadedGeo {
 
 #ifdef VANTOREL_HOSTRUN_PROGRAM
 // hostrun on the script with the session's plug-ins, in English, with
-// the shell's variable assignments of environment ("NAME=value ...") added;
-// its output with the error output.
+// the shell's variable assignments of environment ("NAME=value ...") added
+// and started through launcher (a program that runs the command it is
+// given, such as the virtual display's) when one is named; its output with
+// the error output.
 inline vt::CommandResult runHostScript(const Session& session, const std::string& script,
-                                       const std::string& environment = "") {
-    return vt::runCommand(environment + (environment.empty() ? "" : " ") + vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) +
-                          " --plugins " + vt::shellQuoted(session.pluginsFolder) + " --language en-US " +
-                          vt::shellQuoted(script) + " 2>&1");
+                                       const std::string& environment = "", const std::string& launcher = "") {
+    return vt::runCommand(environment + (environment.empty() ? "" : " ") +
+                          (launcher.empty() ? "" : vt::shellQuoted(launcher) + " ") +
+                          vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                          vt::shellQuoted(session.pluginsFolder) + " --language en-US " + vt::shellQuoted(script) +
+                          " 2>&1");
 }
 #endif
 
