@@ -58,7 +58,7 @@ std::vector<String> namesOf(const toolkit::DirectoryChanges& changes) {
 std::vector<String> packagePathsOf(const toolkit::StringVec& names, const String& folder) {
     std::vector<String> paths;
     for (uint32_t i = 0; i < names.count(); ++i)
-        if (isListedPackageName(names[i]))
+        if (isReceivedShareName(names[i]))
             paths.push_back(toolkit::resolvePath(names[i], folder));
     return paths;
 }
@@ -232,7 +232,7 @@ void EMailManager::onInboxChanged(const toolkit::DirectoryChanges& changes, cons
         for (const toolkit::StringVec* list : {&changes.added, &changes.newNames})
             for (uint32_t i = 0; i < list->count(); ++i) {
                 const String& name = (*list)[i];
-                if (!isListedPackageName(name) || (inboxNameListed(previous.names, name) && now < previous.seconds + 1))
+                if (!isReceivedShareName(name) || (inboxNameListed(previous.names, name) && now < previous.seconds + 1))
                     continue;
                 arrived.push_back(toolkit::resolvePath(name, folder));
             }

@@ -23,7 +23,7 @@
 // No key is validated; entries may share a name (the first wins).
 //
 // Arrivals: the watcher's thread hands each package name the folder gained
-// (created, or renamed to a ".twz" name) to the inbox arrivals
+// (created, or renamed to a ".twz" or ".twx" name) to the inbox arrivals
 // (InboxArrivals.h), whose worker waits until the file is ready (the folder
 // quiet for Timing::arrivalWait, the file unchanged) and hands each batch
 // of ready files to the user-interface thread as one mail event. There
@@ -153,7 +153,7 @@ public:
     // user-interface thread.
     void update(toolkit::Subject* source, toolkit::EventArgs* args) override;
 
-    // One change set of the watcher of folder. Each package name (".twz",
+    // One change set of the watcher of folder. Each share name (".twz" or ".twx",
     // case ignored) it reports added or renamed to is an arrival (the name
     // resolved against the folder) for the inbox arrivals, unless the
     // previous change set named it and less than a second has passed since;

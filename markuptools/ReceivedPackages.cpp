@@ -207,14 +207,28 @@ bool checkImportTarget() {
     return false;
 }
 
-bool isListedPackageName(const String& name) {
+namespace {
+
+// The name's three-letter extension in lower case; empty for another.
+std::string shareExtensionOf(const String& name) {
     const std::string text = name.toStdString();
     if (text.size() < 4 || text[text.size() - 4] != '.')
-        return false;
+        return std::string();
     std::string extension = text.substr(text.size() - 3);
     for (char& c : extension)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "twz";
+    return extension;
+}
+
+} // namespace
+
+bool isListedPackageName(const String& name) {
+    return shareExtensionOf(name) == "twz";
+}
+
+bool isReceivedShareName(const String& name) {
+    const std::string extension = shareExtensionOf(name);
+    return extension == "twz" || extension == "twx";
 }
 
 toolkit::StringVec listPackageFiles(const String& folder) {

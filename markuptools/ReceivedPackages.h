@@ -75,6 +75,9 @@ bool checkImportTarget();
 
 // True for a file name that ends with ".twz", case ignored.
 bool isListedPackageName(const toolkit::String& name);
+// True for a file name that ends with ".twz" or ".twx", case ignored: the
+// two forms a share arrives in (peers send either, as their senders chose).
+bool isReceivedShareName(const toolkit::String& name);
 
 // Full paths of the packages ("*.twz", case ignored) of the folder, in name
 // order; an unreadable or missing folder gives none.

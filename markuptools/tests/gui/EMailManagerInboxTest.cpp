@@ -191,10 +191,11 @@ protected:
 // again; a change set of another kind posts nothing but becomes the
 // previous set, so the names it carries are held back within its second
 // and the older ones are not. Paths are resolved against the folder; a
-// name renamed to counts as added; names of other files are not packages.
+// name renamed to counts as added; shares arrive as ".twz" or ".twx", names
+// of other files are not shares.
 TEST_F(EMailManagerInboxTest, AddedNamesArePostedOncePerSecond) {
     mt::EMailManager& manager = makeManager();
-    const std::string side = unwatchedFolder({"a.twz", "b.twz", "c.twz", "d.TWZ", "notes.txt"});
+    const std::string side = unwatchedFolder({"a.twz", "b.twz", "c.twz", "d.TWZ", "e.twx", "notes.txt"});
     const String folder(side.c_str());
     const std::string a = side + "/a.twz", b = side + "/b.twz";
     manager.onInboxChanged(changeSet({"a.twz", "notes.txt"}), folder);
@@ -212,7 +213,10 @@ TEST_F(EMailManagerInboxTest, AddedNamesArePostedOncePerSecond) {
     renamed.newNames.add("d.TWZ");
     manager.onInboxChanged(renamed, folder);
     EXPECT_EQ(announcedAfter(5), (std::vector<std::string>{a, a, b, a, side + "/d.TWZ"}));
-    EXPECT_EQ(manager.arrivals().handedOffCount(), 5u);
+    now_ += 1;
+    manager.onInboxChanged(changeSet({"e.twx"}), folder);
+    EXPECT_EQ(announcedAfter(6), (std::vector<std::string>{a, a, b, a, side + "/d.TWZ", side + "/e.twx"}));
+    EXPECT_EQ(manager.arrivals().handedOffCount(), 6u);
 }
 
 // The user-interface thread never waits for an arrival, however long the
