@@ -20,10 +20,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vantorel::toolkit {
 
 class ZipEntry;
+
+// What the archive's directory says of one entry, read without its data.
+struct ZipEntryRecord {
+    String name;          // its bytes as stored
+    std::string comment;  // its bytes as stored; empty when it has none
+    uint64_t size = 0;    // uncompressed, as recorded (what reading it gives)
+};
 
 class ZipReader : NonCopyable {
 public:
@@ -64,6 +72,11 @@ public:
     // empty when the index is not below entryCount() or the record cannot
     // be read.
     String entryName(uint32_t index);
+
+    // The directory record of the entry at index (name, comment, recorded
+    // size), its data left unread; false, record untouched, when the index
+    // is not below entryCount() or the record cannot be read.
+    bool entryRecord(uint32_t index, ZipEntryRecord& record);
 
     // Decompresses the entry at index into sink, a chunk at a time, so that
     // it is never held whole; the bytes are counted against the entry's
