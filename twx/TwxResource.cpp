@@ -223,7 +223,9 @@ const toolkit::ZipEntry* ZipTwxResource::entry() const {
 }
 
 std::istream& ZipTwxResource::stream() {
-    return rewoundStream(stream_, streamBuffer_, data(), size());
+    // Read first: the size is then that of the bytes (0 for a damaged entry).
+    const unsigned char* bytes = data();
+    return rewoundStream(stream_, streamBuffer_, bytes, size());
 }
 
 uint32_t ZipTwxResource::size() const {

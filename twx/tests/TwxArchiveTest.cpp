@@ -297,11 +297,13 @@ TEST(ZipTwxArchive, AnEntryFoundDamagedWhenReadIsAMissingResource) {
     EXPECT_EQ("broken.txt|fine.txt", namesOf(archive));
     TwxResource* broken = archive.getResource("broken.txt");
     ASSERT_NE(nullptr, broken);
+    EXPECT_EQ(560u, broken->size()) << "unread, the size is the recorded one";
+    // The stream is asked first: it reads the entry, then takes the size.
+    std::istream& stream = broken->stream();
+    EXPECT_EQ(std::char_traits<char>::eof(), stream.get());
     EXPECT_EQ(nullptr, broken->data());
     EXPECT_EQ(0u, broken->size());
     EXPECT_FALSE(broken->isLoaded());
-    std::istream& stream = broken->stream();
-    EXPECT_EQ(std::char_traits<char>::eof(), stream.get());
     EXPECT_NE(std::string::npos, log.all().find("broken.txt")) << log.all();
     TwxResource* fine = archive.getResource("fine.txt");
     ASSERT_NE(nullptr, fine);
