@@ -248,7 +248,7 @@ TEST(ZipTwxArchive, ReadsAnEntryOnlyWhenItsBytesAreAskedFor) {
     EXPECT_EQ(0, std::memcmp(want.data(), map->data(), want.size()));
 }
 
-TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveIsGoneAndClonesReadAgain) {
+TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveAndThePackageFileAreGone) {
     const TempFolder folder("twx-archive");
     const std::string package = folder.pathOf("site.twz");
     vantorel::twx::testing::makeZip(package,
@@ -260,10 +260,13 @@ TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveIsGoneAndClonesReadAgain
     ASSERT_NE(nullptr, photo);
     std::unique_ptr<TwxArchive> copy(archive->clone());
     archive.reset();
+    // A package imported from a scratch file is read after the file is gone.
+    ASSERT_TRUE(fs::remove(package));
     EXPECT_EQ(11u, photo->size());
     EXPECT_EQ("photo bytes", std::string(reinterpret_cast<const char*>(photo->data()), photo->size()));
 
-    // The clone opened the package afresh; its resources read on their own.
+    // The clone opened the package afresh; its resources, and copies of
+    // them, read on their own.
     EXPECT_EQ("photo.jpg|note.txt", namesOf(*copy));
     TwxResource* note = copy->getResource("note.txt");
     ASSERT_NE(nullptr, note);
