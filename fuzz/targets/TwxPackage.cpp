@@ -2,9 +2,9 @@
 // are written to a file in a scratch folder and opened as a package; every
 // resource is read (a damaged entry is a missing resource), and then the
 // entries are extracted below a folder of the scratch folder, after which
-// nothing may have appeared outside it. A
-// package past the zip reader's bounds is refused whole by both, and what a
-// package holds in memory stays within the total bound.
+// nothing may have appeared outside it. A package past the zip reader's
+// bounds is refused whole by both, and what a package holds in memory stays
+// within the total bound.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "testsupport/TempFolder.h"

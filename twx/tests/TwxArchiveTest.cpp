@@ -34,6 +34,12 @@ std::string namesOf(const TwxArchive& archive) {
     return text;
 }
 
+// A resource's bytes; empty when it has none.
+std::string archivedBytes(const TwxResource& resource) {
+    const auto* bytes = reinterpret_cast<const char*>(resource.data());
+    return bytes ? std::string(bytes, resource.size()) : std::string();
+}
+
 TwxResource* note(const char* name, const char* text) {
     return new TwxResource(String(text), String(name));
 }
@@ -80,7 +86,7 @@ TEST(TwxArchive, DefaultIconIsOneResourceWithTheNilId) {
     EXPECT_EQ(icon, archive.getResource(TwxArchive::kDefaultIconName));
     EXPECT_TRUE(icon->id().equals(TwxUuid::nil()));
     EXPECT_EQ(String(resource_kinds::kPhoto), icon->contentType());
-    EXPECT_EQ(iconBytes, std::string(reinterpret_cast<const char*>(icon->data()), icon->size()));
+    EXPECT_EQ(iconBytes, archivedBytes(*icon));
     EXPECT_EQ("__defaulticon.png", namesOf(archive));
 }
 
@@ -100,7 +106,7 @@ TEST(FileTwxArchive, LoadsNamesFromTheDocumentsFolderOnly) {
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(String("photos\\gate.jpg"), gate->getName());
     EXPECT_EQ(String(resource_kinds::kPhoto), gate->contentType());
-    EXPECT_EQ("gate photo", std::string(reinterpret_cast<const char*>(gate->data()), gate->size()));
+    EXPECT_EQ("gate photo", archivedBytes(*gate));
 
     const std::string relativeSecret = fs::relative(secret, folder.path()).string();
     for (const std::string& hostile : {secret, relativeSecret, std::string("linked/id_rsa"), std::string("C:/x")}) {
@@ -235,7 +241,7 @@ TEST(ZipTwxArchive, ReadsAnEntryOnlyWhenItsBytesAreAskedFor) {
     EXPECT_EQ(40u << 20, map->size()) << "the size comes from the directory";
     EXPECT_FALSE(map->wasRead());
 
-    EXPECT_EQ("icon bytes", std::string(reinterpret_cast<const char*>(icon->data()), icon->size()));
+    EXPECT_EQ("icon bytes", archivedBytes(*icon));
     EXPECT_TRUE(icon->wasRead());
     EXPECT_FALSE(map->wasRead()) << "reading one entry reads no other";
 
@@ -263,7 +269,7 @@ TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveAndThePackageFileAreGone
     // A package imported from a scratch file is read after the file is gone.
     ASSERT_TRUE(fs::remove(package));
     EXPECT_EQ(11u, photo->size());
-    EXPECT_EQ("photo bytes", std::string(reinterpret_cast<const char*>(photo->data()), photo->size()));
+    EXPECT_EQ("photo bytes", archivedBytes(*photo));
 
     // The clone opened the package afresh; its resources, and copies of
     // them, read on their own.
@@ -272,7 +278,7 @@ TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveAndThePackageFileAreGone
     ASSERT_NE(nullptr, note);
     std::unique_ptr<TwxResource> noteCopy(note->clone());
     copy.reset();
-    EXPECT_EQ("note text", std::string(reinterpret_cast<const char*>(noteCopy->data()), noteCopy->size()));
+    EXPECT_EQ("note text", archivedBytes(*noteCopy));
 }
 
 // A damaged entry is found only when it is read: it is then a missing
@@ -310,7 +316,7 @@ TEST(ZipTwxArchive, AnEntryFoundDamagedWhenReadIsAMissingResource) {
     EXPECT_NE(std::string::npos, log.all().find("broken.txt")) << log.all();
     TwxResource* fine = archive.getResource("fine.txt");
     ASSERT_NE(nullptr, fine);
-    EXPECT_EQ("fine", std::string(reinterpret_cast<const char*>(fine->data()), fine->size()));
+    EXPECT_EQ("fine", archivedBytes(*fine));
 }
 
 // saveResources attaches every resource to the store and then writes them
