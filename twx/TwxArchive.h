@@ -137,7 +137,8 @@ protected:
 // becomes a ZipTwxResource that decompresses its bytes on first use,
 // through a zip reader the archive's resources share (so a resource handed
 // back by removeResource, or kept after the archive is deleted, still
-// reads). The package is held to the zip reader's bounds
+// reads; the package file stays mapped while any of them lives, and reads
+// as it was even when the file is removed). The package is held to the zip reader's bounds
 // (toolkit/zip/ZipBounds.h), checked against its directory on opening: too
 // many entries, too many bytes in all, or an entry too large or expanding
 // too much refuse the whole package, and nothing is read. An entry whose

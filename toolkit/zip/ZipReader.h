@@ -1,7 +1,10 @@
 #pragma once
 // Reads a zip archive through a read-only memory mapping of the whole file
 // and hands out any entry, by index, decompressed and checked: whole in
-// memory (entry) or streamed in chunks to a receiver (copyEntry).
+// memory (entry) or streamed in chunks to a receiver (copyEntry); what the
+// directory says of an entry (entryName, entryRecord) is read without its
+// data. The reader keeps a current position: one thread at a time uses it
+// (SharedZipReader locks it for several).
 //
 // Bounds: on opening, the reader walks the archive's directory once and
 // holds it to a ZipBoundsOpts (see ZipBounds.h). Too many entries, or
