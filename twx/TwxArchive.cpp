@@ -6,16 +6,18 @@
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/XmlDepth.h"
+#include "toolkit/zip/SharedZipReader.h"
 #include "toolkit/zip/ZipEntry.h"
-#include "toolkit/zip/ZipReader.h"
 #include "twx/TwxFiles.h"
 #include "twx/TwxRef.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace vantorel::twx {
@@ -69,26 +71,37 @@ bool isFolderEntry(const String& name) {
     return text.empty() || text.back() == '/' || text.back() == '\\';
 }
 
-// The package's main document: a .twx named like the package, else the
-// first .twx, else the first .kml; -1 when there is none.
-int mainDocumentIndex(const std::vector<std::unique_ptr<toolkit::ZipEntry>>& entries, const std::string& packageStem) {
-    int firstTwx = -1;
-    int firstKml = -1;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i] || isFolderEntry(entries[i]->name()))
-            continue;
-        const std::string name = withSlashes(entries[i]->name().toStdString());
-        const std::string extension = extensionOf(name);
-        if (extension == "twx") {
-            if (stemOf(name) == packageStem)
-                return int(i);
-            if (firstTwx < 0)
-                firstTwx = int(i);
-        } else if (extension == "kml" && firstKml < 0) {
-            firstKml = int(i);
+// How an entry ranks as the package's main document: a .twx named like the
+// package, then any .twx, then a .kml; kNotMainDocument for the rest.
+constexpr int kNotMainDocument = 3;
+
+int mainDocumentRank(const String& entryName, const std::string& packageStem) {
+    if (isFolderEntry(entryName))
+        return kNotMainDocument;
+    const std::string name = withSlashes(entryName.toStdString());
+    const std::string extension = extensionOf(name);
+    if (extension == "twx")
+        return stemOf(name) == packageStem ? 0 : 1;
+    return extension == "kml" ? 2 : kNotMainDocument;
+}
+
+// The entry of the best ranked main document that can be read; null when
+// there is none. Its record is cleared, as are those of candidates found
+// damaged: neither is a resource.
+std::unique_ptr<toolkit::ZipEntry> readMainDocument(toolkit::SharedZipReader& reader,
+                                                    std::vector<std::optional<toolkit::ZipEntryRecord>>& records,
+                                                    const std::string& packageStem) {
+    for (int rank = 0; rank < kNotMainDocument; ++rank) {
+        for (uint32_t i = 0; i < records.size(); ++i) {
+            if (!records[i] || mainDocumentRank(records[i]->name, packageStem) != rank)
+                continue;
+            std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
+            records[i].reset();
+            if (entry)
+                return entry;
         }
     }
-    return firstTwx >= 0 ? firstTwx : firstKml;
+    return nullptr;
 }
 
 } // namespace
@@ -291,47 +304,52 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
         message_ = toolkit::translate("File not found");
         return;
     }
-    toolkit::ZipReader reader(packagePath);
-    // The package is taken whole, into memory: any entry refused by a bound
+    auto reader = std::make_shared<toolkit::SharedZipReader>(packagePath);
+    // Bounds are checked against the directory: any entry refused by one
     // refuses the package before anything is read.
-    if (reader.boundsRefusal()) {
-        refusal_ = reader.boundsRefusal();
+    if (reader->boundsRefusal()) {
+        refusal_ = reader->boundsRefusal();
         message_ = refusal_.text();
         ok_ = false;
         return;
     }
-    if (reader.entryCount() == 0) {
+    if (reader->entryCount() == 0) {
         message_ = toolkit::translate("The application could not open the archive file");
         ok_ = false;
         return;
     }
-    std::vector<std::unique_ptr<toolkit::ZipEntry>> entries;
-    for (uint32_t i = 0; i < reader.entryCount(); ++i)
-        entries.push_back(reader.entry(i));
-    const int main = mainDocumentIndex(entries, stemOf(withSlashes(packagePath.toStdString())));
-    if (main >= 0) {
-        const toolkit::ZipEntry& entry = *entries[size_t(main)];
-        path_ = entry.name();
-        document_ = std::make_unique<TiXmlDocument>();
-        toolkit::TiXmlLoad::fromBytes(*document_,
-                                      std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()));
-        document_->SetValue(entry.name().c_str());
-        // Nothing reads a document refused for its depth: the package is.
-        if (toolkit::TiXmlLoad::tooDeep(*document_))
-            message_ = entry.name() + ": " + toolkit::xmlTooDeepMessage().c_str();
-        const std::string name = withSlashes(entry.name().toStdString());
-        const size_t slash = name.rfind('/');
-        if (slash != std::string::npos)
-            baseLocation_ = String(name.substr(0, slash));
-        entries[size_t(main)].reset();
+    // Entries whose directory record cannot be read are left out.
+    std::vector<std::optional<toolkit::ZipEntryRecord>> records(reader->entryCount());
+    for (uint32_t i = 0; i < reader->entryCount(); ++i) {
+        toolkit::ZipEntryRecord record;
+        if (reader->entryRecord(i, record))
+            records[i] = std::move(record);
     }
-    for (std::unique_ptr<toolkit::ZipEntry>& entry : entries) {
-        if (!entry || isFolderEntry(entry->name()))
+    if (std::unique_ptr<toolkit::ZipEntry> document =
+            readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString()))))
+        parseMainDocument(*document);
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        if (!records[i] || isFolderEntry(records[i]->name))
             continue;
-        auto* resource = new ZipTwxResource(std::move(entry));
+        auto* resource = new ZipTwxResource(reader, i, *records[i]);
         if (!addResource(resource))
             delete resource;  // a second entry of the same name
     }
+}
+
+void ZipTwxArchive::parseMainDocument(const toolkit::ZipEntry& entry) {
+    path_ = entry.name();
+    document_ = std::make_unique<TiXmlDocument>();
+    toolkit::TiXmlLoad::fromBytes(*document_,
+                                  std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()));
+    document_->SetValue(entry.name().c_str());
+    // Nothing reads a document refused for its depth: the package is.
+    if (toolkit::TiXmlLoad::tooDeep(*document_))
+        message_ = entry.name() + ": " + toolkit::xmlTooDeepMessage().c_str();
+    const std::string name = withSlashes(entry.name().toStdString());
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        baseLocation_ = String(name.substr(0, slash));
 }
 
 ZipTwxArchive::~ZipTwxArchive() = default;

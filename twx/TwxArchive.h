@@ -25,6 +25,10 @@
 
 class TiXmlDocument;
 
+namespace vantorel::toolkit {
+class ZipEntry;
+} // namespace vantorel::toolkit
+
 namespace vantorel::twx {
 
 class TwxResource;
@@ -126,12 +130,20 @@ protected:
 };
 
 // A .twz package: its main document (a .twx named like the package, else
-// the first .twx, else the first .kml) and every other entry as a resource.
-// Every entry is read into memory when the package opens, so the package
-// is held to the zip reader's bounds (toolkit/zip/ZipBounds.h): too many
-// entries, too many bytes in all, or an entry too large or expanding too
-// much refuse the whole package, and nothing is read. Damaged entries are
-// skipped (and logged) as before.
+// the first .twx, else the first .kml, passing over damaged ones) and every
+// other entry as a resource.
+//
+// Only the main document is read when the package opens; every other entry
+// becomes a ZipTwxResource that decompresses its bytes on first use,
+// through a zip reader the archive's resources share (so a resource handed
+// back by removeResource, or kept after the archive is deleted, still
+// reads; the package file stays mapped while any of them lives, and reads
+// as it was even when the file is removed). The package is held to the zip reader's bounds
+// (toolkit/zip/ZipBounds.h), checked against its directory on opening: too
+// many entries, too many bytes in all, or an entry too large or expanding
+// too much refuse the whole package, and nothing is read. An entry whose
+// directory record cannot be read is left out; one found damaged only when
+// its resource is read is a missing resource then (no bytes, logged).
 class ZipTwxArchive : public FileTwxArchive {
 public:
     explicit ZipTwxArchive(const toolkit::String& packagePath);
@@ -160,6 +172,10 @@ protected:
     bool sourceHasResource(const toolkit::String& name) const override;
 
 private:
+    // Takes entry as the main document: its name, its folder as the base
+    // location, its parsed text.
+    void parseMainDocument(const toolkit::ZipEntry& entry);
+
     toolkit::String zipPath_;
     toolkit::String message_;
     toolkit::ZipRefusal refusal_;

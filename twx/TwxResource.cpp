@@ -2,9 +2,13 @@
 
 #include "toolkit/files/MemFile.h"
 #include "toolkit/files/ViewStreamBuffer.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/zip/SharedZipReader.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "twx/TwxFiles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -16,6 +20,8 @@ using toolkit::ChangedEventArgs;
 using toolkit::String;
 
 namespace {
+
+const char* const kZipResourceLogger = "vantorel::twx::ZipTwxResource";
 
 // The kind a name's extension gives (extensions compare with exact case);
 // null when the name leaves the content type as it is.
@@ -176,8 +182,24 @@ ZipTwxResource::ZipTwxResource(std::unique_ptr<toolkit::ZipEntry> entry) : entry
     if (!entry_)
         return;
     setName(entry_->name());
-    // "id@content/type" in the entry's comment; no comment keeps the new id.
-    const std::string comment = entry_->comment();
+    takeComment(entry_->comment());
+}
+
+ZipTwxResource::ZipTwxResource(std::shared_ptr<toolkit::SharedZipReader> reader, uint32_t index,
+                               const toolkit::ZipEntryRecord& record)
+    : reader_(std::move(reader)), index_(index),
+      recordedSize_(uint32_t(std::min<uint64_t>(record.size, UINT32_MAX))) {
+    setName(record.name);
+    takeComment(record.comment);
+}
+
+ZipTwxResource::~ZipTwxResource() {
+    stream_.reset();
+    streamBuffer_.reset();
+}
+
+// "id@content/type" in the entry's comment; no comment keeps the new id.
+void ZipTwxResource::takeComment(const std::string& comment) {
     if (comment.empty())
         return;
     const size_t at = comment.find('@');
@@ -186,25 +208,39 @@ ZipTwxResource::ZipTwxResource(std::unique_ptr<toolkit::ZipEntry> entry) : entry
         setContentType(String(comment.substr(at + 1)));
 }
 
-ZipTwxResource::~ZipTwxResource() {
-    stream_.reset();
-    streamBuffer_.reset();
+const toolkit::ZipEntry* ZipTwxResource::entry() const {
+    if (reader_ && !tried_) {
+        tried_ = true;
+        toolkit::ZipRefusal why;
+        entry_ = reader_->entry(index_, &why);
+        // The reader has logged why; the resource is missing from now on.
+        if (!entry_)
+            toolkit::Logger::get(kZipResourceLogger)
+                ->warning(String::format("Could not read resource %s: %s", name_.c_str(), why.text().c_str()),
+                          __func__, __LINE__);
+    }
+    return entry_.get();
 }
 
 std::istream& ZipTwxResource::stream() {
-    return rewoundStream(stream_, streamBuffer_, data(), size());
+    // Read first: the size is then that of the bytes (0 for a damaged entry).
+    const unsigned char* bytes = data();
+    return rewoundStream(stream_, streamBuffer_, bytes, size());
 }
 
 uint32_t ZipTwxResource::size() const {
+    if (!wasRead())
+        return recordedSize_;
     return entry_ ? entry_->size() : 0;
 }
 
 const unsigned char* ZipTwxResource::data() const {
-    return entry_ ? entry_->data() : nullptr;
+    const toolkit::ZipEntry* read = entry();
+    return read ? read->data() : nullptr;
 }
 
 bool ZipTwxResource::isLoaded() const {
-    return entry_ != nullptr;
+    return entry() != nullptr;
 }
 
 } // namespace vantorel::twx

@@ -4,7 +4,7 @@
 // the store's archive), a content type or kind word, an id and its bytes.
 // The bytes live in memory (TwxResource), in a memory-mapped file
 // (MemFileTwxResource, mapped on first use) or in a zip entry
-// (ZipTwxResource).
+// (ZipTwxResource, read on first use).
 //
 // A resource is a Subject: renaming it notifies its observers with a
 // ChangedEventArgs<String> of code kNameChanged, so that the archive holding
@@ -22,10 +22,13 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 namespace vantorel::toolkit {
 class MemFile;
+class SharedZipReader;
 class ZipEntry;
+struct ZipEntryRecord;
 } // namespace vantorel::toolkit
 
 namespace vantorel::twx {
@@ -119,19 +122,47 @@ private:
 
 // A resource over a zip entry. The entry's comment carries the id text and,
 // after "@", the content type (what packages write).
+//
+// A package's resources are read when used: one made over an entry of a
+// shared reader knows the entry's name, comment and recorded size from the
+// directory and decompresses the bytes on first use of stream, data or
+// isLoaded, then holds them. The reader is shared (see SharedZipReader for
+// its lock), so the resource reads as well detached from its archive or
+// after the archive is deleted. An entry found damaged then is a missing
+// resource: no bytes, size 0, not loaded, logged; it is not read again.
+// The resource itself is not locked: one thread at a time uses it, as any
+// resource.
 class ZipTwxResource : public TwxResource {
 public:
+    // Over an entry already read.
     explicit ZipTwxResource(std::unique_ptr<toolkit::ZipEntry> entry);
+    // Over the entry at index of reader, whose directory record is record;
+    // nothing is decompressed yet.
+    ZipTwxResource(std::shared_ptr<toolkit::SharedZipReader> reader, uint32_t index,
+                   const toolkit::ZipEntryRecord& record);
     ~ZipTwxResource() override;
 
     std::istream& stream() override;
+    // The recorded size until the entry is read, then the size of its
+    // bytes (0 for a damaged entry); reading nothing.
     uint32_t size() const override;
     const unsigned char* data() const override;
-    // The entry's bytes are there.
+    // The entry's bytes are there: reads the entry when it was not read yet.
     bool isLoaded() const override;
+    // Whether reading the entry was done or tried; false until its bytes are
+    // first asked for (always true over an entry already read).
+    bool wasRead() const { return !reader_ || tried_; }
 
 private:
-    std::unique_ptr<toolkit::ZipEntry> entry_;
+    void takeComment(const std::string& comment);
+    // The entry, read on first call; null when it is damaged.
+    const toolkit::ZipEntry* entry() const;
+
+    mutable std::unique_ptr<toolkit::ZipEntry> entry_;
+    std::shared_ptr<toolkit::SharedZipReader> reader_;
+    uint32_t index_ = 0;
+    uint32_t recordedSize_ = 0;
+    mutable bool tried_ = false;
 };
 
 } // namespace vantorel::twx

@@ -1,9 +1,10 @@
 // Markup packages from outside (.twz files sent by other people): the bytes
 // are written to a file in a scratch folder and opened as a package; every
-// resource is read, and then the entries are extracted below a folder of the
-// scratch folder, after which nothing may have appeared outside it. A
-// package past the zip reader's bounds is refused whole by both, and what a
-// package holds in memory stays within the total bound.
+// resource is read (a damaged entry is a missing resource), and then the
+// entries are extracted below a folder of the scratch folder, after which
+// nothing may have appeared outside it. A package past the zip reader's
+// bounds is refused whole by both, and what a package holds in memory stays
+// within the total bound.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "testsupport/TempFolder.h"
@@ -33,7 +34,11 @@ void readResources(ZipTwxArchive& archive) {
     for (const String* name : names) {
         TwxResource* resource = archive.getResource(*name);
         require(resource != nullptr, "every held name gives its resource");
-        require(resource->isLoaded(), "a package resource holds its bytes");
+        // Entries are read when first used: a damaged one is then missing.
+        if (!resource->isLoaded()) {
+            require(resource->data() == nullptr && resource->size() == 0, "a damaged entry has no bytes");
+            continue;
+        }
         std::istream& stream = resource->stream();
         char chunk[512];
         size_t total = 0;

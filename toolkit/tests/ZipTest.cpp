@@ -145,6 +145,15 @@ TEST_F(ZipTest, CommentsAsUnzipAndZipinfoShowThem) {
     EXPECT_STREQ(reader.comment().c_str(), "package note");
     EXPECT_STREQ(reader.entry(0)->comment(), "own note");
     EXPECT_STREQ(reader.entry(1)->comment(), "package note");
+    // The directory record alone gives the same, going back to an entry
+    // already passed.
+    ZipEntryRecord record;
+    ASSERT_TRUE(reader.entryRecord(0, record));
+    EXPECT_STREQ(record.name.c_str(), "own.txt");
+    EXPECT_EQ(record.comment, "own note");
+    EXPECT_EQ(record.size, 1u);
+    EXPECT_FALSE(reader.entryRecord(2, record));
+    EXPECT_STREQ(record.name.c_str(), "own.txt") << "a record that cannot be read leaves it as it was";
 
     ASSERT_TRUE(write(pathOf("bare.zip"), "", {{"bare.txt", "", "z"}}));
     ZipReader bare{String(pathOf("bare.zip"))};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantorel::toolkit {
 
@@ -95,6 +96,19 @@ String currentName(unzFile handle, const unz_file_info64& info) {
     if (unzGetCurrentFileInfo64(handle, nullptr, &name[0], uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
         return String();
     return String(name.data(), unsigned(info.size_filename));
+}
+
+// The current entry's stored name and comment, as info sizes them; false
+// when they cannot be read.
+bool currentNameAndComment(unzFile handle, const unz_file_info64& info, std::string& name, std::string& comment) {
+    name.assign(info.size_filename + 1, '\0');
+    comment.assign(info.size_file_comment + 1, '\0');
+    if (unzGetCurrentFileInfo64(handle, nullptr, &name[0], uLong(name.size()), nullptr, 0, &comment[0],
+                                uLong(comment.size())) != UNZ_OK)
+        return false;
+    name.resize(info.size_filename);
+    comment.resize(info.size_file_comment);
+    return true;
 }
 
 } // namespace
@@ -244,6 +258,20 @@ String ZipReader::entryName(uint32_t index) {
     return currentName(handle_, info);
 }
 
+bool ZipReader::entryRecord(uint32_t index, ZipEntryRecord& record) {
+    unz_file_info64 info;
+    std::string name;
+    std::string comment;
+    if (!handle_ || index >= entryCount_ || !moveTo(index) ||
+        unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        !currentNameAndComment(handle_, info, name, comment))
+        return false;
+    record.name = String(name.data(), unsigned(name.size()));
+    record.comment = std::move(comment);
+    record.size = info.uncompressed_size;
+    return true;
+}
+
 // minizip only steps forward, so an earlier entry means starting over.
 bool ZipReader::moveTo(uint32_t index) {
     if (current_ < 0 || current_ > int64_t(index)) {
@@ -283,13 +311,8 @@ ZipRefusal ZipReader::openCurrent(uint32_t index, OpenEntry& open) {
 }
 
 ZipRefusal ZipReader::openChecked(uint32_t index, OpenEntry& open) {
-    open.name.assign(open.info.size_filename + 1, '\0');
-    open.comment.assign(open.info.size_file_comment + 1, '\0');
-    if (unzGetCurrentFileInfo64(handle_, nullptr, &open.name[0], uLong(open.name.size()), nullptr, 0,
-                                &open.comment[0], uLong(open.comment.size())) != UNZ_OK)
+    if (!currentNameAndComment(handle_, open.info, open.name, open.comment))
         return refused(index, String(), ZipRefusalCause::kDamaged, "its name or comment cannot be read");
-    open.name.resize(open.info.size_filename);
-    open.comment.resize(open.info.size_file_comment);
     ZipRefusal own = entryBounds(index, open.info.compressed_size, open.info.uncompressed_size);
     if (own) {
         own.entry = String(open.name);

@@ -1,7 +1,10 @@
 #pragma once
 // Reads a zip archive through a read-only memory mapping of the whole file
 // and hands out any entry, by index, decompressed and checked: whole in
-// memory (entry) or streamed in chunks to a receiver (copyEntry).
+// memory (entry) or streamed in chunks to a receiver (copyEntry); what the
+// directory says of an entry (entryName, entryRecord) is read without its
+// data. The reader keeps a current position: one thread at a time uses it
+// (SharedZipReader locks it for several).
 //
 // Bounds: on opening, the reader walks the archive's directory once and
 // holds it to a ZipBoundsOpts (see ZipBounds.h). Too many entries, or
@@ -20,10 +23,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vantorel::toolkit {
 
 class ZipEntry;
+
+// What the archive's directory says of one entry, read without its data.
+struct ZipEntryRecord {
+    String name;          // its bytes as stored
+    std::string comment;  // its bytes as stored; empty when it has none
+    uint64_t size = 0;    // uncompressed, as recorded (what reading it gives)
+};
 
 class ZipReader : NonCopyable {
 public:
@@ -64,6 +75,11 @@ public:
     // empty when the index is not below entryCount() or the record cannot
     // be read.
     String entryName(uint32_t index);
+
+    // The directory record of the entry at index (name, comment, recorded
+    // size), its data left unread; false, record untouched, when the index
+    // is not below entryCount() or the record cannot be read.
+    bool entryRecord(uint32_t index, ZipEntryRecord& record);
 
     // Decompresses the entry at index into sink, a chunk at a time, so that
     // it is never held whole; the bytes are counted against the entry's

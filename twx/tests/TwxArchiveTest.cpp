@@ -2,14 +2,19 @@
 
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
+#include "toolkit/files/MemFile.h"
 #include "twx/TwxResource.h"
+#include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxZipFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +32,12 @@ std::string namesOf(const TwxArchive& archive) {
     for (const String* name : archive.names())
         text += (text.empty() ? "" : "|") + name->toStdString();
     return text;
+}
+
+// A resource's bytes; empty when it has none.
+std::string archivedBytes(const TwxResource& resource) {
+    const auto* bytes = reinterpret_cast<const char*>(resource.data());
+    return bytes ? std::string(bytes, resource.size()) : std::string();
 }
 
 TwxResource* note(const char* name, const char* text) {
@@ -75,7 +86,7 @@ TEST(TwxArchive, DefaultIconIsOneResourceWithTheNilId) {
     EXPECT_EQ(icon, archive.getResource(TwxArchive::kDefaultIconName));
     EXPECT_TRUE(icon->id().equals(TwxUuid::nil()));
     EXPECT_EQ(String(resource_kinds::kPhoto), icon->contentType());
-    EXPECT_EQ(iconBytes, std::string(reinterpret_cast<const char*>(icon->data()), icon->size()));
+    EXPECT_EQ(iconBytes, archivedBytes(*icon));
     EXPECT_EQ("__defaulticon.png", namesOf(archive));
 }
 
@@ -95,7 +106,7 @@ TEST(FileTwxArchive, LoadsNamesFromTheDocumentsFolderOnly) {
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(String("photos\\gate.jpg"), gate->getName());
     EXPECT_EQ(String(resource_kinds::kPhoto), gate->contentType());
-    EXPECT_EQ("gate photo", std::string(reinterpret_cast<const char*>(gate->data()), gate->size()));
+    EXPECT_EQ("gate photo", archivedBytes(*gate));
 
     const std::string relativeSecret = fs::relative(secret, folder.path()).string();
     for (const std::string& hostile : {secret, relativeSecret, std::string("linked/id_rsa"), std::string("C:/x")}) {
@@ -200,6 +211,112 @@ TEST(ZipTwxArchive, MissingPackageStaysOpenAndAnUnreadableOneDoesNot) {
     EXPECT_FALSE(broken.isOpen());
     EXPECT_EQ(nullptr, broken.getDocument());
     EXPECT_EQ(0u, broken.names().count());
+}
+
+// A package's entries are decompressed when their bytes are first asked
+// for, not when the package opens: the map PDF of a package is often tens
+// of megabytes and rarely used.
+TEST(ZipTwxArchive, ReadsAnEntryOnlyWhenItsBytesAreAskedFor) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("site.twz");
+    const std::string expected = folder.pathOf("map.expected");
+    // 40 MiB, one random byte in 64: it deflates about 25 times, well
+    // within the ratio bound. Python keeps a copy of the bytes it zipped.
+    vantorel::twx::testing::makeZip(package,
+                     "    import os\n"
+                     "    z.writestr('site.twx', b'<TWX/>')\n"
+                     "    big = bytearray(40 << 20)\n"
+                     "    big[::64] = os.urandom(len(big) // 64)\n"
+                     "    z.writestr('map.pdf', bytes(big))\n"
+                     "    z.writestr('icon.png', b'icon bytes')\n"
+                     "    open('" + expected + "', 'wb').write(big)\n");
+    ZipTwxArchive archive{String(package)};
+    ASSERT_TRUE(archive.isOpen());
+    ASSERT_NE(nullptr, archive.getDocument());
+    auto* map = dynamic_cast<ZipTwxResource*>(archive.getResource("map.pdf"));
+    auto* icon = dynamic_cast<ZipTwxResource*>(archive.getResource("icon.png"));
+    ASSERT_NE(nullptr, map);
+    ASSERT_NE(nullptr, icon);
+    EXPECT_FALSE(map->wasRead());
+    EXPECT_EQ(40u << 20, map->size()) << "the size comes from the directory";
+    EXPECT_FALSE(map->wasRead());
+
+    EXPECT_EQ("icon bytes", archivedBytes(*icon));
+    EXPECT_TRUE(icon->wasRead());
+    EXPECT_FALSE(map->wasRead()) << "reading one entry reads no other";
+
+    ASSERT_NE(nullptr, map->data());
+    EXPECT_TRUE(map->wasRead());
+    EXPECT_TRUE(map->isLoaded());
+    const toolkit::MemFile want{String(expected)};
+    ASSERT_NE(nullptr, want.data());
+    ASSERT_EQ(want.size(), map->size());
+    EXPECT_EQ(0, std::memcmp(want.data(), map->data(), want.size()));
+}
+
+TEST(ZipTwxArchive, DetachedResourcesReadAfterTheArchiveAndThePackageFileAreGone) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("site.twz");
+    vantorel::twx::testing::makeZip(package,
+                     "    z.writestr('site.twx', b'<TWX/>')\n"
+                     "    z.writestr('photo.jpg', b'photo bytes')\n"
+                     "    z.writestr('note.txt', b'note text')\n");
+    auto archive = std::make_unique<ZipTwxArchive>(String(package));
+    std::unique_ptr<TwxResource> photo(archive->removeResource("photo.jpg"));
+    ASSERT_NE(nullptr, photo);
+    std::unique_ptr<TwxArchive> copy(archive->clone());
+    archive.reset();
+    // A package imported from a scratch file is read after the file is gone.
+    ASSERT_TRUE(fs::remove(package));
+    EXPECT_EQ(11u, photo->size());
+    EXPECT_EQ("photo bytes", archivedBytes(*photo));
+
+    // The clone opened the package afresh; its resources, and copies of
+    // them, read on their own.
+    EXPECT_EQ("photo.jpg|note.txt", namesOf(*copy));
+    TwxResource* note = copy->getResource("note.txt");
+    ASSERT_NE(nullptr, note);
+    std::unique_ptr<TwxResource> noteCopy(note->clone());
+    copy.reset();
+    EXPECT_EQ("note text", archivedBytes(*noteCopy));
+}
+
+// A damaged entry is found only when it is read: it is then a missing
+// resource (no bytes, logged), and the other entries still read.
+TEST(ZipTwxArchive, AnEntryFoundDamagedWhenReadIsAMissingResource) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("site.twz");
+    vantorel::twx::testing::makeZip(package,
+                     "    z.writestr('site.twx', b'<TWX/>')\n"
+                     "    z.writestr('broken.txt', b'these bytes will be damaged ' * 20)\n"
+                     "    z.writestr('fine.txt', b'fine')\n");
+    // The local header lies before the directory: the first occurrence of
+    // the name. Its data follows the name and the extra field.
+    std::string bytes = readFile(package);
+    const size_t name = bytes.find("broken.txt");
+    ASSERT_NE(std::string::npos, name);
+    const size_t extra = uint8_t(bytes[name - 2]) | uint8_t(bytes[name - 1]) << 8;
+    bytes[name + std::strlen("broken.txt") + extra + 4] ^= 0x5A;
+    ASSERT_TRUE(vantorel::testing::writeFile(package, bytes));
+
+    const vantorel::twx::testing::LogCapture log({""});
+    ZipTwxArchive archive{String(package)};
+    ASSERT_TRUE(archive.isOpen());
+    EXPECT_TRUE(archive.message().isEmpty());
+    EXPECT_EQ("broken.txt|fine.txt", namesOf(archive));
+    TwxResource* broken = archive.getResource("broken.txt");
+    ASSERT_NE(nullptr, broken);
+    EXPECT_EQ(560u, broken->size()) << "unread, the size is the recorded one";
+    // The stream is asked first: it reads the entry, then takes the size.
+    std::istream& stream = broken->stream();
+    EXPECT_EQ(std::char_traits<char>::eof(), stream.get());
+    EXPECT_EQ(nullptr, broken->data());
+    EXPECT_EQ(0u, broken->size());
+    EXPECT_FALSE(broken->isLoaded());
+    EXPECT_NE(std::string::npos, log.all().find("broken.txt")) << log.all();
+    TwxResource* fine = archive.getResource("fine.txt");
+    ASSERT_NE(nullptr, fine);
+    EXPECT_EQ("fine", archivedBytes(*fine));
 }
 
 // saveResources attaches every resource to the store and then writes them
