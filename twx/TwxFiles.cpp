@@ -34,19 +34,9 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The bytes written whole to the descriptor (toolkit::writeAll).
 bool writeAll(int fd, const unsigned char* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = ENOSPC;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return toolkit::writeAll(fd, reinterpret_cast<const char*>(bytes), size);
 }
 
 bool sameBytes(const std::string& path, const unsigned char* bytes, uint32_t size) {

@@ -189,6 +189,9 @@ bool writeAll(int fd, const char* bytes, size_t n) {
         const ssize_t written = ::write(fd, bytes, n);
         if (written < 0 && errno == EINTR)
             continue;
+        // A write that takes nothing has set no errno: the device is full.
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         bytes += written;
