@@ -7,8 +7,12 @@
 # std::regex as maybe uninitialised once sanitizers instrument the code (a
 # false positive in the standard library), so that one check stays off in
 # sanitizer builds.
+# The optimised build a user makes (./run.sh) turns VANTOREL_WERROR off: its
+# optimiser warns about things no build the tests run sees, and a warning
+# there must not stop a user's build while the tested builds pass.
+option(VANTOREL_WERROR "Stop the build on a warning in our own code (GCC)" ON)
 set(VANTOREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VANTOREL_WERROR)
   list(APPEND VANTOREL_WARNINGS -Werror)
   if(VANTOREL_SANITIZE)
     list(APPEND VANTOREL_WARNINGS -Wno-maybe-uninitialized)

@@ -5,7 +5,8 @@
 #   thread   the concurrency tests under ThreadSanitizer, compiled with clang
 #            so that every run also shows what clang refuses (the libFuzzer
 #            build's compiler) in the libraries those tests link
-#   release  the optimised build that ./run.sh stages, without tests
+#   release  the optimised build that ./run.sh stages, without tests; its
+#            warnings do not stop it (the tested builds treat them as errors)
 #   fuzzer   clang's libFuzzer programs (see scripts/fuzz.sh)
 # Usage: scripts/build.sh KIND [ninja targets...]
 # VANTOREL_JOBS sets the number of parallel jobs (default: every core).
@@ -21,7 +22,7 @@ case "$kind" in
   test)    options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=address) ;;
   thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF) ;;
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_WERROR=OFF) ;;
   fuzzer)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=fuzzer
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
