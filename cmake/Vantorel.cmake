@@ -152,10 +152,11 @@ endfunction()
 #   INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...)        Prefix/Suite (Suite when Prefix is empty)
 #   TYPED_TEST_SUITE(Suite, ...)                        Suite/*
 #   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Suite, ...)  Prefix/Suite/* (Suite/* when Prefix is empty)
-# Plain tests are found on lines that begin with them; the other forms
-# anywhere in the file, as their arguments may span lines. A TEST_P or
-# TYPED_TEST_P runs once per instantiation, so the instantiation names the
-# suite, not the test.
+# Plain tests are found on lines that begin with them (indented or not);
+# the other forms anywhere in the file, as their arguments may span lines.
+# A TEST_P or TYPED_TEST_P runs once per instantiation, so the
+# instantiation names the suite, not the test. The older _CASE_ spellings
+# of these macros are read alike.
 function(vantorel_suite_patterns out source)
   file(READ ${source} content)
   set(space "[ \t\r\n]*")
