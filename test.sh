@@ -68,12 +68,13 @@ skip_phase() {
 }
 
 # run_ctest DIR ARGS...: ctest in DIR over every core, with ARGS selecting
-# the tests; adds its counts (from its JUnit report) to the totals.
+# the tests; adds its counts (from its JUnit report) to the totals. A
+# selection that holds no test fails: a phase never passes having run nothing.
 run_ctest() {
   local dir=$1 report
   shift
   report=$(mktemp "${TMPDIR:-/tmp}/ctest-report.XXXXXX")
-  (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --output-junit "$report" "$@")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(nproc)" --output-junit "$report" "$@")
   local status=$?
   local counts
   counts=$(python3 - "$report" <<'EOF'
@@ -93,6 +94,7 @@ EOF
     ((tests_passed += passed, tests_failed += failed, tests_skipped += skipped))
     phase_detail="$passed passed, $failed failed"
     ((skipped)) && phase_detail+=", $skipped skipped"
+    ((passed + failed + skipped)) || phase_detail="no tests"
     ((status == 0 && failed == 0)) && return 0
   else
     phase_detail="ctest gave no report"

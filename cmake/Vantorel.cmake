@@ -148,20 +148,67 @@ function(vantorel_gtest_executable target)
   vantorel_add_suites(${target} ${ARG_LABEL} "${ARG_TIMEOUT}" "${ARG_LAUNCHER}" ${ARG_SOURCES})
 endfunction()
 
+# vantorel_suite_patterns(<out-var> <source>)
+# The GoogleTest suites a test source defines, as the names that
+# --gtest_list_tests gives them, "*" standing for a typed suite's type (its
+# index or the name its generator gives it):
+#   TEST(Suite, ...), TEST_F(Suite, ...)                Suite
+#   INSTANTIATE_TEST_SUITE_P(Prefix, Suite, ...)        Prefix/Suite (Suite when Prefix is empty)
+#   TYPED_TEST_SUITE(Suite, ...)                        Suite/*
+#   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Suite, ...)  Prefix/Suite/* (Suite/* when Prefix is empty)
+# Plain tests are found on lines that begin with them (indented or not);
+# the other forms anywhere in the file, as their arguments may span lines.
+# A TEST_P or TYPED_TEST_P runs once per instantiation, so the
+# instantiation names the suite, not the test. The older _CASE_ spellings
+# of these macros are read alike.
+function(vantorel_suite_patterns out source)
+  file(READ ${source} content)
+  set(space "[ \t\r\n]*")
+  set(name "[A-Za-z0-9_]+")
+  set(before "(^|[^A-Za-z0-9_])")
+  set(patterns "")
+  string(REGEX MATCHALL "(^|\n)[ \t]*(TEST|TEST_F)\\(${space}${name}${space}," found "${content}")
+  foreach(match ${found})
+    string(REGEX MATCH "\\(${space}(${name})" match "${match}")
+    list(APPEND patterns ${CMAKE_MATCH_1})
+  endforeach()
+  string(REGEX MATCHALL "${before}TYPED_TEST_(SUITE|CASE)\\(${space}${name}${space}," found "${content}")
+  foreach(match ${found})
+    string(REGEX MATCH "\\(${space}(${name})" match "${match}")
+    list(APPEND patterns ${CMAKE_MATCH_1}/*)
+  endforeach()
+  foreach(kind TEST TYPED_TEST)
+    string(REGEX MATCHALL "${before}INSTANTIATE_${kind}_(SUITE|CASE)_P\\(${space}[A-Za-z0-9_]*${space},${space}${name}${space},"
+           found "${content}")
+    foreach(match ${found})
+      string(REGEX MATCH "\\(${space}([A-Za-z0-9_]*)${space},${space}(${name})" match "${match}")
+      set(suite ${CMAKE_MATCH_2})
+      if(NOT CMAKE_MATCH_1 STREQUAL "")
+        set(suite ${CMAKE_MATCH_1}/${suite})
+      endif()
+      if(kind STREQUAL "TYPED_TEST")
+        string(APPEND suite "/*")
+      endif()
+      list(APPEND patterns ${suite})
+    endforeach()
+  endforeach()
+  set(${out} ${patterns} PARENT_SCOPE)
+endfunction()
+
 # vantorel_add_suites(<target> <label> <timeout or ""> <launcher list or ""> <sources...>)
-# Registers one ctest test per GoogleTest suite of the sources, named
-# <label>.<Suite>: a process per suite rather than per case keeps the start-up
-# cost of sanitized programs linked with large libraries in bounds. A further
-# test, <label>.suites, fails when the program holds a suite the scan missed.
+# Registers one ctest test per GoogleTest suite of the sources (see
+# vantorel_suite_patterns), which runs the suite's cases with
+# --gtest_filter=<suite>.*: a process per suite rather than per case keeps
+# the start-up cost of sanitized programs linked with large libraries in
+# bounds. The test is named <label>.<suite> with each "/" made "_" and a
+# typed suite's "/*" left off: <label>.Suite, <label>.Prefix_Suite. A further
+# test, <target>.suites, fails when the program holds a suite the scan missed.
 function(vantorel_add_suites target label timeout launcher)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F)\\([A-Za-z0-9_]+,")
-    foreach(line ${lines})
-      string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
-      list(APPEND suites ${suite})
-    endforeach()
+    vantorel_suite_patterns(patterns ${source})
+    list(APPEND suites ${patterns})
   endforeach()
   list(REMOVE_DUPLICATES suites)
   # A filter that selects nothing passes in GoogleTest; here it is a fault.
@@ -170,8 +217,10 @@ function(vantorel_add_suites target label timeout launcher)
     list(APPEND properties TIMEOUT ${timeout})
   endif()
   foreach(suite ${suites})
-    add_test(NAME ${label}.${suite} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
-    set_tests_properties(${label}.${suite} PROPERTIES ${properties})
+    string(REGEX REPLACE "/\\*$" "" name "${suite}")
+    string(REPLACE "/" "_" name "${name}")
+    add_test(NAME ${label}.${name} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
+    set_tests_properties(${label}.${name} PROPERTIES ${properties})
   endforeach()
   add_test(NAME ${target}.suites
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DSUITES=${suites}"

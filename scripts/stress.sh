@@ -32,17 +32,23 @@ scripts/setup.sh
 scripts/build.sh test "${targets[@]}"
 
 # One line per stress suite: its name, ctest time-out (0: none), working
-# folder and command line, read from ctest's own listing.
+# folder and command line, read from ctest's own listing. A listing without
+# a suite fails (--no-tests=error does not apply to --show-only): a soak
+# never passes having run nothing.
 list_suites() {
-  (cd build/test && ctest -L stress --show-only=json-v1) | python3 -c '
+  (cd build/test && ctest -L stress --no-tests=error --show-only=json-v1) | python3 -c '
 import json, shlex, sys
-for test in json.load(sys.stdin)["tests"]:
+tests = json.load(sys.stdin)["tests"]
+if not tests:
+    sys.exit("no stress suites among the tests of build/test")
+for test in tests:
     properties = {p["name"]: p["value"] for p in test.get("properties", [])}
     print(test["name"], int(float(properties.get("TIMEOUT", 0))),
           properties.get("WORKING_DIRECTORY", "."), shlex.join(test["command"]), sep="\t")
 '
 }
 
+suites=$(list_suites)
 logs=build/test/stress-logs
 mkdir -p "$logs"
 export VANTOREL_STRESS_SCALE=$scale
@@ -57,16 +63,22 @@ while IFS=$'\t' read -r name limit folder command; do
     (cd "$folder" && bash -c "exec $command") >"$log" 2>&1 || status=$?
   fi
   seconds=$((SECONDS - start))
-  if ((status == 0)); then
+  # As under ctest (FAIL_REGULAR_EXPRESSION in cmake/Vantorel.cmake), a
+  # suite whose filter selects no case has failed, not passed.
+  empty=0
+  grep -q "Running 0 tests" "$log" && empty=1
+  if ((status == 0 && !empty)); then
     echo "passed  $name (${seconds} s)"
     continue
   fi
   failed=1
-  if ((status == 124)); then
+  if ((empty)); then
+    echo "FAILED  $name: its filter selects no test"
+  elif ((status == 124)); then
     echo "HUNG    $name: still running after $((limit * scale)) s"
   else
     echo "FAILED  $name (exit status $status, ${seconds} s)"
   fi
   cat "$log"
-done < <(list_suites)
+done <<<"$suites"
 exit "$failed"
