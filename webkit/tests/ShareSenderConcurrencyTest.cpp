@@ -159,6 +159,8 @@ TEST_F(ShareSenderThreadsTest, SendersAtOnceStoreEveryUploadAndShowEveryFailureO
         }
         for (auto& sender : senders)
             ASSERT_TRUE(sender->start());
+        // Web events of the uploads stored so far, while the others arrive.
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         for (auto& sender : senders)
             sender->finish();
     }
