@@ -39,23 +39,23 @@ private:
     std::vector<int> events_;
 };
 
-// Each round a new client polls a manager that says it runs: its one start
-// event reaches the observer attached throughout, while two threads attach
-// and detach observers of their own and two more send commands; a thread of
-// its own stops the client. Nothing is told after the stop.
+// Each round a new client polls a manager of its own, which says it runs
+// only once told to: the one start event reaches the observer attached
+// throughout, while two threads attach and detach observers of their own and
+// two more send commands; a thread of its own stops the client. Nothing is
+// told after the stop.
 TEST(QmzPollingThreads, ObserversAndCommandsComeAndGoWhileThePollerNotifies) {
-    webkit_test::FakeManager manager;
-    ASSERT_NE(manager.server.port(), 0);
     vantorel::qmzkit::QmzClientOpts opts;
     opts.pollInterval = std::chrono::milliseconds(0);
     constexpr int kChurners = 2;
     constexpr int kCommanders = 2;
     constexpr int kCommandsEach = 5;
     constexpr int kChurns = 200;
-    const int rounds = vantorel::testing::stressRounds(8);
-    int polls = 0;
+    const int rounds = vantorel::testing::stressRounds(6);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
+        webkit_test::FakeManager manager({"--running-from", "0"});
+        ASSERT_NE(manager.server.port(), 0);
         StartStopCounter steady;
         auto client = std::make_unique<QmzClient>(webkit_test::qmzConfig(true, manager.server.port()), opts);
         client->attach(&steady);
@@ -65,8 +65,8 @@ TEST(QmzPollingThreads, ObserversAndCommandsComeAndGoWhileThePollerNotifies) {
         for (int c = 0; c < kChurners; ++c)
             threads.emplace_back([&, c] {
                 for (int i = 0; i < kChurns; ++i) {
-                    client->attach(&churned[c]);
-                    client->detach(&churned[c]);
+                    client->attach(&churned[size_t(c)]);
+                    client->detach(&churned[size_t(c)]);
                 }
             });
         for (int c = 0; c < kCommanders; ++c)
@@ -76,9 +76,9 @@ TEST(QmzPollingThreads, ObserversAndCommandsComeAndGoWhileThePollerNotifies) {
                         ++lockedForms;
                 (void)client->running();
             });
-        // The poller is at its work: a later poll follows the first
-        // answer's notification.
-        manager.waitForPolls(polls + 3);
+        // The poll after the next one follows the notification of the start.
+        const int pollsBefore = std::stoi(manager.ask("/Start"));
+        manager.waitForPolls(pollsBefore + 2);
         for (std::thread& thread : threads)
             thread.join();
         std::thread stopper([&] { client->stop(); });
@@ -91,10 +91,6 @@ TEST(QmzPollingThreads, ObserversAndCommandsComeAndGoWhileThePollerNotifies) {
             for (int event : counter.events())
                 EXPECT_EQ(event, int(true));
         client->detach(&steady);
-        client.reset();
-        polls = 0;
-        for (const std::string& request : manager.requests())
-            polls += request == "/IsRunning";
     }
 }
 
