@@ -135,10 +135,13 @@ TEST_F(PeerUploadConcurrencyTest, UploadsOfOneNameAtOnceAreEachKeptWhole) {
 // rest and reads the reply until the server closes.
 class PacedUpload {
 public:
+    PacedUpload() = default;
     ~PacedUpload() {
         if (fd_ >= 0)
             close(fd_);
     }
+    PacedUpload(const PacedUpload&) = delete;
+    PacedUpload& operator=(const PacedUpload&) = delete;
     // False when the server could not be reached or did not ask for the body.
     bool begin(int port, const std::string& name, const std::string& body) {
         body_ = body;
