@@ -17,9 +17,11 @@
 //     "Retry-After" at once, its body unread, and its connection ends.
 //
 // Threads: start and the destructor on the owning thread; the destructor
-// stops the server and waits for its threads. It first ends its listening
-// sockets' input (ConnectionSocket.h), so a stop waits only for requests in
-// progress, never for the library's turn of waiting for connections.
+// stops the server and waits for its threads. It first ends the input of
+// the listening sockets on its ports (ConnectionSocket.h), so a stop waits
+// only for requests in progress, never for the library's turn of waiting
+// for connections. A listener of the process on the same port number at
+// another address would end too: one process runs one such server.
 
 #include "webkit/HttpServer.h"
 

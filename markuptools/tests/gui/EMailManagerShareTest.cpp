@@ -129,9 +129,10 @@ TEST_F(EMailManagerShareTest, NothingChosenOpensOneMailToBlank) {
 // With "http" as the default transport, plain contacts and "http" ones are
 // peers, in transport order; the package reaches the manager's own peer
 // server, whose port is read from the server it started, once per peer.
-// Each upload is named by the time it was sent, which may be a later
-// second than the package's own name: the inbox holds two copies, each
-// stamped no earlier than the package, the second of one stamp as " (2)".
+// Each upload is named by the second it was sent, which may be later than
+// the second in the package's own name: the inbox holds two copies, each
+// stamped no earlier than the package; when both were sent in one second,
+// the second copy is stored as "... (2).twz".
 TEST_F(EMailManagerShareTest, PeersGetThePackageInTransportOrder) {
     mt::EMailManager& manager = makeManager(
         "<email><default>http</default></email><twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>");
