@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace vantorel::webkit {
@@ -47,26 +48,46 @@ bool socketMatches(int descriptor, const ConnectionAddress& address) {
     return localPort == address.serverPort && peerPort == address.remotePort && peerAddress == address.remoteAddress;
 }
 
+// Whether the descriptor listens for TCP connections on the port.
+bool listensOn(int descriptor, int port) {
+    int listening = 0;
+    socklen_t listeningLength = sizeof listening;
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &listeningLength) != 0 || !listening ||
+        getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+        return false;
+    int localPort = 0;
+    addressText(local, &localPort);
+    return localPort == port;
+}
+
+// Shuts the process's sockets that match in the given direction: the first
+// one only, or every one. Returns how many were shut.
+int shutdownMatching(const std::function<bool(int)>& matches, int how, bool every) {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    int shut = 0;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long descriptor = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder) || !matches(int(descriptor)))
+            continue;
+        shut += shutdown(int(descriptor), how) == 0 ? 1 : 0;
+        if (!every)
+            break;
+    }
+    closedir(folder);
+    return shut;
+}
+
 // Shuts the socket of those addresses in the given direction.
 bool shutdownSocket(const ConnectionAddress& address, int how) {
     if (address.remoteAddress.empty())
         return false;
-    DIR* folder = opendir("/proc/self/fd");
-    if (!folder)
-        return false;
-    bool found = false;
-    while (const dirent* entry = readdir(folder)) {
-        char* end = nullptr;
-        const long descriptor = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder))
-            continue;
-        if (socketMatches(int(descriptor), address)) {
-            found = shutdown(int(descriptor), how) == 0;
-            break;
-        }
-    }
-    closedir(folder);
-    return found;
+    return shutdownMatching([&address](int descriptor) { return socketMatches(descriptor, address); }, how,
+                            false) == 1;
 }
 
 } // namespace
@@ -88,6 +109,12 @@ bool endConnectionOutput(const mg_connection* connection) {
 
 bool endConnectionInput(const ConnectionAddress& address) {
     return shutdownSocket(address, SHUT_RD);
+}
+
+int endListening(int port) {
+    if (port <= 0)
+        return 0;
+    return shutdownMatching([port](int descriptor) { return listensOn(descriptor, port); }, SHUT_RD, true);
 }
 
 } // namespace vantorel::webkit

@@ -6,7 +6,11 @@
 // has the receiving side ended instead, which wakes a read the library is
 // blocked in.
 //
-// The socket is found among the process's descriptors by its two addresses.
+// The library's listener also waits for connections in turns of two
+// seconds and looks for a stop only between them; ending its listening
+// socket's input wakes it at once, so that a stop takes no such turn.
+//
+// A socket is found among the process's descriptors by its addresses.
 
 #include <string>
 
@@ -31,5 +35,12 @@ bool endConnectionOutput(const mg_connection* connection);
 // blocked read returns; false when none matches. Safe on any thread while
 // the connection's worker has not yet closed it.
 bool endConnectionInput(const ConnectionAddress& address);
+
+// Shuts the receiving side of every listening TCP socket of the process on
+// that port (whatever its address): a wait for its next connection returns
+// at once, and keeps returning, and new connections are refused, while
+// connections accepted before are untouched. Returns how many were shut; 0
+// for a port of 0 or less. Safe on any thread while the listeners are open.
+int endListening(int port);
 
 } // namespace vantorel::webkit

@@ -43,9 +43,20 @@ HttpMongooseServer::HttpMongooseServer(const String& ports, const String& domain
 }
 
 HttpMongooseServer::~HttpMongooseServer() {
-    if (context_)
+    if (context_) {
+        wakeListener();
         mg_stop(context_); // returns once the listener and the workers have ended
+    }
     context_ = nullptr;
+}
+
+void HttpMongooseServer::wakeListener() {
+    // Until the library sees the stop, its woken listener only waits again,
+    // which returns at once; mg_stop flags the stop right away.
+    mg_server_port ports[kMaxListeningPorts] = {};
+    const int count = mg_get_server_ports(context_, kMaxListeningPorts, ports);
+    for (int i = 0; i < count; ++i)
+        endListening(ports[i].port);
 }
 
 void HttpMongooseServer::setRequestTimeoutMs(int milliseconds) {

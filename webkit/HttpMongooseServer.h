@@ -17,7 +17,11 @@
 //     "Retry-After" at once, its body unread, and its connection ends.
 //
 // Threads: start and the destructor on the owning thread; the destructor
-// stops the server and waits for its threads.
+// stops the server and waits for its threads. It first ends the input of
+// the listening sockets on its ports (ConnectionSocket.h), so a stop waits
+// only for requests in progress, never for the library's turn of waiting
+// for connections. A listener of the process on the same port number at
+// another address would end too: one process runs one such server.
 
 #include "webkit/HttpServer.h"
 
@@ -48,6 +52,9 @@ public:
     static constexpr int kMaxRequestsPerPeer = 6;
     // The "Retry-After" seconds of a refusal for too many requests.
     static constexpr int kBusyRetryAfterSeconds = 1;
+    // Listening ports whose listeners a stop wakes at most; the servers in
+    // use listen on one.
+    static constexpr int kMaxListeningPorts = 8;
 
     HttpMongooseServer(const toolkit::String& ports, const toolkit::String& domain,
                        const toolkit::String& mimetypes);
@@ -74,6 +81,9 @@ private:
     // Admits the request under the per-peer limit and its deadline, then
     // hands it to the handler.
     void serve(HttpMongooseRequestHandler& handler, mg_connection* connection);
+    // Ends the input of the listening sockets, so that the listener's wait
+    // for connections returns and it sees the stop at once.
+    void wakeListener();
 
     static int onBeginRequest(mg_connection* connection);
     static int onHttpError(mg_connection* connection, int status, const char* message);

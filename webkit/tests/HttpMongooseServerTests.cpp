@@ -4,17 +4,26 @@
 #include "testsupport/Command.h"
 #include "testsupport/RawHttp.h"
 #include "testsupport/TempFolder.h"
+#include "webkit/ConnectionSocket.h"
 #include "webkit/HttpMongooseRequest.h"
 #include "webkit/HttpMongooseRequestHandler.h"
 #include "webkit/HttpMongooseServer.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +111,36 @@ private:
     std::mutex mutex_;
     std::vector<SeenRequest> seen_;
 };
+
+// A TCP socket of the test, closed with it.
+class TestSocket {
+public:
+    explicit TestSocket(int descriptor = ::socket(AF_INET, SOCK_STREAM, 0)) : descriptor_(descriptor) {}
+    ~TestSocket() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    TestSocket(const TestSocket&) = delete;
+    TestSocket& operator=(const TestSocket&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+sockaddr_in loopbackAddress(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Connects the socket to 127.0.0.1:port; the errno of the failure, else 0.
+int connectToLoopback(const TestSocket& socket, int port) {
+    const sockaddr_in address = loopbackAddress(port);
+    return ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+}
 
 class ServedTest : public ::testing::Test {
 protected:
@@ -321,6 +360,50 @@ TEST_F(ServedTest, StalledClientsDoNotHoldTheWorkers) {
     for (const SeenRequest& seen : handler_.seen())
         urls.push_back(seen.url);
     EXPECT_EQ(urls, std::vector<std::string>{"/u"});
+}
+
+// Stopping begins with the listener: the running server's one listening
+// socket is found by its port, and new connections are refused after it.
+TEST_F(ServedTest, ItsListenerIsEndedByItsPort) {
+    TestSocket before;
+    ASSERT_EQ(connectToLoopback(before, port_), 0);
+    EXPECT_EQ(endListening(port_), 1);
+    TestSocket after;
+    EXPECT_EQ(connectToLoopback(after, port_), ECONNREFUSED);
+}
+
+// A wait for the next connection on an ended listener returns (bounded
+// here, so a listener that stays asleep fails rather than hangs); the
+// connections it accepted before, which share its port, still carry data.
+TEST(ListeningSocketTest, EndingTheListenerWakesItsWaitAndKeepsItsConnections) {
+    TestSocket listener;
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    TestSocket client;
+    ASSERT_EQ(connectToLoopback(client, port), 0);
+    TestSocket accepted(::accept(listener.get(), nullptr, nullptr));
+    ASSERT_GE(accepted.get(), 0);
+
+    int woken = -1;
+    std::thread waiter([&listener, &woken] {
+        pollfd wait{listener.get(), POLLIN, 0};
+        woken = ::poll(&wait, 1, 20000);
+    });
+    EXPECT_EQ(endListening(port), 1);
+    waiter.join();
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(endListening(0), 0);
+
+    ASSERT_EQ(::send(client.get(), "x", 1, 0), 1);
+    char received = 0;
+    EXPECT_EQ(::recv(accepted.get(), &received, 1, 0), 1);
+    EXPECT_EQ(received, 'x');
+    TestSocket refused;
+    EXPECT_EQ(connectToLoopback(refused, port), ECONNREFUSED);
 }
 
 TEST(HttpMongooseRequestHandlerTest, SendsNothingOutsideARequest) {

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,16 @@ protected:
         return lines;
     }
 
+    // The names of the packages stored in the inbox, sorted.
+    std::vector<std::string> inboxPackages() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(inbox_))
+            if (entry.is_regular_file() && entry.path().extension() == ".twz")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     vt::ScopedEnv env_;
     std::string record_;
     std::string inbox_;
@@ -116,7 +128,11 @@ TEST_F(EMailManagerShareTest, NothingChosenOpensOneMailToBlank) {
 
 // With "http" as the default transport, plain contacts and "http" ones are
 // peers, in transport order; the package reaches the manager's own peer
-// server, whose port is read from the server it started.
+// server, whose port is read from the server it started, once per peer.
+// Each upload is named by the second it was sent, which may be later than
+// the second in the package's own name: the inbox holds two copies, each
+// stamped no earlier than the package; when both were sent in one second,
+// the second copy is stored as "... (2).twz".
 TEST_F(EMailManagerShareTest, PeersGetThePackageInTransportOrder) {
     mt::EMailManager& manager = makeManager(
         "<email><default>http</default></email><twxServer>127.0.0.1</twxServer><listenPort>0</listenPort>");
@@ -134,8 +150,18 @@ TEST_F(EMailManagerShareTest, PeersGetThePackageInTransportOrder) {
     EXPECT_TRUE(job.sender().mailClients().empty());
     EXPECT_TRUE(answerer_.boxes().empty());
     const std::string package = job.packagePath().toStdString();
-    const std::string stored = inbox_ + "/" + std::filesystem::path(package).filename().string();
-    EXPECT_EQ(vt::runCommand("cmp " + vt::shellQuoted(package) + " " + vt::shellQuoted(stored)).status, 0);
+    const std::string packageStamp = std::filesystem::path(package).stem().string();
+    const std::vector<std::string> stored = inboxPackages();
+    ASSERT_EQ(stored.size(), 2u) << ::testing::PrintToString(stored);
+    const std::regex uploadName("(_[0-9]{14})( \\(2\\))?\\.twz");
+    for (const std::string& name : stored) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(name, parts, uploadName)) << name;
+        EXPECT_GE(parts[1].str(), packageStamp) << name;
+        EXPECT_EQ(vt::runCommand("cmp " + vt::shellQuoted(package) + " " + vt::shellQuoted(inbox_ + "/" + name)).status,
+                  0)
+            << name;
+    }
 }
 
 // The first share's first mail fails (a line break in the address), so its
