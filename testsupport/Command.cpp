@@ -3,6 +3,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -149,6 +150,24 @@ std::string missingTool(const std::string& program) {
         }
     }
     return program + " is not installed: scripts/setup.sh installs it (" + package + ")";
+}
+
+namespace {
+const char* const kAloneVariable = "VANTOREL_TEST_ALONE";
+} // namespace
+
+bool runningAlone() { return std::getenv(kAloneVariable) != nullptr; }
+
+std::string failureOfTestAlone(const std::string& test, const std::string& environment) {
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "the test program's path cannot be read: errno " + std::to_string(errno);
+    const CommandResult run = runCommand("env " + environment + " " + kAloneVariable + "=1 " + shellQuoted(std::string(self, length)) +
+                                         " " + shellQuoted("--gtest_filter=" + test) + " 2>&1");
+    if (run.ok() && run.output.find("[  PASSED  ] 1 test.") != std::string::npos)
+        return "";
+    return test + " run alone ended with status " + std::to_string(run.status) + ":\n" + run.output;
 }
 
 } // namespace vantorel::testing

@@ -38,4 +38,14 @@ bool toolAvailable(const std::string& program);
 // the test fails.
 std::string missingTool(const std::string& program);
 
+// Runs the test program again for the one test named ("Suite.Name") alone,
+// with `environment` before it (words for env(1): NAME=VALUE, -u NAME) and
+// runningAlone() true in it, for a test whose subject is fixed at its
+// first use in a process (the temporary folder, a process-wide client) when
+// other tests of the program came first. Empty when that run passed the
+// test; else why not, with what the run printed on both streams.
+std::string failureOfTestAlone(const std::string& test, const std::string& environment = std::string());
+// Whether this program is such a run of a test alone.
+bool runningAlone();
+
 } // namespace vantorel::testing

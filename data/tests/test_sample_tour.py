@@ -242,10 +242,10 @@ class SampleTour(unittest.TestCase):
                 self.assertIn(f"{column} | {value}", items, f"{found[after][0]}: {listing}")
 
     def check_gps_track(self, output):
-        """After the n-th wait of the tour, the flag and the view's centre
-        are at the page point of the mock file's n-th distinct position: the middle
-        pixel of the flag's last drawing and the centre `show docs` names
-        lie within half a point of it. The button's second press stops
+        """After the tour's n-th wait for the view (`wait-for docs`), the
+        flag and the view's centre are at the page point of the mock file's
+        n-th distinct position: the middle pixel of the flag's last drawing
+        and the centre `show docs` names lie within half a point of it. The button's second press stops
         tracking: the button is no longer marked."""
         oracle = DisplayOracle(os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf"))
         with open(os.path.join(os.path.dirname(ARGS.tour), GPS_MOCK_FILE), encoding="utf-8") as mock:
@@ -254,7 +254,7 @@ class SampleTour(unittest.TestCase):
         # position that differs from the one before.
         positions = [p for i, p in enumerate(lines) if i == 0 or p != lines[i - 1]]
         found = blocks(output)
-        waits = [i for i, (command, _) in enumerate(found) if command.startswith("wait ")]
+        waits = [i for i, (command, _) in enumerate(found) if command.startswith("wait-for docs ")]
         self.assertEqual(len(waits), len(positions), output)
         for at, (lon, lat) in zip(waits, positions):
             expected = oracle.page_point_of_position(float(lon), float(lat))

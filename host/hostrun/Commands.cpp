@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -456,28 +457,45 @@ void waitCommand(CommandCall& call) {
     call.print("waited " + std::to_string(milliseconds) + " ms");
 }
 
+// Runs the event loop a slice at a time until `reached` answers true, or
+// until the time limit has passed: whether it did. `reached` is asked
+// before the first slice, so that a state already there costs no wait.
+bool runLoopUntil(long long limitMs, const std::function<bool()>& reached) {
+    constexpr guint kSliceMs = 50;
+    for (long long waited = 0;; waited += kSliceMs) {
+        if (reached())
+            return true;
+        if (waited >= limitMs)
+            return false;
+        runLoopFor(kSliceMs);
+    }
+}
+
+long long timeLimitArg(const CommandCall& call, std::size_t index) {
+    const long long limit = integerArg(call, index, "the time limit in milliseconds");
+    if (limit < 0)
+        throw CommandFailure("the time limit must not be negative: " + call.args()[index]);
+    return limit;
+}
+
 // Runs the event loop until `show windows` lists a window of that title, or
 // fails once the time limit has passed without one: for a window that a
 // plug-in opens on its own, after something that happens outside the script
 // (an upload from another program).
 void waitWindowCommand(CommandCall& call) {
     const std::string& title = call.args()[0];
-    const long long limit = integerArg(call, 1, "the time limit in milliseconds");
-    if (limit < 0)
-        throw CommandFailure("the time limit must not be negative: " + call.args()[1]);
-    constexpr guint kSliceMs = 50;
+    const long long limit = timeLimitArg(call, 1);
     const std::string wanted = "window \"" + title + "\"";
-    for (long long waited = 0;; waited += kSliceMs) {
+    const bool shown = runLoopUntil(limit, [&] {
         for (const std::string& line : call.session.windows().showWindows()) {
-            if (line.compare(0, wanted.size(), wanted) == 0) {
-                call.print("window \"" + title + "\" shown");
-                return;
-            }
+            if (line.compare(0, wanted.size(), wanted) == 0)
+                return true;
         }
-        if (waited >= limit)
-            throw CommandFailure("no window \"" + title + "\" within " + std::to_string(limit) + " ms");
-        runLoopFor(kSliceMs);
-    }
+        return false;
+    });
+    if (!shown)
+        throw CommandFailure("no window \"" + title + "\" within " + std::to_string(limit) + " ms");
+    call.print("window \"" + title + "\" shown");
 }
 
 // ---- Saving, closing, pages ------------------------------------------------------
@@ -621,10 +639,13 @@ void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
 // The parts `show` prints, in the order a bare `show` names them. A bare
 // `show` leaves "registrations" and "memory" out: their figures are for
 // soaks, not for transcripts; "windows" only with windows on.
+// `peek` gives the same lines as `report` but leaves what report empties
+// (the drawing log) as it is; null where report empties nothing.
 struct ShowPart {
     const char* name;
     std::vector<std::string> (*report)(const CommandCall& call);
     bool inBareShow;
+    std::vector<std::string> (*peek)(const CommandCall& call) = nullptr;
 };
 
 const std::vector<ShowPart>& showParts() {
@@ -632,7 +653,8 @@ const std::vector<ShowPart>& showParts() {
         {"docs", [](const CommandCall&) { return reportDocs(); }, true},
         {"menus", [](const CommandCall&) { return reportMenus(); }, true},
         {"toolbar", [](const CommandCall&) { return reportToolbars(); }, true},
-        {"drawing", [](const CommandCall&) { return reportDrawing(); }, true},
+        {"drawing", [](const CommandCall&) { return reportDrawing(); }, true,
+         [](const CommandCall&) { return peekDrawing(); }},
         {"windows", [](const CommandCall& call) { return call.session.windows().showWindows(); }, true},
         {"registrations", [](const CommandCall&) { return reportRegistrations(); }, false},
         {"memory", [](const CommandCall&) { return reportMemory(); }, false},
@@ -664,6 +686,44 @@ void showCommand(CommandCall& call) {
         call.print(std::string(part->name) + ":");
         printAll(call, part->report(call));
     }
+}
+
+// The most lines of the part a failed `wait-for` quotes.
+constexpr std::size_t kQuotedLines = 12;
+
+std::string quotedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < kQuotedLines; ++i)
+        text += "\n  " + lines[i];
+    if (lines.size() > kQuotedLines)
+        text += "\n  ... " + std::to_string(lines.size() - kQuotedLines) + " more lines";
+    return text;
+}
+
+// Runs the event loop until a line of what `show PART` prints holds the
+// text, or fails once the time limit has passed, quoting the part as it
+// last stood: for a state that the plug-ins reach on their own, on a timer
+// or after events (a GPS position read, a view scrolled to it). The drawing
+// log is looked at, not emptied, so that a `show drawing` after the wait
+// still lists what it holds.
+void waitForCommand(CommandCall& call) {
+    const ShowPart& part = showPart(call.args()[0]);
+    const long long limit = timeLimitArg(call, 1);
+    const std::string text = joinedArgs(call, 2);
+    const auto look = part.peek ? part.peek : part.report;
+    std::vector<std::string> lines;
+    const bool shown = runLoopUntil(limit, [&] {
+        lines = look(call);
+        for (const std::string& line : lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    });
+    if (!shown)
+        throw CommandFailure("no line of show " + call.args()[0] + " holds \"" + text + "\" within " +
+                             std::to_string(limit) + " ms; it shows:" + quotedLines(lines));
+    call.print(call.args()[0] + " shows \"" + text + "\"");
 }
 
 void echoCommand(CommandCall& call) { call.print(joinedArgs(call)); }
@@ -717,6 +777,9 @@ CommandTable::CommandTable()
           {"wait-window", {&waitWindowCommand, 2, 2, "TITLE MS",
                             "run the event loop until a window titled TITLE is listed; fail when none is after "
                             "MS real milliseconds (display)"}},
+          {"wait-for", {&waitForCommand, 3, Any, "PART MS TEXT",
+                         "run the event loop until a line that `show PART` prints holds TEXT (the drawing log is "
+                         "not emptied); fail when none does after MS real milliseconds"}},
           {"save", {&saveCommand, 0, 0, "", "save the active view's document"}},
           {"save-as", {&saveAsCommand, 1, 1, "FILE", "save the active view's document as FILE"}},
           {"close", {&closeCommand, 0, 0, "", "close the active view"}},

@@ -233,19 +233,24 @@ std::vector<std::string> reportToolbars() {
     return lines;
 }
 
-std::vector<std::string> reportDrawing() {
+std::vector<std::string> peekDrawing() {
     std::vector<std::string> lines;
     const auto views = host::avAppGetDocs();
     for (std::size_t i = 0; i < views.size(); ++i) {
-        const host::AVPageView pageView = host::avDocGetPageView(views[i]);
-        const auto& log = host::avPageViewDrawLog(pageView);
+        const auto& log = host::avPageViewDrawLog(host::avDocGetPageView(views[i]));
         lines.push_back("view " + std::to_string(i + 1) + " drawing: " + std::to_string(log.size()) + " records");
         for (const auto& record : log)
             lines.push_back("  " + drawText(record));
-        host::avPageViewClearDrawLog(pageView);
     }
     if (views.empty())
         lines.push_back("no documents");
+    return lines;
+}
+
+std::vector<std::string> reportDrawing() {
+    std::vector<std::string> lines = peekDrawing();
+    for (const host::AVDoc view : host::avAppGetDocs())
+        host::avPageViewClearDrawLog(host::avDocGetPageView(view));
     return lines;
 }
 

@@ -29,6 +29,9 @@ std::vector<std::string> reportMenus();
 std::vector<std::string> reportToolbars();
 // Each view's drawing log, then the log emptied.
 std::vector<std::string> reportDrawing();
+// The same lines, the log kept: what a wait looks at without taking it
+// from the `show drawing` after it.
+std::vector<std::string> peekDrawing();
 // What the host holds for the plug-ins and the open documents
 // (host/Registrations.h), a count a line: "notification procedures 14",
 // "idle procedures 1", "page view procedures 6", "window hooks 1",

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,25 @@ using namespace host;
 
 namespace {
 
+// The process's locale and LC_ALL before this suite started GTK under the
+// German one.
+struct GtkWindowsLocaleBefore {
+    std::string locale;
+    std::optional<std::string> lcAll;
+};
+GtkWindowsLocaleBefore& gtkWindowsLocaleBefore() {
+    static GtkWindowsLocaleBefore before;
+    return before;
+}
+
 // GTK starts once per process, under a decimal-comma user locale, so that
 // the test of the numeric locale sees what GTK did to it.
 bool startWindows() {
     static const bool started = [] {
+        GtkWindowsLocaleBefore& before = gtkWindowsLocaleBefore();
+        before.locale = std::setlocale(LC_ALL, nullptr);
+        if (const char* lcAll = std::getenv("LC_ALL"))
+            before.lcAll = lcAll;
         ::setenv("LC_ALL", "de_DE.UTF-8", 1);
         return windowsStart();
     }();
@@ -38,6 +54,18 @@ GdkWindow* gdkWindow(void* handle) { return static_cast<GdkWindow*>(handle); }
 
 class GtkWindows : public ::testing::Test {
 protected:
+    // The locale as it was, so that the suites after this one in the same
+    // process get GTK's texts in it ("Yes", not "Ja").
+    static void TearDownTestSuite() {
+        const GtkWindowsLocaleBefore& before = gtkWindowsLocaleBefore();
+        if (before.lcAll)
+            ::setenv("LC_ALL", before.lcAll->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+        if (!before.locale.empty())
+            std::setlocale(LC_ALL, before.locale.c_str());
+    }
+
     void SetUp() override {
         ASSERT_TRUE(startWindows());
         app = windowCreateApplication("Viewer", AVDevRect{0, 0, 640, 480});

@@ -50,17 +50,21 @@ TEST(ReceivedPackagesHostrun, APackageInTheInboxIsListedImportedAndMovedToHistor
         problems.check("package written: " + error,
                        markuptools_test::writeStore(*store, inbox + "/wells.twz", error));
 
-        // The indicator is the fourth window listed, after the two
-        // coordinate displays; the click lands on the list's first row.
+        // The Inbox dialog lists the package at once and its comment once
+        // read: the script waits for the row with the comment. The dialog
+        // is the fourth window listed, after the two coordinate displays
+        // and the indicator; the click lands on the list's first row and
+        // selects it before the command returns.
         const std::string script = session.folder.write("inbox.hostrun",
                                                         "open $SCRIPT_DIR/map.pdf\n"
                                                         "idle 2\n"
                                                         "show windows\n"
                                                         "answer \"Peer-to-Peer Collaboration Inbox\" in \"\"\n"
-                                                        "wait 200\n"
+                                                        "wait-window Inbox 10000\n"
+                                                        "wait-for windows 10000 "
+                                                        "\"wells.twz | Two wells north of the mill\"\n"
                                                         "show windows\n"
                                                         "window-click 4 60 80\n"
-                                                        "wait 50\n"
                                                         "answer View in Inbox\n"
                                                         "answer OK in Features\n"
                                                         "show docs\n"

@@ -56,6 +56,13 @@ protected:
         return points;
     }
 
+    // The map's own coordinates of page point (x, y) by gdalinfo's
+    // geotransform: page (x, y) is pixel column x, row kPageHeight - y.
+    static yanal::Point worldOf(const std::vector<double>& gt, double x, double y) {
+        const double row = kPageHeight - y;
+        return {gt[0] + x * gt[1] + row * gt[2], gt[3] + x * gt[4] + row * gt[5]};
+    }
+
     Mapframe& onlyMapframe(host::AVDoc view) {
         vantorel::acrokit::PdflGeoDoc* document = AVDocManager::instance().geoDocForAVDoc(view);
         EXPECT_EQ(document->page(0)->mapframeCount(), 1u);
@@ -76,7 +83,7 @@ TEST_F(CursorLocateTest, PointsOfTheMapAgainstGdalAndProj) {
     std::vector<yanal::Point> world;
     for (const Case& c : cases) {
         // Device (x, y) is page (x, 400 - y): pixel column x, row y.
-        world.emplace_back(gt[0] + c.x * gt[1] + c.y * gt[2], gt[3] + c.x * gt[4] + c.y * gt[5]);
+        world.push_back(worldOf(gt, c.x, kPageHeight - c.y));
     }
     const std::vector<yanal::Point> geographic = wgs84Of(world);
     ASSERT_EQ(geographic.size(), cases.size());
@@ -163,6 +170,11 @@ TEST_F(CursorLocateTest, SystemsWithoutAShiftToWgs84HaveNoGeographic) {
          "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
          true},
     };
+    const std::vector<double> gt = geoTransform();
+    ASSERT_EQ(gt.size(), 6u);
+    // Another system leaves the georeference as it is: the point's
+    // coordinates are still those of gdalinfo's geotransform.
+    const yanal::Point expected = worldOf(gt, 37, kPageHeight - 53);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const host::AVDoc view = openMap();
@@ -176,9 +188,8 @@ TEST_F(CursorLocateTest, SystemsWithoutAShiftToWgs84HaveNoGeographic) {
         EXPECT_TRUE(record.inMapframe);
         EXPECT_FALSE(record.hasGeographic);
         EXPECT_EQ(record.hasWorldCoordinates, c.world);
-        const yanal::Point expected = frame.pageToMapframe(37, kPageHeight - 53, HUGE_VAL);
-        EXPECT_EQ(record.mapframePoint.x, expected.x);
-        EXPECT_EQ(record.mapframePoint.y, expected.y);
+        EXPECT_NEAR(record.mapframePoint.x, expected.x, 1e-3);
+        EXPECT_NEAR(record.mapframePoint.y, expected.y, 1e-3);
         host::driver::close(view);
     }
 }
@@ -204,9 +215,11 @@ TEST_F(CursorLocateTest, ThreeDMapframeIsLocatedThroughItsIdentifierOnly) {
     EXPECT_EQ(located.deviceY, 200);
     EXPECT_EQ(located.modelPoint.x, model.x);
     EXPECT_EQ(located.modelPoint.z, model.z);
-    const yanal::Point expected = frame.pageToMapframe(model.x, model.y, model.z);
-    EXPECT_EQ(located.mapframePoint.x, expected.x);
-    EXPECT_EQ(located.mapframePoint.y, expected.y);
+    const std::vector<double> gt = geoTransform();
+    ASSERT_EQ(gt.size(), 6u);
+    const yanal::Point expected = worldOf(gt, model.x, model.y);
+    EXPECT_NEAR(located.mapframePoint.x, expected.x, 1e-3);
+    EXPECT_NEAR(located.mapframePoint.y, expected.y, 1e-3);
     const std::vector<yanal::Point> geographic = wgs84Of({expected});
     ASSERT_EQ(geographic.size(), 1u);
     EXPECT_NEAR(located.geographic.x, geographic[0].x, 1e-7);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,26 @@ TEST(ShellQuoted, PassesAwkwardArgumentsUnchanged) {
     const CommandResult result = runCommand(command);
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.output, expected);
+}
+
+// The program runs again for the one test, which knows it runs alone
+// there and sees the environment given; a test that is not there, or one
+// that fails alone, is reported with what the run printed.
+TEST(TestAlone, RunsTheOneTestAgainInAProgramOfItsOwn) {
+    if (vantorel::testing::runningAlone()) {
+        EXPECT_STREQ(std::getenv("VANTOREL_ALONE_CHECK"), "given");
+        if (std::getenv("VANTOREL_ALONE_FAIL"))
+            ADD_FAILURE() << "failing alone as asked";
+        return;
+    }
+    const char* const self = "TestAlone.RunsTheOneTestAgainInAProgramOfItsOwn";
+    EXPECT_EQ(vantorel::testing::failureOfTestAlone(self, "VANTOREL_ALONE_CHECK=given"), "");
+    const std::string failing =
+        vantorel::testing::failureOfTestAlone(self, "VANTOREL_ALONE_CHECK=given VANTOREL_ALONE_FAIL=1");
+    EXPECT_NE(failing.find("ended with status 1:"), std::string::npos) << failing;
+    EXPECT_NE(failing.find("failing alone as asked"), std::string::npos) << failing;
+    const std::string missing = vantorel::testing::failureOfTestAlone("TestAlone.NoSuchTest");
+    EXPECT_NE(missing.find("TestAlone.NoSuchTest run alone ended with status 0:"), std::string::npos) << missing;
 }
 
 TEST(NumbersOf, ReadsInTheCLocaleUpToTheFirstWord) {

@@ -358,59 +358,97 @@ TEST(MeasureGeometryLocalSystem, CentredOnTheMiddleAgreeingWithProj) {
     EXPECT_TRUE(untouched.isSame(CoordSys(kUtm33)));
 }
 
-// The length and azimuth of a→b on a geographic system, worked out through
-// the public pieces: the local system, PROJ's transformation into it and
-// the meridian through a.
-struct ThroughLocalSystem {
+// The length and azimuth of a→b in the local equal-area plane as PROJ's
+// `proj` works them out: both ends (degrees east of Greenwich and north) in
+// the cylindrical equal-area projection on that ellipsoid whose standard
+// parallel and central meridian pass through the segment's middle. Its
+// meridians stand upright, so the azimuth from north is the grid bearing.
+struct EqualAreaSegment {
     double length = -1;
     double azimuth = -1;
 };
-ThroughLocalSystem throughLocalSystem(const CoordSys& geographic, const Point& a, const Point& b) {
-    ThroughLocalSystem result;
-    CoordSys local(geographic);
-    vt::makeLocalEqualAreaCoordSys(a, b, geographic, local);
-    Point ends[2] = {a, b};
-    if (!local.isProjected() || !vt::transformOnePoint(geographic, local, ends[0]) ||
-        !vt::transformOnePoint(geographic, local, ends[1]))
+EqualAreaSegment equalAreaOracle(const std::string& ellipsoid, const Point& a, const Point& b) {
+    std::ostringstream command, input;
+    command.precision(17);
+    input.precision(17);
+    command << "proj -f %.9f +proj=cea +lat_ts=" << (a.y + b.y) / 2 << " +lon_0=" << (a.x + b.x) / 2 << ' '
+            << ellipsoid;
+    input << a.x << ' ' << a.y << '\n' << b.x << ' ' << b.y << '\n';
+    const auto ends = oracleLines(command.str(), input.str());
+    EqualAreaSegment result;
+    if (ends.size() != 2 || ends[0].size() != 2 || ends[1].size() != 2) {
+        ADD_FAILURE() << command.str() << " gave " << ends.size() << " lines";
         return result;
-    result.length = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
-    vt::bearingFromMeridian(result.azimuth, ends[0], ends[1], vt::kMeridianDelta, local);
+    }
+    const double dx = ends[1][0] - ends[0][0];
+    const double dy = ends[1][1] - ends[0][1];
+    result.length = std::hypot(dx, dy);
+    result.azimuth = std::atan2(dx, dy) * 180 / 3.14159265358979323846;
+    if (result.azimuth < 0)
+        result.azimuth += 360;
     return result;
 }
 
-TEST(MeasureGeometryLocalSystem, MeasuresEqualThoseThroughTheLocalSystem) {
-    const char* const systems[] = {"EPSG:4326", "EPSG:4267", "EPSG:4230", "+proj=longlat +R=6371000 +no_defs",
-                                   "EPSG:4807"};
+// A geographic system of the measure tests with its ellipsoid as `proj`
+// names it; a system in grads from the Paris meridian is given to the
+// oracle in degrees from Greenwich.
+struct GeographicCase {
+    const char* system;
+    const char* ellipsoid;
+    bool parisGrads;
+
+    Point inDegrees(const Point& p) const {
+        return parisGrads ? Point(p.x * 0.9 + kParisInDegrees, p.y * 0.9) : p;
+    }
+    EqualAreaSegment oracle(const Point& a, const Point& b) const {
+        return equalAreaOracle(ellipsoid, inDegrees(a), inDegrees(b));
+    }
+    // The Paris meridian east of Greenwich (EPSG: 2.5969213 grads).
+    static constexpr double kParisInDegrees = 2.33722917;
+};
+
+const GeographicCase kGeographicSystems[] = {
+    {"EPSG:4326", "+ellps=WGS84", false},
+    {"EPSG:4267", "+ellps=clrk66", false},
+    {"EPSG:4230", "+ellps=intl", false},
+    {"+proj=longlat +R=6371000 +no_defs", "+R=6371000", false},
+    {"EPSG:4807", "+ellps=clrk80ign", true},
+};
+
+TEST(MeasureGeometryLocalSystem, MeasuresAgreeWithProjInTheLocalSystem) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("proj")) << vantorel::testing::missingTool("proj");
     const std::pair<Point, Point> segments[] = {
         {{10, 45}, {10.03, 45.02}}, {{-73.98, 40.75}, {-74.02, 40.71}}, {{151.2, -33.86}, {151.25, -33.9}},
         {{179, 10}, {-179, 10.5}},  {{10, 89.99}, {10.5, 89.9}},        {{20, -60}, {21, -60.2}},
         {{0, 0}, {0.001, 0}},
     };
-    for (const char* text : systems) {
-        const auto frame = viewtools_test::mapframeInSystem(text);
+    for (const GeographicCase& system : kGeographicSystems) {
+        const auto frame = viewtools_test::mapframeInSystem(system.system);
         for (const auto& [a, b] : segments) {
-            const ThroughLocalSystem expected = throughLocalSystem(frame->coordSys(), a, b);
-            ASSERT_GT(expected.length, 0) << text;
+            const EqualAreaSegment expected = system.oracle(a, b);
+            ASSERT_GT(expected.length, 0) << system.system;
             double length = 0, azimuth = -1;
             vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
             ASSERT_TRUE(vt::geoMeasureAzimuth(azimuth, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y)));
             EXPECT_NEAR(length, expected.length, 1e-6 + expected.length * 1e-12)
-                << text << " from " << a.x << ' ' << a.y;
-            EXPECT_NEAR(azimuth, expected.azimuth, 1e-6) << text << " from " << a.x << ' ' << a.y;
+                << system.system << " from " << a.x << ' ' << a.y;
+            EXPECT_NEAR(azimuth, expected.azimuth, 1e-6) << system.system << " from " << a.x << ' ' << a.y;
         }
     }
 }
 
 TEST(MeasureGeometryLocalSystem, TheLocalSystemIgnoresACommaLocale) {
-    const CoordSys geographic("EPSG:4807");
+    ASSERT_TRUE(vantorel::testing::toolAvailable("proj")) << vantorel::testing::missingTool("proj");
+    const GeographicCase& paris = kGeographicSystems[4];
     const Point a(2.0, 50.25), b(2.5, 50.75);
-    const ThroughLocalSystem expected = throughLocalSystem(geographic, a, b);
+    const EqualAreaSegment expected = paris.oracle(a, b);
     vantorel::testing::CommaLocale comma;
     ASSERT_TRUE(comma.active());
+    const CoordSys geographic(paris.system);
     CoordSys local(geographic);
     vt::makeLocalEqualAreaCoordSys(a, b, geographic, local);
     ASSERT_TRUE(local.isProjected()) << local.error();
-    const auto frame = viewtools_test::mapframeInSystem("EPSG:4807");
+    const auto frame = viewtools_test::mapframeInSystem(paris.system);
     double length = 0;
     vt::geoMeasureDistance(length, at(frame.get(), a.x, a.y), at(frame.get(), b.x, b.y));
     EXPECT_NEAR(length, expected.length, 1e-6);

@@ -4,17 +4,18 @@
 // and hands the built system back.
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
-#include "coordsel/SimpleSystemBuild.h"
 #include "coordsel/tests/gui/SimpleWindow.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "testsupport/GdalFixtures.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include <map>
 #include <string>
 
 using namespace vantorel;
@@ -95,10 +96,17 @@ TEST_F(SimpleDialogOk, GoodRowsEndTheDialogWithTheSystem) {
     EXPECT_EQ(runAndPressOk(stillOpen), wxID_OK);
     EXPECT_FALSE(stillOpen);
     EXPECT_TRUE(answerer.boxes().empty());
-    const coordsel::SimpleBuildResult expected = coordsel::buildSimpleSystem(d.choices());
-    ASSERT_TRUE(expected.ok()) << expected.error;
-    EXPECT_EQ(d.result(), expected.text);
-    EXPECT_NE(d.result().Find("UTM Zone 18, Northern Hemisphere"), wxNOT_FOUND) << d.result();
+    // The system as gdalsrsinfo reads it; its datum shift from the
+    // catalogue is SimpleSystemBuild.UtmKeepsItsNameAndTakesTheDatumShift's.
+    const std::string result = d.result().ToStdString();
+    EXPECT_NE(result.find("UTM Zone 18, Northern Hemisphere"), std::string::npos) << result;
+    const std::map<std::string, std::string> parameters = vantorel::testing::gdalProjParameters(result);
+    for (const auto& [name, value] : std::map<std::string, std::string>{
+             {"+proj", "utm"}, {"+zone", "18"}, {"+ellps", "GRS80"}, {"+units", "m"}}) {
+        const auto found = parameters.find(name);
+        EXPECT_TRUE(found != parameters.end() && found->second == value) << name << " in " << result;
+    }
+    EXPECT_EQ(parameters.count("+south"), 0u) << result;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "host/AVMenu.h"
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
+#include "host/Driver.h"
 #include "host/Notify.h"
 #include "host/hostrun/Session.h"
 #include "host/tests/PdfFixtures.h"
@@ -199,6 +200,37 @@ TEST(ScriptRunner, WaitServesTimersDueWithinItBeforeTheNextCommand) {
     EXPECT_TRUE(run.ok) << run.errors;
     EXPECT_NE(run.output.find("> wait 20\n  timer fired\n  waited 20 ms\n> echo after\n"), std::string::npos)
         << run.output;
+}
+
+// `wait-for` serves the loop until the state it names is there: a view
+// zoomed by a timer, as the GPS timer scrolls the view, is shown by the
+// command after the wait; one that never comes fails at the time limit
+// with the part as it stood.
+TEST(ScriptRunner, WaitForServesTheLoopUntilTheStateIsShown) {
+    const std::string pdf = hosttest::writePagesPdf("zoomed-later.pdf", 1);
+    const ScriptRun run = runScript("open " + pdf + "\nmenu ZoomLater\nwait-for docs 10000 zoom 3,\nshow docs\n"
+                                    "wait-for docs 100 zoom 4,\necho never\n",
+                                    [](hostrun::Session&) {
+        addItem("ZoomLater", [](void*) {
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT_IDLE, 5,
+                +[](gpointer) {
+                    host::driver::zoom(host::avAppGetActiveDoc(), host::ZoomType::Fixed, 0x30000);
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr, nullptr);
+        });
+    });
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.output.find("> wait-for docs 10000 zoom 3,\n  docs shows \"zoom 3,\"\n> show docs\n  docs:\n"
+                              "  view 1 (active): zoomed-later.pdf, page 1 of 1, zoom 3,"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.errors.rfind("line 5: no line of show docs holds \"zoom 4,\" within 100 ms; it shows:\n"
+                               "  view 1 (active): zoomed-later.pdf, page 1 of 1, zoom 3,", 0),
+              0u)
+        << run.errors;
+    EXPECT_EQ(run.output.find("> echo never"), std::string::npos) << run.output;
 }
 
 // Keeps only the lines of the transcript that hold the text, so that the

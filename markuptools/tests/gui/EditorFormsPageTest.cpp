@@ -13,6 +13,7 @@
 #include "host/tests/ServeWindowEvents.h"
 #include "platform/SpecialFolders.h"
 #include "plugin/tests/support/WxTestSession.h"
+#include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/ProductInfo.h"
@@ -343,6 +344,11 @@ protected:
         EditorFormsPageTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The client is made once a process: when an earlier test of this
+        // program made it, the test runs again in a program of its own.
+        madeAlready_ = vantorel::qmzkit::QmzClient::existing() != nullptr && !vantorel::testing::runningAlone();
+        if (madeAlready_)
+            return;
         ASSERT_EQ(vantorel::qmzkit::QmzClient::existing(), nullptr) << "the client was made already";
         const std::string folder = platform::specialFolderPath(platform::SpecialFolder::LocalAppData) + "/" +
                                    vantorel::toolkit::ProductInfo::company().toStdString() + "/" +
@@ -363,13 +369,27 @@ protected:
         return kept;
     }
 
+    // Whether the test runs again alone instead (see SetUp).
+    bool runAgainAlone() const {
+        if (!madeAlready_)
+            return false;
+        const std::string failure = vantorel::testing::failureOfTestAlone(
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + std::string(".") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        EXPECT_TRUE(failure.empty()) << failure;
+        return true;
+    }
+
     webkit_test::FakeManager manager_{{"--body", "/FavoriteForms=site"}};
+    bool madeAlready_ = false;
 };
 
 } // namespace
 
 // One lock for an attached form, one unlock for a detached one.
 TEST_F(EditorFormsLockTest, AttachLocksAndDetachUnlocks) {
+    if (runAgainAlone())
+        return;
     markuptools_test::writeFormsLibrary({siteForm("site", "Site")});
     markuptools_test::registerLibraryForms("site");
     vantorel::qmzkit::QmzClient& client = vantorel::qmzkit::QmzClient::instance();

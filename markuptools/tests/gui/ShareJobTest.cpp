@@ -370,8 +370,18 @@ protected:
 };
 
 TEST_F(ShareWithoutTemporaryFolderTest, FailedExportSendsNothing) {
-    ASSERT_EQ(vantorel::toolkit::tempDirectory().toStdString(), folder().pathOf("not-a-folder") + "/")
-        << "the temporary folder was fixed before this test set TMPDIR: run it in a process of its own";
+    // The temporary folder is fixed at its first use: when earlier tests of
+    // this program fixed it, the test runs again in a program of its own
+    // (TMPDIR unset there, since the fixture's folder is made below it).
+    const std::string notAFolder = folder().pathOf("not-a-folder") + "/";
+    if (vantorel::toolkit::tempDirectory().toStdString() != notAFolder && !vantorel::testing::runningAlone()) {
+        const std::string failure = vantorel::testing::failureOfTestAlone(
+            "ShareWithoutTemporaryFolderTest.FailedExportSendsNothing", "-u TMPDIR");
+        EXPECT_TRUE(failure.empty()) << failure;
+        return;
+    }
+    ASSERT_EQ(vantorel::toolkit::tempDirectory().toStdString(), notAFolder)
+        << "the temporary folder was fixed before this test set TMPDIR";
     addSampleMarkups();
     const vantorel::webkit::smtptest::AiosmtpdServer smtp("plain", "", log_);
     const auto peer = startStatusPeer(200);

@@ -83,6 +83,11 @@ protected:
         plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
         saved_ = {preferences.displayMultiCoord, preferences.mini1ProjectionWkt, preferences.mini2ProjectionWkt,
                   plugin::UserPreferences::geographicDisplayOrderXY().value()};
+        // The preferences are the process's own and other suites leave
+        // theirs behind (a record keeps what was last set until the process
+        // ends): each test starts with longitude first, the default.
+        preferences.setRegistryBool(plugin::UserPreferences::geographicDisplayOrderXY(),
+                                    plugin::UserPreferences::geographicDisplayOrderXY().defaultValue());
         plotwise::notification::registerPluginNotifications(kOwner);
     }
     void TearDown() override {

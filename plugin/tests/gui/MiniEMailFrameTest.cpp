@@ -51,11 +51,18 @@ bool registeredInHost(void* handle) {
     return std::find(windows.begin(), windows.end(), handle) != windows.end();
 }
 
+GdkDevice* screenPointer() { return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())); }
+
 void movePointerTo(const wxPoint& point) {
     GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    gdk_device_warp(pointer, gdk_display_get_default_screen(display), point.x, point.y);
+    gdk_device_warp(screenPointer(), gdk_display_get_default_screen(display), point.x, point.y);
     gdk_display_sync(display);
+}
+
+wxPoint pointerPosition() {
+    wxPoint point;
+    gdk_device_get_position(screenPointer(), nullptr, &point.x, &point.y);
+    return point;
 }
 
 class InboxIndicator : public ::testing::Test {
@@ -74,8 +81,13 @@ protected:
         ASSERT_TRUE(plugin::loadResourceBitmap(MiniEMailFrame::kEmptyInboxPicture, emptyPicture));
         ASSERT_TRUE(plugin::loadResourceBitmap(MiniEMailFrame::kWaitingPackagesPicture, waitingPicture));
         ASSERT_FALSE(samePixels(emptyPicture, waitingPicture));
+        pointerBefore = pointerPosition();
     }
     void TearDown() override {
+        // The pointer a test moved goes back, so that it does not lie over
+        // the windows of the tests after it in this process.
+        if (pointerBefore)
+            movePointerTo(*pointerBefore);
         plugin::ShellServices::instance().clear();
         setInbox("");
         host::avAppInitialize(host::AppConfig{});
@@ -100,6 +112,7 @@ protected:
     vantorel::testing::TempFolder folder{"inbox-indicator"};
     vantorel::testing::ScopedEnv env;
     std::string inbox;
+    std::optional<wxPoint> pointerBefore;
     wxBitmap emptyPicture;
     wxBitmap waitingPicture;
 };

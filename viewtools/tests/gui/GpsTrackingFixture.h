@@ -36,6 +36,17 @@
 
 namespace viewtools_gui_test {
 
+// The mock source reads its file from the process's temporary folder,
+// which is fixed at its first use. The program's other suites use it too:
+// the private folder is chosen before any test runs, so that the GPS tests
+// find it theirs whichever suites ran before them in the same process.
+class PrivateTempEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { vantorel::testing::privateTempDirectory(); }
+};
+inline ::testing::Environment* const kPrivateTempEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PrivateTempEnvironment);
+
 // A position as the receiver gives it and where the map shows it.
 struct MapPosition {
     double longitude = 0;
