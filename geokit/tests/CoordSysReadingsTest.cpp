@@ -1,9 +1,15 @@
 // Everything callers read from a coordinate system, for a table of texts of
 // every kind (EPSG codes of many sorts, ESRI codes, names, OGC and ESRI WKT,
-// WKT2, PROJ strings, page systems and refused texts), compared with the
-// readings kept in tests/data/coordsys/readings.txt. Those were written by
-// the parser as it stood before parsing was made faster; they are never
-// edited: a change in any reading is a change in behaviour.
+// WKT2, PROJ strings, page systems and refused texts): a point of each
+// converted there and back against gdaltransform, and the rest compared
+// with the readings kept in tests/data/coordsys/readings.txt. Those were
+// written by the parser as it stood before parsing was made faster, so they
+// hold its behaviour then, faults and all: names, flags, units, PROJ texts,
+// shifts and the WKT it writes. A sample was checked by hand against the
+// catalogue and the parsing rules (EPSG:4326, 27700, 3857, 32662 and the
+// Mollweide WKT: their names, units, shifts, authalic spheres and the
+// pivot through WGS 84). No reading is edited by hand: a change in any is
+// a change in behaviour.
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
@@ -11,6 +17,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 #include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::CtEngine;
@@ -248,22 +256,6 @@ public:
     void blank() { out_ += "\n"; }
     const std::string& text() const { return out_; }
 
-    // A point converted from WGS 84 into the system and back, as both
-    // conversions give it.
-    void conversions(const CoordSys& system, double lon, double lat) {
-        if (std::isnan(lon) || system.error())
-            return;
-        const CtEngine there(CoordSys::wgs84(), system);
-        yanal::Point point(lon, lat);
-        const bool forward = CtEngine::transformPoint(there, yanal::Point(lon, lat), point);
-        line("to system", forward ? number(point.x) + " " + number(point.y) : std::string("failed"));
-        if (!forward)
-            return;
-        const CtEngine back(system, CoordSys::wgs84());
-        const bool backward = CtEngine::transformPoint(back, yanal::Point(point), point);
-        line("back to WGS 84", backward ? number(point.x) + " " + number(point.y) : std::string("failed"));
-    }
-
     void definition(const CoordSys& system) {
         const CoordSys::Cs* def = system.def();
         if (!def) {
@@ -305,7 +297,6 @@ public:
         error("geographic error", geographic.error());
         line("geographic WKT", geographic.toWkt().toStdString());
         flag("geographic WGS 84 shift", geographic.hasWgs84Shift());
-        conversions(system, reading.lon, reading.lat);
         blank();
     }
 
@@ -328,7 +319,71 @@ private:
     std::string out_;
 };
 
+// The text GDAL reads as the same system: its PROJ text, which names the
+// datum shift the system chose (GDAL would choose its own best operation
+// between the datums, a grid say) and the sphere of projections drawn on
+// one. A system converted through WGS 84 as a pivot (Web Mercator and the
+// other auxiliary spheres) takes longitudes and latitudes on WGS 84 as
+// they are: PROJ's null grid says so.
+// The factor from the system's coordinates to PROJ's: PROJ's longitudes
+// and latitudes are degrees whatever the system's angle unit.
+double toProjUnits(const CoordSys& system) {
+    return system.isGeographic() ? system.def()->unit.factor() * 180 / M_PI : 1;
+}
+
+std::string gdalTextOf(const CoordSys& system) {
+    std::string text = system.def()->proj4.toStdString();
+    const size_t shift = text.find("+towgs84=");
+    if (system.def()->pivotViaWgs84 && shift != std::string::npos)
+        text.replace(shift, text.find(' ', shift) - shift, "+nadgrids=@null +wktext");
+    return text;
+}
+
 } // namespace
+
+// Every reading's point converted into its system and back, against
+// gdaltransform of the same points between the same systems.
+TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
+    struct Converted {
+        const Reading* reading;
+        yanal::Point there, back;
+    };
+    std::vector<Converted> converted;
+    std::vector<vantorel::testing::TransformJob> jobs;
+    for (const Reading& reading : kReadings) {
+        const CoordSys system(reading.text);
+        if (std::isnan(reading.lon) || system.error())
+            continue;
+        Converted c{&reading, {reading.lon, reading.lat}, {}};
+        const CtEngine there(CoordSys::wgs84(), system);
+        ASSERT_TRUE(CtEngine::transformPoint(there, yanal::Point(reading.lon, reading.lat), c.there)) << reading.text;
+        const CtEngine back(system, CoordSys::wgs84());
+        ASSERT_TRUE(CtEngine::transformPoint(back, yanal::Point(c.there), c.back)) << reading.text;
+        converted.push_back(c);
+        const std::string oracleText = gdalTextOf(system);
+        jobs.push_back({"EPSG:4326", oracleText, {{reading.lon, reading.lat, 0}}});
+        const double scale = toProjUnits(system);
+        jobs.push_back({oracleText, "EPSG:4326", {{c.there.x * scale, c.there.y * scale, 0}}});
+    }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const Converted& c = converted[i];
+        SCOPED_TRACE(c.reading->text);
+        const vantorel::testing::OraclePoints& there = answers[2 * i];
+        const vantorel::testing::OraclePoints& back = answers[2 * i + 1];
+        ASSERT_TRUE(there.ok() && back.ok()) << there.failure << back.failure;
+        ASSERT_TRUE(there.points[0].ok && back.points[0].ok);
+        // A tenth of a millimetre in metres and feet; about as much in
+        // degrees.
+        const CoordSys system(c.reading->text);
+        const double scale = toProjUnits(system);
+        const double tolerance = system.isGeographic() ? 1e-9 : 1e-4;
+        EXPECT_NEAR(c.there.x * scale, there.points[0].x, tolerance);
+        EXPECT_NEAR(c.there.y * scale, there.points[0].y, tolerance);
+        EXPECT_NEAR(c.back.x, back.points[0].x, 1e-9);
+        EXPECT_NEAR(c.back.y, back.points[0].y, 1e-9);
+    }
+}
 
 TEST(CoordSysReadings, EveryReadingMatchesTheKeptOnes) {
     // A system equal to one the process already holds shares its definition

@@ -1,0 +1,92 @@
+#include "testsupport/PointOracle.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace vantorel::testing {
+
+namespace {
+
+// gdaltransform processes at a time: most of a run is the program's start,
+// so a few overlap well even on two cores.
+constexpr int kTransformWorkers = 4;
+
+std::string pointLines(const std::vector<OraclePoint>& points) {
+    std::string input;
+    char line[96];
+    for (const OraclePoint& p : points) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
+        input += line;
+    }
+    return input;
+}
+
+// The lines a tool printed, one per input, or why there are none.
+OracleLines answerLines(const std::string& program, const CommandResult& run, size_t inputs, bool errorsEndIt) {
+    OracleLines answer;
+    if (!toolAvailable(program)) {
+        answer.failure = missingTool(program);
+        return answer;
+    }
+    answer.lines = linesOf(run.output);
+    if ((errorsEndIt && !run.ok()) || run.status < 0 || run.status > 1 || answer.lines.size() != inputs)
+        answer.failure = program + " ended with status " + std::to_string(run.status) + " after " +
+                         std::to_string(answer.lines.size()) + " lines for " + std::to_string(inputs) +
+                         " inputs:\n" + run.output;
+    return answer;
+}
+
+} // namespace
+
+OraclePoints gdalTransform(const std::string& source, const std::string& target,
+                           const std::vector<OraclePoint>& points) {
+    const CommandResult run = runCommand(
+        "gdaltransform -s_srs " + shellQuoted(source) + " -t_srs " + shellQuoted(target), pointLines(points));
+    OraclePoints answer;
+    const OracleLines lines = answerLines("gdaltransform", run, points.size(), true);
+    answer.failure = lines.failure;
+    for (size_t i = 0; answer.ok() && i < lines.lines.size(); ++i) {
+        const std::vector<double> numbers = numbersOf(lines.lines[i]);
+        OraclePoint p;
+        p.ok = numbers.size() == 3;
+        if (p.ok) {
+            p.x = numbers[0], p.y = numbers[1], p.z = numbers[2];
+        } else if (lines.lines[i] != "transformation failed.") {
+            answer.failure = "gdaltransform printed \"" + lines.lines[i] + "\" for point " + std::to_string(i);
+        }
+        answer.points.push_back(p);
+    }
+    if (!answer.ok())
+        answer.points.clear();
+    return answer;
+}
+
+std::vector<OraclePoints> gdalTransformEach(const std::vector<TransformJob>& jobs) {
+    std::vector<OraclePoints> answers(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++)
+            answers[i] = gdalTransform(jobs[i].source, jobs[i].target, jobs[i].points);
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kTransformWorkers; ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
+    return answers;
+}
+
+OracleLines geoConvert(const std::string& options, const std::vector<std::string>& inputs) {
+    std::string input;
+    for (const std::string& line : inputs)
+        input += line + "\n";
+    // Status 1 only says that some line was refused; each refusal has its
+    // own "ERROR:" line.
+    return answerLines("GeoConvert", runCommand("GeoConvert " + options, input), inputs.size(), false);
+}
+
+} // namespace vantorel::testing
