@@ -14,6 +14,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "geokit/DatumShift.h"
+#include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/KeptText.h"
@@ -325,20 +326,6 @@ private:
 // one. A system converted through WGS 84 as a pivot (Web Mercator and the
 // other auxiliary spheres) takes longitudes and latitudes on WGS 84 as
 // they are: PROJ's null grid says so.
-// The factor from the system's coordinates to PROJ's: PROJ's longitudes
-// and latitudes are degrees whatever the system's angle unit.
-double toProjUnits(const CoordSys& system) {
-    return system.isGeographic() ? system.def()->unit.factor() * 180 / M_PI : 1;
-}
-
-std::string gdalTextOf(const CoordSys& system) {
-    std::string text = system.def()->proj4.toStdString();
-    const size_t shift = text.find("+towgs84=");
-    if (system.def()->pivotViaWgs84 && shift != std::string::npos)
-        text.replace(shift, text.find(' ', shift) - shift, "+nadgrids=@null +wktext");
-    return text;
-}
-
 } // namespace
 
 // Every reading's point converted into its system and back, against
@@ -360,9 +347,9 @@ TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
         const CtEngine back(system, CoordSys::wgs84());
         ASSERT_TRUE(CtEngine::transformPoint(back, yanal::Point(c.there), c.back)) << reading.text;
         converted.push_back(c);
-        const std::string oracleText = gdalTextOf(system);
+        const std::string oracleText = vantorel::testing::gdalTextOf(system);
         jobs.push_back({"EPSG:4326", oracleText, {{reading.lon, reading.lat, 0}}});
-        const double scale = toProjUnits(system);
+        const double scale = vantorel::testing::toProjUnits(system);
         jobs.push_back({oracleText, "EPSG:4326", {{c.there.x * scale, c.there.y * scale, 0}}});
     }
     const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
@@ -376,7 +363,7 @@ TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
         // A tenth of a millimetre in metres and feet; about as much in
         // degrees.
         const CoordSys system(c.reading->text);
-        const double scale = toProjUnits(system);
+        const double scale = vantorel::testing::toProjUnits(system);
         const double tolerance = system.isGeographic() ? 1e-9 : 1e-4;
         EXPECT_NEAR(c.there.x * scale, there.points[0].x, tolerance);
         EXPECT_NEAR(c.there.y * scale, there.points[0].y, tolerance);

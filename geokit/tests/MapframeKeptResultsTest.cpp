@@ -1,18 +1,24 @@
-// The cursor's conversions, kept exactly: for a page of map frames of
-// several kinds (UTM 33N, the British grid, a geographic system, a neatline
-// that is not a rectangle, a 3-D transform) and points inside, on the edges
-// of and outside them, the map frame under each point and every conversion
-// a cursor position goes through, printed with 17 significant digits and
-// compared with the text the conversions gave when it was written
-// (tests/data/mapframe-results.txt). A difference fails the test and leaves
-// the text of this run beside the test program, to compare by hand.
+// The cursor's conversions: for a page of map frames of several kinds (UTM
+// 33N, the British grid, a geographic system, a neatline that is not a
+// rectangle, a 3-D transform) and points inside, on the edges of and
+// outside them, the map frame under each point and every conversion a
+// cursor position goes through. The conversions into other systems are
+// checked against gdaltransform; the whole text, printed with 17
+// significant digits, is compared with the text the conversions gave when
+// it was written (tests/data/mapframe-results.txt), which keeps what no
+// oracle gives: which frame lies under each point, which conversions fail,
+// and the page-to-world arithmetic of each frame's own matrix. A difference
+// fails the test and leaves the text of this run beside the test program,
+// to compare by hand.
 
 #include "geokit/CoordSys.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "geokit/MapframeOpts.h"
 #include "geokit/tests/GeoDocDoubles.h"
+#include "geokit/tests/PointOracles.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -173,18 +179,97 @@ std::vector<Point> probesOf(const KeptFrame& frame) {
     return probes;
 }
 
+// The page of every kept frame.
+class KeptPage {
+public:
+    KeptPage() : page_(doc_.addPage()) {}
+
+    // The frames, in kFrames' order; fails the test when one is refused.
+    void addFrames(std::vector<const Mapframe*>& frames) {
+        for (const KeptFrame& kept : kFrames) {
+            Mapframe* frame = page_->addMapframe(*optsOf(kept));
+            ASSERT_NE(frame, nullptr) << kept.name;
+            ASSERT_EQ(frame->errorText(), nullptr) << kept.name << ": " << frame->errorText();
+            frames.push_back(frame);
+        }
+    }
+    const MemPage& page() const { return *page_; }
+
+private:
+    MemDoc doc_{vantorel::geokit::GeoDocOpts("memdoc", "")};
+    MemPage* page_;
+};
+
 } // namespace
 
-TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
-    MemDoc doc{vantorel::geokit::GeoDocOpts("memdoc", "")};
-    MemPage* page = doc.addPage();
+// Every probe of every frame taken to WGS 84, Web Mercator and ETRS89:
+// where gdaltransform takes the frame's world point between the same
+// systems. A point the frame converts, GDAL converts too.
+TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
+    KeptPage page;
     std::vector<const Mapframe*> frames;
-    for (const KeptFrame& kept : kFrames) {
-        Mapframe* frame = page->addMapframe(*optsOf(kept));
-        ASSERT_NE(frame, nullptr) << kept.name;
-        ASSERT_EQ(frame->errorText(), nullptr) << kept.name << ": " << frame->errorText();
-        frames.push_back(frame);
+    page.addFrames(frames);
+    if (HasFatalFailure())
+        return;
+    const CoordSys targets[] = {CoordSys::wgs84(), CoordSys("EPSG:3857"), CoordSys("EPSG:4258")};
+    struct Ours {
+        std::string what;
+        bool ok;
+        Point world;
+        double scale, tolerance;
+    };
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<std::vector<Ours>> ours;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Mapframe& frame = *frames[f];
+        // The world point is converted from the frame's system even where
+        // the frame takes its world points as geographic: that flag counts
+        // for worldToGeographic and for choosing the datum, not here.
+        const CoordSys& source = frame.coordSys();
+        const double sourceScale = vantorel::testing::toProjUnits(source);
+        const double z = kFrames[f].is3D ? 250.0 : HUGE_VAL;
+        for (const CoordSys& target : targets) {
+            vantorel::testing::TransformJob job{vantorel::testing::gdalTextOf(source),
+                                                vantorel::testing::gdalTextOf(target), {}};
+            std::vector<Ours> results;
+            for (const Point& probe : probesOf(kFrames[f])) {
+                const Point world = frame.pageToMapframe(probe.x, probe.y, z);
+                job.points.push_back({world.x * sourceScale, world.y * sourceScale, 0});
+                Ours result{std::string(kFrames[f].name) + " at " + std::to_string(probe.x) + " " +
+                                std::to_string(probe.y) + " to " + target.name().toStdString(),
+                            false, Point(), vantorel::testing::toProjUnits(target),
+                            // A tenth of a millimetre, in metres or degrees.
+                            target.isGeographic() ? 1e-9 : 1e-4};
+                result.ok = frame.pageToWorld(target, result.world, probe.x, probe.y, z);
+                results.push_back(result);
+            }
+            jobs.push_back(job);
+            ours.push_back(results);
+        }
     }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        ASSERT_TRUE(answers[j].ok()) << answers[j].failure;
+        for (size_t i = 0; i < ours[j].size(); ++i) {
+            const Ours& mine = ours[j][i];
+            const vantorel::testing::OraclePoint& gdal = answers[j].points[i];
+            SCOPED_TRACE(mine.what);
+            if (!mine.ok)
+                continue;
+            ASSERT_TRUE(gdal.ok);
+            EXPECT_NEAR(mine.world.x * mine.scale, gdal.x, mine.tolerance);
+            EXPECT_NEAR(mine.world.y * mine.scale, gdal.y, mine.tolerance);
+        }
+    }
+}
+
+TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
+    KeptPage keptPage;
+    std::vector<const Mapframe*> frames;
+    keptPage.addFrames(frames);
+    if (HasFatalFailure())
+        return;
+    const MemPage* page = &keptPage.page();
 
     Printer printer;
     // The map frame under every probe of every frame: its name, or "none".
