@@ -1,8 +1,16 @@
 // Every label and value the readout shows, for a table of map frames,
-// cursor positions, display systems and angle formats, compared byte for
-// byte with the texts kept in tests/data/readout_texts.txt. The kept texts
-// were written by the readout before its formatting was reworked for speed:
-// the rework must not change one of them.
+// cursor positions, display systems and angle formats: the grid references
+// against GeographicLib's GeoConvert, and every text byte for byte against
+// the texts kept in tests/data/readout_texts.txt. The kept texts were
+// written by the readout before its formatting was reworked for speed, so
+// they hold what it showed then, faults and all; the rework must not change
+// one of them. Their numbers go through the conversions and angle texts
+// that the geokit tests check against gdaltransform and GeoConvert; their
+// wording (labels, hemisphere letters, units, "-- --" for no value, the
+// spacing of references) was checked by hand on a sample against the
+// readout's rules: "Lon:"/"Lat:" with the letter after a blank and no
+// minus sign, "E:"/"N:" with the unit after a blank, the British grid's
+// reference unspaced and empty outside its bounds.
 
 #include "plugin/CoordinateReadout.h"
 
@@ -13,6 +21,8 @@
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/PreferencesFixture.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/OutputText.h"
+#include "testsupport/PointOracle.h"
 #include "toolkit/Unit.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +211,35 @@ std::string readoutTexts(const std::vector<String>& displays) {
     return out;
 }
 
+// The value line 1 of the readout's rows for one frame's points, in order,
+// read back from readoutTexts' table.
+std::vector<std::string> firstValues(const std::string& table, const std::string& frameName) {
+    std::vector<std::string> values;
+    for (const std::string& row : vantorel::testing::linesOf(table)) {
+        if (row.find(" / " + frameName + " / format 0 / point ") == std::string::npos)
+            continue;
+        std::vector<std::string> columns;
+        for (size_t from = 0, bar = 0; bar != std::string::npos; from = bar + 3) {
+            bar = row.find(" | ", from);
+            columns.push_back(row.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        }
+        values.push_back(columns.size() > 4 ? columns[4] : "(no value column)");
+    }
+    return values;
+}
+
+// GeoConvert's input for a frame's point: "latitude longitude" for the
+// geographic frame, "zone easting northing" for UTM.
+std::string geoConvertInput(const TextsFrame& f, const Point& page) {
+    const Point world = f.frame->pageToMapframe(page.x, page.y, f.z);
+    char line[96];
+    if (f.frame->coordSys().isGeographic())
+        std::snprintf(line, sizeof line, "%.12f %.12f", world.y, world.x);
+    else
+        std::snprintf(line, sizeof line, "33n %.6f %.6f", world.x, world.y);
+    return line;
+}
+
 } // namespace
 
 class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
@@ -212,11 +251,50 @@ TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
     EXPECT_EQ(difference, "");
 }
 
+// MGRS and USNG references of the UTM and world frames' points against
+// GeoConvert's MGRS at 1 m (USNG's letters and digits are MGRS's on WGS 84),
+// spaced after the zone, the square and the easting. A point GeoConvert
+// refuses shows no reference.
+TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
+    const String wgs84 = CoordSys::wgs84().toWkt();
+    for (const String& display : {"MGRS:" + wgs84, "USNG:" + wgs84}) {
+        SCOPED_TRACE(display.toStdString().substr(0, 5));
+        const std::string table = readoutTexts({display});
+        for (const TextsFrame& f : textsFrames()) {
+            if (f.name != "utm33" && f.name != "world")
+                continue;
+            std::vector<std::string> inputs;
+            for (const Point& page : f.pagePoints)
+                inputs.push_back(geoConvertInput(f, page));
+            const vantorel::testing::OracleLines oracle = vantorel::testing::geoConvert("-m -p 0", inputs);
+            ASSERT_TRUE(oracle.ok()) << oracle.failure;
+            const std::vector<std::string> shown = firstValues(table, f.name);
+            ASSERT_EQ(shown.size(), inputs.size()) << table;
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const std::string& reference = oracle.lines[i];
+                std::string expected = "-- --";
+                if (reference.rfind("ERROR", 0) != 0) {
+                    // The zone is the digits and letter before the square's
+                    // two letters, and none at the poles.
+                    const size_t zone = reference.size() - 12;
+                    expected = reference.substr(0, zone) + " " + reference.substr(zone, 2) + " " +
+                               reference.substr(zone + 2, 5) + " " + reference.substr(zone + 7, 5);
+                }
+                EXPECT_EQ(shown[i], expected) << f.name << " " << inputs[i];
+            }
+        }
+    }
+}
+
 // British references convert through a pool engine of their own while the
 // readout converts into its display system: neither may wait for the
 // other (a readout that held its conversion's pool unit while the British
 // grid's engine was made waited for itself for ever). OSGB 36 as display
-// system makes a pair of systems no other test converts between.
+// system makes a pair of systems no other test converts between. The kept
+// references were checked by hand: the two points within the grid's bounds
+// read TQ 38986 77334 and NT 25898 73995, the truncated metres cs2cs gives
+// for them on the British grid with its seven-value shift (538986.32
+// 177334.25 and 325898.996 673995.60), and every other point none.
 TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
     const std::vector<String> displays = {"BNG:" + CoordSys("EPSG:4277").toWkt(), "BNG:" + CoordSys::wgs84().toWkt()};
     const std::string difference = vantorel::testing::keptTextDifference(
