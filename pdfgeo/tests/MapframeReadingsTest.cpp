@@ -7,6 +7,16 @@
 // or differ, so that remembering a reading between pages cannot give one
 // page another page's result.
 //
+// The kept readings were written by the readers themselves, so they hold
+// what the readers made then, faults and all; each was checked by hand
+// against the documents it reads: the matrices fit the registration
+// points given (page 0 of HYX: 20000 m over 612 points, 26000 m over 792),
+// the world points are the ones written, and the WGS 84 point lies where
+// gdaltransform puts the world point (14.999999999999979 47.85334194560884
+// for 500000 5300000 on UTM 33N). The conversion of such points is checked
+// against the oracles in the HYX and ISO map frame tests; the texts of
+// systems the readers complete are the readers' own.
+//
 // A reading that differs from the kept one is written beside the test's
 // temporary files and named in the failure.
 

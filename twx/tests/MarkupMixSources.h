@@ -88,7 +88,12 @@ inline std::string knownTextOf(const std::string& source) {
 
 // Fails the test when actual differs from the text kept in tests/data as
 // keptFolder/keptName; this run's text is then left in the build folder
-// for a look.
+// for a look. The kept texts were written by the readers and writers
+// themselves (TWX is this system's own format, which no other program
+// reads), so they hold what the code did then, with ids and times replaced
+// by marks. What other programs can read is checked by them where the
+// texts are written: xmllint parses every written document, and GDAL reads
+// the placemarks of every written KML.
 inline void expectKeptText(const std::string& actual, const std::string& keptFolder, const std::string& keptName) {
     const std::string expectedPath = std::string(VANTOREL_TEST_DATA_DIR) + "/" + keptFolder + "/" + keptName;
     const std::string expected = vantorel::testing::readFile(expectedPath);

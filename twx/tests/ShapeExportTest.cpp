@@ -3,6 +3,7 @@
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
 #include "twx/Twixie.h"
@@ -582,6 +583,14 @@ TEST_F(ShapeExportFailureTest, WritesCutShortByAFileSizeLimitLoseNothing) {
 // markup uses. Three exports: normal in UTF-8 twice into one folder (the
 // second numbers on from the lookup table of the first), normal in a code
 // page into a folder holding a lookup table of the older layout, and flat.
+// The kept files were written by this converter, so they hold what it
+// wrote then; each export is also read back by GDAL (below), which must
+// read every set and table whole, without a warning, with closed rings.
+// What GDAL does not see (the lookup table's numbering, the .shm list, the
+// note files, the field widths' bytes) was checked by hand on these files
+// against the export's layout: names cut to ten bytes and numbered on from
+// the older lookup table, the .cpg naming the code page, the notes beside
+// the table for texts past 254 bytes.
 
 std::string goldenPath(const std::string& name) {
     return std::string(VANTOREL_TEST_DATA_DIR) + "/shpexport/" + name;
@@ -641,6 +650,38 @@ protected:
         }
         for (const auto& extra : written)
             ADD_FAILURE() << set << ": " << extra.first << " is not in the golden set";
+        expectGdalReadsEverySet();
+    }
+
+    // Every shape set and table of the folder read by ogrinfo: no error or
+    // warning, every feature's geometry in WKT, polygons' rings closed.
+    void expectGdalReadsEverySet() {
+        for (const auto& [name, bytes] : folderSnapshot(folder_.path())) {
+            const size_t dot = name.rfind('.');
+            const std::string kind = dot == std::string::npos ? "" : name.substr(dot);
+            if (kind != ".shp" && kind != ".dbf")
+                continue;
+            const std::string info = ogrinfo(folder_.path() + "/" + name, "-geom=ISO_WKT");
+            EXPECT_EQ(info.find("ERROR"), std::string::npos) << name << info;
+            EXPECT_EQ(info.find("Warning"), std::string::npos) << name << info;
+            EXPECT_NE(info.find("Feature Count: "), std::string::npos) << name << info;
+            for (const std::string& line : vantorel::testing::linesOf(info)) {
+                if (line.find("POLYGON Z (") == std::string::npos)
+                    continue;
+                // Each ring: the text between a '(' and the ')' that follows
+                // it with no bracket between.
+                size_t open = std::string::npos;
+                for (size_t at = 0; at < line.size(); ++at) {
+                    if (line[at] == '(') {
+                        open = at;
+                    } else if (line[at] == ')' && open != std::string::npos) {
+                        const std::string ring = line.substr(open + 1, at - open - 1);
+                        EXPECT_EQ(ring.substr(0, ring.find(',')), ring.substr(ring.rfind(',') + 1)) << name << line;
+                        open = std::string::npos;
+                    }
+                }
+            }
+        }
     }
 
     TwxStore store_;

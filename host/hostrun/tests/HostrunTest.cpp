@@ -38,6 +38,13 @@ std::string withPlugInsFolderNamed(std::string text) {
     return text;
 }
 
+// The expected transcript (tests/data/every-command.expected) is hostrun's
+// own wording, which no other program writes: it was written by hostrun
+// and read through line by line against what each command does (the
+// loader refusing handshake versions other than 0x20000, files too short
+// and plug-ins without an entry, the views' pages, zooms and scrolls, the
+// notifications in the order the host sends them). The saved copy is
+// checked by qpdf.
 TEST(Hostrun, EveryCommandPrintsTheExpectedTranscriptAndSavesAValidCopy) {
     hosttest::writePagesPdf("three.pdf", 3);
     const std::string script = hosttest::scratchPath("every-command.hostrun");
