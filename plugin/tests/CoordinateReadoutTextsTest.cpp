@@ -17,6 +17,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
+#include "geokit/tests/PointOracles.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/PreferencesFixture.h"
@@ -211,9 +212,9 @@ std::string readoutTexts(const std::vector<String>& displays) {
     return out;
 }
 
-// The value line 1 of the readout's rows for one frame's points, in order,
-// read back from readoutTexts' table.
-std::vector<std::string> firstValues(const std::string& table, const std::string& frameName) {
+// One column of the readout's rows for one frame's points, in order, read
+// back from readoutTexts' table: by default value line 1.
+std::vector<std::string> valuesOf(const std::string& table, const std::string& frameName, size_t column = 4) {
     std::vector<std::string> values;
     for (const std::string& row : vantorel::testing::linesOf(table)) {
         if (row.find(" / " + frameName + " / format 0 / point ") == std::string::npos)
@@ -223,9 +224,15 @@ std::vector<std::string> firstValues(const std::string& table, const std::string
             bar = row.find(" | ", from);
             columns.push_back(row.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
         }
-        values.push_back(columns.size() > 4 ? columns[4] : "(no value column)");
+        values.push_back(columns.size() > column ? columns[column] : "(no value column)");
     }
     return values;
+}
+
+// An angle as the readout shows it ("77.50000 W") as a signed number.
+double signedAngle(const std::string& shown) {
+    const char letter = shown.empty() ? ' ' : shown.back();
+    return (letter == 'W' || letter == 'S' ? -1 : 1) * std::stod(shown);
 }
 
 // GeoConvert's input for a frame's point: "latitude longitude" for the
@@ -268,7 +275,7 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
                 inputs.push_back(geoConvertInput(f, page));
             const vantorel::testing::OracleLines oracle = vantorel::testing::geoConvert("-m -p 0", inputs);
             ASSERT_TRUE(oracle.ok()) << oracle.failure;
-            const std::vector<std::string> shown = firstValues(table, f.name);
+            const std::vector<std::string> shown = valuesOf(table, f.name);
             ASSERT_EQ(shown.size(), inputs.size()) << table;
             for (size_t i = 0; i < inputs.size(); ++i) {
                 const std::string& reference = oracle.lines[i];
@@ -281,6 +288,55 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
                                reference.substr(zone + 2, 5) + " " + reference.substr(zone + 7, 5);
                 }
                 EXPECT_EQ(shown[i], expected) << f.name << " " << inputs[i];
+            }
+        }
+    }
+}
+
+// Eastings, northings, longitudes and latitudes in display systems of
+// several kinds against gdaltransform of the same WGS 84 points, to the
+// places the readout shows (two decimals of the unit, five of a degree).
+// Values beyond 2 pi times 6,500,000 show as 0; a point GDAL cannot convert
+// is left out, as the readout then keeps the previous point's texts.
+TEST_F(ReadoutTexts, CoordinatesAgreeWithGdal) {
+    const double kBeyondTheEarth = 40840704.49666731;
+    for (const char* display : {"EPSG:4326", "EPSG:32632", "EPSG:3857", "EPSG:27700", "EPSG:2227",
+                                "+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs"}) {
+        SCOPED_TRACE(display);
+        const CoordSys system(display);
+        const bool geographic = system.isGeographic();
+        const std::string table = readoutTexts({display});
+        for (const TextsFrame& f : textsFrames()) {
+            if (f.name != "utm33" && f.name != "world")
+                continue;
+            vantorel::testing::TransformJob job{"EPSG:4326", vantorel::testing::gdalTextOf(system), {}};
+            for (const Point& page : f.pagePoints) {
+                const Point lonLat = locate(f, page).geographic;
+                job.points.push_back({lonLat.x, lonLat.y, 0});
+            }
+            const vantorel::testing::OraclePoints gdal = vantorel::testing::gdalTransformEach({job})[0];
+            ASSERT_TRUE(gdal.ok()) << gdal.failure;
+            const std::vector<std::string> eastings = valuesOf(table, f.name, 4);
+            const std::vector<std::string> northings = valuesOf(table, f.name, 5);
+            ASSERT_EQ(eastings.size(), job.points.size()) << table;
+            for (size_t i = 0; i < job.points.size(); ++i) {
+                const vantorel::testing::OraclePoint& expected = gdal.points[i];
+                if (!expected.ok || !std::isfinite(job.points[i].x))
+                    continue;
+                SCOPED_TRACE(f.name + " point " + std::to_string(i) + ": " + eastings[i] + " / " + northings[i]);
+                if (geographic) {
+                    EXPECT_NEAR(signedAngle(eastings[i]), expected.x, 0.000005 + 1e-9);
+                    EXPECT_NEAR(signedAngle(northings[i]), expected.y, 0.000005 + 1e-9);
+                    continue;
+                }
+                const bool beyond = std::fabs(expected.x) > kBeyondTheEarth || std::fabs(expected.y) > kBeyondTheEarth;
+                const std::string unit = " " + system.def()->unit.abbreviation().toStdString();
+                for (const auto& [shown, value] : {std::make_pair(eastings[i], expected.x),
+                                                  std::make_pair(northings[i], expected.y)}) {
+                    ASSERT_GT(shown.size(), unit.size());
+                    EXPECT_EQ(shown.substr(shown.size() - unit.size()), unit);
+                    EXPECT_NEAR(std::stod(shown), beyond ? 0 : value, 0.005 + 1e-6);
+                }
             }
         }
     }
