@@ -2,14 +2,19 @@
 // 33N, the British grid, a geographic system, a neatline that is not a
 // rectangle, a 3-D transform) and points inside, on the edges of and
 // outside them, the map frame under each point and every conversion a
-// cursor position goes through. The conversions into other systems are
-// checked against gdaltransform; the whole text, printed with 17
-// significant digits, is compared with the text the conversions gave when
-// it was written (tests/data/mapframe-results.txt), which keeps what no
-// oracle gives: which frame lies under each point, which conversions fail,
-// and the page-to-world arithmetic of each frame's own matrix. A difference
-// fails the test and leaves the text of this run beside the test program,
-// to compare by hand.
+// cursor position goes through. The points converted into other systems
+// are checked against gdaltransform. The rest, printed with 17 significant
+// digits, is compared with the text the conversions gave when it was
+// written (tests/data/mapframe-results.txt), which keeps what no oracle
+// gives: which frame lies under each point, which conversions succeed, the
+// page-to-world arithmetic of each frame's own matrix and the way back to
+// the page. That text was written by the code, so it holds its behaviour
+// then; a sample was checked by hand against the frames' definitions (the
+// notch's point under no frame, the geographic frame first where two
+// overlap, the far point refused by some systems and taken round the
+// earth by others, heights through the 3-D terms, points on the right and
+// top bounds outside the frame). A difference fails the test and leaves the text of this run
+// beside the test program, to compare by hand.
 
 #include "geokit/CoordSys.h"
 #include "geokit/GeoPage.h"
@@ -115,6 +120,9 @@ public:
         point(p);
         out_ << '\n';
     }
+    // A conversion into another system, whose point gdaltransform checks:
+    // its name and whether it succeeded.
+    void outcome(const char* name, bool ok) { out_ << "  " << name << ' ' << (ok ? "ok" : "failed") << '\n'; }
     std::ostringstream& out() { return out_; }
 
 private:
@@ -143,17 +151,22 @@ void printConversions(Printer& printer, const Mapframe& frame, const Point& page
         };
         const Target targets[] = {{"wgs84", wgs84}, {"geographic", geographic}, {"webmercator", webMercator},
                                   {"etrs89", etrs89}};
+        Point toWgs84;
         for (const Target& target : targets) {
             Point out;
             const bool ok = frame.pageToWorld(target.system, out, page.x, page.y, z);
-            printer.result((std::string("pageToWorld ") + target.name).c_str(), ok, out);
+            if (&target.system == &wgs84)
+                toWgs84 = out;
+            printer.outcome((std::string("pageToWorld ") + target.name).c_str(), ok);
             Point back(NAN, NAN, NAN);
             const bool returned = ok && frame.worldToPage(target.system, back, out.x, out.y, out.z);
             printer.result((std::string("worldToPage ") + target.name).c_str(), returned, back);
         }
         Point inPlace(page.x, page.y, z);
         const int counted = frame.pageToWorldPoint(wgs84, inPlace);
-        printer.result("pageToWorldPoint wgs84", counted == 1, inPlace);
+        printer.outcome("pageToWorldPoint wgs84", counted == 1);
+        // In place, the same point as pageToWorld's.
+        EXPECT_TRUE(counted != 1 || (inPlace.x == toWgs84.x && inPlace.y == toWgs84.y)) << page.x << " " << page.y;
     }
 }
 
@@ -202,16 +215,16 @@ private:
 
 } // namespace
 
-// Every probe of every frame taken to WGS 84, Web Mercator and ETRS89:
-// where gdaltransform takes the frame's world point between the same
-// systems. A point the frame converts, GDAL converts too.
+// Every probe of every frame taken to WGS 84, the frame's geographic
+// system, Web Mercator and ETRS89: where gdaltransform takes the frame's
+// world point between the same systems. A point the frame converts, GDAL
+// converts too.
 TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
     KeptPage page;
     std::vector<const Mapframe*> frames;
     page.addFrames(frames);
     if (HasFatalFailure())
         return;
-    const CoordSys targets[] = {CoordSys::wgs84(), CoordSys("EPSG:3857"), CoordSys("EPSG:4258")};
     struct Ours {
         std::string what;
         bool ok;
@@ -228,7 +241,8 @@ TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
         const CoordSys& source = frame.coordSys();
         const double sourceScale = vantorel::testing::toProjUnits(source);
         const double z = kFrames[f].is3D ? 250.0 : HUGE_VAL;
-        for (const CoordSys& target : targets) {
+        const CoordSys geographic = source.isProjected() ? source.geographic() : source;
+        for (const CoordSys& target : {CoordSys::wgs84(), geographic, CoordSys("EPSG:3857"), CoordSys("EPSG:4258")}) {
             vantorel::testing::TransformJob job{vantorel::testing::gdalTextOf(source),
                                                 vantorel::testing::gdalTextOf(target), {}};
             std::vector<Ours> results;
