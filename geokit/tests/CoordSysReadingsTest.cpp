@@ -1,8 +1,9 @@
 // Everything callers read from a coordinate system, for a table of texts of
 // every kind (EPSG codes of many sorts, ESRI codes, names, OGC and ESRI WKT,
 // WKT2, PROJ strings, page systems and refused texts): a point of each
-// converted there and back against gdaltransform, and the rest compared
-// with the readings kept in tests/data/coordsys/readings.txt. Those were
+// converted there and back against gdaltransform, the WKT written for the
+// systems on WGS 84's datum read back by GDAL, and the rest compared with
+// the readings kept in tests/data/coordsys/readings.txt. Those were
 // written by the parser as it stood before parsing was made faster, so they
 // hold its behaviour then, faults and all: names, flags, units, PROJ texts,
 // shifts and the WKT it writes. A sample was checked by hand against the
@@ -369,6 +370,58 @@ TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
         EXPECT_NEAR(c.there.y * scale, there.points[0].y, tolerance);
         EXPECT_NEAR(c.back.x, back.points[0].x, 1e-9);
         EXPECT_NEAR(c.back.y, back.points[0].y, 1e-9);
+    }
+}
+
+namespace {
+
+// Whether the system's datum is WGS 84's own: a shift of nothing but zeros.
+bool onWgs84Datum(const CoordSys& system) {
+    const CoordSys::Cs* def = system.def();
+    if (!def->hasTowgs84)
+        return false;
+    for (double value : def->towgs84) {
+        if (value != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The WKT and ESRI WKT each system on WGS 84's datum writes, read by GDAL,
+// convert every reading's point where the system does: the written texts
+// keep the projection, its parameters and units. Left out are the systems
+// whose conversions no WKT can state (those through WGS 84 as a pivot and
+// those drawn on a sphere but written with their ellipsoid), and other
+// datums: GDAL takes the shift of the EPSG datum a WKT names, not the
+// shift written in it.
+TEST(CoordSysReadings, WrittenWktConvertsAsTheSystemDoes) {
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<std::pair<std::string, yanal::Point>> ours;
+    for (const Reading& reading : kReadings) {
+        const CoordSys system(reading.text);
+        if (std::isnan(reading.lon) || system.error() || system.def()->pivotViaWgs84 ||
+            system.def()->proj4.toStdString().find("+R=") != std::string::npos || !onWgs84Datum(system))
+            continue;
+        yanal::Point there;
+        const CtEngine engine(CoordSys::wgs84(), system);
+        ASSERT_TRUE(CtEngine::transformPoint(engine, yanal::Point(reading.lon, reading.lat), there)) << reading.text;
+        for (const std::string& wkt : {system.toWkt().toStdString(), system.toEsriWkt().toStdString()}) {
+            jobs.push_back({"EPSG:4326", wkt, {{reading.lon, reading.lat, 0}}});
+            ours.emplace_back(std::string(reading.text) + " written as " + wkt, there);
+        }
+    }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(ours[i].first);
+        ASSERT_TRUE(answers[i].ok()) << answers[i].failure;
+        ASSERT_TRUE(answers[i].points[0].ok);
+        // A tenth of a millimetre in metres and feet; about as much in
+        // degrees and grads.
+        const double tolerance = std::fabs(ours[i].second.x) > 1000 ? 1e-4 : 1e-9;
+        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, tolerance);
+        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, tolerance);
     }
 }
 
