@@ -4,15 +4,17 @@
 #include "testsupport/OutputText.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 namespace vantorel::testing {
 
 namespace {
 
-// gdaltransform processes at a time: most of a run is the program's start,
-// so a few overlap well even on two cores.
+// Oracle processes at a time: most of a run is the program's start, so a
+// few overlap well even on two cores.
 constexpr int kTransformWorkers = 4;
 
 std::string pointLines(const std::vector<OraclePoint>& points) {
@@ -40,24 +42,19 @@ OracleLines answerLines(const std::string& program, const CommandResult& run, si
     return answer;
 }
 
-} // namespace
-
-OraclePoints gdalTransform(const std::string& source, const std::string& target,
-                           const std::vector<OraclePoint>& points) {
-    const CommandResult run = runCommand(
-        "gdaltransform -s_srs " + shellQuoted(source) + " -t_srs " + shellQuoted(target), pointLines(points));
+// The points of a tool's lines: three numbers each, or the tool's words for
+// a point it could not convert.
+OraclePoints pointsOf(const OracleLines& lines, bool (*refused)(const std::string&)) {
     OraclePoints answer;
-    const OracleLines lines = answerLines("gdaltransform", run, points.size(), true);
     answer.failure = lines.failure;
     for (size_t i = 0; answer.ok() && i < lines.lines.size(); ++i) {
         const std::vector<double> numbers = numbersOf(lines.lines[i]);
         OraclePoint p;
-        p.ok = numbers.size() == 3;
-        if (p.ok) {
+        p.ok = numbers.size() == 3 && std::isfinite(numbers[0]) && std::isfinite(numbers[1]);
+        if (p.ok)
             p.x = numbers[0], p.y = numbers[1], p.z = numbers[2];
-        } else if (lines.lines[i] != "transformation failed.") {
-            answer.failure = "gdaltransform printed \"" + lines.lines[i] + "\" for point " + std::to_string(i);
-        }
+        else if (!refused(lines.lines[i]))
+            answer.failure = "unexpected answer \"" + lines.lines[i] + "\" for point " + std::to_string(i);
         answer.points.push_back(p);
     }
     if (!answer.ok())
@@ -65,12 +62,43 @@ OraclePoints gdalTransform(const std::string& source, const std::string& target,
     return answer;
 }
 
-std::vector<OraclePoints> gdalTransformEach(const std::vector<TransformJob>& jobs) {
+// A PROJ definition as separate words for cs2cs, which takes them so.
+std::string definitionWords(const std::string& definition) {
+    std::istringstream in(definition);
+    std::string words;
+    for (std::string word; in >> word;)
+        words += " " + shellQuoted(word);
+    return words;
+}
+
+} // namespace
+
+OraclePoints gdalTransform(const std::string& source, const std::string& target,
+                           const std::vector<OraclePoint>& points) {
+    const CommandResult run = runCommand(
+        "gdaltransform -s_srs " + shellQuoted(source) + " -t_srs " + shellQuoted(target), pointLines(points));
+    return pointsOf(answerLines("gdaltransform", run, points.size(), true),
+                    [](const std::string& line) { return line == "transformation failed."; });
+}
+
+OraclePoints projTransform(const std::string& source, const std::string& target,
+                           const std::vector<OraclePoint>& points) {
+    const CommandResult run = runCommand("cs2cs -f %.17g" + definitionWords(source) + " +to" +
+                                             definitionWords(target),
+                                         pointLines(points));
+    // cs2cs writes "*" for each coordinate it could not convert.
+    return pointsOf(answerLines("cs2cs", run, points.size(), true),
+                    [](const std::string& line) { return line.rfind('*', 0) == 0; });
+}
+
+std::vector<OraclePoints> transformEach(const std::vector<TransformJob>& jobs) {
     std::vector<OraclePoints> answers(jobs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++)
-            answers[i] = gdalTransform(jobs[i].source, jobs[i].target, jobs[i].points);
+            answers[i] = jobs[i].tool == TransformJob::Tool::gdal
+                             ? gdalTransform(jobs[i].source, jobs[i].target, jobs[i].points)
+                             : projTransform(jobs[i].source, jobs[i].target, jobs[i].points);
     };
     std::vector<std::thread> workers;
     for (int i = 0; i < kTransformWorkers; ++i)

@@ -1,6 +1,6 @@
 #pragma once
-// Points taken from one coordinate system into another by GDAL's
-// gdaltransform, and angles written by GeographicLib's GeoConvert: the
+// Points taken from one coordinate system into another by PROJ's cs2cs and
+// GDAL's gdaltransform, and angles written by GeographicLib's GeoConvert: the
 // oracles of tests that print conversions. Each runs one process over
 // every point, so that a table of hundreds of points stays fast.
 
@@ -37,16 +37,28 @@ struct OraclePoints {
 OraclePoints gdalTransform(const std::string& source, const std::string& target,
                            const std::vector<OraclePoint>& points);
 
-// One gdaltransform run: its systems and points.
+// cs2cs of the points from source to target, both PROJ definitions
+// ("+proj=... +datum=..."), whose axes are always easting or longitude
+// first. PROJ converts with the shift or grid the definitions name (none
+// between two datums that name nothing: the ellipsoids' positions are
+// taken as they are); 17 significant digits come back. A point it cannot
+// convert comes back with ok false. A third of gdaltransform's start.
+OraclePoints projTransform(const std::string& source, const std::string& target,
+                           const std::vector<OraclePoint>& points);
+
+// One oracle run: its systems, its points and the tool that converts them.
 struct TransformJob {
+    enum class Tool { proj, gdal };
     std::string source, target;
     std::vector<OraclePoint> points;
+    Tool tool = Tool::proj;
 };
 
-// gdalTransform of every job, answers in the jobs' order. The jobs run a
-// few at a time: gdaltransform takes one pair of systems a process, and
-// a table of many systems would otherwise wait for each start in turn.
-std::vector<OraclePoints> gdalTransformEach(const std::vector<TransformJob>& jobs);
+// projTransform or gdalTransform of every job, answers in the jobs' order.
+// The jobs run a few at a time: either tool takes one pair of systems a
+// process, and a table of many systems would otherwise wait for each start
+// in turn.
+std::vector<OraclePoints> transformEach(const std::vector<TransformJob>& jobs);
 
 // What an oracle printed for a batch of inputs, one line each.
 struct OracleLines {

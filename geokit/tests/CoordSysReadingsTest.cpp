@@ -1,7 +1,7 @@
 // Everything callers read from a coordinate system, for a table of texts of
 // every kind (EPSG codes of many sorts, ESRI codes, names, OGC and ESRI WKT,
 // WKT2, PROJ strings, page systems and refused texts): a point of each
-// converted there and back against gdaltransform, the WKT written for the
+// converted there and back against cs2cs, the WKT written for the
 // systems on WGS 84's datum read back by GDAL, and the rest compared with
 // the readings kept in tests/data/coordsys/readings.txt. Those were
 // written by the parser as it stood before parsing was made faster, so they
@@ -35,6 +35,7 @@
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::CtEngine;
 using vantorel::geokit::DatumShift;
+using vantorel::testing::TransformJob;
 
 namespace {
 
@@ -329,9 +330,9 @@ private:
 // they are: PROJ's null grid says so.
 } // namespace
 
-// Every reading's point converted into its system and back, against
-// gdaltransform of the same points between the same systems.
-TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
+// Every reading's point converted into its system and back, against cs2cs
+// of the same points between the same systems.
+TEST(CoordSysReadings, ConversionsAgreeWithProj) {
     struct Converted {
         const Reading* reading;
         yanal::Point there, back;
@@ -348,12 +349,13 @@ TEST(CoordSysReadings, ConversionsAgreeWithGdal) {
         const CtEngine back(system, CoordSys::wgs84());
         ASSERT_TRUE(CtEngine::transformPoint(back, yanal::Point(c.there), c.back)) << reading.text;
         converted.push_back(c);
-        const std::string oracleText = vantorel::testing::gdalTextOf(system);
-        jobs.push_back({"EPSG:4326", oracleText, {{reading.lon, reading.lat, 0}}});
+        const std::string oracleText = vantorel::testing::projDefinitionOf(system);
+        const std::string wgs84 = vantorel::testing::projDefinitionOf(CoordSys::wgs84());
+        jobs.push_back({wgs84, oracleText, {{reading.lon, reading.lat, 0}}});
         const double scale = vantorel::testing::toProjUnits(system);
-        jobs.push_back({oracleText, "EPSG:4326", {{c.there.x * scale, c.there.y * scale, 0}}});
+        jobs.push_back({oracleText, wgs84, {{c.there.x * scale, c.there.y * scale, 0}}});
     }
-    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
     for (size_t i = 0; i < converted.size(); ++i) {
         const Converted& c = converted[i];
         SCOPED_TRACE(c.reading->text);
@@ -408,11 +410,11 @@ TEST(CoordSysReadings, WrittenWktConvertsAsTheSystemDoes) {
         const CtEngine engine(CoordSys::wgs84(), system);
         ASSERT_TRUE(CtEngine::transformPoint(engine, yanal::Point(reading.lon, reading.lat), there)) << reading.text;
         for (const std::string& wkt : {system.toWkt().toStdString(), system.toEsriWkt().toStdString()}) {
-            jobs.push_back({"EPSG:4326", wkt, {{reading.lon, reading.lat, 0}}});
+            jobs.push_back({"EPSG:4326", wkt, {{reading.lon, reading.lat, 0}}, TransformJob::Tool::gdal});
             ours.emplace_back(std::string(reading.text) + " written as " + wkt, there);
         }
     }
-    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
     for (size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(ours[i].first);
         ASSERT_TRUE(answers[i].ok()) << answers[i].failure;

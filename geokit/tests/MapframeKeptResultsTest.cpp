@@ -3,7 +3,7 @@
 // rectangle, a 3-D transform) and points inside, on the edges of and
 // outside them, the map frame under each point and every conversion a
 // cursor position goes through. The points converted into other systems
-// are checked against gdaltransform. The rest, printed with 17 significant
+// are checked against cs2cs. The rest, printed with 17 significant
 // digits, is compared with the text the conversions gave when it was
 // written (tests/data/mapframe-results.txt), which keeps what no oracle
 // gives: which frame lies under each point, which conversions succeed, the
@@ -120,7 +120,7 @@ public:
         point(p);
         out_ << '\n';
     }
-    // A conversion into another system, whose point gdaltransform checks:
+    // A conversion into another system, whose point cs2cs checks:
     // its name and whether it succeeded.
     void outcome(const char* name, bool ok) { out_ << "  " << name << ' ' << (ok ? "ok" : "failed") << '\n'; }
     std::ostringstream& out() { return out_; }
@@ -216,10 +216,10 @@ private:
 } // namespace
 
 // Every probe of every frame taken to WGS 84, the frame's geographic
-// system, Web Mercator and ETRS89: where gdaltransform takes the frame's
-// world point between the same systems. A point the frame converts, GDAL
+// system, Web Mercator and ETRS89: where cs2cs takes the frame's
+// world point between the same systems. A point the frame converts, PROJ
 // converts too.
-TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
+TEST(MapframeKeptResults, ConversionsAgreeWithProj) {
     KeptPage page;
     std::vector<const Mapframe*> frames;
     page.addFrames(frames);
@@ -243,8 +243,8 @@ TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
         const double z = kFrames[f].is3D ? 250.0 : HUGE_VAL;
         const CoordSys geographic = source.isProjected() ? source.geographic() : source;
         for (const CoordSys& target : {CoordSys::wgs84(), geographic, CoordSys("EPSG:3857"), CoordSys("EPSG:4258")}) {
-            vantorel::testing::TransformJob job{vantorel::testing::gdalTextOf(source),
-                                                vantorel::testing::gdalTextOf(target), {}};
+            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(source),
+                                                vantorel::testing::projDefinitionOf(target), {}};
             std::vector<Ours> results;
             for (const Point& probe : probesOf(kFrames[f])) {
                 const Point world = frame.pageToMapframe(probe.x, probe.y, z);
@@ -261,18 +261,18 @@ TEST(MapframeKeptResults, ConversionsAgreeWithGdal) {
             ours.push_back(results);
         }
     }
-    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
     for (size_t j = 0; j < jobs.size(); ++j) {
         ASSERT_TRUE(answers[j].ok()) << answers[j].failure;
         for (size_t i = 0; i < ours[j].size(); ++i) {
             const Ours& mine = ours[j][i];
-            const vantorel::testing::OraclePoint& gdal = answers[j].points[i];
+            const vantorel::testing::OraclePoint& proj = answers[j].points[i];
             SCOPED_TRACE(mine.what);
             if (!mine.ok)
                 continue;
-            ASSERT_TRUE(gdal.ok);
-            EXPECT_NEAR(mine.world.x * mine.scale, gdal.x, mine.tolerance);
-            EXPECT_NEAR(mine.world.y * mine.scale, gdal.y, mine.tolerance);
+            ASSERT_TRUE(proj.ok);
+            EXPECT_NEAR(mine.world.x * mine.scale, proj.x, mine.tolerance);
+            EXPECT_NEAR(mine.world.y * mine.scale, proj.y, mine.tolerance);
         }
     }
 }

@@ -9,9 +9,9 @@
 //
 // The kept readings were written by the readers themselves, so they hold
 // what the readers made then, faults and all. Their numbers are checked
-// here against what the documents say and against gdaltransform: each
+// here against what the documents say and against cs2cs: each
 // frame's matrix takes its page registration points to its world ones, and
-// the neatline's first vertex reaches WGS 84 where gdaltransform puts its
+// the neatline's first vertex reaches WGS 84 where cs2cs puts its
 // world point. The texts of the systems the readers complete, the units,
 // names and display systems are the readers' own; a sample was checked by
 // hand against the documents (UTM 33N on WGS 84 for the first sheets, the
@@ -292,20 +292,20 @@ std::string allReadings(const TempFolder& folder) {
 }
 
 void expectReadingTools() {
-    for (const char* tool : {"gdal_create", "gdal_translate", "gdaltransform"})
+    for (const char* tool : {"gdal_create", "gdal_translate", "cs2cs"})
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
 }
 
 } // namespace
 
 // Every map frame's matrix takes its page registration points to its world
-// ones, and the neatline's first vertex reaches WGS 84 where gdaltransform
+// ones, and the neatline's first vertex reaches WGS 84 where cs2cs
 // takes its world point from the frame's completed system.
-TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndGdal) {
+TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
     expectReadingTools();
     if (HasFatalFailure())
         return;
-    TempFolder folder("mapframe-readings-gdal");
+    TempFolder folder("mapframe-readings-proj");
     std::vector<vantorel::testing::TransformJob> jobs;
     std::vector<std::pair<std::string, yanal::Point>> ours;
     for (const ReadingDocument& document : writeReadingDocuments(folder)) {
@@ -336,14 +336,15 @@ TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndGdal) {
                     continue;
                 const double scale = vantorel::testing::toProjUnits(system);
                 const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
-                jobs.push_back({vantorel::testing::gdalTextOf(system), "EPSG:4326",
+                jobs.push_back({vantorel::testing::projDefinitionOf(system),
+                                vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
                                 {{world.x * scale, world.y * scale, 0}}});
                 ours.emplace_back(where, onEarth);
             }
         }
     }
     ASSERT_FALSE(jobs.empty());
-    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::gdalTransformEach(jobs);
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
     for (size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(ours[i].first);
         ASSERT_TRUE(answers[i].ok()) << answers[i].failure;

@@ -5,7 +5,8 @@
 // written by the readout before its formatting was reworked for speed, so
 // they hold what it showed then, faults and all; the rework must not change
 // one of them. Their numbers go through the conversions and angle texts
-// that the geokit tests check against gdaltransform and GeoConvert; their
+// that the geokit tests check against cs2cs and GeoConvert (and the
+// coordinates and references here); their
 // wording (labels, hemisphere letters, units, "-- --" for no value, the
 // spacing of references) was checked by hand on a sample against the
 // readout's rules: "Lon:"/"Lat:" with the letter after a blank and no
@@ -294,11 +295,11 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
 }
 
 // Eastings, northings, longitudes and latitudes in display systems of
-// several kinds against gdaltransform of the same WGS 84 points, to the
+// several kinds against cs2cs of the same WGS 84 points, to the
 // places the readout shows (two decimals of the unit, five of a degree).
 // Values beyond 2 pi times 6,500,000 show as 0; a point GDAL cannot convert
 // is left out, as the readout then keeps the previous point's texts.
-TEST_F(ReadoutTexts, CoordinatesAgreeWithGdal) {
+TEST_F(ReadoutTexts, CoordinatesAgreeWithProj) {
     const double kBeyondTheEarth = 40840704.49666731;
     for (const char* display : {"EPSG:4326", "EPSG:32632", "EPSG:3857", "EPSG:27700", "EPSG:2227",
                                 "+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs"}) {
@@ -309,18 +310,19 @@ TEST_F(ReadoutTexts, CoordinatesAgreeWithGdal) {
         for (const TextsFrame& f : textsFrames()) {
             if (f.name != "utm33" && f.name != "world")
                 continue;
-            vantorel::testing::TransformJob job{"EPSG:4326", vantorel::testing::gdalTextOf(system), {}};
+            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
+                                                vantorel::testing::projDefinitionOf(system), {}};
             for (const Point& page : f.pagePoints) {
                 const Point lonLat = locate(f, page).geographic;
                 job.points.push_back({lonLat.x, lonLat.y, 0});
             }
-            const vantorel::testing::OraclePoints gdal = vantorel::testing::gdalTransformEach({job})[0];
-            ASSERT_TRUE(gdal.ok()) << gdal.failure;
+            const vantorel::testing::OraclePoints proj = vantorel::testing::transformEach({job})[0];
+            ASSERT_TRUE(proj.ok()) << proj.failure;
             const std::vector<std::string> eastings = valuesOf(table, f.name, 4);
             const std::vector<std::string> northings = valuesOf(table, f.name, 5);
             ASSERT_EQ(eastings.size(), job.points.size()) << table;
             for (size_t i = 0; i < job.points.size(); ++i) {
-                const vantorel::testing::OraclePoint& expected = gdal.points[i];
+                const vantorel::testing::OraclePoint& expected = proj.points[i];
                 if (!expected.ok || !std::isfinite(job.points[i].x))
                     continue;
                 SCOPED_TRACE(f.name + " point " + std::to_string(i) + ": " + eastings[i] + " / " + northings[i]);
