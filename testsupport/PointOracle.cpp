@@ -30,21 +30,22 @@ std::string pointLines(const std::vector<OraclePoint>& points) {
 // The lines a tool printed, one per input, or why there are none.
 OracleLines answerLines(const std::string& program, const CommandResult& run, size_t inputs, bool errorsEndIt) {
     OracleLines answer;
-    if (!toolAvailable(program)) {
-        answer.failure = missingTool(program);
-        return answer;
-    }
     answer.lines = linesOf(run.output);
-    if ((errorsEndIt && !run.ok()) || run.status < 0 || run.status > 1 || answer.lines.size() != inputs)
-        answer.failure = program + " ended with status " + std::to_string(run.status) + " after " +
-                         std::to_string(answer.lines.size()) + " lines for " + std::to_string(inputs) +
-                         " inputs:\n" + run.output;
+    if ((errorsEndIt && !run.ok()) || run.status < 0 || run.status > 1 || answer.lines.size() != inputs) {
+        // Asked only now: the question is a process of its own.
+        answer.failure = !toolAvailable(program)
+                             ? missingTool(program)
+                             : program + " ended with status " + std::to_string(run.status) + " after " +
+                                   std::to_string(answer.lines.size()) + " lines for " + std::to_string(inputs) +
+                                   " inputs:\n" + run.output;
+        answer.lines.clear();
+    }
     return answer;
 }
 
 // The points of a tool's lines: three numbers each, or the tool's words for
 // a point it could not convert.
-OraclePoints pointsOf(const OracleLines& lines, bool (*refused)(const std::string&)) {
+OraclePoints oraclePointsOf(const OracleLines& lines, bool (*refused)(const std::string&)) {
     OraclePoints answer;
     answer.failure = lines.failure;
     for (size_t i = 0; answer.ok() && i < lines.lines.size(); ++i) {
@@ -77,7 +78,7 @@ OraclePoints gdalTransform(const std::string& source, const std::string& target,
                            const std::vector<OraclePoint>& points) {
     const CommandResult run = runCommand(
         "gdaltransform -s_srs " + shellQuoted(source) + " -t_srs " + shellQuoted(target), pointLines(points));
-    return pointsOf(answerLines("gdaltransform", run, points.size(), true),
+    return oraclePointsOf(answerLines("gdaltransform", run, points.size(), true),
                     [](const std::string& line) { return line == "transformation failed."; });
 }
 
@@ -87,7 +88,7 @@ OraclePoints projTransform(const std::string& source, const std::string& target,
                                              definitionWords(target),
                                          pointLines(points));
     // cs2cs writes "*" for each coordinate it could not convert.
-    return pointsOf(answerLines("cs2cs", run, points.size(), true),
+    return oraclePointsOf(answerLines("cs2cs", run, points.size(), true),
                     [](const std::string& line) { return line.rfind('*', 0) == 0; });
 }
 

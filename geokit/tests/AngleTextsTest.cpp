@@ -114,7 +114,9 @@ TEST(AngleTexts, NumbersAgreeWithGeoConvert) {
                           {"DD MM SS", "-: -p -1"},           {"DDD MM SS", "-: -p -1"},
                           {"DD\xB0 MM' SS.S\"", "-: -p 1"},   {"DDD\u00b0 MM' SS\"", "-: -p -1"},
                           {"DD MM.MMM", nullptr},             {"DD\u00b0 MM,MMM'", nullptr}};
-    std::vector<double> angles;
+    // The table's angles, and two whose texts the format rules give:
+    // -00 30 00 and 45, the degree sign, 30' 45".
+    std::vector<double> angles = {-0.5, 45.5125};
     for (double angle : kAngles) {
         if (std::fabs(angle) <= 180)
             angles.push_back(angle);
@@ -175,8 +177,8 @@ TEST(AngleTexts, NumbersAgreeWithGeoConvert) {
 // checked against GeoConvert above; what no oracle writes was checked by
 // hand against the format rules: the pattern's spellings (marks, Latin-1
 // bytes, decimal comma), "unset" texts for a text that is no pattern, the
-// elevation's "%.2f", and NaN, infinities and values beyond a long long
-// (printf's own texts; no degrees and minutes for values past 1e15).
+// elevation's "%.2f", NaN and infinities as printf writes them, and empty
+// degrees-and-minutes texts from 1e15 on, where a double holds no minutes.
 TEST(AngleTexts, SameAsTheKeptTexts) {
     std::string out;
     for (const char* pattern : kAnglePatterns) {

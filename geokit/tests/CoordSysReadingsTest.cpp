@@ -322,12 +322,6 @@ private:
     std::string out_;
 };
 
-// The text GDAL reads as the same system: its PROJ text, which names the
-// datum shift the system chose (GDAL would choose its own best operation
-// between the datums, a grid say) and the sphere of projections drawn on
-// one. A system converted through WGS 84 as a pivot (Web Mercator and the
-// other auxiliary spheres) takes longitudes and latitudes on WGS 84 as
-// they are: PROJ's null grid says so.
 } // namespace
 
 // Every reading's point converted into its system and back, against cs2cs

@@ -13,8 +13,8 @@
 // notch's point under no frame, the geographic frame first where two
 // overlap, the far point refused by some systems and taken round the
 // earth by others, heights through the 3-D terms, points on the right and
-// top bounds outside the frame). A difference fails the test and leaves the text of this run
-// beside the test program, to compare by hand.
+// top bounds outside the frame). A difference fails the test and leaves
+// the text of this run beside the test program, to compare by hand.
 
 #include "geokit/CoordSys.h"
 #include "geokit/GeoPage.h"

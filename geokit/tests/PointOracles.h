@@ -53,9 +53,10 @@ inline double metresApart(const yanal::Point& a, const yanal::Point& b) {
 // The definition the point oracles are given for a system: its PROJ text,
 // which names the datum shift the system chose (given the system's EPSG
 // code, PROJ would choose its own best operation between the datums, a
-// grid say) and the sphere of projections drawn on one. A system converted through WGS 84 as a pivot (Web Mercator
-// and the other auxiliary spheres) takes longitudes and latitudes on WGS 84
-// as they are: PROJ's null grid says so.
+// grid say) and the sphere of projections drawn on one. A system
+// converted through WGS 84 as a pivot (Web Mercator and the other
+// auxiliary spheres) takes longitudes and latitudes on WGS 84 as they
+// are: PROJ's null grid says so.
 inline std::string projDefinitionOf(const geokit::CoordSys& system) {
     std::string text = system.def()->proj4.toStdString();
     const size_t shift = text.find("+towgs84=");

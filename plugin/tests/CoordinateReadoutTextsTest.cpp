@@ -1,17 +1,18 @@
 // Every label and value the readout shows, for a table of map frames,
-// cursor positions, display systems and angle formats: the grid references
-// against GeographicLib's GeoConvert, and every text byte for byte against
-// the texts kept in tests/data/readout_texts.txt. The kept texts were
-// written by the readout before its formatting was reworked for speed, so
-// they hold what it showed then, faults and all; the rework must not change
-// one of them. Their numbers go through the conversions and angle texts
-// that the geokit tests check against cs2cs and GeoConvert (and the
-// coordinates and references here); their
-// wording (labels, hemisphere letters, units, "-- --" for no value, the
-// spacing of references) was checked by hand on a sample against the
-// readout's rules: "Lon:"/"Lat:" with the letter after a blank and no
-// minus sign, "E:"/"N:" with the unit after a blank, the British grid's
-// reference unspaced and empty outside its bounds.
+// cursor positions, display systems and angle formats: grid references
+// against GeographicLib's GeoConvert, coordinates against cs2cs, and every
+// text byte for byte against the texts kept in tests/data/readout_texts.txt.
+// The kept texts were written by the readout before its formatting was
+// reworked for speed, so they hold what it showed then, faults and all; the
+// rework must not change one of them. Their numbers go through the
+// conversions and angle texts that the geokit tests check against cs2cs and
+// GeoConvert; their wording (labels, hemisphere letters, units, "-- --" for
+// no value, the spacing of references) was checked by hand on a sample
+// against the readout's rules: "Lon:"/"Lat:" with the letter after a blank
+// and no minus sign, "E:"/"N:" with the unit after a blank, values beyond
+// the earth as 0, the previous point's texts kept where a conversion
+// fails, the British grid's reference unspaced and empty outside its
+// bounds.
 
 #include "plugin/CoordinateReadout.h"
 
@@ -297,7 +298,7 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
 // Eastings, northings, longitudes and latitudes in display systems of
 // several kinds against cs2cs of the same WGS 84 points, to the
 // places the readout shows (two decimals of the unit, five of a degree).
-// Values beyond 2 pi times 6,500,000 show as 0; a point GDAL cannot convert
+// Values beyond 2 pi times 6,500,000 show as 0; a point PROJ cannot convert
 // is left out, as the readout then keeps the previous point's texts.
 TEST_F(ReadoutTexts, CoordinatesAgreeWithProj) {
     const double kBeyondTheEarth = 40840704.49666731;

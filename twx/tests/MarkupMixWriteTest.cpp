@@ -9,7 +9,6 @@
 // trees: converters derived without overriding anything must write the
 // same bytes through those trees.
 
-#include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WrittenStoreText.h"
 #include "toolkit/xml/XmlWriter.h"
@@ -65,24 +64,9 @@ void expectOthersRead(const TempFolder& folder, const std::string& twxText, cons
     const std::string twxPath = folder.pathOf("written.twx"), kmlPath = folder.pathOf("written.kml");
     ASSERT_TRUE(vantorel::testing::writeFile(twxPath, twxText));
     ASSERT_TRUE(vantorel::testing::writeFile(kmlPath, kmlText));
-    for (const char* tool : {"xmllint", "ogrinfo"})
-        ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
-    for (const std::string& path : {twxPath, kmlPath}) {
-        const vantorel::testing::CommandResult parsed =
-            vantorel::testing::runCommand("xmllint --noout " + vantorel::testing::shellQuoted(path) + " 2>&1");
-        EXPECT_TRUE(parsed.ok()) << path << "\n" << parsed.output;
-    }
-    size_t placemarks = 0;
-    for (size_t at = kmlText.find("<Placemark"); at != std::string::npos; at = kmlText.find("<Placemark", at + 1))
-        ++placemarks;
-    const vantorel::testing::CommandResult read = vantorel::testing::runCommand(
-        "ogrinfo -ro -al -so " + vantorel::testing::shellQuoted(kmlPath) + " 2>&1");
-    EXPECT_TRUE(read.ok()) << read.output;
-    size_t features = 0;
-    const std::string count = "Feature Count: ";
-    for (size_t at = read.output.find(count); at != std::string::npos; at = read.output.find(count, at + 1))
-        features += std::stoul(read.output.substr(at + count.size()));
-    EXPECT_EQ(features, placemarks) << read.output;
+    twx::testing::expectWellFormed(twxPath);
+    twx::testing::expectWellFormed(kmlPath);
+    EXPECT_EQ(twx::testing::gdalFeatureCount(kmlPath), twx::testing::placemarkCount(kmlText));
 }
 
 class MarkupMixWrite : public ::testing::TestWithParam<MixSource> {};

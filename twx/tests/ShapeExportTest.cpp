@@ -589,8 +589,10 @@ TEST_F(ShapeExportFailureTest, WritesCutShortByAFileSizeLimitLoseNothing) {
 // What GDAL does not see (the lookup table's numbering, the .shm list, the
 // note files, the field widths' bytes) was checked by hand on these files
 // against the export's layout: names cut to ten bytes and numbered on from
-// the older lookup table, the .cpg naming the code page, the notes beside
-// the table for texts past 254 bytes.
+// the older lookup table (Inspect_5 after its Inspect_4, a_b_8 after its
+// a_b_7), names beyond ASCII kept in their UTF-8 bytes, which the naming
+// counts, even in a code-page table, the .cpg naming the code page, the
+// notes beside the table for texts past 254 bytes.
 
 std::string goldenPath(const std::string& name) {
     return std::string(VANTOREL_TEST_DATA_DIR) + "/shpexport/" + name;
