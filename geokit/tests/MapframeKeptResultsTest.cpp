@@ -192,25 +192,21 @@ std::vector<Point> probesOf(const KeptFrame& frame) {
     return probes;
 }
 
-// The page of every kept frame.
-class KeptPage {
-public:
-    KeptPage() : page_(doc_.addPage()) {}
-
-    // The frames, in kFrames' order; fails the test when one is refused.
-    void addFrames(std::vector<const Mapframe*>& frames) {
+// The page of every kept frame, its frames in kFrames' order.
+class MapframeKeptResults : public ::testing::Test {
+protected:
+    void SetUp() override {
         for (const KeptFrame& kept : kFrames) {
             Mapframe* frame = page_->addMapframe(*optsOf(kept));
             ASSERT_NE(frame, nullptr) << kept.name;
             ASSERT_EQ(frame->errorText(), nullptr) << kept.name << ": " << frame->errorText();
-            frames.push_back(frame);
+            frames_.push_back(frame);
         }
     }
-    const MemPage& page() const { return *page_; }
 
-private:
     MemDoc doc_{vantorel::geokit::GeoDocOpts("memdoc", "")};
-    MemPage* page_;
+    MemPage* page_ = doc_.addPage();
+    std::vector<const Mapframe*> frames_;
 };
 
 } // namespace
@@ -219,12 +215,8 @@ private:
 // system, Web Mercator and ETRS89: where cs2cs takes the frame's
 // world point between the same systems. A point the frame converts, PROJ
 // converts too.
-TEST(MapframeKeptResults, ConversionsAgreeWithProj) {
-    KeptPage page;
-    std::vector<const Mapframe*> frames;
-    page.addFrames(frames);
-    if (HasFatalFailure())
-        return;
+TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
+    const std::vector<const Mapframe*>& frames = frames_;
     struct Ours {
         std::string what;
         bool ok;
@@ -277,13 +269,9 @@ TEST(MapframeKeptResults, ConversionsAgreeWithProj) {
     }
 }
 
-TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
-    KeptPage keptPage;
-    std::vector<const Mapframe*> frames;
-    keptPage.addFrames(frames);
-    if (HasFatalFailure())
-        return;
-    const MemPage* page = &keptPage.page();
+TEST_F(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
+    const std::vector<const Mapframe*>& frames = frames_;
+    const MemPage* page = page_;
 
     Printer printer;
     // The map frame under every probe of every frame: its name, or "none".
