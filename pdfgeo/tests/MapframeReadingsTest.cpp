@@ -1,7 +1,7 @@
 // What the HYX and ISO readers make of whole documents, page by page and map
 // frame by map frame, against the readings kept in tests/data: the system's
 // text and WKT (the completed one), display system, units, matrices (%.17g),
-// neatline, registration points and one page point taken to WGS 84. The
+// neatline, registration points and whether a page point reaches WGS 84. The
 // documents hold one page, or many pages whose systems and datums repeat
 // (shared and copied dictionaries, equal texts on sheets of other extents)
 // or differ, so that remembering a reading between pages cannot give one
@@ -9,14 +9,15 @@
 //
 // The kept readings were written by the readers themselves, so they hold
 // what the readers made then, faults and all. Their numbers are checked
-// here against what the documents say and against cs2cs: each
-// frame's matrix takes its page registration points to its world ones, and
-// the neatline's first vertex reaches WGS 84 where cs2cs puts its
-// world point. The texts of the systems the readers complete, the units,
-// names and display systems are the readers' own; a sample was checked by
-// hand against the documents (UTM 33N on WGS 84 for the first sheets, the
-// state plane zone in US survey feet with its MGRS display, the local
-// system in feet, no map frame for the unknown datum).
+// here against what the documents say and against cs2cs: each frame's
+// matrix takes its page registration points to its world ones, and the
+// neatline's first vertex reaches WGS 84 where cs2cs puts its world point
+// (the kept text says only whether it does). The texts of the systems the
+// readers complete, the units, names and display systems are the readers'
+// own; a sample was checked by hand against the documents (UTM 33N on
+// WGS 84 for the first sheets, the state plane zone in US survey feet with
+// its MGRS display, the local system in feet, no map frame for the unknown
+// datum).
 //
 // A reading that differs from the kept one is written beside the test's
 // temporary files and named in the failure.
@@ -89,13 +90,12 @@ std::string mapframeReading(const Mapframe& frame) {
     text += "  neatline" + points(frame.neatline()) + "\n";
     text += "  page" + points(frame.pagePoints()) + "\n";
     text += "  world" + points(frame.worldPoints()) + "\n";
-    // The neatline's first vertex on WGS 84: the completed system's datum
-    // shift at work.
+    // Whether the neatline's first vertex reaches WGS 84; where it lands,
+    // the completed system's datum shift at work, is checked against cs2cs.
     static const CoordSys wgs84("EPSG:4326");
     yanal::Point onEarth;
     const yanal::Point corner = frame.neatline().count() ? frame.neatline()[0] : yanal::Point();
-    const bool converted = frame.pageToWorld(wgs84, onEarth, corner.x, corner.y, 0);
-    text += "  wgs84 " + std::to_string(converted) + " " + number(onEarth.x) + " " + number(onEarth.y) + "\n";
+    text += "  wgs84 " + std::to_string(frame.pageToWorld(wgs84, onEarth, corner.x, corner.y, 0)) + "\n";
     return text;
 }
 
