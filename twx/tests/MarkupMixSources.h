@@ -1,8 +1,9 @@
 #pragma once
 // What the comparisons of stores read from the markup mix share: a small
 // mix, each format's file of it with the reader of that format, and the
-// text in which the ids and times of a written store are known, and the
-// comparison of a written store with the text kept for it.
+// text in which the ids and times of a written store are known, the
+// comparison of a written store with the text kept for it, and what
+// xmllint and GDAL make of the files.
 
 #include "testsupport/Command.h"
 #include "testsupport/MarkupMix.h"
