@@ -1,10 +1,11 @@
-// formatLatLon's texts for a table of angle patterns and values, compared
-// byte for byte with the texts kept in tests/data/angle_texts.txt, written
-// by formatLatLon before its writing was reworked for speed.
+// formatLatLon's texts for a table of angle patterns and values: their
+// numbers against GeographicLib's GeoConvert, and their whole bytes against
+// the texts kept in tests/data/angle_texts.txt.
 
 #include "geokit/CoordText.h"
 
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 #include "toolkit/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,10 +68,117 @@ std::string hexOf(const char* pattern) {
     return hex;
 }
 
+// An angle text without its sign, marks and hemisphere letter, as its
+// fields (degrees, minutes, seconds as far as it has them) with '.' for a
+// decimal comma.
+std::vector<std::string> fieldsOf(std::string text) {
+    for (const char* mark : {"\u00b0", "'", "\"", "-", "E", "W", "N", "S"}) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.erase(at, std::string(mark).size());
+    }
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == ' ' || c == ':')
+            fields.emplace_back();
+        else
+            fields.back() += c == ',' ? '.' : c;
+    }
+    return fields;
+}
+
+// The fields' numbers: whole degrees and minutes compared as numbers (the
+// degrees' widths differ), the last field as written.
+bool sameFields(const std::vector<std::string>& ours, const std::vector<std::string>& oracle) {
+    if (ours.size() != oracle.size())
+        return false;
+    for (size_t i = 0; i + 1 < ours.size(); ++i) {
+        if (std::stoll(ours[i]) != std::stoll(oracle[i]))
+            return false;
+    }
+    return ours.back() == oracle.back();
+}
+
 } // namespace
 
+// The degrees, minutes and seconds of every angle within a longitude's
+// range, in every pattern that writes them, against GeoConvert writing the
+// same angle as a longitude to the same places. Decimal minutes, which
+// GeoConvert does not write, are checked against the angle itself.
+TEST(AngleTexts, NumbersAgreeWithGeoConvert) {
+    struct Kind {
+        const char* pattern;
+        const char* geoConvertOptions; // nullptr: decimal minutes
+    };
+    const Kind kinds[] = {{"DDD.DDDDD", "-g -p 0"},           {"DDD,DDDDD\u00b0", "-g -p 0"},
+                          {"DD MM SS.S", "-: -p 1"},          {"DD\u00b0 MM' SS.S\"", "-: -p 1"},
+                          {"DD MM SS", "-: -p -1"},           {"DDD MM SS", "-: -p -1"},
+                          {"DD\xB0 MM' SS.S\"", "-: -p 1"},   {"DDD\u00b0 MM' SS\"", "-: -p -1"},
+                          {"DD MM.MMM", nullptr},             {"DD\u00b0 MM,MMM'", nullptr}};
+    // The table's angles, and two whose texts the format rules give:
+    // -00 30 00 and 45, the degree sign, 30' 45".
+    std::vector<double> angles = {-0.5, 45.5125};
+    for (double angle : kAngles) {
+        if (std::fabs(angle) <= 180)
+            angles.push_back(angle);
+    }
+    std::vector<std::string> inputs;
+    for (double angle : angles) {
+        char line[64];
+        // Fixed notation: GeoConvert reads an exponent's "e" as east.
+        std::snprintf(line, sizeof line, "0 %.20f", angle);
+        inputs.push_back(line);
+    }
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.pattern);
+        vantorel::testing::OracleLines oracle;
+        if (kind.geoConvertOptions) {
+            oracle = vantorel::testing::geoConvert(kind.geoConvertOptions, inputs);
+            ASSERT_TRUE(oracle.ok()) << oracle.failure;
+        }
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double angle = angles[i];
+            SCOPED_TRACE(angle);
+            vantorel::toolkit::String lon, lat, elevation;
+            vantorel::geokit::formatLatLon(lon, lat, elevation, angle, -angle, 0, kind.pattern);
+            const std::string text = lon.toStdString();
+            if (angle != 0) {
+                EXPECT_EQ(text[0] == '-', angle < 0) << text;
+            }
+            if (!kind.geoConvertOptions) {
+                const std::vector<std::string> fields = fieldsOf(text);
+                ASSERT_EQ(fields.size(), 2u) << text;
+                EXPECT_NEAR(std::stod(fields[0]) * 60 + std::stod(fields[1]), std::fabs(angle) * 60, 0.0005 + 1e-9)
+                    << text;
+                continue;
+            }
+            // GeoConvert's answer: "latitude longitude", the longitude last.
+            const std::string answer = oracle.lines[i].substr(oracle.lines[i].rfind(' ') + 1);
+            if (std::string(kind.geoConvertOptions).find("-g") != std::string::npos) {
+                std::string degrees = text;
+                if (degrees.find("\u00b0") != std::string::npos)
+                    degrees.erase(degrees.find("\u00b0"));
+                EXPECT_EQ(fieldsOf(degrees), fieldsOf(answer)) << text << " / " << answer;
+                EXPECT_EQ(degrees[0] == '-', answer[0] == '-') << text << " / " << answer;
+            } else {
+                EXPECT_TRUE(sameFields(fieldsOf(text), fieldsOf(answer))) << text << " / " << answer;
+            }
+            // The latitude text is the negated angle's.
+            vantorel::toolkit::String negated, unused, none;
+            vantorel::geokit::formatLatLon(negated, unused, none, -angle, angle, 0, kind.pattern);
+            EXPECT_EQ(lat.toStdString(), negated.toStdString());
+        }
+    }
+}
+
 // Each angle as longitude (beside its negation as latitude) and as
-// elevation, in each pattern.
+// elevation, in each pattern. The kept texts were written by formatLatLon
+// before its writing was reworked for speed, so they hold what it wrote
+// then, faults and all. Their numbers within a longitude's range are
+// checked against GeoConvert above; what no oracle writes was checked by
+// hand against the format rules: the pattern's spellings (marks, Latin-1
+// bytes, decimal comma), "unset" texts for a text that is no pattern, the
+// elevation's "%.2f", NaN and infinities as printf writes them, and empty
+// degrees-and-minutes texts from 1e15 on, where a double holds no minutes.
 TEST(AngleTexts, SameAsTheKeptTexts) {
     std::string out;
     for (const char* pattern : kAnglePatterns) {

@@ -1,16 +1,25 @@
 // Everything callers read from a coordinate system, for a table of texts of
 // every kind (EPSG codes of many sorts, ESRI codes, names, OGC and ESRI WKT,
-// WKT2, PROJ strings, page systems and refused texts), compared with the
-// readings kept in tests/data/coordsys/readings.txt. Those were written by
-// the parser as it stood before parsing was made faster; they are never
-// edited: a change in any reading is a change in behaviour.
+// WKT2, PROJ strings, page systems and refused texts): a point of each
+// converted there and back against cs2cs, the WKT written for the
+// systems on WGS 84's datum read back by GDAL, and the rest compared with
+// the readings kept in tests/data/coordsys/readings.txt. Those were
+// written by the parser as it stood before parsing was made faster, so they
+// hold its behaviour then, faults and all: names, flags, units, PROJ texts,
+// shifts and the WKT it writes. A sample was checked by hand against the
+// catalogue and the parsing rules (EPSG:4326, 27700, 3857, 32662 and the
+// Mollweide WKT: their names, units, shifts, authalic spheres and the
+// pivot through WGS 84). No reading is edited by hand: a change in any is
+// a change in behaviour.
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "geokit/DatumShift.h"
+#include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 #include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +30,12 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using vantorel::geokit::CoordSys;
 using vantorel::geokit::CtEngine;
 using vantorel::geokit::DatumShift;
+using vantorel::testing::TransformJob;
 
 namespace {
 
@@ -248,22 +259,6 @@ public:
     void blank() { out_ += "\n"; }
     const std::string& text() const { return out_; }
 
-    // A point converted from WGS 84 into the system and back, as both
-    // conversions give it.
-    void conversions(const CoordSys& system, double lon, double lat) {
-        if (std::isnan(lon) || system.error())
-            return;
-        const CtEngine there(CoordSys::wgs84(), system);
-        yanal::Point point(lon, lat);
-        const bool forward = CtEngine::transformPoint(there, yanal::Point(lon, lat), point);
-        line("to system", forward ? number(point.x) + " " + number(point.y) : std::string("failed"));
-        if (!forward)
-            return;
-        const CtEngine back(system, CoordSys::wgs84());
-        const bool backward = CtEngine::transformPoint(back, yanal::Point(point), point);
-        line("back to WGS 84", backward ? number(point.x) + " " + number(point.y) : std::string("failed"));
-    }
-
     void definition(const CoordSys& system) {
         const CoordSys::Cs* def = system.def();
         if (!def) {
@@ -305,7 +300,6 @@ public:
         error("geographic error", geographic.error());
         line("geographic WKT", geographic.toWkt().toStdString());
         flag("geographic WGS 84 shift", geographic.hasWgs84Shift());
-        conversions(system, reading.lon, reading.lat);
         blank();
     }
 
@@ -329,6 +323,103 @@ private:
 };
 
 } // namespace
+
+// Every reading's point converted into its system and back, against cs2cs
+// of the same points between the same systems.
+TEST(CoordSysReadings, ConversionsAgreeWithProj) {
+    struct Converted {
+        const Reading* reading;
+        yanal::Point there, back;
+    };
+    std::vector<Converted> converted;
+    std::vector<vantorel::testing::TransformJob> jobs;
+    for (const Reading& reading : kReadings) {
+        const CoordSys system(reading.text);
+        if (std::isnan(reading.lon) || system.error())
+            continue;
+        Converted c{&reading, {reading.lon, reading.lat}, {}};
+        const CtEngine there(CoordSys::wgs84(), system);
+        ASSERT_TRUE(CtEngine::transformPoint(there, yanal::Point(reading.lon, reading.lat), c.there)) << reading.text;
+        const CtEngine back(system, CoordSys::wgs84());
+        ASSERT_TRUE(CtEngine::transformPoint(back, yanal::Point(c.there), c.back)) << reading.text;
+        converted.push_back(c);
+        const std::string oracleText = vantorel::testing::projDefinitionOf(system);
+        const std::string wgs84 = vantorel::testing::projDefinitionOf(CoordSys::wgs84());
+        jobs.push_back({wgs84, oracleText, {{reading.lon, reading.lat, 0}}});
+        const double scale = vantorel::testing::toProjUnits(system);
+        jobs.push_back({oracleText, wgs84, {{c.there.x * scale, c.there.y * scale, 0}}});
+    }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const Converted& c = converted[i];
+        SCOPED_TRACE(c.reading->text);
+        const vantorel::testing::OraclePoints& there = answers[2 * i];
+        const vantorel::testing::OraclePoints& back = answers[2 * i + 1];
+        ASSERT_TRUE(there.ok() && back.ok()) << there.failure << back.failure;
+        ASSERT_TRUE(there.points[0].ok && back.points[0].ok);
+        // A tenth of a millimetre in metres and feet; about as much in
+        // degrees.
+        const CoordSys system(c.reading->text);
+        const double scale = vantorel::testing::toProjUnits(system);
+        const double tolerance = system.isGeographic() ? 1e-9 : 1e-4;
+        EXPECT_NEAR(c.there.x * scale, there.points[0].x, tolerance);
+        EXPECT_NEAR(c.there.y * scale, there.points[0].y, tolerance);
+        EXPECT_NEAR(c.back.x, back.points[0].x, 1e-9);
+        EXPECT_NEAR(c.back.y, back.points[0].y, 1e-9);
+    }
+}
+
+namespace {
+
+// Whether the system's datum is WGS 84's own: a shift of nothing but zeros.
+bool onWgs84Datum(const CoordSys& system) {
+    const CoordSys::Cs* def = system.def();
+    if (!def->hasTowgs84)
+        return false;
+    for (double value : def->towgs84) {
+        if (value != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The WKT and ESRI WKT each system on WGS 84's datum writes, read by GDAL,
+// convert every reading's point where the system does: the written texts
+// keep the projection, its parameters and units. Left out are the systems
+// whose conversions no WKT can state (those through WGS 84 as a pivot and
+// those drawn on a sphere but written with their ellipsoid), and other
+// datums: GDAL takes the shift of the EPSG datum a WKT names, not the
+// shift written in it.
+TEST(CoordSysReadings, WrittenWktConvertsAsTheSystemDoes) {
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<std::pair<std::string, yanal::Point>> ours;
+    for (const Reading& reading : kReadings) {
+        const CoordSys system(reading.text);
+        if (std::isnan(reading.lon) || system.error() || system.def()->pivotViaWgs84 ||
+            system.def()->proj4.toStdString().find("+R=") != std::string::npos || !onWgs84Datum(system))
+            continue;
+        yanal::Point there;
+        const CtEngine engine(CoordSys::wgs84(), system);
+        ASSERT_TRUE(CtEngine::transformPoint(engine, yanal::Point(reading.lon, reading.lat), there)) << reading.text;
+        for (const std::string& wkt : {system.toWkt().toStdString(), system.toEsriWkt().toStdString()}) {
+            jobs.push_back({"EPSG:4326", wkt, {{reading.lon, reading.lat, 0}}, TransformJob::Tool::gdal});
+            ours.emplace_back(std::string(reading.text) + " written as " + wkt, there);
+        }
+    }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(ours[i].first);
+        ASSERT_TRUE(answers[i].ok()) << answers[i].failure;
+        ASSERT_TRUE(answers[i].points[0].ok);
+        // A tenth of a millimetre in metres and feet; about as much in
+        // degrees and grads.
+        const double tolerance = std::fabs(ours[i].second.x) > 1000 ? 1e-4 : 1e-9;
+        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, tolerance);
+        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, tolerance);
+    }
+}
 
 TEST(CoordSysReadings, EveryReadingMatchesTheKeptOnes) {
     // A system equal to one the process already holds shares its definition

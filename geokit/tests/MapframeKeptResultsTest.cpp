@@ -1,10 +1,19 @@
-// The cursor's conversions, kept exactly: for a page of map frames of
-// several kinds (UTM 33N, the British grid, a geographic system, a neatline
-// that is not a rectangle, a 3-D transform) and points inside, on the edges
-// of and outside them, the map frame under each point and every conversion
-// a cursor position goes through, printed with 17 significant digits and
-// compared with the text the conversions gave when it was written
-// (tests/data/mapframe-results.txt). A difference fails the test and leaves
+// The cursor's conversions: for a page of map frames of several kinds (UTM
+// 33N, the British grid, a geographic system, a neatline that is not a
+// rectangle, a 3-D transform) and points inside, on the edges of and
+// outside them, the map frame under each point and every conversion a
+// cursor position goes through. The points converted into other systems
+// are checked against cs2cs. The rest, printed with 17 significant
+// digits, is compared with the text the conversions gave when it was
+// written (tests/data/mapframe-results.txt), which keeps what no oracle
+// gives: which frame lies under each point, which conversions succeed, the
+// page-to-world arithmetic of each frame's own matrix and the way back to
+// the page. That text was written by the code, so it holds its behaviour
+// then; a sample was checked by hand against the frames' definitions (the
+// notch's point under no frame, the geographic frame first where two
+// overlap, the far point refused by some systems and taken round the
+// earth by others, heights through the 3-D terms, points on the right and
+// top bounds outside the frame). A difference fails the test and leaves
 // the text of this run beside the test program, to compare by hand.
 
 #include "geokit/CoordSys.h"
@@ -12,7 +21,9 @@
 #include "geokit/Mapframe.h"
 #include "geokit/MapframeOpts.h"
 #include "geokit/tests/GeoDocDoubles.h"
+#include "geokit/tests/PointOracles.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +120,9 @@ public:
         point(p);
         out_ << '\n';
     }
+    // A conversion into another system, whose point cs2cs checks:
+    // its name and whether it succeeded.
+    void outcome(const char* name, bool ok) { out_ << "  " << name << ' ' << (ok ? "ok" : "failed") << '\n'; }
     std::ostringstream& out() { return out_; }
 
 private:
@@ -137,17 +151,22 @@ void printConversions(Printer& printer, const Mapframe& frame, const Point& page
         };
         const Target targets[] = {{"wgs84", wgs84}, {"geographic", geographic}, {"webmercator", webMercator},
                                   {"etrs89", etrs89}};
+        Point toWgs84;
         for (const Target& target : targets) {
             Point out;
             const bool ok = frame.pageToWorld(target.system, out, page.x, page.y, z);
-            printer.result((std::string("pageToWorld ") + target.name).c_str(), ok, out);
+            if (&target.system == &wgs84)
+                toWgs84 = out;
+            printer.outcome((std::string("pageToWorld ") + target.name).c_str(), ok);
             Point back(NAN, NAN, NAN);
             const bool returned = ok && frame.worldToPage(target.system, back, out.x, out.y, out.z);
             printer.result((std::string("worldToPage ") + target.name).c_str(), returned, back);
         }
         Point inPlace(page.x, page.y, z);
         const int counted = frame.pageToWorldPoint(wgs84, inPlace);
-        printer.result("pageToWorldPoint wgs84", counted == 1, inPlace);
+        printer.outcome("pageToWorldPoint wgs84", counted == 1);
+        // In place, the same point as pageToWorld's.
+        EXPECT_TRUE(counted != 1 || (inPlace.x == toWgs84.x && inPlace.y == toWgs84.y)) << page.x << " " << page.y;
     }
 }
 
@@ -173,18 +192,86 @@ std::vector<Point> probesOf(const KeptFrame& frame) {
     return probes;
 }
 
+// The page of every kept frame, its frames in kFrames' order.
+class MapframeKeptResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const KeptFrame& kept : kFrames) {
+            Mapframe* frame = page_->addMapframe(*optsOf(kept));
+            ASSERT_NE(frame, nullptr) << kept.name;
+            ASSERT_EQ(frame->errorText(), nullptr) << kept.name << ": " << frame->errorText();
+            frames_.push_back(frame);
+        }
+    }
+
+    MemDoc doc_{vantorel::geokit::GeoDocOpts("memdoc", "")};
+    MemPage* page_ = doc_.addPage();
+    std::vector<const Mapframe*> frames_;
+};
+
 } // namespace
 
-TEST(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
-    MemDoc doc{vantorel::geokit::GeoDocOpts("memdoc", "")};
-    MemPage* page = doc.addPage();
-    std::vector<const Mapframe*> frames;
-    for (const KeptFrame& kept : kFrames) {
-        Mapframe* frame = page->addMapframe(*optsOf(kept));
-        ASSERT_NE(frame, nullptr) << kept.name;
-        ASSERT_EQ(frame->errorText(), nullptr) << kept.name << ": " << frame->errorText();
-        frames.push_back(frame);
+// Every probe of every frame taken to WGS 84, the frame's geographic
+// system, Web Mercator and ETRS89: where cs2cs takes the frame's
+// world point between the same systems. A point the frame converts, PROJ
+// converts too.
+TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
+    const std::vector<const Mapframe*>& frames = frames_;
+    struct Ours {
+        std::string what;
+        bool ok;
+        Point world;
+        double scale, tolerance;
+    };
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<std::vector<Ours>> ours;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Mapframe& frame = *frames[f];
+        // The world point is converted from the frame's system even where
+        // the frame takes its world points as geographic: that flag counts
+        // for worldToGeographic and for choosing the datum, not here.
+        const CoordSys& source = frame.coordSys();
+        const double sourceScale = vantorel::testing::toProjUnits(source);
+        const double z = kFrames[f].is3D ? 250.0 : HUGE_VAL;
+        const CoordSys geographic = source.isProjected() ? source.geographic() : source;
+        for (const CoordSys& target : {CoordSys::wgs84(), geographic, CoordSys("EPSG:3857"), CoordSys("EPSG:4258")}) {
+            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(source),
+                                                vantorel::testing::projDefinitionOf(target), {}};
+            std::vector<Ours> results;
+            for (const Point& probe : probesOf(kFrames[f])) {
+                const Point world = frame.pageToMapframe(probe.x, probe.y, z);
+                job.points.push_back({world.x * sourceScale, world.y * sourceScale, 0});
+                Ours result{std::string(kFrames[f].name) + " at " + std::to_string(probe.x) + " " +
+                                std::to_string(probe.y) + " to " + target.name().toStdString(),
+                            false, Point(), vantorel::testing::toProjUnits(target),
+                            // A tenth of a millimetre, in metres or degrees.
+                            target.isGeographic() ? 1e-9 : 1e-4};
+                result.ok = frame.pageToWorld(target, result.world, probe.x, probe.y, z);
+                results.push_back(result);
+            }
+            jobs.push_back(job);
+            ours.push_back(results);
+        }
     }
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        ASSERT_TRUE(answers[j].ok()) << answers[j].failure;
+        for (size_t i = 0; i < ours[j].size(); ++i) {
+            const Ours& mine = ours[j][i];
+            const vantorel::testing::OraclePoint& proj = answers[j].points[i];
+            SCOPED_TRACE(mine.what);
+            if (!mine.ok)
+                continue;
+            ASSERT_TRUE(proj.ok);
+            EXPECT_NEAR(mine.world.x * mine.scale, proj.x, mine.tolerance);
+            EXPECT_NEAR(mine.world.y * mine.scale, proj.y, mine.tolerance);
+        }
+    }
+}
+
+TEST_F(MapframeKeptResults, CursorConversionsGiveTheKeptValues) {
+    const std::vector<const Mapframe*>& frames = frames_;
+    const MemPage* page = page_;
 
     Printer printer;
     // The map frame under every probe of every frame: its name, or "none".

@@ -1,11 +1,23 @@
 // What the HYX and ISO readers make of whole documents, page by page and map
 // frame by map frame, against the readings kept in tests/data: the system's
 // text and WKT (the completed one), display system, units, matrices (%.17g),
-// neatline, registration points and one page point taken to WGS 84. The
+// neatline, registration points and whether a page point reaches WGS 84. The
 // documents hold one page, or many pages whose systems and datums repeat
 // (shared and copied dictionaries, equal texts on sheets of other extents)
 // or differ, so that remembering a reading between pages cannot give one
 // page another page's result.
+//
+// The kept readings were written by the readers themselves, so they hold
+// what the readers made then, faults and all. Their numbers are checked
+// here against what the documents say and against cs2cs: each frame's
+// matrix takes its page registration points to its world ones, and the
+// neatline's first vertex reaches WGS 84 where cs2cs puts its world point
+// (the kept text says only whether it does). The texts of the systems the
+// readers complete, the units, names and display systems are the readers'
+// own; a sample was checked by hand against the documents (UTM 33N on
+// WGS 84 for the first sheets, the state plane zone in US survey feet with
+// its MGRS display, the local system in feet, no map frame for the unknown
+// datum).
 //
 // A reading that differs from the kept one is written beside the test's
 // temporary files and named in the failure.
@@ -15,14 +27,17 @@
 #include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflMapframe.h"
+#include "geokit/tests/PointOracles.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/PointOracle.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,13 +90,12 @@ std::string mapframeReading(const Mapframe& frame) {
     text += "  neatline" + points(frame.neatline()) + "\n";
     text += "  page" + points(frame.pagePoints()) + "\n";
     text += "  world" + points(frame.worldPoints()) + "\n";
-    // The neatline's first vertex on WGS 84: the completed system's datum
-    // shift at work.
+    // Whether the neatline's first vertex reaches WGS 84; where it lands,
+    // the completed system's datum shift at work, is checked against cs2cs.
     static const CoordSys wgs84("EPSG:4326");
     yanal::Point onEarth;
     const yanal::Point corner = frame.neatline().count() ? frame.neatline()[0] : yanal::Point();
-    const bool converted = frame.pageToWorld(wgs84, onEarth, corner.x, corner.y, 0);
-    text += "  wgs84 " + std::to_string(converted) + " " + number(onEarth.x) + " " + number(onEarth.y) + "\n";
+    text += "  wgs84 " + std::to_string(frame.pageToWorld(wgs84, onEarth, corner.x, corner.y, 0)) + "\n";
     return text;
 }
 
@@ -236,36 +250,114 @@ std::string manyIsoPages() {
 constexpr int kHyxOnly = vantorel::acrokit::kHyxKind;
 constexpr int kIsoOnly = vantorel::acrokit::kIsoKind;
 
-std::string allReadings(const TempFolder& folder) {
-    std::string text;
+// A document the readings are taken from: its heading in the kept text,
+// its file and the encodings read.
+struct ReadingDocument {
+    std::string heading, path;
+    int mask;
+};
+
+std::vector<ReadingDocument> writeReadingDocuments(const TempFolder& folder) {
+    std::vector<ReadingDocument> documents;
     // HYX, one page.
     const std::string one = writeHyxPages(
         folder, "hyx-one.pdf",
         {"<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) + " >>"}, {});
-    text += "# hyx one page\n" + documentReading(one, kHyxOnly);
+    documents.push_back({"# hyx one page\n", one, kHyxOnly});
     // HYX, many pages; the shared projection is the first object after them.
     std::vector<std::string> dicts = manyHyxPages();
     const std::string shared = std::to_string(3 + dicts.size()) + " 0 R";
     for (std::string& dict : dicts)
         dict = replaceAll(dict, "SHARED", shared);
     const std::string many = writeHyxPages(folder, "hyx-many.pdf", dicts, {kUtm33});
-    text += "# hyx many pages\n" + documentReading(many, kHyxOnly);
+    documents.push_back({"# hyx many pages\n", many, kHyxOnly});
     // ISO, one page and many, written by GDAL.
     const std::string isoOne = folder.pathOf("iso-one.pdf");
     const CommandResult madeOne = vantorel::testing::makeGeoPdf(
         isoOne, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5300800 501000 5300000", "-co DPI=72");
     EXPECT_TRUE(madeOne.ok()) << madeOne.output;
-    text += "# iso one page\n" + documentReading(isoOne, kIsoOnly);
+    documents.push_back({"# iso one page\n", isoOne, kIsoOnly});
     const std::string isoMany = folder.pathOf("iso-many.pdf");
     const CommandResult madeMany = vantorel::testing::makeComposedGeoPdf(isoMany, manyIsoPages());
     EXPECT_TRUE(madeMany.ok()) << madeMany.output;
-    text += "# iso many pages\n" + documentReading(isoMany, kIsoOnly);
+    documents.push_back({"# iso many pages\n", isoMany, kIsoOnly});
+    return documents;
+}
+
+std::string allReadings(const TempFolder& folder) {
+    std::string text;
+    for (const ReadingDocument& document : writeReadingDocuments(folder))
+        text += document.heading + documentReading(document.path, document.mask);
     return text;
 }
 
-TEST(MapframeReadings, EveryPageReadsAsKept) {
-    for (const char* tool : {"gdal_create", "gdal_translate"})
+void expectReadingTools() {
+    for (const char* tool : {"gdal_create", "gdal_translate", "cs2cs"})
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
+}
+
+} // namespace
+
+// Every map frame's matrix takes its page registration points to its world
+// ones, and the neatline's first vertex reaches WGS 84 where cs2cs
+// takes its world point from the frame's completed system.
+TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
+    expectReadingTools();
+    if (HasFatalFailure())
+        return;
+    TempFolder folder("mapframe-readings-proj");
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<std::pair<std::string, yanal::Point>> ours;
+    for (const ReadingDocument& document : writeReadingDocuments(folder)) {
+        PdflGeoDocOpts opts;
+        opts.path = vantorel::toolkit::String(document.path);
+        opts.encodingsMask = document.mask;
+        PdflGeoDoc read(opts);
+        for (uint32_t p = 0; p < read.pageCount(); ++p) {
+            vantorel::geokit::GeoPage* page = read.page(p);
+            for (uint32_t f = 0; f < page->mapframeCount(); ++f) {
+                const Mapframe& frame = page->mapframe(f);
+                const std::string where = document.heading + "page " + std::to_string(p) + " frame " +
+                                          std::to_string(f);
+                const yanal::Polygon& pagePoints = frame.pagePoints();
+                const yanal::Polygon& worldPoints = frame.worldPoints();
+                ASSERT_EQ(pagePoints.count(), worldPoints.count()) << where;
+                for (size_t i = 0; i < pagePoints.count(); ++i) {
+                    const yanal::Point world = frame.pageToMapframe(pagePoints[i].x, pagePoints[i].y, 0);
+                    EXPECT_NEAR(world.x, worldPoints[i].x, 1e-6 * (1 + std::fabs(worldPoints[i].x))) << where;
+                    EXPECT_NEAR(world.y, worldPoints[i].y, 1e-6 * (1 + std::fabs(worldPoints[i].y))) << where;
+                }
+                yanal::Point onEarth;
+                const yanal::Point corner = frame.neatline()[0];
+                // A local system's points pass unconverted: nothing to ask.
+                const CoordSys& system = frame.coordSys();
+                if (system.error() || system.isLocal() ||
+                    !frame.pageToWorld(CoordSys("EPSG:4326"), onEarth, corner.x, corner.y, 0))
+                    continue;
+                const double scale = vantorel::testing::toProjUnits(system);
+                const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
+                jobs.push_back({vantorel::testing::projDefinitionOf(system),
+                                vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
+                                {{world.x * scale, world.y * scale, 0}}});
+                ours.emplace_back(where, onEarth);
+            }
+        }
+    }
+    ASSERT_FALSE(jobs.empty());
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(ours[i].first);
+        ASSERT_TRUE(answers[i].ok()) << answers[i].failure;
+        ASSERT_TRUE(answers[i].points[0].ok);
+        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, 1e-9);
+        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, 1e-9);
+    }
+}
+
+TEST(MapframeReadings, EveryPageReadsAsKept) {
+    expectReadingTools();
+    if (HasFatalFailure())
+        return;
     TempFolder folder("mapframe-readings");
     // Twice in one process: the second reading meets whatever the first
     // left remembered.
@@ -279,4 +371,4 @@ TEST(MapframeReadings, EveryPageReadsAsKept) {
     }
 }
 
-} // namespace
+

@@ -1,18 +1,31 @@
 // Every label and value the readout shows, for a table of map frames,
-// cursor positions, display systems and angle formats, compared byte for
-// byte with the texts kept in tests/data/readout_texts.txt. The kept texts
-// were written by the readout before its formatting was reworked for speed:
-// the rework must not change one of them.
+// cursor positions, display systems and angle formats: grid references
+// against GeographicLib's GeoConvert, coordinates against cs2cs, and every
+// text byte for byte against the texts kept in tests/data/readout_texts.txt.
+// The kept texts were written by the readout before its formatting was
+// reworked for speed, so they hold what it showed then, faults and all; the
+// rework must not change one of them. Their numbers go through the
+// conversions and angle texts that the geokit tests check against cs2cs and
+// GeoConvert; their wording (labels, hemisphere letters, units, "-- --" for
+// no value, the spacing of references) was checked by hand on a sample
+// against the readout's rules: "Lon:"/"Lat:" with the letter after a blank
+// and no minus sign, "E:"/"N:" with the unit after a blank, values beyond
+// the earth as 0, the previous point's texts kept where a conversion
+// fails, the British grid's reference unspaced and empty outside its
+// bounds.
 
 #include "plugin/CoordinateReadout.h"
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
+#include "geokit/tests/PointOracles.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/PreferencesFixture.h"
 #include "testsupport/KeptText.h"
+#include "testsupport/OutputText.h"
+#include "testsupport/PointOracle.h"
 #include "toolkit/Unit.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +214,41 @@ std::string readoutTexts(const std::vector<String>& displays) {
     return out;
 }
 
+// One column of the readout's rows for one frame's points, in order, read
+// back from readoutTexts' table: by default value line 1.
+std::vector<std::string> valuesOf(const std::string& table, const std::string& frameName, size_t column = 4) {
+    std::vector<std::string> values;
+    for (const std::string& row : vantorel::testing::linesOf(table)) {
+        if (row.find(" / " + frameName + " / format 0 / point ") == std::string::npos)
+            continue;
+        std::vector<std::string> columns;
+        for (size_t from = 0, bar = 0; bar != std::string::npos; from = bar + 3) {
+            bar = row.find(" | ", from);
+            columns.push_back(row.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        }
+        values.push_back(columns.size() > column ? columns[column] : "(no value column)");
+    }
+    return values;
+}
+
+// An angle as the readout shows it ("77.50000 W") as a signed number.
+double signedAngle(const std::string& shown) {
+    const char letter = shown.empty() ? ' ' : shown.back();
+    return (letter == 'W' || letter == 'S' ? -1 : 1) * std::stod(shown);
+}
+
+// GeoConvert's input for a frame's point: "latitude longitude" for the
+// geographic frame, "zone easting northing" for UTM.
+std::string geoConvertInput(const TextsFrame& f, const Point& page) {
+    const Point world = f.frame->pageToMapframe(page.x, page.y, f.z);
+    char line[96];
+    if (f.frame->coordSys().isGeographic())
+        std::snprintf(line, sizeof line, "%.12f %.12f", world.y, world.x);
+    else
+        std::snprintf(line, sizeof line, "33n %.6f %.6f", world.x, world.y);
+    return line;
+}
+
 } // namespace
 
 class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
@@ -212,11 +260,100 @@ TEST_F(ReadoutTexts, SameAsTheKeptTexts) {
     EXPECT_EQ(difference, "");
 }
 
+// MGRS and USNG references of the UTM and world frames' points against
+// GeoConvert's MGRS at 1 m (USNG's letters and digits are MGRS's on WGS 84),
+// spaced after the zone, the square and the easting. A point GeoConvert
+// refuses shows no reference.
+TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
+    const String wgs84 = CoordSys::wgs84().toWkt();
+    for (const String& display : {"MGRS:" + wgs84, "USNG:" + wgs84}) {
+        SCOPED_TRACE(display.toStdString().substr(0, 5));
+        const std::string table = readoutTexts({display});
+        for (const TextsFrame& f : textsFrames()) {
+            if (f.name != "utm33" && f.name != "world")
+                continue;
+            std::vector<std::string> inputs;
+            for (const Point& page : f.pagePoints)
+                inputs.push_back(geoConvertInput(f, page));
+            const vantorel::testing::OracleLines oracle = vantorel::testing::geoConvert("-m -p 0", inputs);
+            ASSERT_TRUE(oracle.ok()) << oracle.failure;
+            const std::vector<std::string> shown = valuesOf(table, f.name);
+            ASSERT_EQ(shown.size(), inputs.size()) << table;
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                const std::string& reference = oracle.lines[i];
+                std::string expected = "-- --";
+                if (reference.rfind("ERROR", 0) != 0) {
+                    // The zone is the digits and letter before the square's
+                    // two letters, and none at the poles.
+                    const size_t zone = reference.size() - 12;
+                    expected = reference.substr(0, zone) + " " + reference.substr(zone, 2) + " " +
+                               reference.substr(zone + 2, 5) + " " + reference.substr(zone + 7, 5);
+                }
+                EXPECT_EQ(shown[i], expected) << f.name << " " << inputs[i];
+            }
+        }
+    }
+}
+
+// Eastings, northings, longitudes and latitudes in display systems of
+// several kinds against cs2cs of the same WGS 84 points, to the
+// places the readout shows (two decimals of the unit, five of a degree).
+// Values beyond 2 pi times 6,500,000 show as 0; a point PROJ cannot convert
+// is left out, as the readout then keeps the previous point's texts.
+TEST_F(ReadoutTexts, CoordinatesAgreeWithProj) {
+    const double kBeyondTheEarth = 40840704.49666731;
+    for (const char* display : {"EPSG:4326", "EPSG:32632", "EPSG:3857", "EPSG:27700", "EPSG:2227",
+                                "+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs"}) {
+        SCOPED_TRACE(display);
+        const CoordSys system(display);
+        const bool geographic = system.isGeographic();
+        const std::string table = readoutTexts({display});
+        for (const TextsFrame& f : textsFrames()) {
+            if (f.name != "utm33" && f.name != "world")
+                continue;
+            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
+                                                vantorel::testing::projDefinitionOf(system), {}};
+            for (const Point& page : f.pagePoints) {
+                const Point lonLat = locate(f, page).geographic;
+                job.points.push_back({lonLat.x, lonLat.y, 0});
+            }
+            const vantorel::testing::OraclePoints proj = vantorel::testing::transformEach({job})[0];
+            ASSERT_TRUE(proj.ok()) << proj.failure;
+            const std::vector<std::string> eastings = valuesOf(table, f.name, 4);
+            const std::vector<std::string> northings = valuesOf(table, f.name, 5);
+            ASSERT_EQ(eastings.size(), job.points.size()) << table;
+            for (size_t i = 0; i < job.points.size(); ++i) {
+                const vantorel::testing::OraclePoint& expected = proj.points[i];
+                if (!expected.ok || !std::isfinite(job.points[i].x))
+                    continue;
+                SCOPED_TRACE(f.name + " point " + std::to_string(i) + ": " + eastings[i] + " / " + northings[i]);
+                if (geographic) {
+                    EXPECT_NEAR(signedAngle(eastings[i]), expected.x, 0.000005 + 1e-9);
+                    EXPECT_NEAR(signedAngle(northings[i]), expected.y, 0.000005 + 1e-9);
+                    continue;
+                }
+                const bool beyond = std::fabs(expected.x) > kBeyondTheEarth || std::fabs(expected.y) > kBeyondTheEarth;
+                const std::string unit = " " + system.def()->unit.abbreviation().toStdString();
+                for (const auto& [shown, value] : {std::make_pair(eastings[i], expected.x),
+                                                  std::make_pair(northings[i], expected.y)}) {
+                    ASSERT_GT(shown.size(), unit.size());
+                    EXPECT_EQ(shown.substr(shown.size() - unit.size()), unit);
+                    EXPECT_NEAR(std::stod(shown), beyond ? 0 : value, 0.005 + 1e-6);
+                }
+            }
+        }
+    }
+}
+
 // British references convert through a pool engine of their own while the
 // readout converts into its display system: neither may wait for the
 // other (a readout that held its conversion's pool unit while the British
 // grid's engine was made waited for itself for ever). OSGB 36 as display
-// system makes a pair of systems no other test converts between.
+// system makes a pair of systems no other test converts between. The kept
+// references were checked by hand: the two points within the grid's bounds
+// read TQ 38986 77334 and NT 25898 73995, the truncated metres cs2cs gives
+// for them on the British grid with its seven-value shift (538986.32
+// 177334.25 and 325898.996 673995.60), and every other point none.
 TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
     const std::vector<String> displays = {"BNG:" + CoordSys("EPSG:4277").toWkt(), "BNG:" + CoordSys::wgs84().toWkt()};
     const std::string difference = vantorel::testing::keptTextDifference(

@@ -47,6 +47,17 @@ TEST_P(MarkupMixRead, BuildsTheStoreItBuiltBefore) {
     const std::string actual =
         vantorel::testing::normalisedStoreText(vantorel::testing::readFile(written), input, folder.path());
     twx::testing::expectKeptText(actual, "mix", std::string(c.name) + ".twx");
+
+    // GDAL reads as many features from the source as the reader made
+    // markups (TWX, this system's own format, aside; of GPX only the
+    // waypoints and tracks, which the reader takes, not the routes nor the
+    // points GDAL lists once more), and xmllint parses the written store.
+    const std::string text = vantorel::testing::readFile(written);
+    if (std::string(c.name) != "twx") {
+        EXPECT_EQ(twx::testing::gdalFeatureCount(source, {"routes", "route_points", "track_points"}),
+                  twx::testing::placemarkCount(text));
+    }
+    twx::testing::expectWellFormed(written);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, MarkupMixRead, ::testing::ValuesIn(twx::testing::mixSources()),

@@ -58,6 +58,17 @@ std::string documentOf(twx::TwxXmlConverter& converter, twx::TwxStore& store) {
     return std::string(writer.bytes(), writer.length());
 }
 
+// The written documents as other programs read them: xmllint parses both,
+// and GDAL reads every placemark of the KML.
+void expectOthersRead(const TempFolder& folder, const std::string& twxText, const std::string& kmlText) {
+    const std::string twxPath = folder.pathOf("written.twx"), kmlPath = folder.pathOf("written.kml");
+    ASSERT_TRUE(vantorel::testing::writeFile(twxPath, twxText));
+    ASSERT_TRUE(vantorel::testing::writeFile(kmlPath, kmlText));
+    twx::testing::expectWellFormed(twxPath);
+    twx::testing::expectWellFormed(kmlPath);
+    EXPECT_EQ(twx::testing::gdalFeatureCount(kmlPath), twx::testing::placemarkCount(kmlText));
+}
+
 class MarkupMixWrite : public ::testing::TestWithParam<MixSource> {};
 
 TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
@@ -84,6 +95,7 @@ TEST_P(MarkupMixWrite, WritesTheBytesItWroteBefore) {
                                   keptName + ".twx");
     twx::testing::expectKeptText(vantorel::testing::normalisedStoreText(kmlText, input, folder.path()), "mixwrite",
                                   keptName + ".kml");
+    expectOthersRead(folder, twxText, kmlText);
 
     TreeBuildingTwxConverter twxTreeWriter;
     TreeBuildingKmlConverter kmlTreeWriter;

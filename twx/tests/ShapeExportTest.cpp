@@ -3,6 +3,7 @@
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
 #include "twx/Twixie.h"
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -582,6 +584,17 @@ TEST_F(ShapeExportFailureTest, WritesCutShortByAFileSizeLimitLoseNothing) {
 // markup uses. Three exports: normal in UTF-8 twice into one folder (the
 // second numbers on from the lookup table of the first), normal in a code
 // page into a folder holding a lookup table of the older layout, and flat.
+// The kept files were written by this converter, so they hold what it
+// wrote then; each export is also read back by GDAL (below), which must
+// read every set and table whole, without a warning, with closed rings and
+// with the vertices of the store's markups.
+// What GDAL does not see (the lookup table's numbering, the .shm list, the
+// note files, the field widths' bytes) was checked by hand on these files
+// against the export's layout: names cut to ten bytes and numbered on from
+// the older lookup table (Inspect_5 after its Inspect_4, a_b_8 after its
+// a_b_7), names beyond ASCII kept in their UTF-8 bytes, which the naming
+// counts, even in a code-page table, the .cpg naming the code page, the
+// notes beside the table for texts past 254 bytes.
 
 std::string goldenPath(const std::string& name) {
     return std::string(VANTOREL_TEST_DATA_DIR) + "/shpexport/" + name;
@@ -641,6 +654,97 @@ protected:
         }
         for (const auto& extra : written)
             ADD_FAILURE() << set << ": " << extra.first << " is not in the golden set";
+        expectGdalReadsEverySet();
+    }
+
+    // Every shape set and table of the folder read by ogrinfo: no error or
+    // warning, every feature's geometry in WKT, polygons' rings closed, and
+    // the vertices of the features those of the store's markups.
+    void expectGdalReadsEverySet() {
+        std::vector<std::string> read;
+        for (const auto& [name, bytes] : folderSnapshot(folder_.path())) {
+            const size_t dot = name.rfind('.');
+            const std::string kind = dot == std::string::npos ? "" : name.substr(dot);
+            if (kind != ".shp" && kind != ".dbf")
+                continue;
+            const std::string info = ogrinfo(folder_.path() + "/" + name, "-geom=ISO_WKT");
+            EXPECT_EQ(info.find("ERROR"), std::string::npos) << name << info;
+            EXPECT_EQ(info.find("Warning"), std::string::npos) << name << info;
+            EXPECT_NE(info.find("Feature Count: "), std::string::npos) << name << info;
+            // A table's reading opens its shape set too: geometries count
+            // once, from the set.
+            for (const std::string& line : vantorel::testing::linesOf(info)) {
+                if (kind == ".shp" && line.find(" Z (") != std::string::npos) {
+                    read.push_back(verticesOfWkt(line));
+                    expectClosedRings(name, line);
+                }
+            }
+        }
+        std::vector<std::string> stored = storeVertices();
+        std::sort(read.begin(), read.end());
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(read, stored);
+    }
+
+    // Each ring of a polygon's WKT, the text between a '(' and the ')'
+    // that follows it with no bracket between, ends where it starts.
+    static void expectClosedRings(const std::string& name, const std::string& line) {
+        if (line.find("POLYGON Z (") == std::string::npos)
+            return;
+        size_t open = std::string::npos;
+        for (size_t at = 0; at < line.size(); ++at) {
+            if (line[at] == '(') {
+                open = at;
+            } else if (line[at] == ')' && open != std::string::npos) {
+                const std::string ring = line.substr(open + 1, at - open - 1);
+                EXPECT_EQ(ring.substr(0, ring.find(',')), ring.substr(ring.rfind(',') + 1)) << name << line;
+                open = std::string::npos;
+            }
+        }
+    }
+
+    // A geometry's distinct vertices (x, y and z in turn), with six
+    // decimals, in one text.
+    static std::string vertexSet(const std::vector<double>& xyz) {
+        std::set<std::string> vertices;
+        for (size_t i = 0; i + 3 <= xyz.size(); i += 3) {
+            char vertex[96];
+            std::snprintf(vertex, sizeof vertex, "(%.6f %.6f %.6f)", xyz[i], xyz[i + 1], xyz[i + 2]);
+            vertices.insert(vertex);
+        }
+        std::string text;
+        for (const std::string& vertex : vertices)
+            text += vertex;
+        return text;
+    }
+
+    // The vertices of an ISO WKT geometry with heights, as ogrinfo writes it.
+    static std::string verticesOfWkt(std::string line) {
+        for (char& c : line)
+            c = c == '(' || c == ')' || c == ',' ? ' ' : c;
+        return vertexSet(vantorel::testing::numbersOf(line.substr(line.find(" Z ") + 3)));
+    }
+
+    // The vertices of every markup geometry of the exported store, from
+    // the coordinates of its TWX file: x,y or x,y,z tuples, a height of 0
+    // where there is none.
+    static std::vector<std::string> storeVertices() {
+        const std::string twx = readFile(goldenPath("store/mixed.twx"));
+        std::vector<std::string> geometries;
+        const std::string open = "<coordinates>", close = "</coordinates>";
+        for (size_t at = twx.find(open); at != std::string::npos; at = twx.find(open, at + 1)) {
+            const size_t from = at + open.size();
+            std::istringstream tuples(twx.substr(from, twx.find(close, from) - from));
+            std::vector<double> xyz;
+            for (std::string tuple; tuples >> tuple;) {
+                std::replace(tuple.begin(), tuple.end(), ',', ' ');
+                std::vector<double> vertex = vantorel::testing::numbersOf(tuple);
+                vertex.resize(3, 0.0);
+                xyz.insert(xyz.end(), vertex.begin(), vertex.end());
+            }
+            geometries.push_back(vertexSet(xyz));
+        }
+        return geometries;
     }
 
     TwxStore store_;

@@ -38,6 +38,15 @@ std::string withPlugInsFolderNamed(std::string text) {
     return text;
 }
 
+// The expected transcript (tests/data/every-command.expected) is hostrun's
+// own wording, which no other program writes: it was written by hostrun
+// and read through line by line against what each command does: the
+// loader refusing handshake versions other than 0x20000, files too short
+// and plug-ins without an entry; zooms that fit a page of 200 by 100
+// points into 800 by 600 pixels (4) and then 400 by 300 (2); device and
+// page points through zoom 2 and scroll 10 20 (device 190 80 is page
+// 100 50, the view's centre page 105 15); page counts after inserting,
+// deleting and moving pages. The saved copy is checked by qpdf.
 TEST(Hostrun, EveryCommandPrintsTheExpectedTranscriptAndSavesAValidCopy) {
     hosttest::writePagesPdf("three.pdf", 3);
     const std::string script = hosttest::scratchPath("every-command.hostrun");
