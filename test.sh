@@ -70,11 +70,14 @@ skip_phase() {
 # run_ctest DIR ARGS...: ctest in DIR over every core, with ARGS selecting
 # the tests; adds its counts (from its JUnit report) to the totals. A
 # selection that holds no test fails: a phase never passes having run nothing.
+# Two tests more than cores run at once: many tests spend part of their time
+# waiting on other processes (oracles, servers, a virtual display), and on a
+# two-core machine the suite ran a fifth faster so.
 run_ctest() {
   local dir=$1 report
   shift
   report=$(mktemp "${TMPDIR:-/tmp}/ctest-report.XXXXXX")
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(nproc)" --output-junit "$report" "$@")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 2))" --output-junit "$report" "$@")
   local status=$?
   local counts
   counts=$(python3 - "$report" <<'EOF'
