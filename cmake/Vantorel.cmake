@@ -31,6 +31,7 @@ set(VANTOREL_PCH_GTEST <gtest/gtest.h>)
 set(VANTOREL_PCH_WX <wx/app.h> <wx/intl.h> <wx/string.h> <wx/frame.h> <wx/dialog.h> <wx/sizer.h>)
 set(VANTOREL_PCH_GDAL <cpl_conv.h> <ogr_spatialref.h>)
 set(VANTOREL_PCH_QPDF <qpdf/QPDF.hh> <qpdf/QPDFObjectHandle.hh>)
+set(VANTOREL_PCH_GTK <gtk/gtk.h>)
 
 # vantorel_precompile(<target> <headers...>): adds headers to the target's
 # precompiled set. The set is only recorded here; vantorel_share_precompiled
@@ -70,6 +71,17 @@ function(vantorel_share_precompiled)
       continue()
     endif()
     vantorel_pch_usage(${target} options definitions includes)
+    # A target compiled against the window toolkit reaches its headers
+    # through ours (the plug-in's preferences and widgets) in most sources.
+    if("__WXGTK__" IN_LIST definitions)
+      list(APPEND headers ${VANTOREL_PCH_WX})
+    endif()
+    # GTK's one header is about seven hundred; the targets that may include it
+    # mostly do, in their window code.
+    if(includes MATCHES "/gtk-3\\.0")
+      list(APPEND headers ${VANTOREL_PCH_GTK})
+    endif()
+    list(REMOVE_DUPLICATES headers)
     get_target_property(type ${target} TYPE)
     string(MD5 group "${type}|${headers}|${options}|${definitions}")
     string(SUBSTRING ${group} 0 12 group)
