@@ -20,30 +20,149 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VANTOREL_WERROR)
 endif()
 
 # Precompiled headers: heavy standard and third-party headers that most
-# sources of a target include anyway are parsed once per target instead of
-# once per source. Each target gets the standard set; folders add the sets
-# of the libraries their sources use (vantorel_precompile). VANTOREL_PCH=OFF
-# builds without them, which shows a source that leans on the precompiled
-# set instead of including what it uses.
+# sources of a target include anyway are parsed once instead of once per
+# source. Each target gets the standard set; folders add the sets of the
+# libraries their sources use (vantorel_precompile). VANTOREL_PCH=OFF builds
+# without them, which shows a source that leans on the precompiled set
+# instead of including what it uses.
 option(VANTOREL_PCH "Precompile the heavy common headers of each target" ON)
 set(VANTOREL_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <mutex> <set> <sstream> <string> <vector>)
 set(VANTOREL_PCH_GTEST <gtest/gtest.h>)
 set(VANTOREL_PCH_WX <wx/app.h> <wx/intl.h> <wx/string.h> <wx/frame.h> <wx/dialog.h> <wx/sizer.h>)
 set(VANTOREL_PCH_GDAL <cpl_conv.h> <ogr_spatialref.h>)
 set(VANTOREL_PCH_QPDF <qpdf/QPDF.hh> <qpdf/QPDFObjectHandle.hh>)
+set(VANTOREL_PCH_GTK <gtk/gtk.h>)
 
 # vantorel_precompile(<target> <headers...>): adds headers to the target's
-# precompiled set.
-# clang stamps a precompiled header with the times of the headers it read
-# (the generated cmake_pch.hxx among them), which ccache cannot take as they
-# are: a fresh build folder then compiled every source of the clang builds
-# (libFuzzer, ThreadSanitizer) again. Without the stamp they come from the
-# cache like the GCC builds' sources.
+# precompiled set. The set is only recorded here; vantorel_share_precompiled
+# makes the precompiled headers once every target is known.
 function(vantorel_precompile target)
   if(VANTOREL_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+    set_property(TARGET ${target} APPEND PROPERTY VANTOREL_PCH_HEADERS ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY VANTOREL_PCH_TARGETS ${target})
   endif()
+endfunction()
+
+# vantorel_share_precompiled(): gives every target that vantorel_precompile
+# named its precompiled headers. With GCC, targets whose headers and
+# compiler flags are the same share one precompiled header, made by a small
+# carrier target of their flags: about sixty targets need fewer than twenty,
+# and a precompiled set costs seconds to make (most test programs have one
+# or two batches of sources to use it on). GCC refuses a shared header whose
+# flags differ from a user's (-Winvalid-pch, an error here), so the flags
+# that decide its contents (definitions, options, the kind of code) choose
+# the group; the test programs' own paths (VANTOREL_*) and the export macro
+# of a shared library appear in no precompiled header and do not.
+# clang checks every macro of the command line against the header's, so the
+# clang builds (libFuzzer, ThreadSanitizer) keep one per target. clang stamps
+# a precompiled header with the times of the headers it read (the generated
+# cmake_pch.hxx among them), which ccache cannot take as they are: a fresh
+# build folder then compiled every source of those builds again. Without
+# the stamp they come from the cache like the GCC builds' sources.
+function(vantorel_share_precompiled)
+  get_property(targets GLOBAL PROPERTY VANTOREL_PCH_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  foreach(target ${targets})
+    get_target_property(headers ${target} VANTOREL_PCH_HEADERS)
+    list(REMOVE_DUPLICATES headers)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_precompile_headers(${target} PRIVATE ${headers})
+      target_compile_options(${target} PRIVATE "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+      continue()
+    endif()
+    vantorel_pch_usage(${target} options definitions includes)
+    # A target compiled against the window toolkit reaches its headers
+    # through ours (the plug-in's preferences and widgets) in most sources.
+    if("__WXGTK__" IN_LIST definitions)
+      list(APPEND headers ${VANTOREL_PCH_WX})
+    endif()
+    # GTK's one header is about seven hundred; the targets that may include it
+    # mostly do, in their window code.
+    if(includes MATCHES "/gtk-3\\.0")
+      list(APPEND headers ${VANTOREL_PCH_GTK})
+    endif()
+    list(REMOVE_DUPLICATES headers)
+    get_target_property(type ${target} TYPE)
+    string(MD5 group "${type}|${headers}|${options}|${definitions}")
+    string(SUBSTRING ${group} 0 12 group)
+    set(carrier vantorel_pch_${group})
+    if(NOT TARGET ${carrier})
+      vantorel_pch_carrier(${carrier} ${type} "${headers}" "${options}" "${definitions}" "${includes}")
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${carrier})
+  endforeach()
+endfunction()
+
+# vantorel_pch_usage(<target> <options> <definitions> <includes>): what
+# <target>'s sources are compiled with, from its own properties and the
+# usage requirements its libraries pass on: the options and definitions
+# (sorted, without the test programs' own paths and the export macro) and
+# the include folders.
+function(vantorel_pch_usage target options_out definitions_out includes_out)
+  set(options "")
+  set(definitions "")
+  set(includes "")
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending library)
+    if(NOT TARGET ${library} OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    if(library STREQUAL target)
+      set(prefix "")
+      get_target_property(more ${library} LINK_LIBRARIES)
+    else()
+      set(prefix INTERFACE_)
+      get_target_property(more ${library} INTERFACE_LINK_LIBRARIES)
+    endif()
+    foreach(kind options definitions includes)
+      string(TOUPPER ${kind} property)
+      string(REPLACE "INCLUDES" "INCLUDE_DIRECTORIES" property ${property})
+      string(REPLACE "DEFINITIONS" "COMPILE_DEFINITIONS" property ${property})
+      string(REPLACE "OPTIONS" "COMPILE_OPTIONS" property ${property})
+      get_target_property(values ${library} ${prefix}${property})
+      if(values)
+        list(APPEND ${kind} ${values})
+      endif()
+    endforeach()
+    if(more)
+      list(APPEND pending ${more})
+    endif()
+  endwhile()
+  list(FILTER definitions EXCLUDE REGEX "^VANTOREL_|_EXPORTS$")
+  foreach(kind options definitions includes)
+    list(REMOVE_DUPLICATES ${kind})
+  endforeach()
+  list(SORT options)
+  list(SORT definitions)
+  set(${options_out} "${options}" PARENT_SCOPE)
+  set(${definitions_out} "${definitions}" PARENT_SCOPE)
+  set(${includes_out} "${includes}" PARENT_SCOPE)
+endfunction()
+
+# vantorel_pch_carrier(<carrier> <type> <headers> <options> <definitions> <includes>):
+# the object library that makes the precompiled <headers> with the given
+# flags, compiled as code of a target of <type>. It links nothing, so that
+# it depends on no target that shares its header.
+function(vantorel_pch_carrier carrier type headers options definitions includes)
+  set(source ${CMAKE_BINARY_DIR}/precompiled/${carrier}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Carries the precompiled headers that targets with the same flags share.\n")
+  endif()
+  add_library(${carrier} OBJECT ${source})
+  target_compile_options(${carrier} PRIVATE ${options})
+  target_compile_definitions(${carrier} PRIVATE ${definitions})
+  # The headers are other projects': their warnings are not ours.
+  target_include_directories(${carrier} SYSTEM PRIVATE ${includes})
+  if(type STREQUAL "EXECUTABLE")
+    # An object library is compiled as library code (-fPIC) unless told
+    # otherwise; executables are compiled with -fPIE.
+    set_target_properties(${carrier} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${carrier} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  target_precompile_headers(${carrier} PRIVATE ${headers})
 endfunction()
 
 # Unity builds: each library and test program compiles its sources in
