@@ -49,7 +49,8 @@ endfunction()
 # carrier target of their flags: about sixty targets need fewer than twenty,
 # and a precompiled set costs seconds to make (most test programs have one
 # or two batches of sources to use it on). GCC refuses a shared header whose
-# flags differ from a user's (-Winvalid-pch, an error here), so the flags
+# flags differ from a user's (-Winvalid-pch, an error in the tested builds;
+# elsewhere the sources parse the headers themselves), so the flags
 # that decide its contents (definitions, options, the kind of code) choose
 # the group; the test programs' own paths (VANTOREL_*) and the export macro
 # of a shared library appear in no precompiled header and do not.
