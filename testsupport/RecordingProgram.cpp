@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -30,15 +31,32 @@ std::vector<std::string> RecordingProgram::nextArguments() const {
     return arguments;
 }
 
+namespace {
+
+// A process's /proc/PID/stat, or "" once the process has gone: it may end
+// between the folder's listing and the read, and the read then fails
+// (ESRCH), which an input stream reports by throwing.
+std::string procStatOf(const char* pid) {
+    const int fd = ::open(("/proc/" + std::string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buffer[1024];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return count > 0 ? std::string(buffer, size_t(count)) : std::string();
+}
+
+} // namespace
+
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), &closedir);
+    while (dirent* entry = proc ? readdir(proc.get()) : nullptr) {
         const pid_t pid = pid_t(std::atol(entry->d_name));
         if (pid <= 0)
             continue;
         // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
-        const std::string stat = readFile("/proc/" + std::string(entry->d_name) + "/stat");
+        const std::string stat = procStatOf(entry->d_name);
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -48,8 +66,6 @@ std::vector<pid_t> childrenOf(pid_t parent) {
         if (rest >> state >> ppid && ppid == parent)
             children.push_back(pid);
     }
-    if (proc)
-        closedir(proc);
     return children;
 }
 
