@@ -48,7 +48,7 @@ public:
         const std::string name = "/tmp/.X11-unix/X" + number;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0)
             error_ = "cannot connect to display :" + number + ": " + std::strerror(errno);
     }
     ~DisplaySocket() {
@@ -83,8 +83,9 @@ private:
 // boxes, a client of a moment, left while the launcher was connecting.)
 TEST(VirtualDisplay, AClientConnectingWhenTheLastOneLeavesIsServed) {
     ASSERT_TRUE(toolAvailable("xdotool")) << missingTool("xdotool");
-    const std::string number = localDisplayNumber(std::getenv("DISPLAY"));
-    ASSERT_FALSE(number.empty()) << "not a local display: " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    const char* display = std::getenv("DISPLAY");
+    const std::string number = localDisplayNumber(display);
+    ASSERT_FALSE(number.empty()) << "not a local display: " << (display ? display : "(DISPLAY unset)");
 
     DisplaySocket connecting(number);
     ASSERT_EQ("", connecting.error());
