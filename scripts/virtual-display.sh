@@ -7,6 +7,12 @@
 # the window tests run in parallel. (xvfb-run -a looks for a free number and
 # then starts the server, and two runs started together can pick the same
 # one.) The screen is the one xvfb-run gives: 1280x1024, 24 bits.
+#
+# -noreset: by default the server starts afresh whenever its last client
+# leaves, and drops every connection still being set up then. A test's
+# short-lived helper (an xdotool search) leaving while the program under
+# test connects would cost that program its display: it would start without
+# windows. Without the reset, a connection is served whenever it comes.
 set -uo pipefail
 
 if (($# == 0)); then
@@ -15,7 +21,7 @@ if (($# == 0)); then
 fi
 
 server_log=$(mktemp "${TMPDIR:-/tmp}/virtual-display.XXXXXX")
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$server_log"; }
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$server_log"; }
 server_pid=$XVFB_PID
 
 command_pid=

@@ -20,10 +20,10 @@ using LauncherWindowsTest = RuskelFixture;
 // Starts the launcher on the display and answers each of its boxes with
 // Return as it appears (a new window with the launcher's title), until the
 // launcher ends. Prints "boxes=N status=S", then what the launcher wrote
-// to standard error. The search for a new box is paced: one new X client
-// after another, without pause, fills the server's queue of connections on
-// a busy machine, and the launcher's own connection is then refused (it
-// falls back to answering its boxes itself, without windows).
+// to standard error. Each search is an X client of a moment; the virtual
+// display serves the launcher's own connection however these come and go
+// (it never starts afresh when its last client leaves). The pause between
+// searches only spares the processor: nothing waits on it.
 std::string answerBoxesScript(const std::string& launcher, const std::string& errors) {
     return launcher + " 2>" + shellQuoted(errors) + " &\n"
            "pid=$!\nseen=0\nlast=\n"
