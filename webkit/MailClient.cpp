@@ -86,7 +86,11 @@ std::string inLocaleCharset(const String& text) {
     return out;
 }
 
-bool mailTextBreaksLine(const String& text) { return text.find('\r') >= 0 || text.find('\n') >= 0; }
+// A CR or LF would start a line of its own; a NUL would end the text early
+// (an address cut there names another mailbox).
+bool mailTextBreaksOrCuts(const String& text) {
+    return text.toStdString().find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
 // The folder of the module (plug-in or program) this code is linked into.
 std::string mailClientModuleFolder() {
@@ -171,17 +175,19 @@ private:
     MailHandOffFile file_{};
 };
 
-bool anyAddressBreaksLine(const MailClient& client) {
+bool anyAddressBreaksOrCuts(const MailClient& client) {
     for (const auto* list : {&client.to, &client.cc, &client.bcc})
         for (const Recipient* recipient : *list)
-            if (mailTextBreaksLine(recipient->address))
+            if (mailTextBreaksOrCuts(recipient->address))
                 return true;
     return false;
 }
 
+// Whole texts, so that the SMTP client refuses a NUL rather than sending
+// the text up to it.
 void addSmtpRecipients(CSmtp& smtp, CSmtp::RecipientList kind, const toolkit::TypedVec<Recipient>& list) {
     for (const Recipient* recipient : list)
-        smtp.AddRecipientEntry(kind, recipient->address.c_str(), recipient->displayName.c_str());
+        smtp.AddRecipientEntry(kind, recipient->address.toStdString(), recipient->displayName.toStdString());
 }
 
 void sendThroughSmtp(const MailClient& client) {
@@ -267,8 +273,9 @@ bool MailClient::SendMAPI(MapiSendContext& context) {
         return false;
     }
     // A line break in an address would reach the mail program as a second
-    // header line or command: refused before anything is handed over.
-    if (anyAddressBreaksLine(*this)) {
+    // header line or command, a NUL would cut it: refused before anything
+    // is handed over.
+    if (anyAddressBreaksOrCuts(*this)) {
         context.errorCode = kMailHandOffInvalidRecipients;
         context.errorText = mapiResultText(kMailHandOffInvalidRecipients);
         return false;

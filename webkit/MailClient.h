@@ -88,9 +88,9 @@ public:
     // VANTOREL_MAIL_LIBRARY, else vantorel-mail.so in the folder of the
     // module holding this code. False with the context's code set when the
     // library or its entry is missing (the text is dlerror's), when there
-    // are no recipients (13), when an address holds a line break (25) or
-    // when the library answers an error (its code; the text from the
-    // result table, translated, or empty for a code without one).
+    // are no recipients (13), when an address holds a line break or a NUL
+    // (25) or when the library answers an error (its code; the text from
+    // the result table, translated, or empty for a code without one).
     bool SendMAPI(MapiSendContext& context);
 
     // The context's error text; when it is empty and the code is not 0, it

@@ -552,11 +552,13 @@ void CSmtp::setPriority(Priority priority) { impl_->priority = priority; }
 void CSmtp::AddRecipientEntry(RecipientList list, const char* address, const char* name) {
     if (!address)
         throw ECSmtp(smtp_error::kRecipient);
-    const std::string to = address;
-    const std::string shown = name ? name : "";
-    smtpRefuseAddress(to, smtp_error::kRecipient);
-    smtpRefuseBreaks(shown, smtp_error::kHeaderText);
-    impl_->lists[list].emplace_back(shown, to);
+    AddRecipientEntry(list, std::string(address), std::string(name ? name : ""));
+}
+
+void CSmtp::AddRecipientEntry(RecipientList list, const std::string& address, const std::string& name) {
+    smtpRefuseAddress(address, smtp_error::kRecipient);
+    smtpRefuseBreaks(name, smtp_error::kHeaderText);
+    impl_->lists[list].emplace_back(name, address);
 }
 
 void CSmtp::addMessageLine(const std::string& line) { impl_->lines.push_back(line); }

@@ -107,6 +107,9 @@ public:
     // throws 209, a name with CR, LF or NUL 200. Bcc recipients get the
     // message by RCPT TO alone: no header names them.
     void AddRecipientEntry(RecipientList list, const char* address, const char* name);
+    // The same for texts that may hold a NUL: it is refused (209 in the
+    // address, 200 in the name), never taken as the text's end.
+    void AddRecipientEntry(RecipientList list, const std::string& address, const std::string& name);
     // A body with non-ASCII bytes, or with a line over 998 octets, goes
     // quoted-printable; otherwise as it is (7bit).
     void addMessageLine(const std::string& line);

@@ -138,6 +138,56 @@ TEST_F(MailClientSmtpTest, AddressesWithBlanksOrBracketsSendNothing) {
     EXPECT_EQ(readFile(server.mail()), "");
 }
 
+// A NUL in any text bound for a command or a header would cut it there (an
+// address cut at a NUL names another mailbox): each is refused with the
+// code of its kind before anything reaches the server.
+TEST_F(MailClientSmtpTest, TextsHoldingANulSendNothing) {
+    const AiosmtpdServer server("plain", "");
+    const std::string nulAddress("r@example.org\0x@example.org", 27);
+    const std::string nulText("Bob\0Mallory", 11);
+    using vantorel::webkit::smtp_error::kHeaderText;
+    using vantorel::webkit::smtp_error::kRecipient;
+    using vantorel::webkit::smtp_error::kSender;
+    const struct {
+        const char* field;
+        void (*spoil)(MailClient&, const std::string&);
+        bool address;
+        int id;
+    } rows[] = {
+        {"to address", [](MailClient& c, const std::string& t) { c.to.append(new Recipient("R", t)); }, true,
+         kRecipient},
+        {"cc address", [](MailClient& c, const std::string& t) { c.cc.append(new Recipient("R", t)); }, true,
+         kRecipient},
+        {"bcc address", [](MailClient& c, const std::string& t) { c.bcc.append(new Recipient("R", t)); }, true,
+         kRecipient},
+        {"to name", [](MailClient& c, const std::string& t) { c.to.append(new Recipient(t, "r@example.org")); },
+         false, kHeaderText},
+        {"cc name", [](MailClient& c, const std::string& t) { c.cc.append(new Recipient(t, "r@example.org")); },
+         false, kHeaderText},
+        {"sender", [](MailClient& c, const std::string& t) { c.server.sendermail = t; }, true, kSender},
+        {"sender name", [](MailClient& c, const std::string& t) { c.server.sendername = t; }, false, kHeaderText},
+        {"reply-to", [](MailClient& c, const std::string& t) { c.server.replyto = t; }, true, kHeaderText},
+        {"subject", [](MailClient& c, const std::string& t) { c.subject = t; }, false, kHeaderText},
+        {"x-mailer", [](MailClient& c, const std::string& t) { c.xMailer = t; }, false, kHeaderText},
+        {"attachment name", [](MailClient& c, const std::string& t) { c.attachmentPath += t; }, false, kHeaderText},
+        {"attachment type", [](MailClient& c, const std::string& t) { c.attachmentType = t; }, false, kHeaderText},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        MailClient client(configFor(server));
+        fill(client);
+        row.spoil(client, row.address ? nulAddress : nulText);
+        try {
+            client.SendSMTP();
+            ADD_FAILURE() << "sent";
+        } catch (const vantorel::common::AdHocException& error) {
+            EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(row.id).GetText());
+        }
+    }
+    EXPECT_EQ(readFile(server.mail()), "");
+    EXPECT_EQ(server.envelope(), "");
+}
+
 // The SMTP client refuses a recipient address with a line break before it
 // connects: the failure reaches the caller with the SMTP client's own text.
 TEST_F(MailClientSmtpTest, FailuresCarryTheSmtpClientsText) {

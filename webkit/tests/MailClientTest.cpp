@@ -104,6 +104,14 @@ TEST_F(MailHandOffTest, RefusesBeforeCallingTheLibrary) {
     EXPECT_FALSE(client_.SendMAPI(injected));
     EXPECT_EQ(injected.errorCode, 25u);
     EXPECT_EQ(injected.errorText, "One or more recipients were invalid or did not resolve to any address.");
+
+    // An address cut at a NUL would name another mailbox.
+    MailClient cut;
+    MapiSendContext cutContext;
+    cut.attachmentPath = attachment_;
+    cut.to.append(new Recipient("R", std::string("r@example.org\0x@example.org", 27)));
+    EXPECT_FALSE(cut.SendMAPI(cutContext));
+    EXPECT_EQ(cutContext.errorCode, 25u);
     EXPECT_EQ(recorded(), "");
 }
 
