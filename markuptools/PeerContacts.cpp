@@ -6,10 +6,14 @@
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/TextFile.h"
+#include "toolkit/logging/Logger.h"
 
 #include <wx/intl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vantorel::markuptools {
 
@@ -24,39 +28,122 @@ constexpr uint32_t kContactsSizeLimit = 16u * 1024u * 1024u;
 
 const char* const kContactsSchemeSeparator = "://";
 
-// Appends the non-empty group names of one group field; a field that still
-// holds commas after unquoting (a quoted list) is split again.
-void contactsAddGroupNames(const String& field, StringVec& groups) {
-    if (field.find(',') < 0) {
-        if (!field.isEmpty())
-            groups.add(field);
-        return;
+toolkit::Logger* contactsLog() { return toolkit::Logger::get("vantorel::markuptools::PeerContacts"); }
+
+// The white space String::trim removes around a field.
+bool contactsIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool contactsIsQuote(char c) { return c == '"' || c == '\''; }
+
+// A field enclosed in one kind of quote loses them; inside, a doubled quote
+// or a backslash before it (which the tokenizer reads as no end) stands for
+// that quote. Every other backslash stays: the file holds names, addresses
+// and paths, not escaped texts.
+std::string contactsUnquoted(const std::string& text) {
+    if (text.size() < 2 || !contactsIsQuote(text[0]) || text.back() != text[0])
+        return text;
+    const char quote = text[0];
+    const size_t last = text.size() - 1;
+    std::string inner;
+    for (size_t i = 1; i < last; ++i) {
+        if ((text[i] == quote || text[i] == '\\') && i + 1 < last && text[i + 1] == quote)
+            ++i;
+        inner += text[i];
     }
-    Tokenizer names(field);
-    String name;
-    while (names.nextToken(name, true))
-        if (!name.isEmpty())
-            groups.add(name);
+    return inner;
 }
 
-// One line of the file: false for an invalid line (fewer than two fields);
-// a valid line without groups adds nothing.
-bool contactsReadLine(const String& line, ContactsList& contacts) {
+// The next field of a line: without its comma and the white space around
+// it, unquoted. Kept as bytes: a String made from bytes that begin with a
+// NUL is empty, which would hide the NUL from the check below.
+bool contactsNextField(Tokenizer& fields, std::string& field) {
+    String raw;
+    if (!fields.next(raw))
+        return false;
+    std::string text = raw.toStdString();
+    if (!text.empty() && text.back() == ',')
+        text.pop_back();
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && contactsIsBlank(text[first]))
+        ++first;
+    while (end > first && contactsIsBlank(text[end - 1]))
+        --end;
+    field = contactsUnquoted(text.substr(first, end - first));
+    return true;
+}
+
+// A C0 control (NUL included), DEL or a C1 control (UTF-8 C2 80 to C2 9F).
+bool contactsHasControl(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+// The text with every byte below 0x20 or 0x7F and above written as \xNN,
+// for a log line.
+std::string contactsVisible(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// Appends the non-empty group names of one group field; a field that still
+// holds commas after unquoting (a quoted list) is split again.
+void contactsAddGroupNames(const std::string& field, StringVec& groups) {
+    if (field.find(',') == std::string::npos) {
+        if (!field.empty())
+            groups.add(String(field));
+        return;
+    }
+    Tokenizer names{String(field)};
+    std::string name;
+    while (contactsNextField(names, name))
+        if (!name.empty())
+            groups.add(String(name));
+}
+
+// One line of the file: false for an invalid line (fewer than two fields,
+// or a field holding a control character, which is logged); a valid line
+// without groups adds nothing.
+bool contactsReadLine(const String& line, unsigned lineNumber, ContactsList& contacts) {
     Tokenizer fields(line);
     if (fields.count() < 2)
         return false;
-    String name;
-    String address;
-    fields.nextToken(name, true);
-    fields.nextToken(address, true);
+    std::vector<std::string> texts;
+    std::string field;
+    while (contactsNextField(fields, field)) {
+        if (contactsHasControl(field)) {
+            contactsLog()->warning(String::format("contacts file %s, line %u: the field \"%s\" holds a control "
+                                                  "character; the line is skipped",
+                                                  contacts.path.c_str(), lineNumber, contactsVisible(field).c_str()),
+                                   __func__, __LINE__);
+            return false;
+        }
+        texts.push_back(field);
+    }
     StringVec groups;
-    String field;
-    while (fields.nextToken(field, true))
-        contactsAddGroupNames(field, groups);
+    for (size_t i = 2; i < texts.size(); ++i)
+        contactsAddGroupNames(texts[i], groups);
     if (groups.count() == 0)
         return true;
-    const TransportAddress split = splitTransport(address);
-    addContact(webkit::Recipient(name, split.address), contacts, split.transport, groups);
+    const TransportAddress split = splitTransport(String(texts[1]));
+    addContact(webkit::Recipient(String(texts[0]), split.address), contacts, split.transport, groups);
     return true;
 }
 
@@ -89,10 +176,12 @@ bool readContactsFile(ContactsList& contacts) {
         return false;
     }
     unsigned invalid = 0;
+    unsigned lineNumber = 0;
     for (const String* line : file.lines()) {
+        ++lineNumber;
         if (line->startsWith("#"))
             continue;
-        if (!contactsReadLine(*line, contacts))
+        if (!contactsReadLine(*line, lineNumber, contacts))
             ++invalid;
     }
     return invalid == 0;

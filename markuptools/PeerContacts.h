@@ -3,10 +3,14 @@
 //
 // The file is text, one contact a line: a display name, an address and one
 // or more group names, separated by commas (toolkit::Tokenizer: a field may
-// be quoted with '"' or '\'', commas inside quotes do not separate; fields
-// are trimmed and unquoted). A quoted group field holding commas names
+// be quoted with '"' or '\'', commas inside quotes do not separate). Fields
+// are trimmed and lose their enclosing quotes; inside them a doubled quote,
+// or a backslash before the quote, stands for the quote, and every other
+// backslash stays as written. A quoted group field holding commas names
 // several groups. Lines starting with "#" are comments; a line with fewer
-// than two fields is invalid; a contact without a group is skipped. An
+// than two fields is invalid, and so is a line with a control character
+// (C0, NUL included, DEL or C1) in a field, which is logged as a warning
+// with the file, line and field; a contact without a group is skipped. An
 // address "scheme://rest" names its transport (see splitTransport); a plain
 // address uses the transport "default".
 //

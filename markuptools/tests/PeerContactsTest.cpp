@@ -7,6 +7,8 @@
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/codecs/Codec.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,65 @@ TEST_F(PeerContactsTest, Cp1252FileReadInItsEncodingAndRefusedAsUtf8) {
     EXPECT_TRUE(read(fallback));
     ASSERT_EQ(fallback.records.size(), 1u);
     EXPECT_EQ(contactTexts(fallback.records[0].groups), (std::vector<std::string>{"G\xc3\x81"}));
+}
+
+// One contact line at a time: a field keeps its backslashes as written (a
+// backslash before the field's own quote stands for that quote); a field
+// holding a control character, however it got there, skips its line with a
+// warning that names the line.
+TEST_F(PeerContactsTest, FieldsKeepBackslashesAndControlCharactersSkipTheLine) {
+    struct Row {
+        std::string line;
+        // name|address|mapi address|groups joined by ';', or "" when the
+        // line is skipped.
+        std::string contact;
+    };
+    const std::vector<Row> rows = {
+        {"Ann, \"\\x00\", G", "Ann|\\x00|SMTP:\\x00|G"},
+        {"\"A\\nB\", ab@example.org, G", "A\\nB|ab@example.org|SMTP:ab@example.org|G"},
+        {"Cy, cy@example.org, \"G\\0R\", G", "Cy|cy@example.org|SMTP:cy@example.org|G\\0R;G"},
+        {"'Dee\\tDay', dee@example.org, \"Survey\\\\Field, C:\\share\"",
+         "Dee\\tDay|dee@example.org|SMTP:dee@example.org|Survey\\\\Field;C:\\share"},
+        {"\"Ed \"\"The Surveyor\"\" \\\"Ek\\\"\", ed@example.org, G",
+         "Ed \"The Surveyor\" \"Ek\"|ed@example.org|SMTP:ed@example.org|G"},
+        {" Fay ,\tfay@example.org\t, G ", "Fay|fay@example.org|SMTP:fay@example.org|G"},
+        {std::string("Gus, gus@example.org\0x@example.org, G", 37), ""},
+        {std::string("Gus, gus@example.org, \"G\0R\"", 27), ""},
+        {std::string("Mo, \0mo@example.org, G", 22), ""},
+        {"\"Hal\tHill\", hal@example.org, G", ""},
+        {"Ida, ida@example.org, G\x1b[2J", ""},
+        {"Jo\rJones, jo@example.org, G", ""},
+        {"Kim, kim@example.org\x7f, G", ""},
+        {"Lee, lee@example.org, G\xc2\x85", ""},
+    };
+    vantorel::toolkit::Logger* log = vantorel::toolkit::Logger::get("vantorel::markuptools::PeerContacts");
+    const int32_t savedLevel = log->level();
+    log->setLevel(vantorel::toolkit::kLogWarning);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.line);
+        const std::string path = write("row" + std::to_string(i) + ".csv", "# contacts\n" + row.line + "\n");
+        ContactsList contacts(String(path), vantorel::toolkit::kCodecUtf8);
+        vantorel::toolkit::LogCapture capture;
+        capture.start();
+        EXPECT_EQ(read(contacts), !row.contact.empty());
+        const std::string logged = capture.stop();
+        if (row.contact.empty()) {
+            EXPECT_EQ(contacts.recipients.count(), 0u);
+            EXPECT_NE(logged.find(path + ", line 2:"), std::string::npos) << logged;
+            continue;
+        }
+        EXPECT_EQ(logged, "");
+        ASSERT_EQ(contacts.recipients.count(), 1u);
+        const auto* recipient = contacts.recipients.at(0);
+        std::string groups;
+        for (const std::string& group : contactTexts(contacts.records[0].groups))
+            groups += (groups.empty() ? "" : ";") + group;
+        EXPECT_EQ(recipient->displayName.toStdString() + "|" + recipient->address.toStdString() + "|" +
+                      recipient->mapiAddress.toStdString() + "|" + groups,
+                  row.contact);
+    }
+    log->setLevel(savedLevel);
 }
 
 // A missing file gives no contacts and says nothing; an existing empty one
