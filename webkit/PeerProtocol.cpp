@@ -11,6 +11,14 @@ const char* const kUploadContentType = "Content-Type";
 const char* const kUploadContentLength = "Content-Length";
 const char* const kUploadFileName = "File-Name";
 
+std::string trimmedHeaderValue(const std::string& value) {
+    const char* const blanks = " \t";
+    const size_t first = value.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return value.substr(first, value.find_last_not_of(blanks) - first + 1);
+}
+
 bool isPeerUploadTarget(const std::string& target) {
     return target == "/twx/collection" || target == "/twx/store";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The rules of the peer upload protocol that do not depend on a connection:
 // which targets receive uploads, which content types are stored under which
-// extension, and which File-Name values are plain file names.
+// extension, which File-Name values are plain file names, and what a
+// header's value is.
 //
 // Pure functions of their arguments; safe on any thread.
 
@@ -16,6 +17,10 @@ extern const char* const kUploadFileName;
 
 // The largest body an upload may have: 256 MiB.
 constexpr unsigned long long kMaxUploadBytes = 256ull << 20;
+
+// A header's value without the spaces and tabs around it: they separate
+// the value from the name and the line end and are no part of it.
+std::string trimmedHeaderValue(const std::string& value);
 
 // True for "/twx/collection" and "/twx/store", compared exactly.
 bool isPeerUploadTarget(const std::string& target);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vantorel::webkit {
@@ -18,10 +19,14 @@ namespace {
 const char* const kServerProperty = "SERVER";
 constexpr size_t kPeerChunkBytes = 64 * 1024;
 
-// The header's value, or null when the request has no header of exactly
-// that name.
-const toolkit::String* peerHeader(HttpRequest& request, const char* name) {
-    return request.headers().find(toolkit::String(name));
+// The header's value without the blanks around it; false when the request
+// has no header of exactly that name.
+bool peerHeader(HttpRequest& request, const char* name, std::string& value) {
+    const toolkit::String* found = request.headers().find(toolkit::String(name));
+    if (!found)
+        return false;
+    value = trimmedHeaderValue(found->toStdString());
+    return true;
 }
 
 toolkit::Logger* uploadLog() {
@@ -108,19 +113,19 @@ bool PeerRequestHandler::handlePost(HttpRequest& request) {
 bool PeerRequestHandler::storeUpload(HttpRequest& request, bool& stored) {
     stored = false;
     auto* upload = dynamic_cast<HttpMongooseRequest*>(&request);
-    const toolkit::String* type = peerHeader(request, kUploadContentType);
-    if (!upload || !type)
+    std::string type;
+    if (!upload || !peerHeader(request, kUploadContentType, type))
         return reply(415, "Unsupported Media Type");
     const auto length = upload->checkContentLength();
     if (length == HttpMongooseRequest::LengthCheck::Missing)
         return reply(411, "Length Required");
-    const std::string extension = uploadExtension(type->toStdString());
+    const std::string extension = uploadExtension(type);
     if (extension.empty())
         return reply(415, "Unsupported Media Type");
-    const toolkit::String* name = peerHeader(request, kUploadFileName);
-    if (!name || !isPlainUploadName(name->toStdString()))
+    std::string name;
+    if (!peerHeader(request, kUploadFileName, name) || !isPlainUploadName(name))
         return reply(400, "Bad Request");
-    return receiveBody(*upload, name->toStdString(), extension, stored);
+    return receiveBody(*upload, name, extension, stored);
 }
 
 bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::string& name,

@@ -4,7 +4,7 @@
 // File-Name plus ".twz" or ".twx" in the user's P2P import inbox; when that
 // name is taken, as "File-Name (2)", "File-Name (3)" ... plus the extension
 // (InboxUpload.h): a received package is never replaced. The stored name is
-// logged.
+// logged. Header values are taken without the spaces and tabs around them.
 //
 // Replies (status line and an empty line, no body), in the order tested:
 //   other target                               500 Internal Server Error

@@ -51,6 +51,14 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
               "HTTP/1.1 200 OK\n\n");
     EXPECT_EQ(testing::readFile(inbox_ + "/pkg_20150102030405.twx"), body);
 
+    // Blanks after a header's value (the server keeps them) are not part of it.
+    EXPECT_EQ(exchange(peerPost("/twx/store",
+                                "Content-Type: application/twx  \r\nContent-Length: " + std::to_string(body.size()) +
+                                    "\r\nFile-Name: spaced name  \r\n",
+                                body)),
+              "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(testing::readFile(inbox_ + "/spaced name.twx"), body);
+
     // A name of 200 bytes is still a name; a second upload of it is stored
     // beside the first.
     const std::string longName(200, 'n');
@@ -147,7 +155,7 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     // Path escapes, control characters (C0, DEL, C1), characters that
     // reorder the shown name, and bytes that are not UTF-8.
     for (const char* name :
-         {"", ".", "..", "/", "\\", "../x", "/etc/x", "a\\b", ".hidden", "a\x01z", "a\x7fz", "a\xc2\x85z",
+         {"", " \t ", " .x", ".", "..", "/", "\\", "../x", "/etc/x", "a\\b", ".hidden", "a\x01z", "a\x7fz", "a\xc2\x85z",
           "invoice\xe2\x80\xae" "exe.twz", "a\xe2\x80\xaaz", "a\xe2\x80\xacz", "a\xe2\x81\xa6z", "a\xe2\x81\xa9z",
           "a\xe2\x80\x8ez", "a\xe2\x80\x8fz", "a\xd8\x9cz", "a\xffz", "a\xc3", "a\xc0\xafz", "a\xed\xa0\x80z",
           "a\xf4\x90\x80\x80z"}) {
