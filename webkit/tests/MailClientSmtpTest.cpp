@@ -47,6 +47,16 @@ protected:
         client.bcc.append(new Recipient("Di", "di@example.org"));
     }
 
+    // The send fails with the SMTP client's text for the id.
+    static void expectRefusedWith(MailClient& client, int id) {
+        try {
+            client.SendSMTP();
+            ADD_FAILURE() << "sent";
+        } catch (const vantorel::common::AdHocException& error) {
+            EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(id).GetText());
+        }
+    }
+
     TempFolder folder_{"mail-smtp"};
     std::string attachment_ = folder_.write("sheet 4.twz", std::string("PK\3\4\0\x80 package", 14));
 };
@@ -128,12 +138,7 @@ TEST_F(MailClientSmtpTest, AddressesWithBlanksOrBracketsSendNothing) {
             client.server.sendermail = row.address;
         else
             (field == "to" ? client.to : field == "cc" ? client.cc : client.bcc).append(new Recipient("X", row.address));
-        try {
-            client.SendSMTP();
-            ADD_FAILURE() << "sent";
-        } catch (const vantorel::common::AdHocException& error) {
-            EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(row.id).GetText());
-        }
+        expectRefusedWith(client, row.id);
     }
     EXPECT_EQ(readFile(server.mail()), "");
 }
@@ -177,12 +182,7 @@ TEST_F(MailClientSmtpTest, TextsHoldingANulSendNothing) {
         MailClient client(configFor(server));
         fill(client);
         row.spoil(client, row.address ? nulAddress : nulText);
-        try {
-            client.SendSMTP();
-            ADD_FAILURE() << "sent";
-        } catch (const vantorel::common::AdHocException& error) {
-            EXPECT_EQ(std::string(error.what()), vantorel::webkit::ECSmtp(row.id).GetText());
-        }
+        expectRefusedWith(client, row.id);
     }
     EXPECT_EQ(readFile(server.mail()), "");
     EXPECT_EQ(server.envelope(), "");
