@@ -86,8 +86,8 @@ bool contactsHasControl(const std::string& text) {
     return false;
 }
 
-// The text with every byte below 0x20 or 0x7F and above written as \xNN,
-// for a log line.
+// The text for a log line: every byte outside printable ASCII written as
+// \xNN, so that the control character shows.
 std::string contactsVisible(const std::string& text) {
     std::string out;
     for (const char c : text) {
