@@ -100,6 +100,7 @@ int32_t codecIdForTableCodePage(const char* codePage) {
     text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     constexpr const char* kLdidPrefix = "LDID/";
     if (text.compare(0, std::strlen(kLdidPrefix), kLdidPrefix) == 0) {
+        // Byte 0 is the row of no code page.
         const int driver = std::atoi(text.c_str() + std::strlen(kLdidPrefix));
         for (const ShapeCodePage& row : kCodePages) {
             if (driver > 0 && row.languageDriver == driver)

@@ -287,6 +287,8 @@ private:
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
     toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The path openTable opened the table from, else "a table" (translated).
+    toolkit::String tableFileName(DBFHandle table) const;
     // The name of a column from its raw bytes, as readFieldInfo says.
     toolkit::String decodedFieldName(DBFHandle table, int field, const char* rawName) const;
     // codecIdForTableCodePage of the table, worked out once per table.

@@ -245,11 +245,15 @@ String ShpConverter::undecodableTextMessage(DBFHandle table, int record, int fie
     int width = 0;
     int decimals = 0;
     readFieldInfo(table, field, fieldName, width, decimals);
-    const auto path = tablePaths_.find(table);
-    const String file = path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
+    const String file = tableFileName(table);
     return String::format(toolkit::translate("The text of field \"%s\" in record %d of %s cannot be decoded with "
                                              "the chosen character encoding or as UTF-8: %s"),
                           fieldName.c_str(), record + 1, file.c_str(), escapedBytes(raw).c_str());
+}
+
+String ShpConverter::tableFileName(DBFHandle table) const {
+    const auto path = tablePaths_.find(table);
+    return path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
 }
 
 DbfTable ShpConverter::openTable(const String& path) {
@@ -294,8 +298,7 @@ String ShpConverter::decodedFieldName(DBFHandle table, int field, const char* ra
     std::vector<int>& logged = loggedNames_[table];
     if (std::find(logged.begin(), logged.end(), field) == logged.end()) {
         logged.push_back(field);
-        const auto path = tablePaths_.find(table);
-        const String file = path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
+        const String file = tableFileName(table);
         logError(kReadLogger, String::format(toolkit::translate("The name of column %d of %s cannot be decoded with "
                                                                 "the chosen character encoding, the table's code "
                                                                 "page or as UTF-8: %s"),
