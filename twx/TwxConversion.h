@@ -13,8 +13,9 @@
 // turns false and message() gains a line; the run still works when a
 // converter was chosen. A source that no importer takes although an
 // importer of the asked format name is registered is reported as a file
-// not in that format (notInFormatText), not as an unknown format. A converter's own failure is runImport's or
-// runExport's false answer, with the reason in the option record's message.
+// not in that format (notInFormatText), not as an unknown format. A
+// converter's own failure is runImport's or runExport's false answer, with
+// the reason in the option record's message.
 //
 // Ownership: the option records stay the caller's and must outlive the
 // run. The run's log writer is registered with the process log manager

@@ -241,8 +241,8 @@ TEST_F(ImportCommandTest, AFileNotInItsFormatIsNamed) {
         const char* format;
     } failing[] = {
         {"random.gpx", randomBytes, "GPX"},
-        {"garbage.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"45.1\" lon=\"15\"><name>a</wpt>\x01<<",
-         "GPX"},
+        {"garbage.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"45.1\" lon=\"15\"><name>a</wpt>\x01<<", "GPX"},
         {"random.kml", randomBytes, "KML"},
         {"broken.kml", "<?xml version=\"1.0\"?>\n<kml><Document><Placemark><name>a</name><Point><coordinates>15,4",
          "KML"},
