@@ -302,7 +302,7 @@ bool ExportAnnotations::chooseTarget(String& target, int& format) {
     if (!chooser.show())
         return false;
     target = chooser.path();
-    format = chooser.chosenFilter();
+    format = chooser.chosenType();
     return true;
 }
 

@@ -5,7 +5,8 @@
 // library forms). Made on the caller's stack for one page, run once with
 // runExport and destroyed.
 //
-// With an empty target the user chooses the file (FileChooser), then the
+// With an empty target the user chooses the file (FileChooser; the format
+// is the one its extension names, else the chosen filter's), then the
 // annotation types, map frame, filter and format options in the
 // annotation-selection dialog. With a target (the re-save of a package
 // document, "Save as collaboration file") nothing is asked: the format

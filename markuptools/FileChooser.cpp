@@ -23,7 +23,42 @@ std::vector<std::string> chooserLines(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace
+
+int filterOfExtension(const std::string& wildcard, const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string::size_type dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == name.size())
+        return -1;
+    const std::string wanted = "*." + lowerAscii(name.substr(dot + 1));
+    // Descriptions and pattern lists alternate.
+    const std::vector<std::string> parts = splitAt(wildcard, '|');
+    for (size_t part = 1; part < parts.size(); part += 2)
+        for (const std::string& pattern : splitAt(parts[part], ';'))
+            if (lowerAscii(pattern) == wanted)
+                return int(part / 2);
+    return -1;
+}
 
 void FileChooser::addFilter(const String& extension, const String& description, bool isDefault) {
     filters_ += extension;
@@ -75,6 +110,8 @@ bool FileChooser::show() {
         return false;
     path_ = String(answer.paths.front());
     chosenFilter_ = answer.filterIndex;
+    const int named = filterOfExtension(request.filter, answer.paths.front());
+    chosenType_ = named >= 0 ? named : chosenFilter_;
     return true;
 }
 

@@ -16,6 +16,8 @@
 
 #include "toolkit/String.h"
 
+#include <string>
+
 namespace vantorel::markuptools {
 
 using toolkit::String;
@@ -54,6 +56,11 @@ public:
     int filterCount() const { return filterCount_; }
     // The index of the type the user chose, set by a successful show().
     int chosenFilter() const { return chosenFilter_; }
+    // The type the chosen file is in, set by a successful show(): the type
+    // whose extension the file's name ends in (ASCII case ignored), else
+    // the chosen filter. A name typed with another type's extension is
+    // written in that type, not in the filter's.
+    int chosenType() const { return chosenType_; }
 
 private:
     String path_;
@@ -64,6 +71,13 @@ private:
     String title_;
     int filterCount_ = 0;
     int chosenFilter_ = 0;
+    int chosenType_ = 0;
 };
+
+// The index of the filter of a dialog's filter text ("Description|*.a;*.b|
+// Description|*.c") one of whose patterns is "*." and the extension of the
+// path's file name, ASCII case ignored; -1 when none is or the name has no
+// extension.
+int filterOfExtension(const std::string& wildcard, const std::string& path);
 
 } // namespace vantorel::markuptools

@@ -239,7 +239,7 @@ ImportAnnotations::~ImportAnnotations() {
     guikit::unwrapHostWindowEnabled(window_);
 }
 
-bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& paths, std::string& key) {
+bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& paths, std::vector<std::string>& keys) {
     platform::FileDialogRequest request;
     request.title = importTranslated("Import...");
     request.mustExist = true;
@@ -255,9 +255,13 @@ bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& path
     if (!answer.accepted || answer.paths.empty())
         return false;
     const int chosen = answer.filterIndex >= 0 && answer.filterIndex < offered ? answer.filterIndex : offered - 1;
-    key = kImportFilterKeys[first + chosen];
-    for (const std::string& path : answer.paths)
+    // Each file is read in the format its extension names among the offered
+    // ones, else in the chosen filter's.
+    for (const std::string& path : answer.paths) {
+        const int named = filterOfExtension(request.filter, path);
+        keys.emplace_back(kImportFilterKeys[first + (named >= 0 && named < offered ? named : chosen)]);
         paths.emplace_back(path);
+    }
     return true;
 }
 
@@ -265,25 +269,24 @@ void ImportAnnotations::runImport(const String& path) {
     registerImporters();
     host::PDPage page = acquireFrontPage();
     std::vector<String> paths;
-    std::string key;
+    // A given path has no format key.
+    std::vector<std::string> keys;
     if (path.isEmpty()) {
-        if (!chooseFiles(bool(page), paths, key)) {
+        if (!chooseFiles(bool(page), paths, keys)) {
             releasePage(page);
             return;
         }
     } else if (isFileReadable(path)) {
         paths.push_back(path);
+        keys.emplace_back();
     } else {
         guikit::messageBoxUtf8(path.toStdString() + "\n" +
                                importTranslated("You don't have permission to open this file.\n\nContact the file "
                                                 "owner or an administrator to obtain permission."));
     }
     bool stop = false;
-    for (const String& file : paths) {
-        importOne(file, key, page, stop);
-        if (stop)
-            break;
-    }
+    for (size_t i = 0; i < paths.size() && !stop; ++i)
+        importOne(paths[i], keys[i], page, stop);
     releasePage(page);
 }
 
@@ -311,7 +314,13 @@ void ImportAnnotations::importOne(const String& path, const std::string& key, ho
     try {
         store_.reset();
         store_ = std::make_unique<twx::TwxStore>();
-        run.runImport(*store_);
+        // A file the importer reads nothing from is not in its format; one
+        // it read a part of goes on to the merge.
+        if (!run.runImport(*store_) && store_->isBlank()) {
+            importBox(importTranslated("Problem Importing"), run.notInFormatText().toStdString(),
+                      platform::BoxButtons::Ok, platform::BoxIcon::Information);
+            return;
+        }
         if (run.logWriter().lines().count() > 0)
             toolkit::Logger::root()->error(
                 String(importTranslated("The Pinlore Import process found errors. Not all expected Pinlores may be "

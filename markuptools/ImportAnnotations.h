@@ -12,8 +12,12 @@
 // Preference written: KVX_LAST_IMPORT (0 GPX, 1 KML/KMZ, 2 shapefile,
 // 3 collaboration file), in memory, saved with the preferences.
 //
+// A chosen file is read in the format its extension names among the
+// dialog's filters (ASCII case ignored), else in the chosen filter's.
+//
 // Failures are reported to the user, never thrown: an unreadable given
-// path, a conversion that cannot be set up ("Problem Importing"), an
+// path, a conversion that cannot be set up or a file the importer reads
+// nothing from, named as a file not in the format ("Problem Importing"), an
 // importer or merge that throws ("Cannot import"; the next file follows),
 // no target document ("Cannot Import"). Boxes go through the platform's
 // dialog seam.
@@ -124,7 +128,8 @@ public:
 
 private:
     // Steps of runImport.
-    bool chooseFiles(bool withDocument, std::vector<toolkit::String>& paths, std::string& key);
+    // The chosen files and the format key of each.
+    bool chooseFiles(bool withDocument, std::vector<toolkit::String>& paths, std::vector<std::string>& keys);
     void importOne(const toolkit::String& path, const std::string& key, host::PDPage& page,
                    bool& stop);
     bool offerBaseMap(host::PDPage& page, bool& stop);

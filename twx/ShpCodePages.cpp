@@ -3,6 +3,10 @@
 
 #include "twx/ShpConverter.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace vantorel::shpkit {
 
 using toolkit::String;
@@ -84,6 +88,28 @@ int32_t codecIdForCodePage(const String& cpgName) {
             return row.codecId;
     }
     return 0;
+}
+
+int32_t codecIdForTableCodePage(const char* codePage) {
+    if (!codePage)
+        return 0;
+    std::string text(codePage);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return 0;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    constexpr const char* kLdidPrefix = "LDID/";
+    if (text.compare(0, std::strlen(kLdidPrefix), kLdidPrefix) == 0) {
+        // Byte 0 is the row of no code page.
+        const int driver = std::atoi(text.c_str() + std::strlen(kLdidPrefix));
+        for (const ShapeCodePage& row : kCodePages) {
+            if (driver > 0 && row.languageDriver == driver)
+                return row.codecId ? row.codecId : toolkit::codecIdFromLocale(row.cpgName);
+        }
+        return 0;
+    }
+    const int32_t named = codecIdForCodePage(String(text.c_str()));
+    return named ? named : toolkit::codecIdFromLocale(text.c_str());
 }
 
 } // namespace vantorel::shpkit

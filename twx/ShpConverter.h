@@ -58,6 +58,13 @@ toolkit::String codePageNameForCodec(int32_t codecId);
 // The codec id of the first row of that ".cpg" name; 0 for an empty or
 // unknown name.
 int32_t codecIdForCodePage(const toolkit::String& cpgName);
+// The codec of a table's code page as shapelib reports it
+// (DBFGetCodePage): "LDID/n" through the language-driver byte of the rows,
+// anything else as the text of a ".cpg" (a row's name, or a code-set name
+// or Windows code-page number the toolkit knows, such as "ISO-8859-1" or
+// "1252"; surrounding white space ignored). 0 for null, an unknown code
+// page or one without a codec.
+int32_t codecIdForTableCodePage(const char* codePage);
 
 // A dBASE table that closes itself.
 struct DbfCloser {
@@ -236,7 +243,11 @@ public:
     // The table at path, opened for reading (null when it does not open);
     // its path is remembered for readText's failure text.
     DbfTable openTable(const toolkit::String& path);
-    // A column's name (decoded like a value), DBF type, width and decimals.
+    // A column's name, DBF type, width and decimals. The name is decoded
+    // from encoding, else from the table's own code page (its ".cpg" or
+    // language-driver byte), else kept when it is UTF-8 already; otherwise
+    // each ill-formed stretch becomes U+FFFD and the column is logged once
+    // per table as an error of the readShapefiles logger.
     DBFFieldType readFieldInfo(DBFHandle table, int field, toolkit::String& name, int& width, int& decimals) const;
     // The column has a name, a width above 0 and that name, ASCII case
     // ignored.
@@ -276,6 +287,12 @@ private:
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
     toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
+    // The path openTable opened the table from, else "a table" (translated).
+    toolkit::String tableFileName(DBFHandle table) const;
+    // The name of a column from its raw bytes, as readFieldInfo says.
+    toolkit::String decodedFieldName(DBFHandle table, int field, const char* rawName) const;
+    // codecIdForTableCodePage of the table, worked out once per table.
+    int32_t tableCodec(DBFHandle table) const;
     // The converter of texts in sourceId to UTF-8, made on first use and
     // kept: one per code page for all the values of an import.
     toolkit::TextConverter& decoderFrom(int32_t sourceId) const;
@@ -284,6 +301,11 @@ private:
     mutable std::vector<std::unique_ptr<toolkit::TextConverter>> decoders_;
     // The paths of the tables openTable opened, by handle.
     std::unordered_map<DBFHandle, toolkit::String> tablePaths_;
+    // The codec of each table's code page (0: none), by handle; openTable
+    // forgets what a handle of an earlier table left here.
+    mutable std::unordered_map<DBFHandle, int32_t> tableCodecs_;
+    // The columns whose undecodable names were logged, by table handle.
+    mutable std::unordered_map<DBFHandle, std::vector<int>> loggedNames_;
     std::unordered_map<std::string, twx::Twixie*> twixiesById_;
     // (column name, form id) -> (field name, display name) of the lookup
     // table, first record kept.

@@ -10,6 +10,7 @@
 #include "geokit/CoordSys.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Translate.h"
+#include "toolkit/UtfSeq.h"
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
@@ -28,6 +29,7 @@
 #include "twx/TwxStyle.h"
 #include "twx/TwxUuid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -180,6 +182,24 @@ bool applyPrj(const String& text, TwxStore& store) {
     return true;
 }
 
+// The bytes with each ill-formed UTF-8 stretch replaced by U+FFFD.
+std::string withReplacementCharacters(const char* bytes, size_t n) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = at + n;
+    std::string text;
+    while (at < end) {
+        const int valid = toolkit::utf8::validLength(at, end);
+        if (valid > 0) {
+            text.append(reinterpret_cast<const char*>(at), size_t(valid));
+            at += valid;
+        } else {
+            text += "\xEF\xBF\xBD";
+            at += toolkit::utf8::illFormedLength(at, end);
+        }
+    }
+    return text;
+}
+
 // The text of a conversion to UTF-8, up to its first NUL.
 String decodedText(const toolkit::TextConverter& decoder) {
     return decoder.bytes() ? String(reinterpret_cast<const char*>(decoder.bytes())) : String();
@@ -225,20 +245,27 @@ String ShpConverter::undecodableTextMessage(DBFHandle table, int record, int fie
     int width = 0;
     int decimals = 0;
     readFieldInfo(table, field, fieldName, width, decimals);
-    const auto path = tablePaths_.find(table);
-    const String file = path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
+    const String file = tableFileName(table);
     return String::format(toolkit::translate("The text of field \"%s\" in record %d of %s cannot be decoded with "
                                              "the chosen character encoding or as UTF-8: %s"),
                           fieldName.c_str(), record + 1, file.c_str(), escapedBytes(raw).c_str());
+}
+
+String ShpConverter::tableFileName(DBFHandle table) const {
+    const auto path = tablePaths_.find(table);
+    return path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
 }
 
 DbfTable ShpConverter::openTable(const String& path) {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     DbfTable table(DBFOpenLL(path.c_str(), "rb", &hooks));
-    // A closed table's entry stays until a new table gets its handle.
-    if (table)
+    // A closed table's entries stay until a new table gets its handle.
+    if (table) {
         tablePaths_[table.get()] = path;
+        tableCodecs_.erase(table.get());
+        loggedNames_.erase(table.get());
+    }
     return table;
 }
 
@@ -250,14 +277,43 @@ DBFFieldType ShpConverter::readFieldInfo(DBFHandle table, int field, String& nam
         return FTInvalid;
     char rawName[XBASE_FLDNAME_LEN_READ + 1] = {};
     const DBFFieldType type = DBFGetFieldInfo(table, field, rawName, &width, &decimals);
-    if (*rawName) {
-        toolkit::TextConverter& decoder = decoderFrom(encoding);
-        if (decoder.convert(rawName, std::char_traits<char>::length(rawName)) == 0 && decoder.bytes())
-            name = decodedText(decoder);
-        else
-            name = String(rawName);
-    }
+    if (*rawName)
+        name = decodedFieldName(table, field, rawName);
     return type;
+}
+
+String ShpConverter::decodedFieldName(DBFHandle table, int field, const char* rawName) const {
+    const size_t length = std::char_traits<char>::length(rawName);
+    toolkit::TextConverter& chosen = decoderFrom(encoding);
+    if (chosen.convert(rawName, length) == 0 && chosen.bytes())
+        return decodedText(chosen);
+    const int32_t own = tableCodec(table);
+    if (own != 0 && own != encoding) {
+        toolkit::TextConverter& decoder = decoderFrom(own);
+        if (decoder.convert(rawName, length) == 0 && decoder.bytes())
+            return decodedText(decoder);
+    }
+    if (toolkit::utf8::isValid(rawName, length))
+        return String(rawName);
+    std::vector<int>& logged = loggedNames_[table];
+    if (std::find(logged.begin(), logged.end(), field) == logged.end()) {
+        logged.push_back(field);
+        const String file = tableFileName(table);
+        logError(kReadLogger, String::format(toolkit::translate("The name of column %d of %s cannot be decoded with "
+                                                                "the chosen character encoding, the table's code "
+                                                                "page or as UTF-8: %s"),
+                                             field + 1, file.c_str(), escapedBytes(rawName).c_str()));
+    }
+    return String(withReplacementCharacters(rawName, length).c_str());
+}
+
+int32_t ShpConverter::tableCodec(DBFHandle table) const {
+    const auto known = tableCodecs_.find(table);
+    if (known != tableCodecs_.end())
+        return known->second;
+    const int32_t codec = codecIdForTableCodePage(DBFGetCodePage(table));
+    tableCodecs_.emplace(table, codec);
+    return codec;
 }
 
 bool ShpConverter::fieldNameIs(DBFHandle table, int field, const char* name) const {

@@ -45,11 +45,31 @@ void TwxConversion::startLogging() {
 }
 
 void TwxConversion::chooseImporter() {
+    // The format name is asked before the importers, which may record their
+    // own in it.
+    const bool knownFormat = findImporterByName(importOptions_->formatName) != nullptr;
     importer_ = findImporterForFile(*importOptions_);
-    if (!importer_)
+    const bool reachable = accessible(importOptions_->source.text());
+    if (!importer_ && knownFormat && reachable)
+        fail(notInFormatText());
+    else if (!importer_)
         fail(translate("There is an unknown input format: ") + importOptions_->formatName);
-    if (!accessible(importOptions_->source.text()))
+    if (!reachable)
         fail(translate("The application cannot access source file: ") + importOptions_->source.text());
+}
+
+String TwxConversion::notInFormatText() const {
+    if (!importOptions_)
+        return String();
+    const TwxImporter* importer = importer_ ? importer_ : findImporterByName(importOptions_->formatName);
+    const String format = importer ? importer->getFormatName() : importOptions_->formatName;
+    String text = String::format(translate("The file %s is not in the %s format."),
+                                 importOptions_->source.text().c_str(), format.c_str());
+    if (!importOptions_->message.isEmpty()) {
+        text += "\n";
+        text += importOptions_->message;
+    }
+    return text;
 }
 
 void TwxConversion::chooseExporter() {

@@ -11,8 +11,11 @@
 //
 // Failures: nothing here throws for a missing converter or path: ok()
 // turns false and message() gains a line; the run still works when a
-// converter was chosen. A converter's own failure is runImport's or
-// runExport's false answer, with the reason in the option record's message.
+// converter was chosen. A source that no importer takes although an
+// importer of the asked format name is registered is reported as a file
+// not in that format (notInFormatText), not as an unknown format. A
+// converter's own failure is runImport's or runExport's false answer, with
+// the reason in the option record's message.
 //
 // Ownership: the option records stay the caller's and must outlive the
 // run. The run's log writer is registered with the process log manager
@@ -48,6 +51,12 @@ public:
     // system. A target text that gives no valid system fails the run
     // (false, with a message line) and writes nothing.
     bool runExport(TwxStore& store);
+
+    // For an import run: the source named as a file not in the format of
+    // the chosen importer (else of the importer the options' format name
+    // names, else that name), then the importer's reason on a line of its
+    // own when the options hold one. Empty for an export run.
+    toolkit::String notInFormatText() const;
 
     bool ok() const { return ok_; }
     const toolkit::String& message() const { return message_; }

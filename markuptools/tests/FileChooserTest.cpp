@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using vantorel::markuptools::FileChooser;
 
 namespace {
@@ -92,4 +96,41 @@ TEST(FileChooser, OkGivesThePathAndTypeCancelLeavesThem) {
     EXPECT_FALSE(chooser.show());
     EXPECT_EQ(chooser.path(), "/tmp/out/é & co.shm");
     EXPECT_EQ(chooser.chosenFilter(), 1);
+}
+
+// A name typed with another type's extension, in any letter case, is in that
+// type whatever filter was left selected; a name without one of the types'
+// extensions keeps the filter's type.
+TEST(FileChooser, TheChosenNamesExtensionDecidesItsType) {
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer scope(answerer);
+    FileChooser chooser;
+    chooser.addFilter("kml", "KML File", false);
+    chooser.addFilter("shm", "Shape Files", false);
+    chooser.addFilter("twz", "Package", true);
+    const struct {
+        const char* path;
+        int filter;
+        int type;
+    } cases[] = {{"/tmp/exp.kml", 2, 0}, {"/tmp/exp.KML", 2, 0}, {"/tmp/exp.Shm", 0, 1}, {"/tmp/exp.twz", 0, 2},
+                 {"/tmp/exp", 1, 1},     {"/tmp/exp.txt", 2, 2}, {"/tmp/a.kml/exp", 1, 1}, {"/tmp/exp.", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        answerer.queueFileAnswer(chosen(c.path, c.filter));
+        ASSERT_TRUE(chooser.show());
+        EXPECT_EQ(chooser.chosenFilter(), c.filter);
+        EXPECT_EQ(chooser.chosenType(), c.type);
+    }
+}
+
+// Filters with several patterns each, as the import dialog offers them.
+TEST(FileChooser, FilterOfExtensionReadsEveryPatternOfEachFilter) {
+    const std::string wildcard = "GPX Files (*.gpx)|*.gpx|KML Files (*.kml,*.kmz)|*.kml;*.kmz|"
+                                 "Packages (*.twz,*.twx,*.zip)|*.twz;*.twx;*.zip";
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"a.gpx", 0}, {"/x/a.KMZ", 1}, {"a.kml", 1}, {"a.ZIP", 2}, {"a.twx", 2}, {"a.shp", -1}, {"gpx", -1},
+        {"a.gpx.bak", -1}};
+    for (const auto& [path, filter] : cases)
+        EXPECT_EQ(vantorel::markuptools::filterOfExtension(wildcard, path), filter) << path;
+    EXPECT_EQ(vantorel::markuptools::filterOfExtension("All Files|*.*", "a.kml"), -1);
 }

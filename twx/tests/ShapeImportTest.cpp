@@ -4,6 +4,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
+#include "toolkit/UtfSeq.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/ShpConverter.h"
 #include "twx/Twixie.h"
@@ -222,10 +223,11 @@ TEST(ShapeImportPlain, AMissingPathFailsWithItsNameLogged) {
 
 // ---- Sets with a manifest -------------------------------------------------------
 
-// A dBASE table written with shapelib: column names, then rows of texts.
+// A dBASE table written with shapelib: column names, then rows of texts;
+// its code page a ".cpg" text, or "LDID/n" for language-driver byte n.
 void writeTable(const std::string& path, const std::vector<std::string>& columns,
-                const std::vector<std::vector<std::string>>& rows) {
-    DBFHandle table = DBFCreateEx(path.c_str(), "UTF-8");
+                const std::vector<std::vector<std::string>>& rows, const char* codePage = "UTF-8") {
+    DBFHandle table = DBFCreateEx(path.c_str(), codePage);
     ASSERT_NE(table, nullptr) << path;
     for (const std::string& column : columns)
         ASSERT_GE(DBFAddField(table, column.c_str(), FTString, 80, 0), 0) << column;
@@ -292,6 +294,51 @@ TEST(ShapeImportPlain, EachTextDecodesInTheCodePageWhateverTheTextsBeforeIt) {
                 EXPECT_EQ(valueOf(*markups->itemAt(uint32_t(row)), "texts", c.names[column].c_str()),
                           c.values[row][column])
                     << "row " << row << ", column " << column;
+    }
+}
+
+// A column name that does not decode in the chosen encoding (UTF-8) is read
+// in the table's own code page, named by its ".cpg" or its language-driver
+// byte. Without a code page that decodes it, each ill-formed byte becomes
+// U+FFFD and the column is logged once, however many records there are.
+TEST(ShapeImportPlain, ColumnNamesFallBackToTheTablesCodePage) {
+    const std::string latin1Name = "H\xF6he";
+    const struct {
+        const char* codePage;
+        std::string name;
+        bool logged;
+    } cases[] = {
+        {"ISO-8859-1", "H\u00f6he", false}, {"88591", "H\u00f6he", false}, {"1252", "H\u00f6he", false},
+        {"LDID/3", "H\u00f6he", false},     {"LDID/0", "H\uFFFDhe", true},  {"LDID/87", "H\uFFFDhe", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        TempFolder folder;
+        writeTable(folder.pathOf("heights.dbf"), {latin1Name, "ID"}, {{"12", "a"}, {"15", "b"}}, c.codePage);
+        writePoints(folder.pathOf("heights.shp"), {{1, 2}, {3, 4}});
+        twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
+        TwxStore store;
+        ASSERT_TRUE(importPath(folder.pathOf("heights.shp"), store, 4));
+
+        std::unique_ptr<twx::TwxCollection<twx::TwxSchemaField>> fields(
+            store.getSchema(String("heights"))->getAllFields(true));
+        ASSERT_EQ(fields->count(), 2u);
+        const std::string name = fields->itemAt(0)->name.c_str();
+        EXPECT_TRUE(toolkit::utf8::isValid(name.data(), name.size()));
+        EXPECT_EQ(name, c.name);
+        const twx::TwixieCollection* markups = collectionNamed(store, "");
+        ASSERT_NE(markups, nullptr);
+        ASSERT_EQ(markups->count(), 2u);
+        EXPECT_EQ(valueOf(*markups->itemAt(1), "heights", c.name.c_str()), "15");
+
+        const std::string lines = log.all();
+        const std::string logged = "The name of column 1 of " + folder.pathOf("heights.dbf") + " cannot be decoded";
+        const size_t at = lines.find(logged);
+        EXPECT_EQ(at != std::string::npos, c.logged) << lines;
+        if (at != std::string::npos) {
+            EXPECT_NE(lines.find("H\\xF6he", at), std::string::npos) << lines;
+            EXPECT_EQ(lines.find(logged, at + 1), std::string::npos) << lines;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -55,6 +56,26 @@ public:
 private:
     String format_;
     std::function<bool(TwxStore&)> work_;
+};
+
+// Takes only files that begin with its format name; its reading fails
+// with a reason past that beginning.
+class PickyImporter : public TwxImporter {
+public:
+    bool importStore(Opts& options, TwxStore&) override {
+        options.message = "nothing after the header";
+        return false;
+    }
+    bool canImport(Opts& options) override {
+        std::FILE* file = std::fopen(options.source.text().c_str(), "rb");
+        char start[5] = {};
+        const bool read = file && std::fread(start, 1, 5, file) == 5;
+        if (file)
+            std::fclose(file);
+        return read && std::memcmp(start, "PICKY", 5) == 0;
+    }
+    String getDescription() const override { return "Picky importer"; }
+    String getFormatName() const override { return "PICKY"; }
 };
 
 // What an exporter saw of one markup.
@@ -158,6 +179,44 @@ TEST_F(TwxConversionTest, ImportRunsReportUnknownFormatsAndMissingFiles) {
         EXPECT_EQ(run.runImport(store), run.importer() != nullptr);
         EXPECT_EQ(run.importer() != nullptr, String(c.format).toUpper() == "FAKE");
     }
+}
+
+// A file that the importer of the asked format refuses, or that it takes but
+// reads nothing from, is named as a file not in that format.
+TEST_F(TwxConversionTest, ImportRunsNameAFileThatIsNotInTheAskedFormat) {
+    TempFolder folder("twx-conversion");
+    registerImporter(new PickyImporter);
+    const std::string garbage = folder.write("garbage.pky", "\x89\x01random bytes");
+    const std::string missing = folder.pathOf("missing.pky");
+    const struct {
+        const char* format;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"picky", garbage, "The file " + garbage + " is not in the PICKY format."},
+        {"XYZ", garbage, "There is an unknown input format: XYZ"},
+        {"picky", missing,
+         "There is an unknown input format: picky\nThe application cannot access source file: " + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.path);
+        TwxImporter::Opts options(Path(c.path.c_str()), c.format);
+        const TwxConversion run(options);
+        EXPECT_FALSE(run.ok());
+        EXPECT_EQ(run.importer(), nullptr);
+        EXPECT_EQ(run.message().toStdString(), c.message);
+    }
+
+    const std::string headerOnly = folder.write("header.pky", "PICKY");
+    TwxImporter::Opts options(Path(headerOnly.c_str()), "picky");
+    TwxConversion run(options);
+    ASSERT_TRUE(run.ok()) << run.message().toStdString();
+    TwxStore store;
+    EXPECT_FALSE(run.runImport(store));
+    EXPECT_EQ(run.notInFormatText().toStdString(),
+              "The file " + headerOnly + " is not in the PICKY format.\nnothing after the header");
+    TwxExporter::Opts exportOptions;
+    EXPECT_TRUE(TwxConversion::forExport(exportOptions).notInFormatText().isEmpty());
 }
 
 TEST_F(TwxConversionTest, ExportRunsReportUnknownFormatsAndUnreachableFolders) {

@@ -203,6 +203,19 @@ protected:
         return text;
     }
 
+    // The next modal dialog is the selection dialog, and its OK is pressed.
+    static void acceptSelectionDialog() {
+        vantorel::testing::whenModalDialogShown([](wxDialog& shown) {
+            auto* dialog = dynamic_cast<SelectAnnotationsDlg*>(&shown);
+            ASSERT_NE(dialog, nullptr) << shown.GetTitle();
+            wxCommandEvent ok(wxEVT_BUTTON, dialog->controls().ok->GetId());
+            ok.SetEventObject(dialog->controls().ok);
+            dialog->controls().ok->GetEventHandler()->ProcessEvent(ok);
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_OK);
+        });
+    }
+
     vantorel::plugin::UserPreferences& preferences() { return vantorel::plugin::UserPreferences::instance(); }
 
     host::AVDoc view_;
@@ -336,19 +349,40 @@ TEST_F(ExportAnnotationsTest, ChooserAndSelectionDialog) {
 
     const std::string chosen = out_ + "/chosen.kml";
     answerer.queueFileAnswer({true, {chosen}, 0});
-    vantorel::testing::whenModalDialogShown([](wxDialog& shown) {
-        auto* dialog = dynamic_cast<SelectAnnotationsDlg*>(&shown);
-        ASSERT_NE(dialog, nullptr) << shown.GetTitle();
-        wxCommandEvent ok(wxEVT_BUTTON, dialog->controls().ok->GetId());
-        ok.SetEventObject(dialog->controls().ok);
-        dialog->controls().ok->GetEventHandler()->ProcessEvent(ok);
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_OK);
-    });
+    acceptSelectionDialog();
     ExportAnnotations(page_).runExport(String());
     EXPECT_EQ(ogrRead(chosen).points.size(), kMarkups.size());
     EXPECT_EQ(preferences().kvxLastExport, 0);
     EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0].text;
+}
+
+// A name typed with another format's extension is written in that format,
+// whatever filter the chooser was left on (the package is preselected).
+TEST_F(ExportAnnotationsTest, TheChosenNamesExtensionDecidesTheFormat) {
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped(answerer);
+    const struct {
+        const char* name;
+        int filter;
+        const char* driver;
+        int lastExport;
+        bool readFolder; // a shapefile set is read through its folder
+    } cases[] = {{"exp.kml", 2, "KML", 0, false}, {"EXP.SHM", 0, "ESRI Shapefile", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = out_ + "/" + std::to_string(c.lastExport);
+        ASSERT_EQ(runCommand("mkdir -p " + shellQuoted(folder)).status, 0);
+        answerer.queueFileAnswer({true, {folder + "/" + c.name}, c.filter});
+        acceptSelectionDialog();
+        ExportAnnotations(page_).runExport(String());
+        EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0].text;
+        const OgrRead read = ogrRead(c.readFolder ? folder : folder + "/" + c.name);
+        ASSERT_TRUE(read.run.ok()) << read.run.output;
+        EXPECT_NE(read.run.output.find(std::string(c.driver) + "' successful"), std::string::npos)
+            << read.run.output;
+        EXPECT_EQ(read.points.size(), kMarkups.size()) << read.run.output;
+        EXPECT_EQ(preferences().kvxLastExport, c.lastExport);
+    }
 }
 
 // The user's forms library holds A, B and C, all registered; a markup of

@@ -206,6 +206,73 @@ TEST_F(ImportCommandTest, ChosenFilesAreImportedAndRememberTheirFormat) {
     }
 }
 
+// A file whose extension names one of the offered formats is read in that
+// format, whatever filter was left selected.
+TEST_F(ImportCommandTest, TheChosenFilesExtensionDecidesItsFormat) {
+    const host::AVDoc view = openMap();
+    ASSERT_TRUE(view);
+    const struct {
+        const char* name;
+        int filter;
+        int format;
+    } cases[] = {{"points.shp", 3, 2}, {"points.gpx", 1, 0}, {"points.kml", 2, 1}, {"points.twx", 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerer_.clear();
+        chooseFiles({file(c.name)}, c.filter);
+        const std::vector<MergeCall> merges = runImport();
+        EXPECT_TRUE(answerer_.boxes().empty()) << answerer_.boxes()[0].text;
+        ASSERT_EQ(merges.size(), 1u);
+        EXPECT_EQ(merges[0].markups, int(kInside.size()));
+        EXPECT_EQ(preferences().kvxLastImport, c.format);
+    }
+}
+
+// A file the importer of its format reads nothing from is named as a file
+// not in that format, and nothing is merged; a valid file without features
+// still goes to the merge with none.
+TEST_F(ImportCommandTest, AFileNotInItsFormatIsNamed) {
+    const host::AVDoc view = openMap();
+    ASSERT_TRUE(view);
+    const std::string randomBytes("\x89\x00\xff\x13garbage\x01\x02\xfe", 15);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;
+    } failing[] = {
+        {"random.gpx", randomBytes, "GPX"},
+        {"garbage.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"45.1\" lon=\"15\"><name>a</wpt>\x01<<", "GPX"},
+        {"random.kml", randomBytes, "KML"},
+        {"broken.kml", "<?xml version=\"1.0\"?>\n<kml><Document><Placemark><name>a</name><Point><coordinates>15,4",
+         "KML"},
+        {"random.twz", randomBytes, "TWZ"},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name);
+        answerer_.clear();
+        const std::string path = files_->write(c.name, c.bytes);
+        chooseFiles({path}, 3);
+        EXPECT_TRUE(runImport().empty());
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{"Problem Importing"});
+        const std::string expected = "The file " + path + " is not in the " + c.format + " format.";
+        EXPECT_EQ(answerer_.boxes()[0].text.substr(0, expected.size()), expected) << answerer_.boxes()[0].text;
+    }
+
+    const std::pair<const char*, const char*> empty[] = {
+        {"empty.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\"></gpx>\n"},
+        {"empty.kml", "<?xml version=\"1.0\"?>\n<kml><Document></Document></kml>\n"}};
+    for (const auto& [name, bytes] : empty) {
+        SCOPED_TRACE(name);
+        answerer_.clear();
+        chooseFiles({files_->write(name, bytes)}, 3);
+        const std::vector<MergeCall> merges = runImport();
+        EXPECT_TRUE(answerer_.boxes().empty()) << answerer_.boxes()[0].text;
+        ASSERT_EQ(merges.size(), 1u);
+        EXPECT_EQ(merges[0].markups, 0);
+    }
+}
+
 // A given path has no format key: it is read as a collaboration file, forms
 // as data. A store whose system is "EPSG:" without a code is taken as WGS 84;
 // one with a code keeps it.
