@@ -595,8 +595,18 @@ TEST_F(ZipTest, ReplacesAnExistingFileOnlyWithAWholeArchive) {
 // 32 KiB window, across it, one byte at a time).
 TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
     const std::string data = patterned(150000) + std::string(70000, 'z') + patterned(5000);
+    // One time for all, so that only the parts could make the bytes differ.
+    const std::time_t modified = 1700000000;
     const std::string whole = pathOf("whole.zip");
-    ASSERT_TRUE(write(whole, "archive", {{"first.txt", "", "one"}, {"data.bin", "note", data}, {"empty", "", ""}}));
+    {
+        ZipWriter writer(String(whole), "archive");
+        const std::vector<Item> items = {{"first.txt", "", "one"}, {"data.bin", "note", data}, {"empty", "", ""}};
+        for (const Item& item : items)
+            ASSERT_TRUE(writer.writeEntry(String(item.name), item.comment.c_str(),
+                                          reinterpret_cast<const unsigned char*>(item.data.data()),
+                                          uint32_t(item.data.size()), modified));
+        ASSERT_TRUE(writer.close());
+    }
 
     const std::vector<std::vector<size_t>> splits = {
         {data.size()}, {1, 4000, 32768, 65536}, {4000}, {32769, 1}, {size_t(1) << 20}};
@@ -604,8 +614,9 @@ TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
         SCOPED_TRACE(::testing::PrintToString(pattern));
         const std::string parted = pathOf("parted.zip");
         ZipWriter writer(String(parted), "archive");
-        ASSERT_TRUE(writer.writeEntry(*entryOf({"first.txt", "", "one"})));
-        ASSERT_TRUE(writer.beginEntry(String("data.bin"), "note"));
+        ASSERT_TRUE(writer.writeEntry(String("first.txt"), nullptr, reinterpret_cast<const unsigned char*>("one"), 3,
+                                      modified));
+        ASSERT_TRUE(writer.beginEntry(String("data.bin"), "note", modified));
         // The pattern's sizes in turn, the last one repeated to the end.
         size_t at = 0;
         for (size_t i = 0; at < data.size(); ++i) {
@@ -614,7 +625,7 @@ TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
             at += part;
         }
         ASSERT_TRUE(writer.endEntry());
-        ASSERT_TRUE(writer.beginEntry(String("empty"), nullptr));
+        ASSERT_TRUE(writer.beginEntry(String("empty"), nullptr, modified));
         ASSERT_TRUE(writer.endEntry());
         ASSERT_TRUE(writer.close());
         EXPECT_TRUE(readFile(parted) == readFile(whole));
