@@ -88,8 +88,8 @@ UnpackedPackage findUnpackedPackage(const toolkit::String& root, const toolkit::
 
 // Unpacks archive into folder (an existing empty folder ending with '/'),
 // writes its manifest (naming the archive by its canonical path) and opens
-// its map. On every failure the folder is
-// removed with its contents after the message. True when the map opened.
+// its map. On every failure the folder is removed with its contents after
+// the message. True when the map opened.
 bool unpackPackage(const toolkit::String& archive, const toolkit::String& folder);
 
 // Opens the path through the desktop and waits for the opener: false, after
