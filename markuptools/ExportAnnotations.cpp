@@ -122,9 +122,12 @@ void registerExporterOnce() {
         twx::registerExporter(converter.release());
 }
 
-// The map PDF as a resource of the store, named after its file.
+// The map PDF as a resource of the store, named by its file name alone: the
+// package entry and the TWX document's link then carry no folder of the
+// sender's, and the readers (which refuse absolute names) take it.
 void addMapPdf(twx::TwxStore& store, const String& pdfPath) {
     auto resource = std::make_unique<twx::MemFileTwxResource>(pdfPath);
+    resource->setName(toolkit::Path(pdfPath).fileName());
     resource->setContentType(String("text/text"));
     if (store.addResource(resource.get()))
         resource.release();

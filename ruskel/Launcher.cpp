@@ -115,8 +115,20 @@ ruskelPackageFiles ruskelClassify(const std::vector<std::string>& files, const s
     return found;
 }
 
+// The path with links, "." and ".." resolved, so that every spelling of a
+// package (relative, absolute, through a link) names it alike; the path as
+// given when it cannot be resolved (it does not exist).
+String ruskelCanonicalPath(const String& path) {
+    char* resolved = path.isEmpty() ? nullptr : realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    const String canonical(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 struct ruskelSearch {
-    String archive;
+    String archive;  // canonical
     UnpackedPackage result;
 };
 
@@ -127,7 +139,7 @@ bool ruskelVisitFolder(void* userData, const String& dir, const String& name) {
     if (!folder.isEmpty() && !folder.endsWith("/"))
         folder += "/";
     twx::readPackageManifest(manifest, folder + twx::manifestFileName());
-    if (!manifest.valid || manifest.archive != search->archive)
+    if (!manifest.valid || ruskelCanonicalPath(manifest.archive) != search->archive)
         return true;
     search->result.found = true;
     search->result.pdf = manifest.pdf;
@@ -230,7 +242,7 @@ String workingRoot() {
 }
 
 UnpackedPackage findUnpackedPackage(const String& root, const String& archive) {
-    ruskelSearch search{archive, {}};
+    ruskelSearch search{ruskelCanonicalPath(archive), {}};
     toolkit::collectEntries(root, ruskelVisitFolder, &search);
     return search.result;
 }
@@ -249,7 +261,8 @@ bool unpackPackage(const String& archive, const String& folder) {
     }
     if (found.twx.empty())
         return ruskelFailUnpack("Not a valid Vantorel Collaboration file.", folder);
-    if (!twx::writePackageManifest(folder, archive, String(found.pdf), String(found.kml), String(found.twx)))
+    if (!twx::writePackageManifest(folder, ruskelCanonicalPath(archive), String(found.pdf), String(found.kml),
+                                   String(found.twx)))
         return ruskelFailUnpack("Failed to create archive manifest.", folder);
     if (found.pdf.empty())
         return ruskelFailUnpack(kNoMap, folder);
@@ -289,11 +302,17 @@ String ruskelPrepare(int argc, const char* const* argv) {
     return bindMessageCatalog() ? archive : String();
 }
 
-void ruskelOpenUnpacked(const UnpackedPackage& unpacked) {
-    if (unpacked.pdf.isEmpty())
+// True when the map opened.
+bool ruskelOpenUnpacked(const UnpackedPackage& unpacked) {
+    if (unpacked.pdf.isEmpty()) {
         logError(translated(kNoMap));
-    else if (!openWithShell(unpacked.pdf))
+        return false;
+    }
+    if (!openWithShell(unpacked.pdf)) {
         logError(translated("Failed to open PDF."));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -302,25 +321,22 @@ int runLauncher(int argc, const char* const* argv) {
     const platform::ScopedShellOpener opening(desktopOpener());
     const String archive = ruskelPrepare(argc, argv);
     if (archive.isEmpty())
-        return 0;
+        return kLauncherFailed;
     const String root = workingRoot();
     if (root.isEmpty()) {
         logError("No local application-data folder: set HOME or XDG_DATA_HOME.");
-        return 0;
+        return kLauncherFailed;
     }
     const UnpackedPackage unpacked = findUnpackedPackage(root, archive);
-    if (unpacked.found) {
-        ruskelOpenUnpacked(unpacked);
-        return 0;
-    }
+    if (unpacked.found)
+        return ruskelOpenUnpacked(unpacked) ? kLauncherSucceeded : kLauncherFailed;
     toolkit::makeDirectories(root, true);
     const String folder = toolkit::makeTempFolder(root);
     if (folder.isEmpty()) {
         logError(String::format("Failed to create a working folder below %s", root.c_str()));
-        return 0;
+        return kLauncherFailed;
     }
-    unpackPackage(archive, folder);
-    return 0;
+    return unpackPackage(archive, folder) ? kLauncherSucceeded : kLauncherFailed;
 }
 
 } // namespace vantorel::ruskel

@@ -69,6 +69,11 @@ toolkit::String defaultLocaleText();
 // empty text when the system gives no local application-data folder.
 toolkit::String workingRoot();
 
+// The launcher's exit statuses: the run ended without an error message, or
+// with one (the messages say why).
+constexpr int kLauncherSucceeded = 0;
+constexpr int kLauncherFailed = 1;
+
 // What findUnpackedPackage found.
 struct UnpackedPackage {
     bool found = false;
@@ -76,19 +81,25 @@ struct UnpackedPackage {
 };
 
 // The working folder directly below root whose valid manifest names
-// archive exactly (folders visited in name order; the first one wins).
+// archive: the same file by its canonical path (links, "." and ".."
+// resolved), however either was spelt (folders visited in name order; the
+// first one wins).
 UnpackedPackage findUnpackedPackage(const toolkit::String& root, const toolkit::String& archive);
 
 // Unpacks archive into folder (an existing empty folder ending with '/'),
-// writes its manifest and opens its map. On every failure the folder is
-// removed with its contents after the message. True when the map opened.
+// writes its manifest (naming the archive by its canonical path) and opens
+// its map. On every failure the folder is removed with its contents after
+// the message. True when the map opened.
 bool unpackPackage(const toolkit::String& archive, const toolkit::String& folder);
 
 // Opens the path through the desktop and waits for the opener: false, after
 // an error message, when it could not be started or ended unsuccessfully.
 bool openWithShell(const toolkit::String& path);
 
-// The main course for one package; the process exit code (always 0).
+// The main course for one package; the process exit status:
+// kLauncherFailed when the run ended with an error message (no package
+// named, a missing, unreadable or refused package, no map, the map not
+// opened), else kLauncherSucceeded.
 int runLauncher(int argc, const char* const* argv);
 
 } // namespace vantorel::ruskel

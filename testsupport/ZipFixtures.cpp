@@ -40,4 +40,22 @@ open(path, 'wb').write(data)
                       script);
 }
 
+CommandResult zeroEntryDates(const std::string& path) {
+    const std::string script = R"PY(
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+end = data.rfind(b'PK\x05\x06')
+count, at = struct.unpack_from('<H', data, end + 10)[0], struct.unpack_from('<I', data, end + 16)[0]
+for _ in range(count):
+    name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
+    local = struct.unpack_from('<I', data, at + 42)[0]
+    struct.pack_into('<I', data, at + 12, 0)
+    struct.pack_into('<I', data, local + 10, 0)
+    at += 46 + name_length + extra_length + comment_length
+open(path, 'wb').write(data)
+)PY";
+    return runCommand("python3 - " + shellQuoted(path) + " 2>&1", script);
+}
+
 } // namespace vantorel::testing

@@ -30,4 +30,9 @@ std::string emptyEntries(unsigned count);
 CommandResult claimEntrySizes(const std::string& path, const std::string& prefix, uint32_t uncompressed,
                               uint32_t compressed);
 
+// Sets the DOS date and time of every entry (directory record and local
+// header) to zero, so that archives written at different times compare
+// byte for byte. For archives without zip64 records.
+CommandResult zeroEntryDates(const std::string& path);
+
 } // namespace vantorel::testing

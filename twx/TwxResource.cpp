@@ -57,6 +57,16 @@ bool isNoteContentType(const String& contentType) {
     return contentType == resource_kinds::kNote || contentType == resource_kinds::kTextNote;
 }
 
+namespace {
+
+// The file's modification time; 0 when it cannot be read.
+std::time_t fileModificationTime(const String& path) {
+    struct stat st;
+    return !path.isEmpty() && stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+} // namespace
+
 TwxResource::TwxResource() = default;
 
 TwxResource::TwxResource(const String& text, const String& name)
@@ -73,11 +83,13 @@ TwxResource::TwxResource(const String& name, const String& contentType, unsigned
 
 TwxResource::TwxResource(const String& name, const String& filePath, const String& contentType)
     : contentType_(contentType), name_(name) {
-    readWholeFile(filePath, size_, data_);
+    if (readWholeFile(filePath, size_, data_))
+        modified_ = fileModificationTime(filePath);
 }
 
 TwxResource::TwxResource(const TwxResource& other)
-    : Subject(), size_(other.size()), contentType_(other.contentType_), id_(other.id_), name_(other.name_) {
+    : Subject(), size_(other.size()), contentType_(other.contentType_), id_(other.id_), name_(other.name_),
+      modified_(other.modificationTime()) {
     const unsigned char* bytes = other.data();
     if (bytes) {
         data_.reset(new unsigned char[size_ ? size_ : 1]);
@@ -174,6 +186,10 @@ bool MemFileTwxResource::isLoaded() const {
         return true;
     struct stat st;
     return !path_.isEmpty() && stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::time_t MemFileTwxResource::modificationTime() const {
+    return fileModificationTime(path_);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "twx/TwxUuid.h"
 
 #include <cstdint>
+#include <ctime>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -61,7 +62,8 @@ public:
     // Takes the bytes (allocated with new[]).
     TwxResource(const toolkit::String& name, const toolkit::String& contentType, unsigned char* data,
                 uint32_t size);
-    // The whole file read into memory; empty when it cannot be read.
+    // The whole file read into memory, with its modification time; empty
+    // when it cannot be read.
     TwxResource(const toolkit::String& name, const toolkit::String& filePath, const toolkit::String& contentType);
     TwxResource(const TwxResource& other);
     ~TwxResource() override;
@@ -76,6 +78,9 @@ public:
     virtual uint32_t size() const { return size_; }
     virtual const unsigned char* data() const { return data_.get(); }
     virtual bool isLoaded() const { return data_ != nullptr; }
+    // When the bytes last changed, as the file they came from tells; 0 for
+    // bytes made in memory or a time not known.
+    virtual std::time_t modificationTime() const { return modified_; }
 
     const toolkit::String& contentType() const { return contentType_; }
     void setContentType(const toolkit::String& contentType);
@@ -94,6 +99,7 @@ protected:
     toolkit::String contentType_;
     TwxUuid id_;
     toolkit::String name_;
+    std::time_t modified_ = 0;
 };
 
 // A resource over a file, mapped on first use of stream, size or data.
@@ -111,6 +117,8 @@ public:
     const unsigned char* data() const override;
     // Mapped, or a path of an existing file.
     bool isLoaded() const override;
+    // The file's modification time; 0 when it cannot be read.
+    std::time_t modificationTime() const override;
     const toolkit::String& path() const { return path_; }
 
 private:

@@ -50,6 +50,11 @@ toolkit::Logger* log() {
 // half-written package is thrown away and exportStore answers false.
 struct PackageWriteFailure {};
 
+// A name that may not be resolved below a folder (absolute, a drive, "..").
+bool isRefusedName(const String& name) {
+    return safePathBelow(String("/nonexistent-package-folder/"), name).isEmpty();
+}
+
 // Names of the resources that the store's own attachments refer to.
 std::unordered_set<std::string> attachedNames(TwxStore& store) {
     std::unordered_set<std::string> names;
@@ -63,14 +68,15 @@ std::unordered_set<std::string> attachedNames(TwxStore& store) {
 }
 
 // Store attachments for the resources no attachment refers to, so that the
-// package's TWX lists every resource it carries; taken out again when the
-// package is written, leaving the caller's store as it was.
+// package's TWX lists every resource it carries (not those left out for
+// their names); taken out again when the package is written, leaving the
+// caller's store as it was.
 class TemporaryAttachments {
 public:
     explicit TemporaryAttachments(TwxStore& store) : store_(store) {
         const std::unordered_set<std::string> attached = attachedNames(store);
         for (const String* name : store.archive().names()) {
-            if (name->isEmpty() || attached.count(name->toStdString()) > 0)
+            if (name->isEmpty() || isRefusedName(*name) || attached.count(name->toStdString()) > 0)
                 continue;
             const int32_t before = int32_t(store.attachments().count());
             TwxAttachment* attachment = store.addAttachment(TwxRef(*name, String()));
@@ -103,10 +109,11 @@ void logEntryFailure(const toolkit::ZipWriter& writer, const String& name) {
                  __func__, __LINE__);
 }
 
-// The bytes stay the caller's: the writer deflates them where they are.
+// The bytes stay the caller's: the writer deflates them where they are. The
+// entry is dated modified (ZipWriter::kNow: now).
 bool writeEntry(toolkit::ZipWriter& writer, const String& name, const String& comment, const unsigned char* bytes,
-                uint32_t size) {
-    if (writer.writeEntry(name, comment.c_str(), bytes, bytes ? size : 0))
+                uint32_t size, std::time_t modified = toolkit::ZipWriter::kNow) {
+    if (writer.writeEntry(name, comment.c_str(), bytes, bytes ? size : 0, modified))
         return true;
     logEntryFailure(writer, name);
     return false;
@@ -180,11 +187,6 @@ void ensureTwxFormat(TwxTextList& formats) {
             return;
     }
     formats.addText(kTwxFormatName);
-}
-
-// A name that may not be resolved below a folder (absolute, a drive, "..").
-bool isRefusedName(const String& name) {
-    return safePathBelow(String("/nonexistent-package-folder/"), name).isEmpty();
 }
 
 // Resources of the package whose names lead outside any folder are dropped:
@@ -407,10 +409,19 @@ bool TwxTwzConverter::writeResources(toolkit::ZipWriter& writer, TwxStore& store
 }
 
 bool TwxTwzConverter::writeResourceEntry(toolkit::ZipWriter& writer, const TwxResource& resource) {
+    // Every reader refuses such a name (the launcher the whole package), and
+    // it would tell the sender's folders: it is left out, as readers drop it.
+    if (isRefusedName(resource.getName())) {
+        log()->warning(String::format("Left out of the package %s: the resource name %s is not relative",
+                                      writer.path().c_str(), resource.getName().c_str()),
+                       __func__, __LINE__);
+        return true;
+    }
     String comment = resource.id().toText();
     if (!resource.contentType().isEmpty())
         comment += "@" + resource.contentType();
-    return writeEntry(writer, resource.getName(), comment, resource.data(), resource.size());
+    return writeEntry(writer, resource.getName(), comment, resource.data(), resource.size(),
+                      resource.modificationTime());
 }
 
 bool TwxTwzConverter::writeFormatEntry(TwxStore& store, const String& key, const String& baseName,

@@ -12,10 +12,13 @@
 //   holding what that key's registered exporter gives (exportToResource).
 //   "TWX" is added to the list when it is missing, so every package holds
 //   base name + ".twx".
-// Every entry is deflated at the default level, without zip64, file times,
-// attributes or extra fields. The global comment is
-// "Vantorel Collaboration Suite Package"; it is also the comment of any
-// entry without one of its own.
+// A resource whose name readers refuse (absolute, a drive, "..") is left
+// out, logged. Every entry is deflated at the default level, without zip64,
+// attributes or extra fields; a resource's entry is dated by its file's
+// modification time (bytes made in memory, and the format entries, by the
+// time they are written), and names beyond ASCII carry the UTF-8 flag.
+// The global comment is "Vantorel Collaboration Suite Package"; it is also
+// the comment of any entry without one of its own.
 //
 // Reading: the package is opened as a ZipTwxArchive, which becomes the
 // store's archive (its entries are the store's resources); the store

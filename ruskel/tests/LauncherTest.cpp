@@ -40,7 +40,7 @@ using LauncherTest = RuskelFixture;
 
 TEST_F(LauncherTest, withoutArgumentShowsUsageAndWritesNothing) {
     const LauncherRun result = run({});
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);
     EXPECT_EQ(std::vector<std::string>{"usage: ruskel <archive path>\n<archive path> is the path to the .twz file "
                                        "to process"},
               boxesIn(result.output))
@@ -70,13 +70,76 @@ TEST_F(LauncherTest, storePackageOpensItsMapAndIsReusedOnTheNextRun) {
     EXPECT_EQ(std::vector<std::string>{map}, opened());
     EXPECT_TRUE(sameFile(VANTOREL_RUSKEL_SAMPLE_MAP, map));
     EXPECT_EQ(map, manifestText(folders[0], "pdf"));
-    EXPECT_EQ(package, manifestText(folders[0], "archive"));
+    EXPECT_EQ(std::filesystem::canonical(package).string(), manifestText(folders[0], "archive"));
     EXPECT_EQ(folders[0] + "/sample.twx", manifestText(folders[0], "twx"));
 
     const LauncherRun second = run({package});
     EXPECT_TRUE(boxesIn(second.output).empty()) << second.output;
     EXPECT_EQ(folders, workingFolders());
     EXPECT_EQ((std::vector<std::string>{map, map}), opened());
+}
+
+// The exit status is 1 exactly when the run ends with an error message:
+// the cases in turn, in one home (the later ones reuse the working folder
+// the first opened package left).
+TEST_F(LauncherTest, exitStatusIsOneWhenTheRunEndsWithAnError) {
+    const std::string sample = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const std::string notZip = home_.write("packages/plain.twz", "not a zip");
+    const std::string absolute = pythonPackage(
+        "absolute.twz", twxEntry("a.twx") + "    z.writestr(zipfile.ZipInfo('/tmp/ruskel-abs'), 'x')\n");
+    const std::string noMap =
+        pythonPackage("nomap.twz", twxEntry("a.twx") + "    z.writestr('attachments/map.pdf', 'x')\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int openerStatus;
+        int status;
+    } cases[] = {
+        {"no argument", {}, 0, 1},
+        {"missing package", {home_.pathOf("packages/none.twz")}, 0, 1},
+        {"not a zip archive", {notZip}, 0, 1},
+        {"refused entry name", {absolute}, 0, 1},
+        {"no map", {noMap}, 0, 1},
+        {"map not opened", {sample}, 3, 1},
+        {"map opened", {sample}, 0, 0},
+        {"map opened again", {sample}, 0, 0},
+        {"map of the working folder not opened", {sample}, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOpenerStatus(c.openerStatus);
+        const LauncherRun result = run(c.arguments);
+        EXPECT_EQ(c.status, result.status) << result.output;
+        EXPECT_EQ(c.status != 0, !boxesIn(result.output).empty()) << result.output;
+    }
+    EXPECT_EQ(1u, workingFolders().size());
+}
+
+// One package named by different spellings (absolute, relative, through a
+// link to its folder) is one package: the later runs find the working
+// folder the first one made, whose manifest names the package's canonical
+// path.
+TEST_F(LauncherTest, everySpellingOfAPackageFindsItsOneWorkingFolder) {
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    std::filesystem::create_directory_symlink(home_.pathOf("packages"), home_.pathOf("linked"));
+    const struct {
+        const char* name;
+        std::string argument;
+        std::string folder;  // the launcher's working directory
+    } spellings[] = {
+        {"relative", "packages/./sample.twz", home_.path()},
+        {"absolute", package, ""},
+        {"through a link", home_.pathOf("linked/../linked/sample.twz"), ""},
+    };
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.name);
+        const LauncherRun result = run({spelling.argument}, "", spelling.folder);
+        EXPECT_EQ(0, result.status) << result.output;
+        EXPECT_EQ(1u, workingFolders().size());
+    }
+    ASSERT_EQ(1u, workingFolders().size());
+    EXPECT_EQ(std::filesystem::canonical(package).string(), manifestText(workingFolders()[0], "archive"));
+    EXPECT_EQ(3u, opened().size());
 }
 
 TEST_F(LauncherTest, attachmentPdfsAreNotMaps) {
@@ -137,7 +200,7 @@ TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
         SCOPED_TRACE(c.name);
         const std::string package = pythonPackage(std::string(c.name) + ".twz", c.statements);
         const LauncherRun result = run({package});
-        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(1, result.status);
         if (c.unzip.empty())
             EXPECT_EQ(c.boxes, boxesIn(result.output)) << result.output;
         else
@@ -212,7 +275,9 @@ TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {
 TEST_F(LauncherTest, rootThatIsNoFolderIsReportedAndLeftAlone) {
     home_.write("data/Vantorel Technologies/Vantorel Suite", "in the way");
     const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
-    const std::vector<std::string> boxes = boxesIn(run({package}).output);
+    const LauncherRun result = run({package});
+    EXPECT_EQ(1, result.status);
+    const std::vector<std::string> boxes = boxesIn(result.output);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(0u, boxes[0].find("Failed to create a working folder below " + root())) << boxes[0];
     EXPECT_EQ("in the way", vantorel::testing::readFile(root()));

@@ -45,7 +45,7 @@ TEST_F(LauncherWindowsTest, boxesAreWindowsAndTheMapStillOpens) {
         "two-maps.twz", twxEntry("a.twx") + "    z.writestr('a.pdf', 'a')\n    z.writestr('b.pdf', 'b')\n");
     const auto refused = runCommand(
         "sh", answerBoxesScript(launcherCommand({package}, "", true), home_.pathOf("refused-errors.txt")));
-    EXPECT_EQ("boxes=2 status=0\n", refused.output);
+    EXPECT_EQ("boxes=2 status=1\n", refused.output);
     EXPECT_TRUE(workingFolders().empty());
 
     const std::string sample = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);

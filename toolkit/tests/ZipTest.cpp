@@ -9,6 +9,7 @@
 
 #include "PythonOracle.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 
 #include "toolkit/tests/LogCapture.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <fstream>
@@ -29,6 +32,7 @@
 namespace vantorel::toolkit {
 namespace {
 
+using vantorel::testing::linesOf;
 using vantorel::testing::readFile;
 using vantorel::testing::shellQuoted;
 
@@ -161,42 +165,94 @@ TEST_F(ZipTest, CommentsAsUnzipAndZipinfoShowThem) {
     EXPECT_STREQ(bare.entry(0)->comment(), "");
 }
 
-// Deflate, a zero DOS date and time, no extra fields, and the name's bytes
-// without the UTF-8 flag (so Python decodes them as code page 437).
+// Deflate, no extra fields, the UTF-8 flag on names beyond ASCII that are
+// UTF-8 (not on plain ASCII nor on other bytes), and each entry dated: now
+// for entries from memory, else the time given, held to the DOS years.
 TEST_F(ZipTest, UnzipAndPythonAcceptWhatTheWriterWrites) {
     const std::string folder = pathOf("f\xC3\xBCr/");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string path = folder + "\xC3\xA9t\xC3\xA9.zip";
-    const std::vector<Item> items = {
-        {"caf\xC3\xA9.txt", "", "caf\xC3\xA9"},
-        {"empty", "", ""},
-        {"big.bin", "", patterned((1u << 20) + 4097)},
-        {"dir/bytes.bin", "", std::string("\0\1\2\xFF", 4)},
+    struct Dated {
+        Item item;
+        std::time_t modified;  // ZipWriter::kNow for now
+        bool utf8;
+        std::string date;  // Python's date_time, or empty for "now"
     };
-    ASSERT_TRUE(write(path, "g", items));
+    // A local time whose DOS form Python gives back: even seconds.
+    const std::time_t given = 1700000000;
+    const std::vector<Dated> entries = {
+        {{"caf\xC3\xA9.txt", "", "caf\xC3\xA9"}, ZipWriter::kNow, true, ""},
+        {{"empty", "", ""}, ZipWriter::kNow, false, ""},
+        {{"big.bin", "", patterned((1u << 20) + 4097)}, given, false, "given"},
+        {{"dir/bytes.bin", "", std::string("\0\1\2\xFF", 4)}, ZipWriter::kNow, false, ""},
+        {{"\xE5\x9C\xB0\xE5\x9B\xB3/\xC3\x96l.pdf", "", "map"}, 365 * 86400, true, "(1980, 1, 1, 0, 0, 0)"},
+        {{"latin\xE9.txt", "", "not UTF-8"}, std::time_t(1) << 33, false, "(2107, 12, 31, 23, 59, 58)"},
+    };
+    const std::time_t before = std::time(nullptr);
+    {
+        ZipWriter writer(String(path), "g");
+        for (const Dated& entry : entries) {
+            const Item& item = entry.item;
+            EXPECT_TRUE(writer.writeEntry(String(item.name), nullptr,
+                                          reinterpret_cast<const unsigned char*>(item.data.data()),
+                                          uint32_t(item.data.size()), entry.modified))
+                << item.name;
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    const std::time_t after = std::time(nullptr);
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"\xC3\xA9t\xC3\xA9.zip"});
 
     EXPECT_NE(tool("unzip -t " + shellQuoted(path)).find("No errors detected"), std::string::npos);
 
+    // Names as Python decodes them (UTF-8 when flagged, else code page 437),
+    // and each date as a local time and as seconds since the epoch.
     const std::string listing = python(R"PY(
-import sys, zipfile
+import sys, time, zipfile
 with zipfile.ZipFile(sys.argv[2], "r") as z:
     for i in z.infolist():
-        print(i.orig_filename.encode("cp437").hex(), i.compress_type, i.date_time, i.flag_bits & 0x800,
-              i.extra.hex() or "-", len(z.read(i)))
+        utf8 = i.flag_bits & 0x800
+        name = i.filename.encode("utf-8" if utf8 else "cp437")
+        print(name.hex(), i.compress_type, int(utf8 != 0), i.extra.hex() or "-", len(z.read(i)),
+              int(time.mktime(i.date_time + (0, 0, -1))), i.date_time)
 )PY", path);
-    std::string expected;
-    for (const Item& item : items)
-        expected += oracle::hexOf(item.name) + " 8 (1980, 0, 0, 0, 0, 0) 0 - " + std::to_string(item.data.size()) + "\n";
-    EXPECT_EQ(listing, expected);
+    const std::vector<std::string> lines = linesOf(listing);
+    ASSERT_EQ(lines.size(), entries.size()) << listing;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Dated& entry = entries[i];
+        SCOPED_TRACE(entry.item.name);
+        char hex[600];
+        long long seconds = 0;
+        char date[64];
+        int method = 0;
+        int flagged = 0;
+        size_t size = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%599s %d %d - %zu %lld %63[^\n]", hex, &method, &flagged, &size,
+                              &seconds, date),
+                  6)
+            << lines[i];
+        EXPECT_EQ(hex, oracle::hexOf(entry.item.name));
+        EXPECT_EQ(method, 8);
+        EXPECT_EQ(flagged != 0, entry.utf8);
+        EXPECT_EQ(size, entry.item.data.size());
+        if (entry.date.empty()) {
+            // DOS times count whole pairs of seconds.
+            EXPECT_GE(seconds, before - 2);
+            EXPECT_LE(seconds, after);
+        } else if (entry.date == "given") {
+            EXPECT_EQ(seconds, given);
+        } else {
+            EXPECT_EQ(date, entry.date);
+        }
+    }
 
     ZipReader reader{String(path)};
-    ASSERT_EQ(reader.entryCount(), items.size());
-    for (uint32_t i = 0; i < items.size(); ++i) {
+    ASSERT_EQ(reader.entryCount(), entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i) {
         auto entry = reader.entry(i);
         ASSERT_TRUE(entry) << i;
-        EXPECT_EQ(std::string(entry->name().c_str()), items[i].name);
-        EXPECT_EQ(contents(*entry), items[i].data) << items[i].name;
+        EXPECT_EQ(std::string(entry->name().c_str()), entries[i].item.name);
+        EXPECT_EQ(contents(*entry), entries[i].item.data) << entries[i].item.name;
     }
 }
 
@@ -539,8 +595,18 @@ TEST_F(ZipTest, ReplacesAnExistingFileOnlyWithAWholeArchive) {
 // 32 KiB window, across it, one byte at a time).
 TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
     const std::string data = patterned(150000) + std::string(70000, 'z') + patterned(5000);
+    // One time for all, so that only the parts could make the bytes differ.
+    const std::time_t modified = 1700000000;
     const std::string whole = pathOf("whole.zip");
-    ASSERT_TRUE(write(whole, "archive", {{"first.txt", "", "one"}, {"data.bin", "note", data}, {"empty", "", ""}}));
+    {
+        ZipWriter writer(String(whole), "archive");
+        const std::vector<Item> items = {{"first.txt", "", "one"}, {"data.bin", "note", data}, {"empty", "", ""}};
+        for (const Item& item : items)
+            ASSERT_TRUE(writer.writeEntry(String(item.name), item.comment.c_str(),
+                                          reinterpret_cast<const unsigned char*>(item.data.data()),
+                                          uint32_t(item.data.size()), modified));
+        ASSERT_TRUE(writer.close());
+    }
 
     const std::vector<std::vector<size_t>> splits = {
         {data.size()}, {1, 4000, 32768, 65536}, {4000}, {32769, 1}, {size_t(1) << 20}};
@@ -548,8 +614,9 @@ TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
         SCOPED_TRACE(::testing::PrintToString(pattern));
         const std::string parted = pathOf("parted.zip");
         ZipWriter writer(String(parted), "archive");
-        ASSERT_TRUE(writer.writeEntry(*entryOf({"first.txt", "", "one"})));
-        ASSERT_TRUE(writer.beginEntry(String("data.bin"), "note"));
+        ASSERT_TRUE(writer.writeEntry(String("first.txt"), nullptr, reinterpret_cast<const unsigned char*>("one"), 3,
+                                      modified));
+        ASSERT_TRUE(writer.beginEntry(String("data.bin"), "note", modified));
         // The pattern's sizes in turn, the last one repeated to the end.
         size_t at = 0;
         for (size_t i = 0; at < data.size(); ++i) {
@@ -558,7 +625,7 @@ TEST_F(ZipTest, EntriesGivenInPartsAreTheBytesOfWholeEntries) {
             at += part;
         }
         ASSERT_TRUE(writer.endEntry());
-        ASSERT_TRUE(writer.beginEntry(String("empty"), nullptr));
+        ASSERT_TRUE(writer.beginEntry(String("empty"), nullptr, modified));
         ASSERT_TRUE(writer.endEntry());
         ASSERT_TRUE(writer.close());
         EXPECT_TRUE(readFile(parted) == readFile(whole));

@@ -1,15 +1,20 @@
 #pragma once
 // Writes a new zip archive entry by entry: deflate at zlib's default level,
-// no time stamps, no extra fields, names stored as given without the UTF-8
-// name flag, zip64 records where sizes or offsets need them. An entry is
-// given whole or in parts; deflate's output does not depend on how its input
-// is split, so both give the same archive bytes.
+// no extra fields, zip64 records where sizes or offsets need them. Names and
+// comments are stored as given; an entry whose name or comment is valid
+// UTF-8 beyond ASCII carries the UTF-8 flag (general purpose bit 11), so
+// that readers do not take its bytes for code page 437. Each entry carries a
+// DOS date and time in local time: the modification time the caller gives,
+// else the time it is written. An entry is given whole or in parts;
+// deflate's output does not depend on how its input is split, so both give
+// the same archive bytes.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 namespace vantorel::toolkit {
@@ -19,6 +24,9 @@ class ZipEntry;
 
 class ZipWriter : NonCopyable {
 public:
+    // The modification time that stands for "when the entry is written".
+    static constexpr std::time_t kNow = 0;
+
     // Where the archive is written.
     enum class Placement {
         // To a temporary file beside path that close() puts in place of
@@ -39,11 +47,14 @@ public:
     // Closes the archive when close() has not been called.
     ~ZipWriter();
 
-    // Adds the entry whole; false when it could not be written, which also
-    // fails the archive.
+    // Adds the entry whole, dated now; false when it could not be written,
+    // which also fails the archive.
     bool writeEntry(const ZipEntry& entry);
-    // The same for a name, comment and bytes that the caller keeps.
-    bool writeEntry(const String& name, const char* comment, const unsigned char* data, uint32_t size);
+    // The same for a name, comment and bytes that the caller keeps, dated
+    // modified (kNow: now). Times before 1980 or after 2107, which the DOS
+    // format cannot hold, are given its first or last day.
+    bool writeEntry(const String& name, const char* comment, const unsigned char* data, uint32_t size,
+                    std::time_t modified = kNow);
 
     // An entry written in parts: beginEntry, any number of writeEntryPart,
     // then endEntry. Its size is not known up front, so it gets no zip64
@@ -51,7 +62,7 @@ public:
     // fail. A call that fails fails the archive; writeEntryPart and endEntry
     // answer false when no entry is open, and no other entry can begin
     // while one is.
-    bool beginEntry(const String& name, const char* comment);
+    bool beginEntry(const String& name, const char* comment, std::time_t modified = kNow);
     bool writeEntryPart(const void* data, size_t size);
     bool endEntry();
 
@@ -75,7 +86,7 @@ private:
     bool failed_ = false;
     bool closed_ = false;
 
-    bool openEntry(const String& name, const char* comment, bool zip64);
+    bool openEntry(const String& name, const char* comment, std::time_t modified, bool zip64);
 };
 
 } // namespace vantorel::toolkit

@@ -2,7 +2,9 @@
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ZipFixtures.h"
 #include "toolkit/zip/ZipWriter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -19,13 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utime.h>
 #include <vector>
 
 using namespace vantorel::twx;
+using vantorel::testing::linesOf;
 using vantorel::testing::readFile;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
@@ -189,14 +195,16 @@ TEST_F(TwxTwzConverterTest, packageLayoutAsZipToolsShowIt) {
               "@ (zip file comment below this line)\nVantorel Collaboration Suite Package\n",
               output("zipnote " + q));
 
-    // Deflated, without extra fields (so no zip64), time, date or
-    // attributes, in all four entries.
+    // Deflated, without extra fields (so no zip64) or attributes, in all
+    // four entries, each dated (resource and document entries made in
+    // memory when they are written).
     const std::string details = output("zipinfo -v " + q);
     for (const char* line : {"compression method:                             deflated\n",
                              "length of extra field:                          0 bytes\n",
-                             "file last modified on (DOS date/time):          1980 000 0 00:00:00\n",
                              "MS-DOS file attributes (00 hex):                none\n"})
         EXPECT_EQ(4u, occurrences(details, line)) << line << details;
+    EXPECT_EQ(4u, occurrences(details, "file last modified on (DOS date/time):")) << details;
+    EXPECT_EQ(0u, occurrences(details, "file last modified on (DOS date/time):          1980")) << details;
     EXPECT_EQ(std::string::npos, details.find("Zip64")) << details;
 }
 
@@ -209,6 +217,53 @@ TEST_F(TwxTwzConverterTest, writingLeavesTheStoreUnchangedAndListsEveryResourceI
     const std::string twx = output("unzip -p " + shellQuoted(package) + " site.twx");
     EXPECT_NE(std::string::npos, twx.find("url=\"data.bin\"")) << twx;
     EXPECT_NE(std::string::npos, twx.find("url=\"photos/gate.jpg\"")) << twx;
+}
+
+// Resources named by their file names beyond ASCII go in under those names,
+// flagged UTF-8 and dated by their files (bytes made in memory: when they
+// are written); the TWX links them by the same names. A resource named by
+// an absolute path (which every reader refuses) is left out, and no path of
+// the writer's folders shows in the package.
+TEST_F(TwxTwzConverterTest, resourceEntriesAreRelativeUtf8AndDated) {
+    const std::string map = folder_.write("Gr\xC3\xBC\xC3\x9F" "e Karte.pdf", "%PDF-1.4 map");
+    const std::time_t mapTime = 1600000000;  // even seconds, as DOS times count them
+    const utimbuf times{mapTime, mapTime};
+    ASSERT_EQ(0, utime(map.c_str(), &times));
+    ASSERT_EQ(mapTime, (MemFileTwxResource(String(map)).modificationTime()));
+    TwxStore store;
+    auto named = std::make_unique<MemFileTwxResource>(String(map));
+    named->setName(Path(String(map)).fileName());
+    ASSERT_TRUE(store.addResource(named.get()));
+    named.release();
+    auto absolute = std::make_unique<MemFileTwxResource>(String(map));
+    ASSERT_TRUE(store.addResource(absolute.get()));
+    absolute.release();
+    ASSERT_TRUE(store.addResource(bytesResource("Notiz \xC3\xBC.txt", "", "note")));
+    const std::time_t before = std::time(nullptr);
+    const std::string package = writePackage(store, "p.twz");
+    const std::time_t after = std::time(nullptr);
+
+    const auto listed = runCommand("python3 - " + shellQuoted(package) + " 2>&1", R"PY(
+import sys, time, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(i.filename, i.flag_bits & 0x800, int(time.mktime(i.date_time + (0, 0, -1))))
+)PY");
+    ASSERT_TRUE(listed.ok()) << listed.output;
+    long long noteTime = 0;
+    long long twxTime = 0;
+    ASSERT_EQ(2, std::sscanf(listed.output.c_str(),
+                             "Gr\xC3\xBC\xC3\x9F" "e Karte.pdf 2048 1600000000\nNotiz \xC3\xBC.txt 2048 %lld\n"
+                             "p.twx 0 %lld\n",
+                             &noteTime, &twxTime))
+        << listed.output;
+    for (const long long written : {noteTime, twxTime}) {
+        EXPECT_GE(written, before - 2) << listed.output;
+        EXPECT_LE(written, after) << listed.output;
+    }
+    EXPECT_EQ(3u, linesOf(listed.output).size()) << listed.output;
+    const std::string twx = output("unzip -p " + shellQuoted(package) + " p.twx");
+    EXPECT_NE(std::string::npos, twx.find("url=\"Gr\xC3\xBC\xC3\x9F" "e Karte.pdf\"")) << twx;
+    EXPECT_EQ(std::string::npos, twx.find(folder_.path())) << twx;
 }
 
 TEST_F(TwxTwzConverterTest, aPackageWrittenHereReadsBackEqual) {
@@ -308,9 +363,15 @@ TEST_F(TwxTwzConverterTest, packageBytesAreThoseOfEachExportZippedWhole) {
         }
         ASSERT_TRUE(writer.close());
     }
-    EXPECT_TRUE(readFile(package) == readFile(expected));
     EXPECT_NE(std::string::npos, output("unzip -t " + shellQuoted(package)).find("No errors detected"));
     EXPECT_EQ((std::vector<std::string>{"expected.zip", "site.twz"}), filesBelow(folder_.path()));
+    // The entries are dated when they are written: the two archives may
+    // have been written in different seconds.
+    for (const std::string& archive : {package, expected}) {
+        const auto undated = vantorel::testing::zeroEntryDates(archive);
+        ASSERT_TRUE(undated.ok()) << undated.output;
+    }
+    EXPECT_TRUE(readFile(package) == readFile(expected));
 }
 
 // A disk that fills while the document is deflated into the package fails
