@@ -373,6 +373,43 @@ TEST_F(TiXmlLoadTest, OnlyTextReadAsUtf8IsRepaired) {
     }
 }
 
+// Character references become their UTF-8 wherever the text reads as
+// UTF-8, a text that names no encoding at all included; a declared legacy
+// encoding and the legacy setting keep TinyXML's single byte (U+1F600 cut
+// to a NUL that ends the text).
+TEST_F(TiXmlLoadTest, CharacterReferencesBecomeUtf8UnlessAnotherEncodingIsNamed) {
+    struct Case {
+        const char* name;
+        const char* head;
+        TiXmlEncoding encoding;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"no declaration", "", TIXML_ENCODING_UNKNOWN, true},
+        {"white space and a comment first", " \n<!-- c -->", TIXML_ENCODING_UNKNOWN, true},
+        {"declaration without encoding", "<?xml version=\"1.0\"?>", TIXML_ENCODING_UNKNOWN, true},
+        {"byte-order mark first", "\xEF\xBB\xBF", TIXML_ENCODING_UNKNOWN, true},
+        {"UTF-8 asked", "", TIXML_ENCODING_UTF8, true},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", TIXML_ENCODING_UNKNOWN, false},
+        {"legacy asked", "", TIXML_ENCODING_LEGACY, false},
+    };
+    const std::string body = "<r a=\"&#xE9;|&#233;|&#x1F600;\">&#xE9;|&#233;|&#x1F600;</r>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.head + body;
+        const std::string expected = c.utf8 ? "\xC3\xA9|\xC3\xA9|\xF0\x9F\x98\x80" : "\xE9|\xE9|";
+        TiXmlDocument fromBytes;
+        ASSERT_TRUE(TiXmlLoad::fromBytes(fromBytes, text, c.encoding)) << fromBytes.ErrorDesc();
+        TiXmlDocument fromFile;
+        ASSERT_TRUE(TiXmlLoad::fromFile(fromFile, write("refs.xml", text).c_str(), c.encoding))
+            << fromFile.ErrorDesc();
+        for (const TiXmlDocument* document : {&fromBytes, &fromFile}) {
+            EXPECT_STREQ(document->RootElement()->GetText(), expected.c_str());
+            EXPECT_STREQ(document->RootElement()->Attribute("a"), expected.c_str());
+        }
+    }
+}
+
 // Well-formed documents read as TinyXML's own LoadFile reads them: line ends,
 // byte-order mark, declarations, entities, white space under the process's
 // condensing setting, trailing NULs, and the place of a parse error.
@@ -399,8 +436,12 @@ TEST_F(TiXmlLoadTest, WellFormedFilesReadAsTinyXmlReadsThem) {
             if (encoding == TIXML_ENCODING_UTF8 && !c.utf8)
                 continue;
             const std::string path = write("same.xml", text);
+            // A text with neither byte-order mark nor declaration names no
+            // encoding: it reads as TinyXML reads it when told UTF-8.
+            const bool namesNoEncoding = text.rfind("\xEF\xBB\xBF", 0) != 0 && text.rfind("<?xml", 0) != 0;
             TiXmlDocument expected;
-            const bool loaded = expected.LoadFile(path.c_str(), encoding);
+            const bool loaded = expected.LoadFile(
+                path.c_str(), encoding == TIXML_ENCODING_UNKNOWN && namesNoEncoding ? TIXML_ENCODING_UTF8 : encoding);
             TiXmlDocument fromFile;
             TiXmlDocument fromBytes;
             EXPECT_EQ(TiXmlLoad::fromFile(fromFile, path.c_str(), encoding), loaded);

@@ -159,6 +159,25 @@ TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt)
     EXPECT_EQ("first.twx|review/gate.jpg", namesOf(*copy));
 }
 
+// A document that names no encoding is UTF-8, in a folder or in a package:
+// references beyond ASCII give their characters, not one byte each.
+TEST(TwxArchive, DocumentsWithoutDeclarationReadReferencesAsUtf8) {
+    const TempFolder folder("twx-archive");
+    folder.write("store.twx", "<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>");
+    const std::string package = folder.pathOf("store.twz");
+    vantorel::twx::testing::makeZip(
+        package, "    z.writestr('store.twx', b'<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>')\n");
+    FileTwxArchive loose{String(folder.pathOf("store.twx"))};
+    ZipTwxArchive packed{String(package)};
+    for (XmlTwxArchive* archive : {static_cast<XmlTwxArchive*>(&loose), static_cast<XmlTwxArchive*>(&packed)}) {
+        const TiXmlDocument* document = archive->getDocument();
+        ASSERT_NE(nullptr, document);
+        ASSERT_NE(nullptr, document->RootElement()) << document->ErrorDesc();
+        EXPECT_STREQ("caf\xC3\xA9 \xF0\x9F\x98\x80", document->RootElement()->GetText());
+        EXPECT_STREQ("\xC3\xA9\xF0\x9F\x98\x80", document->RootElement()->Attribute("name"));
+    }
+}
+
 TEST(ZipTwxArchive, ReadsNothingFromDisk) {
     // Files beside the package, and below the current folder where the main
     // document's folder would lie, are not the package's.
