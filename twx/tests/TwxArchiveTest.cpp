@@ -1,5 +1,6 @@
 #include "twx/TwxArchive.h"
 
+#include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/MemFile.h"
@@ -163,11 +164,10 @@ TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt)
 // references beyond ASCII give their characters, not one byte each.
 TEST(TwxArchive, DocumentsWithoutDeclarationReadReferencesAsUtf8) {
     const TempFolder folder("twx-archive");
-    folder.write("store.twx", "<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>");
+    const std::string document = folder.write("store.twx", "<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>");
     const std::string package = folder.pathOf("store.twz");
-    vantorel::twx::testing::makeZip(
-        package, "    z.writestr('store.twx', b'<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>')\n");
-    FileTwxArchive loose{String(folder.pathOf("store.twx"))};
+    vantorel::twx::testing::makeZip(package, "    z.write(" + vantorel::testing::shellQuoted(document) + ", 'store.twx')\n");
+    FileTwxArchive loose{String(document)};
     ZipTwxArchive packed{String(package)};
     for (XmlTwxArchive* archive : {static_cast<XmlTwxArchive*>(&loose), static_cast<XmlTwxArchive*>(&packed)}) {
         const TiXmlDocument* document = archive->getDocument();
