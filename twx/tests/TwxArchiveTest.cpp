@@ -166,7 +166,8 @@ TEST(TwxArchive, DocumentsWithoutDeclarationReadReferencesAsUtf8) {
     const TempFolder folder("twx-archive");
     const std::string document = folder.write("store.twx", "<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>");
     const std::string package = folder.pathOf("store.twz");
-    vantorel::twx::testing::makeZip(package, "    z.write(" + vantorel::testing::shellQuoted(document) + ", 'store.twx')\n");
+    vantorel::twx::testing::makeZip(package,
+                                    "    z.write(" + vantorel::testing::shellQuoted(document) + ", 'store.twx')\n");
     FileTwxArchive loose{String(document)};
     ZipTwxArchive packed{String(package)};
     for (XmlTwxArchive* archive : {static_cast<XmlTwxArchive*>(&loose), static_cast<XmlTwxArchive*>(&packed)}) {
