@@ -273,11 +273,8 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 // or "UTF-8" in an XML declaration there; and hold no NUL byte (which would
 // make libxml2 guess UTF-16 or UCS-4). No character reference may stand for white space or
 // U+FEFF (TinyXML keeps the character of a reference where it drops or
-// condenses the character written as such), and, in a document with
-// neither byte-order mark nor declaration, which TinyXML does not read as
-// UTF-8 as a whole, none beyond ASCII (cut to one byte there) and no
-// U+FEFF written as such (kept there, skipped by the UTF-8 reading of each
-// element). The file is read in blocks, never whole.
+// condenses the character written as such). The file is read in blocks,
+// never whole.
 class StreamCheck {
 public:
     explicit StreamCheck(const String& path) : file_(toolkit::openFile(path, "rb")) {}
@@ -304,15 +301,13 @@ public:
                 return false;
             if (std::memchr(bytes.data() + kept, '\0', read))
                 return false;
-            if (!declared_ && bytes.find(kByteOrderMark) != std::string_view::npos)
-                return false;
             size_t unfinished = bytes.size();
             if (!referencesAlike(bytes, atEnd, unfinished))
                 return false;
             if (atEnd)
                 return true;
-            // An unfinished reference goes on in the next block, and so may
-            // a byte-order mark begun in the last two bytes.
+            // An unfinished reference goes on in the next block, and so do
+            // the last two bytes, which may begin one ("&#" cut in two).
             const size_t carried = std::min(unfinished, bytes.size() - 2);
             kept = bytes.size() - carried;
             std::memmove(block.data(), block.data() + carried, kept);
@@ -327,11 +322,9 @@ private:
 
     static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    bool startsAlike(std::string_view bytes) {
-        if (bytes.substr(0, 3) == kByteOrderMark) {
+    static bool startsAlike(std::string_view bytes) {
+        if (bytes.substr(0, 3) == kByteOrderMark)
             bytes.remove_prefix(3);
-            declared_ = true;
-        }
         if (bytes.empty() || (bytes[0] != '<' && !isXmlSpace(bytes[0])))
             return false;
         if (bytes.substr(0, 2) != "<?")
@@ -342,7 +335,6 @@ private:
         const size_t close = bytes.find("?>");
         if (close == std::string_view::npos)
             return false;
-        declared_ = true;
         return declaresUtf8OrNothing(bytes.substr(0, close));
     }
 
@@ -368,7 +360,7 @@ private:
     // False at a character reference that does not read alike, or one too
     // long to judge; unfinished receives where a reference cut by the
     // block's end starts (unchanged when none is).
-    bool referencesAlike(std::string_view bytes, bool atEnd, size_t& unfinished) const {
+    static bool referencesAlike(std::string_view bytes, bool atEnd, size_t& unfinished) {
         for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
             const size_t close = bytes.find(';', at);
             if (close == std::string_view::npos) {
@@ -387,9 +379,9 @@ private:
         return true;
     }
 
-    bool readsAlike(uint32_t character) const {
+    static bool readsAlike(uint32_t character) {
         const bool whiteSpace = character == ' ' || (character >= '\t' && character <= '\r');
-        return !whiteSpace && character != 0xFEFF && (declared_ || character < 0x80);
+        return !whiteSpace && character != 0xFEFF;
     }
 
     // The character of "&#...;" from what stands between "&#" and ";";
@@ -406,8 +398,6 @@ private:
     }
 
     std::FILE* file_;
-    // A byte-order mark or an XML declaration leads the file.
-    bool declared_ = false;
 };
 
 // Reads the document at path element by element into content; false when

@@ -155,8 +155,8 @@ void CompactXmlOut::appendEscaped(std::string_view value) {
     buffer_.append(value.data(), plain);
     if (plain == value.size())
         return;
-    // The rest goes through TinyXML's own escaping, which has rules of its
-    // own for "&#x" and must be matched exactly.
+    // The rest goes through TinyXML's own escaping, so that the text is the
+    // printer's byte for byte.
     TiXmlBase::EncodeString(std::string(value.substr(plain)), &buffer_);
 }
 

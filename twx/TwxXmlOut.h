@@ -5,7 +5,8 @@
 // for byte what TinyXML's printer writes for the same tree without indent
 // and line breaks: "<a x=\"1\" />", "<a>text</a>", "<a></a>" for an empty
 // text, attribute values in single quotes when they hold a double quote,
-// and TinyXML's escapes (which keep "&#x..;" references as they stand).
+// and TinyXML's escapes (every '&' as "&amp;", "&#x" included, so a text
+// that looks like a reference reads back as written).
 //
 // Values go in as they are: callers make them safe for XML first. Calls
 // must nest as elements do (an attribute right after its startElement);

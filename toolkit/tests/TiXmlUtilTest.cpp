@@ -341,35 +341,50 @@ TEST_F(TiXmlLoadTest, InvalidSequencesBeforeMarkupBecomeReplacementCharacters) {
     }
 }
 
-// The declared encoding decides whether bytes are checked: TinyXML reads
-// UTF-8 after a byte-order mark, by a UTF-8 declaration, without one, or
-// when told to; other declarations and the legacy setting keep the bytes.
-TEST_F(TiXmlLoadTest, OnlyTextReadAsUtf8IsRepaired) {
+// The declared encoding decides how the text reads. TinyXML reads UTF-8
+// after a byte-order mark, by a UTF-8 declaration, without any (a text that
+// names no encoding is UTF-8), or when told to: there ill-formed bytes are
+// repaired and character references give their UTF-8. Other declarations
+// and the legacy setting keep the bytes, and TinyXML's single byte for a
+// reference (U+1F600 cut to a NUL that ends the text).
+TEST_F(TiXmlLoadTest, OnlyTextReadAsUtf8IsRepairedAndGetsReferencesAsUtf8) {
     struct Case {
         const char* name;
         const char* head;
         TiXmlEncoding encoding;
-        bool repaired;
+        bool utf8;
     };
     const Case cases[] = {
         {"no declaration", "", TIXML_ENCODING_UNKNOWN, true},
+        {"white space and a comment first", " \n<!-- c -->", TIXML_ENCODING_UNKNOWN, true},
         {"declaration without encoding", "<?xml version=\"1.0\"?>", TIXML_ENCODING_UNKNOWN, true},
         {"utf8 in any case", "  <?XML version='1.0' encoding='utf8'?>", TIXML_ENCODING_UNKNOWN, true},
         {"byte-order mark first", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
          TIXML_ENCODING_UNKNOWN, true},
+        {"UTF-8 asked", "", TIXML_ENCODING_UTF8, true},
         {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", TIXML_ENCODING_UNKNOWN, false},
         {"Latin-1 declared, UTF-8 asked", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", TIXML_ENCODING_UTF8,
          true},
         {"legacy asked", "", TIXML_ENCODING_LEGACY, false},
     };
+    const std::string body = "<r a=\"\xE9\" b=\"&#xE9;|&#233;|&#x1F600;\">caf\xE9<s>&#xE9;|&#233;|&#x1F600;</s></r>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiXmlDocument document;
-        ASSERT_TRUE(TiXmlLoad::fromBytes(document, std::string(c.head) + "<r a=\"\xE9\">caf\xE9</r>", c.encoding))
-            << document.ErrorDesc();
-        const std::string expected = c.repaired ? "caf\xEF\xBF\xBD" : "caf\xE9";
-        EXPECT_EQ(document.RootElement()->GetText(), expected);
-        EXPECT_EQ(*document.RootElement()->Attribute(std::string("a")), expected.substr(3));
+        const std::string text = c.head + body;
+        TiXmlDocument fromBytes;
+        ASSERT_TRUE(TiXmlLoad::fromBytes(fromBytes, text, c.encoding)) << fromBytes.ErrorDesc();
+        TiXmlDocument fromFile;
+        ASSERT_TRUE(TiXmlLoad::fromFile(fromFile, write("encoded.xml", text).c_str(), c.encoding))
+            << fromFile.ErrorDesc();
+        const std::string repaired = c.utf8 ? "caf\xEF\xBF\xBD" : "caf\xE9";
+        const std::string references = c.utf8 ? "\xC3\xA9|\xC3\xA9|\xF0\x9F\x98\x80" : "\xE9|\xE9|";
+        for (const TiXmlDocument* document : {&fromBytes, &fromFile}) {
+            const TiXmlElement* root = document->RootElement();
+            EXPECT_EQ(root->GetText(), repaired);
+            EXPECT_EQ(*root->Attribute(std::string("a")), repaired.substr(3));
+            EXPECT_STREQ(root->FirstChildElement("s")->GetText(), references.c_str());
+            EXPECT_STREQ(root->Attribute("b"), references.c_str());
+        }
     }
 }
 
@@ -399,8 +414,12 @@ TEST_F(TiXmlLoadTest, WellFormedFilesReadAsTinyXmlReadsThem) {
             if (encoding == TIXML_ENCODING_UTF8 && !c.utf8)
                 continue;
             const std::string path = write("same.xml", text);
+            // A text with neither byte-order mark nor declaration names no
+            // encoding: it reads as TinyXML reads it when told UTF-8.
+            const bool namesNoEncoding = text.rfind("\xEF\xBB\xBF", 0) != 0 && text.rfind("<?xml", 0) != 0;
             TiXmlDocument expected;
-            const bool loaded = expected.LoadFile(path.c_str(), encoding);
+            const bool loaded = expected.LoadFile(
+                path.c_str(), encoding == TIXML_ENCODING_UNKNOWN && namesNoEncoding ? TIXML_ENCODING_UTF8 : encoding);
             TiXmlDocument fromFile;
             TiXmlDocument fromBytes;
             EXPECT_EQ(TiXmlLoad::fromFile(fromFile, path.c_str(), encoding), loaded);

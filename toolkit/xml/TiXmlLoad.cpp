@@ -73,6 +73,20 @@ bool readsAsUtf8(std::string_view text, TiXmlEncoding encoding) {
     return declared.empty() || startsWithNoCase(declared, "UTF-8") || startsWithNoCase(declared, "UTF8");
 }
 
+// The encoding TinyXML parses the text in. A text that neither starts with
+// the UTF-8 byte-order mark nor leads with an XML declaration names no
+// encoding, so it is UTF-8 (XML's default); left to itself TinyXML would read
+// it byte by byte and cut each character reference to one byte ("&#xE9;"
+// the lone byte E9, "&#x1F600;" a NUL that ends the text). A mark or a
+// declaration TinyXML reads itself: a document that names another encoding
+// reads as it always did, and a marked one keeps its mark when saved.
+TiXmlEncoding parseEncoding(std::string_view text, TiXmlEncoding encoding) {
+    if (encoding != TIXML_ENCODING_UNKNOWN || text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        return encoding;
+    std::string declared;
+    return leadingDeclaredEncoding(text, declared) ? encoding : TIXML_ENCODING_UTF8;
+}
+
 // Drops the NULs that end the text; false when a NUL stands before other
 // bytes.
 bool dropTrailingNuls(std::string_view& text) {
@@ -261,13 +275,14 @@ bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXml
         return false;
     }
     const std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
-    if (!tinyXmlNestsWithin(copy.data(), encoding, whiteSpace == TiXmlWhiteSpace::Condense, kMaxXmlDepth)) {
+    const TiXmlEncoding parsed = parseEncoding(bytes, encoding);
+    if (!tinyXmlNestsWithin(copy.data(), parsed, whiteSpace == TiXmlWhiteSpace::Condense, kMaxXmlDepth)) {
         fail(document, TiXmlBase::TIXML_ERROR);
         return false;
     }
     document.Clear();
     document.ClearError();
-    parse(document, copy.data(), encoding, whiteSpace);
+    parse(document, copy.data(), parsed, whiteSpace);
     return !document.Error();
 }
 

@@ -13,7 +13,11 @@
 // - The document's content and error state are replaced (as LoadFile does).
 //   The bytes are copied; nothing refers to them after the call.
 // - Encoding: the given encoding goes to TinyXML unchanged, so a byte-order
-//   mark and the XML declaration work as with TinyXML alone. The text is
+//   mark and the XML declaration work as with TinyXML alone; except that
+//   with TIXML_ENCODING_UNKNOWN a text that has neither the UTF-8 byte-order
+//   mark nor a leading XML declaration is parsed as TIXML_ENCODING_UTF8
+//   (TinyXML alone would read it byte by byte, and a character reference
+//   such as "&#xE9;" would become one byte, not its UTF-8). The text is
 //   checked as UTF-8 whenever TinyXML will read it as UTF-8 or the document
 //   does not say otherwise: when encoding is TIXML_ENCODING_UTF8; or when it
 //   is TIXML_ENCODING_UNKNOWN (the default) and the text starts with the

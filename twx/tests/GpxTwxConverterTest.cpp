@@ -406,9 +406,6 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name> bom </name></wpt></gpx>",
          1},
         {"no markups", "<gpx>  <metadata/> </gpx>", 0},
-        // TinyXML reads a document with neither byte-order mark nor XML
-        // declaration byte by byte, and the references beyond ASCII there
-        // come out as one byte each.
         {"references without declaration",
          "<gpx><wpt lat=\"1\" lon=\"2\"><name> caf&#xE9; &#233; </name><desc>&#x1F600;x</desc></wpt></gpx>", 1},
         {"references with declaration",
@@ -429,6 +426,21 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
         ASSERT_TRUE(importText(withGpxDocumentType(c.document), whole)) << c.label << ": " << message();
         EXPECT_EQ(lastFolder(streamed).count(), c.markups) << c.label;
         EXPECT_EQ(describeGpxFolder(lastFolder(streamed)), describeGpxFolder(lastFolder(whole))) << c.label;
+    }
+}
+
+// A document that names no encoding is UTF-8: a reference beyond ASCII gives
+// its character, whether the document is read element by element or whole.
+TEST_F(GpxTwxConverterTest, ReferencesBeyondAsciiGiveTheirCharactersWithoutDeclaration) {
+    const std::string document =
+        "<gpx><wpt lat=\"1\" lon=\"2\"><name>caf&#xE9; &#233; &#x1F600;!</name></wpt></gpx>";
+    for (const std::string& text : {document, withGpxDocumentType(document)}) {
+        TwxStore store;
+        ASSERT_TRUE(importText(text, store)) << text << ": " << message();
+        ASSERT_EQ(lastFolder(store).count(), 1u) << text;
+        EXPECT_EQ(std::string(lastFolder(store).itemAt(0)->getName().c_str()),
+                  "caf\xC3\xA9 \xC3\xA9 \xF0\x9F\x98\x80!")
+            << text;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "twx/TwxArchive.h"
 
+#include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/MemFile.h"
@@ -157,6 +158,25 @@ TEST(ZipTwxArchive, TakesTheDocumentNamedLikeThePackageAndResolvesNamesBesideIt)
 
     std::unique_ptr<TwxArchive> copy(archive.clone());
     EXPECT_EQ("first.twx|review/gate.jpg", namesOf(*copy));
+}
+
+// A document that names no encoding is UTF-8, in a folder or in a package:
+// references beyond ASCII give their characters, not one byte each.
+TEST(TwxArchive, DocumentsWithoutDeclarationReadReferencesAsUtf8) {
+    const TempFolder folder("twx-archive");
+    const std::string document = folder.write("store.twx", "<TWX name=\"&#xE9;&#x1F600;\">caf&#xE9; &#x1F600;</TWX>");
+    const std::string package = folder.pathOf("store.twz");
+    vantorel::twx::testing::makeZip(package,
+                                    "    z.write(" + vantorel::testing::shellQuoted(document) + ", 'store.twx')\n");
+    FileTwxArchive loose{String(document)};
+    ZipTwxArchive packed{String(package)};
+    for (XmlTwxArchive* archive : {static_cast<XmlTwxArchive*>(&loose), static_cast<XmlTwxArchive*>(&packed)}) {
+        const TiXmlDocument* document = archive->getDocument();
+        ASSERT_NE(nullptr, document);
+        ASSERT_NE(nullptr, document->RootElement()) << document->ErrorDesc();
+        EXPECT_STREQ("caf\xC3\xA9 \xF0\x9F\x98\x80", document->RootElement()->GetText());
+        EXPECT_STREQ("\xC3\xA9\xF0\x9F\x98\x80", document->RootElement()->Attribute("name"));
+    }
 }
 
 TEST(ZipTwxArchive, ReadsNothingFromDisk) {
