@@ -52,8 +52,9 @@ struct GridZone {
 // below 80 south; north from the equator on. For the zone, a longitude or
 // latitude within kGridZoneEdgeTolerance of a whole degree counts as that
 // degree, so that the rounding of a conversion (units, prime meridians)
-// cannot move a point on a zone's edge into the zone beside it. False, zone unchanged, when the
-// target is not geographic or the point does not convert.
+// cannot move a point on a zone's edge into the zone beside it. False,
+// zone unchanged, when the target is not geographic or the point does not
+// convert. Thread-safe.
 bool gridZoneOf(const CtEngine& toGeographic, const yanal::Point& point, GridZone& zone);
 // Degrees, about 0.1 mm on the ground.
 inline constexpr double kGridZoneEdgeTolerance = 1e-9;
