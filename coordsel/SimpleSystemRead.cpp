@@ -11,6 +11,7 @@
 #include <wx/intl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vantorel::coordsel {
@@ -212,6 +213,15 @@ int datumEntryPosition(const std::vector<wxString>& entries, const char* untrans
     return -1;
 }
 
+// What a row reads when the system lacks its parameter. GDAL writes a polar
+// stereographic system given by its latitude of true scale (EPSG:3031,
+// EPSG:3413) without a scale factor: the row reads 1, which GDAL's SetPS
+// takes for that latitude again. A system GDAL could not read fills every
+// row with 0.
+double missingParameterValue(const OGRSpatialReference& srs, const char* key) {
+    return srs.IsProjected() && std::strcmp(key, SRS_PP_SCALE_FACTOR) == 0 ? 1 : 0;
+}
+
 // The State Plane zone, the hemisphere or the rows of the kind.
 void fillKindParameters(SimpleKind kind, const OGRSpatialReference& srs, SimpleParameterReading& reading) {
     switch (kind) {
@@ -231,7 +241,7 @@ void fillKindParameters(SimpleKind kind, const OGRSpatialReference& srs, SimpleP
     default:
         for (const ReadRowKey& key : readRowKeysOf(kind)) {
             reading.rowFilled[key.row] = true;
-            reading.rows[key.row] = formatParameterValue(srs.GetProjParm(key.key));
+            reading.rows[key.row] = formatParameterValue(srs.GetProjParm(key.key, missingParameterValue(srs, key.key)));
         }
     }
 }

@@ -66,6 +66,9 @@ struct SimpleParameterReading {
     // (geographic systems, units the list lacks, texts GDAL cannot read).
     int unitsPosition = -1;
 };
+// A projected system without a scale factor (GDAL writes polar
+// stereographic systems given by a latitude of true scale so) reads 1 in
+// the scale row.
 SimpleParameterReading readSimpleParameters(SimpleKind kind, const wxString& systemText);
 
 // Whether the dialog reads the datum for a kind: the kinds whose datum

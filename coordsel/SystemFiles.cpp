@@ -33,6 +33,22 @@ std::string withoutLineEnd(std::string line) {
     return line;
 }
 
+// Whether a character breaks a line or controls a terminal: C0 and C1
+// controls, DEL, and Unicode's line and paragraph separators.
+bool isControlCharacter(wxUniChar c) {
+    const wxUniChar::value_type code = c.GetValue();
+    return code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
+}
+
+// The text with a blank for each control character.
+wxString withoutControlCharacters(const wxString& text) {
+    wxString out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text)
+        out += isControlCharacter(c) ? wxUniChar(' ') : c;
+    return out;
+}
+
 [[noreturn]] void failToSave(const std::string& path, const std::string& reason) {
     throw std::runtime_error("The file \"" + path + "\" cannot be saved: " + reason);
 }
@@ -119,14 +135,12 @@ wxString savedLineOf(const wxString& systemText) {
         read = readSystemText(srs, systemTextOf(text));
     }
     const wxString oneLine = read ? toWkt(srs) : wxString();
-    if (!oneLine.empty())
-        return wxString::FromUTF8(gridPrefixOf(text)) + oneLine;
-    wxString line = systemText;
-    line.Trim(true).Trim(false);
+    // GDAL's WKT may carry parts of the text as they stand (the PROJ string
+    // of a system WKT 1 has no words for), line ends included.
+    wxString line = oneLine.empty() ? systemText : wxString::FromUTF8(gridPrefixOf(text)) + oneLine;
     line.Replace("\r\n", " ");
-    line.Replace("\n", " ");
-    line.Replace("\r", " ");
-    return line;
+    line = withoutControlCharacters(line);
+    return line.Trim(true).Trim(false);
 }
 
 void appendSystemLine(const std::string& path, const wxString& line) {

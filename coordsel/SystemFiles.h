@@ -37,7 +37,9 @@ wxString importedSystemText(const wxString& row);
 
 // The one line a system text is saved as: a grid prefix kept, the system
 // after it written again as one-line WKT; a text that is no system (such
-// as "PDF") with its line breaks turned into blanks.
+// as "PDF") as it stands. Either way each line break ("\r\n" counts as one)
+// and every other control character becomes a blank, and the blanks
+// around the line go.
 wxString savedLineOf(const wxString& systemText);
 
 // Appends `line` and a line feed to the file at `path` (created when

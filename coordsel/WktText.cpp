@@ -1,5 +1,7 @@
 #include "coordsel/WktText.h"
 
+#include "geokit/CoordSysParser.h"
+
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
 
@@ -35,8 +37,11 @@ wxString toPrettyWkt(const OGRSpatialReference& srs) {
 }
 
 bool readSystemText(OGRSpatialReference& srs, const std::string& text) {
-    return srs.SetFromUserInput(text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) ==
-           OGRERR_NONE;
+    // A "+" text that is no PROJ string would make PROJ search its whole
+    // database by name, seconds of CPU on the user-interface thread.
+    return geokit::readPastProjStringGate(text, [&srs, &text] {
+               return srs.SetFromUserInput(text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
+           }) == OGRERR_NONE;
 }
 
 } // namespace vantorel::coordsel

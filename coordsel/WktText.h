@@ -19,7 +19,10 @@ wxString toPrettyWkt(const OGRSpatialReference& srs);
 
 // Reads a system text (WKT, "EPSG:n" and other codes, PROJ strings) into
 // srs with GDAL's restricted user input, which never reads a file or a URL.
-// False when it does not parse; srs is then in whatever state GDAL left it.
+// A text beginning with "+" (white space aside) must be a well-formed PROJ
+// string: any other is refused before GDAL or PROJ look it up, as geokit
+// refuses it (geokit::readPastProjStringGate). False when it does not parse
+// or is refused; srs is then in whatever state GDAL left it.
 bool readSystemText(OGRSpatialReference& srs, const std::string& text);
 
 } // namespace vantorel::coordsel

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,6 +130,9 @@ RefusedTextCache& refusedProjStrings() {
 }
 
 std::atomic<uint64_t> gProjStringsHandedToGdal{0};
+
+// The white space around a system text that is no part of it.
+constexpr const char* kTextWhiteSpace = " \t\r\n";
 
 // The refusal of a "+" text that is no PROJ string, showing the text (a long
 // one cut short).
@@ -613,44 +617,47 @@ void Parser::keepOnlyLocalParts() {
 
 } // namespace
 
-OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
-    // WKT read from files often starts or ends with a line break, which GDAL
-    // would take for part of the text.
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
-        ++text;
-    std::string trimmed(text);
-    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
-    text = trimmed.c_str();
-    if (namesFile(trimmed)) {
-        CPLError(CE_Failure, CPLE_NotSupported, "%s", tr("A coordinate system text may not name a file."));
-        return OGRERR_UNSUPPORTED_SRS;
+OGRErr readPastProjStringGate(const std::string& text, const std::function<OGRErr()>& read) {
+    const size_t first = text.find_first_not_of(kTextWhiteSpace);
+    if (first == std::string::npos || text[first] != '+')
+        return read();
+    const std::string trimmed = text.substr(first, text.find_last_not_of(kTextWhiteSpace) + 1 - first);
+    if (std::optional<std::string> refusal = refusedProjStrings().find(trimmed)) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s", refusal->c_str());
+        return OGRERR_CORRUPT_DATA;
     }
-    const bool projString = !trimmed.empty() && trimmed[0] == '+';
-    if (projString) {
-        if (std::optional<std::string> refusal = refusedProjStrings().find(trimmed)) {
-            CPLError(CE_Failure, CPLE_AppDefined, "%s", refusal->c_str());
-            return OGRERR_CORRUPT_DATA;
-        }
-        if (!isWellFormedProjString(trimmed)) {
-            const std::string error = notProjStringError(trimmed);
-            refusedProjStrings().remember(trimmed, error);
-            CPLError(CE_Failure, CPLE_AppDefined, "%s", error.c_str());
-            return OGRERR_CORRUPT_DATA;
-        }
-        ++gProjStringsHandedToGdal;
+    if (!isWellFormedProjString(trimmed)) {
+        const std::string error = notProjStringError(trimmed);
+        refusedProjStrings().remember(trimmed, error);
+        CPLError(CE_Failure, CPLE_AppDefined, "%s", error.c_str());
+        return OGRERR_CORRUPT_DATA;
     }
-    OGRErr result;
-    {
-        const ThreadGdalOption deprecatedKept("OSR_USE_NON_DEPRECATED", "NO");
-        result = srs.SetFromUserInput(text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
-    }
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (projString && result != OGRERR_NONE) {
+    ++gProjStringsHandedToGdal;
+    const OGRErr result = read();
+    if (result != OGRERR_NONE) {
         // GDAL's refusal of a well-formed PROJ string may have cost PROJ a
         // database search too: the text's next reading is answered from here.
         const char* message = CPLGetLastErrorMsg();
         refusedProjStrings().remember(trimmed, message && *message ? message : notProjStringError(trimmed));
     }
+    return result;
+}
+
+OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
+    // WKT read from files often starts or ends with a line break, which GDAL
+    // would take for part of the text.
+    std::string trimmed(text);
+    trimmed.erase(0, std::min(trimmed.find_first_not_of(kTextWhiteSpace), trimmed.size()));
+    trimmed.erase(trimmed.find_last_not_of(kTextWhiteSpace) + 1);
+    if (namesFile(trimmed)) {
+        CPLError(CE_Failure, CPLE_NotSupported, "%s", tr("A coordinate system text may not name a file."));
+        return OGRERR_UNSUPPORTED_SRS;
+    }
+    const OGRErr result = readPastProjStringGate(trimmed, [&srs, &trimmed] {
+        const ThreadGdalOption deprecatedKept("OSR_USE_NON_DEPRECATED", "NO");
+        return srs.SetFromUserInput(trimmed.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
+    });
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include <ogr_core.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class OGRSpatialReference;
 
@@ -33,8 +35,19 @@ String emptyTextError();
 // refused again without a look-up. Thread-safe.
 OGRErr setFromText(OGRSpatialReference& srs, const char* text);
 
-// How many texts beginning with "+" setFromText has handed to GDAL in this
-// process: each may cost PROJ a database search, which tests count.
+// The refusal setFromText makes of "+" texts, for readers that hand a
+// system text to GDAL themselves: `read` runs unless the text, white space
+// around it aside, begins with "+" and is no well-formed PROJ string
+// (isWellFormedProjString) or was refused before; such a text is refused
+// with OGRERR_CORRUPT_DATA and a GDAL error showing it, without a look-up.
+// A "+" text that `read` fails is remembered with GDAL's message. Any other
+// text goes to `read` untouched. Returns what `read` returned. Thread-safe
+// as far as `read` is.
+OGRErr readPastProjStringGate(const std::string& text, const std::function<OGRErr()>& read);
+
+// How many texts beginning with "+" the gate above (setFromText's too) has
+// let through to GDAL in this process: each may cost PROJ a database
+// search, which tests count.
 uint64_t projStringsHandedToGdal();
 
 } // namespace vantorel::geokit

@@ -199,15 +199,27 @@ double snappedToOne(double factor) { return std::fabs(factor - 1) < 1e-12 ? 1 : 
 double degreesPerTargetUnit(const CtEngine& engine) { return snappedToOne(1 / engine.cte()->outFactor); }
 double degreesPerSourceUnit(const CtEngine& engine) { return snappedToOne(engine.cte()->inFactor); }
 
-// The UTM zone of the point (1-60, the Norway and Svalbard exceptions
-// applied, the meridian 180 in zone 1 with -180) or 0 for UPS (latitudes
-// from 84 and below -80).
-bool standardZone(double longitude, double latitude, int& zone) {
+// A value within kGridZoneEdgeTolerance of a whole degree, as that degree.
+double onWholeDegree(double degrees) {
+    const double whole = std::round(degrees);
+    return std::fabs(degrees - whole) <= kGridZoneEdgeTolerance ? whole : degrees;
+}
+
+// The zone of a point in degrees east of Greenwich (see gridZoneOf). The
+// hemisphere is the latitude's own: a point south of the equator by
+// rounding alone is the MGRS texts' to put north (utmUpsToMgrs).
+bool standardZone(double longitude, double latitude, GridZone& zone) {
     if (!(latitude >= -90 && latitude <= 90) || !std::isfinite(longitude))
         return false;
     try {
-        zone = GeographicLib::UTMUPS::StandardZone(latitude, longitude);
-        return zone >= 0 && zone <= 60;
+        const int standard =
+            GeographicLib::UTMUPS::StandardZone(onWholeDegree(latitude), onWholeDegree(longitude));
+        if (standard < 0 || standard > 60)
+            return false;
+        zone.zone = standard;
+        // The equator belongs to the north.
+        zone.north = latitude >= 0;
+        return true;
     } catch (const std::exception&) {
         return false;
     }
@@ -228,15 +240,13 @@ yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double 
 }
 
 bool mgrsText(const GridProjections& projections, const GeographicPoint& point, std::string& text) {
-    int zone;
+    GridZone zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
-    // The equator belongs to the north.
-    const bool north = point.latitude >= 0;
     double easting, northing;
-    if (!projections.toGrid(zone, north, point.longitude, point.latitude, easting, northing))
+    if (!projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
         return false;
-    return utmUpsToMgrs(zone, north, easting, northing, point.latitude, text);
+    return utmUpsToMgrs(zone.zone, zone.north, easting, northing, point.latitude, text);
 }
 
 bool britishText(const CoordSys& system, const GeographicPoint& point, String& text) {
@@ -278,7 +288,36 @@ bool georefCorner(const char* gridText, const GridProjections& projections, doub
     return true;
 }
 
+// The point converted by toGeographic into its (geographic) target, in the
+// target's units and in degrees east of Greenwich.
+bool toGeographicPoint(const CtEngine& toGeographic, const GridProjections& projections, const yanal::Point& point,
+                       GeographicPoint& geographic) {
+    yanal::Point converted;
+    if (!projections.valid() || !CtEngine::transformPoint(toGeographic, point, converted))
+        return false;
+    // Heights play no part in the grids.
+    geographic.own = yanal::Point(converted.x, converted.y);
+    const double degreesPerUnit = degreesPerTargetUnit(toGeographic);
+    geographic.longitude = converted.x * degreesPerUnit + projections.primeMeridian();
+    geographic.latitude = converted.y * degreesPerUnit;
+    return true;
+}
+
 } // namespace
+
+bool gridZoneOf(const CtEngine& toGeographic, const yanal::Point& point, GridZone& zone) {
+    const CoordSys& system = toGeographic.target();
+    if (!system.isGeographic())
+        return false;
+    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    GeographicPoint geographic;
+    GridZone found;
+    if (!toGeographicPoint(toGeographic, *shared, point, geographic) ||
+        !standardZone(geographic.longitude, geographic.latitude, found))
+        return false;
+    zone = found;
+    return true;
+}
 
 bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
                         std::string& text) {
@@ -286,19 +325,11 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     const CoordSys& system = toGeographic.target();
     if (grid == Grid::unknown || !system.isGeographic())
         return false;
-    yanal::Point converted;
-    if (!CtEngine::transformPoint(toGeographic, point, converted))
-        return false;
     const std::shared_ptr<const GridProjections> shared = gridProjections(system);
     const GridProjections& projections = *shared;
-    if (!projections.valid())
-        return false;
     GeographicPoint geographic;
-    // Heights play no part in the grids.
-    geographic.own = yanal::Point(converted.x, converted.y);
-    const double degreesPerUnit = degreesPerTargetUnit(toGeographic);
-    geographic.longitude = converted.x * degreesPerUnit + projections.primeMeridian();
-    geographic.latitude = converted.y * degreesPerUnit;
+    if (!toGeographicPoint(toGeographic, projections, point, geographic))
+        return false;
 
     std::string reference;
     bool made = false;

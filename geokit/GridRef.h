@@ -39,6 +39,26 @@ bool toGridReference(const CtEngine& toGeographic, const yanal::Point& point, co
 bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
                         std::string& text);
 
+// The UTM zone (1-60) or UPS (zone 0) of a point, and its hemisphere.
+struct GridZone {
+    int zone = 0;
+    bool north = true;
+};
+
+// The zone MGRS and USNG references put a point of toGeographic's source
+// in, the point converted into toGeographic's target (which must be
+// geographic): GeographicLib's standard zone (the Norway and Svalbard
+// exceptions, the meridian 180 in zone 1), UPS from 84 degrees north and
+// below 80 south; north from the equator on. For the zone, a longitude or
+// latitude within kGridZoneEdgeTolerance of a whole degree counts as that
+// degree, so that the rounding of a conversion (units, prime meridians)
+// cannot move a point on a zone's edge into the zone beside it. False,
+// zone unchanged, when the target is not geographic or the point does not
+// convert. Thread-safe.
+bool gridZoneOf(const CtEngine& toGeographic, const yanal::Point& point, GridZone& zone);
+// Degrees, about 0.1 mm on the ground.
+inline constexpr double kGridZoneEdgeTolerance = 1e-9;
+
 // The south-west corner of the square a grid reference names, as a point
 // of fromGeographic's target system with height as its z (HUGE_VAL for
 // none). The reference is read in fromGeographic's source, which must be

@@ -32,6 +32,11 @@ const char* const kNoValue = "-- --";
 const char* const kDynamicZoneUtm = "Dynamic Zone UTM";
 // 2 pi times 6,500,000: no projected coordinate on the earth lies further out.
 const double kProjectedLimit = 40840704.49666731;
+// The zone number that stands for UPS, its scale at the pole and its false
+// easting and northing.
+constexpr int kUpsZone = 0;
+constexpr double kUpsScale = 0.994;
+constexpr double kUpsFalseOrigin = 2000000;
 
 String translatedLabel(const char* label) {
     if (!*label)
@@ -82,7 +87,11 @@ String utmSystemText(const geokit::CoordSys& base, int zone, bool north) {
     std::lock_guard<std::recursive_mutex> lock(CoordSys::sharedSrsLock());
     OGRSpatialReference srs;
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (srs.importFromWkt(baseText.c_str()) != OGRERR_NONE || srs.SetUTM(zone, north ? TRUE : FALSE) != OGRERR_NONE)
+    if (srs.importFromWkt(baseText.c_str()) != OGRERR_NONE)
+        return String();
+    const OGRErr set = zone == kUpsZone ? srs.SetPS(north ? 90 : -90, 0, kUpsScale, kUpsFalseOrigin, kUpsFalseOrigin)
+                                        : srs.SetUTM(zone, north ? TRUE : FALSE);
+    if (set != OGRERR_NONE)
         return String();
     char* text = nullptr;
     String wkt;
@@ -368,13 +377,11 @@ void CoordinateReadout::formatDynamicZoneUtm(const CursorLocation& location) {
         setValues(noValue(), noValue(), noValue());
         return;
     }
-    yanal::Point onDatum;
-    if (!geographicToDisplay(location.geographic, onDatum))
+    // The zone of the MGRS and USNG readouts, on the display system's datum.
+    geokit::GridZone zone;
+    if (!geokit::gridZoneOf(displayEngine(), location.geographic, zone))
         return;
-    const int zone = utmZoneForLongitude(onDatum.x);
-    if (zone == -1)
-        return;
-    const CoordSys& utm = utmSystem(zone, onDatum.y >= 0);
+    const CoordSys& utm = utmSystem(zone.zone, zone.north);
     yanal::Point projected;
     if (!CtEngine::transformPoint(*utm_.engine, location.geographic, projected))
         return;

@@ -62,8 +62,8 @@ bool isGridReferenceName(const String& name);
 // zone 60), above 180 up to 360 the zone of longitude - 360; -1 below -180,
 // above 360 and for NaN.
 int utmZoneForLongitude(double longitude);
-// The WKT of that UTM zone's system on the base system's datum; empty when
-// GDAL cannot make it from the base.
+// The WKT of that UTM zone's system (zone 0: UPS) on the base system's
+// datum; empty when GDAL cannot make it from the base.
 String utmSystemText(const geokit::CoordSys& base, int zone, bool north);
 // value with that many decimals, trailing zeros trimmed unless the count
 // is 2; more than 16 means six decimals.

@@ -144,6 +144,28 @@ TEST_F(SimpleSystemRead, PolarSystemsAreUpsOnlyWithItsExactDefinition) {
     EXPECT_EQ(polar.parameters.rowFilled, filled);
 }
 
+// GDAL writes a polar stereographic system given by its latitude of true
+// scale without a scale factor: the row reads 1, the factor at that
+// latitude, as EPSG's code or as WKT.
+TEST_F(SimpleSystemRead, PolarSystemWithoutScaleFactorReadsOne) {
+    const struct {
+        std::string code;
+        double meridian, latitude;
+    } cases[] = {{"EPSG:3031", 0, -71}, {"EPSG:3413", -45, 70}};
+    for (const auto& c : cases) {
+        for (const wxString& text : {wxString::FromUTF8(c.code), gdalText(c.code)}) {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(text.Find("scale_factor"), wxNOT_FOUND);
+            const SimpleSystemReading reading = readSimpleSystem(text, readOpts(false, SimpleKind::LocalCartesian));
+            EXPECT_EQ(reading.kind, SimpleKind::PolarStereographic);
+            const SimpleRowTexts rows = {formatParameterValue(c.meridian), formatParameterValue(c.latitude),
+                                         formatParameterValue(0),          formatParameterValue(0),
+                                         formatParameterValue(1),          ""};
+            EXPECT_EQ(reading.parameters.rows, rows);
+        }
+    }
+}
+
 TEST_F(SimpleSystemRead, UtmZonesGiveZoneAndHemisphere) {
     const struct {
         std::string definition;

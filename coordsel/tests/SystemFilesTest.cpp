@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,31 @@ TEST(SystemFiles, SystemIsSavedAsOneLine) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(savedLineOf(wxString::FromUTF8(c.text)).utf8_string(), c.line) << c.text;
+}
+
+// Whatever a text holds, its saved line holds no line break nor any other
+// control character: a one-line file whose system GDAL writes with the
+// text's own line end inside, and texts that are no system.
+TEST(SystemFiles, SavedLineHoldsNoControlCharacters) {
+    const testing::TempFolder folder;
+    const std::vector<std::string> lines = readSystemFileLines(folder.write("one.prj", "+proj=utm#\n"));
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string texts[] = {lines[0], "not\ta\vsystem\x01\x7F", "USNG:+proj=utm#\r\n",
+                                 "line\xC2\x85next\xE2\x80\xA8last"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const wxString saved = savedLineOf(systemLineText(text));
+        for (const wxUniChar c : saved) {
+            const unsigned code = c.GetValue();
+            EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029)
+                << "U+" << std::hex << code << " in " << saved.utf8_string();
+        }
+        const std::string path = folder.pathOf("saved.wkt");
+        appendSystemLine(path, saved);
+        EXPECT_EQ(readSystemFileLines(path).size(), 1u) << readFile(path);
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(savedLineOf("not\ta\vsystem\x01\x7F").utf8_string(), "not a system");
 }
 
 TEST(SystemFiles, AppendingKeepsTheFilesLinesAndWritesUtf8) {

@@ -1,14 +1,22 @@
 // The selector's WKT texts agree with GDAL's tool, and reading a system text
-// never opens a file.
+// never opens a file, nor hands PROJ a "+" text that is no PROJ string.
 
+#include "coordsel/SystemFiles.h"
+#include "coordsel/SystemHistory.h"
+#include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
+#include "geokit/CoordSysGdal.h"
+#include "geokit/CoordSysParser.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/TempFolder.h"
 
+#include <cpl_error.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace vantorel::coordsel {
@@ -55,6 +63,70 @@ TEST(WktText, ReadsCodesAndWktButNoFile) {
     ASSERT_TRUE(unrestricted.IsSame(&srs));
     OGRSpatialReference restricted;
     EXPECT_FALSE(readSystemText(restricted, path));
+}
+
+// Each way the selector reads a system text: the reading itself, the check
+// a file's one line and a history entry get, the history's rows and
+// display-mode offers, the Import rows and the saved line.
+struct TextReader {
+    const char* what;
+    bool takesGridPrefix; // reads the text after a prefix such as "USNG:"
+    std::function<bool(const std::string&)> reads;
+};
+
+const TextReader kTextReaders[] = {
+    {"readSystemText", false,
+     [](const std::string& text) {
+         OGRSpatialReference srs;
+         return readSystemText(srs, text);
+     }},
+    {"checkWgs84Shift", true,
+     [](const std::string& text) {
+         bool warned = false;
+         return checkWgs84Shift(text, false, warned, [] {});
+     }},
+    {"historyRowText", true, [](const std::string& text) { return !historyRowText(wxString::FromUTF8(text)).empty(); }},
+    {"offeredInDisplayMode", true,
+     [](const std::string& text) { return offeredInDisplayMode(wxString::FromUTF8(text)); }},
+    {"importedSystemText", false,
+     [](const std::string& text) { return !importedSystemText(wxString::FromUTF8(text)).empty(); }},
+    {"savedLineOf", true,
+     [](const std::string& text) { return savedLineOf(wxString::FromUTF8(text)).StartsWith("PROJCS"); }},
+};
+
+// A "+" text that is no PROJ string reaches neither GDAL nor PROJ on any
+// way in (PROJ would search its database for it by name, seconds of CPU);
+// the refusal names the text. A real PROJ string still reads.
+TEST(WktText, PlusTextsThatAreNoProjStringsAreRefusedBeforeAnyLookUp) {
+    const geokit::QuietGdal quiet;
+    const struct {
+        std::string text;
+        std::string shown; // as the refusal quotes it
+    } hostile[] = {
+        {"+init32633", "+init32633"},
+        {"+foo", "+foo"},
+        {"+ init=32633", "+ init=32633"},
+        {" +init32633\r\n", "+init32633"},
+        {"+init=world +zone=33", "+init=world +zone=33"},
+        {"USNG:+init32634", "+init32634"},
+    };
+    for (const TextReader& reader : kTextReaders) {
+        SCOPED_TRACE(reader.what);
+        for (const auto& c : hostile) {
+            if (!reader.takesGridPrefix && c.text.rfind("USNG:", 0) == 0)
+                continue;
+            SCOPED_TRACE(c.text);
+            const std::uint64_t handed = geokit::projStringsHandedToGdal();
+            CPLErrorReset();
+            EXPECT_FALSE(reader.reads(c.text));
+            EXPECT_EQ(geokit::projStringsHandedToGdal(), handed);
+            EXPECT_NE(std::string(CPLGetLastErrorMsg()).find("\"" + c.shown + "\""), std::string::npos)
+                << CPLGetLastErrorMsg();
+        }
+        const std::uint64_t handed = geokit::projStringsHandedToGdal();
+        EXPECT_TRUE(reader.reads("+proj=utm +zone=33 +datum=WGS84"));
+        EXPECT_GT(geokit::projStringsHandedToGdal(), handed);
+    }
 }
 
 } // namespace

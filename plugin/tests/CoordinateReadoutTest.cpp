@@ -10,6 +10,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/PointOracle.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Transform.h"
@@ -376,6 +377,49 @@ TEST_F(ReadoutOnUtmMap, GridsAndDynamicZone) {
     locate(*frame_, pagePoints_[0].x, pagePoints_[0].y, location);
     lower.update(location);
     EXPECT_EQ(label(lower, 1), "Lon:");
+}
+
+// Dynamic Zone UTM picks its zone as the grid references do: the meridians
+// at zone edges (180 in zone 1), the Norway and Svalbard zones and UPS
+// from 84 north and below 80 south, against GeoConvert -u. On WGS 84 as
+// such and as other texts: EPSG's, and one in grads, whose longitudes
+// come back from the conversion a rounding off the edge meridians.
+TEST_F(ReadoutOnUtmMap, DynamicZoneUtmOnZoneEdges) {
+    const std::vector<std::pair<double, double>> latLon = {
+        {40, 6},     {40, 12},  {40, -0.0}, {40, 0},      {40, 15},    {-40, 30},   {10, 180},   {10, -180},
+        {-10, 180},  {0, 6},    {56, 3},    {60, 5.999},  {63.999, 3}, {55.999, 4}, {64, 4},     {58, 12},
+        {72, 9},     {72, 21},  {78, 33},   {83.9, 41.9}, {78, 42},    {71.999, 21}, {84, 10},   {85, -45},
+        {-80.5, 100}, {-80, 0.5}, {89.5, 170}, {-89.5, -10}};
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : latLon) {
+        const std::string line = latLonInput(Point(lon, lat));
+        input.push_back(line.substr(0, line.size() - 1));
+    }
+    const vantorel::testing::OracleLines converted = vantorel::testing::geoConvert("-u -p 3", input);
+    ASSERT_TRUE(converted.ok()) << converted.failure;
+    const std::pair<const char*, std::string> systems[] = {
+        {"WGS 84", CoordSys::wgs84().toWkt().toStdString()},
+        {"EPSG:4326", vantorel::testing::gdalWkt1("EPSG:4326", true)},
+        {"grads", "GEOGCS[\"WGS 84 in grads\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                  "PRIMEM[\"Greenwich\",0],UNIT[\"grad\",0.0157079632679489]]"}};
+    for (const auto& [name, system] : systems) {
+        CoordinateReadout utm(2, host::PDDoc());
+        utm.setCoordSysText(String(("Dynamic Zone UTM:" + system).c_str()));
+        ASSERT_EQ(utm.displaySystem().error(), nullptr) << name;
+        for (size_t i = 0; i < latLon.size(); ++i) {
+            SCOPED_TRACE(input[i] + " on " + name);
+            // "32n easting northing", "n easting northing" for UPS.
+            const std::string& line = converted.lines[i];
+            const std::vector<double> numbers = vantorel::testing::numbersOf(line.substr(line.find(' ') + 1));
+            ASSERT_EQ(numbers.size(), 2u) << line;
+            CursorLocation location;
+            locate(*frame_, pagePoints_[0].x, pagePoints_[0].y, location);
+            location.geographic = Point(latLon[i].second, latLon[i].first);
+            utm.update(location);
+            EXPECT_NEAR(numberIn(utm.valueLine(1)), numbers[0], 0.006) << line;
+            EXPECT_NEAR(numberIn(utm.valueLine(2)), numbers[1], 0.006) << line;
+        }
+    }
 }
 
 // The page and model systems, and what the readout keeps between moves.

@@ -4,7 +4,9 @@
 // text byte for byte against the texts kept in tests/data/readout_texts.txt.
 // The kept texts were written by the readout before its formatting was
 // reworked for speed, so they hold what it showed then, faults and all; the
-// rework must not change one of them. Their numbers go through the
+// rework must not change one of them; only Dynamic Zone UTM beyond 84
+// degrees north and 80 south changed since, to UPS, the zone MGRS picks
+// (checked against GeoConvert -u). Their numbers go through the
 // conversions and angle texts that the geokit tests check against cs2cs and
 // GeoConvert; their wording (labels, hemisphere letters, units, "-- --" for
 // no value, the spacing of references) was checked by hand on a sample

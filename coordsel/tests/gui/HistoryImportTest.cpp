@@ -6,10 +6,12 @@
 
 #include "coordsel/SystemHistory.h"
 #include "coordsel/tests/gui/SelectorWindow.h"
+#include "geokit/CoordSysParser.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 #include "toolkit/RegistrySettings.h"
 
+#include <cpl_error.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -19,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,47 @@ TEST_F(HistoryImport, HistorySelectionBecomesTheCurrentSystem) {
     EXPECT_EQ(d.GetCoordinateSystem().utf8_string(), broken);
     EXPECT_FALSE(d.OkButton->IsEnabled());
     EXPECT_TRUE(isRed(d.PreviewTextCtrl->GetForegroundColour()));
+}
+
+// A "+" text that is no PROJ string, as a history entry (its row, its
+// preview) and as the one line of a file, never reaches GDAL or PROJ: the
+// refusal names it, and it fails the check. A PROJ string still reads.
+TEST_F(HistoryImport, PlusTextsThatAreNoProjStringsAreRefusedUnread) {
+    const std::string hostile = "+init32633";
+    const std::string proj = "+proj=utm +zone=33 +datum=WGS84";
+    auto refusedUnread = [&](std::uint64_t handedBefore) {
+        EXPECT_EQ(geokit::projStringsHandedToGdal(), handedBefore);
+        EXPECT_NE(std::string(CPLGetLastErrorMsg()).find("\"" + hostile + "\""), std::string::npos)
+            << CPLGetLastErrorMsg();
+        EXPECT_TRUE(isRed(dialog->PreviewTextCtrl->GetForegroundColour()));
+    };
+
+    storeHistory(hostile + ";" + proj + ";");
+    std::uint64_t handed = geokit::projStringsHandedToGdal();
+    CoordinateSelectorDialog& d = open();
+    ASSERT_EQ(d.HistoryListBox->GetCount(), 2u);
+    EXPECT_EQ(d.HistoryListBox->GetString(1), "");
+    EXPECT_GT(geokit::projStringsHandedToGdal(), handed); // the PROJ string's row was read
+
+    handed = geokit::projStringsHandedToGdal();
+    select(d.HistoryListBox, "");
+    EXPECT_EQ(d.PreviewTextCtrl->GetValue().utf8_string(), hostile);
+    EXPECT_FALSE(d.OkButton->IsEnabled());
+    refusedUnread(handed);
+
+    handed = geokit::projStringsHandedToGdal();
+    select(d.HistoryListBox, d.HistoryListBox->GetString(0));
+    EXPECT_TRUE(d.PreviewTextCtrl->GetValue().StartsWith("PROJCS[")) << d.PreviewTextCtrl->GetValue();
+    EXPECT_TRUE(d.OkButton->IsEnabled());
+    EXPECT_GT(geokit::projStringsHandedToGdal(), handed);
+
+    handed = geokit::projStringsHandedToGdal();
+    browse(d, folder.write("one.prj", hostile + "\n"));
+    EXPECT_EQ(d.GetCoordinateSystem().utf8_string(), hostile + "\n");
+    refusedUnread(handed);
+
+    browse(d, folder.write("one.prj", proj + "\n"));
+    EXPECT_TRUE(d.OkButton->IsEnabled());
 }
 
 TEST_F(HistoryImport, DisplayModeOffersSystemsWithAShiftToWgs84AndRecordsNothing) {

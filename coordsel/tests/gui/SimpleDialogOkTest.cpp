@@ -8,7 +8,11 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/libacro/WindowHelpers.h"
+#include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/PointOracle.h"
+#include "toolkit/yanal/Point.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -17,6 +21,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace vantorel;
 using coordsel::SimpleCoordSelectorDlg;
@@ -107,6 +112,47 @@ TEST_F(SimpleDialogOk, GoodRowsEndTheDialogWithTheSystem) {
         EXPECT_TRUE(found != parameters.end() && found->second == value) << name << " in " << result;
     }
     EXPECT_EQ(parameters.count("+south"), 0u) << result;
+}
+
+// Polar stereographic systems that GDAL writes without a scale factor (a
+// latitude of true scale instead), read as code or WKT: OK hands back a
+// system that converts points as PROJ converts them through the original.
+TEST_F(SimpleDialogOk, PolarSystemWithoutScaleFactorComesBackAsItself) {
+    const struct {
+        const char* code;
+        std::vector<vantorel::testing::OraclePoint> lonLat;
+    } cases[] = {
+        {"EPSG:3031", {{0, -71, 0}, {45, -80, 0}, {-120.5, -65.25, 0}, {170, -89.5, 0}}},
+        {"EPSG:3413", {{-45, 70, 0}, {0, 80, 0}, {100.5, 62.75, 0}, {-170, 89.5, 0}}},
+    };
+    for (const auto& c : cases) {
+        const vantorel::testing::OraclePoints oracle =
+            vantorel::testing::projTransform("+proj=longlat +datum=WGS84", c.code, c.lonLat);
+        ASSERT_TRUE(oracle.ok()) << oracle.failure;
+        for (const std::string& text : {std::string(c.code), vantorel::testing::gdalWkt1(c.code, true)}) {
+            SCOPED_TRACE(text);
+            platform::RecordingAnswerer answerer;
+            const platform::ScopedAnswerer answering(answerer);
+            SimpleCoordSelectorDlg& d = open();
+            d.SetFromWkt(wxString::FromUTF8(text));
+            bool stillOpen = true;
+            EXPECT_EQ(runAndPressOk(stillOpen), wxID_OK);
+            EXPECT_FALSE(stillOpen);
+            for (const platform::MessageBoxRequest& box : answerer.boxes())
+                ADD_FAILURE() << box.text;
+
+            const geokit::CoordSys result(geokit::String(d.result().utf8_string()));
+            ASSERT_EQ(result.error(), nullptr) << d.result();
+            const geokit::CtEngine engine(geokit::CoordSys::wgs84(), result);
+            for (size_t i = 0; i < c.lonLat.size(); ++i) {
+                yanal::Point projected;
+                ASSERT_TRUE(geokit::CtEngine::transformPoint(engine, yanal::Point(c.lonLat[i].x, c.lonLat[i].y),
+                                                             projected));
+                EXPECT_NEAR(projected.x, oracle.points[i].x, 0.001) << i;
+                EXPECT_NEAR(projected.y, oracle.points[i].y, 0.001) << i;
+            }
+        }
+    }
 }
 
 } // namespace
