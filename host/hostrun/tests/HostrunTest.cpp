@@ -102,6 +102,34 @@ TEST(Hostrun, ShowDocsListsTheSubjectsOfTheShownPagesAnnotations) {
         << result.output;
 }
 
+// Texts held as UTF-16 (behind FE FF) print as UTF-8, as every other line
+// of the transcript does: the subjects, and the authors of hidden
+// annotations. The rest stays as it is written.
+TEST(Hostrun, ShowDocsPrintsUtf16SubjectsAndAuthorsAsUtf8) {
+    // "Mühle", U+1F5FA as a surrogate pair, "Zoë", and an empty UTF-16 text.
+    hosttest::writePdf("utf16-subjects.pdf",
+                       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >> endobj\n"
+                       "4 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj <FEFF004D00FC0068006C0065> >> endobj\n"
+                       "5 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj <FEFFD83DDDFA0020004D00610070> >> endobj\n"
+                       "6 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /F 2 /T <FEFF005A006F00EB>\n"
+                       "  /Subj (Road) >> endobj\n"
+                       "7 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /F 2 /T <FEFF> /Subj <FEFF> >> endobj\n");
+    const std::string script = hosttest::scratchPath("utf16-subjects.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "open utf16-subjects.pdf\nshow docs\n"));
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(", 4 annotations on the page, 2 hidden: Zo\u00EB, , cursor arrow\n"
+                                 "    annotation 1 subject \"M\u00FChle\"\n"
+                                 "    annotation 2 subject \"\U0001F5FA Map\"\n"
+                                 "    annotation 3 subject \"Road\"\n"
+                                 "    annotation 4 subject \"\"\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find('\xFE'), std::string::npos) << "a byte-order mark in the transcript";
+}
+
 struct FailureCase {
     const char* script;
     const char* error;  // standard error, whole
