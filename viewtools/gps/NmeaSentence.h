@@ -44,8 +44,9 @@ private:
 void setText(SentenceBuffer& buffer, const char* text, size_t length);
 
 // Clears the fields and splits the buffer's text from its eighth character
-// (behind "$GPxxx," or another talker's name): ',' and '*' end a field, at most kGpsFieldCount
-// fields, characters beyond kGpsFieldMax in a field are dropped.
+// (behind "$GPxxx," or another talker's name): ',' and '*' end a field, at
+// most kGpsFieldCount fields, characters beyond kGpsFieldMax in a field are
+// dropped.
 void splitFields(SentenceBuffer& buffer);
 
 // The sentence code a filter wants ("RMC" for 101 ...); null for the raw
