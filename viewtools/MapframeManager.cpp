@@ -89,7 +89,7 @@ void MapframeManagerWindow::bringToFront() {
             points->Raise();
         return;
     }
-    // A cancelled New on a page without map frames left the window hidden.
+    // A window hidden meanwhile is shown again, listing the page anew.
     panel_->TransferDataToWindow();
     showModeless();
     Raise();

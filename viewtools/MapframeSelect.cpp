@@ -512,9 +512,13 @@ void closeMapframeSelectorWindow(MapframeSelectBase& panel) {
         panel.refreshSelection();
         panel.endRegistrationWindow(true);
     } else {
-        // A cancelled New on a page without map frames: nothing to show.
+        // A cancelled New on a page without map frames: the registration
+        // is let go and the selector comes back empty, so that the user can
+        // start again or close it.
         panel.endRegistrationWindow(false);
         panel.release();
+        panel.parentWindow_->Show();
+        panel.refreshList();
     }
     panel.parentWindow_->SetClientSize(panel.GetSize());
 }

@@ -189,7 +189,7 @@ private:
 // The registration window ended (its result code set): brings the selector
 // back and shows the result. OK lists the page again at the same position;
 // Cancel selects the first map frame; Cancel on a page without map frames
-// releases the panel and leaves the selector hidden.
+// releases the panel and shows the selector again, listing nothing.
 void closeMapframeSelectorWindow(MapframeSelectBase& panel);
 
 class MapframeSelectDialog : public wxDialog {

@@ -7,6 +7,7 @@
 #include "host/AVTools.h"
 #include "host/Cos.h"
 #include "host/FileSys.h"
+#include "host/PDDoc.h"
 #include "host/Registrations.h"
 #include "host/hostrun/Numbers.h"
 
@@ -27,6 +28,14 @@ std::string fileNameOf(host::PDDoc doc) {
     fileSys.releasePath(path);
     // The name alone: folders such as $OUT differ from run to run.
     return std::filesystem::path(text).filename().string();
+}
+
+// A PDF text string as the transcript prints it: one held as UTF-16 (behind
+// its byte-order mark FE FF) as UTF-8 text, like every other line; any
+// other as its bytes, as the plug-ins write ASCII there.
+std::string transcriptText(const std::string& textString) {
+    const bool utf16 = textString.size() >= 2 && textString[0] == '\xFE' && textString[1] == '\xFF';
+    return utf16 ? host::pdTextStringToUtf8(textString) : textString;
 }
 
 // The cursor shown over the page views, as the activity log names it; a
@@ -77,7 +86,8 @@ std::string hiddenAnnotationsText(host::AVPageView pageView) {
             continue;
         const host::CosObj author = host::cosDictGet(annot, "T");
         const bool named = host::cosType(author) == host::CosType::String;
-        authors += (hidden++ ? ", " : "") + (named ? host::cosStringValue(author) : std::string("untitled"));
+        const std::string name = named ? transcriptText(host::cosStringValue(author)) : std::string("untitled");
+        authors += (hidden++ ? ", " : "") + name;
     }
     return hidden ? ", " + std::to_string(hidden) + " hidden: " + authors : "";
 }
@@ -88,8 +98,8 @@ void addSubjectLines(host::AVPageView pageView, std::vector<std::string>& lines)
     for (int i = 0; i < host::pdPageAnnotCount(page); ++i) {
         const host::CosObj subject = host::cosDictGet(host::pdAnnotCosObj(host::pdPageAnnot(page, i)), "Subj");
         if (host::cosType(subject) == host::CosType::String)
-            lines.push_back("  annotation " + std::to_string(i + 1) + " subject \"" + host::cosStringValue(subject) +
-                            "\"");
+            lines.push_back("  annotation " + std::to_string(i + 1) + " subject \"" +
+                            transcriptText(host::cosStringValue(subject)) + "\"");
     }
 }
 

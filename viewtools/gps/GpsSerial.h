@@ -53,7 +53,8 @@ constexpr int32_t kGpsParamParity = 102;     // 0 none, 1 odd, 2 even, 3 mark, 4
 constexpr int32_t kGpsParamStopBits = 103;   // 0 one, 1 one and a half (refused by the start), 2 two
 constexpr int32_t kGpsParamByteSize = 104;   // 5 to 8
 
-// Sentence filters.
+// Sentence filters, each taking its sentence from any known talker ("$GP",
+// "$GN", "$GL", "$GA", "$GB").
 constexpr int32_t kGpsFilterRaw = 100;  // every line
 constexpr int32_t kGpsFilterRmc = 101;  // "$GPRMC" (the value at load)
 constexpr int32_t kGpsFilterGga = 102;  // "$GPGGA"
@@ -108,7 +109,8 @@ int32_t gpsSerialLongitude(int32_t* status = nullptr);
 // kGpsBadNumber, kGpsBadUnit; status as above.
 int32_t gpsSerialAltitude(int32_t* status = nullptr);
 
-// Whether the text begins with one of the 18 known "$GP" sentence names.
+// Whether the text begins with one of the 18 known sentence names behind
+// a known talker: "$GP" (GPS), "$GN" (several systems), "$GL", "$GA", "$GB".
 bool gpsIsNmeaSentence(const char* text);
 // Whether the sentence's "*hh" checksum matches the XOR of the characters
 // between '$' and '*'; true for a sentence without a checksum.

@@ -1,6 +1,7 @@
 #include "viewtools/gps/GpsSource.h"
 
 #include "viewtools/gps/GpsSerial.h"
+#include "viewtools/gps/NmeaSentence.h"
 
 #include "toolkit/NumberText.h"
 #include "toolkit/codecs/Codec.h"
@@ -61,13 +62,13 @@ bool probeAwaitSentence(int32_t waitMs) {
     }
 }
 
-// The position of the readable "$GPGGA" sentence; false when it gives no
-// fix. Runs under the reader's hold flag, so that every field comes from
-// the same sentence.
+// The position of the readable GGA sentence (of any known talker); false
+// when it gives no fix. Runs under the reader's hold flag, so that every
+// field comes from the same sentence.
 bool serialReadFix(double& longitude, double& latitude, double& altitude) {
     char sentence[kGpsSentenceMax + 1];
     gpsSerialCopySentence(sentence);
-    if (std::strncmp(sentence, "$GPGGA", 6) != 0 || !gpsNmeaChecksumOk(sentence))
+    if (!nmea::isSentence(sentence, "GGA") || !gpsNmeaChecksumOk(sentence))
         return false;
     char16_t time[kGpsFieldMax + 1];
     if (gpsSerialCopyFirstField(time) <= 0 || time[0] == 0)

@@ -5,7 +5,8 @@
 //
 // - The serial source (kind kGpsSourceSerial) finds a port whose device
 //   talks NMEA 0183 through the serial reader (GpsSerial.h) and turns its
-//   latest "$GPGGA" sentence into degrees and metres.
+//   latest GGA sentence ("$GPGGA", or "$GNGGA" and the other talkers the
+//   reader knows) into degrees and metres.
 // - The mock source (kind kGpsSourceMock) replays the lines of the file
 //   "gpsmock.txt" in the system temporary folder, one position a line, over
 //   and over, so that tracking can be driven without a receiver.
@@ -74,14 +75,14 @@ void setGpsProbeWaits(const GpsProbeWaits& waits);
 
 // The serial source. The open probes the port, or with a negative port
 // number the ports 0 to kGpsSearchLastPort in order until one answers, and
-// then sets the reader to "$GPGGA" sentences and altitudes in metres; false
+// then sets the reader to GGA sentences and altitudes in metres; false
 // when no port answered (the reader is then stopped). The close stops the
 // reader when this source started it. The read always returns true; it
-// gives kGpsNoFix three times when the latest sentence is not a "$GPGGA"
-// sentence, has an empty time, fails its checksum, holds a latitude or
-// longitude field (or its hemisphere) that is empty or does not parse, an
-// altitude or unit that does not parse, or puts the receiver at exactly
-// (0, 0). An empty altitude reads as 0 m.
+// gives kGpsNoFix three times when the latest sentence is not a GGA
+// sentence of a known talker, has an empty time, fails its checksum, holds
+// a latitude or longitude field (or its hemisphere) that is empty or does
+// not parse, an altitude or unit that does not parse, or puts the receiver
+// at exactly (0, 0). An empty altitude reads as 0 m.
 bool gpsSerialOpen(int32_t port);
 void gpsSerialClose();
 bool gpsSerialRead(double& longitude, double& latitude, double& altitude);

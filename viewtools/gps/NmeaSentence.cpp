@@ -7,12 +7,17 @@ namespace vantorel::viewtools {
 
 namespace {
 
-// The sentences a receiver may send, each behind "$GP".
+// The talkers a receiver may send as: GPS alone ("GP"), GLONASS ("GL"),
+// Galileo ("GA"), BeiDou ("GB"), or a fix from several systems at once
+// ("GN", what most receivers send today). Each sends the same sentences.
+constexpr const char* kNmeaTalkers[] = {"GP", "GN", "GL", "GA", "GB"};
+
+// The sentences a receiver may send, each behind "$" and its talker.
 constexpr const char* kNmeaKnownCodes[] = {"BOD", "BWC", "GGA", "GLL", "GSA", "GSV", "HDT", "R00", "RMA",
                                            "RMB", "RMC", "RTE", "TRF", "STN", "VBW", "VTG", "WPL", "XTE"};
 
-// Sentence names of the filters 101 to 104.
-constexpr const char* kNmeaFilterNames[] = {"$GPRMC", "$GPGGA", "$GPGLL", "$GPGSV"};
+// Sentence codes of the filters 101 to 104.
+constexpr const char* kNmeaFilterCodes[] = {"RMC", "GGA", "GLL", "GSV"};
 
 // Numbers grow digit by digit in 64 bits; a field that passes this bound
 // cannot give a 32-bit result and is refused before the sum can overflow.
@@ -41,6 +46,17 @@ int32_t nmeaFinish(int64_t value, int32_t& out) {
 }
 
 bool nmeaFieldIndexOk(int index) { return index >= 0 && index < static_cast<int>(kGpsFieldCount); }
+
+// Whether the text begins with "$" and a known talker.
+bool nmeaTalkerKnown(const char* text) {
+    if (text[0] != '$')
+        return false;
+    for (const char* talker : kNmeaTalkers) {
+        if (std::strncmp(text + 1, talker, 2) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -93,17 +109,20 @@ void splitFields(SentenceBuffer& buffer) {
     }
 }
 
-const char* filterSentenceName(int32_t filter) {
+const char* filterSentenceCode(int32_t filter) {
     if (filter < kGpsFilterRmc || filter > kGpsFilterGsv)
         return nullptr;
-    return kNmeaFilterNames[filter - kGpsFilterRmc];
+    return kNmeaFilterCodes[filter - kGpsFilterRmc];
+}
+
+bool isSentence(const char* text, const char* code) {
+    return text && code && nmeaTalkerKnown(text) && std::strncmp(text + 3, code, 3) == 0;
 }
 
 bool sentenceWanted(const char* text, int32_t filter) {
     if (filter == kGpsFilterRaw)
         return true;
-    const char* name = filterSentenceName(filter);
-    return name && std::strncmp(text, name, 6) == 0;
+    return isSentence(text, filterSentenceCode(filter));
 }
 
 FieldPositions fieldPositions(int32_t filter) {
@@ -219,10 +238,8 @@ int32_t readAltitude(const SentenceBuffer& buffer, int valueField, int unitField
 } // namespace nmea
 
 bool gpsIsNmeaSentence(const char* text) {
-    if (!text || std::strncmp(text, "$GP", 3) != 0)
-        return false;
     for (const char* code : kNmeaKnownCodes) {
-        if (std::strncmp(text + 3, code, 3) == 0)
+        if (nmea::isSentence(text, code))
             return true;
     }
     return false;

@@ -44,15 +44,19 @@ private:
 void setText(SentenceBuffer& buffer, const char* text, size_t length);
 
 // Clears the fields and splits the buffer's text from its eighth character
-// (behind "$GPxxx,"): ',' and '*' end a field, at most kGpsFieldCount
-// fields, characters beyond kGpsFieldMax in a field are dropped.
+// (behind "$GPxxx," or another talker's name): ',' and '*' end a field, at
+// most kGpsFieldCount fields, characters beyond kGpsFieldMax in a field are
+// dropped.
 void splitFields(SentenceBuffer& buffer);
 
-// The sentence name a filter wants ("$GPRMC" for 101 ...); null for the
-// raw filter 100 and for values outside 100 to 104.
-const char* filterSentenceName(int32_t filter);
-// Whether the filter takes the text: every text under 100, else texts
-// whose first six characters are the filter's sentence name.
+// The sentence code a filter wants ("RMC" for 101 ...); null for the raw
+// filter 100 and for values outside 100 to 104.
+const char* filterSentenceCode(int32_t filter);
+// Whether the text begins with "$", a known talker (GP, GN, GL, GA, GB) and
+// the three-letter code ("GGA" ...); false for a null text or code.
+bool isSentence(const char* text, const char* code);
+// Whether the filter takes the text: every text under 100, else texts of
+// the filter's sentence code from any known talker.
 bool sentenceWanted(const char* text, int32_t filter);
 
 // Where a filter's sentences carry the position (fields counted from 0

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,25 +82,57 @@ TEST(Hostrun, TheViewersAnnotationToolsPutWhatTheClicksDraw) {
     EXPECT_NE(result.output.find("no tool Ink"), std::string::npos) << result.output;
 }
 
+// What `show docs` prints for a one-page document whose page holds the
+// annotations, each given as the dictionary's entries behind
+// "/Type /Annot /Subtype /Square /Rect [0 0 10 10]".
+CommandResult showDocsOfAnnotations(const std::string& name, const std::vector<std::string>& annotations) {
+    std::string kids;
+    std::string objects;
+    for (std::size_t i = 0; i < annotations.size(); ++i) {
+        const std::string number = std::to_string(i + 4);
+        kids += number + " 0 R ";
+        objects += number + " 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] " + annotations[i] +
+                   " >> endobj\n";
+    }
+    hosttest::writePdf(name + ".pdf",
+                       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /Annots [" + kids + "] >> endobj\n" + objects);
+    const std::string script = hosttest::scratchPath(name + ".hostrun");
+    EXPECT_TRUE(vantorel::testing::writeFile(script, "open " + name + ".pdf\nshow docs\n"));
+    return hostrun(script);
+}
+
 // Annotations with a text subject get a line each under their view; others
 // (no subject, or one that is no text) none.
 TEST(Hostrun, ShowDocsListsTheSubjectsOfTheShownPagesAnnotations) {
-    hosttest::writePdf("subjects.pdf",
-                       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                       "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [3 0 R] >> endobj\n"
-                       "3 0 obj << /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >> endobj\n"
-                       "4 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj (Mill pond) >> endobj\n"
-                       "5 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj /Name >> endobj\n"
-                       "6 0 obj << /Type /Annot /Subtype /Square /Rect [0 0 10 10] /Subj (Road) >> endobj\n");
-    const std::string script = hosttest::scratchPath("subjects.hostrun");
-    ASSERT_TRUE(vantorel::testing::writeFile(script, "open subjects.pdf\nshow docs\n"));
-    const CommandResult result = hostrun(script);
+    const CommandResult result =
+        showDocsOfAnnotations("subjects", {"/Subj (Mill pond)", "/Subj /Name", "/Subj (Road)"});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find(", 3 annotations on the page, cursor arrow\n"
                                  "    annotation 1 subject \"Mill pond\"\n"
                                  "    annotation 3 subject \"Road\"\n"),
               std::string::npos)
         << result.output;
+}
+
+// Texts held as UTF-16 (behind FE FF) print as UTF-8, as every other line
+// of the transcript does: the subjects, and the authors of hidden
+// annotations. The rest stays as it is written.
+TEST(Hostrun, ShowDocsPrintsUtf16SubjectsAndAuthorsAsUtf8) {
+    // "Mühle", U+1F5FA as a surrogate pair, "Zoë", and an empty UTF-16 text.
+    const CommandResult result = showDocsOfAnnotations(
+        "utf16-subjects", {"/Subj <FEFF004D00FC0068006C0065>", "/Subj <FEFFD83DDDFA0020004D00610070>",
+                           "/F 2 /T <FEFF005A006F00EB> /Subj (Road)", "/F 2 /T <FEFF> /Subj <FEFF>"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(", 4 annotations on the page, 2 hidden: Zo\u00EB, , cursor arrow\n"
+                                 "    annotation 1 subject \"M\u00FChle\"\n"
+                                 "    annotation 2 subject \"\U0001F5FA Map\"\n"
+                                 "    annotation 3 subject \"Road\"\n"
+                                 "    annotation 4 subject \"\"\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find('\xFE'), std::string::npos) << "a byte-order mark in the transcript";
 }
 
 struct FailureCase {

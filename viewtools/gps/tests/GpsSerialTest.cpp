@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -164,7 +165,15 @@ TEST(GpsSentence, KnowsNamesAndChecksums) {
         {"$GPGLL,4916.45,N,12311.12,W,225444,A*", true, false},
         {"$GPXTE,A,A,0.67,L,N*6F", true, true},
         {"$GPR00,A*0F", true, false},
-        {"$GNGGA,1*55", false, true},
+        // Receivers of other satellite systems, or of several at once, talk
+        // the same sentences; other talkers and codes stay unknown.
+        {"$GNGGA,1*55", true, true},
+        {"$GLGSV,1", true, true},
+        {"$GAGLL,1*5C", true, true},
+        {"$GBRMC,1*4F", true, false},
+        {"$XXGGA,1", false, true},
+        {"$GNZZZ", false, true},
+        {"GNGGA,1", false, true},
         {"$GPZZZ", false, true},
         {"$GPGG", false, true},
         {"", false, true},
@@ -500,6 +509,31 @@ TEST_F(GpsReaderTest, AgreesWithPynmea2AcrossHemispheres) {
         if (c.filter == kGpsFilterGga) {
             EXPECT_EQ(p.altitudeStatus, 0) << c.sentence;
             EXPECT_NEAR(p.altitude / 10.0, expected[2], 1e-9) << c.sentence;
+        }
+    }
+}
+
+TEST_F(GpsReaderTest, ReadsEveryTalkerAsPynmea2Does) {
+    const std::vector<gpstest::TalkerSentence> sentences = gpstest::pynmea2Sentences({"GP", "GN", "GL", "GA", "GB"});
+    ASSERT_FALSE(sentences.empty());
+    const std::map<std::string, int32_t> filterOfType = {
+        {"GGA", kGpsFilterGga}, {"RMC", kGpsFilterRmc}, {"GLL", kGpsFilterGll}};
+    startReader(kGpsFilterRaw);
+    for (const gpstest::TalkerSentence& s : sentences) {
+        EXPECT_TRUE(gpsIsNmeaSentence(s.text.c_str())) << s.text;
+        EXPECT_TRUE(gpsNmeaChecksumOk(s.text.c_str())) << s.text;
+        // The filter changes under the running reader: the next wanted
+        // sentence is published.
+        ASSERT_EQ(gpsSerialSetParameter(filterOfType.at(s.type), kGpsParamFilter), filterOfType.at(s.type));
+        ASSERT_NO_FATAL_FAILURE(sendAndWait(s.text + "\r\n", s.text));
+        const SerialPosition p = serialPublishedPosition();
+        EXPECT_EQ(p.latitudeStatus, 0) << s.text;
+        EXPECT_EQ(p.longitudeStatus, 0) << s.text;
+        EXPECT_NEAR(p.latitude / 60000.0, s.latitude, 1e-6) << s.text;
+        EXPECT_NEAR(p.longitude / 60000.0, s.longitude, 1e-6) << s.text;
+        if (s.type == "GGA") {
+            EXPECT_EQ(p.altitudeStatus, 0) << s.text;
+            EXPECT_NEAR(p.altitude / 10.0, s.altitude, 1e-9) << s.text;
         }
     }
 }

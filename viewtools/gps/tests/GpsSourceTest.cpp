@@ -16,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -219,9 +221,9 @@ TEST_F(GpsSerialSourceTest, TheSearchPassesDevicesThatDoNotTalkNmea) {
 TEST_F(GpsSerialSourceTest, OpenFailsWhenNoDeviceTalksNmea) {
     support::PseudoTerminal silent;
     support::PseudoTerminal chatty;
-    // Lines that are no known "$GP" sentence: text, and a receiver that
-    // talks as "$GN".
-    const std::vector<std::string> lines = {"hello, receiver", gpstest::withChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")};
+    // Lines that are no known NMEA sentence: text, and a talker that no
+    // satellite receiver uses.
+    const std::vector<std::string> lines = {"hello, receiver", gpstest::withChecksum("XXGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")};
     vt::setGpsProbeWaits(kSilentWaits);
     for (const std::string& line : lines) {
         usePorts({silent.devicePath(), chatty.devicePath()});
@@ -295,6 +297,38 @@ TEST_F(GpsSerialSourceTest, ReadsDegreesAndMetresOrNoFix) {
         expectPosition(c.expected, readThroughTable(), c.sentence);
     }
     vt::gpsSource().close();
+}
+
+TEST_F(GpsSerialSourceTest, FindsAndReadsAReceiverOfEveryTalker) {
+    const std::vector<gpstest::TalkerSentence> sentences = gpstest::pynmea2Sentences({"GP", "GN", "GL", "GA", "GB"});
+    ASSERT_FALSE(sentences.empty());
+    vt::setGpsProbeWaits(kSearchWaits);
+    for (const std::string talker : {"GP", "GN", "GL", "GA", "GB"}) {
+        std::vector<gpstest::TalkerSentence> own;
+        std::copy_if(sentences.begin(), sentences.end(), std::back_inserter(own),
+                     [&](const gpstest::TalkerSentence& s) { return s.talker == talker; });
+        ASSERT_FALSE(own.empty()) << talker;
+        support::PseudoTerminal pty;
+        usePorts({pty.devicePath()});
+        {
+            // The probe hears the receiver talking.
+            support::RepeatingReceiver receiver(writerTo(pty), pty.devicePath(), own.front().text);
+            ASSERT_TRUE(vt::selectGpsSource(vt::kGpsSourceSerial, -1)) << talker;
+            EXPECT_EQ("", receiver.error());
+        }
+        for (const gpstest::TalkerSentence& s : own) {
+            if (s.type != "GGA")
+                continue; // the source reads its position from GGA alone
+            ASSERT_NO_FATAL_FAILURE(publish(pty, s.text));
+            expectPosition({s.longitude, s.latitude, s.altitude}, readThroughTable(), s.text);
+            // The same sentence garbled on the line is no fix.
+            std::string garbled = s.text;
+            garbled[garbled.find(',') + 1] ^= 1;
+            publish(pty, garbled);
+            expectPosition(kNoFix, readThroughTable(), garbled);
+        }
+        vt::gpsSource().close();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -250,4 +250,32 @@ TEST_F(MapframeManagerWindowTest, APlainPageIsManagedToo) {
     EXPECT_EQ(openMapframeManagerWindow(), nullptr);
 }
 
+// New cancelled on a plain page: the manager comes back by itself, still
+// the one open window, registered with the host, listing nothing and ready
+// for another New.
+TEST_F(MapframeManagerWindowTest, ACancelledNewOnAPlainPageShowsTheManagerAgain) {
+    openMap(blankPdf());
+    MapframeManagerWindow* window = chooseMenuItem();
+    ASSERT_NE(window, nullptr);
+    void* const handle = window->GetHandle();
+    click(window->panel()->newButton());
+    ASSERT_NE(made_, nullptr);
+    ASSERT_FALSE(window->IsShown());
+
+    made_->end(wxID_CANCEL);
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(openMapframeManagerWindow(), window);
+    EXPECT_EQ(modelessCount(handle), 1);
+    EXPECT_EQ(window->panel()->registrationDialog(), nullptr);
+    EXPECT_EQ(window->panel()->listBox()->GetCount(), 0u);
+    EXPECT_TRUE(window->panel()->newButton()->IsEnabled());
+    EXPECT_TRUE(defaultToolActive());
+    host::windowsServeEvents();
+    EXPECT_EQ(managerWindowsAlive(), 1);
+
+    click(window->panel()->newButton());
+    EXPECT_EQ(madeCount_, 2);
+    EXPECT_FALSE(window->IsShown());
+}
+
 } // namespace

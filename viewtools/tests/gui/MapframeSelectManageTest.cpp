@@ -231,9 +231,10 @@ TEST_F(MapframeSelectManageTest, ModifyThenCancelSelectsTheFirstFrame) {
     EXPECT_EQ(outlinesShown(), outlinesOfFrames({0}));
 }
 
-// A cancelled New on a page without frames releases the panel: the
-// selector stays hidden, nothing is outlined, the window is closed.
-TEST_F(MapframeSelectManageTest, CancelledNewOnAnEmptyPageReleases) {
+// A cancelled New on a page without frames releases the panel and brings
+// the selector back, empty: nothing is outlined, the registration window is
+// closed, and New can start again.
+TEST_F(MapframeSelectManageTest, CancelledNewOnAnEmptyPageReleasesAndShowsTheSelectorAgain) {
     for (int i = 0; i < kFrameCount; ++i)
         click(panel_->deleteButton());
     ASSERT_EQ(page_->mapframeCount(), 0u);
@@ -241,12 +242,19 @@ TEST_F(MapframeSelectManageTest, CancelledNewOnAnEmptyPageReleases) {
     ASSERT_NE(made_, nullptr);
     const wxWeakRef<wxFrame> registration = made_;
     made_->end(wxID_CANCEL);
-    EXPECT_FALSE(frame_->IsShown());
+    EXPECT_TRUE(frame_->IsShown());
+    EXPECT_EQ(panel_->listBox()->GetCount(), 0u);
+    EXPECT_TRUE(panel_->newButton()->IsEnabled());
+    EXPECT_FALSE(panel_->modifyButton()->IsEnabled());
     EXPECT_EQ(panel_->registrationDialog(), nullptr);
     EXPECT_EQ(panel_->highlighter(), nullptr);
     EXPECT_TRUE(viewtools_gui_test::windowClosed(registration.get()));
     EXPECT_TRUE(outlinesShown().empty());
     EXPECT_TRUE(defaultToolActive());
+
+    click(panel_->newButton());
+    EXPECT_EQ(madeCount_, 2);
+    EXPECT_FALSE(frame_->IsShown());
 }
 
 // Without georegistration installed New and Modify change nothing.
