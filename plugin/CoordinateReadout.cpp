@@ -71,14 +71,14 @@ bool isGridReferenceName(const String& name) {
     return name == "MGRS" || name == "USNG" || name == "BNG" || name == "GEOREF";
 }
 
-int utmZoneForLongitude(double longitude) {
-    if (!(longitude >= -180 && longitude <= 360))
-        return -1;
-    if (longitude < 180)
-        return int((longitude + 180) / 6) + 1;
-    if (longitude == 180)
-        return 60;
-    return int((longitude - 180) / 6) + 1;
+String dynamicZoneSystemText(const geokit::CoordSys& display, double longitude, double latitude) {
+    // The point is already in the display system: its own engine only
+    // hands gridZoneOf the display's geographic target.
+    const CtEngine toDisplay(display, display);
+    geokit::GridZone zone;
+    if (!geokit::gridZoneOf(toDisplay, yanal::Point(longitude, latitude), zone))
+        return String();
+    return utmSystemText(display, zone.zone, zone.north);
 }
 
 String utmSystemText(const geokit::CoordSys& base, int zone, bool north) {

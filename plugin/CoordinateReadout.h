@@ -58,10 +58,12 @@ using toolkit::String;
 
 // True for exactly "MGRS", "USNG", "BNG" and "GEOREF" (case-sensitive).
 bool isGridReferenceName(const String& name);
-// The UTM zone of a longitude in degrees: 1 to 60 from -180 to 180 (180 in
-// zone 60), above 180 up to 360 the zone of longitude - 360; -1 below -180,
-// above 360 and for NaN.
-int utmZoneForLongitude(double longitude);
+// The WKT of the Dynamic Zone UTM system for a point of the display
+// system (which must be geographic), in its units: the zone, or UPS,
+// that the MGRS readout gives the point (geokit::gridZoneOf), on the
+// display's datum. Empty when the point has no zone (not a number, the
+// display not geographic) or GDAL cannot make the system.
+String dynamicZoneSystemText(const geokit::CoordSys& display, double longitude, double latitude);
 // The WKT of that UTM zone's system (zone 0: UPS) on the base system's
 // datum; empty when GDAL cannot make it from the base.
 String utmSystemText(const geokit::CoordSys& base, int zone, bool north);

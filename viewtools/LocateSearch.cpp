@@ -49,11 +49,9 @@ String dynamicZoneSystem(const LocateRequest& request, const CoordSys& display) 
     yanal::Point point(cursor.pageX, cursor.pageY, 0);
     if (!request.currentMapframe->pageToWorldInPlace(display, point))
         return String();
-    const int zone = plugin::utmZoneForLongitude(point.x);
-    if (zone == -1)
-        return String();
-    // Empty when GDAL cannot make it: the search then stops as refused.
-    return plugin::utmSystemText(display, zone, point.y >= 0);
+    // Empty when there is no zone or GDAL cannot make the system: the search
+    // then stops as refused.
+    return plugin::dynamicZoneSystemText(display, point.x, point.y);
 }
 
 LocateSearchResult foundPlaces(GeoDocCoordinateList* places) {

@@ -1,6 +1,7 @@
 #include "plugin/CoordinateReadout.h"
 
 #include "geokit/CoordText.h"
+#include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 using vantorel::geokit::CoordSys;
+using vantorel::geokit::CtEngine;
 using vantorel::geokit::Mapframe;
 using vantorel::libacro::CursorLocation;
 using vantorel::plugin::CoordinateReadout;
@@ -36,14 +38,35 @@ using vantorel::testing::shellQuoted;
 using vantorel::toolkit::String;
 using yanal::Point;
 
-TEST(UtmZoneForLongitude, Zones) {
-    const struct {
-        double longitude;
-        int zone;
-    } cases[] = {{-180, 1}, {-179.9, 1}, {0, 31}, {15, 33}, {179.99, 60}, {180, 60}, {181, 1},
-                 {359.9, 30}, {360, 31}, {-180.01, -1}, {361, -1}, {std::nan(""), -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(vantorel::plugin::utmZoneForLongitude(c.longitude), c.zone) << c.longitude;
+// The system the locate window reads Dynamic Zone UTM texts in is the
+// zone the readout and GeoConvert give the point: edge meridians, the
+// Norway and Svalbard zones, UPS near the poles.
+TEST(DynamicZoneSystemText, IsTheZoneGeoConvertGivesThePoint) {
+    const std::vector<std::pair<double, double>> latLon = {{40, 6},   {40, 12},   {40, -0.0}, {10, 180}, {10, -180},
+                                                           {60, 4},   {63.9, 3},  {56, 3},    {72, 9},   {78, 33},
+                                                           {78, 41.9}, {-40, 30}, {85, -45},  {-80.5, 100}};
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : latLon)
+        input.push_back(std::to_string(lat) + " " + std::to_string(lon));
+    const vantorel::testing::OracleLines converted = vantorel::testing::geoConvert("-u -p 3", input);
+    ASSERT_TRUE(converted.ok()) << converted.failure;
+    const CoordSys& wgs84 = CoordSys::wgs84();
+    for (size_t i = 0; i < latLon.size(); ++i) {
+        SCOPED_TRACE(converted.lines[i]);
+        const String text = vantorel::plugin::dynamicZoneSystemText(wgs84, latLon[i].second, latLon[i].first);
+        ASSERT_FALSE(text.isEmpty());
+        const CoordSys zone(text);
+        ASSERT_EQ(zone.error(), nullptr);
+        Point projected;
+        ASSERT_TRUE(CtEngine::transformPoint(CtEngine(wgs84, zone), Point(latLon[i].second, latLon[i].first),
+                                             projected));
+        const std::string& line = converted.lines[i];
+        const std::vector<double> numbers = vantorel::testing::numbersOf(line.substr(line.find(' ') + 1));
+        ASSERT_EQ(numbers.size(), 2u);
+        EXPECT_NEAR(projected.x, numbers[0], 0.006);
+        EXPECT_NEAR(projected.y, numbers[1], 0.006);
+    }
+    EXPECT_TRUE(vantorel::plugin::dynamicZoneSystemText(wgs84, std::nan(""), 10).isEmpty());
 }
 
 // The readout writes its numbers itself, digit for digit as geokit's
