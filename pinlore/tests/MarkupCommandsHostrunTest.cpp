@@ -45,7 +45,7 @@ std::string unpackPackage(Problems& problems) {
     const std::string pdf = folder + "map.pdf";
     writeMapWithMarkupsAndLink(pdf);
     const std::string twx = folder + "markups.twx";
-    problems.check("store file written", vantorel::testing::writeFile(twx, "<twx/>"));
+    problems.check("store file written", vantorel::testing::writeFile(twx, "<twx version=\"1.0\"><Document/></twx>"));
     // The archive it was unpacked from (its content is not read here).
     problems.check("archive written", vantorel::testing::writeFile(folder + "package.twz", "archive"));
     problems.check("manifest written",
