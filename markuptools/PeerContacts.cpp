@@ -10,7 +10,6 @@
 
 #include <wx/intl.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,23 +85,6 @@ bool contactsHasControl(const std::string& text) {
     return false;
 }
 
-// The text for a log line: every byte outside printable ASCII written as
-// \xNN, so that the control character shows.
-std::string contactsVisible(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
 // Appends the non-empty group names of one group field; a field that still
 // holds commas after unquoting (a quoted list) is split again.
 void contactsAddGroupNames(const std::string& field, StringVec& groups) {
@@ -129,9 +111,10 @@ bool contactsReadLine(const String& line, unsigned lineNumber, ContactsList& con
     std::string field;
     while (contactsNextField(fields, field)) {
         if (contactsHasControl(field)) {
+            const std::string shown = toolkit::escapedBytes(field.data(), field.size(), field.size());
             contactsLog()->warning(String::format("contacts file %s, line %u: the field \"%s\" holds a control "
                                                   "character; the line is skipped",
-                                                  contacts.path.c_str(), lineNumber, contactsVisible(field).c_str()),
+                                                  contacts.path.c_str(), lineNumber, shown.c_str()),
                                    __func__, __LINE__);
             return false;
         }

@@ -977,4 +977,22 @@ bool startsWithNoCase(const char* text, size_t n, const char* prefix) {
     return length <= n && matchesNoCase(text, prefix, length);
 }
 
+std::string escapedBytes(const char* bytes, size_t n, size_t maxShown) {
+    std::string shown;
+    const size_t count = n < maxShown ? n : maxShown;
+    for (size_t index = 0; index < count; ++index) {
+        const auto byte = static_cast<unsigned char>(bytes[index]);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            shown += char(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    if (n > count)
+        shown += "...";
+    return shown;
+}
+
 } // namespace vantorel::toolkit

@@ -281,6 +281,11 @@ int compareNoCase(const char* a, const char* b);
 bool matchesNoCase(const char* a, const char* b, size_t n);
 // Whether the n bytes of text begin with the NUL-terminated prefix.
 bool startsWithNoCase(const char* text, size_t n, const char* prefix);
+// The n bytes for a message that must show what they hold: printable ASCII
+// as it is, a backslash and every other byte (NUL, controls, bytes beyond
+// ASCII) as "\xNN"; past maxShown bytes the rest is left out and "..."
+// follows.
+std::string escapedBytes(const char* bytes, size_t n, size_t maxShown);
 
 } // namespace vantorel::toolkit
 

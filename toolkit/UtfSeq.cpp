@@ -70,6 +70,24 @@ int illFormedLength(const unsigned char* p, const unsigned char* end) {
     return n < 2 ? 1 : fittingLength(p, end, n);
 }
 
+std::string withReplacementCharacters(const char* text, size_t n) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = at + n;
+    std::string out;
+    out.reserve(n);
+    while (at < end) {
+        const int valid = validLength(at, end);
+        if (valid > 0) {
+            out.append(reinterpret_cast<const char*>(at), size_t(valid));
+            at += valid;
+        } else {
+            out += "\xEF\xBF\xBD";
+            at += illFormedLength(at, end);
+        }
+    }
+    return out;
+}
+
 int encode(uint32_t cp, unsigned char* out) {
     if (cp < 0x80) {
         out[0] = static_cast<unsigned char>(cp);

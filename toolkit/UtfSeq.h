@@ -36,6 +36,9 @@ int validLength(const unsigned char* p, const unsigned char* end);
 // continuation bytes that still fit it (the maximal ill-formed subpart, as
 // Unicode recommends and Python's and browsers' decoders do); at least 1.
 int illFormedLength(const unsigned char* p, const unsigned char* end);
+// The n bytes of text with each ill-formed stretch (illFormedLength) replaced
+// by one U+FFFD; valid sequences as they are.
+std::string withReplacementCharacters(const char* text, size_t n);
 // At most 0x10FFFF and no surrogate.
 inline bool isValidCodePoint(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 // Writes cp in 1 to 4 bytes without checking it; returns the byte count.

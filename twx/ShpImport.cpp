@@ -30,7 +30,7 @@
 #include "twx/TwxUuid.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -96,25 +96,10 @@ ShapeFile openShapes(const String& path) {
     return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
 }
 
-// Bytes no codec takes, shown with printable ASCII as it is and every
-// other byte as "\xNN" (at most the first 64 bytes).
+// Bytes no codec takes, as a message shows them (at most the first 64).
 String escapedBytes(const char* raw) {
     constexpr size_t kShown = 64;
-    std::string shown;
-    size_t index = 0;
-    for (; raw[index] && index < kShown; ++index) {
-        const auto byte = static_cast<unsigned char>(raw[index]);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-            shown += char(byte);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        }
-    }
-    if (raw[index])
-        shown += "...";
-    return String(shown.c_str());
+    return String(toolkit::escapedBytes(raw, std::strlen(raw), kShown).c_str());
 }
 
 bool fileExists(const String& path) {
@@ -180,24 +165,6 @@ bool applyPrj(const String& text, TwxStore& store) {
         return false;
     store.setCoordSys(text);
     return true;
-}
-
-// The bytes with each ill-formed UTF-8 stretch replaced by U+FFFD.
-std::string withReplacementCharacters(const char* bytes, size_t n) {
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* end = at + n;
-    std::string text;
-    while (at < end) {
-        const int valid = toolkit::utf8::validLength(at, end);
-        if (valid > 0) {
-            text.append(reinterpret_cast<const char*>(at), size_t(valid));
-            at += valid;
-        } else {
-            text += "\xEF\xBF\xBD";
-            at += toolkit::utf8::illFormedLength(at, end);
-        }
-    }
-    return text;
 }
 
 // The text of a conversion to UTF-8, up to its first NUL.
@@ -304,7 +271,7 @@ String ShpConverter::decodedFieldName(DBFHandle table, int field, const char* ra
                                                                 "page or as UTF-8: %s"),
                                              field + 1, file.c_str(), escapedBytes(rawName).c_str()));
     }
-    return String(withReplacementCharacters(rawName, length).c_str());
+    return String(toolkit::utf8::withReplacementCharacters(rawName, length).c_str());
 }
 
 int32_t ShpConverter::tableCodec(DBFHandle table) const {
