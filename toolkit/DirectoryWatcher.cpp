@@ -8,7 +8,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +52,7 @@ public:
     explicit BatchBuilder(String folderText) : folderText_(std::move(folderText)) {}
 
     void take(const inotify_event& event) {
+        lastAwaitsPartner_ = false;
         if (event.mask & IN_Q_OVERFLOW) {
             overflow_ = true;
             noteFirst(DirectoryChanges::Overflow);
@@ -66,9 +66,10 @@ public:
         if ((event.mask & IN_ISDIR) || event.len == 0)
             return;
         String name(event.name);
-        if (event.mask & IN_MOVED_FROM)
+        if (event.mask & IN_MOVED_FROM) {
             movedFrom(event.cookie, name);
-        else if (event.mask & IN_MOVED_TO)
+            lastAwaitsPartner_ = true;
+        } else if (event.mask & IN_MOVED_TO)
             movedTo(event.cookie, name);
         else if (event.mask & IN_CREATE)
             record(changes_->added, DirectoryChanges::Added, name);
@@ -81,9 +82,12 @@ public:
         }
     }
 
-    bool awaitsRenameTarget() const {
-        return std::any_of(removals_.begin(), removals_.end(), [](const Removal& r) { return r.byMove; });
-    }
+    // The system queues a rename's new name right behind its old one, so
+    // only a first half that ended the records read so far may still find
+    // its partner; one followed by other records is a move out of the
+    // folder. (Waiting on any unpaired half would spend the batch's reads
+    // on a file that left the folder and split a later rename in two.)
+    bool awaitsRenameTarget() const { return lastAwaitsPartner_; }
     bool folderGone() const { return folderGone_; }
 
     // The batch to announce, or null when nothing is to be told.
@@ -161,6 +165,8 @@ private:
     std::unique_ptr<DirectoryChanges> changes_ = std::make_unique<DirectoryChanges>();
     std::vector<Removal> removals_;
     bool sawFirst_ = false;
+    // The last record taken was the first half of a rename.
+    bool lastAwaitsPartner_ = false;
     bool overflow_ = false;
     bool folderGone_ = false;
 };
@@ -183,7 +189,7 @@ int readChanges(int watchFd, BatchBuilder& builder) {
 
 // The system queues both halves of a rename in one call, but a read may
 // fall between them; a short wait keeps the halves in one batch.
-constexpr int RenameTargetWaitMs = 20;
+constexpr int RenameTargetWaitMs = 100;
 constexpr int MaxReadsPerBatch = 4;
 
 bool readableSoon(int fd) {
