@@ -35,8 +35,19 @@ const char* const kDefaultDomain = "plotwise";
 
 CmdLine1* commandLine = nullptr;
 
+// The folder of the running program, from /proc/self/exe.
+String ruskelProgramFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return String();
+    return toolkit::Path(String(std::string(buffer, size_t(length)))).directory();
+}
+
+// The opener of the map: the viewer beside the launcher when it runs from an
+// installed layout, else the desktop's.
 WaitingOpener& desktopOpener() {
-    static WaitingOpener opener;
+    static WaitingOpener opener(stagedViewerBeside(ruskelProgramFolder().toStdString()));
     return opener;
 }
 
@@ -53,15 +64,6 @@ String ruskelConfigValue(const char* key) {
     String value;
     launcherConfig().getString(key, value);
     return value;
-}
-
-// The folder of the running program, from /proc/self/exe.
-String ruskelProgramFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return String();
-    return toolkit::Path(String(std::string(buffer, size_t(length)))).directory();
 }
 
 // LANGUAGE for a locale text "ll-CC": the text itself, "ll_CC", "ll".
@@ -275,8 +277,8 @@ bool openWithShell(const String& path) {
     logInfo(String::format("Shell: %s.", path.c_str()));
     if (platform::shellOpen(path.toStdString()))
         return true;
-    logError(String::format("The desktop could not open %s (xdg-open status %d)", path.c_str(),
-                            desktopOpener().lastStatus()));
+    logError(String::format("The desktop could not open %s (%s status %d)", path.c_str(),
+                            desktopOpener().programName().c_str(), desktopOpener().lastStatus()));
     return false;
 }
 

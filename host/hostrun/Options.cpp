@@ -25,6 +25,12 @@ void parseViewSize(const std::string& text, Options& options) {
     options.viewHeight = positive("--view-size", text.substr(x + 1));
 }
 
+void addMap(const std::string& file, Options& options) {
+    if (file.empty())
+        throw UsageError("--map: the file name is empty");
+    options.maps.push_back(file);
+}
+
 void setScript(const std::string& file, Options& options) {
     if (!options.script.empty())
         throw UsageError("one script only: " + options.script + " and " + file);
@@ -45,6 +51,8 @@ struct OptionSpec {
 const OptionSpec optionSpecs[] = {
     {"--script", "FILE", "run the script FILE (\"-\": standard input) once the maps are open, then exit",
      [](const std::string& v, Options& o) { setScript(v, o); }},
+    {"--map", "FILE", "open FILE as a map whatever its name ends in (maps open in the order given)",
+     [](const std::string& v, Options& o) { addMap(v, o); }},
     {"--interactive", "", "after the script, hand the session to the person at the display",
      [](const std::string&, Options& o) { o.interactive = true; }},
     {"--plugins", "DIR", "load the plug-ins from DIR (default: the installed folder beside the program)",
@@ -81,12 +89,9 @@ bool isMapName(const std::string& word) {
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// The words that are neither options nor their values: maps, or the one
-// script of the older form.
-void placeOperands(const std::vector<std::string>& operands, Options& options) {
-    std::vector<std::string> others;
-    for (const std::string& word : operands)
-        (isMapName(word) ? options.maps : others).push_back(word);
+// The words that are neither options, their values nor maps: the one
+// script of the older form, if any.
+void placeScriptOperand(const std::vector<std::string>& others, Options& options) {
     if (others.empty())
         return;
     if (!options.script.empty())
@@ -102,7 +107,8 @@ void placeOperands(const std::vector<std::string>& operands, Options& options) {
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    std::vector<std::string> operands;
+    // Maps are taken as they come, so that the two forms keep one order.
+    std::vector<std::string> others;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const OptionSpec* spec = findOption(arg);
@@ -115,21 +121,21 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option " + arg);
         } else {
-            operands.push_back(arg);
+            (isMapName(arg) ? options.maps : others).push_back(arg);
         }
     }
     if (options.help)
         return options;
-    placeOperands(operands, options);
+    placeScriptOperand(others, options);
     if (options.script.empty() && options.maps.empty())
         throw UsageError("no map and no script given");
     return options;
 }
 
 std::string usageText() {
-    return "usage: hostrun [options] [--script FILE] [MAP.pdf ...]\n"
+    return "usage: hostrun [options] [--script FILE] [MAP.pdf ...] [--map FILE ...]\n"
            "       hostrun [options] SCRIPT\n"
-           "options: --script FILE --interactive --plugins DIR --view-size WxH --host-version N\n"
+           "options: --script FILE --map FILE --interactive --plugins DIR --view-size WxH --host-version N\n"
            "         --language CODE --in-browser --no-windows --keep-going --help\n";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // hostrun's command line:
-//   hostrun [options] [--script FILE] [MAP.pdf ...]
+//   hostrun [options] [--script FILE] [MAP.pdf ...] [--map FILE ...]
 //   hostrun [options] SCRIPT
 // The maps open first, in the order given, their paths read from the
 // working folder. A script (FILE "-": standard input) runs after them and
@@ -9,7 +9,8 @@
 // over once the maps are open.
 //
 // Telling maps from a script: a word that is not an option and ends in
-// ".pdf" (in any case) is a map. Any other such word is the script, allowed
+// ".pdf" (in any case) is a map, and so is the value of --map whatever its
+// name (a PDF that the desktop hands over under another name). Any other such word is the script, allowed
 // only as the one word besides the options (the older form); with maps, or
 // for a script whose name ends in ".pdf", the script is given with --script.
 // --help asks for the help text and nothing else. Every other mistake

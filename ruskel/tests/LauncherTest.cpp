@@ -272,6 +272,50 @@ TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {
 
 // When no working folder can be made below the root (here the root is a
 // plain file), the launcher says so and neither unpacks nor removes anything.
+// The launcher copied into an installed layout: <prefix>/bin/ruskel beside a
+// recording viewer <prefix>/bin/hostrun that exits with status.
+std::string launcherInLayout(const vantorel::testing::TempFolder& prefix, bool withData, int status) {
+    namespace fs = std::filesystem;
+    fs::create_directories(prefix.pathOf(withData ? "share/vantorel" : "share"));
+    const std::string viewer = prefix.write("bin/hostrun", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
+                                                               shellQuoted(prefix.pathOf("viewer.txt")) + "\nexit " +
+                                                               std::to_string(status) + "\n");
+    fs::permissions(viewer, fs::perms::owner_all);
+    const std::string launcher = prefix.pathOf("bin/ruskel");
+    fs::copy_file(VANTOREL_RUSKEL_PROGRAM, launcher);
+    return launcher;
+}
+
+// Run from an installed layout, the launcher opens the map in the layout's
+// viewer (as a map whatever its name) and reports the viewer's failure;
+// outside one, beside a viewer without the layout's data, it asks the
+// desktop.
+TEST_F(LauncherTest, theInstalledViewerOpensTheMapWhenTheLauncherRunsFromItsLayout) {
+    const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
+    const vantorel::testing::TempFolder installed("ruskel-layout");
+    vantorel::testing::LauncherHome home(launcherInLayout(installed, true, 0));
+    const LauncherRun opened = home.run({package});
+    EXPECT_EQ(0, opened.status) << opened.output;
+    ASSERT_EQ(1u, home.workingFolders().size()) << opened.output;
+    const std::string map = home.workingFolders()[0] + "/map.pdf";
+    EXPECT_EQ("--map\n" + map + "\n", vantorel::testing::readFile(installed.pathOf("viewer.txt")));
+    EXPECT_TRUE(home.opened().empty());
+
+    const vantorel::testing::TempFolder failing("ruskel-layout");
+    vantorel::testing::LauncherHome failingHome(launcherInLayout(failing, true, 3));
+    const std::vector<std::string> boxes = boxesIn(failingHome.run({package}).output);
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("hostrun status 3")) << boxes[0];
+    EXPECT_TRUE(failingHome.workingFolders().empty());
+
+    const vantorel::testing::TempFolder bare("ruskel-layout");
+    vantorel::testing::LauncherHome bareHome(launcherInLayout(bare, false, 0));
+    EXPECT_EQ(0, bareHome.run({package}).status);
+    ASSERT_EQ(1u, bareHome.workingFolders().size());
+    EXPECT_EQ(std::vector<std::string>{bareHome.workingFolders()[0] + "/map.pdf"}, bareHome.opened());
+    EXPECT_FALSE(std::filesystem::exists(bare.pathOf("viewer.txt")));
+}
+
 TEST_F(LauncherTest, rootThatIsNoFolderIsReportedAndLeftAlone) {
     home_.write("data/Vantorel Technologies/Vantorel Suite", "in the way");
     const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);

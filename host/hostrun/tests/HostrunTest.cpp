@@ -282,6 +282,8 @@ TEST(Hostrun, UsageErrorsExitWithTwo) {
         "--script " + shellQuoted(script) + " --script " + shellQuoted(script),
         "--script",
         "--interactive",
+        "--map",
+        "--map '' " + shellQuoted(script),
     };
     for (const auto& args : cases) {
         const CommandResult result = runCommand(shellQuoted(program) + " --no-windows " + args + " 2>&1");
@@ -292,28 +294,32 @@ TEST(Hostrun, UsageErrorsExitWithTwo) {
 
 // Maps named on the command line open in order, read from the working
 // folder, before the script runs; a map whose name ends in upper-case
-// ".PDF" is a map too.
+// ".PDF" is a map too, and so is one given with --map whatever its name.
 TEST(Hostrun, MapsOnTheCommandLineOpenInOrderBeforeTheScript) {
     hosttest::writePagesPdf("first.pdf", 1);
+    hosttest::writePagesPdf("scanned map", 3);
     hosttest::writePagesPdf("Second Map.PDF", 2);
     const CommandResult result =
         runCommand("cd " + shellQuoted(hosttest::scratchFolder()) + " && " + shellQuoted(program) +
                        " --no-windows --plugins " + shellQuoted(plugIns) +
-                       " --script - first.pdf 'Second Map.PDF' 2>&1",
+                       " --script - first.pdf --map 'scanned map' 'Second Map.PDF' 2>&1",
                    "show docs\n");
     EXPECT_EQ(result.status, 0) << result.output;
     const std::string& out = result.output;
     const std::size_t loaded = out.find("plug-ins loaded: TEST:A, TEST:B\n");
     const std::size_t first = out.find("> open first.pdf\n");
+    const std::size_t scanned = out.find("> open \"scanned map\"\n");
     const std::size_t second = out.find("> open \"Second Map.PDF\"\n");
     const std::size_t shown = out.find("> show docs\n");
     ASSERT_NE(shown, std::string::npos) << out;
     EXPECT_LT(loaded, first) << out;
-    EXPECT_LT(first, second) << out;
+    EXPECT_LT(first, scanned) << out;
+    EXPECT_LT(scanned, second) << out;
     EXPECT_LT(second, shown) << out;
     EXPECT_NE(out.find("  view 1: first.pdf, 1 page\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  view 2: Second Map.PDF, 2 pages\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  view 2 (active): Second Map.PDF, page 1 of 2", shown), std::string::npos) << out;
+    EXPECT_NE(out.find("  view 2: scanned map, 3 pages\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  view 3: Second Map.PDF, 2 pages\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  view 3 (active): Second Map.PDF, page 1 of 2", shown), std::string::npos) << out;
 }
 
 TEST(Hostrun, AMapThatDoesNotOpenFailsBeforeTheScript) {
