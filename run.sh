@@ -51,7 +51,7 @@ scripts/build.sh release
 stage=$PWD/build/stage
 rm -rf "$stage"
 cmake --install build/release --prefix "$stage" > /dev/null
-echo "Staged the installed layout in build/stage"
+echo "Staged the installed layout in build/stage (build/stage/bin/vantorel-register-desktop opens .twz packages from your desktop with it)"
 
 # The staged hostrun finds the stage (prefix, common data folder) from its
 # own place, as an installed one does: nothing of the caller's may point it
