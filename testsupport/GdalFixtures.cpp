@@ -47,16 +47,36 @@ std::string gdalWkt1(const std::string& definition, bool singleLine) {
     return run.output;
 }
 
-std::map<std::string, std::string> gdalProjParameters(const std::string& definition) {
-    const CommandResult run = gdalSrsInfo("proj4", definition, true);
-    if (!run.ok())
-        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+namespace {
+
+// A PROJ definition's words by name ("+lat_0" -> "10.25", flags -> "").
+std::map<std::string, std::string> projWords(const std::string& definition) {
     std::map<std::string, std::string> parameters;
-    std::istringstream words(run.output);
+    std::istringstream words(definition);
     for (std::string word; words >> word;) {
         const std::string::size_type equals = word.find('=');
         parameters[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
     }
+    return parameters;
+}
+
+} // namespace
+
+std::map<std::string, std::string> gdalProjParameters(const std::string& definition) {
+    const CommandResult run = gdalSrsInfo("proj4", definition, true);
+    if (!run.ok())
+        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+    return projWords(run.output);
+}
+
+std::map<std::string, std::string> projinfoParameters(const std::string& definition) {
+    if (!toolAvailable("projinfo"))
+        throw std::runtime_error(missingTool("projinfo"));
+    const CommandResult run = runCommand("projinfo -q -o PROJ " + shellQuoted(definition) + " 2>&1");
+    if (!run.ok())
+        throw std::runtime_error("projinfo cannot write " + definition + ": " + run.output);
+    std::map<std::string, std::string> parameters = projWords(run.output);
+    parameters.erase("+type");
     return parameters;
 }
 

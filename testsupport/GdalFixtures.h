@@ -48,6 +48,11 @@ std::string gdalWkt1(const std::string& definition, bool singleLine = false);
 // gdalsrsinfo fails.
 std::map<std::string, std::string> gdalProjParameters(const std::string& definition);
 
+// The same from PROJ's projinfo, which reads the definition (a WKT text, a
+// code) without GDAL; "+type" is left out. Throws std::runtime_error naming
+// the definition, with the tool's output, when projinfo fails.
+std::map<std::string, std::string> projinfoParameters(const std::string& definition);
+
 // The text without any white space: how two WKT texts of one system compare
 // whatever their indentation.
 std::string withoutWhiteSpace(const std::string& text);
