@@ -204,13 +204,7 @@ TEST(PerspectiveSystem, EsriWktProjStringAndWkt2ReadAsTheEntry) {
         PerspectiveParameters parameters;
         const char* unit;
     } forms[] = {
-        {"ESRI WKT 1",
-         "PROJCS[\"Perspective\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-         "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
-         "PROJECTION[\"Vertical_Near_Side_Perspective\"],PARAMETER[\"False_Easting\",1000.0],"
-         "PARAMETER[\"False_Northing\",-2000.0],PARAMETER[\"Longitude_Of_Center\",20.0],"
-         "PARAMETER[\"Latitude_Of_Center\",10.0],PARAMETER[\"Height\",35786000.0],UNIT[\"Meter\",1.0]]",
-         {10, 20, 35786000, 1000, -2000},
+        {"ESRI WKT 1", testing::kEsriPerspectiveWkt, {10, 20, 35786000, 1000, -2000},
          "Meter"},
         // PROJ's lengths are metres: 3048 metres are 10000 feet.
         {"PROJ string",

@@ -3,6 +3,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 #include "toolkit/yanal/Point.h"
 
 #include <cpl_conv.h>
@@ -474,11 +475,7 @@ TEST(CoordSys, VerticalPerspectiveIsReadInEachForm) {
         std::vector<Point> lonLat;  // near the centre
     } forms[] = {
         {"ESRI WKT 1",
-         "PROJCS[\"Perspective\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-         "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
-         "PROJECTION[\"Vertical_Near_Side_Perspective\"],PARAMETER[\"False_Easting\",1000.0],"
-         "PARAMETER[\"False_Northing\",-2000.0],PARAMETER[\"Longitude_Of_Center\",20.0],"
-         "PARAMETER[\"Latitude_Of_Center\",10.0],PARAMETER[\"Height\",35786000.0],UNIT[\"Meter\",1.0]]",
+         vantorel::testing::kEsriPerspectiveWkt,
          "WGS_1984",
          Unit::meter(),
          "+proj=nsper +lat_0=10 +lon_0=20 +h=35786000 +x_0=1000 +y_0=-2000 +datum=WGS84 +units=m",
