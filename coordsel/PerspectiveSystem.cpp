@@ -73,6 +73,25 @@ OGR_SRSNode* namedNode(const char* keyword, const std::string& name, const std::
     return node;
 }
 
+// The parameter a row's key stands for; null for an unknown key.
+using Slot = double PerspectiveParameters::*;
+Slot slotOf(const char* key) {
+    const struct {
+        const char* key;
+        Slot slot;
+    } kSlots[] = {
+        {"latitude_of_center", &PerspectiveParameters::latitude},
+        {"longitude_of_center", &PerspectiveParameters::longitude},
+        {"Height", &PerspectiveParameters::height},
+        {"false_easting", &PerspectiveParameters::falseEasting},
+        {"false_northing", &PerspectiveParameters::falseNorthing},
+    };
+    for (const auto& slot : kSlots)
+        if (key && EQUAL(key, slot.key))
+            return slot.slot;
+    return nullptr;
+}
+
 OGR_SRSNode* axisNode(const char* name, const char* direction) {
     auto* node = new OGR_SRSNode("AXIS");
     node->AddChild(new OGR_SRSNode(name));
@@ -90,17 +109,21 @@ PerspectiveSystem::~PerspectiveSystem() = default;
 
 bool PerspectiveSystem::read(const OGRSpatialReference& srs) {
     const geokit::QuietGdal quiet;
-    if (!srs.IsProjected() || srs.IsCompound())
+    // A system GDAL holds as WKT 1 (with a PROJCS) is another projection:
+    // most systems are known without asking PROJ.
+    if (!srs.IsProjected() || srs.IsCompound() || srs.GetAttrNode("PROJCS"))
         return false;
     // PROJ's own definition is the one reading that every form of the
-    // projection shares; its lengths are metres.
+    // projection shares; its lengths are metres. The shift is the
+    // geographic part's concern: no search of PROJ's database for one.
+    const geokit::ThreadGdalOption noShiftSearch("OSR_ADD_TOWGS84_ON_EXPORT_TO_PROJ4", "NO");
     char* text = nullptr;
     const OGRErr exported = srs.exportToProj4(&text);
     const std::string proj = takeGdalText(text);
     if (exported != OGRERR_NONE || proj.compare(0, std::strlen(kProjPrefix), kProjPrefix) != 0)
         return false;
     const std::unique_ptr<OGRSpatialReference> geographic(srs.CloneGeogCS());
-    if (!geographic) 
+    if (!geographic)
         return false;
     const std::unique_ptr<OGR_SRSNode> geogcs(geogcsNode(*geographic));
     if (!geogcs)
@@ -122,32 +145,15 @@ bool PerspectiveSystem::read(const OGRSpatialReference& srs) {
     return true;
 }
 
-double* PerspectiveSystem::parameterSlot(const char* key) {
-    const struct {
-        const char* key;
-        double PerspectiveParameters::*slot;
-    } kSlots[] = {
-        {"latitude_of_center", &PerspectiveParameters::latitude},
-        {"longitude_of_center", &PerspectiveParameters::longitude},
-        {"Height", &PerspectiveParameters::height},
-        {"false_easting", &PerspectiveParameters::falseEasting},
-        {"false_northing", &PerspectiveParameters::falseNorthing},
-    };
-    for (const auto& slot : kSlots)
-        if (key && EQUAL(key, slot.key))
-            return &(parameters_.*slot.slot);
-    return nullptr;
-}
-
 double PerspectiveSystem::parameter(const char* key) const {
-    const double* slot = const_cast<PerspectiveSystem*>(this)->parameterSlot(key);
-    return slot ? *slot : 0;
+    const Slot slot = slotOf(key);
+    return slot ? parameters_.*slot : 0;
 }
 
 bool PerspectiveSystem::setParameter(const char* key, double value) {
-    double* slot = parameterSlot(key);
+    const Slot slot = slotOf(key);
     if (slot)
-        *slot = value;
+        parameters_.*slot = value;
     return slot != nullptr;
 }
 

@@ -53,13 +53,11 @@ public:
     // any case). An unknown key reads as 0 and sets nothing (false).
     double parameter(const char* key) const;
     bool setParameter(const char* key, double value);
-    const PerspectiveParameters& parameters() const { return parameters_; }
 
     const std::string& name() const { return name_; }
     void setName(const std::string& name) { name_ = name; }
-    // The linear unit, as GDAL names it ("metre", "Foot") and its metres.
+    // The linear unit's name, as GDAL gives it ("metre", "Foot").
     const std::string& unitName() const { return unitName_; }
-    double unitFactor() const { return unitFactor_; }
     // The geographic part: datum, prime meridian and TOWGS84.
     OGRSpatialReference& geographicPart() { return *geographic_; }
     const OGRSpatialReference& geographicPart() const { return *geographic_; }
@@ -72,8 +70,6 @@ public:
     bool store(OGRSpatialReference& srs) const;
 
 private:
-    double* parameterSlot(const char* key);
-
     std::string name_;
     std::unique_ptr<OGRSpatialReference> geographic_;
     std::string unitName_;

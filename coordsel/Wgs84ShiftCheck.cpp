@@ -1,6 +1,6 @@
 #include "coordsel/Wgs84ShiftCheck.h"
-#include "coordsel/PerspectiveSystem.h"
 
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
