@@ -9,6 +9,7 @@
 #include "coordsel/CustomSystemRules.h"
 #include "coordsel/ParameterRows.h"
 #include "coordsel/PerspectiveSystem.h"
+#include "coordsel/SystemFiles.h"
 #include "coordsel/SystemHistory.h"
 #include "coordsel/SystemReading.h"
 #include "coordsel/Wgs84ShiftCheck.h"
@@ -18,6 +19,7 @@
 #include "geokit/CtEngine.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/PointOracle.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/yanal/Point.h"
 
 #include <cpl_conv.h>
@@ -234,6 +236,22 @@ TEST(PerspectiveSystem, EsriWktProjStringAndWkt2ReadAsTheEntry) {
         EXPECT_NE(written.find("PROJECTION[\"Vertical_Near_Side_Perspective\"]"), std::string::npos) << written;
         EXPECT_EQ(testing::gdalProjParameters(written), testing::gdalProjParameters(form.text)) << written;
     }
+}
+
+// A .prj file of ESRI's form imports as the selector's WKT 1, which is
+// saved as one line of the same system.
+TEST(PerspectiveSystem, EsriFileImportsAndSavesAsWkt1) {
+    const testing::TempFolder folder;
+    const std::vector<std::string> lines =
+        readSystemFileLines(folder.write("perspective.prj", std::string(testing::kEsriPerspectiveWkt) + "\n"));
+    ASSERT_EQ(lines.size(), 1u);
+    const wxString imported = importedSystemText(systemLineText(lines[0]));
+    const std::string text = imported.utf8_string();
+    EXPECT_TRUE(isWkt1Text(text)) << text;
+    EXPECT_EQ(testing::gdalProjParameters(text), testing::gdalProjParameters(testing::kEsriPerspectiveWkt));
+
+    const OGRSpatialReference srs = perspectiveRead(imported);
+    EXPECT_EQ(savedLineOf(toPrettyWkt(srs)), imported);
 }
 
 TEST(PerspectiveSystem, DatumShiftAndUnitRulesKeepTheProjection) {
