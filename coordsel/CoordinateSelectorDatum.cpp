@@ -6,6 +6,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/CustomSystemRules.h"
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/ProjectionList.h"
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
@@ -171,26 +172,34 @@ void CoordinateSelectorDialog::OnDatumSelect(wxCommandEvent&) {
     system.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (!currentWkt.empty() && !readSystemText(system, currentWkt.utf8_string()))
         system.Clear();
-    // The old shift goes anyway, and GDAL would replace a system that
-    // carries one by the copied geographic system, projection and all.
-    geokit::dropTowgs84(system);
 
     const int crsCode = geokit::CtEngine::crsCodesForDatum(catalogueKey(datum));
     OGRSpatialReference geographic;
-    if (crsCode != geokit::CtEngine::kUnknownDatum && geographic.importFromEPSG(crsCode) == OGRERR_NONE &&
-        system.CopyGeogCSFrom(&geographic) == OGRERR_NONE) {
-        // The fields hold the first catalogue operation's values whenever
-        // the catalogue has one for the datum.
-        const bool shifted = TransformationChoice->GetCount() > 0 &&
-                             TransformationChoice->GetStringSelection() != wxGetTranslation(kNoTransformation) &&
-                             TransformationChoice->GetString(0) != wxGetTranslation(kNoTransformationsAvailable);
-        if (shifted) {
-            const std::array<wxTextCtrl*, 7> fields = transformationFields();
-            std::array<double, 7> values{};
-            for (std::size_t i = 0; i < values.size(); ++i)
-                values[i] = parseParameter(fields[i]->GetValue());
-            system.SetTOWGS84(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
-        }
+    const bool known = crsCode != geokit::CtEngine::kUnknownDatum && geographic.importFromEPSG(crsCode) == OGRERR_NONE;
+    // The fields hold the first catalogue operation's values whenever the
+    // catalogue has one for the datum.
+    const bool shifted = TransformationChoice->GetCount() > 0 &&
+                         TransformationChoice->GetStringSelection() != wxGetTranslation(kNoTransformation) &&
+                         TransformationChoice->GetString(0) != wxGetTranslation(kNoTransformationsAvailable);
+    std::array<double, 7> values{};
+    if (shifted) {
+        const std::array<wxTextCtrl*, 7> fields = transformationFields();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = parseParameter(fields[i]->GetValue());
+    }
+    // A perspective system takes the datum into its geographic part, the
+    // only part of it GDAL changes as WKT 1.
+    const bool copied = changeGeographicPart(system, [&](OGRSpatialReference& part) {
+        // The old shift goes anyway, and GDAL would replace a system that
+        // carries one by the copied geographic system, projection and all.
+        geokit::dropTowgs84(part);
+        if (!known || part.CopyGeogCSFrom(&geographic) != OGRERR_NONE)
+            return false;
+        if (shifted)
+            part.SetTOWGS84(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
+        return true;
+    });
+    if (copied) {
         if (!prefix.empty()) {
             // A grid's system is judged by its grid, not by the shift check.
             currentWkt = prefix + toWkt(system);

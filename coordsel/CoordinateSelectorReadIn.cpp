@@ -6,6 +6,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 
 #include "coordsel/ParameterRows.h"
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/ProjectionList.h"
 #include "coordsel/SystemReading.h"
 #include "coordsel/Wgs84ShiftCheck.h"
@@ -61,15 +62,6 @@ bool readInThroughCoordSys(const wxString& systemText, OGRSpatialReference& srs,
     return true;
 }
 
-// The name of the root's linear UNIT, or empty.
-std::string rootUnitName(const OGRSpatialReference& srs) {
-    const OGR_SRSNode* root = srs.GetRoot();
-    const int unit = root ? root->FindChild("UNIT") : -1;
-    if (unit < 0 || root->GetChild(unit)->GetChildCount() < 1)
-        return std::string();
-    return root->GetChild(unit)->GetChild(0)->GetValue();
-}
-
 } // namespace
 
 void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
@@ -110,12 +102,16 @@ void CoordinateSelectorDialog::LoadCustomPageFromWkt() {
     writePreview(prefix + toPrettyWkt(srs));
     CoordSysTabCtrl->ChangeSelection(kCustomPageIndex);
 
-    if (const char* datum = srs.GetAttrValue("DATUM"))
+    // A perspective system's datum and shift are those of its geographic
+    // part, the only part of it GDAL holds as WKT 1.
+    OGRSpatialReference part;
+    const OGRSpatialReference& datumNodes = datumNodesOf(srs, part);
+    if (const char* datum = datumNodes.GetAttrValue("DATUM"))
         selectListedText(DatumSearchResultsListBox, wxString::FromUTF8(catalogueDatumName(datum)));
     listTransformationsOfSystemRead();
 
     Wgs84Shift shift{};
-    if (ownShift && srs.GetTOWGS84(shift.data(), static_cast<int>(shift.size())) == OGRERR_NONE)
+    if (ownShift && datumNodes.GetTOWGS84(shift.data(), static_cast<int>(shift.size())) == OGRERR_NONE)
         ShowShiftOnCustomPage(shift);
 
     if (!srs.IsGeographic())
@@ -140,8 +136,8 @@ void CoordinateSelectorDialog::listTransformationsOfSystemRead() {
 
 // The projection, its rows and the linear unit of a system read in.
 void CoordinateSelectorDialog::showProjectionRead(const OGRSpatialReference& srs) {
-    const char* projection = srs.GetAttrValue("PROJECTION");
-    const std::string wktName = projection ? blanksForUnderscores(projection) : std::string();
+    const ProjectionRead projection = readProjection(srs);
+    const std::string& wktName = projection.wktName;
     if (!wktName.empty()) {
         wxChoice* list = displayMode ? DisplayProjectionSelectChoice : ProjectionSelectChoice;
         selectListedText(list, wxGetTranslation(wxString::FromUTF8(listNameForWktName(wktName))));
@@ -150,9 +146,9 @@ void CoordinateSelectorDialog::showProjectionRead(const OGRSpatialReference& srs
     if (const ParameterLayout* layout = layoutForWktName(wktName)) {
         for (int row = 0; row < layout->rowCount; ++row)
             if (const char* key = layout->rows[row].key)
-                ParameterTextCtrl[row]->ChangeValue(projParmText(srs, key));
+                ParameterTextCtrl[row]->ChangeValue(projection.parameterText(key));
     }
-    const std::string unit = rootUnitName(srs);
+    const std::string& unit = projection.unitName;
     if (unit.empty())
         return;
     const std::string entry = unitEntryForWktUnit(unit);

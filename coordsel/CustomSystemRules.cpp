@@ -1,4 +1,5 @@
 #include "coordsel/CustomSystemRules.h"
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/ProjectionList.h"
 
 #include "coordsel/Wgs84ShiftCheck.h"
@@ -14,6 +15,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,17 @@ wxString wxTextOf(const toolkit::String& text) {
     return wxString::FromUTF8(text.c_str());
 }
 
+// The system's indented WKT: CoordSys's, or where that is GDAL's WKT 2
+// of a perspective system, the selector's WKT 1 of it.
+wxString selectorPrettyWkt(const geokit::CoordSys& system) {
+    const std::string text = system.toWkt(true).c_str();
+    const geokit::QuietGdal quiet;
+    OGRSpatialReference srs;
+    if (isWkt1Text(text) || !readSystemText(srs, text))
+        return wxString::FromUTF8(text);
+    return toPrettyWkt(srs);
+}
+
 bool isBonne(const ParameterLayout& layout) {
     return std::string(layout.listName) == "Bonne";
 }
@@ -80,7 +93,8 @@ void correctRows(const ParameterLayout& layout, RowTexts& rows) {
     }
 }
 
-void writeRows(const ParameterLayout& layout, RowTexts& rows, OGRSpatialReference& srs) {
+// Each row with a key, read as a number, given to `set` under its key.
+void writeRows(const ParameterLayout& layout, RowTexts& rows, const std::function<void(const char*, double)>& set) {
     for (int i = 0; i < layout.rowCount; ++i) {
         const char* key = layout.rows[i].key;
         if (!key)
@@ -90,8 +104,19 @@ void writeRows(const ParameterLayout& layout, RowTexts& rows, OGRSpatialReferenc
             value = 60;
             rows[0] = wxTextOf(geokit::formatNumber(16, true, value));
         }
-        srs.SetProjParm(key, value);
+        set(key, value);
     }
+}
+
+// The perspective's rows go into its parameters, from which the system is
+// written again: GDAL holds no WKT 1 parameters of it to set.
+void writePerspectiveRows(PerspectiveSystem& perspective, RowTexts& rows, OGRSpatialReference& srs) {
+    const ParameterLayout* layout = layoutForListName(kPerspectiveEntry);
+    if (!layout)
+        return;
+    correctRows(*layout, rows);
+    writeRows(*layout, rows, [&perspective](const char* key, double value) { perspective.setParameter(key, value); });
+    perspective.store(srs);
 }
 
 // Corrects a text that is no angle or lies beyond the limit; the paired
@@ -195,6 +220,9 @@ const ProjectionSetter kSetters[] = {
     {"Universal Polar Stereographic", [](OGRSpatialReference& s) { return setUniversalPolarStereographic(s, true); }},
     {"Universal Transverse Mercator (Fixed Zone)", [](OGRSpatialReference& s) { return s.SetUTM(1, TRUE); }},
     {"VanderGrinten", [](OGRSpatialReference& s) { return s.SetVDG(0, 0, 0); }},
+    // Centre 0, 0, viewpoint 1 metre up (GDAL's height of the topocentric
+    // origin is always 0 here), no false origin.
+    {kPerspectiveEntry, [](OGRSpatialReference& s) { return s.SetVerticalPerspective(0, 0, 0, 1, 0, 0); }},
 };
 
 } // namespace
@@ -230,6 +258,14 @@ void renameProjectedSystem(OGRSpatialReference& system) {
     const geokit::QuietGdal quiet;
     if (!system.IsProjected())
         return;
+    PerspectiveSystem perspective;
+    if (perspective.read(system)) {
+        // Named as its WKT 1 names projection and datum.
+        const char* datum = perspective.geographicPart().GetAttrValue("DATUM");
+        perspective.setName(kPerspectiveWktProjection + (datum ? std::string(" / ") + datum : ""));
+        perspective.store(system);
+        return;
+    }
     const char* projection = system.GetAttrValue("PROJECTION");
     const char* datum = system.GetAttrValue("DATUM");
     std::string name = projection ? projection : "";
@@ -269,9 +305,12 @@ RuleResult projectionToWkt(const wxString& systemText, RowTexts& rows) {
     const geokit::QuietGdal quiet;
     OGRSpatialReference srs;
     readRuleSystem(systemText, srs);
-    if (const ParameterLayout* layout = layoutForWktName(projectionName(srs))) {
+    PerspectiveSystem perspective;
+    if (perspective.read(srs)) {
+        writePerspectiveRows(perspective, rows, srs);
+    } else if (const ParameterLayout* layout = layoutForWktName(projectionName(srs))) {
         correctRows(*layout, rows);
-        writeRows(*layout, rows, srs);
+        writeRows(*layout, rows, [&srs](const char* key, double value) { srs.SetProjParm(key, value); });
     }
     removeRootAuthority(srs);
     return ruleResultOf(srs);
@@ -336,7 +375,7 @@ RuleResult applyTransformationFields(const wxString& systemText, const std::arra
         shift.scale = values[6];
         shift.count = 7;
         if (shift.applyTo(coordSys, 7))
-            text += wxTextOf(coordSys.toWkt(true));
+            text += selectorPrettyWkt(coordSys);
         else
             text = systemText; // GDAL refused the shift: the system stays as it was
     }
@@ -357,7 +396,10 @@ RuleResult removeWgs84Shift(const wxString& systemText, bool displayMode) {
     OGRSpatialReference srs;
     if (!readSystemText(srs, systemText.Mid(prefix.length()).utf8_string()))
         srs.Clear();
-    geokit::dropTowgs84(srs);
+    changeGeographicPart(srs, [](OGRSpatialReference& part) {
+        geokit::dropTowgs84(part);
+        return true;
+    });
     return {prefix + toWkt(srs), toPrettyWkt(srs)};
 }
 

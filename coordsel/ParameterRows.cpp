@@ -197,6 +197,13 @@ constexpr ParameterLayout kLayouts[] = {
     noRows("Universal Transverse Mercator (Dynamic Zone)"),
     noRows("USNG"),
     layoutA("VanderGrinten", "VanDerGrinten", "central_meridian"),
+    // Layout C with the centre and the viewpoint's height in its first
+    // rows. GDAL writes this projection as WKT 2 only; the selector writes
+    // its WKT 1 itself (coordsel/PerspectiveSystem.h), under these keys.
+    projectionRows("Vertical Near Side Perspective", "Vertical Near Side Perspective",
+                   {latitudeRow("Latitude of Center", 0, "latitude_of_center"),
+                    longitudeRow("Longitude of Center", "longitude_of_center"),
+                    rowSpec("Height", 1, "Height", kNoCheck), kFalseEasting, kFalseNorthing}),
 };
 
 // List names that stand for another entry's rows.

@@ -60,6 +60,7 @@ const ProjectionEntry kProjectionEntries[] = {
     {"Universal Transverse Mercator (Dynamic Zone)", false, kYes},
     {"USNG", false, kYes},
     {"VanderGrinten", true, kYes},
+    {"Vertical Near Side Perspective", true, kYes},
 };
 const std::size_t kProjectionEntryCount = std::size(kProjectionEntries);
 

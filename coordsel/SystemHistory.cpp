@@ -1,5 +1,6 @@
 #include "coordsel/SystemHistory.h"
 
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
@@ -78,6 +79,10 @@ wxString historyRowText(const wxString& entry) {
     OGRSpatialReference srs;
     if (!readEntry(srs, entry))
         return wxString();
+    // GDAL holds a perspective system's nodes as WKT 2, without a PROJCS.
+    PerspectiveSystem perspective;
+    if (perspective.read(srs))
+        return wxString::FromUTF8(perspective.name());
     return fromGdal(srs.GetAttrValue(srs.IsProjected() ? "PROJCS" : "GEOGCS"));
 }
 
@@ -85,7 +90,8 @@ bool offeredInDisplayMode(const wxString& entry) {
     OGRSpatialReference srs;
     if (!readEntry(srs, entry) || srs.IsLocal())
         return false;
-    const char* datum = srs.GetAttrValue("DATUM");
+    OGRSpatialReference part;
+    const char* datum = datumNodesOf(srs, part).GetAttrValue("DATUM");
     if (!datum)
         return false;
     const wxString datumName = wxString::FromUTF8(datum);

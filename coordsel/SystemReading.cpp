@@ -1,6 +1,7 @@
 #include "coordsel/SystemReading.h"
 
 #include "coordsel/CustomSystemRules.h"
+#include "coordsel/PerspectiveSystem.h"
 #include "toolkit/NumberText.h"
 
 #include <ogr_spatialref.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 namespace vantorel::coordsel {
 
@@ -21,6 +23,15 @@ std::string upperAscii(std::string text) {
 
 bool nearZero(double value) {
     return std::fabs(value) < kShiftTolerance;
+}
+
+// The name of the root's linear UNIT, or empty.
+std::string rootUnitName(const OGRSpatialReference& srs) {
+    const OGR_SRSNode* root = srs.GetRoot();
+    const int unit = root ? root->FindChild("UNIT") : -1;
+    if (unit < 0 || root->GetChild(unit)->GetChildCount() < 1)
+        return std::string();
+    return root->GetChild(unit)->GetChild(0)->GetValue();
 }
 
 } // namespace
@@ -77,6 +88,26 @@ std::string unitEntryForWktUnit(const std::string& wktUnitName) {
 
 wxString projParmText(const OGRSpatialReference& srs, const char* key) {
     return formatParameter(srs.GetProjParm(key, 0.0));
+}
+
+wxString ProjectionRead::parameterText(const char* key) const {
+    return formatParameter(parameter ? parameter(key) : 0.0);
+}
+
+ProjectionRead readProjection(const OGRSpatialReference& srs) {
+    ProjectionRead read;
+    auto perspective = std::make_shared<PerspectiveSystem>();
+    if (perspective->read(srs)) {
+        read.wktName = blanksForUnderscores(kPerspectiveWktProjection);
+        read.unitName = perspective->unitName();
+        read.parameter = [perspective](const char* key) { return perspective->parameter(key); };
+        return read;
+    }
+    const char* projection = srs.GetAttrValue("PROJECTION");
+    read.wktName = projection ? blanksForUnderscores(projection) : std::string();
+    read.unitName = rootUnitName(srs);
+    read.parameter = [&srs](const char* key) { return srs.GetProjParm(key, 0.0); };
+    return read;
 }
 
 int shiftParameterCount(const Wgs84Shift& shift) {

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class OGRSpatialReference;
@@ -41,6 +42,23 @@ std::string unitEntryForWktUnit(const std::string& wktUnitName);
 // A projection parameter's row text: its value (0 when the system lacks
 // it) with 14 decimals, trailing zeros trimmed.
 wxString projParmText(const OGRSpatialReference& srs, const char* key);
+
+// A projected system as the Custom page reads it in, as its WKT 1 has it:
+// the PROJECTION name (blanks for underscores), the parameters by the
+// keys of the parameter rows and the name of the root's linear UNIT. A
+// vertical near-side perspective system, which GDAL holds as WKT 2 only,
+// is read from its parts (coordsel/PerspectiveSystem.h).
+struct ProjectionRead {
+    std::string wktName;  // empty without a PROJECTION
+    std::string unitName; // empty without a UNIT
+    // A parameter's value; 0 when the system lacks it. Reads the system
+    // given to readProjection, which must outlive this.
+    std::function<double(const char* key)> parameter;
+
+    // The value as projParmText writes it.
+    wxString parameterText(const char* key) const;
+};
+ProjectionRead readProjection(const OGRSpatialReference& srs);
 
 // 3 when rotations and scale are all within kShiftTolerance of zero, else 7.
 int shiftParameterCount(const Wgs84Shift& shift);

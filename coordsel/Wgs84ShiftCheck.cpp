@@ -1,5 +1,6 @@
 #include "coordsel/Wgs84ShiftCheck.h"
 
+#include "coordsel/PerspectiveSystem.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
@@ -54,12 +55,15 @@ bool checkWgs84Shift(const std::string& selectorText, bool displayMode, bool& wa
                      const std::function<void()>& warnUser) {
     if (selectorText == kPdfSystemText || selectorText == kModelSystemText || selectorText == kStoredModelSystemText)
         return true;
-    OGRSpatialReference srs;
+    OGRSpatialReference read;
+    OGRSpatialReference part;
     {
         const geokit::QuietGdal quiet;
-        if (!readSystemText(srs, systemTextOf(selectorText)))
+        if (!readSystemText(read, systemTextOf(selectorText)))
             return false;
     }
+    // GDAL holds a perspective system's GEOGCS only in its geographic part.
+    const OGRSpatialReference& srs = datumNodesOf(read, part);
     if (srs.IsLocal())
         return true;
     if (!srs.GetAttrNode("GEOGCS"))

@@ -1,5 +1,6 @@
 #include "coordsel/WktText.h"
 
+#include "coordsel/PerspectiveSystem.h"
 #include "geokit/CoordSysParser.h"
 
 #include <cpl_conv.h>
@@ -16,24 +17,45 @@ wxString takeGdalText(char* text) {
     return out;
 }
 
-} // namespace
-
-wxString toWkt(const OGRSpatialReference& srs) {
+// GDAL's WKT of the system, or where GDAL can write that only as WKT 2,
+// the selector's own WKT 1 of a perspective system.
+wxString selectorWkt(const OGRSpatialReference& srs, bool pretty) {
     char* wkt = nullptr;
-    if (srs.exportToWkt(&wkt) != OGRERR_NONE) {
+    const OGRErr exported = pretty ? srs.exportToPrettyWkt(&wkt, FALSE) : srs.exportToWkt(&wkt);
+    if (exported != OGRERR_NONE) {
         CPLFree(wkt);
         return wxString();
+    }
+    if (wkt && !isWkt1Text(wkt)) {
+        PerspectiveSystem perspective;
+        if (perspective.read(srs)) {
+            CPLFree(wkt);
+            return wxString::FromUTF8(perspective.wkt(pretty));
+        }
     }
     return takeGdalText(wkt);
 }
 
+} // namespace
+
+wxString toWkt(const OGRSpatialReference& srs) {
+    return selectorWkt(srs, false);
+}
+
 wxString toPrettyWkt(const OGRSpatialReference& srs) {
-    char* wkt = nullptr;
-    if (srs.exportToPrettyWkt(&wkt, FALSE) != OGRERR_NONE) {
-        CPLFree(wkt);
-        return wxString();
-    }
-    return takeGdalText(wkt);
+    return selectorWkt(srs, true);
+}
+
+bool isWkt1Text(const std::string& text) {
+    // WKT 1 keywords of systems end in "CS" (PROJCS, GEOGCS, LOCAL_CS,
+    // COMPD_CS); WKT 2 ones in "CRS".
+    const std::string::size_type start = text.find_first_not_of(" \t\r\n");
+    const std::string::size_type bracket = text.find('[', start == std::string::npos ? 0 : start);
+    if (start == std::string::npos || bracket == std::string::npos || bracket < start + 2)
+        return false;
+    const std::string keyword = text.substr(start, bracket - start);
+    return keyword.compare(keyword.size() - 2, 2, "CS") == 0 &&
+           (keyword.size() < 3 || keyword.compare(keyword.size() - 3, 3, "CRS") != 0);
 }
 
 bool readSystemText(OGRSpatialReference& srs, const std::string& text) {

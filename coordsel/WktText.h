@@ -12,10 +12,16 @@ class OGRSpatialReference;
 namespace vantorel::coordsel {
 
 // GDAL's one-line WKT 1 of the system; empty when it cannot be written.
+// A vertical near-side perspective system, which GDAL writes only as WKT 2,
+// comes in the selector's own WKT 1 (coordsel/PerspectiveSystem.h).
 wxString toWkt(const OGRSpatialReference& srs);
-// GDAL's indented WKT 1 of the system, not simplified; empty when it cannot
-// be written.
+// GDAL's indented WKT 1 of the system, not simplified, likewise; empty
+// when it cannot be written.
 wxString toPrettyWkt(const OGRSpatialReference& srs);
+
+// Whether a system text starts as WKT 1 (PROJCS, GEOGCS, LOCAL_CS, ...)
+// rather than WKT 2 (PROJCRS, BOUNDCRS, ...), white space aside.
+bool isWkt1Text(const std::string& text);
 
 // Reads a system text (WKT, "EPSG:n" and other codes, PROJ strings) into
 // srs with GDAL's restricted user input, which never reads a file or a URL.

@@ -191,6 +191,8 @@ private:
     void fixRectifiedSkew();
     void fixAuthalic();
     void readUnit();
+    // Whether GDAL holds the projected system as WKT 2 only (no PROJCS).
+    bool heldAsWkt2() const;
     void readEllipsoid();
     void readZoneKind();
     void attachShift();
@@ -253,7 +255,9 @@ CoordSys::Cs* Parser::parse(String& error) {
         copyGeographicPart();
         if (valid == OGRERR_CORRUPT_DATA || valid == OGRERR_UNSUPPORTED_SRS) {
             fixParameters();
-            if (srs_->Validate() == OGRERR_UNSUPPORTED_SRS)
+            // GDAL validates against the projections it writes as WKT 1; one
+            // it holds as WKT 2 only is PROJ's to accept or refuse.
+            if (srs_->Validate() == OGRERR_UNSUPPORTED_SRS && !heldAsWkt2())
                 result = OGRERR_UNSUPPORTED_SRS;
         }
     }
@@ -282,6 +286,10 @@ CoordSys::Cs* Parser::parse(String& error) {
     projcsCode_ = code ? code : "";
     if (srs_->IsProjected()) {
         cs_->projectionName = attr(*srs_, "PROJCS|PROJECTION");
+        // A projection GDAL writes only as WKT 2 (the vertical near-side
+        // perspective) has no PROJCS: its method's name stands in.
+        if (cs_->projectionName.isEmpty() && heldAsWkt2())
+            cs_->projectionName = attr(*srs_, "PROJECTION");
         if (cs_->projectionName.isEmpty())
             return fail(tr("There is an invalid Projection Name."), error);
         readZoneKind();
@@ -525,9 +533,16 @@ void Parser::readUnit() {
     cs_->unit = known != toolkit::Unit::none() ? known : toolkit::Unit(kind, factor, name ? name : "", "");
 }
 
+bool Parser::heldAsWkt2() const {
+    return srs_->IsProjected() && !srs_->GetAttrNode("PROJCS");
+}
+
 void Parser::readEllipsoid() {
-    cs_->datumName = attr(*srs_, "DATUM");
-    cs_->spheroidName = attr(*srs_, "SPHEROID");
+    // The names as WKT 1 gives them ("WGS_1984"): a system GDAL holds as
+    // WKT 2 has them in its geographic part.
+    const OGRSpatialReference& named = heldAsWkt2() ? *geogcs_ : *srs_;
+    cs_->datumName = attr(named, "DATUM");
+    cs_->spheroidName = attr(named, "SPHEROID");
     cs_->semiMajor = srs_->GetSemiMajor();
     const double inverseFlattening = srs_->GetInvFlattening();
     const double semiMinor = srs_->GetSemiMinor();

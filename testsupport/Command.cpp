@@ -137,6 +137,7 @@ std::string missingTool(const std::string& program) {
     } packages[] = {{"gdal", "gdal-bin"},
                     {"ogr", "gdal-bin"},
                     {"cs2cs", "proj-bin"},
+                    {"projinfo", "proj-bin"},
                     {"GeoConvert", "geographiclib-tools"},
                     {"inotifywait", "inotify-tools"},
                     {"xmllint", "libxml2-utils"},

@@ -47,18 +47,45 @@ std::string gdalWkt1(const std::string& definition, bool singleLine) {
     return run.output;
 }
 
-std::map<std::string, std::string> gdalProjParameters(const std::string& definition) {
-    const CommandResult run = gdalSrsInfo("proj4", definition, true);
-    if (!run.ok())
-        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+namespace {
+
+// A PROJ definition's words by name ("+lat_0" -> "10.25", flags -> "").
+std::map<std::string, std::string> projWords(const std::string& definition) {
     std::map<std::string, std::string> parameters;
-    std::istringstream words(run.output);
+    std::istringstream words(definition);
     for (std::string word; words >> word;) {
         const std::string::size_type equals = word.find('=');
         parameters[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
     }
     return parameters;
 }
+
+} // namespace
+
+std::map<std::string, std::string> gdalProjParameters(const std::string& definition) {
+    const CommandResult run = gdalSrsInfo("proj4", definition, true);
+    if (!run.ok())
+        throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+    return projWords(run.output);
+}
+
+std::map<std::string, std::string> projinfoParameters(const std::string& definition) {
+    if (!toolAvailable("projinfo"))
+        throw std::runtime_error(missingTool("projinfo"));
+    const CommandResult run = runCommand("projinfo -q -o PROJ " + shellQuoted(definition) + " 2>&1");
+    if (!run.ok())
+        throw std::runtime_error("projinfo cannot write " + definition + ": " + run.output);
+    std::map<std::string, std::string> parameters = projWords(run.output);
+    parameters.erase("+type");
+    return parameters;
+}
+
+const char* const kEsriPerspectiveWkt =
+    "PROJCS[\"Perspective\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+    "PROJECTION[\"Vertical_Near_Side_Perspective\"],PARAMETER[\"False_Easting\",1000.0],"
+    "PARAMETER[\"False_Northing\",-2000.0],PARAMETER[\"Longitude_Of_Center\",20.0],"
+    "PARAMETER[\"Latitude_Of_Center\",10.0],PARAMETER[\"Height\",35786000.0],UNIT[\"Meter\",1.0]]";
 
 std::string withoutWhiteSpace(const std::string& text) {
     std::string out;

@@ -48,6 +48,17 @@ std::string gdalWkt1(const std::string& definition, bool singleLine = false);
 // gdalsrsinfo fails.
 std::map<std::string, std::string> gdalProjParameters(const std::string& definition);
 
+// The same from PROJ's projinfo, which reads the definition (a WKT text, a
+// code) without GDAL; "+type" is left out. Throws std::runtime_error naming
+// the definition, with the tool's output, when projinfo fails.
+std::map<std::string, std::string> projinfoParameters(const std::string& definition);
+
+// ESRI's WKT 1 of a vertical near-side perspective on WGS 84, as a .prj
+// file holds it: centre 10 N 20 E, viewpoint 35786000 metres up, false
+// easting 1000 and northing -2000 metres. GDAL reads that form of the
+// projection but writes it only as WKT 2.
+extern const char* const kEsriPerspectiveWkt;
+
 // The text without any white space: how two WKT texts of one system compare
 // whatever their indentation.
 std::string withoutWhiteSpace(const std::string& text);

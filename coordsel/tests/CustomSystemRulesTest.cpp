@@ -6,6 +6,7 @@
 
 #include "coordsel/CustomSystemRules.h"
 #include "coordsel/ProjectionList.h"
+#include "coordsel/SystemReading.h"
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSys.h"
@@ -69,7 +70,7 @@ double typedValue(const ParameterRowSpec& row, int i) {
         return 0.9871;
     if (key == "azimuth" || key == "rectified_grid_angle")
         return 31 + i;
-    if (key == "satellite_height")
+    if (key == "satellite_height" || key == "Height")
         return 35785831;
     return key == "false_easting" ? 1500 + i : 2500 + i;
 }
@@ -125,6 +126,7 @@ const RoundTrip kRoundTrips[] = {
     {"Transverse Mercator", {"+lat_0", "+lon_0", "+k", "+x_0", "+y_0"}},
     {"Two Point Equidistant", {"+lat_1", "+lon_1", "+lat_2", "+lon_2", "+x_0", "+y_0"}},
     {"VanderGrinten", {"+lon_0", "+x_0", "+y_0"}},
+    {"Vertical Near Side Perspective", {"+lat_0", "+lon_0", "+h", "+x_0", "+y_0"}},
 };
 
 TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
@@ -156,15 +158,13 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
         const std::string text = result.systemText.utf8_string();
         EXPECT_EQ(result.preview.utf8_string(), toPrettyWkt(parsed(result.systemText)).utf8_string());
 
-        // The edited system reads back into the same rows.
+        // The edited system reads back into the same rows, as the page
+        // reads a system in.
         OGRSpatialReference back = parsed(result.systemText);
-        const char* projection = back.GetAttrValue("PROJECTION");
-        ASSERT_NE(projection, nullptr) << text;
-        std::string wktName = projection;
-        for (char& c : wktName)
-            c = c == '_' ? ' ' : c;
-        const ParameterLayout* readBack = layoutForWktName(wktName);
-        ASSERT_NE(readBack, nullptr) << wktName;
+        const ProjectionRead read = readProjection(back);
+        ASSERT_FALSE(read.wktName.empty()) << text;
+        const ParameterLayout* readBack = layoutForWktName(read.wktName);
+        ASSERT_NE(readBack, nullptr) << read.wktName;
         ASSERT_EQ(readBack->rowCount, layout->rowCount);
 
         const std::map<std::string, std::string> proj = testing::gdalProjParameters(text);
@@ -174,7 +174,7 @@ TEST(CustomSystemRules, EveryMapProjectionRoundTripsEachEditedRowThroughProj) {
             EXPECT_STREQ(readBack->rows[i].key, row.key) << "row " << i + 1;
             if (!row.key)
                 continue; // a row the projection lacks writes nothing
-            EXPECT_DOUBLE_EQ(back.GetProjParm(row.key, -999), value) << row.key;
+            EXPECT_DOUBLE_EQ(read.parameter(row.key), value) << row.key;
             const std::string parameter = expected->projParameters[i];
             if (parameter == "-")
                 continue;

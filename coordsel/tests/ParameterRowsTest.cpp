@@ -25,7 +25,6 @@ TEST(ParameterRows, EveryListEntryButTheModelAndTheLocalSystemHasALayout) {
             EXPECT_TRUE(layout->rows[i].label && *layout->rows[i].label) << entry << " row " << i + 1;
     }
     EXPECT_EQ(layoutForListName("Local Cartesian"), nullptr);
-    EXPECT_EQ(layoutForListName("Vertical Near Side Perspective"), nullptr);
     EXPECT_EQ(layoutForListName("Universal Transverse Mercator"),
               layoutForListName("Universal Transverse Mercator (Fixed Zone)"));
 }
@@ -58,6 +57,41 @@ TEST(ParameterRows, StartValuesAndSpecialRows) {
     EXPECT_EQ(none->rowCount, 0);
     EXPECT_FALSE(none->unitChoiceEnabled);
     EXPECT_TRUE(layoutForListName("Krovak")->unitChoiceEnabled);
+}
+
+// Layout C with the centre and the viewpoint's height: the rows, their
+// start values and the keys the selector writes the system's WKT 1 under.
+TEST(ParameterRows, PerspectiveHasTheCentreAndHeightRows) {
+    const ParameterLayout* layout = layoutForListName("Vertical Near Side Perspective");
+    ASSERT_NE(layout, nullptr);
+    struct Row {
+        const char* label;
+        double start;
+        const char* key;
+        RowCheck check;
+    };
+    const Row rows[] = {
+        {"Latitude of Center", 0, "latitude_of_center", RowCheck::Latitude},
+        {"Longitude of Center", 0, "longitude_of_center", RowCheck::Longitude},
+        {"Height", 1, "Height", RowCheck::None},
+        {"False Easting", 0, "false_easting", RowCheck::None},
+        {"False Northing", 0, "false_northing", RowCheck::None},
+    };
+    ASSERT_EQ(layout->rowCount, 5);
+    for (int i = 0; i < layout->rowCount; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_STREQ(layout->rows[i].label, rows[i].label);
+        EXPECT_EQ(layout->rows[i].start, rows[i].start);
+        EXPECT_EQ(layout->rows[i].startLiteral, nullptr);
+        EXPECT_STREQ(layout->rows[i].key, rows[i].key);
+        EXPECT_EQ(layout->rows[i].check, rows[i].check);
+    }
+    EXPECT_TRUE(layout->unitChoiceEnabled);
+    EXPECT_FALSE(layout->hemisphere || layout->firstRowHidden || layout->selectsNzDatum);
+
+    EXPECT_EQ(wktNameForListName("Vertical Near Side Perspective"), "Vertical Near Side Perspective");
+    EXPECT_EQ(listNameForWktName("Vertical Near Side Perspective"), "Vertical Near Side Perspective");
+    EXPECT_EQ(layoutForWktName("Vertical Near Side Perspective"), layout);
 }
 
 TEST(ParameterRows, WktNamesLeadToTheirEntries) {

@@ -44,6 +44,12 @@ TEST(ProjectionList, MapAndDisplayListsOfferTheirEntries) {
             EXPECT_TRUE(holds(map, name)) << name;
             EXPECT_TRUE(holds(display, name)) << name;
         }
+        // The perspective ends both lists, after "VanderGrinten".
+        for (const std::vector<const char*>* list : {&map, &display}) {
+            ASSERT_GE(list->size(), 2u);
+            EXPECT_STREQ(list->back(), "Vertical Near Side Perspective");
+            EXPECT_STREQ((*list)[list->size() - 2], "VanderGrinten");
+        }
     }
 }
 

@@ -1,6 +1,10 @@
 #include "geokit/CoordSys.h"
 
+#include "geokit/CtEngine.h"
+#include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
+#include "toolkit/yanal/Point.h"
 
 #include <cpl_conv.h>
 #include <gtest/gtest.h>
@@ -11,10 +15,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using vantorel::geokit::CoordSys;
 using vantorel::toolkit::String;
 using vantorel::toolkit::Unit;
+using yanal::Point;
 
 namespace {
 
@@ -451,6 +457,70 @@ TEST(CoordSys, ProjStringsAgreeWithGdalsSearchForAShift) {
         CoordSys system(code);
         ASSERT_EQ(system.error(), nullptr);
         EXPECT_EQ(system.def()->proj4.toStdString(), expected);
+    }
+}
+
+// The vertical near-side perspective, which GDAL reads from WKT 1 and PROJ
+// strings but holds (and validates) as WKT 2 only, is a system like any
+// other: its datum under its WKT 1 name, and points where cs2cs puts them
+// from its geographic part.
+TEST(CoordSys, VerticalPerspectiveIsReadInEachForm) {
+    const struct {
+        const char* form;
+        std::string text;
+        const char* datum; // null: not checked
+        const Unit& unit;
+        const char* proj;           // the same system for cs2cs
+        const char* projGeographic; // and its geographic part
+        std::vector<Point> lonLat;  // near the centre
+    } forms[] = {
+        {"ESRI WKT 1",
+         vantorel::testing::kEsriPerspectiveWkt,
+         "WGS_1984",
+         Unit::meter(),
+         "+proj=nsper +lat_0=10 +lon_0=20 +h=35786000 +x_0=1000 +y_0=-2000 +datum=WGS84 +units=m",
+         "+proj=longlat +datum=WGS84",
+         {{20, 10}, {21, 8.5}, {15.25, 14}}},
+        {"WKT 1 with a shift, in feet",
+         "PROJCS[\"Vertical_Near_Side_Perspective / European_Datum_1950\",GEOGCS[\"ED50\","
+         "DATUM[\"European_Datum_1950\",SPHEROID[\"International 1924\",6378388,297],"
+         "TOWGS84[-87,-98,-121,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+         "PROJECTION[\"Vertical_Near_Side_Perspective\"],PARAMETER[\"latitude_of_center\",45],"
+         "PARAMETER[\"longitude_of_center\",10],PARAMETER[\"Height\",3000000],"
+         "PARAMETER[\"false_easting\",1000],PARAMETER[\"false_northing\",2000],UNIT[\"Foot\",0.3048]]",
+         "European_Datum_1950",
+         Unit::foot(),
+         "+proj=nsper +lat_0=45 +lon_0=10 +h=914400 +x_0=304.8 +y_0=609.6 +ellps=intl +units=ft",
+         "+proj=longlat +ellps=intl",
+         {{10, 45}, {11.5, 44}, {9, 46.5}}},
+        {"PROJ string",
+         "+proj=nsper +lat_0=-30 +lon_0=140 +h=800000 +x_0=5 +y_0=6 +ellps=GRS80 +units=m",
+         nullptr,
+         Unit::meter(),
+         "+proj=nsper +lat_0=-30 +lon_0=140 +h=800000 +x_0=5 +y_0=6 +ellps=GRS80 +units=m",
+         "+proj=longlat +ellps=GRS80",
+         {{140, -30}, {141, -31.25}, {139.5, -29}}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        const CoordSys system{String(form.text)};
+        ASSERT_EQ(system.error(), nullptr) << system.error();
+        EXPECT_TRUE(system.isProjected());
+        EXPECT_FALSE(system.def()->projectionName.isEmpty());
+        if (form.datum) {
+            EXPECT_EQ(system.def()->datumName, form.datum);
+        }
+        EXPECT_EQ(system.def()->unit, form.unit);
+
+        const std::vector<Point> expected = vantorel::testing::cs2cs(form.projGeographic, form.proj, form.lonLat);
+        ASSERT_EQ(expected.size(), form.lonLat.size());
+        const vantorel::geokit::CtEngine engine(system.geographic(), system);
+        for (std::size_t i = 0; i < form.lonLat.size(); ++i) {
+            Point projected;
+            ASSERT_TRUE(vantorel::geokit::CtEngine::transformPoint(engine, form.lonLat[i], projected)) << i;
+            EXPECT_NEAR(projected.x, expected[i].x, 0.001) << i;
+            EXPECT_NEAR(projected.y, expected[i].y, 0.001) << i;
+        }
     }
 }
 
