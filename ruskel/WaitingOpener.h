@@ -14,6 +14,7 @@
 #include "platform/ShellOpen.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantorel::ruskel {
@@ -31,8 +32,6 @@ public:
 
     // True when the opener started and exited with status 0.
     bool open(const std::string& target) override;
-    // The program and its arguments that open the target.
-    std::vector<std::string> commandFor(const std::string& target) const;
     // The name of the program that opens maps, for messages.
     std::string programName() const;
     // The opener's exit status of the last open; -1 when it could not be
@@ -40,6 +39,9 @@ public:
     int lastStatus() const { return lastStatus_; }
 
 private:
+    // The program and its arguments that open the target.
+    std::vector<std::string> commandFor(const std::string& target) const;
+
     std::string viewer_;
     int lastStatus_ = 0;
 };

@@ -87,6 +87,23 @@ const char* const kEsriPerspectiveWkt =
     "PARAMETER[\"False_Northing\",-2000.0],PARAMETER[\"Longitude_Of_Center\",20.0],"
     "PARAMETER[\"Latitude_Of_Center\",10.0],PARAMETER[\"Height\",35786000.0],UNIT[\"Meter\",1.0]]";
 
+CommandResult writeOgrPoints(const std::string& path, const char* driver, const std::vector<LonLat>& points) {
+    std::ostringstream json;
+    json.precision(12);
+    json << R"({"type":"FeatureCollection","features":[)";
+    for (size_t i = 0; i < points.size(); ++i)
+        json << (i ? "," : "") << R"({"type":"Feature","properties":{"name":"P)" << i + 1
+             << R"("},"geometry":{"type":"Point","coordinates":[)" << points[i].first << ","
+             << points[i].second << "]}}";
+    json << "]}";
+    const std::string source = path + ".geojson";
+    std::ofstream(source) << json.str();
+    // GPX keeps points only in its "waypoints" layer.
+    const std::string layer = std::string(driver) == kOgrGpx ? " -nln waypoints" : "";
+    return runCommand("ogr2ogr -f " + shellQuoted(driver) + layer + " " + shellQuoted(path) + " " +
+                      shellQuoted(source) + " 2>&1");
+}
+
 std::string withoutWhiteSpace(const std::string& text) {
     std::string out;
     for (const char c : text) {

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorel::testing {
 
@@ -58,6 +60,23 @@ std::map<std::string, std::string> projinfoParameters(const std::string& definit
 // easting 1000 and northing -2000 metres. GDAL reads that form of the
 // projection but writes it only as WKT 2.
 extern const char* const kEsriPerspectiveWkt;
+
+// Longitude, latitude (WGS 84 degrees).
+using LonLat = std::pair<double, double>;
+
+// Two points inside the sample map's neatline: UTM 33 N (505000, 5396000)
+// and (503000, 5395000) (cs2cs).
+inline const std::vector<LonLat> kTwoPointsOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
+
+// ogr2ogr's output formats, by their driver names.
+inline const char* const kOgrKml = "KML";
+inline const char* const kOgrGpx = "GPX";
+inline const char* const kOgrShapefile = "ESRI Shapefile";
+
+// The points as a GeoJSON layer (WGS 84) beside path ("<path>.geojson"),
+// converted by ogr2ogr with the driver into path (a ".shp" path gets its
+// ".shx", ".dbf" and ".prj" beside it). The tool's result.
+CommandResult writeOgrPoints(const std::string& path, const char* driver, const std::vector<LonLat>& points);
 
 // The text without any white space: how two WKT texts of one system compare
 // whatever their indentation.

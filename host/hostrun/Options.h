@@ -10,9 +10,10 @@
 //
 // Telling maps from a script: a word that is not an option and ends in
 // ".pdf" (in any case) is a map, and so is the value of --map whatever its
-// name (a PDF that the desktop hands over under another name). Any other such word is the script, allowed
-// only as the one word besides the options (the older form); with maps, or
-// for a script whose name ends in ".pdf", the script is given with --script.
+// name (a PDF that the desktop hands over under another name). Any other
+// such word is the script, allowed only as the one word besides the options
+// (the older form); with maps, or for a script whose name ends in ".pdf",
+// the script is given with --script.
 // --help asks for the help text and nothing else. Every other mistake
 // raises UsageError (host/hostrun/ScriptReader.h): exit status 2.
 

@@ -10,31 +10,12 @@
 #include "twx/TwxTwzConverter.h"
 #include "twx/TwxXmlConverter.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace markuptools_test {
 
 using vantorel::toolkit::String;
 namespace twx = vantorel::twx;
 namespace vt = vantorel::testing;
-
-vt::CommandResult writeOgrPoints(const std::string& path, const char* driver, const std::vector<LonLat>& points) {
-    std::ostringstream json;
-    json.precision(12);
-    json << R"({"type":"FeatureCollection","features":[)";
-    for (size_t i = 0; i < points.size(); ++i)
-        json << (i ? "," : "") << R"({"type":"Feature","properties":{"name":"P)" << i + 1
-             << R"("},"geometry":{"type":"Point","coordinates":[)" << points[i].first << ","
-             << points[i].second << "]}}";
-    json << "]}";
-    const std::string source = path + ".geojson";
-    std::ofstream(source) << json.str();
-    // GPX keeps points only in its "waypoints" layer.
-    const std::string layer = std::string(driver) == kOgrGpx ? " -nln waypoints" : "";
-    return vt::runCommand("ogr2ogr -f " + vt::shellQuoted(driver) + layer + " " + vt::shellQuoted(path) + " " +
-                          vt::shellQuoted(source) + " 2>&1");
-}
 
 std::unique_ptr<twx::TwxStore> pointStore(const std::vector<LonLat>& points) {
     auto store = std::make_unique<twx::TwxStore>();

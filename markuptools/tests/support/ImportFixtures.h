@@ -3,7 +3,7 @@
 // writes from a small GeoJSON (KML, GPX, shapefiles), and TWX stores and
 // ".twz" packages that the markup store writes itself.
 
-#include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 
 #include <memory>
 #include <string>
@@ -16,23 +16,12 @@ class TwxStore;
 
 namespace markuptools_test {
 
-// Longitude, latitude.
-using LonLat = std::pair<double, double>;
-
-// Two points inside the sample map's neatline: UTM 33 N (505000, 5396000)
-// and (503000, 5395000) (cs2cs).
-inline const std::vector<LonLat> kTwoPointsOnSampleMap = {{15.067975, 48.717009}, {15.040778, 48.708026}};
-
-// ogr2ogr's output formats, by their driver names.
-inline const char* const kOgrKml = "KML";
-inline const char* const kOgrGpx = "GPX";
-inline const char* const kOgrShapefile = "ESRI Shapefile";
-
-// The points as a GeoJSON layer (WGS 84) beside path ("<path>.geojson"),
-// converted by ogr2ogr with the driver into path (a ".shp" path gets its
-// ".shx", ".dbf" and ".prj" beside it). The tool's result.
-vantorel::testing::CommandResult writeOgrPoints(const std::string& path, const char* driver,
-                                                const std::vector<LonLat>& points);
+using vantorel::testing::kOgrGpx;
+using vantorel::testing::kOgrKml;
+using vantorel::testing::kOgrShapefile;
+using vantorel::testing::kTwoPointsOnSampleMap;
+using vantorel::testing::LonLat;
+using vantorel::testing::writeOgrPoints;
 
 // A store of point markups at the points in WGS 84 ("EPSG:4326"), one
 // collection.
