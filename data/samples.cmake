@@ -96,6 +96,9 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   # A person closing the map's window or the application window ends the
   # run cleanly, with the plug-in's windows adopted into the closed one.
   sample_tour_test(closing_windows ClosingWindows)
+  # The tools reached with a real pointer through the viewer window's
+  # toolbar and menu bar, and what they draw read from the screen.
+  sample_tour_test(on_screen_tools OnScreenTools)
 endif()
 
 # The installed layout end to end: the build installed with a relative

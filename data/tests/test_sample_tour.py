@@ -451,6 +451,13 @@ class DisplayOracle:
         column, row = page_x, self.page_height - page_y
         return g[0] + column * g[1] + row * g[2], g[3] + column * g[4] + row * g[5]
 
+    def longitude_latitude(self, page_x, page_y):
+        """The WGS 84 position of a page point (cs2cs)."""
+        easting, northing = self.easting_northing(page_x, page_y)
+        return tuple(map(float, output_of(
+            "cs2cs", "-f", "%.9f", "EPSG:32633", "+to", "+proj=longlat", "+datum=WGS84",
+            stdin=f"{easting!r} {northing!r}\n").split()[:2]))
+
     def page_point_of_position(self, lon, lat):
         """The page point of a WGS 84 position: cs2cs into the map's UTM
         zone, then the georeference backwards."""
@@ -466,10 +473,7 @@ class DisplayOracle:
     def texts(self, page_x, page_y):
         """(longitude, latitude) as the first display shows them by default
         ("DD MM.MMM" and the hemisphere), and the second one's MGRS text."""
-        easting, northing = self.easting_northing(page_x, page_y)
-        lon, lat = map(float, output_of(
-            "cs2cs", "-f", "%.9f", "EPSG:32633", "+to", "+proj=longlat", "+datum=WGS84",
-            stdin=f"{easting!r} {northing!r}\n").split()[:2])
+        lon, lat = self.longitude_latitude(page_x, page_y)
         mgrs = output_of("GeoConvert", "-m", "-p", "0", stdin=f"{lat:.9f} {lon:.9f}\n").strip().replace(" ", "")
         return degrees_minutes(lon, "W", "E"), degrees_minutes(lat, "S", "N"), mgrs
 
@@ -520,6 +524,7 @@ class PersonRuns:
         run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
         try:
             run.read_until("the session is the person's")
+            self.run = run
             person(run.window("sample-utm33.pdf"), run.read_until)
             output_of("xdotool", "windowclose", run.window(""))
             status = run.finish()
@@ -707,6 +712,157 @@ class GeoTool(PersonRuns, unittest.TestCase):
         self.assertTrue(moved and shown and len(drawn) == 2, text)
         self.assert_shows(shown[-1], page_point(moved[0], x, y), text)
         self.assert_marked_at(drawn[-1], self.PINNED, text)
+
+
+# A line of what the window shows (`show screen`, and the menus a person's
+# session reports as they open) ends with the widget's screen rectangle.
+SCREEN_RECT = re.compile(r"^\s*(.*?) at (-?\d+) (-?\d+) (\d+) (\d+)$")
+
+
+def screen_rect(lines, prefix):
+    """The screen rectangle (x, y, width, height) of the first line that
+    starts with prefix, leading blanks aside."""
+    for line in lines:
+        match = SCREEN_RECT.match(line)
+        if match and match.group(1).startswith(prefix):
+            return tuple(int(match.group(i)) for i in range(2, 6))
+    raise AssertionError(f"nothing on screen starts with {prefix!r}:\n" + "\n".join(lines))
+
+
+def centre(rect):
+    x, y, width, height = rect
+    return x + width // 2, y + height // 2
+
+
+def screen_pixels(x, y, width, height):
+    """The colours (#RRGGBB) the screen shows in the rectangle, row by row,
+    as ImageMagick's capture of the root window reads them."""
+    text = output_of("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "txt:-")
+    return [m.group(1).upper() for m in re.finditer(r"#([0-9A-Fa-f]{6})\b", text)]
+
+
+def changed_pixels(before, after):
+    return sum(1 for a, b in zip(before, after) if a != b)
+
+
+class OnScreenTools(PersonRuns, unittest.TestCase):
+    """The plug-ins' tools reached the way a person reaches them: the
+    viewer window's toolbar and menu bar clicked with a real pointer
+    (xdotool), what the tools draw read from a capture of the screen, and
+    the results checked against the oracles."""
+
+    # Device points at zoom 2 on the map (see MiniDisplays).
+    PINNED = (401, 301)
+    VERTICES = [(201, 201), (601, 401), (401, 481)]
+    # Pixels around a point that its mark or vertex box covers.
+    AROUND = 4
+
+    def setUp(self):
+        self.hostrun = HostrunEnvironment()
+        self.addCleanup(self.hostrun.close)
+        self.sample_map = os.path.join(os.path.dirname(ARGS.tour), "sample-utm33.pdf")
+        self.oracle = DisplayOracle(self.sample_map)
+        # The GeoTool's hint stays away, as once "Do not show this again" is ticked.
+        os.makedirs(os.path.join(self.hostrun.env["XDG_CONFIG_HOME"], "vantorel"))
+        with open(os.path.join(self.hostrun.env["XDG_CONFIG_HOME"], "vantorel/hkcu.reg"), "w") as hive:
+            hive.write('[Software\\PLOTWISE\\6.0\\Preferences]\n"GeoToolAwareness" = text:u"false\\0"\n')
+
+    def screen_lines(self):
+        """What the last `show screen` before the person's session printed."""
+        shown = [lines for command, lines in blocks(self.run.text()) if command == "show screen"]
+        self.assertTrue(shown, self.run.text())
+        return shown[-1]
+
+    def click_at(self, point, clicks=1):
+        output_of("xdotool", "mousemove", str(point[0]), str(point[1]), "click", "--repeat", str(clicks),
+                  "--delay", "80", "1")
+
+    def around(self, origin, device):
+        x, y = origin[0] + device[0] - self.AROUND, origin[1] + device[1] - self.AROUND
+        return screen_pixels(x, y, 2 * self.AROUND + 1, 2 * self.AROUND + 1)
+
+    def test_the_toolbars_geotool_pins_the_clicked_point_and_paints_its_mark(self):
+        def person(view, read_until):
+            screen = self.screen_lines()
+            origin = screen_rect(screen, "page view")[:2]
+            unmarked = self.around(origin, self.PINNED)
+            self.click_at(centre(screen_rect(screen, 'PXRW:GeoTool "GeoTool"')))
+            read_until("tool Pxrw:GeoDisplayTool")
+            self.click_at((origin[0] + self.PINNED[0], origin[1] + self.PINNED[1]))
+            read_until("cursor 1080")
+            # Off the mark, so that the pointer hides none of it.
+            output_of("xdotool", "mousemove", str(origin[0] + 40), str(origin[1] + 40))
+            read_until("device 40 40")
+            marked = self.around(origin, self.PINNED)
+            self.assertGreater(changed_pixels(unmarked, marked), len(unmarked) // 4, (unmarked, marked))
+
+        text = self.run_with_a_person("geotool-button.hostrun", [
+            "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "show drawing",
+            "close"], person)
+        found = blocks(text)
+        clicked = [lines for command, lines in found if command.startswith(f"click {self.PINNED[0]} {self.PINNED[1]}")]
+        self.assertTrue(clicked, text)
+        shown = [lines for command, lines in found if command == "show windows"][-1]
+        labels = window_labels(shown)
+        for expected in self.oracle.texts(*page_point(clicked[0], *self.PINNED)):
+            self.assertIn(expected, labels + [label.replace(" ", "") for label in labels], text)
+
+    def test_measure_length_from_the_flyout_paints_vertices_and_measures_the_line(self):
+        def person(view, read_until):
+            screen = self.screen_lines()
+            origin = screen_rect(screen, "page view")[:2]
+            self.click_at(centre(screen_rect(screen, "PXRW:PLOTWISE_MEASURE_Button flyout")))
+            read_until("Measure Length (PXRW:PLOTWISE_MEASURE_Button)")
+            menu = self.run.text().splitlines()
+            self.click_at(centre(screen_rect([l for l in menu if "shown " in l],
+                                             "shown PXRW:PLOTWISE_MEASURE_Button > GeoMeasure > Measure Length")))
+            read_until("cursor 1078")
+            points = [(origin[0] + x, origin[1] + y) for x, y in self.VERTICES]
+            for point, (x, y) in zip(points[:-1], self.VERTICES):
+                unmarked = self.around(origin, (x, y))
+                self.click_at(point)
+                read_until(f"click {x} {y}")
+                output_of("xdotool", "mousemove", str(origin[0] + 40), str(origin[1] + 40))
+                read_until("device 40 40")
+                self.assertGreater(changed_pixels(unmarked, self.around(origin, (x, y))), 4)
+            self.click_at(points[-1])
+            self.click_at(points[-1], clicks=2)
+            read_until(f"click {self.VERTICES[-1][0]} {self.VERTICES[-1][1]} double")
+
+        text = self.run_with_a_person("measure-flyout.hostrun", [
+            "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "close"], person)
+        found = blocks(text)
+        pages = []
+        for x, y in self.VERTICES:
+            clicked = [lines for command, lines in found if command.startswith(f"click {x} {y}")]
+            self.assertTrue(clicked, text)
+            pages.append(page_point(clicked[0], x, y))
+        # GeodSolve between the vertices' WGS 84 positions: the map's grid
+        # length lies within 0.1 % of the ellipsoid's here.
+        positions = [self.oracle.longitude_latitude(*page) for page in pages]
+        geodesic = sum(float(output_of("GeodSolve", "-i", "-p", "3",
+                                       stdin=f"{a[1]} {a[0]} {b[1]} {b[0]}\n").split()[2])
+                       for a, b in zip(positions, positions[1:]))
+        shown = "\n".join([lines for command, lines in found if command == "show windows"][-1])
+        total = re.search(r'window "Measure Length".*?label "Length"\s+field "([\d.]+) m"', shown, re.S)
+        self.assertTrue(total, shown)
+        self.assertAlmostEqual(float(total.group(1)), geodesic, delta=geodesic * 0.001)
+
+    def test_map_frames_opens_through_the_menu_bar(self):
+        def person(view, read_until):
+            screen = self.screen_lines()
+            self.click_at(centre(screen_rect(screen, "Vanto&rel")))
+            read_until("shown Vanto&rel > Vanto&rel (")
+            output_of("xdotool", "mousemove", *map(str, centre(screen_rect(
+                [l for l in self.run.text().splitlines() if "shown " in l], "shown Vanto&rel > Vanto&rel ("))))
+            read_until("shown Vanto&rel > Vanto&rel > &Map Frames...")
+            self.click_at(centre(screen_rect([l for l in self.run.text().splitlines() if "shown " in l],
+                                             "shown Vanto&rel > Vanto&rel > &Map Frames...")))
+            read_until("ran PXRW:KRLQMapFrames")
+
+        text = self.run_with_a_person("map-frames.hostrun", [
+            "open " + self.sample_map, "show screen", "interact", "close"], person)
+        self.assertIn('window "Map frame Manager"', text)
 
 
 class OwnMap(unittest.TestCase):
