@@ -6,13 +6,11 @@
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
-#include "host/PDDoc.h"
 #include "host/PageViewPainter.h"
 #include "host/ViewWindows.h"
 
 #include <glib.h>
 
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
