@@ -4,9 +4,9 @@
 // device rectangle, and drawn the way pages are drawn (host/PDRender.h).
 // Its transparent parts stay transparent: it is drawn once on black and once
 // on white paper, and PageCanvas::composite works out from the two how much
-// of what lies below shows through. That is exact for normal compositing
-// and for the Multiply and Screen blend modes; other blend modes come out
-// as Multiply would draw them (Darken exactly so for black and white).
+// of what lies below shows through. That is exact for normal compositing,
+// the Multiply and Screen blend modes, and Darken and Lighten of black and
+// white (as the marks use them); other blend modes come out approximately.
 //
 // User-interface thread only.
 
