@@ -46,12 +46,7 @@ std::string paintedPagePdf() {
 class PageViewPainting : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppConfig config;
-        config.windows = true;
-        config.viewWidth = 300;
-        config.viewHeight = 200;
-        avAppInitialize(config);
-        ASSERT_TRUE(gtkViewWindowsInstalled());
+        ASSERT_TRUE(hosttest::startWithWindows());
         doc = driver::open(paintedPagePdf());
         view = avDocGetPageView(doc);
         area = static_cast<GtkWidget*>(avPageViewGetNativeWindow(view));
@@ -70,16 +65,7 @@ protected:
     // The screen over the page view once the view painted what it has: the
     // 0xRRGGBB of each pixel, row by row.
     std::vector<std::uint32_t> screen() {
-        bool painted = false;
-        const gulong id = g_signal_connect_after(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
-                                                     *static_cast<bool*>(data) = true;
-                                                     return FALSE;
-                                                 }),
-                                                 &painted);
-        gtk_widget_queue_draw(area);
-        waitUntil([&] { return painted; });
-        g_signal_handler_disconnect(area, id);
-        gdk_display_sync(gdk_display_get_default());
+        hosttest::waitForRepaint(area);
         int x = 0, y = 0;
         EXPECT_TRUE(avPageViewGetScreenOrigin(view, x, y));
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 300, 200);
