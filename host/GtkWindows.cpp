@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cmath>
@@ -485,6 +486,13 @@ void windowPageViewCanvasChanged(HostWindow window) {
         gtk_widget_queue_draw(record.pageView);
 }
 
+namespace {
+
+// -value, the most negative int becoming the largest.
+int negated(int value) { return value == INT_MIN ? INT_MAX : -value; }
+
+} // namespace
+
 void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h, int channels, int scrollX,
                     int scrollY) {
     WindowRecord& record = viewRecordOf(window);
@@ -501,7 +509,7 @@ void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h,
     const bool laidOut = gtk_widget_get_realized(record.pageView) && allocation.width > 1;
     record.canvas.reset(laidOut ? allocation.width : width(record.rect),
                         laidOut ? allocation.height : height(record.rect));
-    record.canvas.put(pixels, w, h, channels, -scrollX, -scrollY);
+    record.canvas.put(pixels, w, h, channels, negated(scrollX), negated(scrollY));
     gtk_widget_queue_draw(record.pageView);
 }
 

@@ -71,6 +71,8 @@ void walkLine(long long major0, long long minor0, long long major1, long long mi
 void PageCanvas::reset(int width, int height) {
     if (width < 1 || height < 1)
         width = height = 0;
+    width = std::min(width, MaxCanvasSide);
+    height = std::min(height, MaxCanvasSide);
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width) * height, PageViewBackground);
@@ -86,14 +88,21 @@ AVDevRect PageCanvas::clipped(const AVDevRect& rect) const {
                      std::min(std::max(rect.top, rect.bottom), height_)};
 }
 
+AVDevRect PageCanvas::placedPart(int x, int y, int w, int h) const {
+    const auto within = [](long long value, int end) { return static_cast<int>(std::clamp(value, 0LL, 0LL + end)); };
+    return AVDevRect{within(x, width_), within(y, height_), within(0LL + x + w, width_), within(0LL + y + h, height_)};
+}
+
 void PageCanvas::fill(const AVDevRect& rect, std::uint32_t rgb) {
     const AVDevRect part = clipped(rect);
+    if (part.right <= part.left)
+        return;
     for (int y = part.top; y < part.bottom; ++y)
-        std::fill(&at(part.left, y), &at(part.left, y) + std::max(part.right - part.left, 0), rgb);
+        std::fill(&at(part.left, y), &at(part.left, y) + (part.right - part.left), rgb);
 }
 
 void PageCanvas::put(const std::uint8_t* raster, int rasterWidth, int rasterHeight, int channels, int x, int y) {
-    const AVDevRect part = clipped(AVDevRect{x, y, x + rasterWidth, y + rasterHeight});
+    const AVDevRect part = placedPart(x, y, rasterWidth, rasterHeight);
     for (int row = part.top; row < part.bottom; ++row)
         for (int column = part.left; column < part.right; ++column) {
             const std::uint8_t* p =
@@ -119,7 +128,7 @@ void PageCanvas::invert(std::vector<AVDevPoint> points) {
 
 void PageCanvas::composite(const std::uint8_t* overBlack, const std::uint8_t* overWhite, int pictureWidth,
                            int pictureHeight, int x, int y) {
-    const AVDevRect part = clipped(AVDevRect{x, y, x + pictureWidth, y + pictureHeight});
+    const AVDevRect part = placedPart(x, y, pictureWidth, pictureHeight);
     for (int row = part.top; row < part.bottom; ++row)
         for (int column = part.left; column < part.right; ++column) {
             const std::size_t offset = (static_cast<std::size_t>(row - y) * pictureWidth + (column - x)) * 3;

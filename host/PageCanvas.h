@@ -24,11 +24,14 @@ namespace host {
 
 // The grey of the page view around the page.
 constexpr std::uint32_t PageViewBackground = 0x808080;
+// The longest side of a canvas (past any screen): a page view larger than
+// that shows the background beyond it.
+constexpr int MaxCanvasSide = 8192;
 
 class PageCanvas {
 public:
-    // Makes the canvas width × height pixels of the background; a size below
-    // 1 makes it empty.
+    // Makes the canvas width × height pixels of the background, each side
+    // cut to MaxCanvasSide; a size below 1 makes it empty.
     void reset(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
@@ -56,6 +59,8 @@ private:
     std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     // The part of the canvas the rectangle covers, normalised; may be empty.
     AVDevRect clipped(const AVDevRect& rect) const;
+    // The part of the canvas a w × h picture at (x, y) covers; may be empty.
+    AVDevRect placedPart(int x, int y, int w, int h) const;
 
     int width_ = 0;
     int height_ = 0;

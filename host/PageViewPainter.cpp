@@ -42,10 +42,11 @@ void paintForm(PageCanvas& canvas, const DrawRecord& record) {
 
 void paintPageOnCanvas(PageCanvas& canvas, AVPageView view, const AVDevRect& rect) {
     const AVDevRect aperture = avPageViewGetAperture(view);
-    AVDevRect update = intersection(normalised(rect), aperture);
-    if (canvas.width() != aperture.right || canvas.height() != aperture.bottom) {
-        canvas.reset(aperture.right, aperture.bottom);
-        update = aperture;
+    const AVDevRect covered{0, 0, std::min(aperture.right, MaxCanvasSide), std::min(aperture.bottom, MaxCanvasSide)};
+    AVDevRect update = intersection(normalised(rect), covered);
+    if (canvas.width() != covered.right || canvas.height() != covered.bottom) {
+        canvas.reset(covered.right, covered.bottom);
+        update = covered;
     }
     canvas.fill(update, PageViewBackground);
     const PDPage page = avPageViewGetPage(view);

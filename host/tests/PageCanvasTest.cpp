@@ -130,4 +130,25 @@ TEST(PageCanvasPainting, FiguresCoverTheirPixelsAndInvertedOnesVanishWhenDrawnAg
     pdDocClose(doc);
 }
 
+TEST(PageCanvasPainting, FarPicturesAndHugeSizesStayWithinTheCanvas) {
+    PageCanvas canvas;
+    canvas.reset(100000, 2);
+    EXPECT_EQ(canvas.width(), MaxCanvasSide);
+    canvas.reset(4, 3);
+    const std::vector<std::uint8_t> white(2 * 2 * 3, 0xFF);
+    for (int at : {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1})
+        canvas.put(white.data(), 2, 2, 3, at, at);
+    canvas.composite(white.data(), white.data(), 2, 2, INT_MAX, INT_MIN);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(canvas.pixel(x, y), PageViewBackground) << x << "," << y;
+    canvas.put(white.data(), 2, 2, 3, 3, 2);  // its top-left pixel only lands
+    EXPECT_EQ(canvas.pixel(3, 2), 0xFFFFFFu);
+    canvas.fill(AVDevRect{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, 0x123456);
+    EXPECT_EQ(canvas.pixel(0, 0), 0x123456u);
+    EXPECT_EQ(canvas.pixel(3, 2), 0x123456u);
+    canvas.fill(AVDevRect{4, 0, INT_MAX, 3}, 0);  // beyond the right edge: nothing
+    EXPECT_EQ(canvas.pixel(3, 2), 0x123456u);
+}
+
 } // namespace
