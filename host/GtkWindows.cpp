@@ -8,11 +8,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -489,7 +489,9 @@ void windowPageViewCanvasChanged(HostWindow window) {
 namespace {
 
 // -value, the most negative int becoming the largest.
-int negated(int value) { return value == INT_MIN ? INT_MAX : -value; }
+int negated(int value) {
+    return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -value;
+}
 
 } // namespace
 
