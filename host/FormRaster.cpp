@@ -33,12 +33,12 @@ std::deque<KeptPicture>& keptPictures() {
     return kept;
 }
 
-struct Box {
+struct FormBox {
     double left, bottom, right, top;
 };
 
 // The form's bounding box as its matrix places it; false for a box of no area.
-bool placedBox(QPDFObjectHandle form, Box& box) {
+bool placedBox(QPDFObjectHandle form, FormBox& box) {
     QPDFObjectHandle bbox = form.getDict().getKey("/BBox");
     if (!bbox.isArray() || bbox.getArrayNItems() != 4)
         return false;
@@ -54,11 +54,11 @@ bool placedBox(QPDFObjectHandle form, Box& box) {
         for (int i = 0; i < 6; ++i)
             if (matrix.getArrayItem(i).isNumber())
                 m[i] = numberValue(matrix.getArrayItem(i));
-    box = Box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    box = FormBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (double x : {b[0], b[2]})
         for (double y : {b[1], b[3]}) {
             const double px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
-            box = Box{std::min(box.left, px), std::min(box.bottom, py), std::max(box.right, px),
+            box = FormBox{std::min(box.left, px), std::min(box.bottom, py), std::max(box.right, px),
                       std::max(box.top, py)};
         }
     return std::isfinite(box.right - box.left) && std::isfinite(box.top - box.bottom) && box.right > box.left &&
@@ -66,7 +66,7 @@ bool placedBox(QPDFObjectHandle form, Box& box) {
 }
 
 // A PDF of one width × height page that shows the form scaled onto it.
-std::string pageShowingForm(QPDFObjectHandle form, const Box& box, int width, int height) {
+std::string pageShowingForm(QPDFObjectHandle form, const FormBox& box, int width, int height) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle copy = pdf.copyForeignObject(form);
@@ -94,7 +94,7 @@ std::string pageShowingForm(QPDFObjectHandle form, const Box& box, int width, in
 
 std::shared_ptr<const FormPicture> drawForm(CosObj form, int width, int height, const AVDevRect& part) {
     QPDFObjectHandle object = node(form).object;
-    Box box{};
+    FormBox box{};
     if (!translated([&] { return placedBox(object, box); }))
         return nullptr;
     const std::string pdf = translated([&] { return pageShowingForm(object, box, width, height); });

@@ -489,7 +489,7 @@ void windowPageViewCanvasChanged(HostWindow window) {
 namespace {
 
 // -value, the most negative int becoming the largest.
-int negated(int value) {
+int negatedOffset(int value) {
     return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -value;
 }
 
@@ -511,7 +511,7 @@ void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h,
     const bool laidOut = gtk_widget_get_realized(record.pageView) && allocation.width > 1;
     record.canvas.reset(laidOut ? allocation.width : width(record.rect),
                         laidOut ? allocation.height : height(record.rect));
-    record.canvas.put(pixels, w, h, channels, negated(scrollX), negated(scrollY));
+    record.canvas.put(pixels, w, h, channels, negatedOffset(scrollX), negatedOffset(scrollY));
     gtk_widget_queue_draw(record.pageView);
 }
 

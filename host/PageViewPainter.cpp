@@ -9,22 +9,22 @@ namespace host {
 
 namespace {
 
-AVDevRect normalised(const AVDevRect& r) {
+AVDevRect normalisedRect(const AVDevRect& r) {
     return AVDevRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
 }
 
-AVDevRect intersection(const AVDevRect& a, const AVDevRect& b) {
+AVDevRect overlapOf(const AVDevRect& a, const AVDevRect& b) {
     return AVDevRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                      std::min(a.bottom, b.bottom)};
 }
 
-bool isEmpty(const AVDevRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool coversNothing(const AVDevRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void paintForm(PageCanvas& canvas, const DrawRecord& record) {
-    const AVDevRect rect = normalised(record.rect);
-    const AVDevRect shown = intersection(rect, AVDevRect{0, 0, canvas.width(), canvas.height()});
-    if (isEmpty(shown))
+    const AVDevRect rect = normalisedRect(record.rect);
+    const AVDevRect shown = overlapOf(rect, AVDevRect{0, 0, canvas.width(), canvas.height()});
+    if (coversNothing(shown))
         return;
     const std::int64_t width = static_cast<std::int64_t>(rect.right) - rect.left;
     const std::int64_t height = static_cast<std::int64_t>(rect.bottom) - rect.top;
@@ -43,15 +43,15 @@ void paintForm(PageCanvas& canvas, const DrawRecord& record) {
 void paintPageOnCanvas(PageCanvas& canvas, AVPageView view, const AVDevRect& rect) {
     const AVDevRect aperture = avPageViewGetAperture(view);
     const AVDevRect covered{0, 0, std::min(aperture.right, MaxCanvasSide), std::min(aperture.bottom, MaxCanvasSide)};
-    AVDevRect update = intersection(normalised(rect), covered);
+    AVDevRect update = overlapOf(normalisedRect(rect), covered);
     if (canvas.width() != covered.right || canvas.height() != covered.bottom) {
         canvas.reset(covered.right, covered.bottom);
         update = covered;
     }
     canvas.fill(update, PageViewBackground);
     const PDPage page = avPageViewGetPage(view);
-    const AVDevRect shown = intersection(avPageViewRectToDevice(view, pdPageCropBox(page)), update);
-    if (isEmpty(shown))
+    const AVDevRect shown = overlapOf(avPageViewRectToDevice(view, pdPageCropBox(page)), update);
+    if (coversNothing(shown))
         return;
     FixedMatrix matrix = avPageViewPageToDeviceMatrix(view);
     matrix.h -= fixedFromInt(shown.left);
