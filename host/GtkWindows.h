@@ -99,10 +99,10 @@ void windowPageViewCanvasChanged(HostWindow window);
 
 // Shows a raster as the page view's canvas: a raster of 3 (RGB) or 4 (RGBA)
 // bytes a pixel, rows without padding, copied. Its top-left pixel lands at
-// page-view pixel (-scrollX, -scrollY); the rest of the view is grey. Without
-// windows nothing is kept. Raises errors::BadParameter for the application window,
-// another channel count, an empty raster, or (for an RgbRaster) a pixel
-// count that disagrees with its size.
+// page-view pixel (-scrollX, -scrollY); the rest of the view is grey.
+// Without windows nothing is kept. Raises errors::BadParameter for the
+// application window, another channel count, an empty raster, or (for an
+// RgbRaster) a pixel count that disagrees with its size.
 void windowShowPage(HostWindow window, const std::uint8_t* pixels, int width, int height, int channels,
                     int scrollX, int scrollY);
 void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int scrollY);
