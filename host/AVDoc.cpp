@@ -298,7 +298,8 @@ AVDevRect detail::frameOfSize(int left, int top, std::int64_t width, std::int64_
 
 void installViewWindowModule(const ViewWindowModule* module) {
     ViewsState& s = views();
-    if (module && (!module->createWindow || !module->destroyWindow || !module->applyState || !module->invalidate))
+    if (module && (!module->createWindow || !module->destroyWindow || !module->applyState || !module->invalidate ||
+                   !module->draw))
         raiseError(errors::BadParameter, "(window module procedure)");
     destroyNativeWindow(s.appWindow);
     for (auto& [serial, record] : s.open)

@@ -95,6 +95,13 @@ void invalidate(DocViewRecord& r, const AVDevRect& rect) {
 
 void invalidateAll(DocViewRecord& r) { invalidate(r, aperture(r.pageView)); }
 
+// Hands the drawing call just logged to the window module, which paints it.
+void paintLogged(DocViewRecord& r) {
+    ViewsState& s = views();
+    if (s.module && r.window.native.window)
+        s.module->draw(r.window.native, r.pageView.log.back(), s.module->clientData);
+}
+
 Fixed saturated(Fixed component) { return component > FixedOne ? FixedOne : component; }
 
 } // namespace
@@ -353,53 +360,62 @@ void avPageViewSetColor(AVPageView view, const AVColor& color) {
 AVColor avPageViewGetColor(AVPageView view) { return docViewRecord(view).pageView.color; }
 
 void avPageViewDrawCosObj(AVPageView view, CosObj form, const AVDevRect& rect) {
-    PageViewRecord& pv = docViewRecord(view).pageView;
+    DocViewRecord& r = docViewRecord(view);
     if (cosType(form) != CosType::Stream)
         raiseError(errors::ObjectKind, "(a form XObject is a stream)");
     const CosObj subtype = cosDictGet(cosStreamDict(form), CosKey("Subtype"));
     if (cosType(subtype) != CosType::Name || cosNameValue(subtype) != atomFromString("Form"))
         raiseError(errors::WrongObjectKind, "(not a form XObject)");
-    log(pv, DrawKind::DrawForm, rect);
-    pv.log.back().form = form;
+    log(r.pageView, DrawKind::DrawForm, rect);
+    r.pageView.log.back().form = form;
+    paintLogged(r);
 }
 
 void avPageViewInvertLine(AVPageView view, AVDevPoint from, AVDevPoint to) {
-    PageViewRecord& pv = docViewRecord(view).pageView;
-    log(pv, DrawKind::Line);
-    pv.log.back().points = {from, to};
-    pv.log.back().inverted = true;
+    DocViewRecord& r = docViewRecord(view);
+    log(r.pageView, DrawKind::Line);
+    r.pageView.log.back().points = {from, to};
+    r.pageView.log.back().inverted = true;
+    paintLogged(r);
 }
 
 void avPageViewInvertRect(AVPageView view, const AVDevRect& rect) {
-    PageViewRecord& pv = docViewRecord(view).pageView;
-    log(pv, DrawKind::Rect, rect);
-    pv.log.back().inverted = true;
+    DocViewRecord& r = docViewRecord(view);
+    log(r.pageView, DrawKind::Rect, rect);
+    r.pageView.log.back().inverted = true;
+    paintLogged(r);
 }
 
 void avPageViewInvertPolygon(AVPageView view, const std::vector<AVDevPoint>& points) {
-    PageViewRecord& pv = docViewRecord(view).pageView;
+    DocViewRecord& r = docViewRecord(view);
     if (points.size() < 2)
         raiseError(errors::BadParameter, "(polygon of fewer than two points)");
-    log(pv, DrawKind::Polygon);
-    pv.log.back().points = points;
-    pv.log.back().inverted = true;
+    log(r.pageView, DrawKind::Polygon);
+    r.pageView.log.back().points = points;
+    r.pageView.log.back().inverted = true;
+    paintLogged(r);
 }
 
 void avPageViewDrawOpenPolygon(AVPageView view, const std::vector<int>& x, const std::vector<int>& y) {
-    PageViewRecord& pv = docViewRecord(view).pageView;
+    DocViewRecord& r = docViewRecord(view);
     if (x.size() != y.size() || x.size() < 2)
         raiseError(errors::BadParameter, "(open polygon needs two points or more, as many x as y)");
-    log(pv, DrawKind::Polygon);
+    log(r.pageView, DrawKind::Polygon);
     for (std::size_t i = 0; i < x.size(); ++i)
-        pv.log.back().points.push_back(AVDevPoint{x[i], y[i]});
+        r.pageView.log.back().points.push_back(AVDevPoint{x[i], y[i]});
+    paintLogged(r);
 }
 
 void avPageViewDrawRect(AVPageView view, const AVDevRect& rect) {
-    log(docViewRecord(view).pageView, DrawKind::FilledRect, rect);
+    DocViewRecord& r = docViewRecord(view);
+    log(r.pageView, DrawKind::FilledRect, rect);
+    paintLogged(r);
 }
 
 void avPageViewDrawRectOutline(AVPageView view, const AVDevRect& rect) {
-    log(docViewRecord(view).pageView, DrawKind::FramedRect, rect);
+    DocViewRecord& r = docViewRecord(view);
+    log(r.pageView, DrawKind::FramedRect, rect);
+    paintLogged(r);
 }
 
 const std::vector<DrawRecord>& avPageViewDrawLog(AVPageView view) { return docViewRecord(view).pageView.log; }

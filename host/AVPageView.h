@@ -13,9 +13,11 @@
 // centred.
 //
 // Drawing. Every drawing call enters the view's drawing log, which tests
-// and the host's runner read and clear; nothing here paints pixels (a window
-// module paints the page itself, host/ViewWindows.h). Drawing calls need no
-// operation or draw in progress.
+// and the host's runner read and clear. With a window module installed
+// (host/ViewWindows.h) each drawing call is also painted on screen at once,
+// over the page, until that part is invalidated (host/PageViewPainter.h
+// says how each figure looks). Drawing calls need no operation or draw in
+// progress.
 //
 // Every call raises errors::BadParameter for the null page view and
 // errors::ViewClosed once its document view closed (host/AVDoc.h).

@@ -6,13 +6,11 @@
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
-#include "host/PDDoc.h"
-#include "host/PDRender.h"
+#include "host/PageViewPainter.h"
 #include "host/ViewWindows.h"
 
 #include <glib.h>
 
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,26 +40,11 @@ ModuleState& moduleState() {
     return state;
 }
 
-// Draws the view's page where the page view shows it now, clipped to the
-// aperture; the rest of the page view stays the window's grey. The window
-// module paints pages, never the drawing log.
-void paintPage(HostWindow window, AVDoc view) {
-    const AVPageView pageView = avDocGetPageView(view);
-    const PDPage page = avPageViewGetPage(pageView);
-    const AVDevRect aperture = avPageViewGetAperture(pageView);
-    const AVDevRect shown = avPageViewRectToDevice(pageView, pdPageCropBox(page));
-    const int left = std::max(std::min(shown.left, shown.right), aperture.left);
-    const int top = std::max(std::min(shown.top, shown.bottom), aperture.top);
-    const int right = std::min(std::max(shown.left, shown.right), aperture.right);
-    const int bottom = std::min(std::max(shown.top, shown.bottom), aperture.bottom);
-    if (right <= left || bottom <= top)
-        return;
-    FixedMatrix matrix = avPageViewPageToDeviceMatrix(pageView);
-    matrix.h -= fixedFromInt(left);
-    matrix.v -= fixedFromInt(top);
-    RgbRaster raster(right - left, bottom - top);
-    pdPageDrawToRaster(page, matrix, raster);
-    windowShowPage(window, raster, -left, -top);
+// Paints the page again over the part of the page view's canvas made
+// invalid, erasing what was drawn there, and shows the canvas.
+void paintPage(HostWindow window, AVDoc view, const AVDevRect& rect) {
+    paintPageOnCanvas(windowPageViewCanvas(window), avDocGetPageView(view), rect);
+    windowPageViewCanvasChanged(window);
 }
 
 // Dispatches an input, telling the listener before and after. Each is
@@ -139,7 +122,7 @@ NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     const NativeWindow native{windowWidget(window), view ? windowPageViewWidget(window) : nullptr};
     moduleState().windows[native.window] = ModuleWindow{window, view};
     if (view) {
-        paintPage(window, view);
+        paintPage(window, view, avPageViewGetAperture(avDocGetPageView(view)));
         windowSetPageViewCursor(window, detail::cursorPicture(avSysGetCursor()));
     }
     return native;
@@ -174,10 +157,23 @@ void applyState(const NativeWindow& native, const WindowState& state, void*) {
         windowResize(entry->window, width, height);
 }
 
-void invalidate(const NativeWindow& native, const AVDevRect&, void*) {
+void invalidate(const NativeWindow& native, const AVDevRect& rect, void*) {
     const ModuleWindow* entry = find(native);
     if (entry && entry->view)
-        paintPage(entry->window, entry->view);
+        paintPage(entry->window, entry->view, rect);
+}
+
+void draw(const NativeWindow& native, const DrawRecord& record, void*) {
+    const ModuleWindow* entry = find(native);
+    if (!entry || !entry->view)
+        return;
+    try {
+        paintDrawRecord(windowPageViewCanvas(entry->window), record);
+    } catch (const Error&) {
+        // A form that cannot be drawn shows nothing; the call stays logged
+        // and succeeds, as it does without a display.
+    }
+    windowPageViewCanvasChanged(entry->window);
 }
 
 } // namespace
@@ -188,7 +184,7 @@ bool installGtkViewWindows() {
         return true;
     if (!windowsStart() || !windowsAvailable())
         return false;
-    const ViewWindowModule module{&createWindow, &destroyWindow, &applyState, &invalidate, nullptr};
+    const ViewWindowModule module{&createWindow, &destroyWindow, &applyState, &invalidate, &draw, nullptr};
     s.installed = true;
     s.appWindowClosed = false;
     installViewWindowModule(&module);

@@ -2,7 +2,9 @@
 // Puts the views on screen: the view window module (host/ViewWindows.h)
 // over the GTK windows (host/GtkWindows.h). The application window and each
 // document view become GTK toplevels, the page view a drawing area showing
-// its page as pdPageDrawToRaster draws it; pointer motion, clicks and keys
+// its page as pdPageDrawToRaster draws it, with every drawing call on the
+// page view painted over it at once (host/PageViewPainter.h) until that part
+// is invalidated; pointer motion, clicks and keys
 // over a page view reach the page-view procedures and the active tool, and
 // moves and resizes reach the window hook.
 //

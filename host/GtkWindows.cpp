@@ -2,6 +2,7 @@
 
 #include "host/Error.h"
 #include "host/GtkLogFilter.h"
+#include "host/PageCanvas.h"
 #include "host/StaleWindowErrors.h"
 
 #include <gdk/gdkx.h>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -28,9 +30,7 @@ struct WindowRecord {
     WindowCallbacks callbacks;
     GtkWidget* toplevel = nullptr;
     GtkWidget* pageView = nullptr;
-    GdkPixbuf* page = nullptr;
-    int scrollX = 0;
-    int scrollY = 0;
+    PageCanvas canvas;  // what the page view shows
     bool closedByOthers = false;
 };
 
@@ -176,13 +176,19 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 gboolean onDraw(GtkWidget*, cairo_t* cairo, gpointer data) {
-    auto* record = static_cast<WindowRecord*>(data);
+    const PageCanvas& canvas = static_cast<WindowRecord*>(data)->canvas;
     cairo_set_source_rgb(cairo, 0.5, 0.5, 0.5);
     cairo_paint(cairo);
-    if (record->page) {
-        gdk_cairo_set_source_pixbuf(cairo, record->page, -record->scrollX, -record->scrollY);
-        cairo_paint(cairo);
-    }
+    if (!canvas.pixels())
+        return FALSE;
+    // The canvas's words are cairo's RGB24 pixels; cairo only reads them.
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(canvas.pixels()));
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_RGB24, canvas.width(), canvas.height(),
+                                            cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, canvas.width()));
+    cairo_set_source_surface(cairo, surface, 0, 0);
+    cairo_paint(cairo);
+    cairo_surface_destroy(surface);
     return FALSE;
 }
 
@@ -394,8 +400,6 @@ void windowDestroy(HostWindow window) {
     liveWindows().erase(&record);
     if (record.toplevel)
         gtk_widget_destroy(record.toplevel);
-    if (record.page)
-        g_object_unref(record.page);
     delete &record;
 }
 
@@ -472,6 +476,25 @@ AVDevRect windowRect(HostWindow window) {
     return recordOf(window).rect;
 }
 
+PageCanvas& windowPageViewCanvas(HostWindow window) {
+    return viewRecordOf(window).canvas;
+}
+
+void windowPageViewCanvasChanged(HostWindow window) {
+    WindowRecord& record = viewRecordOf(window);
+    if (record.pageView)
+        gtk_widget_queue_draw(record.pageView);
+}
+
+namespace {
+
+// -value, the most negative int becoming the largest.
+int negatedOffset(int value) {
+    return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -value;
+}
+
+} // namespace
+
 void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h, int channels, int scrollX,
                     int scrollY) {
     WindowRecord& record = viewRecordOf(window);
@@ -481,16 +504,14 @@ void windowShowPage(HostWindow window, const std::uint8_t* pixels, int w, int h,
         raiseError(errors::BadParameter, "(empty raster)");
     if (!record.pageView)
         return;
-    const gsize rowBytes = static_cast<gsize>(w) * channels;
-    GBytes* bytes = g_bytes_new(pixels, rowBytes * h);
-    GdkPixbuf* page = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, channels == 4, 8, w, h,
-                                                static_cast<int>(rowBytes));
-    g_bytes_unref(bytes);
-    if (record.page)
-        g_object_unref(record.page);
-    record.page = page;
-    record.scrollX = scrollX;
-    record.scrollY = scrollY;
+    // The canvas covers the page view as GTK laid it out (the window's size
+    // until it did).
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(record.pageView, &allocation);
+    const bool laidOut = gtk_widget_get_realized(record.pageView) && allocation.width > 1;
+    record.canvas.reset(laidOut ? allocation.width : width(record.rect),
+                        laidOut ? allocation.height : height(record.rect));
+    record.canvas.put(pixels, w, h, channels, negatedOffset(scrollX), negatedOffset(scrollY));
     gtk_widget_queue_draw(record.pageView);
 }
 

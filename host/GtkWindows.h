@@ -25,6 +25,8 @@ namespace host {
 
 using HostWindow = Handle<struct HostWindowTag>;
 
+class PageCanvas;  // host/PageCanvas.h
+
 // Starts GTK when a display is present (tried once per process; later calls
 // answer the first outcome) and answers whether windows are available.
 // GTK applies the user's locale when it starts; this call then sets
@@ -86,12 +88,21 @@ void windowResize(HostWindow window, int width, int height);
 // The window's rectangle in screen pixels.
 AVDevRect windowRect(HostWindow window);
 
-// What the page view shows: a raster of 3 (RGB) or 4 (RGBA) bytes a pixel,
-// rows without padding, copied. Its top-left pixel lands at page-view pixel
-// (-scrollX, -scrollY); the rest of the view is grey. Without windows
-// nothing is kept. Raises errors::BadParameter for the application window,
-// another channel count, an empty raster, or (for an RgbRaster) a pixel
-// count that disagrees with its size.
+// What the page view shows is its canvas (host/PageCanvas.h), kept between
+// paints as a window's backing store: the window's draw handler copies it
+// to the page view's top-left, grey beyond it. The canvas is empty at
+// first; whoever changes it tells the window (windowPageViewCanvasChanged),
+// which then paints again. Both raise errors::BadParameter for the
+// application window; without windows the canvas is kept but never shown.
+PageCanvas& windowPageViewCanvas(HostWindow window);
+void windowPageViewCanvasChanged(HostWindow window);
+
+// Shows a raster as the page view's canvas: a raster of 3 (RGB) or 4 (RGBA)
+// bytes a pixel, rows without padding, copied. Its top-left pixel lands at
+// page-view pixel (-scrollX, -scrollY); the rest of the view is grey.
+// Without windows nothing is kept. Raises errors::BadParameter for the
+// application window, another channel count, an empty raster, or (for an
+// RgbRaster) a pixel count that disagrees with its size.
 void windowShowPage(HostWindow window, const std::uint8_t* pixels, int width, int height, int channels,
                     int scrollX, int scrollY);
 void windowShowPage(HostWindow window, const RgbRaster& raster, int scrollX, int scrollY);

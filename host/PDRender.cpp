@@ -72,9 +72,14 @@ std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
     });
 }
 
-poppler::document& drawable(DocImpl& doc, PDOCContext context) {
+// Poppler's complaints about damaged files are not the host's output.
+void silencePoppler() {
     static std::once_flag silenced;
     std::call_once(silenced, [] { poppler::set_debug_error_function(quiet, nullptr); });
+}
+
+poppler::document& drawable(DocImpl& doc, PDOCContext context) {
+    silencePoppler();
     const std::string states = translated([&] { return statesOf(doc, context, nullptr); });
     auto cache = std::static_pointer_cast<DrawingCache>(doc.drawingCache);
     if (cache && cache->changeCount == doc.changeCount && cache->groupStates == states)
@@ -110,29 +115,18 @@ Placement placementOf(PDPage page, const FixedMatrix& m) {
                      static_cast<int>(std::lround(-fixedToDouble(rest.v)))};
 }
 
-} // namespace
-
-void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext context) {
-    PageImpl& p = pageImpl(page);
+void checkRaster(const RgbRaster& raster) {
     if (raster.width <= 0 || raster.height <= 0 ||
         raster.pixels.size() != static_cast<std::size_t>(raster.width) * raster.height * 3)
         raiseError(errors::BadParameter, "(raster)");
-    if (context && contextImpl(context).doc != p.doc)
-        raiseError(errors::BadParameter, "(context of another document)");
-    const int number = pdPageNumber(page);
-    if (number < 0)
-        raiseError(errors::PageRange);
-    const Placement at = placementOf(page, matrix);
-    poppler::document& document = drawable(*p.doc, context);
-    std::unique_ptr<poppler::page> drawn(document.create_page(number));
-    if (!drawn)
-        raiseError(errors::DrawFailed, "(page)");
+}
+
+void renderInto(poppler::page& page, const Placement& at, RgbRaster& raster) {
     poppler::page_renderer renderer;
     renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
     renderer.set_image_format(poppler::image::format_argb32);
     renderer.set_paper_color(0xFF000000u | (raster.paper & 0xFFFFFFu));
-    const poppler::image image =
-        renderer.render_page(drawn.get(), at.xres, at.yres, at.x, at.y, raster.width, raster.height);
+    const poppler::image image = renderer.render_page(&page, at.xres, at.yres, at.x, at.y, raster.width, raster.height);
     if (!image.is_valid() || image.width() != raster.width || image.height() != raster.height)
         raiseError(errors::DrawFailed);
     for (int y = 0; y < raster.height; ++y) {
@@ -146,6 +140,39 @@ void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raste
             out[3 * x + 2] = static_cast<std::uint8_t>(argb);
         }
     }
+}
+
+} // namespace
+
+void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext context) {
+    PageImpl& p = pageImpl(page);
+    checkRaster(raster);
+    if (context && contextImpl(context).doc != p.doc)
+        raiseError(errors::BadParameter, "(context of another document)");
+    const int number = pdPageNumber(page);
+    if (number < 0)
+        raiseError(errors::PageRange);
+    const Placement at = placementOf(page, matrix);
+    poppler::document& document = drawable(*p.doc, context);
+    std::unique_ptr<poppler::page> drawn(document.create_page(number));
+    if (!drawn)
+        raiseError(errors::DrawFailed, "(page)");
+    renderInto(*drawn, at, raster);
+}
+
+void detail::drawFirstPageOfPdf(const std::string& pdf, int x, int y, const std::vector<RgbRaster*>& rasters) {
+    for (const RgbRaster* raster : rasters)
+        checkRaster(*raster);
+    silencePoppler();
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    if (!document || document->is_locked() || document->pages() < 1)
+        raiseError(errors::DrawFailed, "(in-memory PDF)");
+    std::unique_ptr<poppler::page> page(document->create_page(0));
+    if (!page)
+        raiseError(errors::DrawFailed, "(page)");
+    for (RgbRaster* raster : rasters)
+        renderInto(*page, Placement{72.0, 72.0, x, y}, *raster);
 }
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include "host/PDOptionalContent.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -31,5 +32,15 @@ struct RgbRaster {
 // states say; without a context, as the document's default configuration
 // says. Raises errors::DrawFailed when the page cannot be drawn.
 void pdPageDrawToRaster(PDPage page, const FixedMatrix& matrix, RgbRaster& raster, PDOCContext context = {});
+
+namespace detail {
+// Draws the first page of a PDF held in memory at 72 dpi (a point a pixel)
+// into each raster, on that raster's paper colour, the raster's top-left at
+// page pixel (x, y), as pdPageDrawToRaster draws a page. Raises
+// errors::DrawFailed when the PDF or its page cannot be drawn, and
+// errors::BadParameter for an empty raster or one whose pixel count
+// disagrees with its size.
+void drawFirstPageOfPdf(const std::string& pdf, int x, int y, const std::vector<RgbRaster*>& rasters);
+} // namespace detail
 
 } // namespace host

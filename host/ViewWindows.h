@@ -9,19 +9,23 @@
 //   installation and for each document view when it opens, destroyWindow
 //   when the view closes (and for the application window when the module
 //   is uninstalled), applyState after each change of enabled, frame or title,
-//   and invalidate when part of a page view needs painting again;
+//   invalidate when part of a page view needs painting again, and draw for
+//   each drawing call on a page view, once it is in the drawing log;
 // - the module reports moves and resizes the user made through
 //   windowMoved and windowResized; the views code records them, resizes the
 //   page view to match and raises the window hook (avRaiseWindowChange).
 //   Frames the views code itself set are reported back the same way: without
 //   a module, avWindowSetFrame raises the hook itself.
-// The module paints a page view by drawing its page through
-// pdPageDrawToRaster with avPageViewPageToDeviceMatrix; it never paints the
-// drawing log.
+// The module keeps what a page view shows as a picture, as a window's
+// backing store: invalidate paints the page again over the part made
+// invalid (through pdPageDrawToRaster with avPageViewPageToDeviceMatrix),
+// erasing what was drawn there; draw paints one drawing call over the
+// picture at once (host/PageViewPainter.h).
 //
 // Thread: the user-interface thread only.
 
 #include "host/AVDoc.h"
+#include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/AVTypes.h"
 
@@ -50,6 +54,11 @@ struct ViewWindowModule {
     void (*destroyWindow)(const NativeWindow& window, void* clientData) = nullptr;
     void (*applyState)(const NativeWindow& window, const WindowState& state, void* clientData) = nullptr;
     void (*invalidate)(const NativeWindow& window, const AVDevRect& rect, void* clientData) = nullptr;
+    // A drawing call just logged: a form, an inverted line, rectangle or
+    // polygon, an open polygon, a filled or framed rectangle (record.color
+    // is the view's colour at the call). Called for a document view's
+    // window only; errors it raises reach the caller of the drawing call.
+    void (*draw)(const NativeWindow& window, const DrawRecord& record, void* clientData) = nullptr;
     void* clientData = nullptr;
 };
 

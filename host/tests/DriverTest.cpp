@@ -335,12 +335,13 @@ struct FakeModule {
         self(cd)->calls.push_back("apply " + std::to_string(state.frame.left) + (state.enabled ? "" : " disabled"));
     }
     static void invalidate(const NativeWindow&, const AVDevRect&, void* cd) { self(cd)->calls.push_back("invalidate"); }
+    static void draw(const NativeWindow&, const DrawRecord&, void* cd) { self(cd)->calls.push_back("draw"); }
 };
 
 TEST_F(DriverTest, AWindowModuleGetsNativeWindowsAndReportsMovesBack) {
     FakeModule fake;
     ViewWindowModule module{&FakeModule::create, &FakeModule::destroy, &FakeModule::apply, &FakeModule::invalidate,
-                            &fake};
+                            &FakeModule::draw, &fake};
     installViewWindowModule(&module);
     EXPECT_NE(avAppGetNativeWindow(), nullptr);
     const AVDoc view = driver::open(writePagesPdf("driver-module.pdf", 1));

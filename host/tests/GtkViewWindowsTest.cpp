@@ -42,14 +42,7 @@ void recordViewHook(void*, WindowChange change, const AVDevRect& rect, void* cal
 
 class GtkViewWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppConfig config;
-        config.windows = true;
-        config.viewWidth = 300;
-        config.viewHeight = 200;
-        avAppInitialize(config);
-        ASSERT_TRUE(gtkViewWindowsInstalled());
-    }
+    void SetUp() override { ASSERT_TRUE(hosttest::startWithWindows()); }
     void TearDown() override { avAppInitialize(AppConfig{}); }
 };
 
@@ -75,17 +68,7 @@ TEST_F(GtkViewWindows, ViewsGetWindowsWhoseStateFollowsTheirs) {
     driver::draw(view);
     const AVDevPoint corner = avPageViewPointToDevice(pageView, FixedPoint{fixedFromDouble(200), fixedFromDouble(0)});
     ASSERT_LT(corner.x + 20, 300);
-    bool painted = false;
-    const gulong drawn = g_signal_connect_after(drawingArea, "draw",
-                                                G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
-                                                    *static_cast<bool*>(data) = true;
-                                                    return FALSE;
-                                                }),
-                                                &painted);
-    gtk_widget_queue_draw(drawingArea);
-    waitUntil([&] { return painted; });
-    g_signal_handler_disconnect(drawingArea, drawn);
-    gdk_display_sync(gdk_display_get_default());
+    hosttest::waitForRepaint(drawingArea);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(drawingArea), 0, 0, 300, 200);
     ASSERT_NE(shot, nullptr);
     auto pixelAt = [&](int px, int py) {

@@ -85,12 +85,7 @@ std::string shownTextOf(const WindowInfo& window, const std::string& stockId) {
 class WindowInspect : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppConfig config;
-        config.windows = true;
-        config.viewWidth = 300;
-        config.viewHeight = 200;
-        avAppInitialize(config);
-        ASSERT_TRUE(gtkViewWindowsInstalled());
+        ASSERT_TRUE(hosttest::startWithWindows());
         waitUntil([] { return gdk_window_is_viewable(static_cast<GdkWindow*>(avAppGetGdkWindow())) != 0; });
     }
     void TearDown() override {
