@@ -371,7 +371,7 @@ void OpenCartelleDlg::placeWindow() {
 }
 
 void OpenCartelleDlg::showModeless() {
-    Show();
+    libacro::showOnScreen(this);
     if (!registeredHandle_ && GetHandle()) {
         registeredHandle_ = GetHandle();
         host::avWinRegisterModeless(registeredHandle_);
@@ -884,7 +884,7 @@ void OpenCartelleDlg::OnCellChanging(wxGridEvent& event) {
     const bool apply = identifyAskToApply();
     wxString failure;
     const bool written = apply && writeAttribute(event.GetRow(), event.GetString(), failure);
-    Show();
+    libacro::showOnScreen(this);
     if (written)
         return;
     event.Veto();
