@@ -91,7 +91,7 @@ void expectWholeSelectorWithoutPreview(wxTopLevelWindow& window) {
     const wxSize shown = selector->scrolledArea->GetClientSize();
     EXPECT_LE(pages.GetHeight(), shown.GetHeight());
     EXPECT_LE(pages.GetWidth(), shown.GetWidth());
-    EXPECT_EQ(selector->PreviewTextCtrl->GetValue(), wxString());
+    EXPECT_EQ(selector->PreviewTextCtrl->GetValue().utf8_string(), "");
 }
 
 void expectSimpleSelector(wxTopLevelWindow& window) {
