@@ -145,6 +145,9 @@ void placeOverActivePageView(wxWindow* window) {
     if (!pageView || !host::avPageViewGetScreenOrigin(pageView, x, y))
         return;
     const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    // Centred at the size it shows at, not at one it outgrows when shown.
+    if (auto* topLevel = wxDynamicCast(window, wxTopLevelWindow))
+        fitOnScreen(topLevel);
     const wxSize size = window->GetSize();
     window->Move(x + (aperture.right - aperture.left - size.x) / 2, y + (aperture.bottom - aperture.top - size.y) / 2);
 }

@@ -37,7 +37,8 @@ void* findHostMainWindow();
 void setTransientForHostWindow(wxWindow* window, void* hostWindow);
 
 // Centres the window over the active page view as the host places it on
-// screen; leaves it where it is without an active view or without windows.
+// screen, a top-level window at the size fitOnScreen gives it; leaves it
+// where it is without an active view or without windows.
 void placeOverActivePageView(wxWindow* window);
 
 // Fits a top-level window to its contents and its screen before it is

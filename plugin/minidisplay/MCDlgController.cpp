@@ -15,13 +15,11 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostCallGuard.h"
 #include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 
 #include <wx/app.h>
 #include <wx/event.h>
-#include <wx/toplevel.h>
 
 #include <cstdint>
 
@@ -254,7 +252,8 @@ void MCDlgController::preferencesSaved() {
 void MCDlgController::showAll(bool show) {
     for (Entry& entry : entries_)
         showReadoutWindow(*entry.holder, show);
-    libacro::showOnScreen(inbox_, show);
+    if (inbox_)
+        inbox_->Show(show);
 }
 
 void MCDlgController::positionDisplays() {
@@ -291,7 +290,7 @@ void MCDlgController::positionDisplays() {
     if (bearing_) {
         const wxSize size = bearing_->GetSize();
         moveTo(bearing_, right - size.x - kMargin, bottom - size.y - kBearingLift);
-        libacro::showOnScreen(wxDynamicCast(bearing_, wxTopLevelWindow), show);
+        bearing_->Show(show);
     }
 
     if (!inbox_ && wxTheApp)
@@ -299,7 +298,7 @@ void MCDlgController::positionDisplays() {
     if (inbox_) {
         const wxSize size = inbox_->GetSize();
         moveTo(inbox_, left - size.x - kMargin, bottom - size.y - kMargin);
-        libacro::showOnScreen(inbox_, show);
+        inbox_->Show(show);
     }
 }
 

@@ -63,7 +63,7 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
     keepAboveHost(parent);
     if (position.x >= 0 && position.y >= 0)
-        libacro::showOnScreen(this);
+        Show();
 }
 
 ClickableStaticText* miniDlg::addText(wxSizer* sizer, const wxString& text, int width, int height, long style) {
@@ -181,7 +181,7 @@ void showReadoutWindow(MiniDisplayHolder& holder, bool show) {
     if (window->IsShown())
         return;
     window->Hide();
-    libacro::showOnScreen(window);
+    window->Show();
 }
 
 } // namespace vantorel::orvanta::MiniDisplays

@@ -3,7 +3,7 @@
 // map frames: the map frame manager, the locate, measure and Identify
 // windows (the measure window also from a remembered place by the screen's
 // right edge), the geo tool's hint and the map frame selector of GPS
-// tracking.
+// tracking; and the Identify window over a map with many feature fields.
 #include "host/GtkWindows.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/menus/MenuProcedures.h"
@@ -17,6 +17,7 @@
 #include "viewtools/MapframeManager.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
+#include "viewtools/tests/gui/FeatureMapViewFixture.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,17 @@ TEST_F(ViewWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
         SCOPED_TRACE(row.name);
         testing_::expectModalFitsScreen(row.name, row.run);
     }
+}
+
+// The fields of the feature data list in the Identify window's tree: the
+// window keeps to the screen, its lists scroll.
+class ViewWindowsFitOnFeatures : public viewtools_gui_test::FeatureMapViewTest {};
+
+TEST_F(ViewWindowsFitOnFeatures, IdentifyLiesOnTheScreenAtItsContentsSize) {
+    opencartelle::openIdentifyDialog();
+    wxTopLevelWindow* window = opencartelle::frontIdentifyDialog();
+    ASSERT_NE(window, nullptr);
+    testing_::expectFitsScreen(*window, "Identify over feature data");
 }
 
 } // namespace
