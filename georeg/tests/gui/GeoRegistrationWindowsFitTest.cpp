@@ -73,13 +73,7 @@ TEST_F(GeoRegistrationWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
              return dialog.neatlineWindow();
          }},
     };
-    for (const testing_::WindowOpening& row : windows) {
-        SCOPED_TRACE(row.name);
-        wxTopLevelWindow* window = row.open();
-        ASSERT_NE(window, nullptr);
-        testing_::expectFitsScreen(*window, row.name);
-        closeAll();
-    }
+    testing_::expectEachFitsScreen(windows, [this] { closeAll(); });
 }
 
 // The full selector as "Map Coordinates" opens it: its pages whole (no
@@ -99,22 +93,14 @@ void expectSimpleSelector(wxTopLevelWindow& window) {
 }
 
 TEST_F(GeoRegistrationWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
-    struct Row {
-        testing_::ModalOpening opening;
-        std::function<void(wxTopLevelWindow&)> inspect;
-    };
-    const std::vector<Row> dialogs = {
-        {{"Coordinate System Selector (Map Coordinates)", [this] { press(open(1).mapCoordinatesButton()); }},
+    const std::vector<testing_::ModalOpening> dialogs = {
+        {"Coordinate System Selector (Map Coordinates)", [this] { press(open(1).mapCoordinatesButton()); },
          expectWholeSelectorWithoutPreview},
-        {{"GeoRegister (Map Coordinates, OGC only)", [this] { press(open(0).mapCoordinatesButton()); }},
+        {"GeoRegister (Map Coordinates, OGC only)", [this] { press(open(0).mapCoordinatesButton()); },
          expectSimpleSelector},
-        {{"3-D registration wizard", [] { georeg::runRegWiz3d(nullptr, [](const wxString&) {}); }}, {}},
+        {"3-D registration wizard", [] { georeg::runRegWiz3d(nullptr, [](const wxString&) {}); }},
     };
-    for (const Row& row : dialogs) {
-        SCOPED_TRACE(row.opening.name);
-        testing_::expectModalFitsScreen(row.opening.name, row.opening.run, row.inspect);
-        closeAll();
-    }
+    testing_::expectEachModalFitsScreen(dialogs, [this] { closeAll(); });
 }
 
 } // namespace

@@ -63,12 +63,7 @@ TEST_F(MarkupWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
              return mt::receivedPackagePopup();
          }},
     };
-    for (const testing_::WindowOpening& row : windows) {
-        SCOPED_TRACE(row.name);
-        wxTopLevelWindow* window = row.open();
-        ASSERT_NE(window, nullptr);
-        testing_::expectFitsScreen(*window, row.name);
-    }
+    testing_::expectEachFitsScreen(windows);
 }
 
 TEST_F(MarkupWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
@@ -96,10 +91,7 @@ TEST_F(MarkupWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
              mt::chooseRecipients(contacts, groups, comment);
          }},
     };
-    for (const testing_::ModalOpening& row : dialogs) {
-        SCOPED_TRACE(row.name);
-        testing_::expectModalFitsScreen(row.name, row.run);
-    }
+    testing_::expectEachModalFitsScreen(dialogs);
 }
 
 } // namespace

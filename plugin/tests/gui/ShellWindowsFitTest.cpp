@@ -81,12 +81,7 @@ TEST_F(ShellWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
         {"Inbox indicator",
          [this]() -> wxTopLevelWindow* { return controller() ? controller()->inboxIndicator() : nullptr; }},
     };
-    for (const testing_::WindowOpening& row : windows) {
-        SCOPED_TRACE(row.name);
-        wxTopLevelWindow* window = row.open();
-        ASSERT_NE(window, nullptr);
-        testing_::expectFitsScreen(*window, row.name);
-    }
+    testing_::expectEachFitsScreen(windows);
 }
 
 TEST_F(ShellWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
@@ -95,10 +90,7 @@ TEST_F(ShellWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
         {"About", [] { vantorel::libacro::procs::aboutBox(nullptr); }},
         {"Locale warning", [] { plugin::showLocaleWarning("Language", "The language of the system is not offered."); }},
     };
-    for (const testing_::ModalOpening& row : dialogs) {
-        SCOPED_TRACE(row.name);
-        testing_::expectModalFitsScreen(row.name, row.run);
-    }
+    testing_::expectEachModalFitsScreen(dialogs);
 }
 
 } // namespace

@@ -69,4 +69,25 @@ void expectModalFitsScreen(const std::string& what, const std::function<void()>&
     EXPECT_TRUE(*shown) << what << " did not show";
 }
 
+void expectEachFitsScreen(const std::vector<WindowOpening>& windows, const std::function<void()>& afterEach) {
+    for (const WindowOpening& row : windows) {
+        SCOPED_TRACE(row.name);
+        wxTopLevelWindow* window = row.open();
+        EXPECT_NE(window, nullptr) << row.name << " did not open";
+        if (window)
+            expectFitsScreen(*window, row.name);
+        if (afterEach)
+            afterEach();
+    }
+}
+
+void expectEachModalFitsScreen(const std::vector<ModalOpening>& dialogs, const std::function<void()>& afterEach) {
+    for (const ModalOpening& row : dialogs) {
+        SCOPED_TRACE(row.name);
+        expectModalFitsScreen(row.name, row.run, row.inspect);
+        if (afterEach)
+            afterEach();
+    }
+}
+
 } // namespace vantorel::testing

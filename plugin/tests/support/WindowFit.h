@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxTopLevelWindow;
 
@@ -33,10 +34,18 @@ struct WindowOpening {
     std::function<wxTopLevelWindow*()> open;
 };
 
-// One modal dialog of a table: its name and what runs it.
+// One modal dialog of a table: its name, what runs it, and what looks at it
+// besides (may be empty).
 struct ModalOpening {
     std::string name;
     std::function<void()> run;
+    std::function<void(wxTopLevelWindow&)> inspect = {};
 };
+
+// Opens each window of the table in turn and checks it (expectFitsScreen);
+// afterEach (when given) runs after each row, to close what it opened.
+void expectEachFitsScreen(const std::vector<WindowOpening>& windows, const std::function<void()>& afterEach = {});
+// Runs each dialog of the table in turn and checks it (expectModalFitsScreen).
+void expectEachModalFitsScreen(const std::vector<ModalOpening>& dialogs, const std::function<void()>& afterEach = {});
 
 } // namespace vantorel::testing

@@ -96,12 +96,7 @@ TEST_F(ViewWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
              return opencartelle::frontIdentifyDialog();
          }},
     };
-    for (const testing_::WindowOpening& row : windows) {
-        SCOPED_TRACE(row.name);
-        wxTopLevelWindow* window = row.open();
-        ASSERT_NE(window, nullptr);
-        testing_::expectFitsScreen(*window, row.name);
-    }
+    testing_::expectEachFitsScreen(windows);
 }
 
 TEST_F(ViewWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
@@ -113,10 +108,7 @@ TEST_F(ViewWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
          }},
         {"Map frame Selector (GPS tracking)", [] { vt::gpsTrackButtonExecute(); }},
     };
-    for (const testing_::ModalOpening& row : dialogs) {
-        SCOPED_TRACE(row.name);
-        testing_::expectModalFitsScreen(row.name, row.run);
-    }
+    testing_::expectEachModalFitsScreen(dialogs);
 }
 
 // The fields of the feature data list in the Identify window's tree: the
