@@ -6,7 +6,7 @@
 // system gives (its GdkWindow's origin and size), once the events of the
 // showing were served; the display is wx's, not a size the test assumes.
 //
-// Tables of the windows a folder's tools open share the row below: a name
+// Tables of the windows a folder's tools open share the rows below: a name
 // and what opens the window as a person does. Thread: the user-interface
 // thread, with wx and the host's windows started.
 
