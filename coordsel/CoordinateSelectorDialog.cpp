@@ -10,6 +10,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
@@ -69,8 +70,8 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
                wxCAPTION | wxFULL_REPAINT_ON_RESIZE),
       allow3dModel(allow3dModel) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
-    const int referenceHeight = parent ? parent->GetSize().GetHeight() : wxGetClientDisplayRect().GetHeight();
-    maximumHeight_ = static_cast<int>(referenceHeight * kMaximumHeightShare);
+    const wxDisplay screen = parent ? wxDisplay(parent) : wxDisplay();
+    maximumHeight_ = static_cast<int>(screen.GetClientArea().GetHeight() * kMaximumHeightShare);
 
     // The window owns its sizer from the start, so that a failure further
     // on leaves nothing behind when the window goes.
@@ -415,14 +416,15 @@ void CoordinateSelectorDialog::HideParameterRows() {
 }
 
 // Called while the scrolled area scrolls at rate 0, so that its best size
-// is its content's natural size.
+// is its content's natural size: it takes that height up to the limit.
 void CoordinateSelectorDialog::sizeScrolledArea() {
     scrolledArea->InvalidateBestSize();
-    const int naturalWidth = scrolledArea->GetBestSize().GetWidth();
-    const int height =
+    const wxSize natural = scrolledArea->GetBestSize();
+    const int limit =
         std::max(0, maximumHeight_ - static_cast<int>(kButtonRowAllowance * OkButton->GetSize().GetHeight()));
-    scrolledArea->SetMinSize(wxSize(static_cast<int>(naturalWidth * kScrolledWidthAllowance), height));
-    scrolledArea->SetMaxSize(wxSize(wxDefaultCoord, height));
+    scrolledArea->SetMinSize(
+        wxSize(static_cast<int>(natural.GetWidth() * kScrolledWidthAllowance), std::min(natural.GetHeight(), limit)));
+    scrolledArea->SetMaxSize(wxSize(wxDefaultCoord, limit));
     scrolledArea->FitInside();
     scrolledArea->SetScrollRate(kScrollStep, kScrollStep);
 }

@@ -47,7 +47,10 @@ enum class BuildOutcome;
 class CoordinateSelectorDialog : public wxDialog {
 public:
     // Builds the whole window on the Predefined page with the unfiltered
-    // search listed. Only the locate window passes allow3dModel true.
+    // search listed. Only the locate window passes allow3dModel true. The
+    // window is as tall as its pages, within 95 % of the height of the
+    // screen's work area (of the display the parent is on); taller pages
+    // scroll.
     CoordinateSelectorDialog(wxWindow* parent, bool allow3dModel);
     ~CoordinateSelectorDialog() override;
 
@@ -253,6 +256,8 @@ public:
 
 private:
     wxFlexGridSizer* topSizer_ = nullptr;
+    // The window's height limit, from the screen (never from the parent: a
+    // host window's wrapper or a short tool window would cut the lists off).
     int maximumHeight_ = 0;
     std::size_t controlIdsTaken_ = 0;
 

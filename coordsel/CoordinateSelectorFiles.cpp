@@ -62,10 +62,10 @@ std::string chosenPath(const platform::FileDialogAnswer& answer) {
 
 void CoordinateSelectorDialog::LoadHistory() {
     toolkit::String value;
-    if (!toolkit::readRegistryStringOr(value, kHistoryRegistryKey, kHistoryRegistryValue, toolkit::String())) {
-        writePreview(wxGetTranslation("There was an error retrieving the value."));
+    // No history yet (the first use) leaves the list empty; the preview
+    // stays empty until a system is chosen.
+    if (!toolkit::readRegistryStringOr(value, kHistoryRegistryKey, kHistoryRegistryValue, toolkit::String()))
         return;
-    }
     history = parseHistoryValue(wxString::FromUTF8(value.c_str()));
     wxArrayString rows;
     for (const wxString& entry : history)

@@ -206,6 +206,8 @@ void GeoRegistrationDialog::connectEvents() {
 }
 
 bool GeoRegistrationDialog::Show(bool show) {
+    if (show)
+        libacro::fitOnScreen(this);
     const bool changed = wxFrame::Show(show);
     if (show && !registeredHandle_) {
         if (void* handle = GetHandle()) {
@@ -446,7 +448,7 @@ void GeoRegistrationDialog::OnRegistrationPointsButtonClick(wxCommandEvent&) {
     pointsWindow_->setRegistrationSystem(std::make_unique<geokit::CoordSys>(dialogText(mapSystemText_)));
     if (!pagePoints_.isEmpty())
         pointsWindow_->setPoints(pagePoints_, worldPoints_);
-    pointsWindow_->Show();
+    libacro::showOnScreen(pointsWindow_);
     Hide();
 }
 
@@ -490,7 +492,7 @@ void GeoRegistrationDialog::OnNeatlineButtonClick(wxCommandEvent&) {
         neatlineWindow_->setNeatline(neatline_);
         neatlineWindow_->highlightNeatline();
     }
-    neatlineWindow_->Show();
+    libacro::showOnScreen(neatlineWindow_);
     Hide();
 }
 

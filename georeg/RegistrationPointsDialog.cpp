@@ -451,7 +451,7 @@ void RegistrationPointsDialog::replaceSelectPointWindow(SelectPointDialog* windo
 }
 
 void RegistrationPointsDialog::showSelectPointWindow() {
-    selectPointWindow_->Show();
+    libacro::showOnScreen(selectPointWindow_);
     Hide();
 }
 
@@ -465,7 +465,7 @@ void RegistrationPointsDialog::OnRemoveButtonClick(wxCommandEvent&) {
 }
 
 void RegistrationPointsDialog::acceptSelectedPoint() {
-    Show();
+    libacro::showOnScreen(this);
     SelectPointDialog* window = selectPointWindow_;
     if (!window)
         return;
@@ -505,7 +505,7 @@ void RegistrationPointsDialog::OnImportPointsButtonClick(wxCommandEvent&) {
     const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
     if (answer.accepted && !answer.paths.empty())
         importPointsFile(wxString::FromUTF8(answer.paths.front()));
-    Show();
+    libacro::showOnScreen(this);
 }
 
 void RegistrationPointsDialog::importPointsFile(const wxString& path) {

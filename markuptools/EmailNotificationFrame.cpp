@@ -6,6 +6,7 @@
 #include "toolkit/files/Path.h"
 #include "plugin/guikit/WxText.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -70,8 +71,12 @@ void EmailNotificationFrame::placeInWorkArea() {
     const wxRect area = wxDisplay(displayOf(GetParent())).GetClientArea();
     if (area.width <= 0)
         return;
-    const int height = kWidth * area.height / area.width;
-    SetSize(area.x + area.width - kWidth - 1, area.y + area.height - height - 1, kWidth, height);
+    // The texts shown change the contents' best size.
+    InvalidateBestSize();
+    const wxSize best = GetBestSize();
+    const int width = std::max(kWidth, best.x);
+    const int height = std::max(kWidth * area.height / area.width, best.y);
+    SetSize(area.x + area.width - width - 1, area.y + area.height - height - 1, width, height);
 }
 
 void EmailNotificationFrame::showItem(const InboxItem& item) {
@@ -85,6 +90,7 @@ void EmailNotificationFrame::showItem(const InboxItem& item) {
     // An unreadable package cannot be imported; the Inbox deletes it.
     view_->Enable(!item.unreadable());
     suppress_->SetValue(UserPreferences::dismissImportNotifications().value());
+    placeInWorkArea();
     timer_.StartOnce(kShowMilliseconds);
 }
 

@@ -37,11 +37,14 @@ public:
 
     // Keeps a copy of the item, fills the labels (an unreadable item's
     // comment box says why) and the check box, enables View for a readable
-    // item and starts the one-shot timer. Does not show the popup.
+    // item, places the popup anew for its texts (placeInWorkArea) and starts
+    // the one-shot timer. Does not show the popup.
     void showItem(const InboxItem& item);
 
-    // Width 300, height 300 x h / w of the work area (x, y, w, h) of the
-    // parent's display, in its bottom-right corner one pixel from the edges.
+    // Width 300 (wider where its contents want more), height 300 x h / w of
+    // the work area (x, y, w, h) of the parent's display (or the contents'
+    // height where more), in its bottom-right corner one pixel from the
+    // edges.
     void placeInWorkArea();
 
     const InboxItem& item() const { return item_; }

@@ -274,7 +274,7 @@ void showReceivedPackagesDialog() {
         if (parent)
             libacro::setTransientForHostWindow(dialog, libacro::hostWindowOfPageView(host::AVPageView{}));
     }
-    dialog->Show();
+    libacro::showOnScreen(dialog);
     dialog->Raise();
 }
 

@@ -457,7 +457,7 @@ void PinloreEditor::hideEditor() {
 }
 
 void PinloreEditor::showEditor() {
-    Show();
+    libacro::showOnScreen(this);
     Raise();
     if (!registeredWindow_ && GetHandle()) {
         registeredWindow_ = GetHandle();

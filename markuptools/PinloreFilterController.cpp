@@ -77,12 +77,12 @@ void PinloreFilterController::setSettings(const PinloreFilterSettings& settings)
 
 void PinloreFilterController::showDialog() {
     if (dialog_) {
-        dialog_->Show();
+        libacro::showOnScreen(dialog_);
         dialog_->Raise();
         return;
     }
     dialog_ = new PinloreFilterDialog(settings_, libacro::createHiddenParentFrame(), *this);
-    dialog_->Show();
+    libacro::showOnScreen(dialog_);
     if (!modelessWindow_ && dialog_->GetHandle()) {
         modelessWindow_ = dialog_->GetHandle();
         host::avWinRegisterModeless(modelessWindow_);

@@ -179,7 +179,7 @@ bool showReceivedPackageNotification(const InboxItem& item) {
         read.setReading(state.reader ? readGuarded(path, [&] { return state.reader(path); }) : readPackage(path));
         state.popup->showItem(read);
     }
-    state.popup->Show();
+    libacro::showOnScreen(state.popup);
     return true;
 }
 

@@ -252,7 +252,7 @@ void GeoLocatorDialog::connectEvents() {
 }
 
 void GeoLocatorDialog::showModeless() {
-    Show();
+    libacro::showOnScreen(this);
     if (!registeredHandle_ && GetHandle()) {
         registeredHandle_ = GetHandle();
         host::avWinRegisterModeless(registeredHandle_);

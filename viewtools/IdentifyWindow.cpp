@@ -57,6 +57,10 @@ using acrokit::IdentifyResultGroup;
 using libacro::AVDocManager;
 
 constexpr int kIdentifyBorder = 5;
+// The height the trees and the grid ask for: their rows scroll there. Left
+// to themselves they ask for all their rows, and a map with many fields
+// would make the window taller than the screen.
+constexpr int kIdentifyListHeight = 100;
 constexpr int kCheckBoxSize = 13;
 // A remembered offset that does not fit on the screen gives way to this one.
 constexpr int kIdentifyFallbackOffset = 100;
@@ -269,6 +273,7 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
                                   wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_HAS_BUTTONS, wxDefaultValidator,
                                   "identifyResultsTree");
     auto* resultsSizer = new wxBoxSizer(wxVERTICAL);
+    resultsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
     resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
     results->SetSizer(resultsSizer);
     resultsPane_->Expand();
@@ -281,6 +286,7 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
     grid_ = new wxGrid(attributes, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "identifyGrid");
     grid_->CreateGrid(1, 1);
     grid_->SetRowLabelSize(0);
+    grid_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
     auto* attributesSizer = new wxBoxSizer(wxVERTICAL);
     attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kIdentifyBorder);
     attributes->SetSizer(attributesSizer);
@@ -324,6 +330,7 @@ void OpenCartelleDlg::buildSearchPanel() {
     fieldsTree_ = new wxTreeCtrl(searchPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "identifyFieldsTree");
     fieldsTree_->AssignStateImageList(checkBoxImages());
+    fieldsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
     column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
     searchPanel_->SetSizer(column);
 }
@@ -371,7 +378,7 @@ void OpenCartelleDlg::placeWindow() {
 }
 
 void OpenCartelleDlg::showModeless() {
-    Show();
+    libacro::showOnScreen(this);
     if (!registeredHandle_ && GetHandle()) {
         registeredHandle_ = GetHandle();
         host::avWinRegisterModeless(registeredHandle_);
@@ -884,7 +891,7 @@ void OpenCartelleDlg::OnCellChanging(wxGridEvent& event) {
     const bool apply = identifyAskToApply();
     wxString failure;
     const bool written = apply && writeAttribute(event.GetRow(), event.GetString(), failure);
-    Show();
+    libacro::showOnScreen(this);
     if (written)
         return;
     event.Veto();

@@ -69,7 +69,7 @@ MapframeManagerWindow::~MapframeManagerWindow() {
 }
 
 void MapframeManagerWindow::showModeless() {
-    Show();
+    libacro::showOnScreen(this);
     if (!registeredHandle_ && GetHandle()) {
         registeredHandle_ = GetHandle();
         host::avWinRegisterModeless(registeredHandle_);

@@ -29,6 +29,7 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/toplevel.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -491,6 +492,11 @@ void MapframeSelectBase::moveSelection(int32_t step) {
 }
 
 void closeMapframeSelectorWindow(MapframeSelectBase& panel) {
+    // The selector's own window (the manager frame or the selector dialog)
+    // comes back, fitted to the screen.
+    const auto showParentWindow = [&panel] {
+        libacro::showOnScreen(wxDynamicCast(panel.parentWindow_, wxTopLevelWindow));
+    };
     panel.ensureHighlighter();
     IGeoRegistrationWindow* window = panel.registrationDialog_;
     if (!window)
@@ -503,11 +509,11 @@ void closeMapframeSelectorWindow(MapframeSelectBase& panel) {
         window->clearRegistrationPointsWindow();
     }
     if (window->resultCode() == wxID_OK) {
-        panel.parentWindow_->Show();
+        showParentWindow();
         panel.endRegistrationWindow(true);
         panel.refreshList();
     } else if (panel.page_ && panel.page_->mapframeCount() > 0) {
-        panel.parentWindow_->Show();
+        showParentWindow();
         panel.selectEntry(0);
         panel.refreshSelection();
         panel.endRegistrationWindow(true);
@@ -517,7 +523,7 @@ void closeMapframeSelectorWindow(MapframeSelectBase& panel) {
         // start again or close it.
         panel.endRegistrationWindow(false);
         panel.release();
-        panel.parentWindow_->Show();
+        showParentWindow();
         panel.refreshList();
     }
     panel.parentWindow_->SetClientSize(panel.GetSize());

@@ -12,6 +12,7 @@
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/HostLookups.h"
 #include "plugin/libacro/ViewNavigation.h"
+#include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/ToolHooks.h"
@@ -274,7 +275,7 @@ void startGeoMeasure(int mode) {
         }
         auto* window = new geoMeasureDlg(libacro::createAcrobatParentWindow(libacro::frontPageView()), document,
                                          mode == kMeasureArea);
-        window->Show();
+        libacro::showOnScreen(window);
         host::avWinRegisterModeless(window->GetHandle());
         state.measureAVDoc = view;
     } catch (const host::Error&) {

@@ -349,7 +349,7 @@ void showFilePropertiesDialog() {
         return;
     if (CartelleFilePropertiesDialog* open = filePropertiesDialogFor(document)) {
         if (!open->IsShown())
-            open->Show();
+            libacro::showOnScreen(open);
         open->Raise();
         open->SetFocus();
         return;
@@ -358,7 +358,7 @@ void showFilePropertiesDialog() {
     dialog->registerWithHost();
     registerDocumentEndsOnce();
     libacro::placeOverActivePageView(dialog);
-    dialog->Show();
+    libacro::showOnScreen(dialog);
 }
 
 void onDocumentEnds(const host::Notification&, void*) {

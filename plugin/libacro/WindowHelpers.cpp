@@ -12,6 +12,9 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
 
 namespace vantorel::libacro {
 
@@ -142,8 +145,42 @@ void placeOverActivePageView(wxWindow* window) {
     if (!pageView || !host::avPageViewGetScreenOrigin(pageView, x, y))
         return;
     const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    // Centred at the size it shows at, not at one it outgrows when shown.
+    if (auto* topLevel = wxDynamicCast(window, wxTopLevelWindow))
+        fitOnScreen(topLevel);
     const wxSize size = window->GetSize();
     window->Move(x + (aperture.right - aperture.left - size.x) / 2, y + (aperture.bottom - aperture.top - size.y) / 2);
+}
+
+void fitOnScreen(wxTopLevelWindow* window) {
+    if (!window || !wxTheApp)
+        return;
+    // The best size is cached: contents changed since would not reach it.
+    window->InvalidateBestSize();
+    const wxSize best = window->GetBestSize();
+    const wxRect area = wxDisplay(window).GetClientArea();
+    const wxRect old = window->GetRect();
+    const wxSize size(std::min(std::max(old.width, best.x), area.width),
+                      std::min(std::max(old.height, best.y), area.height));
+    if (size != old.GetSize())
+        window->SetSize(size);
+    // A window never placed is left where the window system puts it.
+    if (old.GetPosition() == wxDefaultPosition)
+        return;
+    // What the window took of that size (its own maximum may limit it).
+    const wxSize taken = window->GetSize();
+    const wxPoint place(std::clamp(old.x, area.x, std::max(area.x, area.GetRight() + 1 - taken.x)),
+                        std::clamp(old.y, area.y, std::max(area.y, area.GetBottom() + 1 - taken.y)));
+    if (place != old.GetPosition())
+        window->Move(place.x, place.y, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void showOnScreen(wxTopLevelWindow* window, bool show) {
+    if (!window)
+        return;
+    if (show)
+        fitOnScreen(window);
+    window->Show(show);
 }
 
 int runModalDialog(wxDialog* dialog) {
@@ -151,6 +188,7 @@ int runModalDialog(wxDialog* dialog) {
     {
         const ModalRun run(dialog);
         placeOverActivePageView(dialog);
+        fitOnScreen(dialog);
         result = dialog->ShowModal();
     }
     bringToFront(ownerWindow(dialog->GetParent()));

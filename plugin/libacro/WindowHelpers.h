@@ -18,6 +18,7 @@ struct AVDevRect;
 
 class wxDialog;
 class wxFrame;
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace vantorel::libacro {
@@ -36,15 +37,32 @@ void* findHostMainWindow();
 void setTransientForHostWindow(wxWindow* window, void* hostWindow);
 
 // Centres the window over the active page view as the host places it on
-// screen; leaves it where it is without an active view or without windows.
+// screen, a top-level window at the size fitOnScreen gives it; leaves it
+// where it is without an active view or without windows.
 void placeOverActivePageView(wxWindow* window);
+
+// Fits a top-level window to its contents and its screen before it is
+// shown: at least its contents' best size (as its sizer lays them out), no
+// larger than the client area of the display it is on (the primary display
+// when it is on none yet), and moved where it lies wholly on that display.
+// Placing a window by centring it (on a hidden host container or over a
+// narrow page view) can leave it partly off the screen; a window made at a
+// fixed size, or sized from a parent, can be smaller than its contents.
+// Call it after the window is placed, right before every Show (modal runs
+// through runModalDialog do it themselves). Nothing for null or while wx
+// does not run.
+void fitOnScreen(wxTopLevelWindow* window);
+// fitOnScreen, then shows the window (modeless); with show false it only
+// hides it. Nothing for null.
+void showOnScreen(wxTopLevelWindow* window, bool show = true);
 
 // Shows the dialog modally inside the host: the host is told a modal
 // operation runs with the dialog's window for its whole run (so the viewer
 // takes no input), the dialog is placed over the active page view when the
-// host gives its place, and currentModalDialog() names it meanwhile.
-// Afterwards the owner (the dialog's parent, else the active view's host
-// window) is brought to the front. Returns ShowModal's code. When anything
+// host gives its place and fitted to the screen (fitOnScreen), and
+// currentModalDialog() names it meanwhile. Afterwards the owner (the
+// dialog's parent, else the active view's host window) is brought to the
+// front. Returns ShowModal's code. When anything
 // throws (ShowModal included) the host's modal operation is ended and
 // currentModalDialog() is back to what it was before the exception goes on
 // to the caller. The caller keeps ownership of the dialog.

@@ -19,8 +19,10 @@
 #include "plugin/minidisplay/MiniEMailFrame.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/event.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vantorel::orvanta::MiniDisplays {
@@ -47,6 +49,13 @@ void* platformWindowOf(host::AVDoc view) {
 void* frontPageViewWindow() {
     const host::AVPageView front = libacro::frontPageView();
     return front ? platformWindowOf(host::avPageViewGetAVDoc(front)) : nullptr;
+}
+
+// The work area of the display holding the point (of the primary display
+// for a point on none).
+wxRect screenAreaAt(const wxPoint& point) {
+    const int display = wxDisplay::GetFromPoint(point);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
 }
 
 // The page view's rectangle on screen, as the host places it.
@@ -256,6 +265,19 @@ void MCDlgController::showAll(bool show) {
         inbox_->Show(show);
 }
 
+// The right end of the row of displays and inbox indicator: the page
+// view's right edge, unless the row is wider than what lies left of it on
+// the screen's work area (a narrow page view): then the row starts at the
+// work area's left edge instead of running off the screen.
+int MCDlgController::rowRight(int pageRight, const wxRect& area) const {
+    int width = 0;
+    for (const Entry& entry : entries_)
+        width += (entry.holder->window ? entry.holder->window->GetSize().x : 0) + kMargin;
+    if (inbox_)
+        width += inbox_->GetSize().x + kMargin;
+    return std::max(pageRight, area.x + width);
+}
+
 void MCDlgController::positionDisplays() {
     const host::AVPageView front = libacro::frontPageView();
     if (!front)
@@ -269,9 +291,10 @@ void MCDlgController::positionDisplays() {
     wxRect rect;
     if (!pageViewWindow_ || !pageViewScreenRect(view_, rect))
         return;
-    const int right = rect.x + rect.width;
     const int bottom = rect.y + rect.height;
     const bool show = showFlag();
+    const wxRect area = screenAreaAt(wxPoint(rect.x + rect.width - 1, bottom - 1));
+    const int right = rowRight(rect.x + rect.width, area);
 
     int left = right;
     for (Entry& entry : entries_) {
@@ -289,7 +312,7 @@ void MCDlgController::positionDisplays() {
 
     if (bearing_) {
         const wxSize size = bearing_->GetSize();
-        moveTo(bearing_, right - size.x - kMargin, bottom - size.y - kBearingLift);
+        moveTo(bearing_, std::max(area.x, rect.x + rect.width - size.x - kMargin), bottom - size.y - kBearingLift);
         bearing_->Show(show);
     }
 

@@ -85,6 +85,8 @@ public:
     void showAll(bool show);
 
 private:
+    // Where the row of displays ends on the right (see the definition).
+    int rowRight(int pageRight, const wxRect& area) const;
     // Updates every readout from the location and refreshes its window;
     // true when a window was made anew or widened.
     bool refreshEntries(const libacro::CursorLocation& location);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/listbox.h>
@@ -80,8 +81,7 @@ bool lists(const wxChoice* choice, const char* entry) {
 }
 
 TEST_F(CoordinateSelector, StartsOnTheFullSearchWithNothingToAccept) {
-    // An empty history: a missing one would show its reading error in the
-    // preview.
+    // An empty history (a missing one is the history tests' affair).
     ASSERT_TRUE(toolkit::writeRegistryString("", coordsel::kHistoryRegistryKey, coordsel::kHistoryRegistryValue));
     CoordinateSelectorDialog& d = open();
     EXPECT_EQ(d.GetTitle(), "Coordinate System Selector");
@@ -390,23 +390,30 @@ TEST_F(CoordinateSelector, OkRefusesAFieldThatHoldsNoNumber) {
     EXPECT_EQ(answerer.boxes()[0].caption, "Validation conflict");
 }
 
-// However tall the pages, the dialog keeps within 95 % of its parent's
-// height (of the screen's work area without a parent) and scrolls them.
-TEST_F(CoordinateSelector, KeepsWithinTheHeightLimitAndScrollsThePages) {
-    parent = new wxFrame(nullptr, wxID_ANY, "short parent", wxDefaultPosition, wxSize(900, 300));
-    CoordinateSelectorDialog& d = open();
-    EXPECT_LE(d.GetSize().GetHeight(), 300 * 95 / 100);
-    EXPECT_GT(d.scrolledArea->GetVirtualSize().GetHeight(), d.scrolledArea->GetClientSize().GetHeight());
-    // Refitting after a change keeps the limit.
-    d.ShowCustomPage();
-    EXPECT_LE(d.GetSize().GetHeight(), 300 * 95 / 100);
-
-    delete dialog;
-    dialog = nullptr;
-    delete parent;
-    parent = nullptr;
-    CoordinateSelectorDialog& alone = open();
-    EXPECT_LE(alone.GetSize().GetHeight(), wxGetClientDisplayRect().GetHeight() * 95 / 100);
+// The pages fit the screen's work area: whether the parent is short (a
+// tool window, a host window's wrapper) or missing, the dialog keeps within
+// 95 % of the work area's height and shows its pages whole, without
+// scrolling them, also after a refit.
+TEST_F(CoordinateSelector, ShowsItsPagesWholeWithinTheScreenWhateverTheParent) {
+    const int limit = wxDisplay().GetClientArea().GetHeight() * 95 / 100;
+    for (const bool shortParent : {true, false}) {
+        delete dialog;
+        dialog = nullptr;
+        delete parent;
+        parent = shortParent ? new wxFrame(nullptr, wxID_ANY, "short parent", wxDefaultPosition, wxSize(900, 300))
+                             : nullptr;
+        CoordinateSelectorDialog& d = open();
+        for (const bool refitted : {false, true}) {
+            if (refitted)
+                d.ShowCustomPage();
+            const wxSize pages = d.scrolledArea->GetVirtualSize();
+            const wxSize shown = d.scrolledArea->GetClientSize();
+            EXPECT_LE(d.GetSize().GetHeight(), limit) << shortParent << refitted;
+            EXPECT_GT(d.GetSize().GetHeight(), 300) << shortParent << refitted;
+            EXPECT_LE(pages.GetHeight(), shown.GetHeight()) << shortParent << refitted;
+            EXPECT_LE(pages.GetWidth(), shown.GetWidth()) << shortParent << refitted;
+        }
+    }
 }
 
 } // namespace

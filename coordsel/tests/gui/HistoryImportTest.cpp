@@ -154,9 +154,11 @@ TEST_F(HistoryImport, SystemChosenFromTheHistoryMovesToTheFront) {
     EXPECT_EQ(rowsOf(open().HistoryListBox), (std::vector<std::string>{zoneRow(1), zoneRow(3), zoneRow(2)}));
 }
 
-TEST_F(HistoryImport, FirstOkCreatesTheValueAfterTheMissingValueWasShown) {
+// Before its first OK there is no history: nothing to choose from, and no
+// error in the preview before a system is chosen.
+TEST_F(HistoryImport, FirstOkCreatesTheMissingValueThatLeftThePreviewEmpty) {
     CoordinateSelectorDialog& d = open();
-    EXPECT_EQ(d.PreviewTextCtrl->GetValue(), wxGetTranslation("There was an error retrieving the value."));
+    EXPECT_EQ(d.PreviewTextCtrl->GetValue(), wxString());
     EXPECT_EQ(d.HistoryListBox->GetCount(), 0u);
     d.SetCoordinateSystem("", wxString::FromUTF8(utmZone(1)));
     accept(d);

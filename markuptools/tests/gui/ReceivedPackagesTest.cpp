@@ -31,6 +31,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -290,17 +291,20 @@ TEST_F(ReceivedPackagesTest, SuppressedNotificationsShowNothingButArrivalsDuring
     EXPECT_EQ(shownFile(), "waiting.twz");
 }
 
-// The popup is 300 wide and as high as the work area's proportions make
-// it, one pixel from the work area's right and bottom edges; the file label
-// shows at most 32 characters of the name, an '&' among them as written.
+// The popup is 300 wide (wider where its texts want more) and as high as
+// the work area's proportions make it, one pixel from the work area's right
+// and bottom edges; the file label shows at most 32 characters of the name,
+// an '&' among them as written.
 TEST_F(ReceivedPackagesTest, PopupSitsInTheWorkAreasCorner) {
     const std::string longName = "a-package&name-longer-than-thirty-two-characters.twz";
     mt::announceReceivedPackage(itemFor(inbox_ + "/" + longName));
     const wxRect area = wxDisplay(0u).GetClientArea();
     ASSERT_GT(area.width, 0);
     const int height = 300 * area.height / area.width;
-    EXPECT_EQ(popup().GetSize(), wxSize(300, height));
-    EXPECT_EQ(popup().GetPosition(), wxPoint(area.x + area.width - 301, area.y + area.height - height - 1));
+    popup().InvalidateBestSize();
+    const int width = std::max(300, popup().GetBestSize().x);
+    EXPECT_EQ(popup().GetSize(), wxSize(width, height));
+    EXPECT_EQ(popup().GetPosition(), wxPoint(area.x + area.width - width - 1, area.y + area.height - height - 1));
     EXPECT_EQ(shownFile(), longName.substr(0, 32));
 }
 

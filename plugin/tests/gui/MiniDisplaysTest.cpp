@@ -34,9 +34,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,19 +127,22 @@ protected:
     }
 
     // Entry 0 in the bottom-right corner, entry 1 four pixels to its left,
-    // the inbox indicator four pixels left of both.
+    // the inbox indicator four pixels left of both; a row wider than what
+    // lies left of the corner on the screen starts at the screen's left edge.
     static void expectAnchored(host::AVDoc view) {
         const wxRect page = pageViewOnScreen(view);
         const miniDlg& second = display(view, 0);
         const miniDlg& first = display(view, 1);
         const wxRect secondRect(second.GetPosition(), second.GetSize());
         const wxRect firstRect(first.GetPosition(), first.GetSize());
-        EXPECT_EQ(secondRect.x, page.x + page.width - secondRect.width - 4);
+        const plugin::MiniEMailFrame* inbox = controllerOf(view).inboxIndicator();
+        ASSERT_NE(inbox, nullptr);
+        const int row = secondRect.width + firstRect.width + inbox->GetSize().x + 3 * 4;
+        const int right = std::max(page.x + page.width, wxDisplay(0u).GetClientArea().x + row);
+        EXPECT_EQ(secondRect.x, right - secondRect.width - 4);
         EXPECT_EQ(secondRect.y, page.y + page.height - secondRect.height - 4);
         EXPECT_EQ(firstRect.x + firstRect.width, secondRect.x - 4);
         EXPECT_EQ(firstRect.y, page.y + page.height - firstRect.height - 4);
-        const plugin::MiniEMailFrame* inbox = controllerOf(view).inboxIndicator();
-        ASSERT_NE(inbox, nullptr);
         const wxRect inboxRect(inbox->GetPosition(), inbox->GetSize());
         EXPECT_EQ(inboxRect.x + inboxRect.width, firstRect.x - 4);
         EXPECT_EQ(inboxRect.y, page.y + page.height - inboxRect.height - 4);

@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
@@ -179,16 +180,15 @@ TEST_F(LocatorPlaces, TheMenuButtonShowsTheArchivesIconElseReadsMenu) {
 }
 
 // "Set Projection Parameters" runs the selector in display mode over the
-// disabled host window, with the host window's height as its limit; OK
+// disabled host window, with the screen's height as its limit; OK
 // hands the chosen system to the readout, Cancel changes nothing.
 TEST_F(LocatorPlaces, TheSelectorSetsTheReadoutsSystemOnOkOnly) {
     const host::AVDoc view = openMap();
     GeoLocatorDialog& window = openLocator(view);
     ASSERT_NE(window.menu()->FindItem(GeoLocatorDialog::kProjectionItem), nullptr);
     auto* hostWidget = static_cast<GtkWidget*>(host::avWindowGetNativeHandle(host::avDocGetWindow(view)));
-    const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view));
-    const int limit = static_cast<int>((frame.bottom - frame.top) * 0.95);
-    ASSERT_GT(limit, static_cast<int>(250 * 0.95));
+    // The selector's height limit comes from the screen's work area.
+    const int limit = static_cast<int>(wxDisplay().GetClientArea().GetHeight() * 0.95);
 
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");

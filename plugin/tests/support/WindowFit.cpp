@@ -1,0 +1,93 @@
+#include "plugin/tests/support/WindowFit.h"
+
+#include "host/GtkWindows.h"
+#include "plugin/libacro/WindowHelpers.h"
+#include "plugin/tests/support/WxTestSession.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/toplevel.h>
+
+#include <memory>
+#include <sstream>
+
+namespace vantorel::testing {
+
+namespace {
+
+std::string rectText(const wxRect& rect) {
+    std::ostringstream text;
+    text << rect.width << "x" << rect.height << " at " << rect.x << "," << rect.y;
+    return text.str();
+}
+
+// The window's rectangle on screen as the window system has it.
+wxRect windowSystemRect(wxTopLevelWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdkWindow)
+        return wxRect();
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdkWindow, &x, &y);
+    return wxRect(x, y, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
+}
+
+} // namespace
+
+void expectFitsScreen(wxTopLevelWindow& window, const std::string& what) {
+    host::windowsServeEvents();
+    ASSERT_TRUE(window.IsShown()) << what << " is not shown";
+    const wxRect shown = windowSystemRect(window);
+    ASSERT_FALSE(shown.IsEmpty()) << what << " has no window on screen";
+    const wxRect area = wxDisplay(&window).GetClientArea();
+    EXPECT_TRUE(area.Contains(shown)) << what << ": " << rectText(shown) << " is not within the display's "
+                                      << rectText(area);
+    window.InvalidateBestSize();
+    const wxSize best = window.GetBestSize();
+    const wxSize minimum = window.GetMinSize();
+    EXPECT_GE(shown.width, best.x) << what << ": narrower than its contents' best size";
+    EXPECT_GE(shown.height, best.y) << what << ": lower than its contents' best size";
+    EXPECT_GE(shown.width, minimum.x) << what << ": narrower than its minimum size";
+    EXPECT_GE(shown.height, minimum.y) << what << ": lower than its minimum size";
+}
+
+void expectModalFitsScreen(const std::string& what, const std::function<void()>& open,
+                           const std::function<void(wxTopLevelWindow&)>& inspect) {
+    // Kept by the question, which outlives a run that showed nothing.
+    auto shown = std::make_shared<bool>(false);
+    whenModalDialogShown([shown, what, inspect](wxDialog& dialog) {
+        *shown = true;
+        expectFitsScreen(dialog, what);
+        if (inspect)
+            inspect(dialog);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    open();
+    EXPECT_TRUE(*shown) << what << " did not show";
+}
+
+void expectEachFitsScreen(const std::vector<WindowOpening>& windows, const std::function<void()>& afterEach) {
+    for (const WindowOpening& row : windows) {
+        SCOPED_TRACE(row.name);
+        wxTopLevelWindow* window = row.open();
+        EXPECT_NE(window, nullptr) << row.name << " did not open";
+        if (window)
+            expectFitsScreen(*window, row.name);
+        if (afterEach)
+            afterEach();
+    }
+}
+
+void expectEachModalFitsScreen(const std::vector<ModalOpening>& dialogs, const std::function<void()>& afterEach) {
+    for (const ModalOpening& row : dialogs) {
+        SCOPED_TRACE(row.name);
+        expectModalFitsScreen(row.name, row.run, row.inspect);
+        if (afterEach)
+            afterEach();
+    }
+}
+
+} // namespace vantorel::testing
