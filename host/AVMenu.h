@@ -8,15 +8,17 @@
 // popup answer and makes the standard menubar afresh:
 //   "File"  (items "Open", "Save", "SaveAs", "Close")
 //   "Edit"  (item "Prefs" carrying the submenu "Prefs")
-//   "View"  (item "Toolbars" carrying the submenu "Toolbars")
+//   "View"  (item "Toolbars" carrying the submenu "Toolbars", then the
+//            items "PrevPage", "NextPage", "ZoomIn", "ZoomOut")
 //   "Tools"
 //   "Help"  (item "AboutExtensions" carrying the submenu "AboutExtensions",
 //            then the separator "endAboutPlugInGroup")
-// The host's own items have no procedures: running them does nothing. The
-// exception are the entries of "Toolbars": avToolBarNew (host/AVToolbar.h)
-// appends one per toolbar, titled as the toolbar and named "Toolbars:" and
-// the toolbar's name, marked while the toolbar is shown; running it shows or
-// hides the toolbar.
+// The host's own items of "File" and "View" run the viewer's own commands
+// (host/ViewerCommands.h); its other items have no procedures: running them
+// does nothing. The entries of "Toolbars" are the host's too: avToolBarNew
+// (host/AVToolbar.h) appends one per toolbar, titled as the toolbar and
+// named "Toolbars:" and the toolbar's name, marked while the toolbar is
+// shown; running it shows or hides the toolbar.
 //
 // Ownership. A new menu or item starts with one reference, its creator's;
 // acquiring adds one and releasing drops one. A menu or item lives while it
@@ -148,5 +150,19 @@ bool avMenuItemIsMarked(AVMenuItem item);
 // Runs the item as a user choosing it: asks whether it is enabled and, when
 // it is, runs its execute procedure. Answers whether the procedure ran.
 bool avMenuItemExecute(AVMenuItem item);
+
+// ---- Changes --------------------------------------------------------------
+// A count that every change of what is shown goes up by: a menu or item
+// placed or taken out, an item retitled (to another title), a flyout menu
+// set, avAppInitialize, and the toolbars' changes (host/AVToolbar.h: a
+// toolbar made, a button added, taken off or given other texts or menu, a
+// position registered or a toolbar shown or hidden). Enabled and marked
+// states are asked, never counted. Whoever shows the menus compares it with
+// the count they last built from.
+std::uint64_t avAppMenusRevision();
+// The one procedure told after each such change; null: nobody. It runs
+// inside the call that made the change, often a plug-in's: it must only take
+// note (schedule a rebuild), never change or show menus itself.
+void avAppSetMenusChangedProc(void (*proc)(void* clientData), void* clientData);
 
 } // namespace host

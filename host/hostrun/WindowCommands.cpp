@@ -21,6 +21,7 @@ namespace {
 class NoWindowCommands : public WindowCommands {
 public:
     std::vector<std::string> showWindows() override { throw needsWindows("show windows"); }
+    std::vector<std::string> showScreen() override { throw needsWindows("show screen"); }
     void answer(const std::string&) override { throw needsWindows("answer"); }
     void type(const std::string&) override { throw needsWindows("type"); }
     void answerIn(const std::string&, const std::string&) override { throw needsWindows("answer"); }
@@ -108,6 +109,7 @@ public:
             lines.push_back(line);
         return lines;
     }
+    std::vector<std::string> showScreen() override { return host::gtkViewWindowsReportScreen(); }
     void answer(const std::string& label) override {
         std::string error;
         if (!host::answerModalWindow(label, &error))

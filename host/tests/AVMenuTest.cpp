@@ -63,7 +63,7 @@ TEST_F(AVMenuTest, StandardMenubarHasTheNamesPlugInsLookFor) {
         {"Prefs", {}},
         {"Help", {"AboutExtensions", "-"}},
         {"AboutExtensions", {}},
-        {"View", {"Toolbars"}},
+        {"View", {"Toolbars", "PrevPage", "NextPage", "ZoomIn", "ZoomOut"}},
         {"Toolbars", {}},
         {"Tools", {}},
     };

@@ -153,7 +153,7 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"wait 1.5\n", "line 1: the time in milliseconds is not a whole number: 1.5\n"},
         {"wait-for docs -1 view\n", "line 1: the time limit must not be negative: -1\n"},
         {"wait-for colours 10 red\n",
-         "line 1: cannot show colours: docs, menus, toolbar, drawing, windows, registrations, memory\n"},
+         "line 1: cannot show colours: docs, menus, toolbar, drawing, windows, screen, registrations, memory\n"},
         {"wait-for docs 0 view 1\n", "line 1: no line of show docs holds \"view 1\" within 0 ms; it shows:\n"
                                        "  no documents\n"},
         {"echo \"open\n", "line 1: a quote is not closed\n"},
