@@ -258,7 +258,10 @@ GtkWidget* newMenu(AVMenu menu, int depth) {
     remember(widget, TitleKey, avMenuGetTitle(menu));
     for (int i = 0; i < avMenuGetNumMenuItems(menu); ++i) {
         const AVMenuItem item = avMenuAcquireMenuItemByIndex(menu, i);
-        gtk_menu_shell_append(GTK_MENU_SHELL(widget), newMenuItem(item, depth));
+        // Shown here: a button's menu is no child that showing the bars reaches.
+        GtkWidget* entry = newMenuItem(item, depth);
+        gtk_widget_show_all(entry);
+        gtk_menu_shell_append(GTK_MENU_SHELL(widget), entry);
         avMenuItemRelease(item);
     }
     g_signal_connect(widget, "show", G_CALLBACK(onMenuShow), nullptr);
@@ -587,7 +590,7 @@ void reportToolbar(GtkWidget* toolbar, std::vector<std::string>& lines) {
             flyouts.emplace_back(name, menu);
     }
     for (const auto& [name, menu] : flyouts)
-        reportMenu(menu, name + " > ", lines);
+        reportMenu(menu, name + " > " + recalled(menu, TitleKey) + " > ", lines);
 }
 
 } // namespace

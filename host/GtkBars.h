@@ -48,7 +48,7 @@ void gtkBarsRefreshSoon();
 //     NAME[ "LABEL"]: enabled[, marked][ at X Y W H]
 //     separator
 //     NAME flyout[ at X Y W H]                      a button's menu arrow
-//   NAME > TITLE (ITEM): enabled[, marked][ at X Y W H]   its menu's items
+//   NAME > MENU > TITLE (ITEM): enabled[, marked][ at X Y W H]  its menu's items
 // Item lines are those of the runner's `show menus` (titles with their "&"
 // marks, a submenu's items under its path, separators left out) and button
 // lines those of its `show toolbar`; " at" is added for what is mapped on

@@ -814,7 +814,7 @@ CommandTable::CommandTable()
                     "at X Y W H\", each menu bar menu as \"menu TITLE (NAME) at X Y W H\" and its items as "
                     "`show menus` prints them, each toolbar as \"toolbar NAME \\\"TITLE\\\"[ hidden]\" and its "
                     "buttons as `show toolbar` prints them, a button's menu arrow as \"NAME flyout\" and its "
-                    "items as \"NAME > TITLE (ITEM): ...\"; \" at X Y W H\" (screen pixels) follows what is "
+                    "items as `show menus` prints them; \" at X Y W H\" (screen pixels) follows what is "
                     "on screen"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
