@@ -514,13 +514,23 @@ class PersonRuns:
 
     def run_with_a_person(self, name, lines, person):
         """Runs the script, which hands the session over (interact); once it
-        is theirs, person(view, read_until) acts through xdotool on the map's
-        view window, then the application window is closed. Answers hostrun's
-        output, after checking that it ended well."""
+        is theirs, person(pointer, read_until) acts through xdotool on the map's
+        page view (pointer(x, y, *more) moves the pointer to page-view pixel
+        x y, then runs the xdotool commands that follow), then the application
+        window is closed. Answers hostrun's output, after checking that it
+        ended well."""
+        # Where the page view is on screen: below the window's bars.
+        at = lines.index("interact")
+        lines = lines[:at] + ["show screen"] + lines[at:]
         run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
         try:
             run.read_until("the session is the person's")
-            person(run.window("sample-utm33.pdf"), run.read_until)
+            left, top = map(int, re.findall(r"page view at (-?\d+) (-?\d+)", run.text())[-1])
+
+            def pointer(x, y, *more):
+                output_of("xdotool", "mousemove", str(left + x), str(top + y), *more)
+
+            person(pointer, run.read_until)
             output_of("xdotool", "windowclose", run.window(""))
             status = run.finish()
         finally:
@@ -578,9 +588,8 @@ class MiniDisplays(PersonRuns, unittest.TestCase):
     def test_the_displays_follow_a_persons_pointer(self):
         x, y = self.INSIDE[0]
 
-        def person(view, read_until):
-            # The view window holds the page view at its top-left.
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+        def person(pointer, read_until):
+            pointer(x, y)
             read_until(f"> move {x} {y} device")
             read_until(f"device {x} {y}, page")
 
@@ -593,9 +602,9 @@ class MiniDisplays(PersonRuns, unittest.TestCase):
         self.check_point(moved[-1], shown[-1], (x, y))
 
     def test_labels_show_from_the_start_and_no_reading_once_the_pointer_leaves(self):
-        def person(view, read_until):
+        def person(pointer, read_until):
             x, y = self.INSIDE[0]
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+            pointer(x, y)
             read_until(f"device {x} {y}, page")
             # The screen's far corner lies outside the page view.
             output_of("xdotool", "mousemove", "1279", "1023")
@@ -690,10 +699,10 @@ class GeoTool(PersonRuns, unittest.TestCase):
     def test_a_persons_click_pins_the_point_under_the_pointer(self):
         (x, y), (x2, y2) = self.PINNED, self.NEXT
 
-        def person(view, read_until):
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y), "click", "1")
+        def person(pointer, read_until):
+            pointer(x, y, "click", "1")
             read_until("cursor 1080")
-            output_of("xdotool", "mousemove", "--window", view, str(x2), str(y2))
+            pointer(x2, y2)
             read_until(f"device {x2} {y2}, page")
 
         # No move before the session: the tool and the map as they start.

@@ -10,10 +10,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -28,6 +30,42 @@ const std::string dialogPlugIns = VANTOREL_DIALOG_PLUGINS_DIR;
 
 std::string hostrunCommand(const std::string& plugIns, const std::string& args) {
     return shellQuoted(program) + " --plugins " + shellQuoted(plugIns) + " " + args;
+}
+
+// The lines a `show PART` printed (the transcript's indentation taken off,
+// and the screen rectangles after " at "), up to the next command.
+std::vector<std::string> partLines(const std::string& out, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream text(out.substr(out.find("\n  " + part + ":\n") + part.size() + 5));
+    for (std::string line; std::getline(text, line) && line.rfind("  ", 0) == 0 && line.back() != ':';)
+        lines.push_back(line.substr(2, line.find(" at ") - 2));
+    return lines;
+}
+
+// What the plug-ins put into the menubar and the toolbars is on screen as
+// `show menus` and `show toolbar` list it, the menu bar's titles and the
+// toolbars' buttons with their places.
+TEST(HostrunWindows, ShowScreenListsWhatTheMenusAndToolbarsHold) {
+    const std::string pdf = hosttest::writePagesPdf("screen.pdf", 2);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script =
+        folder.write("screen.hostrun", "open " + pdf + "\nshow menus\nshow toolbar\nshow screen\n");
+    const CommandResult result = runCommand(hostrunCommand(testPlugIns, shellQuoted(script)) + " 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string& out = result.output;
+    const std::vector<std::string> screen = partLines(out, "screen");
+    std::vector<std::string> listed = partLines(out, "menus");
+    const std::vector<std::string> toolbar = partLines(out, "toolbar");
+    listed.insert(listed.end(), toolbar.begin(), toolbar.end());
+    ASSERT_EQ(listed.size(), 4u) << out;
+    auto from = screen.begin();
+    for (const std::string& line : listed) {
+        from = std::find(from, screen.end(), line);
+        ASSERT_NE(from, screen.end()) << line << "\n" << out;
+    }
+    for (const char* placed : {"\n  page view at ", "\n  menu &Tools (Tools) at ", "\n    TEST:A:Button: enabled at ",
+                               "\n    NextPage \"Next Page\": enabled at "})
+        EXPECT_NE(out.find(placed), std::string::npos) << placed << "\n" << out;
 }
 
 TEST(HostrunWindows, APlugInsDialogIsListedTypedIntoAndAnswered) {
