@@ -1,7 +1,8 @@
 #pragma once
 // The application's menus, recorded state only: the menubar, menus and menu
 // items with their titles, names, icons and procedures, and popup menus that
-// answer what the driver queued. Nothing here is shown on screen.
+// answer what the driver queued. The window module shows the menubar in
+// each document view (host/GtkBars.h).
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
 // avAppInitialize (host/AVApp.h) forgets every menu, item, icon and queued
@@ -63,9 +64,9 @@ using AVComputeMarkedProc = bool (*)(void* clientData);
 // ---- Icons ----------------------------------------------------------------
 // An icon keeps the bytes of a BMP or PNG picture and their kind. Only the
 // signature is checked ("BM" and a 14-byte file header for BMP, the 8-byte
-// signature for PNG); the picture is not decoded, since nothing shows icons
-// yet. Other bytes raise errors::BadParameter. Icons live until
-// avAppInitialize.
+// signature for PNG); the picture is decoded only where it is shown (a
+// picture that does not decode shows as the text instead). Other bytes
+// raise errors::BadParameter. Icons live until avAppInitialize.
 enum class IconKind { Bmp, Png };
 AVIcon avIconFromBytes(const void* bytes, std::size_t size);
 IconKind avIconGetKind(AVIcon icon);

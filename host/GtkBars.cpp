@@ -49,8 +49,6 @@ struct BarsState {
     // Set while the bars set widgets' states: the toggles' signals then
     // must not run commands.
     bool settingStates = false;
-    // Menus popped up now: the bars are not built again under them.
-    int menusShown = 0;
     guint timer = 0;
     guint idle = 0;
 };
@@ -207,18 +205,15 @@ void onItemActivate(GtkMenuItem* widget, gpointer) {
 }
 
 void onMenuShow(GtkWidget* menu, gpointer) {
-    ++barsState().menusShown;
     // Asked as the menu is about to show, as a person sees it.
     for (GtkWidget* item : childrenOf(menu))
         refreshMenuItem(item);
 }
 
-void onMenuHide(GtkWidget*, gpointer) {
-    --barsState().menusShown;
-    afterCommand();
-}
+// A model that changed while the menu showed is built again now.
+void onMenuHide(GtkWidget*, gpointer) { afterCommand(); }
 
-GtkWidget* newMenu(AVMenu menu, int depth);
+GtkWidget* newMenuWidget(AVMenu menu, int depth);
 
 GtkWidget* itemChild(const std::string& title, AVIcon icon) {
     GtkWidget* label = gtk_label_new_with_mnemonic(mnemonicLabel(title).c_str());
@@ -232,7 +227,7 @@ GtkWidget* itemChild(const std::string& title, AVIcon icon) {
     return box;
 }
 
-GtkWidget* newMenuItem(AVMenuItem item, int depth) {
+GtkWidget* newItemWidget(AVMenuItem item, int depth) {
     const std::string name = atomToString(avMenuItemGetName(item));
     if (avMenuItemIsSeparator(item)) {
         GtkWidget* separator = gtk_separator_menu_item_new();
@@ -245,21 +240,21 @@ GtkWidget* newMenuItem(AVMenuItem item, int depth) {
     g_object_set_data(G_OBJECT(widget), ItemKey, item.impl);
     const AVMenu submenu = avMenuItemAcquireSubmenu(item);
     if (submenu && depth < DeepestSubmenu)
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), newMenu(submenu, depth + 1));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), newMenuWidget(submenu, depth + 1));
     else
         g_signal_connect(widget, "activate", G_CALLBACK(onItemActivate), nullptr);
     avMenuRelease(submenu);
     return widget;
 }
 
-GtkWidget* newMenu(AVMenu menu, int depth) {
+GtkWidget* newMenuWidget(AVMenu menu, int depth) {
     GtkWidget* widget = gtk_menu_new();
     remember(widget, NameKey, atomToString(avMenuGetName(menu)));
     remember(widget, TitleKey, avMenuGetTitle(menu));
     for (int i = 0; i < avMenuGetNumMenuItems(menu); ++i) {
         const AVMenuItem item = avMenuAcquireMenuItemByIndex(menu, i);
         // Shown here: a button's menu is no child that showing the bars reaches.
-        GtkWidget* entry = newMenuItem(item, depth);
+        GtkWidget* entry = newItemWidget(item, depth);
         gtk_widget_show_all(entry);
         gtk_menu_shell_append(GTK_MENU_SHELL(widget), entry);
         avMenuItemRelease(item);
@@ -276,7 +271,7 @@ GtkWidget* newMenuBar() {
         const AVMenu menu = avMenubarAcquireMenuByIndex(menubar, i);
         GtkWidget* title = gtk_menu_item_new_with_mnemonic(mnemonicLabel(avMenuGetTitle(menu)).c_str());
         remember(title, NameKey, atomToString(avMenuGetName(menu)));
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), newMenu(menu, 0));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), newMenuWidget(menu, 0));
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
         avMenuRelease(menu);
     }
@@ -357,10 +352,12 @@ GtkToolItem* newModelButton(AVToolButton button) {
     const std::string label = avToolButtonGetLabelText(button);
     const std::string help = avToolButtonGetHelpText(button);
     const AVMenu menu = avToolButtonGetMenu(button);
+    // Without a picture the label shows, or else the name; the tip is the
+    // help text, or else what shows.
+    const std::string shown = label.empty() ? name : label;
     GtkToolItem* item = newToolButton(detail::toolButtonIsMarkable(button),
-                                      asked([&] { return iconImage(avToolButtonGetIcon(button)); }), label,
-                                      label.empty() ? name : label, help.empty() ? (label.empty() ? name : label) : help,
-                                      menu ? newMenu(menu, 0) : nullptr);
+                                      asked([&] { return iconImage(avToolButtonGetIcon(button)); }), label, shown,
+                                      help.empty() ? shown : help, menu ? newMenuWidget(menu, 0) : nullptr);
     remember(GTK_WIDGET(item), NameKey, name);
     g_object_set_data(G_OBJECT(item), ButtonKey, button.impl);
     return item;
@@ -445,7 +442,7 @@ void refreshToolItem(GtkWidget* widget) {
 
 // ---- Building and refreshing ------------------------------------------------
 
-void build(Bars& bars) {
+void buildBars(Bars& bars) {
     for (GtkWidget* child : childrenOf(bars.box))
         gtk_widget_destroy(child);
     bars.revision = avAppMenusRevision();
@@ -478,16 +475,33 @@ void refreshStates(Bars& bars) {
     barsState().settingStates = false;
 }
 
+// Whether a menu of the widget (a menu bar's, a button's, a submenu) is
+// popped up: the bars are not built again under a person's pointer.
+bool menuShownIn(GtkWidget* widget) {
+    GtkWidget* menu = nullptr;
+    if (GTK_IS_MENU_ITEM(widget))
+        menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget));
+    else if (GTK_IS_MENU_TOOL_BUTTON(widget))
+        menu = gtk_menu_tool_button_get_menu(GTK_MENU_TOOL_BUTTON(widget));
+    if (menu && (gtk_widget_get_visible(menu) || menuShownIn(menu)))
+        return true;
+    if (!GTK_IS_CONTAINER(widget))
+        return false;
+    for (GtkWidget* child : childrenOf(widget))
+        if (menuShownIn(child))
+            return true;
+    return false;
+}
+
 void refreshAll() {
     BarsState& s = barsState();
-    // A copy: fitting a window may serve nothing, but a bar's window may go
-    // while a state is asked.
+    // A copy: a procedure asked may close a view, and its bars with it.
     const std::vector<Bars*> all = s.bars;
     for (Bars* bars : all) {
         if (std::find(s.bars.begin(), s.bars.end(), bars) == s.bars.end())
             continue;
-        if (bars->revision != avAppMenusRevision() && s.menusShown == 0) {
-            guarded("building the bars", [&] { build(*bars); });
+        if (bars->revision != avAppMenusRevision() && !menuShownIn(bars->box)) {
+            guarded("building the bars", [&] { buildBars(*bars); });
             windowFitBars(bars->window);
         }
         refreshStates(*bars);
@@ -622,7 +636,7 @@ void gtkBarsFill(HostWindow window, void* barsBox) {
     bars->box = static_cast<GtkWidget*>(barsBox);
     barsState().bars.push_back(bars);
     g_signal_connect(bars->box, "destroy", G_CALLBACK(onBarsDestroyed), bars);
-    guarded("building the bars", [&] { build(*bars); });
+    guarded("building the bars", [&] { buildBars(*bars); });
     refreshStates(*bars);
 }
 

@@ -81,12 +81,12 @@ bool toolActive() {
     return tool && atomToString(avToolType(tool)) == Type;
 }
 
-constexpr char Hand[] = "Hand";
-constexpr char Text[] = "Text";
-constexpr char Square[] = "Square";
-constexpr char Line[] = "Line";
-constexpr char PolyLine[] = "PolyLine";
-constexpr char Polygon[] = "Polygon";
+constexpr char HandType[] = "Hand";
+constexpr char TextType[] = "Text";
+constexpr char SquareType[] = "Square";
+constexpr char LineType[] = "Line";
+constexpr char PolyLineType[] = "PolyLine";
+constexpr char PolygonType[] = "Polygon";
 
 template <const char* Type>
 ViewerCommand toolCommand(const char* title, const char* iconName, const char* tip) {
@@ -97,8 +97,8 @@ const ViewerCommand openCommand{"Open", "&Open...", "document-open-symbolic", "O
                                 [] { return true; }};
 const ViewerCommand saveCommand{"Save", "&Save", "document-save-symbolic", "Save the document",
                                 [] { driver::save(frontView()); }, &hasFrontView};
-const ViewerCommand saveAsCommand{"SaveAs", "Save &As...", "document-save-as-symbolic", "Save the document as another file",
-                                  &saveAs, &hasFrontView};
+const ViewerCommand saveAsCommand{"SaveAs", "Save &As...", "document-save-as-symbolic",
+                                  "Save the document as another file", &saveAs, &hasFrontView};
 const ViewerCommand closeCommand{"Close", "&Close", "window-close-symbolic", "Close the document",
                                  [] { driver::close(frontView()); }, &hasFrontView};
 const ViewerCommand prevPageCommand{"PrevPage", "&Previous Page", "go-up-symbolic", "Previous page",
@@ -113,7 +113,7 @@ const ViewerCommand zoomInCommand{"ZoomIn", "Zoom &In", "zoom-in-symbolic", "Zoo
 const ViewerCommand zoomOutCommand{"ZoomOut", "Zoom &Out", "zoom-out-symbolic", "Zoom out",
                                    [] { zoomFront(frontZoom() / ZoomStep); },
                                    [] { return hasFrontView() && frontZoom() > SmallestZoom; }};
-const ViewerCommand separator{};
+const ViewerCommand separatorCommand{};
 
 // The menubar's items the viewer runs itself, and the View items it adds.
 const std::vector<const ViewerCommand*>& fileItems() {
@@ -159,18 +159,18 @@ const std::vector<ViewerCommand>& viewerToolBarCommands() {
     static const std::vector<ViewerCommand> commands{
         openCommand,
         saveCommand,
-        separator,
+        separatorCommand,
         prevPageCommand,
         nextPageCommand,
         zoomOutCommand,
         zoomInCommand,
-        separator,
-        toolCommand<Hand>("Hand", "input-mouse-symbolic", "Hand: scroll and pick"),
-        toolCommand<Text>("Note", "insert-text-symbolic", "Put a note"),
-        toolCommand<Square>("Rectangle", "draw-rectangle", "Draw a rectangle"),
-        toolCommand<Line>("Line", "draw-line", "Draw a line"),
-        toolCommand<PolyLine>("Polyline", "draw-polyline", "Draw a polyline (a double click ends it)"),
-        toolCommand<Polygon>("Polygon", "draw-polygon", "Draw a polygon (a double click ends it)"),
+        separatorCommand,
+        toolCommand<HandType>("Hand", "input-mouse-symbolic", "Hand: scroll and pick"),
+        toolCommand<TextType>("Note", "insert-text-symbolic", "Put a note"),
+        toolCommand<SquareType>("Rectangle", "draw-rectangle", "Draw a rectangle"),
+        toolCommand<LineType>("Line", "draw-line", "Draw a line"),
+        toolCommand<PolyLineType>("Polyline", "draw-polyline", "Draw a polyline (a double click ends it)"),
+        toolCommand<PolygonType>("Polygon", "draw-polygon", "Draw a polygon (a double click ends it)"),
     };
     return commands;
 }

@@ -214,7 +214,9 @@ TEST_F(GtkBars, RealClicksRunButtonsAndMenuItems) {
     // A button: its procedure runs, and it shows as toggled.
     clickOn("  TEST:Bars:Toggle: enabled at ");
     waitUntil([] { return barsProbe.toggled; });
-    waitUntil([] { return !lineStarting(gtkViewWindowsReportScreen(), "  TEST:Bars:Toggle: enabled, marked").empty(); });
+    waitUntil([] {
+        return !lineStarting(gtkViewWindowsReportScreen(), "  TEST:Bars:Toggle: enabled, marked").empty();
+    });
 
     // The menu's title, then its item.
     clickOn("menu Ba&rs (TEST:Bars) at ");
@@ -241,7 +243,9 @@ TEST_F(GtkBars, TheViewersOwnItemsTurnPagesZoomAndChooseTools) {
     clickOn("  ZoomIn \"Zoom In\": enabled at ");
     waitUntil([&] { return avPageViewGetZoom(avDocGetPageView(view)) > zoom; });
     clickOn("  Square \"Rectangle\": enabled at ");
-    waitUntil([] { return !lineStarting(gtkViewWindowsReportScreen(), "  Square \"Rectangle\": enabled, marked").empty(); });
+    waitUntil([] {
+        return !lineStarting(gtkViewWindowsReportScreen(), "  Square \"Rectangle\": enabled, marked").empty();
+    });
     EXPECT_EQ(atomToString(avToolType(avAppGetActiveTool())), "Square");
     EXPECT_EQ(lineStarting(gtkViewWindowsReportScreen(), "  Hand \"Hand\": enabled, marked"), "");
 }
