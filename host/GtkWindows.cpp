@@ -29,8 +29,7 @@ struct WindowRecord {
     WindowCallbacks callbacks;
     GtkWidget* toplevel = nullptr;
     GtkWidget* pageView = nullptr;
-    GtkWidget* barsArea = nullptr;  // holds the bars box, above the page view
-    GtkWidget* bars = nullptr;
+    GtkWidget* barsArea = nullptr;  // holds the bars' box, above the page view
     int barsHeight = 0;  // what the toplevel is taller than the recorded rectangle
     GdkPixbuf* page = nullptr;
     int scrollX = 0;
@@ -298,7 +297,6 @@ void makeViewColumn(WindowRecord* record, const std::function<void(HostWindow, v
         gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
     gtk_box_pack_start(GTK_BOX(column), area, FALSE, FALSE, 0);
     record->barsArea = area;
-    record->bars = bars;
     makePageView(record);
     gtk_box_pack_start(GTK_BOX(column), record->pageView, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(record->toplevel), column);
