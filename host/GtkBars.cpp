@@ -204,10 +204,23 @@ void onItemActivate(GtkMenuItem* widget, gpointer) {
     afterCommand();
 }
 
+// Sets widgets' states with the toggles' signals kept from running commands
+// (GTK activates a check item whose state is set).
+template <typename Set>
+void withCommandsQuiet(Set set) {
+    BarsState& s = barsState();
+    const bool before = s.settingStates;
+    s.settingStates = true;
+    set();
+    s.settingStates = before;
+}
+
 void onMenuShow(GtkWidget* menu, gpointer) {
     // Asked as the menu is about to show, as a person sees it.
-    for (GtkWidget* item : childrenOf(menu))
-        refreshMenuItem(item);
+    withCommandsQuiet([&] {
+        for (GtkWidget* item : childrenOf(menu))
+            refreshMenuItem(item);
+    });
 }
 
 // A model that changed while the menu showed is built again now.
@@ -460,19 +473,19 @@ void buildBars(Bars& bars) {
 }
 
 void refreshStates(Bars& bars) {
-    barsState().settingStates = true;
-    for (GtkWidget* row : childrenOf(bars.box)) {
-        if (GTK_IS_MENU_BAR(row)) {
-            for (GtkWidget* title : childrenOf(row))
-                if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)))
-                    for (GtkWidget* item : childrenOf(menu))
-                        refreshMenuItem(item);
-        } else if (GTK_IS_TOOLBAR(row)) {
-            for (GtkWidget* item : childrenOf(row))
-                refreshToolItem(item);
+    withCommandsQuiet([&] {
+        for (GtkWidget* row : childrenOf(bars.box)) {
+            if (GTK_IS_MENU_BAR(row)) {
+                for (GtkWidget* title : childrenOf(row))
+                    if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)))
+                        for (GtkWidget* item : childrenOf(menu))
+                            refreshMenuItem(item);
+            } else if (GTK_IS_TOOLBAR(row)) {
+                for (GtkWidget* item : childrenOf(row))
+                    refreshToolItem(item);
+            }
         }
-    }
-    barsState().settingStates = false;
+    });
 }
 
 // Whether a menu of the widget (a menu bar's, a button's, a submenu) is

@@ -17,6 +17,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,13 +141,15 @@ std::string middleOf(const std::string& line) {
 }
 
 // Clicks the middle of what the report line starting with `start` names,
-// once it is on screen.
-void clickOn(const std::string& start) {
+// once it is on screen; `before` runs just before the click.
+void clickOn(const std::string& start, const std::function<void()>& before = {}) {
     std::string line;
     waitUntil([&] {
         line = lineStarting(gtkViewWindowsReportScreen(), start);
         return !middleOf(line).empty();
     });
+    if (before)
+        before();
     const std::string click = "xdotool mousemove " + middleOf(line) + " click 1";
     ASSERT_TRUE(runCommand(click).ok()) << click;
 }
@@ -218,10 +221,12 @@ TEST_F(GtkBars, RealClicksRunButtonsAndMenuItems) {
         return !lineStarting(gtkViewWindowsReportScreen(), "  TEST:Bars:Toggle: enabled, marked").empty();
     });
 
-    // The menu's title, then its item.
-    clickOn("menu Ba&rs (TEST:Bars) at ");
+    // The menu's title, then its item. The check item, marked meanwhile,
+    // shows marked without being run.
+    clickOn("menu Ba&rs (TEST:Bars) at ", [] { barsProbe.checked = true; });
     clickOn("Ba&rs > &Count (TEST:Bars:Count): enabled at ");
     waitUntil([] { return barsProbe.counted == 1; });
+    EXPECT_TRUE(barsProbe.checked);
 
     // The arrow of a button with a menu shows the menu; Escape closes it.
     clickOn("  TEST:Bars:Measure flyout at ");
