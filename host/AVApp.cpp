@@ -9,6 +9,7 @@
 #include "host/GtkWindows.h"
 #include "host/ModuleProcsImpl.h"
 #include "host/ProcList.h"
+#include "host/ViewerCommands.h"
 #include "host/RegistrationsImpl.h"
 #include "host/ViewsImpl.h"
 
@@ -92,6 +93,7 @@ void avAppInitialize(const AppConfig& config) {
     detail::resetTools();
     detail::resetMenus();
     detail::resetToolBars();
+    detail::attachViewerCommands();
     detail::resetViews();
     detail::resetHFTs();
     // Views go on screen only when asked for and a display is present.

@@ -6,6 +6,7 @@
 #include "host/ModuleProcsImpl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -61,6 +62,20 @@ struct MenuState {
 
 MenuState& menuState() {
     static MenuState s;
+    return s;
+}
+
+// What a window showing the menus and toolbars needs to know: how often
+// they changed, and whom to tell. Kept apart from MenuState: a reset is a
+// change too, and the listener stays.
+struct ChangeState {
+    std::uint64_t revision = 0;
+    void (*proc)(void*) = nullptr;
+    void* data = nullptr;
+};
+
+ChangeState& changeState() {
+    static ChangeState s;
     return s;
 }
 
@@ -234,12 +249,14 @@ bool isEnabled(const ItemImpl& item) { return item.procs.isEnabled(item.separato
 MenuImpl* placeInBar(MenuImpl* menu, int index) {
     insertAt(menuState().bar, menu, index);
     menu->place = MenuPlace::Menubar;
+    detail::noteMenusChanged();
     return menu;
 }
 
 void addItem(MenuImpl* menu, ItemImpl* item, int position) {
     insertAt(menu->items, item, position);
     item->parent = menu;
+    detail::noteMenusChanged();
 }
 
 // A standard menu of the menubar, held by its place alone.
@@ -265,9 +282,17 @@ MenuImpl* standardSubmenu(const std::string& title, const std::string& name) {
 
 namespace detail {
 
+void noteMenusChanged() {
+    ChangeState& s = changeState();
+    ++s.revision;
+    if (s.proc)
+        s.proc(s.data);
+}
+
 void resetMenus() {
     MenuState& s = menuState();
     s = MenuState{};
+    noteMenusChanged();
     MenuImpl* file = standardMenu("&File", "File");
     standardItem(file, "&Open...", "Open");
     standardItem(file, "&Save", "Save");
@@ -298,6 +323,7 @@ void placeMenuOnButton(AVMenu menu, const void* button) {
     checkPlaceless(m);
     m.place = MenuPlace::Button;
     m.button = button;
+    noteMenusChanged();
 }
 
 bool commandInModule(const CommandProcs& procs, const void* moduleBase) {
@@ -316,6 +342,7 @@ void dropMenuProcsOfModule(const void* moduleBase) {
             auto& siblings = item->parent->items;
             siblings.erase(std::find(siblings.begin(), siblings.end(), item));
             item->parent = nullptr;
+            noteMenusChanged();
             collect(item);
         }
     }
@@ -428,6 +455,7 @@ void avMenuRemove(AVMenu menu) {
     m.place = MenuPlace::None;
     m.parentItem = nullptr;
     m.button = nullptr;
+    detail::noteMenusChanged();
     collect(&m);
 }
 
@@ -521,16 +549,27 @@ void avMenuItemRemove(AVMenuItem item) {
     auto& siblings = i.parent->items;
     siblings.erase(std::find(siblings.begin(), siblings.end(), &i));
     i.parent = nullptr;
+    detail::noteMenusChanged();
     collect(&i);
 }
 
 Atom avMenuItemGetName(AVMenuItem item) { return atomFromString(impl(item).name); }
 std::string avMenuItemGetTitle(AVMenuItem item) { return impl(item).title; }
-void avMenuItemSetTitle(AVMenuItem item, const std::string& title) { impl(item).title = title; }
-void avMenuItemSetTitleWithText(AVMenuItem item, TextObj title) {
-    ItemImpl& i = impl(item);
-    i.title = textUtf8(title);
+namespace {
+
+// A compute procedure may set the same title each time it is asked: only a
+// new title is a change.
+void retitle(ItemImpl& item, const std::string& title) {
+    if (item.title == title)
+        return;
+    item.title = title;
+    detail::noteMenusChanged();
 }
+
+} // namespace
+
+void avMenuItemSetTitle(AVMenuItem item, const std::string& title) { retitle(impl(item), title); }
+void avMenuItemSetTitleWithText(AVMenuItem item, TextObj title) { retitle(impl(item), textUtf8(title)); }
 bool avMenuItemIsSeparator(AVMenuItem item) { return impl(item).separator; }
 bool avMenuItemIsLongOnly(AVMenuItem item) { return impl(item).longOnly; }
 AVIcon avMenuItemGetIcon(AVMenuItem item) { return impl(item).icon; }
@@ -546,8 +585,15 @@ void avMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc,
 }
 
 void avMenuItemSetComputeMarkedProc(AVMenuItem item, AVComputeMarkedProc proc, void* clientData) {
-    impl(item).procs.setMarked(proc, clientData);
+    detail::CommandProcs& procs = impl(item).procs;
+    const bool markable = procs.marked != nullptr;
+    procs.setMarked(proc, clientData);
+    // Whether an item can be marked decides how it shows.
+    if (markable != (proc != nullptr))
+        detail::noteMenusChanged();
 }
+
+bool detail::menuItemIsMarkable(AVMenuItem item) { return impl(item).procs.marked != nullptr; }
 
 bool avMenuItemIsEnabled(AVMenuItem item) { return isEnabled(impl(item)); }
 
@@ -559,6 +605,15 @@ bool avMenuItemIsMarked(AVMenuItem item) {
 bool avMenuItemExecute(AVMenuItem item) {
     const ItemImpl& i = impl(item);
     return detail::runCommand(i.procs, i.separator, "item", i.name);
+}
+
+// ---- Changes ------------------------------------------------------------------
+
+std::uint64_t avAppMenusRevision() { return changeState().revision; }
+
+void avAppSetMenusChangedProc(void (*proc)(void* clientData), void* clientData) {
+    changeState().proc = proc;
+    changeState().data = clientData;
 }
 
 } // namespace host

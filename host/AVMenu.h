@@ -1,22 +1,25 @@
 #pragma once
 // The application's menus, recorded state only: the menubar, menus and menu
 // items with their titles, names, icons and procedures, and popup menus that
-// answer what the driver queued. Nothing here is shown on screen.
+// answer what the driver queued. The window module shows the menubar in
+// each document view (host/GtkBars.h).
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
 // avAppInitialize (host/AVApp.h) forgets every menu, item, icon and queued
 // popup answer and makes the standard menubar afresh:
 //   "File"  (items "Open", "Save", "SaveAs", "Close")
 //   "Edit"  (item "Prefs" carrying the submenu "Prefs")
-//   "View"  (item "Toolbars" carrying the submenu "Toolbars")
+//   "View"  (item "Toolbars" carrying the submenu "Toolbars", then the
+//            items "PrevPage", "NextPage", "ZoomIn", "ZoomOut")
 //   "Tools"
 //   "Help"  (item "AboutExtensions" carrying the submenu "AboutExtensions",
 //            then the separator "endAboutPlugInGroup")
-// The host's own items have no procedures: running them does nothing. The
-// exception are the entries of "Toolbars": avToolBarNew (host/AVToolbar.h)
-// appends one per toolbar, titled as the toolbar and named "Toolbars:" and
-// the toolbar's name, marked while the toolbar is shown; running it shows or
-// hides the toolbar.
+// The host's own items of "File" and "View" run the viewer's own commands
+// (host/ViewerCommands.h); its other items have no procedures: running them
+// does nothing. The entries of "Toolbars" are the host's too: avToolBarNew
+// (host/AVToolbar.h) appends one per toolbar, titled as the toolbar and
+// named "Toolbars:" and the toolbar's name, marked while the toolbar is
+// shown; running it shows or hides the toolbar.
 //
 // Ownership. A new menu or item starts with one reference, its creator's;
 // acquiring adds one and releasing drops one. A menu or item lives while it
@@ -61,9 +64,9 @@ using AVComputeMarkedProc = bool (*)(void* clientData);
 // ---- Icons ----------------------------------------------------------------
 // An icon keeps the bytes of a BMP or PNG picture and their kind. Only the
 // signature is checked ("BM" and a 14-byte file header for BMP, the 8-byte
-// signature for PNG); the picture is not decoded, since nothing shows icons
-// yet. Other bytes raise errors::BadParameter. Icons live until
-// avAppInitialize.
+// signature for PNG); the picture is decoded only where it is shown (a
+// picture that does not decode shows as the text instead). Other bytes
+// raise errors::BadParameter. Icons live until avAppInitialize.
 enum class IconKind { Bmp, Png };
 AVIcon avIconFromBytes(const void* bytes, std::size_t size);
 IconKind avIconGetKind(AVIcon icon);
@@ -148,5 +151,19 @@ bool avMenuItemIsMarked(AVMenuItem item);
 // Runs the item as a user choosing it: asks whether it is enabled and, when
 // it is, runs its execute procedure. Answers whether the procedure ran.
 bool avMenuItemExecute(AVMenuItem item);
+
+// ---- Changes --------------------------------------------------------------
+// A count that every change of what is shown goes up by: a menu or item
+// placed or taken out, an item retitled (to another title), a flyout menu
+// set, avAppInitialize, and the toolbars' changes (host/AVToolbar.h: a
+// toolbar made, a button added, taken off or given other texts or menu, a
+// position registered or a toolbar shown or hidden). Enabled and marked
+// states are asked, never counted. Whoever shows the menus compares it with
+// the count they last built from.
+std::uint64_t avAppMenusRevision();
+// The one procedure told after each such change; null: nobody. It runs
+// inside the call that made the change, often a plug-in's: it must only take
+// note (schedule a rebuild), never change or show menus itself.
+void avAppSetMenusChangedProc(void (*proc)(void* clientData), void* clientData);
 
 } // namespace host

@@ -5,6 +5,7 @@
 // share.
 
 #include "host/AVMenu.h"
+#include "host/AVToolbar.h"
 
 #include <optional>
 #include <string>
@@ -62,6 +63,15 @@ bool runCommand(const CommandProcs& procs, bool separator, const char* kind, con
 
 // Whether any of the procedures lies in the module loaded at moduleBase.
 bool commandInModule(const CommandProcs& procs, const void* moduleBase);
+
+// Counts a change of what the menubar, a flyout menu or a toolbar holds
+// (avAppMenusRevision) and tells the listener.
+void noteMenusChanged();
+
+// Whether the item or button has a compute-marked procedure: one that has
+// shows as a check item or toggle button.
+bool menuItemIsMarkable(AVMenuItem item);
+bool toolButtonIsMarkable(AVToolButton button);
 
 // Forgets every menu, item, icon and queued answer and makes the standard
 // menubar.

@@ -108,7 +108,10 @@ void addToolBarsEntry(ToolBarImpl& bar) {
 
 namespace detail {
 
-void resetToolBars() { toolBarState() = ToolBarState{}; }
+void resetToolBars() {
+    toolBarState() = ToolBarState{};
+    noteMenusChanged();
+}
 
 void dropToolBarProcsOfModule(const void* moduleBase) {
     for (const auto& button : toolBarState().buttons) {
@@ -121,6 +124,7 @@ void dropToolBarProcsOfModule(const void* moduleBase) {
             auto& buttons = b.bar->buttons;
             buttons.erase(std::find(buttons.begin(), buttons.end(), &b));
             b.bar = nullptr;
+            noteMenusChanged();
         }
     }
 }
@@ -142,6 +146,7 @@ AVToolBar avToolBarNew(const std::string& name, const std::string& title) {
     ToolBarImpl* b = bar.get();
     toolBarState().known.insert(b);
     toolBarState().bars.push_back(std::move(bar));
+    detail::noteMenusChanged();
     addToolBarsEntry(*b);
     return AVToolBar{b};
 }
@@ -166,6 +171,7 @@ std::string avToolBarGetTitle(AVToolBar bar) { return impl(bar).title; }
 
 void avAppRegisterToolBarPosition(const std::string& toolBarName, bool external, const AVToolBarPosition& position) {
     toolBarState().positions[{toolBarName, external}] = position;
+    detail::noteMenusChanged();
 }
 
 bool avAppGetToolBarPosition(const std::string& toolBarName, bool external, AVToolBarPosition* position) {
@@ -211,6 +217,7 @@ void avToolBarAddButton(AVToolBar bar, AVToolButton button, bool before, AVToolB
     }
     buttons.insert(at, &b);
     b.bar = &t;
+    detail::noteMenusChanged();
 }
 
 void avToolBarUpdateButtonStates(AVToolBar bar) {
@@ -243,6 +250,7 @@ void avToolButtonRemove(AVToolButton button) {
     auto& buttons = b.bar->buttons;
     buttons.erase(std::find(buttons.begin(), buttons.end(), &b));
     b.bar = nullptr;
+    detail::noteMenusChanged();
 }
 
 Atom avToolButtonGetName(AVToolButton button) { return impl(button).name; }
@@ -270,8 +278,15 @@ void avToolButtonSetComputeEnabledProc(AVToolButton button, AVComputeEnabledProc
 }
 
 void avToolButtonSetComputeMarkedProc(AVToolButton button, AVComputeMarkedProc proc, void* clientData) {
-    impl(button).procs.setMarked(proc, clientData);
+    detail::CommandProcs& procs = impl(button).procs;
+    const bool markable = procs.marked != nullptr;
+    procs.setMarked(proc, clientData);
+    // Whether a button can be marked decides how it shows.
+    if (markable != (proc != nullptr))
+        detail::noteMenusChanged();
 }
+
+bool detail::toolButtonIsMarkable(AVToolButton button) { return impl(button).procs.marked != nullptr; }
 
 bool avToolButtonIsEnabled(AVToolButton button) { return isEnabled(impl(button)); }
 bool avToolButtonIsMarked(AVToolButton button) { return isMarked(impl(button)); }
@@ -282,13 +297,17 @@ bool avToolButtonExecute(AVToolButton button) {
     return detail::runCommand(b.procs, b.separator, "button", atomToString(b.name));
 }
 
-void avToolButtonSetHelpText(AVToolButton button, const std::string& text) { impl(button).helpText = text; }
+void avToolButtonSetHelpText(AVToolButton button, const std::string& text) {
+    impl(button).helpText = text;
+    detail::noteMenusChanged();
+}
 std::string avToolButtonGetHelpText(AVToolButton button) { return impl(button).helpText; }
 
 void avToolButtonSetLabelText(AVToolButton button, TextObj label, int priority) {
     ButtonImpl& b = impl(button);
     b.label = textUtf8(label);
     b.labelPriority = priority;
+    detail::noteMenusChanged();
 }
 
 std::string avToolButtonGetLabelText(AVToolButton button) { return impl(button).label; }
@@ -303,6 +322,7 @@ void avToolButtonSetMenu(AVToolButton button, AVMenu menu) {
     if (detail::menuIsOnButton(b.menu, &b))
         avMenuRemove(b.menu);
     b.menu = menu;
+    detail::noteMenusChanged();
 }
 
 AVMenu avToolButtonGetMenu(AVToolButton button) {

@@ -1,8 +1,9 @@
 #pragma once
 // The application's toolbars, recorded state only: toolbars by name, their
 // registered positions, and their buttons with icons, procedures, texts,
-// flyout menus and the states last computed. Nothing here is shown on
-// screen; icons are kept as the bytes given (host/AVMenu.h).
+// flyout menus and the states last computed. Recorded state only: the
+// window module shows the toolbars in each document view (host/GtkBars.h);
+// icons are kept as the bytes given (host/AVMenu.h).
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
 // avAppInitialize (host/AVApp.h) forgets every toolbar, button and position;
@@ -91,8 +92,9 @@ bool avToolButtonIsLongOnly(AVToolButton button);
 // The toolbar the button is on; null when it is on none.
 AVToolBar avToolButtonGetToolBar(AVToolButton button);
 
-// How the button shows (icon, label or both): kept as given, since nothing
-// shows buttons yet. A negative mode raises errors::BadParameter.
+// How the button shows (icon, label or both): kept as given; the window
+// module shows the icon, or the label where there is none. A negative mode
+// raises errors::BadParameter.
 void avToolButtonSetDisplayMode(AVToolButton button, int mode);
 int avToolButtonGetDisplayMode(AVToolButton button);
 

@@ -5,9 +5,12 @@
 #include "host/AVTools.h"
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
+#include "host/GtkBars.h"
+#include "host/GtkFileChooser.h"
 #include "host/GtkWindows.h"
 #include "host/PageViewPainter.h"
 #include "host/ViewWindows.h"
+#include "host/ViewerCommands.h"
 
 #include <glib.h>
 
@@ -54,6 +57,8 @@ void dispatchInput(const InputEvent& event, Dispatch dispatch) {
     if (const auto before = moduleState().inputListener.before)
         before(event);
     const bool handled = dispatch();
+    // A tool or procedure may have changed what the bars' states say.
+    gtkBarsRefreshSoon();
     if (const auto after = moduleState().inputListener.after)
         after(event, handled);
 }
@@ -116,7 +121,8 @@ void showCursorOnPageViews(AVCursor cursor) {
 
 NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     const HostWindow window =
-        view ? windowCreateView(state.title, state.frame) : windowCreateApplication(state.title, state.frame);
+        view ? windowCreateView(state.title, state.frame, &gtkBarsFill)
+             : windowCreateApplication(state.title, state.frame);
     windowSetEnabled(window, state.enabled);
     windowSetCallbacks(window, callbacksFor(view));
     const NativeWindow native{windowWidget(window), view ? windowPageViewWidget(window) : nullptr};
@@ -187,6 +193,8 @@ bool installGtkViewWindows() {
     const ViewWindowModule module{&createWindow, &destroyWindow, &applyState, &invalidate, &draw, nullptr};
     s.installed = true;
     s.appWindowClosed = false;
+    gtkBarsStart();
+    viewerSetDefaultFileChooser(&gtkChooseFile);
     installViewWindowModule(&module);
     detail::setCursorShownProc(&showCursorOnPageViews);
     return true;
@@ -198,6 +206,8 @@ void uninstallGtkViewWindows() {
         return;
     detail::setCursorShownProc(nullptr);
     installViewWindowModule(nullptr);
+    viewerSetDefaultFileChooser({});
+    gtkBarsStop();
     s.installed = false;
 }
 
@@ -262,6 +272,19 @@ void* avAppGetGdkWindow() {
         if (!entry.view)
             return windowNativeWindow(entry.window);
     return nullptr;
+}
+
+std::vector<std::string> gtkViewWindowsReportScreen() {
+    const AVDoc front = avAppGetActiveDoc();
+    for (const auto& [widget, entry] : moduleState().windows) {
+        if (front && entry.view == front) {
+            // Bars the models changed since are built first, and laid out.
+            gtkBarsRefresh();
+            windowsServeEvents();
+            return gtkBarsReport(entry.window);
+        }
+    }
+    return {"no document window"};
 }
 
 bool avPageViewGetScreenOrigin(AVPageView pageView, int& x, int& y) {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -32,6 +34,12 @@ bool gtkViewWindowsInstalled();
 void* avAppGetGdkWindow();
 // The page view's top-left in screen pixels; false without windows.
 bool avPageViewGetScreenOrigin(AVPageView view, int& x, int& y);
+
+// What the front view's window shows, read from its widgets: the page
+// view's screen rectangle, the menu bar's menus and items and the toolbars'
+// buttons (host/GtkBars.h, gtkBarsReport); "no document window" without
+// one. Builds the bars the models changed first, and serves the loop.
+std::vector<std::string> gtkViewWindowsReportScreen();
 
 // A person's input over a page view, as it is about to be dispatched to the
 // views code: pointer motion (avDispatchAdjustCursor), the pointer leaving

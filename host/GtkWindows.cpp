@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cmath>
@@ -31,6 +32,8 @@ struct WindowRecord {
     GtkWidget* toplevel = nullptr;
     GtkWidget* pageView = nullptr;
     PageCanvas canvas;  // what the page view shows
+    GtkWidget* barsArea = nullptr;  // holds the bars' box, above the page view
+    int barsHeight = 0;  // what the toplevel is taller than the recorded rectangle
     bool closedByOthers = false;
 };
 
@@ -123,9 +126,11 @@ std::uint16_t keyCode(guint keyval) {
 }
 
 gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
-    // GDK gives a toplevel's configure position in root coordinates.
-    reportRect(static_cast<WindowRecord*>(data),
-               AVDevRect{event->x, event->y, event->x + event->width, event->y + event->height});
+    // GDK gives a toplevel's configure position in root coordinates. The
+    // bars above the page view are not part of the recorded rectangle.
+    auto* record = static_cast<WindowRecord*>(data);
+    const int pageViewHeight = std::max(1, event->height - record->barsHeight);
+    reportRect(record, AVDevRect{event->x, event->y, event->x + event->width, event->y + pageViewHeight});
     return FALSE;
 }
 
@@ -269,8 +274,43 @@ void makePageView(WindowRecord* record) {
     g_signal_connect(area, "button-press-event", G_CALLBACK(onButtonPress), record);
     g_signal_connect(area, "key-press-event", G_CALLBACK(onKeyPress), record);
     g_signal_connect(area, "draw", G_CALLBACK(onDraw), record);
-    gtk_container_add(GTK_CONTAINER(record->toplevel), area);
+    gtk_widget_set_vexpand(area, TRUE);
+    gtk_widget_set_hexpand(area, TRUE);
     record->pageView = area;
+}
+
+// The bars' height as they stand: what the toplevel needs above the page view.
+int barsHeightOf(const WindowRecord& record) {
+    // The column gives the bars their natural height, the page view the rest.
+    int natural = 0;
+    gtk_widget_get_preferred_height(record.barsArea, nullptr, &natural);
+    return natural;
+}
+
+// A view window is a column: the bars (whatever fillBars puts into their
+// box), then the page view. The bars sit in a scrolled window without
+// scroll bars, so that a menu bar wider than the page view is cut off rather
+// than widening the window. The bars' widgets show as their maker decides:
+// showing the toplevel does not reach into them.
+void makeViewColumn(WindowRecord* record, const std::function<void(HostWindow, void*)>& fillBars) {
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* area = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(area), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(area), GTK_SHADOW_NONE);
+    GtkWidget* bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(area), bars);
+    if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(area)); GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    gtk_box_pack_start(GTK_BOX(column), area, FALSE, FALSE, 0);
+    record->barsArea = area;
+    makePageView(record);
+    gtk_box_pack_start(GTK_BOX(column), record->pageView, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(record->toplevel), column);
+    if (fillBars)
+        fillBars(handleOf(record), bars);
+    gtk_widget_show_all(area);
+    gtk_widget_set_no_show_all(area, TRUE);
+    record->barsHeight = barsHeightOf(*record);
 }
 
 // Without a window manager the window shown last stacks above the others:
@@ -290,11 +330,14 @@ void raiseModalWindow() {
     g_list_free(toplevels);
 }
 
-void makeToplevel(WindowRecord* record) {
+void makeToplevel(WindowRecord* record, const std::function<void(HostWindow, void*)>& fillBars) {
     GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     record->toplevel = toplevel;
     gtk_window_set_title(GTK_WINDOW(toplevel), record->title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(toplevel), width(record->rect), height(record->rect));
+    if (record->hasPageView)
+        makeViewColumn(record, fillBars);
+    gtk_window_set_default_size(GTK_WINDOW(toplevel), width(record->rect),
+                                height(record->rect) + record->barsHeight);
     gtk_window_move(GTK_WINDOW(toplevel), record->rect.left, record->rect.top);
     g_signal_connect(toplevel, "configure-event", G_CALLBACK(onConfigure), record);
     // The window manager's close button asks with a delete event; another
@@ -302,8 +345,6 @@ void makeToplevel(WindowRecord* record) {
     g_signal_connect(toplevel, "delete-event", G_CALLBACK(onCloseRequest), record);
     g_signal_connect(toplevel, "destroy-event", G_CALLBACK(onCloseRequest), record);
     g_signal_connect(toplevel, "unmap-event", G_CALLBACK(onUnmapped), record);
-    if (record->hasPageView)
-        makePageView(record);
     gtk_widget_show_all(toplevel);
     if (record->pageView)
         gtk_widget_grab_focus(record->pageView);
@@ -315,7 +356,8 @@ void checkSize(int w, int h) {
         raiseError(errors::BadParameter, "(window size below 1 x 1)");
 }
 
-HostWindow createWindow(const std::string& title, const AVDevRect& rect, bool hasPageView) {
+HostWindow createWindow(const std::string& title, const AVDevRect& rect, bool hasPageView,
+                        const std::function<void(HostWindow, void*)>& fillBars) {
     checkSize(width(rect), height(rect));
     auto* record = new WindowRecord;
     record->hasPageView = hasPageView;
@@ -324,7 +366,7 @@ HostWindow createWindow(const std::string& title, const AVDevRect& rect, bool ha
     record->reported = rect;
     liveWindows().insert(record);
     if (windowsAvailable())
-        makeToplevel(record);
+        makeToplevel(record, fillBars);
     return handleOf(record);
 }
 
@@ -386,11 +428,23 @@ void windowsServeEvents() {
 }
 
 HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect) {
-    return createWindow(title, rect, false);
+    return createWindow(title, rect, false, {});
 }
 
-HostWindow windowCreateView(const std::string& title, const AVDevRect& rect) {
-    return createWindow(title, rect, true);
+HostWindow windowCreateView(const std::string& title, const AVDevRect& rect,
+                            const std::function<void(HostWindow, void*)>& fillBars) {
+    return createWindow(title, rect, true, fillBars);
+}
+
+void windowFitBars(HostWindow window) {
+    WindowRecord& record = viewRecordOf(window);
+    if (!record.barsArea)
+        return;
+    const int now = barsHeightOf(record);
+    if (now == record.barsHeight)
+        return;
+    record.barsHeight = now;
+    gtk_window_resize(GTK_WINDOW(record.toplevel), width(record.rect), height(record.rect) + now);
 }
 
 void windowDestroy(HostWindow window) {
@@ -469,7 +523,7 @@ void windowResize(HostWindow window, int w, int h) {
         return;
     }
     record.rect = resized;
-    gtk_window_resize(GTK_WINDOW(record.toplevel), w, h);
+    gtk_window_resize(GTK_WINDOW(record.toplevel), w, h + record.barsHeight);
 }
 
 AVDevRect windowRect(HostWindow window) {

@@ -45,12 +45,24 @@ bool windowsAvailable();
 void windowsServeEvents();
 
 // Makes a realised, shown toplevel at the screen rectangle. A view window
-// holds a page view that fills it, takes the pointer's motion, leaving,
-// buttons and keys, and has the keyboard focus. A modal operation's window
+// holds a page view of the rectangle's size, which takes the pointer's
+// motion, leaving, buttons and keys, and has the keyboard focus; above it
+// are the window's bars: fillBars, when given, puts the menu bar and
+// toolbars into their box (a vertical GtkBox*) before the window shows, and
+// shows them itself. The toplevel is as much taller than the rectangle as
+// the bars are high; the rectangle recorded and reported (windowRect,
+// WindowCallbacks::configure) stays the toplevel's top-left with the page
+// view's size. A modal operation's window
 // that is a toplevel of this process (avAppModalWindow) is raised above the
 // new one. The caller owns the window (windowDestroy).
 HostWindow windowCreateApplication(const std::string& title, const AVDevRect& rect);
-HostWindow windowCreateView(const std::string& title, const AVDevRect& rect);
+HostWindow windowCreateView(const std::string& title, const AVDevRect& rect,
+                            const std::function<void(HostWindow, void* barsBox)>& fillBars = {});
+// The view window's bars changed height (a toolbar hidden or shown, a bar
+// made again): the toplevel is resized so that the page view keeps its size.
+// Nothing happens without windows. Raises errors::BadParameter for the
+// application window.
+void windowFitBars(HostWindow window);
 // Destroys the window and forgets its callbacks; the null handle does nothing.
 void windowDestroy(HostWindow window);
 
@@ -67,9 +79,9 @@ struct ScreenPoint {
     int y = 0;
     friend bool operator==(ScreenPoint a, ScreenPoint b) { return a.x == b.x && a.y == b.y; }
 };
-// The screen position of the page view's top-left pixel, where plug-ins
-// place their frames. Without windows: the window's recorded top-left (the
-// page view fills the window); the same once another program destroyed the
+// The screen position of the page view's top-left pixel (below the bars),
+// where plug-ins place their frames. Without windows: the window's
+// recorded top-left; the same once another program destroyed the
 // window. Raises errors::BadParameter for the
 // application window, which has no page view.
 ScreenPoint windowPageViewOrigin(HostWindow window);
@@ -85,7 +97,8 @@ void windowSetTitle(HostWindow window, const std::string& title);
 const std::string& windowTitle(HostWindow window);
 void windowMove(HostWindow window, int left, int top);
 void windowResize(HostWindow window, int width, int height);
-// The window's rectangle in screen pixels.
+// The window's rectangle in screen pixels: for a view window, the
+// toplevel's top-left and the page view's size.
 AVDevRect windowRect(HostWindow window);
 
 // What the page view shows is its canvas (host/PageCanvas.h), kept between

@@ -518,14 +518,24 @@ class PersonRuns:
 
     def run_with_a_person(self, name, lines, person):
         """Runs the script, which hands the session over (interact); once it
-        is theirs, person(view, read_until) acts through xdotool on the map's
-        view window, then the application window is closed. Answers hostrun's
-        output, after checking that it ended well."""
+        is theirs, person(pointer, read_until) acts through xdotool on the map's
+        page view (pointer(x, y, *more) moves the pointer to page-view pixel
+        x y, then runs the xdotool commands that follow), then the application
+        window is closed. Answers hostrun's output, after checking that it
+        ended well."""
+        # Where the page view is on screen: below the window's bars.
+        at = lines.index("interact")
+        lines = lines[:at] + ["show screen"] + lines[at:]
         run = InteractiveRun(self.hostrun, self.hostrun.write(name, "\n".join(lines) + "\n"))
         try:
             run.read_until("the session is the person's")
             self.run = run
-            person(run.window("sample-utm33.pdf"), run.read_until)
+            left, top = map(int, re.findall(r"page view at (-?\d+) (-?\d+)", run.text())[-1])
+
+            def pointer(x, y, *more):
+                output_of("xdotool", "mousemove", str(left + x), str(top + y), *more)
+
+            person(pointer, run.read_until)
             output_of("xdotool", "windowclose", run.window(""))
             status = run.finish()
         finally:
@@ -583,9 +593,8 @@ class MiniDisplays(PersonRuns, unittest.TestCase):
     def test_the_displays_follow_a_persons_pointer(self):
         x, y = self.INSIDE[0]
 
-        def person(view, read_until):
-            # The view window holds the page view at its top-left.
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+        def person(pointer, read_until):
+            pointer(x, y)
             read_until(f"> move {x} {y} device")
             read_until(f"device {x} {y}, page")
 
@@ -598,9 +607,9 @@ class MiniDisplays(PersonRuns, unittest.TestCase):
         self.check_point(moved[-1], shown[-1], (x, y))
 
     def test_labels_show_from_the_start_and_no_reading_once_the_pointer_leaves(self):
-        def person(view, read_until):
+        def person(pointer, read_until):
             x, y = self.INSIDE[0]
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y))
+            pointer(x, y)
             read_until(f"device {x} {y}, page")
             # The screen's far corner lies outside the page view.
             output_of("xdotool", "mousemove", "1279", "1023")
@@ -695,10 +704,10 @@ class GeoTool(PersonRuns, unittest.TestCase):
     def test_a_persons_click_pins_the_point_under_the_pointer(self):
         (x, y), (x2, y2) = self.PINNED, self.NEXT
 
-        def person(view, read_until):
-            output_of("xdotool", "mousemove", "--window", view, str(x), str(y), "click", "1")
+        def person(pointer, read_until):
+            pointer(x, y, "click", "1")
             read_until("cursor 1080")
-            output_of("xdotool", "mousemove", "--window", view, str(x2), str(y2))
+            pointer(x2, y2)
             read_until(f"device {x2} {y2}, page")
 
         # No move before the session: the tool and the map as they start.
@@ -782,7 +791,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         return screen_pixels(x, y, 2 * self.AROUND + 1, 2 * self.AROUND + 1)
 
     def test_the_toolbars_geotool_pins_the_clicked_point_and_paints_its_mark(self):
-        def person(view, read_until):
+        def person(pointer, read_until):
             screen = self.screen_lines()
             origin = screen_rect(screen, "page view")[:2]
             unmarked = self.around(origin, self.PINNED)
@@ -808,7 +817,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             self.assertIn(expected, labels + [label.replace(" ", "") for label in labels], text)
 
     def test_measure_length_from_the_flyout_paints_vertices_and_measures_the_line(self):
-        def person(view, read_until):
+        def person(pointer, read_until):
             screen = self.screen_lines()
             origin = screen_rect(screen, "page view")[:2]
             self.click_at(centre(screen_rect(screen, "PXRW:PLOTWISE_MEASURE_Button flyout")))
@@ -849,7 +858,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         self.assertAlmostEqual(float(total.group(1)), geodesic, delta=geodesic * 0.001)
 
     def test_map_frames_opens_through_the_menu_bar(self):
-        def person(view, read_until):
+        def person(pointer, read_until):
             screen = self.screen_lines()
             self.click_at(centre(screen_rect(screen, "Vanto&rel")))
             read_until("shown Vanto&rel > Vanto&rel (")

@@ -637,7 +637,8 @@ void printAll(const CommandCall& call, const std::vector<std::string>& lines) {
 }
 
 // The parts `show` prints, in the order a bare `show` names them. A bare
-// `show` leaves "registrations" and "memory" out: their figures are for
+// `show` leaves "screen" out (it is for window tests, with screen
+// coordinates), and "registrations" and "memory": their figures are for
 // soaks, not for transcripts; "windows" only with windows on.
 // `peek` gives the same lines as `report` but leaves what report empties
 // (the drawing log) as it is; null where report empties nothing.
@@ -656,6 +657,7 @@ const std::vector<ShowPart>& showParts() {
         {"drawing", [](const CommandCall&) { return reportDrawing(); }, true,
          [](const CommandCall&) { return peekDrawing(); }},
         {"windows", [](const CommandCall& call) { return call.session.windows().showWindows(); }, true},
+        {"screen", [](const CommandCall& call) { return call.session.windows().showScreen(); }, false},
         {"registrations", [](const CommandCall&) { return reportRegistrations(); }, false},
         {"memory", [](const CommandCall&) { return reportMemory(); }, false},
     };
@@ -805,8 +807,15 @@ CommandTable::CommandTable()
           {"activate-item", {&activateItemCommand, 2, Any, "TITLE TEXT",
                              "activate the item reading TEXT (as `show windows` lists it) in the window titled "
                              "TITLE, as a double click on it does (display)"}},
-          {"show", {&showCommand, 0, 7, "[docs] [menus] [toolbar] [drawing] [windows] [registrations] [memory]",
-                    "print the state of each part named (none: all but registrations and memory)"}},
+          {"show", {&showCommand, 0, 8,
+                    "[docs] [menus] [toolbar] [drawing] [windows] [screen] [registrations] [memory]",
+                    "print the state of each part named (none: all but screen, registrations and memory); "
+                    "screen: what the front view's window shows, read from its widgets (display): \"page view "
+                    "at X Y W H\", each menu bar menu as \"menu TITLE (NAME) at X Y W H\" and its items as "
+                    "`show menus` prints them, each toolbar as \"toolbar NAME \\\"TITLE\\\"[ hidden]\" and its "
+                    "buttons as `show toolbar` prints them, a button's menu arrow as \"NAME flyout\" and its "
+                    "items as `show menus` prints them; \" at X Y W H\" (screen pixels) follows what is "
+                    "on screen"}},
           {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "

@@ -21,21 +21,33 @@ platform::BoxAnswer FileChoices::messageBox(const platform::MessageBoxRequest& r
     return platform::unscriptedAnswerer().messageBox(request);
 }
 
+std::optional<std::string> FileChoices::takeQueued(const std::string& title) {
+    std::optional<std::string> path = std::move(queued_.front());
+    queued_.pop_front();
+    transcript_.line("file dialog \"" + title + "\" " + (path ? "chose " + choiceName(*path) : "cancelled"));
+    return path;
+}
+
 platform::FileDialogAnswer FileChoices::fileDialog(const platform::FileDialogRequest& request) {
     if (queued_.empty())
         return platform::unscriptedAnswerer().fileDialog(request);
-    const std::optional<std::string> path = std::move(queued_.front());
-    queued_.pop_front();
+    const std::optional<std::string> path = takeQueued(request.title);
     platform::FileDialogAnswer answer;
-    if (!path) {
-        transcript_.line("file dialog \"" + request.title + "\" cancelled");
+    if (!path)
         return answer;
-    }
     answer.accepted = true;
     answer.paths = {*path};
     answer.filterIndex = request.filterIndex;
-    transcript_.line("file dialog \"" + request.title + "\" chose " + choiceName(*path));
     return answer;
+}
+
+std::optional<std::string> FileChoices::viewerFile(const host::FileRequest& request, bool personHasSession) {
+    if (!queued_.empty())
+        return takeQueued(request.title);
+    if (personHasSession)
+        return host::viewerAskDefaultFileChooser(request);
+    transcript_.line("file dialog \"" + request.title + "\" not answered: cancelled");
+    return std::nullopt;
 }
 
 } // namespace hostrun

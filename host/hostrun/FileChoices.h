@@ -10,9 +10,15 @@
 //
 // A chosen path is the dialog's one path (OpenMultiple too) with the
 // dialog's preselected filter as the filter chosen.
+//
+// The viewer's own file dialogs (File > Open, Save As: host/ViewerCommands.h)
+// take queued answers the same way; with none queued, the person at the
+// display is asked while they have the session, and otherwise the dialog
+// counts as cancelled ("not answered"), so that a script never waits on it.
 // Thread: the user-interface thread only (it prints into the transcript);
 // nothing is locked.
 
+#include "host/ViewerCommands.h"
 #include "host/hostrun/Transcript.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -32,8 +38,13 @@ public:
 
     platform::BoxAnswer messageBox(const platform::MessageBoxRequest& request) override;
     platform::FileDialogAnswer fileDialog(const platform::FileDialogRequest& request) override;
+    std::optional<std::string> viewerFile(const host::FileRequest& request, bool personHasSession);
 
 private:
+    // The oldest queued answer, printed as the dialog's; the queue must not
+    // be empty.
+    std::optional<std::string> takeQueued(const std::string& title);
+
     Transcript& transcript_;
     std::deque<std::optional<std::string>> queued_;
 };

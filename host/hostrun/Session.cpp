@@ -103,10 +103,13 @@ Session::Session(Options options, Transcript& transcript)
         throw UsageError(std::string("the host refused the options: ") + e.what());
     }
     host::activitySetListener([this](const std::string& line) { transcript_.line(line); });
+    host::viewerSetFileChooser(
+        [this](const host::FileRequest& request) { return fileChoices_.viewerFile(request, personHasSession()); });
 }
 
 Session::~Session() {
     finish();
+    host::viewerSetFileChooser({});
     host::activitySetListener(nullptr);
 }
 

@@ -111,8 +111,9 @@ std::string stateText(bool enabled, bool marked) {
 // entries of "Toolbars", one per toolbar, are listed: they show whether
 // each toolbar is shown.
 bool isHostItem(const std::string& name) {
-    static const std::set<std::string> names{"Open", "Save", "SaveAs", "Close", "Prefs", "AboutExtensions", "Toolbars",
-                                             "endAboutPlugInGroup"};
+    static const std::set<std::string> names{"Open",     "Save",     "SaveAs", "Close",  "Prefs",
+                                             "AboutExtensions", "Toolbars", "endAboutPlugInGroup",
+                                             "PrevPage", "NextPage", "ZoomIn", "ZoomOut"};
     return names.count(name) > 0;
 }
 

@@ -4,6 +4,7 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Fixed.h"
+#include "host/GtkBars.h"
 #include "host/GtkViewWindows.h"
 #include "host/WindowInspect.h"
 #include "host/WindowSnapshot.h"
@@ -12,6 +13,8 @@
 #include "host/hostrun/Transcript.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace hostrun {
 
@@ -21,6 +24,7 @@ namespace {
 class NoWindowCommands : public WindowCommands {
 public:
     std::vector<std::string> showWindows() override { throw needsWindows("show windows"); }
+    std::vector<std::string> showScreen() override { throw needsWindows("show screen"); }
     void answer(const std::string&) override { throw needsWindows("answer"); }
     void type(const std::string&) override { throw needsWindows("type"); }
     void answerIn(const std::string&, const std::string&) override { throw needsWindows("answer"); }
@@ -108,6 +112,7 @@ public:
             lines.push_back(line);
         return lines;
     }
+    std::vector<std::string> showScreen() override { return host::gtkViewWindowsReportScreen(); }
     void answer(const std::string& label) override {
         std::string error;
         if (!host::answerModalWindow(label, &error))
@@ -181,10 +186,17 @@ public:
                 transcript.line(pointText + ": " + result);
         };
         host::gtkViewWindowsSetInputListener(listener);
+        // A menu the person opens lists its items where they show, so that
+        // what follows in the transcript can be read against them.
+        host::gtkBarsSetMenuShownListener([&](const std::vector<std::string>& items) {
+            for (const std::string& item : items)
+                transcript.line("shown " + item);
+        });
         interacting_ = true;
         const auto stopListening = [&] {
             interacting_ = false;
             host::gtkViewWindowsSetInputListener(host::InputListener{});
+            host::gtkBarsSetMenuShownListener(nullptr);
             if (eventOpen)
                 transcript.endCommand();
         };

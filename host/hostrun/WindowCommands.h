@@ -24,6 +24,9 @@ public:
 
     // The windows that are not the host's, as lines to print.
     virtual std::vector<std::string> showWindows() = 0;
+    // What the front view's window shows, read from its widgets
+    // (host/GtkViewWindows.h, gtkViewWindowsReportScreen).
+    virtual std::vector<std::string> showScreen() = 0;
     // Presses the button of that label (or stock id) of the top modal window.
     virtual void answer(const std::string& label) = 0;
     // Types the text into the top modal window's focused field.

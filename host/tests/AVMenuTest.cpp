@@ -2,6 +2,7 @@
 // submenus, removal and lifetime, icons and popup answers.
 #include "host/AVApp.h"
 #include "host/AVMenu.h"
+#include "host/AVToolbar.h"
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/tests/CommandProbe.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,7 +65,7 @@ TEST_F(AVMenuTest, StandardMenubarHasTheNamesPlugInsLookFor) {
         {"Prefs", {}},
         {"Help", {"AboutExtensions", "-"}},
         {"AboutExtensions", {}},
-        {"View", {"Toolbars"}},
+        {"View", {"Toolbars", "PrevPage", "NextPage", "ZoomIn", "ZoomOut"}},
         {"Toolbars", {}},
         {"Tools", {}},
     };
@@ -342,6 +344,52 @@ TEST_F(AVMenuTest, PopupsAnswerTheQueuedItemInOrderAndNoneOtherwise) {
     EXPECT_FALSE(avMenuDoPopUp(fresh)) << "a new session forgets queued answers";
     avMenuItemRelease(item);
     avMenuRelease(fresh);
+}
+
+// Whoever shows the menus and toolbars learns of every change of what they
+// hold, and of nothing else: asking states or setting the same title again
+// changes nothing shown.
+int menusChangedCalls = 0;
+void countMenusChanged(void*) { ++menusChangedCalls; }
+bool countedNeverMarked(void*) { return false; }
+
+TEST_F(AVMenuTest, ChangesOfWhatShowsAreCountedAndTold) {
+    const AVMenu tools = avMenubarAcquireMenuByName(bar, "Tools");
+    const AVMenuItem item = avMenuItemNew("Count", "TEST:Counted", AVMenu{}, false, AVIcon{});
+    const AVToolBar toolbar = avToolBarNew("TEST:Counted:Bar", "Counted");
+    const AVToolButton button = avToolButtonNew(atomFromString("TEST:Counted:Button"), AVIcon{}, false, false);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool counted;
+    } cases[] = {
+        {"item added", [&] { avMenuAddMenuItem(tools, item, 0); }, true},
+        {"item retitled", [&] { avMenuItemSetTitle(item, "Counted"); }, true},
+        {"same title", [&] { avMenuItemSetTitle(item, "Counted"); }, false},
+        {"states asked", [&] { avMenuItemIsEnabled(item); avMenuItemIsMarked(item); }, false},
+        {"made markable", [&] { avMenuItemSetComputeMarkedProc(item, &countedNeverMarked, nullptr); }, true},
+        {"run", [&] { avMenuItemExecute(item); }, false},
+        {"item removed", [&] { avMenuItemRemove(item); }, true},
+        {"button added", [&] { avToolBarAddButton(toolbar, button, false, AVToolButton{}); }, true},
+        {"position", [&] { avAppRegisterToolBarPosition("TEST:Counted:Bar", true, AVToolBarPosition{}); }, true},
+        {"button removed", [&] { avToolButtonRemove(button); }, true},
+    };
+    avAppSetMenusChangedProc(&countMenusChanged, nullptr);
+    for (const auto& c : cases) {
+        const std::uint64_t before = avAppMenusRevision();
+        menusChangedCalls = 0;
+        c.act();
+        EXPECT_EQ(avAppMenusRevision() > before, c.counted) << c.what;
+        EXPECT_EQ(menusChangedCalls > 0, c.counted) << c.what;
+    }
+    avAppSetMenusChangedProc(nullptr, nullptr);
+    avMenuItemRelease(item);
+    avMenuRelease(tools);
+    const std::uint64_t before = avAppMenusRevision();
+    menusChangedCalls = 0;
+    avAppInitialize(AppConfig{});
+    EXPECT_GT(avAppMenusRevision(), before);
+    EXPECT_EQ(menusChangedCalls, 0);
 }
 
 } // namespace

@@ -82,6 +82,36 @@ TEST(Hostrun, TheViewersAnnotationToolsPutWhatTheClicksDraw) {
     EXPECT_NE(result.output.find("no tool Ink"), std::string::npos) << result.output;
 }
 
+// The viewer's own items of File and View, as `menu` runs them: Open asks
+// the script's queued answer (none queued: the dialog is cancelled rather
+// than waited on) and opens the file as a new view, the page and zoom items
+// act on the active view, Close closes it.
+TEST(Hostrun, TheViewersOwnMenuItemsOpenTurnZoomAndClose) {
+    hosttest::writePagesPdf("viewer-first.pdf", 1);
+    hosttest::writePagesPdf("viewer-second.pdf", 3);
+    const std::string script = hosttest::scratchPath("viewer-items.hostrun");
+    ASSERT_TRUE(vantorel::testing::writeFile(script, "open viewer-first.pdf\n"
+                                                     "menu Open\n"
+                                                     "choose viewer-second.pdf\n"
+                                                     "menu Open\n"
+                                                     "zoom 1\n"
+                                                     "menu NextPage\n"
+                                                     "menu ZoomIn\n"
+                                                     "show docs\n"
+                                                     "menu Close\n"
+                                                     "menu PrevPage\n"
+                                                     "show docs\n"));
+    const CommandResult result = hostrun(script);
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const char* text : {"> menu Open\n  item Open\n  file dialog \"Open\" not answered: cancelled\n  ran Open\n",
+                             "  file dialog \"Open\" chose viewer-second.pdf\n",
+                             "  view 2 (active): viewer-second.pdf, page 2 of 3, zoom 1.25,",
+                             "> menu PrevPage\n  item PrevPage disabled\n",
+                             "  docs:\n  view 1 (active): viewer-first.pdf, page 1 of 1,"})
+        EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    EXPECT_EQ(result.output.find("view 2", result.output.find("> menu Close")), std::string::npos) << result.output;
+}
+
 // What `show docs` prints for a one-page document whose page holds the
 // annotations, each given as the dictionary's entries behind
 // "/Type /Annot /Subtype /Square /Rect [0 0 10 10]".
@@ -153,7 +183,7 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"wait 1.5\n", "line 1: the time in milliseconds is not a whole number: 1.5\n"},
         {"wait-for docs -1 view\n", "line 1: the time limit must not be negative: -1\n"},
         {"wait-for colours 10 red\n",
-         "line 1: cannot show colours: docs, menus, toolbar, drawing, windows, registrations, memory\n"},
+         "line 1: cannot show colours: docs, menus, toolbar, drawing, windows, screen, registrations, memory\n"},
         {"wait-for docs 0 view 1\n", "line 1: no line of show docs holds \"view 1\" within 0 ms; it shows:\n"
                                        "  no documents\n"},
         {"echo \"open\n", "line 1: a quote is not closed\n"},

@@ -10,9 +10,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -27,6 +30,42 @@ const std::string dialogPlugIns = VANTOREL_DIALOG_PLUGINS_DIR;
 
 std::string hostrunCommand(const std::string& plugIns, const std::string& args) {
     return shellQuoted(program) + " --plugins " + shellQuoted(plugIns) + " " + args;
+}
+
+// The lines a `show PART` printed (the transcript's indentation taken off,
+// and the screen rectangles after " at "), up to the next command.
+std::vector<std::string> partLines(const std::string& out, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream text(out.substr(out.find("\n  " + part + ":\n") + part.size() + 5));
+    for (std::string line; std::getline(text, line) && line.rfind("  ", 0) == 0 && line.back() != ':';)
+        lines.push_back(line.substr(2, line.find(" at ") - 2));
+    return lines;
+}
+
+// What the plug-ins put into the menubar and the toolbars is on screen as
+// `show menus` and `show toolbar` list it, the menu bar's titles and the
+// toolbars' buttons with their places.
+TEST(HostrunWindows, ShowScreenListsWhatTheMenusAndToolbarsHold) {
+    const std::string pdf = hosttest::writePagesPdf("screen.pdf", 2);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script =
+        folder.write("screen.hostrun", "open " + pdf + "\nshow menus\nshow toolbar\nshow screen\n");
+    const CommandResult result = runCommand(hostrunCommand(testPlugIns, shellQuoted(script)) + " 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string& out = result.output;
+    const std::vector<std::string> screen = partLines(out, "screen");
+    std::vector<std::string> listed = partLines(out, "menus");
+    const std::vector<std::string> toolbar = partLines(out, "toolbar");
+    listed.insert(listed.end(), toolbar.begin(), toolbar.end());
+    ASSERT_EQ(listed.size(), 4u) << out;
+    auto from = screen.begin();
+    for (const std::string& line : listed) {
+        from = std::find(from, screen.end(), line);
+        ASSERT_NE(from, screen.end()) << line << "\n" << out;
+    }
+    for (const char* placed : {"\n  page view at ", "\n  menu &Tools (Tools) at ", "\n    TEST:A:Button: enabled at ",
+                               "\n    NextPage \"Next Page\": enabled at "})
+        EXPECT_NE(out.find(placed), std::string::npos) << placed << "\n" << out;
 }
 
 TEST(HostrunWindows, APlugInsDialogIsListedTypedIntoAndAnswered) {
@@ -317,28 +356,35 @@ std::string restOfLine(const std::string& text, const std::string& prefix, std::
     return text.substr(start, text.find('\n', start) - start);
 }
 
+// The screen point of page-view pixel (x, y), from the "page view at X Y W
+// H" line of a `show screen` in the output: the page view sits below the
+// window's bars.
+std::string pageViewPoint(const std::string& output, int x, int y) {
+    std::istringstream at(restOfLine(output, "page view at "));
+    int left = 0, top = 0;
+    at >> left >> top;
+    return std::to_string(left + x) + " " + std::to_string(top + y);
+}
+
 TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheRun) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
     const std::string pdf = hosttest::writePagesPdf("interact.pdf", 1);
     const vantorel::testing::TempFolder folder("hostrun-windows");
     // The scripted move first, for the page point it gives.
-    const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\n");
+    const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\nshow screen\n");
     RunningHostrun run(hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
 
-    // The view window (named after its file) holds the page view at its
-    // top-left; the application window is the other one, without a name.
+    // The page view is where `show screen` says; the application window is
+    // the window without a name.
     const std::string pid = std::to_string(run.pid());
-    const CommandResult view = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^interact.pdf$'");
-    ASSERT_TRUE(view.ok()) << view.output;
-    const std::string viewId = view.output.substr(0, view.output.find('\n'));
-    ASSERT_TRUE(runCommand("xdotool mousemove --window " + viewId + " 37 45").ok());
+    ASSERT_TRUE(runCommand("xdotool mousemove " + pageViewPoint(run.output(), 37, 45)).ok());
     ASSERT_TRUE(run.readUntil("> move 37 45 device\n", handedOver)) << run.output();
     ASSERT_TRUE(runCommand("xdotool click 1").ok());
     ASSERT_TRUE(run.readUntil("> click 37 45 device\n", handedOver)) << run.output();
     // Off to the right of the page view, 300 pixels wide.
-    ASSERT_TRUE(runCommand("xdotool mousemove --window " + viewId + " 350 45").ok());
+    ASSERT_TRUE(runCommand("xdotool mousemove " + pageViewPoint(run.output(), 350, 45)).ok());
     ASSERT_TRUE(run.readUntil("> leave\n  pointer left the page view\n", handedOver)) << run.output();
 
     const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
@@ -368,7 +414,7 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
     const std::string pdf = hosttest::writePagesPdf("ask.pdf", 1);
     const vantorel::testing::TempFolder folder("hostrun-windows");
-    const std::string script = folder.write("ask.hostrun", "open " + pdf + "\n");
+    const std::string script = folder.write("ask.hostrun", "open " + pdf + "\nshow screen\n");
     RunningHostrun run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
@@ -376,11 +422,7 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
 
     // A click on the page asks in a dialog; the script, though it has no
     // command left, neither runs nor closes it: Escape does.
-    const CommandResult view = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^ask.pdf$'");
-    ASSERT_TRUE(view.ok()) << view.output;
-    ASSERT_TRUE(runCommand("xdotool mousemove --window " + view.output.substr(0, view.output.find('\n')) +
-                           " 20 20 click 1")
-                    .ok());
+    ASSERT_TRUE(runCommand("xdotool mousemove " + pageViewPoint(run.output(), 20, 20) + " click 1").ok());
     ASSERT_TRUE(run.readUntil("dialog plug-in: asking", handedOver)) << run.output();
     const CommandResult dialog = runCommand("xdotool search --sync --all --onlyvisible --pid " + pid + " --name '^Export$'");
     ASSERT_TRUE(dialog.ok()) << dialog.output;

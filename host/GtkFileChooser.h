@@ -1,0 +1,19 @@
+#pragma once
+// The viewer's file dialog on screen: a GTK file chooser asking for a PDF
+// file to open or where to save one, modal over the front view's window
+// (avAppBeginModal while it runs). The window module installs it as the
+// default chooser of the viewer's commands (host/ViewerCommands.h). Runs a
+// nested loop; user-interface thread only. This header includes no GTK.
+
+#include "host/ViewerCommands.h"
+
+#include <optional>
+#include <string>
+
+namespace host {
+
+// The path chosen (UTF-8), or nullopt when the person cancelled or windows
+// are not available.
+std::optional<std::string> gtkChooseFile(const FileRequest& request);
+
+} // namespace host

@@ -1,0 +1,212 @@
+#include "host/ViewerCommands.h"
+
+#include "host/AVDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Atom.h"
+#include "host/Driver.h"
+#include "host/Fixed.h"
+#include "host/PDDoc.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+// Each zoom step multiplies or divides by this, within the bounds.
+constexpr double ZoomStep = 1.25;
+constexpr double LargestZoom = 64.0;
+constexpr double SmallestZoom = 1.0 / 16.0;
+
+struct Choosers {
+    FileChooser program;
+    FileChooser fallback;
+};
+
+Choosers& choosers() {
+    static Choosers c;
+    return c;
+}
+
+AVDoc frontView() { return avAppGetActiveDoc(); }
+bool hasFrontView() { return static_cast<bool>(frontView()); }
+
+int frontPage() { return avPageViewGetPageNum(avDocGetPageView(frontView())); }
+int frontPageCount() { return pdDocPageCount(avDocGetPDDoc(frontView())); }
+double frontZoom() { return fixedToDouble(avPageViewGetZoom(avDocGetPageView(frontView()))); }
+
+void zoomFront(double zoom) {
+    driver::zoom(frontView(), ZoomType::Fixed,
+                 fixedFromDouble(std::clamp(zoom, SmallestZoom, LargestZoom)));
+}
+
+void openFile() {
+    const auto path = viewerChooseFile(FileRequest{false, "Open", ""});
+    if (path)
+        driver::open(*path);
+}
+
+void saveAs() {
+    const AVDoc view = frontView();
+    const auto path = viewerChooseFile(FileRequest{true, "Save As", ""});
+    if (path && avDocIsOpen(view))
+        driver::saveAs(view, *path);
+}
+
+// The tool of the type named as the command.
+AVTool toolNamed(const std::string& type) {
+    const Atom atom = atomExisting(type);
+    return atom ? avAppGetToolByType(atom) : AVTool{};
+}
+
+template <const char* Type>
+void chooseTool() {
+    const AVTool tool = toolNamed(Type);
+    if (tool)
+        avAppSetActiveTool(tool, true);
+}
+
+template <const char* Type>
+bool toolEnabled() {
+    const AVTool tool = toolNamed(Type);
+    return tool && avToolIsEnabled(tool);
+}
+
+template <const char* Type>
+bool toolActive() {
+    const AVTool tool = avAppGetActiveTool();
+    return tool && atomToString(avToolType(tool)) == Type;
+}
+
+constexpr char HandType[] = "Hand";
+constexpr char TextType[] = "Text";
+constexpr char SquareType[] = "Square";
+constexpr char LineType[] = "Line";
+constexpr char PolyLineType[] = "PolyLine";
+constexpr char PolygonType[] = "Polygon";
+
+template <const char* Type>
+ViewerCommand toolCommand(const char* title, const char* iconName, const char* tip) {
+    return ViewerCommand{Type, title, iconName, tip, &chooseTool<Type>, &toolEnabled<Type>, &toolActive<Type>};
+}
+
+const ViewerCommand openCommand{"Open", "&Open...", "document-open-symbolic", "Open a PDF file", &openFile,
+                                [] { return true; }};
+const ViewerCommand saveCommand{"Save", "&Save", "document-save-symbolic", "Save the document",
+                                [] { driver::save(frontView()); }, &hasFrontView};
+const ViewerCommand saveAsCommand{"SaveAs", "Save &As...", "document-save-as-symbolic",
+                                  "Save the document as another file", &saveAs, &hasFrontView};
+const ViewerCommand closeCommand{"Close", "&Close", "window-close-symbolic", "Close the document",
+                                 [] { driver::close(frontView()); }, &hasFrontView};
+const ViewerCommand prevPageCommand{"PrevPage", "&Previous Page", "go-up-symbolic", "Previous page",
+                                    [] { driver::goToPage(frontView(), frontPage() - 1); },
+                                    [] { return hasFrontView() && frontPage() > 0; }};
+const ViewerCommand nextPageCommand{"NextPage", "&Next Page", "go-down-symbolic", "Next page",
+                                    [] { driver::goToPage(frontView(), frontPage() + 1); },
+                                    [] { return hasFrontView() && frontPage() + 1 < frontPageCount(); }};
+const ViewerCommand zoomInCommand{"ZoomIn", "Zoom &In", "zoom-in-symbolic", "Zoom in",
+                                  [] { zoomFront(frontZoom() * ZoomStep); },
+                                  [] { return hasFrontView() && frontZoom() < LargestZoom; }};
+const ViewerCommand zoomOutCommand{"ZoomOut", "Zoom &Out", "zoom-out-symbolic", "Zoom out",
+                                   [] { zoomFront(frontZoom() / ZoomStep); },
+                                   [] { return hasFrontView() && frontZoom() > SmallestZoom; }};
+const ViewerCommand separatorCommand{};
+
+// The menubar's items the viewer runs itself, and the View items it adds.
+const std::vector<const ViewerCommand*>& fileItems() {
+    static const std::vector<const ViewerCommand*> items{&openCommand, &saveCommand, &saveAsCommand, &closeCommand};
+    return items;
+}
+
+const std::vector<const ViewerCommand*>& viewItems() {
+    static const std::vector<const ViewerCommand*> items{&prevPageCommand, &nextPageCommand, &zoomInCommand,
+                                                         &zoomOutCommand};
+    return items;
+}
+
+// The menu items' procedures: the client data is the command.
+const ViewerCommand& commandOf(void* clientData) { return *static_cast<const ViewerCommand*>(clientData); }
+void runItem(void* clientData) { commandOf(clientData).execute(); }
+bool itemEnabled(void* clientData) { return commandOf(clientData).enabled(); }
+
+void attach(AVMenuItem item, const ViewerCommand& command) {
+    void* data = const_cast<ViewerCommand*>(&command);
+    avMenuItemSetExecuteProc(item, &runItem, data);
+    avMenuItemSetComputeEnabledProc(item, &itemEnabled, data);
+}
+
+} // namespace
+
+void viewerSetFileChooser(FileChooser chooser) { choosers().program = std::move(chooser); }
+
+void viewerSetDefaultFileChooser(FileChooser chooser) { choosers().fallback = std::move(chooser); }
+
+std::optional<std::string> viewerChooseFile(const FileRequest& request) {
+    // Copied: a chooser may run a loop in which another is installed.
+    const FileChooser chooser = choosers().program;
+    return chooser ? chooser(request) : viewerAskDefaultFileChooser(request);
+}
+
+std::optional<std::string> viewerAskDefaultFileChooser(const FileRequest& request) {
+    const FileChooser chooser = choosers().fallback;
+    return chooser ? chooser(request) : std::nullopt;
+}
+
+const std::vector<ViewerCommand>& viewerToolBarCommands() {
+    static const std::vector<ViewerCommand> commands{
+        openCommand,
+        saveCommand,
+        separatorCommand,
+        prevPageCommand,
+        nextPageCommand,
+        zoomOutCommand,
+        zoomInCommand,
+        separatorCommand,
+        toolCommand<HandType>("Hand", "input-mouse-symbolic", "Hand: scroll and pick"),
+        toolCommand<TextType>("Note", "insert-text-symbolic", "Put a note"),
+        toolCommand<SquareType>("Rectangle", "draw-rectangle", "Draw a rectangle"),
+        toolCommand<LineType>("Line", "draw-line", "Draw a line"),
+        toolCommand<PolyLineType>("Polyline", "draw-polyline", "Draw a polyline (a double click ends it)"),
+        toolCommand<PolygonType>("Polygon", "draw-polygon", "Draw a polygon (a double click ends it)"),
+    };
+    return commands;
+}
+
+const ViewerCommand* viewerCommand(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    for (const auto* list : {&fileItems(), &viewItems()}) {
+        for (const ViewerCommand* command : *list)
+            if (command->name == name)
+                return command;
+    }
+    for (const ViewerCommand& command : viewerToolBarCommands())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+void detail::attachViewerCommands() {
+    const AVMenubar bar = avAppGetMenubar();
+    for (const ViewerCommand* command : fileItems()) {
+        const AVMenuItem item = avMenubarAcquireMenuItemByName(bar, command->name);
+        if (item)
+            attach(item, *command);
+        avMenuItemRelease(item);
+    }
+    const AVMenu view = avMenubarAcquireMenuByName(bar, "View");
+    if (!view)
+        return;
+    for (const ViewerCommand* command : viewItems()) {
+        const AVMenuItem item = avMenuItemNew(command->title, command->name, AVMenu{}, false, AVIcon{});
+        attach(item, *command);
+        avMenuAddMenuItem(view, item, avMenuGetNumMenuItems(view));
+        avMenuItemRelease(item);
+    }
+    avMenuRelease(view);
+}
+
+} // namespace host

@@ -1,0 +1,280 @@
+// The bars of a document view on a (virtual) display: the menubar and
+// toolbar models as a person sees them, read back from the widgets, and
+// real clicks (xdotool) on them running the procedures.
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/AVMenu.h"
+#include "host/AVToolbar.h"
+#include "host/Driver.h"
+#include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
+#include "host/Text.h"
+#include "host/tests/PdfFixtures.h"
+#include "host/tests/ServeWindowEvents.h"
+#include "testsupport/Command.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace host;
+
+namespace {
+
+using hosttest::waitUntil;
+using vantorel::testing::runCommand;
+
+// What the test model's procedures saw.
+struct BarsProbe {
+    int counted = 0;
+    int deep = 0;
+    bool checked = false;
+    bool toggled = false;
+};
+BarsProbe barsProbe;
+
+void countInto(void* counter) { ++*static_cast<int*>(counter); }
+void flipFlag(void* flag) { *static_cast<bool*>(flag) = !*static_cast<bool*>(flag); }
+bool flagIsSet(void* flag) { return *static_cast<bool*>(flag); }
+bool neverEnabled(void*) { return false; }
+
+// A 16 x 16 PNG, made by gdk-pixbuf.
+AVIcon pngIcon() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &bytes, &size, "png", nullptr, nullptr));
+    const AVIcon icon = avIconFromBytes(bytes, size);
+    g_free(bytes);
+    g_object_unref(pixbuf);
+    return icon;
+}
+
+AVMenuItem addBarsItem(AVMenu menu, const char* title, const char* name, AVMenu submenu = AVMenu{},
+                       AVIcon icon = AVIcon{}) {
+    const AVMenuItem item = avMenuItemNew(title, name, submenu, false, icon);
+    avMenuAddMenuItem(menu, item, 0x7fff);
+    avMenuItemRelease(item);
+    return item;
+}
+
+// A menu with a mnemonic, an icon, a check item, a separator, a submenu
+// and a disabled item, before "Tools"; a toolbar with a toggle button, a
+// separator, a button whose icon does not decode, and a button with a menu.
+void makeBarsModel() {
+    barsProbe = BarsProbe{};
+    const AVMenubar bar = avAppGetMenubar();
+    const AVMenu menu = avMenuNew("Ba&rs", "TEST:Bars");
+    avMenuItemSetExecuteProc(addBarsItem(menu, "&Count", "TEST:Bars:Count", AVMenu{}, pngIcon()), &countInto,
+                             &barsProbe.counted);
+    const AVMenuItem check = addBarsItem(menu, "Chec&ked", "TEST:Bars:Check");
+    avMenuItemSetExecuteProc(check, &flipFlag, &barsProbe.checked);
+    avMenuItemSetComputeMarkedProc(check, &flagIsSet, &barsProbe.checked);
+    addBarsItem(menu, "-", "TEST:Bars:Separator");
+    const AVMenu deeper = avMenuNew("Deeper", "TEST:Bars:Sub");
+    avMenuItemSetExecuteProc(addBarsItem(deeper, "Deep", "TEST:Bars:Deep"), &countInto, &barsProbe.deep);
+    addBarsItem(menu, "Mo&re", "TEST:Bars:More", deeper);
+    avMenuRelease(deeper);
+    avMenuItemSetComputeEnabledProc(addBarsItem(menu, "Never", "TEST:Bars:Never"), &neverEnabled, nullptr);
+    const AVMenu tools = avMenubarAcquireMenuByName(bar, "Tools");
+    avMenubarAddMenu(bar, menu, avMenubarGetMenuIndex(bar, tools));
+    avMenuRelease(tools);
+    avMenuRelease(menu);
+
+    const AVToolBar toolbar = avToolBarNew("TEST:Bars:Bar", "Bars");
+    const AVToolButton toggle = avToolButtonNew(atomFromString("TEST:Bars:Toggle"), pngIcon(), false, false);
+    avToolButtonSetHelpText(toggle, "Toggle it");
+    avToolButtonSetExecuteProc(toggle, &flipFlag, &barsProbe.toggled);
+    avToolButtonSetComputeMarkedProc(toggle, &flagIsSet, &barsProbe.toggled);
+    avToolBarAddButton(toolbar, toggle, false, AVToolButton{});
+    avToolBarAddButton(toolbar, avToolButtonNew(atomFromString("TEST:Bars:Gap"), AVIcon{}, false, true), false,
+                       AVToolButton{});
+    static const char brokenBmp[] = "BM0123456789abcdef";
+    avToolBarAddButton(toolbar,
+                       avToolButtonNew(atomFromString("TEST:Bars:Broken"),
+                                       avIconFromBytes(brokenBmp, sizeof brokenBmp - 1), false, false),
+                       false, AVToolButton{});
+    const AVToolButton measure = avToolButtonNew(atomFromString("TEST:Bars:Measure"), AVIcon{}, false, false);
+    const TextObj label = textFromUtf8("Measure");
+    avToolButtonSetLabelText(measure, label, 1);
+    textDestroy(label);
+    const AVMenu flyout = avMenuNew("Measuring", "TEST:Bars:Flyout");
+    addBarsItem(flyout, "Measure Length", "TEST:Bars:Length");
+    addBarsItem(flyout, "Measure Area", "TEST:Bars:Area");
+    avToolButtonSetMenu(measure, flyout);
+    avMenuRelease(flyout);
+    avToolBarAddButton(toolbar, measure, false, AVToolButton{});
+}
+
+// The report's line that starts with the text; empty when none does.
+std::string lineStarting(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines)
+        if (line.compare(0, start.size(), start) == 0)
+            return line;
+    return "";
+}
+
+// The report's lines without their screen rectangles.
+std::vector<std::string> withoutPlaces(const std::vector<std::string>& lines) {
+    std::vector<std::string> stripped;
+    for (const std::string& line : lines)
+        stripped.push_back(line.substr(0, line.find(" at ")));
+    return stripped;
+}
+
+// The middle of the rectangle a report line ends with ("... at X Y W H"),
+// as xdotool arguments; empty when the line has none.
+std::string middleOf(const std::string& line) {
+    const std::size_t at = line.rfind(" at ");
+    if (at == std::string::npos)
+        return "";
+    std::istringstream rect(line.substr(at + 4));
+    int x = 0, y = 0, w = 0, h = 0;
+    rect >> x >> y >> w >> h;
+    return std::to_string(x + w / 2) + " " + std::to_string(y + h / 2);
+}
+
+// Clicks the middle of what the report line starting with `start` names,
+// once it is on screen; `before` runs just before the click.
+void clickOn(const std::string& start, const std::function<void()>& before = {}) {
+    std::string line;
+    waitUntil([&] {
+        line = lineStarting(gtkViewWindowsReportScreen(), start);
+        return !middleOf(line).empty();
+    });
+    if (before)
+        before();
+    const std::string click = "xdotool mousemove " + middleOf(line) + " click 1";
+    ASSERT_TRUE(runCommand(click).ok()) << click;
+}
+
+class GtkBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+        AppConfig config;
+        config.windows = true;
+        config.viewWidth = 600;
+        config.viewHeight = 300;
+        avAppInitialize(config);
+        ASSERT_TRUE(gtkViewWindowsInstalled());
+        makeBarsModel();
+        view = driver::open(hosttest::writePagesPdf("bars.pdf", 3));
+        auto* pageView = static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(view)));
+        waitUntil([&] { return gtk_widget_get_mapped(pageView) != 0; });
+    }
+    void TearDown() override { avAppInitialize(AppConfig{}); }
+
+    AVDoc view;
+};
+
+TEST_F(GtkBars, TheModelsShowAsBuiltWithTheirStates) {
+    const std::vector<std::string> shown = withoutPlaces(gtkViewWindowsReportScreen());
+    const std::vector<std::string> wanted = {
+        "menu Ba&rs (TEST:Bars)",
+        "Ba&rs > &Count (TEST:Bars:Count): enabled",
+        "Ba&rs > Chec&ked (TEST:Bars:Check): enabled",
+        "Ba&rs > Mo&re (TEST:Bars:More): enabled",
+        "Ba&rs > Deeper > Deep (TEST:Bars:Deep): enabled",
+        "Ba&rs > Never (TEST:Bars:Never): disabled",
+        "menu &Tools (Tools)",
+        "toolbar Viewer \"Viewer\"",
+        "toolbar TEST:Bars:Bar \"Bars\"",
+        "  TEST:Bars:Toggle: enabled",
+        "  separator",
+        "  TEST:Bars:Broken: enabled",
+        "  TEST:Bars:Measure \"Measure\": enabled",
+        "  TEST:Bars:Measure flyout",
+        "TEST:Bars:Measure > Measuring > Measure Length (TEST:Bars:Length): enabled",
+        "TEST:Bars:Measure > Measuring > Measure Area (TEST:Bars:Area): enabled",
+    };
+    // In this order, the lines between them being the host's own.
+    std::size_t from = 0;
+    for (const std::string& line : wanted) {
+        const auto found = std::find(shown.begin() + static_cast<std::ptrdiff_t>(from), shown.end(), line);
+        ASSERT_NE(found, shown.end()) << line;
+        from = static_cast<std::size_t>(found - shown.begin()) + 1;
+    }
+    // A change of the model shows, the marked state with it.
+    barsProbe.checked = true;
+    const AVMenuItem never = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "TEST:Bars:Never");
+    avMenuItemSetTitle(never, "Not &Now");
+    avMenuItemRelease(never);
+    const std::vector<std::string> changed = withoutPlaces(gtkViewWindowsReportScreen());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), "Ba&rs > Chec&ked (TEST:Bars:Check): enabled, marked"),
+              changed.end());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), "Ba&rs > Not &Now (TEST:Bars:Never): disabled"),
+              changed.end());
+}
+
+TEST_F(GtkBars, RealClicksRunButtonsAndMenuItems) {
+    // A button: its procedure runs, and it shows as toggled.
+    clickOn("  TEST:Bars:Toggle: enabled at ");
+    waitUntil([] { return barsProbe.toggled; });
+    waitUntil([] {
+        return !lineStarting(gtkViewWindowsReportScreen(), "  TEST:Bars:Toggle: enabled, marked").empty();
+    });
+
+    // The menu's title, then its item. The check item, marked meanwhile,
+    // shows marked without being run.
+    clickOn("menu Ba&rs (TEST:Bars) at ", [] { barsProbe.checked = true; });
+    clickOn("Ba&rs > &Count (TEST:Bars:Count): enabled at ");
+    waitUntil([] { return barsProbe.counted == 1; });
+    EXPECT_TRUE(barsProbe.checked);
+
+    // The arrow of a button with a menu shows the menu; Escape closes it.
+    clickOn("  TEST:Bars:Measure flyout at ");
+    waitUntil([] {
+        return !middleOf(lineStarting(gtkViewWindowsReportScreen(), "TEST:Bars:Measure > Measuring > Measure Area"))
+                    .empty();
+    });
+    ASSERT_TRUE(runCommand("xdotool key Escape").ok());
+    waitUntil([] {
+        return middleOf(lineStarting(gtkViewWindowsReportScreen(), "TEST:Bars:Measure > Measuring > Measure Area"))
+            .empty();
+    });
+}
+
+TEST_F(GtkBars, TheViewersOwnItemsTurnPagesZoomAndChooseTools) {
+    clickOn("  NextPage \"Next Page\": enabled at ");
+    waitUntil([&] { return avPageViewGetPageNum(avDocGetPageView(view)) == 1; });
+    const Fixed zoom = avPageViewGetZoom(avDocGetPageView(view));
+    clickOn("  ZoomIn \"Zoom In\": enabled at ");
+    waitUntil([&] { return avPageViewGetZoom(avDocGetPageView(view)) > zoom; });
+    clickOn("  Square \"Rectangle\": enabled at ");
+    waitUntil([] {
+        return !lineStarting(gtkViewWindowsReportScreen(), "  Square \"Rectangle\": enabled, marked").empty();
+    });
+    EXPECT_EQ(atomToString(avToolType(avAppGetActiveTool())), "Square");
+    EXPECT_EQ(lineStarting(gtkViewWindowsReportScreen(), "  Hand \"Hand\": enabled, marked"), "");
+}
+
+TEST_F(GtkBars, AHiddenToolbarLeavesThePageViewItsSize) {
+    const AVDevRect frame = avWindowGetFrame(avDocGetWindow(view));
+    const std::string size = std::to_string(frame.right - frame.left) + " " + std::to_string(frame.bottom - frame.top);
+    const auto shownSize = [] {
+        const std::string line = lineStarting(gtkViewWindowsReportScreen(), "page view at ");
+        return line.substr(line.rfind(' ', line.rfind(' ') - 1) + 1);
+    };
+    ASSERT_EQ(shownSize(), size);
+    const AVMenuItem entry = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "Toolbars:TEST:Bars:Bar");
+    for (const char* state : {"toolbar TEST:Bars:Bar \"Bars\" hidden", "toolbar TEST:Bars:Bar \"Bars\""}) {
+        ASSERT_TRUE(avMenuItemExecute(entry));
+        const std::vector<std::string> shown = gtkViewWindowsReportScreen();
+        EXPECT_EQ(lineStarting(shown, "toolbar TEST:Bars:Bar"), state);
+        // The window fits the bars again; the page view keeps its size.
+        waitUntil([&] { return shownSize() == size; });
+        const AVDevRect now = avWindowGetFrame(avDocGetWindow(view));
+        EXPECT_EQ(now.right - now.left, frame.right - frame.left);
+        EXPECT_EQ(now.bottom - now.top, frame.bottom - frame.top);
+    }
+    avMenuItemRelease(entry);
+}
+
+} // namespace
