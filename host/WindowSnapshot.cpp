@@ -1,5 +1,7 @@
 #include "host/WindowSnapshot.h"
 
+#include "host/AVDoc.h"
+#include "host/AVPageView.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 
@@ -54,6 +56,33 @@ void waitForPaints() {
     }
 }
 
+struct ScreenArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+ScreenArea areaOf(GdkWindow* window) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return ScreenArea{x, y, x + gdk_window_get_width(window), y + gdk_window_get_height(window)};
+}
+
+ScreenArea unionOf(const ScreenArea& a, const ScreenArea& b) {
+    return ScreenArea{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                      std::max(a.bottom, b.bottom)};
+}
+
+// The window of the front document view, bars and page view; null without
+// one on screen.
+GdkWindow* frontViewWindow() {
+    const AVDoc front = avAppGetActiveDoc();
+    auto* pageView = front ? static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(front))) : nullptr;
+    GdkWindow* window = pageView ? gtk_widget_get_window(gtk_widget_get_toplevel(pageView)) : nullptr;
+    return window && gdk_window_is_viewable(window) ? window : nullptr;
+}
+
 bool failSnapshot(std::string* error, const std::string& text) {
     *error = text;
     return false;
@@ -72,12 +101,13 @@ bool snapshotApplicationWindow(const std::string& file, std::string* error) {
     gdk_display_sync(gdk_display_get_default());
 
     GdkWindow* root = gdk_get_default_root_window();
-    int x = 0, y = 0;
-    gdk_window_get_origin(appWindow, &x, &y);
-    const int left = std::max(x, 0);
-    const int top = std::max(y, 0);
-    const int right = std::min(x + gdk_window_get_width(appWindow), gdk_window_get_width(root));
-    const int bottom = std::min(y + gdk_window_get_height(appWindow), gdk_window_get_height(root));
+    ScreenArea area = areaOf(appWindow);
+    if (GdkWindow* front = frontViewWindow())
+        area = unionOf(area, areaOf(front));
+    const int left = std::max(area.left, 0);
+    const int top = std::max(area.top, 0);
+    const int right = std::min(area.right, gdk_window_get_width(root));
+    const int bottom = std::min(area.bottom, gdk_window_get_height(root));
     if (right <= left || bottom <= top)
         return failSnapshot(error, "the application window is off the screen");
     GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, left, top, right - left, bottom - top);

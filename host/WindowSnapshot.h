@@ -1,7 +1,9 @@
 #pragma once
-// A picture of the application window as a person sees it: what the screen
-// shows over the window's rectangle, plug-in windows lying over it included
-// (a capture of the window alone would show black where they overlap it).
+// A picture of the viewer as a person sees it: what the screen shows over
+// the application window's rectangle and the front document window's (its
+// menu bar, toolbars and page view), plug-in windows lying over them
+// included (a capture of a window alone would show black where they
+// overlap it).
 // This header includes no GTK. User-interface thread only.
 
 #include <string>
@@ -9,8 +11,8 @@
 namespace host {
 
 // Serves pending events, lets every visible window paint what it has queued,
-// then writes the screen over the application window's rectangle (clipped to
-// the screen) to `file` as a PNG. False with a text in *error (never null)
+// then writes the screen over those rectangles' union (clipped to the
+// screen) to `file` as a PNG. False with a text in *error (never null)
 // without windows, without an application window on screen, or when the
 // file cannot be written. Runs the default GLib loop meanwhile (for at most
 // about a second when a window never paints): a caller's own sources may be

@@ -746,7 +746,7 @@ def centre(rect):
 def screen_pixels(x, y, width, height):
     """The colours (#RRGGBB) the screen shows in the rectangle, row by row,
     as ImageMagick's capture of the root window reads them."""
-    text = output_of("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "txt:-")
+    text = output_of("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "txt:-")
     return [m.group(1).upper() for m in re.finditer(r"#([0-9A-Fa-f]{6})\b", text)]
 
 
@@ -762,7 +762,8 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
 
     # Device points at zoom 2 on the map (see MiniDisplays).
     PINNED = (401, 301)
-    VERTICES = [(201, 201), (601, 401), (401, 481)]
+    # Right of and below the measure window, which opens over the view's top left.
+    VERTICES = [(401, 301), (701, 401), (501, 481)]
     # Pixels around a point that its mark or vertex box covers.
     AROUND = 4
 
@@ -825,18 +826,19 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             menu = self.run.text().splitlines()
             self.click_at(centre(screen_rect([l for l in menu if "shown " in l],
                                              "shown PXRW:PLOTWISE_MEASURE_Button > GeoMeasure > Measure Length")))
+            # Over the map (measuring takes no notice of the margin).
+            output_of("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 300))
             read_until("cursor 1078")
             points = [(origin[0] + x, origin[1] + y) for x, y in self.VERTICES]
             for point, (x, y) in zip(points[:-1], self.VERTICES):
                 unmarked = self.around(origin, (x, y))
                 self.click_at(point)
                 read_until(f"click {x} {y}")
-                output_of("xdotool", "mousemove", str(origin[0] + 40), str(origin[1] + 40))
-                read_until("device 40 40")
+                # The pointer stays on the vertex: a capture of the screen leaves it out.
                 self.assertGreater(changed_pixels(unmarked, self.around(origin, (x, y))), 4)
-            self.click_at(points[-1])
+            # A double click places the last vertex and finishes the line.
             self.click_at(points[-1], clicks=2)
-            read_until(f"click {self.VERTICES[-1][0]} {self.VERTICES[-1][1]} double")
+            read_until(f"click {self.VERTICES[-1][0]} {self.VERTICES[-1][1]} device double")
 
         text = self.run_with_a_person("measure-flyout.hostrun", [
             "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "close"], person)
@@ -860,17 +862,17 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
     def test_map_frames_opens_through_the_menu_bar(self):
         def person(pointer, read_until):
             screen = self.screen_lines()
-            self.click_at(centre(screen_rect(screen, "Vanto&rel")))
-            read_until("shown Vanto&rel > Vanto&rel (")
+            self.click_at(centre(screen_rect(screen, "menu Vanto&rel")))
+            read_until("shown Vanto&rel > &Vantorel Toolbar (")
             output_of("xdotool", "mousemove", *map(str, centre(screen_rect(
-                [l for l in self.run.text().splitlines() if "shown " in l], "shown Vanto&rel > Vanto&rel ("))))
+                [l for l in self.run.text().splitlines() if "shown " in l], "shown Vanto&rel > &Vantorel Toolbar ("))))
             read_until("shown Vanto&rel > Vanto&rel > &Map Frames...")
             self.click_at(centre(screen_rect([l for l in self.run.text().splitlines() if "shown " in l],
                                              "shown Vanto&rel > Vanto&rel > &Map Frames...")))
-            read_until("ran PXRW:KRLQMapFrames")
+            read_until("item PXRW:KRLQMapFrames")
 
         text = self.run_with_a_person("map-frames.hostrun", [
-            "open " + self.sample_map, "show screen", "interact", "close"], person)
+            "open " + self.sample_map, "show screen", "interact", "show windows", "close"], person)
         self.assertIn('window "Map frame Manager"', text)
 
 

@@ -268,7 +268,7 @@ TEST(HostrunWindows, DialogsAPlugInShowsWhileItStartsAreAnsweredByTheScript) {
     EXPECT_NE(twice.output.find("dialog plug-in: answered closed with map.pdf"), std::string::npos) << twice.output;
 }
 
-TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
+TEST(HostrunWindows, SnapshotIsAPictureOfTheViewerWindows) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string png = folder.pathOf("shot.png");
     // The sample map (400 x 300 points) in a larger view: the map's colours
@@ -282,8 +282,10 @@ TEST(HostrunWindows, SnapshotIsAPictureOfTheApplicationWindow) {
     GError* error = nullptr;
     GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
     ASSERT_NE(picture, nullptr) << error->message;
+    // The document window over the application window: as wide, and taller
+    // by its menu bar and toolbars above the page view.
     EXPECT_EQ(gdk_pixbuf_get_width(picture), 500);
-    EXPECT_EQ(gdk_pixbuf_get_height(picture), 400);
+    EXPECT_GT(gdk_pixbuf_get_height(picture), 400 + 40);
     std::set<int> colours;
     for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 5)
         for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 5) {
