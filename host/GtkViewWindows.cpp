@@ -281,6 +281,7 @@ std::vector<std::string> gtkViewWindowsReportScreen() {
             // Bars the models changed since are built first, and laid out.
             gtkBarsRefresh();
             windowsServeEvents();
+            windowsWaitForPaints();
             return gtkBarsReport(entry.window);
         }
     }

@@ -38,7 +38,8 @@ bool avPageViewGetScreenOrigin(AVPageView view, int& x, int& y);
 // What the front view's window shows, read from its widgets: the page
 // view's screen rectangle, the menu bar's menus and items and the toolbars'
 // buttons (host/GtkBars.h, gtkBarsReport); "no document window" without
-// one. Builds the bars the models changed first, and serves the loop.
+// one. Builds the bars the models changed first, and serves the loop until
+// the windows have been laid out and painted (windowsWaitForPaints).
 std::vector<std::string> gtkViewWindowsReportScreen();
 
 // A person's input over a page view, as it is about to be dispatched to the

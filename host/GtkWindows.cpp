@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <list>
 #include <unordered_set>
 #include <utility>
 
@@ -415,6 +416,51 @@ bool windowsStart() {
 
 bool windowsAvailable() {
     return startState == StartState::Started;
+}
+
+namespace {
+
+struct ClockWait {
+    GdkFrameClock* clock = nullptr;
+    gulong handler = 0;
+    bool painted = false;
+};
+
+} // namespace
+
+void windowsWaitForPaints() {
+    if (!windowsAvailable())
+        return;
+    std::list<ClockWait> waits;  // stable addresses for the handlers
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(item->data));
+        GdkFrameClock* clock = native && gdk_window_is_viewable(native) ? gdk_window_get_frame_clock(native) : nullptr;
+        if (!clock)
+            continue;
+        ClockWait& wait = waits.emplace_back();
+        wait.clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+        wait.handler = g_signal_connect_swapped(clock, "after-paint",
+                                                G_CALLBACK(+[](ClockWait* w) { w->painted = true; }), &wait);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    }
+    g_list_free(toplevels);
+    bool timedOut = false;
+    const guint timer = g_timeout_add(1000, +[](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &timedOut);
+    const auto allPainted = [&] {
+        return std::all_of(waits.begin(), waits.end(), [](const ClockWait& w) { return w.painted; });
+    };
+    while (!allPainted() && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut)
+        g_source_remove(timer);
+    for (ClockWait& wait : waits) {
+        g_signal_handler_disconnect(wait.clock, wait.handler);
+        g_object_unref(wait.clock);
+    }
 }
 
 void windowsServeEvents() {

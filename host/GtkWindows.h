@@ -43,6 +43,12 @@ bool windowsAvailable();
 // after making the display deliver what it has for us. Does nothing when
 // windows are not available.
 void windowsServeEvents();
+// Waits until every viewable toplevel has been through one more frame of
+// its frame clock, that is laid out and painted what it had queued (serving
+// events leaves that to the clocks); a second at the most, so that a frozen
+// window does not stop the caller. Runs the default GLib loop meanwhile.
+// Does nothing when windows are not available.
+void windowsWaitForPaints();
 
 // Makes a realised, shown toplevel at the screen rectangle. A view window
 // holds a page view of the rectangle's size, which takes the pointer's

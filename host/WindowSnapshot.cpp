@@ -8,53 +8,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <list>
 
 namespace host {
 namespace {
-
-// Paints are made by each toplevel's frame clock, so serving the pending
-// events leaves them queued: wait until every viewable toplevel has been
-// through one more frame. A frame clock that never ticks (a frozen window)
-// must not stop the picture: a second is the most this waits.
-struct ClockWait {
-    GdkFrameClock* clock = nullptr;
-    gulong handler = 0;
-    bool painted = false;
-};
-
-void waitForPaints() {
-    std::list<ClockWait> waits;  // stable addresses for the handlers
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* item = toplevels; item; item = item->next) {
-        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(item->data));
-        GdkFrameClock* clock = native && gdk_window_is_viewable(native) ? gdk_window_get_frame_clock(native) : nullptr;
-        if (!clock)
-            continue;
-        ClockWait& wait = waits.emplace_back();
-        wait.clock = GDK_FRAME_CLOCK(g_object_ref(clock));
-        wait.handler = g_signal_connect_swapped(clock, "after-paint",
-                                                G_CALLBACK(+[](ClockWait* w) { w->painted = true; }), &wait);
-        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-    }
-    g_list_free(toplevels);
-    bool timedOut = false;
-    const guint timer = g_timeout_add(1000, +[](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &timedOut);
-    const auto allPainted = [&] {
-        return std::all_of(waits.begin(), waits.end(), [](const ClockWait& w) { return w.painted; });
-    };
-    while (!allPainted() && !timedOut)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!timedOut)
-        g_source_remove(timer);
-    for (ClockWait& wait : waits) {
-        g_signal_handler_disconnect(wait.clock, wait.handler);
-        g_object_unref(wait.clock);
-    }
-}
 
 struct ScreenArea {
     int left = 0;
@@ -97,7 +53,7 @@ bool snapshotApplicationWindow(const std::string& file, std::string* error) {
     if (!appWindow || !gdk_window_is_viewable(appWindow))
         return failSnapshot(error, "the application window is not on screen");
     windowsServeEvents();
-    waitForPaints();
+    windowsWaitForPaints();
     gdk_display_sync(gdk_display_get_default());
 
     GdkWindow* root = gdk_get_default_root_window();

@@ -87,7 +87,10 @@ class HostrunEnvironment:
             raise AssertionError("InstallPath not registered: " + registered.stderr)
         self.plug_ins = os.path.join(self.folder.name, "plug-ins")
         geo = os.path.join(ARGS.prefix, "lib/vantorel/plug-ins/plotwise/geo.api")
-        for module, below in ((geo, "plotwise/geo.api"), (ARGS.pinlore, "pinlore/pinlore.api")):
+        # pinlore finds its toolbar icons beside the module as it was loaded.
+        pinlore_icons = os.path.join(os.path.dirname(ARGS.pinlore), "icons")
+        for module, below in ((geo, "plotwise/geo.api"), (ARGS.pinlore, "pinlore/pinlore.api"),
+                              (pinlore_icons, "pinlore/icons")):
             os.makedirs(os.path.dirname(os.path.join(self.plug_ins, below)), exist_ok=True)
             os.symlink(module, os.path.join(self.plug_ins, below))
 
@@ -858,6 +861,21 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         total = re.search(r'window "Measure Length".*?label "Length"\s+field "([\d.]+) m"', shown, re.S)
         self.assertTrue(total, shown)
         self.assertAlmostEqual(float(total.group(1)), geodesic, delta=geodesic * 0.001)
+
+    def test_every_item_and_button_a_script_reaches_is_on_screen(self):
+        lines = ["open " + self.sample_map, "show menus", "show toolbar", "show screen", "close"]
+        run = self.hostrun.run(self.hostrun.write("reach.hostrun", "\n".join(lines) + "\n"))
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        shown = dict(blocks(run.stdout))
+        on_screen = {SCREEN_RECT.sub(r"\1", line).strip() for line in shown["show screen"]}
+        reached = [line.strip() for line in shown["show menus"][1:] + shown["show toolbar"][1:]]
+        self.assertGreater(len(reached), 60, run.stdout)
+        self.assertEqual([line for line in reached if line not in on_screen], [], run.stdout)
+        # The buttons are on screen, not only in the widget tree.
+        for line in shown["show toolbar"][1:]:
+            if line.strip() != "separator" and not line.strip().startswith("toolbar "):
+                self.assertIn(line.strip(), [SCREEN_RECT.sub(r"\1", l).strip() for l in shown["show screen"]
+                                             if SCREEN_RECT.match(l)], run.stdout)
 
     def test_map_frames_opens_through_the_menu_bar(self):
         def person(pointer, read_until):

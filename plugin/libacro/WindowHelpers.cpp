@@ -262,6 +262,15 @@ bool hostFrameOfView(host::AVDoc view, host::AVDevRect& frame) {
     if (!window)
         return false;
     frame = host::avWindowGetFrame(window);
+    // On screen the page view sits below the window's menu bar and
+    // toolbars: windows placed over the view land on the page, not on them.
+    int x = 0, y = 0;
+    if (host::avPageViewGetScreenOrigin(host::avDocGetPageView(view), x, y)) {
+        frame.right += x - frame.left;
+        frame.bottom += y - frame.top;
+        frame.left = x;
+        frame.top = y;
+    }
     return true;
 }
 

@@ -91,8 +91,9 @@ wxFrame* createHiddenParentFrame();
 // plug-in's modeless windows are gone, so that wx can be cleaned up.
 void destroyHiddenParentFrame();
 
-// The frame (screen rectangle) of the host window showing the view, when
-// the view is open, has a page view and a window; false otherwise.
+// The screen rectangle of the view's page view (the host window's frame
+// moved to where the page view shows, below the window's bars), when the
+// view is open, has a page view and a window; false otherwise.
 bool hostFrameOfView(host::AVDoc view, host::AVDevRect& frame);
 
 // Takes a window the caller registered as a modeless dialog out of the
