@@ -12,6 +12,7 @@ usage: test_staged_hostrun.py --cmake P --build-dir D
 """
 
 import argparse
+import json
 import os
 import re
 import subprocess
@@ -66,6 +67,22 @@ class StagedHostrun(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(home, ".config/vantorel/hkcu.reg")))
         self.assertFalse(os.path.exists(os.path.join(self.stage, "config")))
         self.assertFalse(os.path.exists(os.path.join(self.stage, "share/vantorel/hkcu.reg")))
+
+    def test_the_readme_pictures_are_taken_again_from_the_stage(self):
+        """scripts/screenshots.sh on this stage: both pictures written, each
+        the viewer window as wide as its view and taller by its bars (gdalinfo
+        reads their size)."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/screenshots.sh")
+        pictures = os.path.join(self.folder.name, "pictures")
+        env = {name: value for name, value in os.environ.items() if name not in LAYOUT_VARIABLES}
+        taken = subprocess.run([script, self.stage, pictures], env=env, capture_output=True, text=True)
+        self.assertEqual(taken.returncode, 0, taken.stdout + taken.stderr)
+        for name in ("main-job.png", "viewer-measure.png"):
+            info = subprocess.run(["gdalinfo", "-json", os.path.join(pictures, name)], capture_output=True,
+                                  text=True, check=True).stdout
+            width, height = json.loads(info)["size"]
+            self.assertEqual(width, 800, name)
+            self.assertGreater(height, 600 + 40, name)
 
 
 def main():
