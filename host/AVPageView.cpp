@@ -77,6 +77,8 @@ void log(PageViewRecord& pv, DrawKind kind, const AVDevRect& rect = AVDevRect{})
     entry.kind = kind;
     entry.rect = rect;
     entry.color = pv.color;
+    entry.withinUpdate = pv.drawing;
+    entry.update = pv.drawingRect;
     pv.log.push_back(std::move(entry));
 }
 
@@ -101,6 +103,21 @@ void paintLogged(DocViewRecord& r) {
     if (s.module && r.window.native.window)
         s.module->draw(r.window.native, r.pageView.log.back(), s.module->clientData);
 }
+
+// Ends the view's repaint when the outermost avPageViewDrawNow returns or
+// raises; a view a procedure closed meanwhile has nothing left to end.
+struct DrawingEnd {
+    AVPageView view;
+    bool outer = false;
+    ~DrawingEnd() {
+        if (!outer)
+            return;
+        try {
+            docViewRecord(view).pageView.drawing = false;
+        } catch (const Error&) {
+        }
+    }
+};
 
 Fixed saturated(Fixed component) { return component > FixedOne ? FixedOne : component; }
 
@@ -309,6 +326,14 @@ void avPageViewDrawNow(AVPageView view) {
     Notification willDraw;
     willDraw.selector = notify::PageViewWillDraw;
     willDraw.pageView = view;
+    // What is drawn from here on lands within the region; a nested
+    // repaint keeps the outer one's.
+    const bool outer = !r.pageView.drawing;
+    if (outer) {
+        r.pageView.drawing = true;
+        r.pageView.drawingRect = update;
+    }
+    const DrawingEnd end{view, outer};
     notifyBroadcast(willDraw);
     avRunPageViewDrawing(view, update);
     Notification didDraw;

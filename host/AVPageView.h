@@ -150,6 +150,11 @@ struct DrawRecord {
     AVColor color;
     CosObj form;
     bool inverted = false;
+    // Made while the view draws its invalid region (avPageViewDrawNow):
+    // the screen takes it only within that region, as a window's paint is
+    // clipped to what it repaints.
+    bool withinUpdate = false;
+    AVDevRect update;
 };
 
 // Adds the rectangle (clipped to the aperture) to the invalid region.

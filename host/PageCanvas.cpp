@@ -82,16 +82,37 @@ std::uint32_t PageCanvas::pixel(int x, int y) const {
     return inside(x, y) ? pixels_[static_cast<std::size_t>(y) * width_ + x] : PageViewBackground;
 }
 
+AVDevRect PageCanvas::withinClip(const AVDevRect& part) const {
+    if (!clipping_)
+        return part;
+    const AVDevRect cut{std::max(part.left, clip_.left), std::max(part.top, clip_.top),
+                        std::min(part.right, clip_.right), std::min(part.bottom, clip_.bottom)};
+    // An empty part stays empty however the loops over it are written.
+    if (cut.right <= cut.left || cut.bottom <= cut.top)
+        return AVDevRect{part.left, part.top, part.left, part.top};
+    return cut;
+}
+
 AVDevRect PageCanvas::clipped(const AVDevRect& rect) const {
-    return AVDevRect{std::max(std::min(rect.left, rect.right), 0), std::max(std::min(rect.top, rect.bottom), 0),
-                     std::min(std::max(rect.left, rect.right), width_),
-                     std::min(std::max(rect.top, rect.bottom), height_)};
+    return withinClip(AVDevRect{std::max(std::min(rect.left, rect.right), 0),
+                                std::max(std::min(rect.top, rect.bottom), 0),
+                                std::min(std::max(rect.left, rect.right), width_),
+                                std::min(std::max(rect.top, rect.bottom), height_)});
 }
 
 AVDevRect PageCanvas::placedPart(int x, int y, int w, int h) const {
     const auto within = [](long long value, int end) { return static_cast<int>(std::clamp(value, 0LL, 0LL + end)); };
-    return AVDevRect{within(x, width_), within(y, height_), within(0LL + x + w, width_), within(0LL + y + h, height_)};
+    return withinClip(
+        AVDevRect{within(x, width_), within(y, height_), within(0LL + x + w, width_), within(0LL + y + h, height_)});
 }
+
+void PageCanvas::setClip(const AVDevRect& rect) {
+    clipping_ = true;
+    clip_ = AVDevRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                      std::max(rect.top, rect.bottom)};
+}
+
+void PageCanvas::clearClip() { clipping_ = false; }
 
 void PageCanvas::fill(const AVDevRect& rect, std::uint32_t rgb) {
     const AVDevRect part = clipped(rect);
@@ -113,7 +134,7 @@ void PageCanvas::put(const std::uint8_t* raster, int rasterWidth, int rasterHeig
 
 void PageCanvas::paint(const std::vector<AVDevPoint>& points, std::uint32_t rgb) {
     for (const AVDevPoint& p : points)
-        if (inside(p.x, p.y))
+        if (paintable(p.x, p.y))
             at(p.x, p.y) = rgb;
 }
 
@@ -122,7 +143,7 @@ void PageCanvas::invert(std::vector<AVDevPoint> points) {
     std::sort(points.begin(), points.end(), before);
     points.erase(std::unique(points.begin(), points.end()), points.end());
     for (const AVDevPoint& p : points)
-        if (inside(p.x, p.y))
+        if (paintable(p.x, p.y))
             at(p.x, p.y) ^= 0xFFFFFF;
 }
 

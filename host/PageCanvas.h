@@ -54,8 +54,18 @@ public:
     void composite(const std::uint8_t* overBlack, const std::uint8_t* overWhite, int pictureWidth,
                    int pictureHeight, int x, int y);
 
+    // Until clearClip, the calls above change only pixels within the
+    // rectangle (as well as within the canvas).
+    void setClip(const AVDevRect& rect);
+    void clearClip();
+
 private:
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Inside the canvas and the clip.
+    bool paintable(int x, int y) const {
+        return inside(x, y) && (!clipping_ || (x >= clip_.left && y >= clip_.top && x < clip_.right && y < clip_.bottom));
+    }
+    AVDevRect withinClip(const AVDevRect& part) const;
     std::uint32_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     // The part of the canvas the rectangle covers, normalised; may be empty.
     AVDevRect clipped(const AVDevRect& rect) const;
@@ -65,6 +75,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
+    bool clipping_ = false;
+    AVDevRect clip_;
 };
 
 // The pixels of 1-pixel figures that fall inside a width × height canvas.

@@ -38,30 +38,8 @@ void paintForm(PageCanvas& canvas, const DrawRecord& record) {
                          picture->overBlack.width, picture->overBlack.height, shown.left, shown.top);
 }
 
-} // namespace
-
-void paintPageOnCanvas(PageCanvas& canvas, AVPageView view, const AVDevRect& rect) {
-    const AVDevRect aperture = avPageViewGetAperture(view);
-    const AVDevRect covered{0, 0, std::min(aperture.right, MaxCanvasSide), std::min(aperture.bottom, MaxCanvasSide)};
-    AVDevRect update = overlapOf(normalisedRect(rect), covered);
-    if (canvas.width() != covered.right || canvas.height() != covered.bottom) {
-        canvas.reset(covered.right, covered.bottom);
-        update = covered;
-    }
-    canvas.fill(update, PageViewBackground);
-    const PDPage page = avPageViewGetPage(view);
-    const AVDevRect shown = overlapOf(avPageViewRectToDevice(view, pdPageCropBox(page)), update);
-    if (coversNothing(shown))
-        return;
-    FixedMatrix matrix = avPageViewPageToDeviceMatrix(view);
-    matrix.h -= fixedFromInt(shown.left);
-    matrix.v -= fixedFromInt(shown.top);
-    RgbRaster raster(shown.right - shown.left, shown.bottom - shown.top);
-    pdPageDrawToRaster(page, matrix, raster);
-    canvas.put(raster.pixels.data(), raster.width, raster.height, 3, shown.left, shown.top);
-}
-
-void paintDrawRecord(PageCanvas& canvas, const DrawRecord& record) {
+// The record's figure on the canvas, as the clip (if any) lets it.
+void paintRecordShape(PageCanvas& canvas, const DrawRecord& record) {
     const int w = canvas.width(), h = canvas.height();
     const std::uint32_t colour = rgbOf(record.color);
     switch (record.kind) {
@@ -87,6 +65,41 @@ void paintDrawRecord(PageCanvas& canvas, const DrawRecord& record) {
     default:
         break;
     }
+}
+
+} // namespace
+
+void paintPageOnCanvas(PageCanvas& canvas, AVPageView view, const AVDevRect& rect) {
+    const AVDevRect aperture = avPageViewGetAperture(view);
+    const AVDevRect covered{0, 0, std::min(aperture.right, MaxCanvasSide), std::min(aperture.bottom, MaxCanvasSide)};
+    AVDevRect update = overlapOf(normalisedRect(rect), covered);
+    if (canvas.width() != covered.right || canvas.height() != covered.bottom) {
+        canvas.reset(covered.right, covered.bottom);
+        update = covered;
+    }
+    canvas.fill(update, PageViewBackground);
+    const PDPage page = avPageViewGetPage(view);
+    const AVDevRect shown = overlapOf(avPageViewRectToDevice(view, pdPageCropBox(page)), update);
+    if (coversNothing(shown))
+        return;
+    FixedMatrix matrix = avPageViewPageToDeviceMatrix(view);
+    matrix.h -= fixedFromInt(shown.left);
+    matrix.v -= fixedFromInt(shown.top);
+    RgbRaster raster(shown.right - shown.left, shown.bottom - shown.top);
+    pdPageDrawToRaster(page, matrix, raster);
+    canvas.put(raster.pixels.data(), raster.width, raster.height, 3, shown.left, shown.top);
+}
+
+void paintDrawRecord(PageCanvas& canvas, const DrawRecord& record) {
+    if (record.withinUpdate)
+        canvas.setClip(record.update);
+    try {
+        paintRecordShape(canvas, record);
+    } catch (...) {
+        canvas.clearClip();
+        throw;
+    }
+    canvas.clearClip();
 }
 
 } // namespace host

@@ -22,8 +22,10 @@ void paintPageOnCanvas(PageCanvas& canvas, AVPageView view, const AVDevRect& rec
 // polygons; an open polygon, a filled and a framed rectangle in the
 // record's colour. Polygons, inverted or not, are the lines between
 // consecutive points (closed when the last point repeats the first). Other
-// kinds paint nothing. Raises as formPicture does (host/FormRaster.h) for a
-// form that cannot be drawn.
+// kinds paint nothing. A record made while the view drew its invalid
+// region (DrawRecord::withinUpdate) changes only pixels within that region.
+// Raises as formPicture does (host/FormRaster.h) for a form that cannot be
+// drawn.
 void paintDrawRecord(PageCanvas& canvas, const DrawRecord& record);
 
 } // namespace host

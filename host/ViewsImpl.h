@@ -30,6 +30,9 @@ struct PageViewRecord {
     int height = 1;
     bool invalid = false;
     AVDevRect invalidRect;
+    // While avPageViewDrawNow runs: the region it draws.
+    bool drawing = false;
+    AVDevRect drawingRect;
     int operations = 0;
     int offscreenSuspended = 0;
     AVColor color;

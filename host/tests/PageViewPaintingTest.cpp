@@ -175,4 +175,26 @@ TEST_F(PageViewPainting, InvalidatingPaintsThePageAgainThereOnly) {
     avAppUnregisterForPageViewDrawing(&drawGreenSquare, nullptr);
 }
 
+// Inverts a line across the view, as a procedure that draws an inverted
+// figure on every repaint does.
+void invertAcross(AVPageView view, const AVDevRect&, void*) {
+    avPageViewInvertLine(view, AVDevPoint{0, 30}, AVDevPoint{199, 30});
+}
+
+TEST_F(PageViewPainting, WhatARepaintDrawsLandsWithinTheRepaintedPartOnly) {
+    avAppRegisterForPageViewDrawing(&invertAcross, nullptr);
+    avPageViewInvalidateAll(view);
+    avPageViewDrawNow(view);
+    // A small part repainted: the line is drawn again there and, as a
+    // window's paint is clipped, nowhere else (else it would vanish there).
+    avPageViewInvalidateRect(view, AVDevRect{10, 20, 20, 40});
+    avPageViewDrawNow(view);
+    const std::vector<std::uint32_t> shot = screen();
+    for (const int x : {15, 100, 180})
+        EXPECT_EQ(at(shot, x, 30), Inverted) << "at " << x << std::hex << ": " << at(shot, x, 30);
+    avPageViewInvertLine(view, AVDevPoint{0, 30}, AVDevPoint{199, 30});
+    EXPECT_EQ(at(screen(), 100, 30), PagePaper) << "drawn outside a repaint, it is not clipped";
+    avAppUnregisterForPageViewDrawing(&invertAcross, nullptr);
+}
+
 } // namespace
