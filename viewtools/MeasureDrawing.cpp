@@ -57,6 +57,16 @@ void eraseRubberBand(host::AVPageView view) {
         invertBandLine(view);
 }
 
+bool rubberBandShown() {
+    const MeasureState& state = measureState();
+    return !state.is3dMeasurement && state.measuring && state.count >= 1 && !state.justRemoved && !state.crossing;
+}
+
+void takeBackMeasurePolyline(int n, host::AVPageView view) {
+    if (!measureState().is3dMeasurement && n >= 2)
+        libacro::drawXorPolyline(measureState().pagePoints.data(), n, view, true, 0);
+}
+
 void clearMeasureDrawing() {
     MeasureState& state = measureState();
     if (state.is3dMeasurement) {

@@ -414,7 +414,6 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     if (state.count == 1)
         window->clearPreviousSegment();
     if (state.mode == kMeasureArea && state.count > 2 && nearFirstVertex(location) && !state.skipNextAdd) {
-        eraseRubberBand(view);
         finishMeasurement(view);
         return true;
     }
@@ -427,14 +426,23 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     if (!state.skipNextAdd && state.count > 0 && location.deviceX == state.devX[state.count - 1] &&
         location.deviceY == state.devY[state.count - 1])
         return true;
+    // The band ends at the click, where the new segment takes its place;
+    // the polyline drawn so far gives way to the one through the new vertex.
+    const bool adding = !state.skipNextAdd;
+    if (adding && rubberBandShown())
+        eraseRubberBand(view);
     storeDevicePoint(state.count, view, location);
     if (state.skipNextAdd) {
         state.skipNextAdd = false;
     } else {
+        takeBackMeasurePolyline(state.count, view);
         state.located[state.count] = location;
         ++state.count;
         storePoint(state.count, view, location);
         drawMeasurePolyline(state.count, view, state.pagePoints.data(), false);
+        // The band from the new vertex to itself, which the next move erases.
+        if (rubberBandShown())
+            drawRubberBand(view);
     }
     if (state.count > 1)
         showPreviousSegment(*window, location, units);
@@ -442,6 +450,20 @@ bool geoMeasureClickHook(host::AVPageView view, CursorLocation& location, std::u
     refreshMeasureWindow(*window);
     return true;
 }
+
+namespace {
+
+// The band and the polyline drawn while measuring give way to the finished
+// figure through its first n vertices.
+void replaceByFinalDrawing(host::AVPageView view, int n) {
+    MeasureState& state = measureState();
+    if (rubberBandShown())
+        eraseRubberBand(view);
+    takeBackMeasurePolyline(state.count, view);
+    drawMeasurePolyline(n, view, state.pagePoints.data(), true);
+}
+
+} // namespace
 
 void finishMeasurement(host::AVPageView view) {
     MeasureState& state = measureState();
@@ -464,9 +486,9 @@ void finishMeasurement(host::AVPageView view) {
         window->setTotal(measuredInUnit(geoMeasureArea(located, count + 1), units.area, Unit::squareMeter()));
         const double perimeter = count < 1 ? 0 : sumSegmentLengths(located, 0, count);
         window->setPerimeter(measuredInUnit(perimeter, units.length, Unit::meter()));
-        drawMeasurePolyline(count + 1, view, state.pagePoints.data(), true);
+        replaceByFinalDrawing(view, count + 1);
     } else {
-        drawMeasurePolyline(count, view, state.pagePoints.data(), true);
+        replaceByFinalDrawing(view, count);
     }
     state.measuring = false;
     window->enableConvertLink();

@@ -163,6 +163,14 @@ void drawMeasureOnPageView(host::AVPageView view, void* data);
 // view, or in 3-D by taking back the last drawn segment.
 void drawRubberBand(host::AVPageView view);
 void eraseRubberBand(host::AVPageView view);
+// Whether the rubber band is on the page view now: a band follows the
+// cursor from the last vertex while measuring, except right after a
+// removal and while it would cross the area's sides (never in 3-D).
+bool rubberBandShown();
+// The segments through the first n vertices inverted once more, so that
+// the page view shows them no more (nothing in 3-D, or below two vertices):
+// a polyline is redrawn as a whole, and inverted figures drawn twice vanish.
+void takeBackMeasurePolyline(int n, host::AVPageView view);
 // The whole measurement erased: the measured page view redrawn, or every
 // 3-D segment taken back.
 void clearMeasureDrawing();

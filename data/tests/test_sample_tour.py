@@ -833,6 +833,8 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             output_of("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 300))
             read_until("cursor 1078")
             points = [(origin[0] + x, origin[1] + y) for x, y in self.VERTICES]
+            middles = [((a[0] + b[0]) // 2, (a[1] + b[1]) // 2) for a, b in zip(self.VERTICES, self.VERTICES[1:])]
+            unmeasured = [self.around(origin, middle) for middle in middles]
             for point, (x, y) in zip(points[:-1], self.VERTICES):
                 unmarked = self.around(origin, (x, y))
                 self.click_at(point)
@@ -842,6 +844,9 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             # A double click places the last vertex and finishes the line.
             self.click_at(points[-1], clicks=2)
             read_until(f"click {self.VERTICES[-1][0]} {self.VERTICES[-1][1]} device double")
+            # The finished line shows every segment.
+            for middle, before in zip(middles, unmeasured):
+                self.assertGreater(changed_pixels(before, self.around(origin, middle)), 3, middle)
 
         text = self.run_with_a_person("measure-flyout.hostrun", [
             "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "close"], person)

@@ -151,7 +151,9 @@ TEST_F(MeasureMode3DTest, AnAnnotationRefusingTheMeasurementLeavesItToThePage) {
     EXPECT_FALSE(vt::measureState().is3dMeasurement);
     EXPECT_TRUE(move3d(150, 2, 2));
     EXPECT_EQ(entries(), std::vector<std::string>{"9"});
-    EXPECT_EQ(invertedLines(view_), (std::vector<std::string>{"100,100-100,100", "100,100-150,100"}))
+    // The band from the vertex to itself drawn with the vertex and erased by
+    // the move, then the band to the cursor.
+    EXPECT_EQ(invertedLines(view_), (std::vector<std::string>{"100,100-100,100", "100,100-100,100", "100,100-150,100"}))
         << "the band on the page view";
     EXPECT_FALSE(plugin::PlotwiseMeasureUndoPoint(id_)) << "no 3-D measurement runs";
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace vt = vantorel::viewtools;
 
@@ -194,6 +196,58 @@ TEST_F(MeasureModeTest, EachMoveErasesThePreviousRubberBandBeforeDrawingTheNext)
     host::driver::moveCursor(view, 220, 140);
     EXPECT_EQ(invertedLines(view), (std::vector<std::string>{"60,70-200,100", "60,70-220,140"}));
     EXPECT_TRUE(host::avPageViewGetColor(pageView) == (host::AVColor{0, 0, host::fixedFromDouble(1)}));
+}
+
+// The segments the page view shows inverted since it was last drawn whole:
+// each inverted line or polygon side drawn an odd number of times (drawn
+// twice, an inverted figure vanishes), as "x,y-x,y" with the smaller end
+// first. A single pixel drawn an odd number of times counts as well.
+std::set<std::string> segmentsShownInverted(host::AVDoc view) {
+    const std::vector<host::DrawRecord>& log = host::avPageViewDrawLog(host::avDocGetPageView(view));
+    auto from = log.begin();
+    for (auto record = log.begin(); record != log.end(); ++record)
+        if (record->kind == host::DrawKind::Draw)
+            from = record + 1;
+    std::map<std::string, int> times;
+    for (auto record = from; record != log.end(); ++record) {
+        if (!record->inverted || (record->kind != host::DrawKind::Line && record->kind != host::DrawKind::Polygon))
+            continue;
+        for (std::size_t i = 0; i + 1 < record->points.size(); ++i) {
+            host::AVDevPoint a = record->points[i], b = record->points[i + 1];
+            if (b.x < a.x || (b.x == a.x && b.y < a.y))
+                std::swap(a, b);
+            ++times[std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) + "," +
+                    std::to_string(b.y)];
+        }
+    }
+    std::set<std::string> shown;
+    for (const auto& [segment, count] : times)
+        if (count % 2 == 1)
+            shown.insert(segment);
+    return shown;
+}
+
+TEST_F(MeasureModeTest, EveryPlacedSegmentAndTheRubberBandStayShownWhileMeasuringAndAfter) {
+    const host::AVDoc view = openMeasuring(vt::kMeasureLength);
+    EXPECT_TRUE(clickAt(view, 50, 50));
+    EXPECT_TRUE(clickAt(view, 150, 50));
+    EXPECT_TRUE(clickAt(view, 150, 150));
+    host::driver::moveCursor(view, 200, 120);
+    EXPECT_EQ(segmentsShownInverted(view), (std::set<std::string>{"50,50-150,50", "150,50-150,150", "150,150-200,120"}))
+        << "the placed segments and the band to the cursor";
+    EXPECT_TRUE(clickAt(view, 200, 120));
+    host::driver::doubleClick(view, 200, 120, 0);
+    EXPECT_FALSE(vt::measureState().measuring);
+    EXPECT_EQ(segmentsShownInverted(view), (std::set<std::string>{"50,50-150,50", "150,50-150,150", "150,150-200,120"}))
+        << "the finished line";
+
+    // An area closed with a click on its first vertex: its ring.
+    vt::measureAreaButtonExecute();
+    for (auto [x, y] : {std::pair{50, 50}, {150, 50}, {150, 150}, {50, 50}})
+        EXPECT_TRUE(clickAt(view, x, y));
+    EXPECT_FALSE(vt::measureState().measuring);
+    EXPECT_EQ(segmentsShownInverted(view), (std::set<std::string>{"50,50-150,50", "150,50-150,150", "50,50-150,150"}))
+        << "the closed ring";
 }
 
 TEST_F(MeasureModeTest, RightClicksRemoveTheLastVertexOrAllAndAClickOnTheLastVertexAddsNothing) {
