@@ -57,4 +57,15 @@ std::optional<std::string> gtkChooseFile(const FileRequest& request) {
     return path;
 }
 
+void gtkTellFileFailure(const std::string& message) {
+    if (!windowsAvailable())
+        return;
+    GtkWidget* box = gtk_message_dialog_new(frontToplevel(), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                            "%s", message.c_str());
+    avAppBeginModal(box);
+    gtk_dialog_run(GTK_DIALOG(box));
+    avAppEndModal();
+    gtk_widget_destroy(box);
+}
+
 } // namespace host

@@ -15,5 +15,8 @@ namespace host {
 // The path chosen (UTF-8), or nullopt when the person cancelled or windows
 // are not available.
 std::optional<std::string> gtkChooseFile(const FileRequest& request);
+// An error box, modal over the front view's window, telling the person why
+// the file they chose could not be opened or saved; nothing without windows.
+void gtkTellFileFailure(const std::string& message);
 
 } // namespace host

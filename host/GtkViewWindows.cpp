@@ -195,6 +195,7 @@ bool installGtkViewWindows() {
     s.appWindowClosed = false;
     gtkBarsStart();
     viewerSetDefaultFileChooser(&gtkChooseFile);
+    viewerSetDefaultFailureTeller(&gtkTellFileFailure);
     installViewWindowModule(&module);
     detail::setCursorShownProc(&showCursorOnPageViews);
     return true;
@@ -207,6 +208,7 @@ void uninstallGtkViewWindows() {
     detail::setCursorShownProc(nullptr);
     installViewWindowModule(nullptr);
     viewerSetDefaultFileChooser({});
+    viewerSetDefaultFailureTeller({});
     gtkBarsStop();
     s.installed = false;
 }

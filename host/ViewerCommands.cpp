@@ -6,6 +6,7 @@
 #include "host/AVTools.h"
 #include "host/Atom.h"
 #include "host/Driver.h"
+#include "host/Error.h"
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
 
@@ -24,6 +25,9 @@ constexpr double SmallestZoom = 1.0 / 16.0;
 struct Choosers {
     FileChooser program;
     FileChooser fallback;
+    FailureTeller teller;
+    // Whether the last path chosen came from the default chooser, a person's.
+    bool lastFromPerson = false;
 };
 
 Choosers& choosers() {
@@ -43,17 +47,32 @@ void zoomFront(double zoom) {
                  fixedFromDouble(std::clamp(zoom, SmallestZoom, LargestZoom)));
 }
 
+// Runs the driver's call on a file; a failure on a file the person chose is
+// told to them rather than raised.
+template <typename Call>
+void onChosenFile(const std::string& what, const std::string& path, Call call) {
+    const bool person = choosers().lastFromPerson;
+    try {
+        call();
+    } catch (const Error& e) {
+        const FailureTeller teller = choosers().teller;
+        if (!person || !teller)
+            throw;
+        teller("The file " + path + " could not be " + what + ".\n" + e.what());
+    }
+}
+
 void openFile() {
     const auto path = viewerChooseFile(FileRequest{false, "Open", ""});
     if (path)
-        driver::open(*path);
+        onChosenFile("opened", *path, [&] { driver::open(*path); });
 }
 
 void saveAs() {
     const AVDoc view = frontView();
     const auto path = viewerChooseFile(FileRequest{true, "Save As", ""});
     if (path && avDocIsOpen(view))
-        driver::saveAs(view, *path);
+        onChosenFile("saved", *path, [&] { driver::saveAs(view, *path); });
 }
 
 // The tool of the type named as the command.
@@ -145,6 +164,7 @@ void viewerSetFileChooser(FileChooser chooser) { choosers().program = std::move(
 void viewerSetDefaultFileChooser(FileChooser chooser) { choosers().fallback = std::move(chooser); }
 
 std::optional<std::string> viewerChooseFile(const FileRequest& request) {
+    choosers().lastFromPerson = false;
     // Copied: a chooser may run a loop in which another is installed.
     const FileChooser chooser = choosers().program;
     return chooser ? chooser(request) : viewerAskDefaultFileChooser(request);
@@ -152,8 +172,12 @@ std::optional<std::string> viewerChooseFile(const FileRequest& request) {
 
 std::optional<std::string> viewerAskDefaultFileChooser(const FileRequest& request) {
     const FileChooser chooser = choosers().fallback;
-    return chooser ? chooser(request) : std::nullopt;
+    std::optional<std::string> path = chooser ? chooser(request) : std::nullopt;
+    choosers().lastFromPerson = path.has_value();
+    return path;
 }
+
+void viewerSetDefaultFailureTeller(FailureTeller teller) { choosers().teller = std::move(teller); }
 
 const std::vector<ViewerCommand>& viewerToolBarCommands() {
     static const std::vector<ViewerCommand> commands{

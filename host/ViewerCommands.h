@@ -15,7 +15,8 @@
 // Files are asked for through a seam: the chooser installed by the program
 // (a script answers from its queue), else the default one (the window
 // module's file dialog), else none, and the request counts as cancelled.
-// Errors of the driver (a file that cannot be read) propagate to the caller.
+// Errors of the driver (a file that cannot be read) propagate to the caller,
+// but for a file a person chose, which the failure teller tells them of.
 // User-interface thread only; nothing is locked.
 
 #include <functional>
@@ -44,6 +45,13 @@ std::optional<std::string> viewerChooseFile(const FileRequest& request);
 // Asks the default chooser only: for a program's chooser that has no answer
 // of its own while a person has the session.
 std::optional<std::string> viewerAskDefaultFileChooser(const FileRequest& request);
+
+// Tells the person that the file they chose in the default chooser could not
+// be opened or saved (the window module's message box): the text names the
+// file and the cause. Without a teller, and for a file the program's chooser
+// answered, the error propagates to the caller instead.
+using FailureTeller = std::function<void(const std::string& message)>;
+void viewerSetDefaultFailureTeller(FailureTeller teller);
 
 // One command: its name (the menu item's or tool button's), its title with
 // its "&" mnemonic, a theme icon name, the tip, its procedures, and whether

@@ -14,6 +14,7 @@
 #include "host/AVTools.h"
 #include "host/Driver.h"
 #include "host/HFT.h"
+#include "host/ViewerCommands.h"
 #include "plugin/ShellServices.h"
 #include "plugin/exported/ExportedTable.h"
 #include "plugin/exported/Selectors.h"
@@ -177,9 +178,10 @@ void collectItems(host::AVMenu menu, std::vector<GuardedCommand>& commands) {
         const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(menu, i);
         // The item keeps its place in the menu: the reference is not needed.
         host::avMenuItemRelease(item);
-        // The host's entries of its "Toolbars" menu run the host's own
-        // procedures.
-        if (host::atomToString(host::avMenuItemGetName(item)).rfind("Toolbars:", 0) == 0)
+        // The host's entries of its "Toolbars" menu and the viewer's own
+        // items (File, page and zoom) run the host's own procedures.
+        const std::string name = host::atomToString(host::avMenuItemGetName(item));
+        if (name.rfind("Toolbars:", 0) == 0 || host::viewerCommand(name))
             continue;
         commands.push_back({"item " + host::atomToString(host::avMenuItemGetName(item)),
                             [item] { return host::avMenuItemIsEnabled(item); },

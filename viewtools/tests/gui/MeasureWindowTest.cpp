@@ -11,6 +11,7 @@
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
@@ -92,8 +93,10 @@ protected:
         host::windowsServeEvents();
         return *window;
     }
+    // The page view's corner on screen, below the window's bars.
     wxPoint frameCorner() const {
-        const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view_));
+        host::AVDevRect frame{};
+        EXPECT_TRUE(vantorel::libacro::hostFrameOfView(view_, frame));
         return wxPoint(frame.left, frame.top);
     }
 
@@ -257,7 +260,7 @@ TEST_F(MeasureWindowTest, ResetMovesTotalsToPrevious) {
     EXPECT_EQ(measureText(window.field(MeasureField::PreviousPerimeter)), "70.00 m");
 }
 
-// The window opens at the remembered offset from the document window's
+// The window opens at the remembered offset from the page view's
 // corner, or 100 pixels right of and below it when the offset does not fit
 // on the screen; closing remembers the offset only for a window shown on
 // screen at a place that fits.
