@@ -757,6 +757,22 @@ def changed_pixels(before, after):
     return sum(1 for a, b in zip(before, after) if a != b)
 
 
+# How many captures a check of what a tool drew takes at most: hostrun
+# reports an input before the window paints what it made.
+PAINT_CAPTURES = 50
+
+
+def painted_change(capture, before):
+    """How many pixels of capture() differ from before, once they differ at
+    all (or the captures run out)."""
+    changed = 0
+    for _ in range(PAINT_CAPTURES):
+        changed = changed_pixels(before, capture())
+        if changed:
+            break
+    return changed
+
+
 class OnScreenTools(PersonRuns, unittest.TestCase):
     """The plug-ins' tools reached the way a person reaches them: the
     viewer window's toolbar and menu bar clicked with a real pointer
@@ -806,8 +822,8 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             # Off the mark, so that the pointer hides none of it.
             output_of("xdotool", "mousemove", str(origin[0] + 40), str(origin[1] + 40))
             read_until("device 40 40")
-            marked = self.around(origin, self.PINNED)
-            self.assertGreater(changed_pixels(unmarked, marked), len(unmarked) // 4, (unmarked, marked))
+            changed = painted_change(lambda: self.around(origin, self.PINNED), unmarked)
+            self.assertGreater(changed, len(unmarked) // 4)
 
         text = self.run_with_a_person("geotool-button.hostrun", [
             "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "show drawing",
@@ -840,13 +856,13 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
                 self.click_at(point)
                 read_until(f"click {x} {y}")
                 # The pointer stays on the vertex: a capture of the screen leaves it out.
-                self.assertGreater(changed_pixels(unmarked, self.around(origin, (x, y))), 4)
+                self.assertGreater(painted_change(lambda: self.around(origin, (x, y)), unmarked), 4)
             # A double click places the last vertex and finishes the line.
             self.click_at(points[-1], clicks=2)
             read_until(f"click {self.VERTICES[-1][0]} {self.VERTICES[-1][1]} device double")
             # The finished line shows every segment.
             for middle, before in zip(middles, unmeasured):
-                self.assertGreater(changed_pixels(before, self.around(origin, middle)), 3, middle)
+                self.assertGreater(painted_change(lambda: self.around(origin, middle), before), 3, middle)
 
         text = self.run_with_a_person("measure-flyout.hostrun", [
             "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "close"], person)
