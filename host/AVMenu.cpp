@@ -233,17 +233,6 @@ ItemImpl* findItem(MenuImpl* menu, const Match& matches) {
     return nullptr;
 }
 
-// The title as shown: single "&" marks dropped, "&&" shown as "&".
-std::string shownTitle(const std::string& title) {
-    std::string shown;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        if (title[i] == '&' && i + 1 < title.size())
-            ++i;
-        shown += title[i];
-    }
-    return shown;
-}
-
 bool isEnabled(const ItemImpl& item) { return item.procs.isEnabled(item.separator); }
 
 MenuImpl* placeInBar(MenuImpl* menu, int index) {
@@ -503,7 +492,7 @@ ItemImpl* popupAnswer(MenuImpl& m) {
     if (!answer)
         return nullptr;
     ItemImpl* chosen = findItem(&m, [&](const ItemImpl& item) {
-        return !item.separator && (item.title == *answer || shownTitle(item.title) == *answer);
+        return !item.separator && (item.title == *answer || detail::shownMenuTitle(item.title) == *answer);
     });
     return chosen && isEnabled(*chosen) ? chosen : nullptr;
 }
@@ -514,7 +503,7 @@ AVMenuItem avMenuDoPopUp(AVMenu menu) {
     MenuImpl& m = impl(menu);
     ItemImpl* chosen = popupAnswer(m);
     if (activityListened())
-        activityReport("popup " + m.name + " answered " + (chosen ? shownTitle(chosen->title) : "none"));
+        activityReport("popup " + m.name + " answered " + (chosen ? detail::shownMenuTitle(chosen->title) : "none"));
     return handle(chosen);
 }
 
@@ -591,6 +580,16 @@ void avMenuItemSetComputeMarkedProc(AVMenuItem item, AVComputeMarkedProc proc, v
     // Whether an item can be marked decides how it shows.
     if (markable != (proc != nullptr))
         detail::noteMenusChanged();
+}
+
+std::string detail::shownMenuTitle(const std::string& title) {
+    std::string shown;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if (title[i] == '&' && i + 1 < title.size())
+            ++i;
+        shown += title[i];
+    }
+    return shown;
 }
 
 bool detail::menuItemIsMarkable(AVMenuItem item) { return impl(item).procs.marked != nullptr; }

@@ -68,6 +68,9 @@ bool commandInModule(const CommandProcs& procs, const void* moduleBase);
 // (avAppMenusRevision) and tells the listener.
 void noteMenusChanged();
 
+// A title as shown: single "&" marks dropped, "&&" shown as "&".
+std::string shownMenuTitle(const std::string& title);
+
 // Whether the item or button has a compute-marked procedure: one that has
 // shows as a check item or toggle button.
 bool menuItemIsMarkable(AVMenuItem item);

@@ -136,17 +136,6 @@ std::string titleOfLabel(const std::string& label) {
     return title;
 }
 
-std::string withoutMnemonics(const std::string& title) {
-    std::string plain;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        if (title[i] == '&' && i + 1 < title.size() && title[i + 1] == '&')
-            plain += title[++i];
-        else if (title[i] != '&')
-            plain += title[i];
-    }
-    return plain;
-}
-
 // The first label inside the widget, depth first.
 GtkLabel* labelIn(GtkWidget* widget) {
     if (GTK_IS_LABEL(widget))
@@ -402,7 +391,7 @@ GtkToolItem* newViewerButton(const ViewerCommand& command) {
     GtkWidget* image = gtk_icon_theme_has_icon(theme, command.iconName.c_str())
                            ? gtk_image_new_from_icon_name(command.iconName.c_str(), GTK_ICON_SIZE_SMALL_TOOLBAR)
                            : nullptr;
-    const std::string label = withoutMnemonics(command.title);
+    const std::string label = detail::shownMenuTitle(command.title);
     GtkToolItem* item = newToolButton(command.marked != nullptr, image, label, label, command.tip, nullptr);
     remember(GTK_WIDGET(item), NameKey, command.name);
     g_object_set_data(G_OBJECT(item), ViewerKey, const_cast<ViewerCommand*>(&command));

@@ -1,7 +1,6 @@
 #include "host/WindowSnapshot.h"
 
 #include "host/AVDoc.h"
-#include "host/AVPageView.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 
@@ -34,8 +33,8 @@ ScreenArea unionOf(const ScreenArea& a, const ScreenArea& b) {
 // one on screen.
 GdkWindow* frontViewWindow() {
     const AVDoc front = avAppGetActiveDoc();
-    auto* pageView = front ? static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(front))) : nullptr;
-    GdkWindow* window = pageView ? gtk_widget_get_window(gtk_widget_get_toplevel(pageView)) : nullptr;
+    auto* toplevel = front ? static_cast<GtkWidget*>(avWindowGetNativeHandle(avDocGetWindow(front))) : nullptr;
+    GdkWindow* window = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     return window && gdk_window_is_viewable(window) ? window : nullptr;
 }
 

@@ -533,7 +533,7 @@ class PersonRuns:
         try:
             run.read_until("the session is the person's")
             self.run = run
-            left, top = map(int, re.findall(r"page view at (-?\d+) (-?\d+)", run.text())[-1])
+            left, top = screen_rect(self.screen_lines(), "page view")[:2]
 
             def pointer(x, y, *more):
                 output_of("xdotool", "mousemove", str(left + x), str(top + y), *more)
@@ -548,6 +548,12 @@ class PersonRuns:
         self.assertEqual(status, 0, text)
         self.assertNotIn(SUPPORT_FILE_MISSING, text)
         return text
+
+    def screen_lines(self):
+        """What the last `show screen` before the person's session printed."""
+        shown = [lines for command, lines in blocks(self.run.text()) if command == "show screen"]
+        self.assertTrue(shown, self.run.text())
+        return shown[-1]
 
 
 class MiniDisplays(PersonRuns, unittest.TestCase):
@@ -796,12 +802,6 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         with open(os.path.join(self.hostrun.env["XDG_CONFIG_HOME"], "vantorel/hkcu.reg"), "w") as hive:
             hive.write('[Software\\PLOTWISE\\6.0\\Preferences]\n"GeoToolAwareness" = text:u"false\\0"\n')
 
-    def screen_lines(self):
-        """What the last `show screen` before the person's session printed."""
-        shown = [lines for command, lines in blocks(self.run.text()) if command == "show screen"]
-        self.assertTrue(shown, self.run.text())
-        return shown[-1]
-
     def click_at(self, point, clicks=1):
         output_of("xdotool", "mousemove", str(point[0]), str(point[1]), "click", "--repeat", str(clicks),
                   "--delay", "80", "1")
@@ -826,7 +826,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             self.assertGreater(changed, len(unmarked) // 4)
 
         text = self.run_with_a_person("geotool-button.hostrun", [
-            "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "show drawing",
+            "open " + self.sample_map, "zoom 2", "interact", "show windows", "show drawing",
             "close"], person)
         found = blocks(text)
         clicked = [lines for command, lines in found if command.startswith(f"click {self.PINNED[0]} {self.PINNED[1]}")]
@@ -865,7 +865,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
                 self.assertGreater(painted_change(lambda: self.around(origin, middle), before), 3, middle)
 
         text = self.run_with_a_person("measure-flyout.hostrun", [
-            "open " + self.sample_map, "zoom 2", "show screen", "interact", "show windows", "close"], person)
+            "open " + self.sample_map, "zoom 2", "interact", "show windows", "close"], person)
         found = blocks(text)
         pages = []
         for x, y in self.VERTICES:
@@ -888,15 +888,15 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         run = self.hostrun.run(self.hostrun.write("reach.hostrun", "\n".join(lines) + "\n"))
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         shown = dict(blocks(run.stdout))
-        on_screen = {SCREEN_RECT.sub(r"\1", line).strip() for line in shown["show screen"]}
+        in_widgets = {SCREEN_RECT.sub(r"\1", line).strip() for line in shown["show screen"]}
+        placed = {m.group(1).strip() for m in map(SCREEN_RECT.match, shown["show screen"]) if m}
         reached = [line.strip() for line in shown["show menus"][1:] + shown["show toolbar"][1:]]
         self.assertGreater(len(reached), 60, run.stdout)
-        self.assertEqual([line for line in reached if line not in on_screen], [], run.stdout)
+        self.assertEqual([line for line in reached if line not in in_widgets], [], run.stdout)
         # The buttons are on screen, not only in the widget tree.
-        for line in shown["show toolbar"][1:]:
-            if line.strip() != "separator" and not line.strip().startswith("toolbar "):
-                self.assertIn(line.strip(), [SCREEN_RECT.sub(r"\1", l).strip() for l in shown["show screen"]
-                                             if SCREEN_RECT.match(l)], run.stdout)
+        buttons = [line.strip() for line in shown["show toolbar"][1:]
+                   if line.strip() != "separator" and not line.strip().startswith("toolbar ")]
+        self.assertEqual([button for button in buttons if button not in placed], [], run.stdout)
 
     def test_map_frames_opens_through_the_menu_bar(self):
         def person(pointer, read_until):
@@ -911,7 +911,7 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
             read_until("item PXRW:KRLQMapFrames")
 
         text = self.run_with_a_person("map-frames.hostrun", [
-            "open " + self.sample_map, "show screen", "interact", "show windows", "close"], person)
+            "open " + self.sample_map, "interact", "show windows", "close"], person)
         self.assertIn('window "Map frame Manager"', text)
 
 
