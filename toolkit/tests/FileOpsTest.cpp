@@ -236,22 +236,42 @@ TEST_F(FileOpsTest, FileEntryMarksExistingFolders) {
     EXPECT_FALSE(FileEntry(at("missing")).isDirectory());
 }
 
+// A fresh base folder of the test's own: names below the shared temporary
+// folder may be left over from an earlier process that had the same id.
+String privateBase() {
+    std::string pattern = (tempDirectory() + "tempdir-test-XXXXXX").toStdString();
+    if (!mkdtemp(&pattern[0]))
+        return String();
+    return String(pattern) + "/";
+}
+
+long folderNumber(const String& path, const String& prefix) {
+    long n = -1;
+    String(path.substring(prefix.length(), path.length() - prefix.length() - 1)).toLong(n);
+    return n;
+}
+
 TEST(TempDirTest, MakesNumberedPrivateFoldersAndRemovesThem) {
     const String& base = tempDirectory();
     ASSERT_TRUE(base.endsWith("/"));
+    {
+        TempDir inTemp;
+        const String prefix = base + "." + String::fromUnsigned(unsigned(getpid())) + "-";
+        EXPECT_TRUE(inTemp.path().startsWith(prefix)) << inTemp.path();
+    }
+    const String own = privateBase();
+    ASSERT_FALSE(own.isEmpty());
+    const String prefix = own + "." + String::fromUnsigned(unsigned(getpid())) + "-";
     String first, second;
     {
-        TempDir a, b;
-        first = a.path();
-        second = b.path();
-        EXPECT_TRUE(a.owned());
-        const String prefix = base + "." + String::fromUnsigned(unsigned(getpid())) + "-";
+        std::unique_ptr<TempDir> a(TempDirTestAccess::make(true, own));
+        std::unique_ptr<TempDir> b(TempDirTestAccess::make(true, own));
+        first = a->path();
+        second = b->path();
+        EXPECT_TRUE(a->owned());
         ASSERT_TRUE(first.startsWith(prefix)) << first;
         ASSERT_TRUE(second.startsWith(prefix)) << second;
-        long n1 = 0, n2 = 0;
-        String(first.substring(prefix.length(), first.length() - prefix.length() - 1)).toLong(n1);
-        String(second.substring(prefix.length(), second.length() - prefix.length() - 1)).toLong(n2);
-        EXPECT_EQ(n2, n1 + 1);
+        EXPECT_EQ(folderNumber(second, prefix), folderNumber(first, prefix) + 1);
         EXPECT_TRUE(second.endsWith("/"));
         struct stat st;
         ASSERT_EQ(stat(first.c_str(), &st), 0);
@@ -261,26 +281,30 @@ TEST(TempDirTest, MakesNumberedPrivateFoldersAndRemovesThem) {
     EXPECT_FALSE(exists(first));
     EXPECT_FALSE(exists(second));
     {
-        TempDir kept(false);
-        first = kept.path();
+        std::unique_ptr<TempDir> kept(TempDirTestAccess::make(false, own));
+        first = kept->path();
     }
     EXPECT_TRUE(exists(first));
-    EXPECT_EQ(removeDirectoryTree(first, true), 0);
+    EXPECT_EQ(removeDirectoryTree(own, true), 0);
 }
 
 TEST(TempDirTest, SkipsNamesThatAreTaken) {
-    TempDir probe;
-    const String prefix = tempDirectory() + "." + String::fromUnsigned(unsigned(getpid())) + "-";
+    const String own = privateBase();
+    ASSERT_FALSE(own.isEmpty());
+    const String prefix = own + "." + String::fromUnsigned(unsigned(getpid())) + "-";
     long n = 0;
-    String(probe.path().substring(prefix.length(), probe.path().length() - prefix.length() - 1)).toLong(n);
+    {
+        std::unique_ptr<TempDir> probe(TempDirTestAccess::make(true, own));
+        n = folderNumber(probe->path(), prefix);
+    }
     String squatter = prefix + String::fromUnsigned(unsigned(n + 1));
     ASSERT_EQ(makeDirectories(squatter, false), 0);
     {
-        TempDir next;
-        EXPECT_EQ(next.path(), prefix + String::fromUnsigned(unsigned(n + 2)) + "/");
+        std::unique_ptr<TempDir> next(TempDirTestAccess::make(true, own));
+        EXPECT_EQ(next->path(), prefix + String::fromUnsigned(unsigned(n + 2)) + "/");
     }
     EXPECT_TRUE(exists(squatter));
-    EXPECT_EQ(removeDirectoryTree(squatter, true), 0);
+    EXPECT_EQ(removeDirectoryTree(own, true), 0);
 }
 
 TEST(TempDirTest, FailureRefersToTheBaseAndNeverRemovesIt) {

@@ -34,8 +34,8 @@ void press(wxWindow* button, wxWindowID id) {
     button->ProcessWindowEvent(event);
 }
 
-// The wizard's folders of this process below the temporary folder that
-// still hold an "xform.xml".
+// The folders named for this process below the temporary folder that hold
+// an "xform.xml".
 int leftTemporaryFiles() {
     const std::string prefix = "." + std::to_string(getpid()) + "-";
     int left = 0;
@@ -105,13 +105,15 @@ protected:
 };
 
 TEST_F(RegWiz3dPointsTest, WithoutANameTheTemporaryFileIsLoadedAndRemoved) {
+    // Folders left by an earlier process with the same id are not the wizard's.
+    const int before = leftTemporaryFiles();
     runWizard("", true);
     ASSERT_NO_FATAL_FAILURE(expectTheOnePoint());
     EXPECT_EQ(dialog->axisX(), "x");
     EXPECT_EQ(dialog->axisY(), "-z");
     EXPECT_EQ(dialog->axisZ(), "y");
     EXPECT_TRUE(answerer.boxes().empty());
-    EXPECT_EQ(leftTemporaryFiles(), 0);
+    EXPECT_EQ(leftTemporaryFiles(), before);
 }
 
 TEST_F(RegWiz3dPointsTest, NamedXmlFileIsValidAndLoaded) {
