@@ -6,6 +6,7 @@
 #include "host/AVToolbar.h"
 #include "host/Activity.h"
 #include "host/Atom.h"
+#include "host/GtkWidgetTree.h"
 #include "host/ViewerCommands.h"
 
 #include <gtk/gtk.h>
@@ -134,29 +135,6 @@ std::string titleOfLabel(const std::string& label) {
             title += label[i] == '_' ? '&' : label[i];
     }
     return title;
-}
-
-// The first label inside the widget, depth first.
-GtkLabel* labelIn(GtkWidget* widget) {
-    if (GTK_IS_LABEL(widget))
-        return GTK_LABEL(widget);
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkLabel* found = nullptr;
-    for (GList* child = children; child && !found; child = child->next)
-        found = labelIn(GTK_WIDGET(child->data));
-    g_list_free(children);
-    return found;
-}
-
-std::vector<GtkWidget*> childrenOf(GtkWidget* container) {
-    std::vector<GtkWidget*> widgets;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
-    for (GList* child = children; child; child = child->next)
-        widgets.push_back(GTK_WIDGET(child->data));
-    g_list_free(children);
-    return widgets;
 }
 
 // An icon's picture (BMP or PNG bytes), at most LargestIconSide a side;
@@ -311,7 +289,7 @@ void refreshMenuItem(GtkWidget* widget) {
     gtk_widget_set_sensitive(widget, enabled);
     if (GTK_IS_CHECK_MENU_ITEM(widget))
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), marked);
-    GtkLabel* label = labelIn(widget);
+    GtkLabel* label = firstLabelIn(widget);
     std::string title;
     if (label && asked([&] { title = avMenuItemGetTitle(item); return true; }) &&
         titleOfLabel(gtk_label_get_label(label)) != title)
@@ -506,8 +484,6 @@ bool menuShownIn(GtkWidget* widget) {
         menu = gtk_menu_tool_button_get_menu(GTK_MENU_TOOL_BUTTON(widget));
     if (menu && (gtk_widget_get_visible(menu) || menuShownIn(menu)))
         return true;
-    if (!GTK_IS_CONTAINER(widget))
-        return false;
     for (GtkWidget* child : childrenOf(widget))
         if (menuShownIn(child))
             return true;
@@ -581,7 +557,7 @@ void reportMenu(GtkWidget* menu, const std::string& path, std::vector<std::strin
     for (GtkWidget* item : childrenOf(menu)) {
         if (GTK_IS_SEPARATOR_MENU_ITEM(item) || !GTK_IS_MENU_ITEM(item))
             continue;
-        GtkLabel* label = labelIn(item);
+        GtkLabel* label = firstLabelIn(item);
         const bool marked = GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
         lines.push_back(path + titleOfLabel(label ? gtk_label_get_label(label) : "") + " (" +
                         recalled(item, NameKey) + "): " + statesText(gtk_widget_get_sensitive(item), marked) +
@@ -711,7 +687,7 @@ std::vector<std::string> gtkBarsReport(HostWindow window) {
         for (GtkWidget* row : childrenOf(bars->box)) {
             if (GTK_IS_MENU_BAR(row)) {
                 for (GtkWidget* title : childrenOf(row)) {
-                    GtkLabel* label = labelIn(title);
+                    GtkLabel* label = firstLabelIn(title);
                     lines.push_back("menu " + titleOfLabel(label ? gtk_label_get_label(label) : "") + " (" +
                                     recalled(title, NameKey) + ")" + placeText(title));
                     if (GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)))

@@ -1,5 +1,6 @@
 #include "host/WindowInspect.h"
 
+#include "host/GtkWidgetTree.h"
 #include "host/GtkWindows.h"
 
 #include <gtk/gtk.h>
@@ -53,20 +54,6 @@ std::vector<GtkWindow*> foreignToplevels() {
     }
     g_list_free(toplevels);
     return windows;
-}
-
-// The first label inside the widget, depth first: the text a button shows.
-GtkLabel* firstLabelIn(GtkWidget* widget) {
-    if (GTK_IS_LABEL(widget))
-        return GTK_LABEL(widget);
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GtkLabel* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child && !found; child = child->next)
-        found = firstLabelIn(GTK_WIDGET(child->data));
-    g_list_free(children);
-    return found;
 }
 
 std::string shownButtonText(GtkButton* button) {

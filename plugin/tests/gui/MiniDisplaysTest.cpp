@@ -29,7 +29,6 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
-#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -93,13 +92,7 @@ protected:
         plotwise::notification::registerPluginNotifications(kOwner);
     }
     void TearDown() override {
-        for (host::AVDoc view : host::avAppGetDocs())
-            host::driver::close(view);
-        plotwise::notification::unregisterPluginNotifications();
-        // The markup readers a cached document's store registered.
-        vantorel::twx::clearImporterRegistry();
-        vantorel::twx::clearExporterRegistry();
-        plugin::ShellServices::instance().clear();
+        closeViewsAndShell();
         plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
         preferences.displayMultiCoord = saved_.multiCoord;
         preferences.mini1ProjectionWkt = saved_.mini1;

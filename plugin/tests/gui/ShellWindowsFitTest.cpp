@@ -5,7 +5,6 @@
 #include "host/AVDoc.h"
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
-#include "plugin/ShellServices.h"
 #include "plugin/app/LocaleWarning.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
@@ -18,7 +17,6 @@
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "plugin/tests/support/WindowFit.h"
 #include "testsupport/ScopedEnv.h"
-#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 #include <wx/toplevel.h>
@@ -47,12 +45,7 @@ protected:
         host::driver::moveCursor(view_, 100, 100);
     }
     void TearDown() override {
-        for (host::AVDoc view : host::avAppGetDocs())
-            host::driver::close(view);
-        plotwise::notification::unregisterPluginNotifications();
-        vantorel::twx::clearImporterRegistry();
-        vantorel::twx::clearExporterRegistry();
-        plugin::ShellServices::instance().clear();
+        closeViewsAndShell();
         endOnScreen();
     }
 

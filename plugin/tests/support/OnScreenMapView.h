@@ -7,11 +7,16 @@
 // and then lets the windows serve their last events.
 
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
+#include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/support/WxTestSession.h"
+#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,17 @@ protected:
         ASSERT_TRUE(host::gtkViewWindowsInstalled());
         ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
         vantorel::libacro::AVDocManager::destroyInstance();
+    }
+    // Closes every view, then undoes what the shell's notifications set up:
+    // their registration, the markup readers and writers a cached
+    // document's store registered, and the shell's service slots.
+    static void closeViewsAndShell() {
+        for (host::AVDoc view : host::avAppGetDocs())
+            host::driver::close(view);
+        plotwise::notification::unregisterPluginNotifications();
+        vantorel::twx::clearImporterRegistry();
+        vantorel::twx::clearExporterRegistry();
+        vantorel::plugin::ShellServices::instance().clear();
     }
     static void endOnScreen() {
         vantorel::libacro::AVDocManager::destroyInstance();
