@@ -1,9 +1,9 @@
 #pragma once
 // The application's toolbars, recorded state only: toolbars by name, their
 // registered positions, and their buttons with icons, procedures, texts,
-// flyout menus and the states last computed. Recorded state only: the
-// window module shows the toolbars in each document view (host/GtkBars.h);
-// icons are kept as the bytes given (host/AVMenu.h).
+// flyout menus and the states last computed. The window module shows the
+// toolbars in each document view (host/GtkBars.h); icons are kept as the
+// bytes given (host/AVMenu.h).
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
 // avAppInitialize (host/AVApp.h) forgets every toolbar, button and position;

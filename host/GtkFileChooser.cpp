@@ -38,11 +38,8 @@ std::optional<std::string> gtkChooseFile(const FileRequest& request) {
                                     request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     addPdfFilter(chooser);
-    if (request.save) {
+    if (request.save)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (!request.suggested.empty())
-            gtk_file_chooser_set_current_name(chooser, request.suggested.c_str());
-    }
     avAppBeginModal(dialog);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     avAppEndModal();

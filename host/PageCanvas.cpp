@@ -85,19 +85,15 @@ std::uint32_t PageCanvas::pixel(int x, int y) const {
 AVDevRect PageCanvas::withinClip(const AVDevRect& part) const {
     if (!clipping_)
         return part;
-    const AVDevRect cut{std::max(part.left, clip_.left), std::max(part.top, clip_.top),
-                        std::min(part.right, clip_.right), std::min(part.bottom, clip_.bottom)};
+    const AVDevRect cut = overlapOf(part, clip_);
     // An empty part stays empty however the loops over it are written.
-    if (cut.right <= cut.left || cut.bottom <= cut.top)
+    if (coversNothing(cut))
         return AVDevRect{part.left, part.top, part.left, part.top};
     return cut;
 }
 
 AVDevRect PageCanvas::clipped(const AVDevRect& rect) const {
-    return withinClip(AVDevRect{std::max(std::min(rect.left, rect.right), 0),
-                                std::max(std::min(rect.top, rect.bottom), 0),
-                                std::min(std::max(rect.left, rect.right), width_),
-                                std::min(std::max(rect.top, rect.bottom), height_)});
+    return withinClip(overlapOf(normalisedRect(rect), AVDevRect{0, 0, width_, height_}));
 }
 
 AVDevRect PageCanvas::placedPart(int x, int y, int w, int h) const {
@@ -108,8 +104,7 @@ AVDevRect PageCanvas::placedPart(int x, int y, int w, int h) const {
 
 void PageCanvas::setClip(const AVDevRect& rect) {
     clipping_ = true;
-    clip_ = AVDevRect{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                      std::max(rect.top, rect.bottom)};
+    clip_ = normalisedRect(rect);
 }
 
 void PageCanvas::clearClip() { clipping_ = false; }
@@ -202,14 +197,24 @@ std::vector<AVDevPoint> polylinePixels(const std::vector<AVDevPoint>& points, in
 }
 
 std::vector<AVDevPoint> outlinePixels(const AVDevRect& rect, int width, int height) {
-    const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
-    const int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
-    if (right <= left || bottom <= top)
+    const AVDevRect r = normalisedRect(rect);
+    if (coversNothing(r))
         return {};
     // The four borders as lines through their end pixels, which clip and
     // stay exact however large the rectangle is.
-    const AVDevPoint corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+    const AVDevPoint corners[4] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
     return polylinePixels({corners[0], corners[1], corners[2], corners[3], corners[0]}, width, height);
+}
+
+AVDevRect normalisedRect(const AVDevRect& r) {
+    return AVDevRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                     std::max(r.top, r.bottom)};
+}
+
+AVDevRect overlapOf(const AVDevRect& a, const AVDevRect& b) {
+    return AVDevRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
 }
 
 std::uint32_t rgbOf(const AVColor& color) {

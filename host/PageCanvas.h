@@ -86,6 +86,13 @@ std::vector<AVDevPoint> linePixels(AVDevPoint from, AVDevPoint to, int width, in
 std::vector<AVDevPoint> polylinePixels(const std::vector<AVDevPoint>& points, int width, int height);
 std::vector<AVDevPoint> outlinePixels(const AVDevRect& rect, int width, int height);
 
+// The rectangle with its corners in order (left <= right, top <= bottom).
+AVDevRect normalisedRect(const AVDevRect& rect);
+// The part two normalised rectangles both cover; see coversNothing.
+AVDevRect overlapOf(const AVDevRect& a, const AVDevRect& b);
+// Whether a normalised rectangle covers no pixel.
+inline bool coversNothing(const AVDevRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
 // The 0x00RRGGBB of a view colour (components 0..1, rounded).
 std::uint32_t rgbOf(const AVColor& color);
 

@@ -9,18 +9,6 @@ namespace host {
 
 namespace {
 
-AVDevRect normalisedRect(const AVDevRect& r) {
-    return AVDevRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                     std::max(r.top, r.bottom)};
-}
-
-AVDevRect overlapOf(const AVDevRect& a, const AVDevRect& b) {
-    return AVDevRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                     std::min(a.bottom, b.bottom)};
-}
-
-bool coversNothing(const AVDevRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 void paintForm(PageCanvas& canvas, const DrawRecord& record) {
     const AVDevRect rect = normalisedRect(record.rect);
     const AVDevRect shown = overlapOf(rect, AVDevRect{0, 0, canvas.width(), canvas.height()});

@@ -63,14 +63,14 @@ void onChosenFile(const std::string& what, const std::string& path, Call call) {
 }
 
 void openFile() {
-    const auto path = viewerChooseFile(FileRequest{false, "Open", ""});
+    const auto path = viewerChooseFile(FileRequest{false, "Open"});
     if (path)
         onChosenFile("opened", *path, [&] { driver::open(*path); });
 }
 
 void saveAs() {
     const AVDoc view = frontView();
-    const auto path = viewerChooseFile(FileRequest{true, "Save As", ""});
+    const auto path = viewerChooseFile(FileRequest{true, "Save As"});
     if (path && avDocIsOpen(view))
         onChosenFile("saved", *path, [&] { driver::saveAs(view, *path); });
 }

@@ -10,7 +10,7 @@
 // "Close") these procedures and appends the View items "PrevPage",
 // "NextPage", "ZoomIn" and "ZoomOut" after "Toolbars". The viewer's toolbar
 // is not part of the toolbar model (host/AVToolbar.h): the window module
-// shows it from viewerToolbarCommands.
+// shows it from viewerToolBarCommands.
 //
 // Files are asked for through a seam: the chooser installed by the program
 // (a script answers from its queue), else the default one (the window
@@ -26,12 +26,10 @@
 
 namespace host {
 
-// What the viewer asks a file for: a PDF to open, or where to save one
-// (suggested: the document's file name, empty when it has none).
+// What the viewer asks a file for: a PDF to open, or where to save one.
 struct FileRequest {
     bool save = false;
     std::string title;
-    std::string suggested;
 };
 // Answers the path chosen (UTF-8), or nullopt when the person cancelled.
 using FileChooser = std::function<std::optional<std::string>(const FileRequest&)>;

@@ -816,7 +816,7 @@ CommandTable::CommandTable()
                     "buttons as `show toolbar` prints them, a button's menu arrow as \"NAME flyout\" and its "
                     "items as `show menus` prints them; \" at X Y W H\" (screen pixels) follows what is "
                     "on screen"}},
-          {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window (display)"}},
+          {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window and the front document window (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "
                         "the last document window is closed"}},
