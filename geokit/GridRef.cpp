@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeorefText.h"
 #include "geokit/MgrsText.h"
+#include "geokit/WholeUnits.h"
 #include "toolkit/yanal/Point.h"
 
 #include <GeographicLib/PolarStereographic.hpp>
@@ -13,6 +14,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -25,6 +27,12 @@ namespace vantorel::geokit {
 namespace {
 
 enum class Grid { unknown, mgrs, usng, britishNational, georef };
+
+// UTM's scale on the central meridian, false easting, and false northing in
+// the south.
+constexpr double kUtmScale = 0.9996;
+constexpr double kUtmFalseEasting = 500000;
+constexpr double kUtmSouthFalseNorthing = 10000000;
 
 Grid gridOf(const char* name) {
     if (!name)
@@ -129,9 +137,6 @@ public:
     }
 
 private:
-    static constexpr double kUtmScale = 0.9996;
-    static constexpr double kUtmFalseEasting = 500000;
-    static constexpr double kUtmSouthFalseNorthing = 10000000;
     static constexpr double kUpsScale = 0.994;
     static constexpr double kUpsFalseOrigin = 2000000;
 
@@ -239,12 +244,55 @@ yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double 
     return yanal::Point(eastOfPrimeMeridian / degreesPerUnit, latitude / degreesPerUnit);
 }
 
-bool mgrsText(const GridProjections& projections, const GeographicPoint& point, std::string& text) {
+// Whether a definition is on the WGS 84 datum with no shift, or a shift
+// of nothing, to WGS 84: its points go to WGS 84 without any change of
+// datum.
+bool onWgs84WithoutShift(const CoordSys::Cs& def) {
+    if (!def.srs || def.pivotViaWgs84 || def.datumName != "WGS_1984")
+        return false;
+    for (double term : def.towgs84)
+        if (def.hasTowgs84 && term != 0)
+            return false;
+    return true;
+}
+
+// The value a coordinate known to within kKnownUtmTolerance gives the
+// reference as the exact one would: the whole metre it counts as when every
+// value that close is near enough to that metre to count as it
+// (WholeUnits.h); else the centre of the metre it truncates to, when every
+// value that close truncates to that metre and none counts as a whole
+// metre. False when values that close would name different squares.
+bool settledMetre(double known, double& value) {
+    if (!std::isfinite(known))
+        return false;
+    const double nearest = std::round(known);
+    const double off = std::fabs(known - nearest);
+    if (off + kKnownUtmTolerance <= kWholeUnitTolerance) {
+        value = nearest;
+        return true;
+    }
+    const double low = std::floor(known - kKnownUtmTolerance);
+    if (off - kKnownUtmTolerance <= kWholeUnitTolerance || low != std::floor(known + kKnownUtmTolerance))
+        return false;
+    value = low + 0.5;
+    return true;
+}
+
+// The known point's easting and northing stand for the projection's
+// where it lies in the zone and settles both metres.
+bool knownGridPoint(const KnownUtmPoint* known, const GridZone& zone, double& easting, double& northing) {
+    return known && known->zone.zone == zone.zone && known->zone.north == zone.north && zone.zone > 0 &&
+           settledMetre(known->easting, easting) && settledMetre(known->northing, northing);
+}
+
+bool mgrsText(const GridProjections& projections, const GeographicPoint& point, const KnownUtmPoint* known,
+              std::string& text) {
     GridZone zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
     double easting, northing;
-    if (!projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
+    if (!knownGridPoint(known, zone, easting, northing) &&
+        !projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
         return false;
     return utmUpsToMgrs(zone.zone, zone.north, easting, northing, point.latitude, text);
 }
@@ -321,6 +369,11 @@ bool gridZoneOf(const CtEngine& toGeographic, const yanal::Point& point, GridZon
 
 bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
                         std::string& text) {
+    return writeGridReference(toGeographic, point, gridName, text, nullptr);
+}
+
+bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                        std::string& text, const KnownUtmPoint* known) {
     const Grid grid = gridOf(gridName);
     const CoordSys& system = toGeographic.target();
     if (grid == Grid::unknown || !system.isGeographic())
@@ -336,7 +389,7 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        made = mgrsText(projections, geographic, reference);
+        made = mgrsText(projections, geographic, known, reference);
         if (made && !reference.empty() && isSpacedName(gridName)) {
             text.clear();
             appendSpacedMgrs(reference, text);
@@ -358,6 +411,36 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     if (!made || reference.empty())
         return false;
     text.swap(reference);
+    return true;
+}
+
+bool utmZoneOn(const CoordSys& projected, const CoordSys& geographic, GridZone& zone) {
+    const CoordSys::Cs* def = projected.def();
+    const CoordSys::Cs* geographicDef = geographic.def();
+    if (projected.error() || geographic.error() || !def || !def->isProjected || !geographicDef ||
+        !geographicDef->isGeographic || !onWgs84WithoutShift(*def) || !onWgs84WithoutShift(*geographicDef) ||
+        def->semiMajor != geographicDef->semiMajor || def->flattening != geographicDef->flattening)
+        return false;
+    double centralMeridian, falseNorthing;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+        const OGRSpatialReference& srs = *def->srs;
+        const char* method = srs.GetAttrValue("PROJCS|PROJECTION");
+        auto parameter = [&srs](const char* name) { return srs.GetNormProjParm(name, std::nan("")); };
+        if (!method || std::strcmp(method, SRS_PT_TRANSVERSE_MERCATOR) != 0 || srs.GetLinearUnits() != 1 ||
+            srs.GetPrimeMeridian() != 0 || geographicDef->srs->GetPrimeMeridian() != 0 ||
+            parameter(SRS_PP_LATITUDE_OF_ORIGIN) != 0 || parameter(SRS_PP_SCALE_FACTOR) != kUtmScale ||
+            parameter(SRS_PP_FALSE_EASTING) != kUtmFalseEasting)
+            return false;
+        centralMeridian = parameter(SRS_PP_CENTRAL_MERIDIAN);
+        falseNorthing = parameter(SRS_PP_FALSE_NORTHING);
+    }
+    const double number = (centralMeridian + 183) / 6;
+    if (!(number >= 1 && number <= 60) || number != std::floor(number) ||
+        (falseNorthing != 0 && falseNorthing != kUtmSouthFalseNorthing))
+        return false;
+    zone.zone = int(number);
+    zone.north = falseNorthing == 0;
     return true;
 }
 

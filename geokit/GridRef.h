@@ -20,6 +20,7 @@ struct Point;
 
 namespace vantorel::geokit {
 
+class CoordSys;
 class CtEngine;
 
 // The reference of a point of toGeographic's source system. The point is
@@ -44,6 +45,39 @@ struct GridZone {
     int zone = 0;
     bool north = true;
 };
+
+// The easting and northing (metres) of the point a reference is asked for,
+// in one UTM zone on toGeographic's target system, known to the caller
+// beforehand: a map frame's own coordinates of the point, the frame being
+// that zone (utmZoneOn). They must be of the very point given, and lie
+// within kKnownUtmTolerance of what projecting it gives.
+struct KnownUtmPoint {
+    GridZone zone;
+    double easting = 0;
+    double northing = 0;
+};
+// Metres. The map frame's projection and the grid's agree to a few
+// nanometres within a zone (a double's step at 10,000 km is 2 nm); this
+// stands well clear of that, and well inside the micrometre within which a
+// coordinate counts as a whole metre.
+inline constexpr double kKnownUtmTolerance = 2e-7;
+
+// writeGridReference for MGRS and USNG, sparing the projection of the point
+// where known (may be null) is in the zone the reference takes and leaves
+// no doubt about the whole metres the reference truncates to; the text is
+// the same as without it.
+bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
+                        std::string& text, const KnownUtmPoint* known);
+
+// Whether projected is exactly a UTM zone as the MGRS references project:
+// a Transverse Mercator of latitude of origin 0, the zone's central
+// meridian, scale 0.9996, false easting 500000 and false northing 0 (north)
+// or 10000000 (south), in metres, from Greenwich; and both it and the
+// geographic system are on WGS 84's datum and ellipsoid without a shift
+// (or a shift of nothing), so that a point of one goes into the other by
+// the projection alone. The zone goes to zone. Reads both definitions:
+// meant for once per pair of systems.
+bool utmZoneOn(const CoordSys& projected, const CoordSys& geographic, GridZone& zone);
 
 // The zone MGRS and USNG references put a point of toGeographic's source
 // in, the point converted into toGeographic's target (which must be

@@ -471,8 +471,9 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
 
     std::string* lines = lineTexts_;
     // Without its flag the geographic point belongs to an earlier location.
-    const bool found = location.hasGeographic &&
-                       geokit::writeGridReference(displayEngine(), location.geographic, gridName_.c_str(), lines[0]);
+    const bool found = location.hasGeographic && geokit::writeGridReference(displayEngine(), location.geographic,
+                                                                            gridName_.c_str(), lines[0],
+                                                                            knownUtmPoint(location));
     if (!found) {
         values_[0] = noValue();
         values_[2] = noValue();
@@ -486,6 +487,21 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
     lines[2].clear();
     appendReadoutLength(lines[2], location.mapframePoint.z, elevationUnit(location));
     showLine(2, lines[2]);
+}
+
+const geokit::KnownUtmPoint* CoordinateReadout::knownUtmPoint(const CursorLocation& location) {
+    const CoordSys& frame = location.mapframe->coordSys();
+    if (!frameZone_.frame || frameZone_.frame->def() != frame.def() || frameZone_.display != display_.def()) {
+        frameZone_.frame.emplace(frame);
+        frameZone_.display = display_.def();
+        frameZone_.usable = geokit::utmZoneOn(frame, display_, frameZone_.zone);
+    }
+    if (!frameZone_.usable)
+        return nullptr;
+    knownPoint_.zone = frameZone_.zone;
+    knownPoint_.easting = location.mapframePoint.x;
+    knownPoint_.northing = location.mapframePoint.y;
+    return &knownPoint_;
 }
 
 // Whether the label is the grid's name followed by one colon (the name's

@@ -28,6 +28,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/CoordText.h"
+#include "geokit/GridRef.h"
 #include "host/PDDoc.h"
 #include "toolkit/String.h"
 
@@ -160,6 +161,12 @@ private:
     const geokit::CoordSys& utmSystem(int zone, bool north);
     // Whether label is the grid name with its colon.
     bool isGridLabel(const String& label) const;
+    // The map frame's own point of the location as the UTM point of its
+    // MGRS or USNG reference, when the frame is a UTM zone on WGS 84 and
+    // the display system is WGS 84 too (geokit::utmZoneOn: the location's
+    // geographic point is then the frame's point unprojected, with nothing
+    // between); else null.
+    const geokit::KnownUtmPoint* knownUtmPoint(const libacro::CursorLocation& location);
 
     String values_[3];
     String labels_[3];
@@ -220,6 +227,18 @@ private:
         String gridName;
     };
     FollowedSystem followed_;
+
+    // Whether the last map frame system and display system asked about
+    // let the frame's points stand for the grid's projection, and in which
+    // zone. The frame's system is held for its address, as in SameWkt.
+    struct FrameZone {
+        std::optional<geokit::CoordSys> frame;
+        const geokit::CoordSys::Cs* display = nullptr;
+        bool usable = false;
+        geokit::GridZone zone;
+    };
+    FrameZone frameZone_;
+    geokit::KnownUtmPoint knownPoint_;
 
     // The display_format label in UTF-8, as last read.
     struct AngleFormat {

@@ -19,6 +19,8 @@
 #include "plugin/CoordinateReadout.h"
 
 #include "geokit/CoordSys.h"
+#include "geokit/CtEngine.h"
+#include "geokit/GridRef.h"
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
@@ -39,6 +41,7 @@
 #include <vector>
 
 using vantorel::geokit::CoordSys;
+using vantorel::geokit::CtEngine;
 using vantorel::geokit::Mapframe;
 using vantorel::libacro::CursorLocation;
 using vantorel::plugin::CoordinateReadout;
@@ -362,4 +365,51 @@ TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
         readoutTexts(displays), VANTOREL_TEST_DATA_DIR "/readout_bng_texts.txt",
         VANTOREL_TEST_BINARY_DIR "/readout_bng_texts.actual.txt");
     EXPECT_EQ(difference, "");
+}
+
+// MGRS and USNG readouts over UTM frames on WGS 84 (which let the frame's
+// own point stand in for the grid's projection) against the references
+// projected from the same record's geographic point: both hemispheres, the
+// Norway zone, frames reaching into the zones beside theirs and across band
+// edges, page points on whole and on broken metres.
+TEST_F(ReadoutTexts, GridReferencesOverUtmFramesAreTheProjectedOnes) {
+    const struct {
+        const char* system;
+        Point origin;
+    } frames[] = {{"EPSG:32633", {200010, 5195520}}, {"EPSG:32733", {200010, 5195520}}, {"EPSG:32632", {200010, 6795520}}};
+    const String wgs84 = CoordSys::wgs84().toWkt();
+    std::vector<Point> pagePoints;
+    for (double x = 0; x <= 200; x += 12.5)
+        for (double y = 0; y <= 150; y += 18.75)
+            for (const Point& offset : {Point(0, 0), Point(0.3337, 0), Point(3e-7 / 3000, -1e-6 / 3000),
+                                        Point(0, 0.0001 / 3000), Point(0.77, 0.41)})
+                pagePoints.emplace_back(x + offset.x, y + offset.y);
+    size_t compared = 0;
+    for (const auto& f : frames) {
+        // 3 km a page point: 600 by 450 km of the zone and beyond.
+        const Point origin = f.origin;
+        const TextsFrame frame = makeFrame(f.system, f.system, 200, 150,
+                                           [origin](const Point& p) {
+                                               return Point(origin.x + p.x * 3000, origin.y + p.y * 3000);
+                                           },
+                                           pagePoints);
+        ASSERT_EQ(frame.frame->errorText(), nullptr) << f.system;
+        for (const String& display :
+             {"MGRS:" + wgs84, "USNG:" + wgs84, String(UserPreferences::defaultMini2ProjectionWkt())}) {
+            CoordinateReadout readout(2, host::PDDoc());
+            readout.setCoordSysText(display);
+            const CtEngine toDisplay(CoordSys::wgs84(), readout.displaySystem());
+            for (const Point& page : frame.pagePoints) {
+                const CursorLocation location = locate(frame, page);
+                readout.update(location);
+                std::string projected;
+                const bool made = vantorel::geokit::writeGridReference(toDisplay, location.geographic,
+                                                                       readout.gridName().c_str(), projected);
+                EXPECT_EQ(readout.valueLine(1).toStdString(), made ? projected : "-- --")
+                    << f.system << " " << shortName(display) << " at " << page.x << " " << page.y;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000u);
 }
