@@ -22,6 +22,50 @@ const double kMgrsUnit = 1;
 // The false northing of southern UTM zones: the equator.
 const double kUtmSouthEquator = 10000000;
 
+// Metres of a 100 km square's side.
+const double kMgrsSquare = 100000;
+// Latitudes closer to the equator than this are GeographicLib's to band by
+// hemisphere; far larger than its own margin.
+const double kEquatorBandMargin = 1e-9;
+
+// The letters of the last UTM text a thread wrote (zone, band and square:
+// "33TWN") and what they follow from: the zone, hemisphere, square column
+// and row and the latitude's whole degree (which fixes the band). The
+// readouts write a reference on every cursor move, and the cursor mostly
+// stays in one square: the rest of the text is the metres within it.
+struct SquareLetters {
+    bool known = false;
+    int zone = 0;
+    bool north = true;
+    double column = 0;
+    double row = 0;
+    double degree = 0;
+    std::string letters;
+
+    bool matches(int z, bool n, double c, double r, double d) const {
+        return known && zone == z && north == n && column == c && row == r && degree == d;
+    }
+};
+
+// Whether the text of a UTM point may come from, or go into, the letters
+// kept: away from the equator's special banding and off the edges of the
+// squares, where GeographicLib moves a point on an excluded upper edge
+// into the square below.
+bool lettersCanBeKept(int zone, double easting, double northing, double latitude) {
+    return zone > 0 && std::fabs(latitude) >= kEquatorBandMargin &&
+           std::floor(easting / kMgrsSquare) * kMgrsSquare != easting &&
+           std::floor(northing / kMgrsSquare) * kMgrsSquare != northing;
+}
+
+// The five digits of the whole metres within the square, appended.
+void appendSquareMetres(std::string& text, double value) {
+    long long metres = (long long)(value - std::floor(value / kMgrsSquare) * kMgrsSquare);
+    char digits[5];
+    for (int i = 4; i >= 0; --i, metres /= 10)
+        digits[i] = char('0' + metres % 10);
+    text.append(digits, sizeof digits);
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -50,9 +94,28 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
         northing = 0;
         latitude = 0;
     }
+    const bool keep = lettersCanBeKept(zone, easting, northing, latitude);
+    const double column = std::floor(easting / kMgrsSquare), row = std::floor(northing / kMgrsSquare);
+    const double degree = std::floor(latitude);
+    thread_local SquareLetters last;
+    if (keep && last.matches(zone, north, column, row, degree)) {
+        text.assign(last.letters);
+        appendSquareMetres(text, easting);
+        appendSquareMetres(text, northing);
+        return true;
+    }
     try {
         std::string mgrs;
         GeographicLib::MGRS::Forward(zone, north, easting, northing, latitude, kMgrsPrecision, mgrs);
+        if (keep && mgrs.size() > 10) {
+            last.known = true;
+            last.zone = zone;
+            last.north = north;
+            last.column = column;
+            last.row = row;
+            last.degree = degree;
+            last.letters.assign(mgrs, 0, mgrs.size() - 10);
+        }
         text.swap(mgrs);
         return true;
     } catch (const std::exception&) {
