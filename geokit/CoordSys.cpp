@@ -8,6 +8,7 @@
 #include <ogr_spatialref.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +22,7 @@ CoordSys::Cs::Cs() : unit(toolkit::Unit::none()) {}
 CoordSys::Cs::~Cs() {
     if (geographic_.def && geographic_.def != this)
         geographic_.def->release();
-    delete geogcs;
+    delete geogcs_;
     delete srs;
     if (projection) {
         toolkit::CriticalSectionLock guard(projLock());
@@ -41,11 +42,30 @@ String CoordSys::Cs::name() const {
     return srs ? systemName(*srs) : String();
 }
 
+OGRSpatialReference* CoordSys::Cs::geographicSrs() const {
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+    if (geogcsShiftPending_) {
+        geogcsShiftPending_ = false;
+        QuietGdal quiet;
+        const double* s = geogcsShift_;
+        geogcs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+    }
+    return geogcs_;
+}
+
+void CoordSys::Cs::setGeographicSrs(OGRSpatialReference* geogcs, const double* shift) {
+    delete geogcs_;
+    geogcs_ = geogcs;
+    geogcsShiftPending_ = geogcs && shift;
+    if (geogcsShiftPending_)
+        std::copy(shift, shift + 7, geogcsShift_);
+}
+
 const CoordSys::Cs::Geographic& CoordSys::Cs::geographicPart() const {
     std::call_once(geographicMade_, [this] {
         {
             std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-            geographic_.text = exportWkt(*geogcs, false);
+            geographic_.text = exportWkt(*geographicSrs(), false);
         }
         const CoordSys part(geographic_.text);
         geographic_.error = part.error_ ? part.error_ : "";
@@ -214,7 +234,7 @@ bool CoordSys::hasWgs84Shift() const {
 CoordSys CoordSys::geographic() const {
     if (!def_)
         return CoordSys(String(notValidText()));
-    if (!def_->geogcs)
+    if (!def_->geographicSrs())
         return CoordSys(String());
     const Cs::Geographic& part = def_->geographicPart();
     if (part.def)

@@ -53,8 +53,13 @@ public:
 
         // "PDF" or the upper-cased translated "3D Model"; empty otherwise.
         String pageText;
-        // The geographic part as parsed (before the parameter fix-ups).
-        OGRSpatialReference* geogcs = nullptr;
+        // The geographic part as parsed (before the parameter fix-ups), with
+        // the WGS 84 shift the parse chose for it; null for page systems.
+        // Hold sharedSrsLock while reading it (this takes it too).
+        OGRSpatialReference* geographicSrs() const;
+        // The parse's geographic part (owned from now on) and the shift to
+        // attach to it (7 TOWGS84 terms, or null for none).
+        void setGeographicSrs(OGRSpatialReference* geogcs, const double* shift);
         // The system after every fix-up; null for page systems.
         OGRSpatialReference* srs = nullptr;
         // The proj.4 definition transformations use; empty for local systems.
@@ -106,6 +111,14 @@ public:
         const Geographic& geographicPart() const;
         mutable std::once_flag geographicMade_;
         mutable Geographic geographic_;
+
+        // The geographic part; the shift the parse chose for it is attached
+        // on its first use, as attaching one costs GDAL rebuilding the
+        // system twice, and most systems are never asked for their
+        // geographic part. Guarded by sharedSrsLock.
+        OGRSpatialReference* geogcs_ = nullptr;
+        mutable bool geogcsShiftPending_ = false;
+        double geogcsShift_[7] = {};
 
         // toWkt's plain and pretty texts, written once: a definition never
         // changes, and writing WKT costs GDAL a rebuild of the system.

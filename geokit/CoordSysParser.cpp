@@ -305,7 +305,9 @@ CoordSys::Cs* Parser::parse(String& error) {
         makeProjection();
     }
     cs_->srs = srs_.release();
-    cs_->geogcs = geogcs_.release();
+    // A local system's part gets no shift.
+    const bool geographicShift = !local && geogcsShift_;
+    cs_->setGeographicSrs(geogcs_.release(), geographicShift ? geogcsShift_->data() : nullptr);
     return cs_.release();
 }
 
@@ -382,8 +384,6 @@ void Parser::attachShift() {
         return;
     if (shift_)
         attach(*srs_, *shift_);
-    if (geogcsShift_)
-        attach(*geogcs_, *geogcsShift_);
     // Read back as GDAL keeps it (rotations come back rounded), so that
     // equal systems compare equal whichever way their shift came.
     cs_->hasTowgs84 = srs_->GetTOWGS84(cs_->towgs84, 7) == OGRERR_NONE;

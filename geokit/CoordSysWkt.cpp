@@ -21,12 +21,13 @@ namespace {
 std::unique_ptr<OGRSpatialReference> outputClone(const CoordSys::Cs& cs) {
     std::unique_ptr<OGRSpatialReference> clone(cs.srs->Clone());
     clone->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (clone->IsProjected() && cs.geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION"))) {
+    const OGRSpatialReference* geogcs = cs.geographicSrs();
+    if (clone->IsProjected() && geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION"))) {
         // GDAL would put the geographic part in place of the whole system
         // while the system carries a shift: the sphere's shift goes first,
         // and the parsed geographic part brings its own.
         dropTowgs84(*clone);
-        clone->CopyGeogCSFrom(cs.geogcs);
+        clone->CopyGeogCSFrom(geogcs);
     }
     return clone;
 }

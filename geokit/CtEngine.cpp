@@ -30,10 +30,13 @@ PJ* projectionOf(const CoordSys& system) { return system.def() ? system.def()->p
 // The angular unit of a geographic system in radians, read from its GEOGCS
 // UNIT; 0 when it cannot be read.
 double angularFactor(const CoordSys& system) {
-    if (!system.isGeographic() || !system.def()->geogcs)
+    if (!system.isGeographic())
         return 0;
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    const OGR_SRSNode* unit = system.def()->geogcs->GetAttrNode("GEOGCS|UNIT");
+    const OGRSpatialReference* geogcs = system.def()->geographicSrs();
+    if (!geogcs)
+        return 0;
+    const OGR_SRSNode* unit = geogcs->GetAttrNode("GEOGCS|UNIT");
     if (!unit || unit->GetChildCount() < 2)
         return 0;
     return CPLAtof(unit->GetChild(1)->GetValue());
