@@ -16,9 +16,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -130,6 +132,54 @@ RefusedTextCache& refusedProjStrings() {
 }
 
 std::atomic<uint64_t> gProjStringsHandedToGdal{0};
+
+// A shift attached to a system, as GDAL reads it back (rotations come back
+// rounded, so that equal systems compare equal whichever way their shift
+// came). What GDAL reads back depends on the attached values alone, and
+// reading it costs GDAL a rebuild of the system: each shift is read back
+// once per process. Thread-safe; bounded.
+class AttachedShifts {
+public:
+    // The shift srs just had attached, as GDAL reads it back into out;
+    // whether it reads back.
+    bool readBack(const OGRSpatialReference& srs, const Shift& attached, double out[7]) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto found = read_.find(bitsOf(attached));
+            if (found != read_.end()) {
+                std::copy(found->second.second.begin(), found->second.second.end(), out);
+                return found->second.first;
+            }
+        }
+        Shift back{};
+        const bool readable = srs.GetTOWGS84(back.data(), 7) == OGRERR_NONE;
+        std::copy(back.begin(), back.end(), out);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (read_.size() >= kMaxShifts)
+            read_.clear();
+        read_.emplace(bitsOf(attached), std::make_pair(readable, back));
+        return readable;
+    }
+
+private:
+    // The values' bits: -0 and 0 are attached as they are, and may read
+    // back as they are.
+    using Bits = std::array<uint64_t, 7>;
+    static Bits bitsOf(const Shift& shift) {
+        Bits bits;
+        std::memcpy(bits.data(), shift.data(), sizeof bits);
+        return bits;
+    }
+
+    static constexpr size_t kMaxShifts = 1024;
+    std::mutex mutex_;
+    std::map<Bits, std::pair<bool, Shift>> read_;
+};
+
+AttachedShifts& attachedShifts() {
+    static AttachedShifts* const shifts = new AttachedShifts;
+    return *shifts;
+}
 
 // The white space around a system text that is no part of it.
 constexpr const char* kTextWhiteSpace = " \t\r\n";
@@ -377,13 +427,15 @@ void Parser::copyGeographicPart() {
 }
 
 void Parser::attachShift() {
-    auto attach = [](OGRSpatialReference& srs, const Shift& s) {
-        srs.SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
-    };
     if (srs_->IsLocal())
         return;
-    if (shift_)
-        attach(*srs_, *shift_);
+    if (shift_) {
+        const Shift& s = *shift_;
+        if (srs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]) == OGRERR_NONE) {
+            cs_->hasTowgs84 = attachedShifts().readBack(*srs_, s, cs_->towgs84);
+            return;
+        }
+    }
     // Read back as GDAL keeps it (rotations come back rounded), so that
     // equal systems compare equal whichever way their shift came.
     cs_->hasTowgs84 = srs_->GetTOWGS84(cs_->towgs84, 7) == OGRERR_NONE;
