@@ -59,10 +59,13 @@ bool lettersCanBeKept(int zone, double easting, double northing, double latitude
 
 // The five digits of the whole metres within the square, appended.
 void appendSquareMetres(std::string& text, double value) {
-    long long metres = (long long)(value - std::floor(value / kMgrsSquare) * kMgrsSquare);
+    unsigned metres = unsigned(value - std::floor(value / kMgrsSquare) * kMgrsSquare);
     char digits[5];
-    for (int i = 4; i >= 0; --i, metres /= 10)
-        digits[i] = char('0' + metres % 10);
+    for (int i = 4; i >= 0; --i) {
+        const unsigned rest = metres / 10;
+        digits[i] = char('0' + (metres - rest * 10));
+        metres = rest;
+    }
     text.append(digits, sizeof digits);
 }
 
