@@ -162,26 +162,43 @@ std::string spacedMgrs(const std::string& mgrs) {
 }
 
 void appendSpacedMgrs(const std::string& mgrs, std::string& out) {
+    const size_t size = mgrs.size();
+    const char* text = mgrs.data();
     size_t i = 0;
-    while (i < mgrs.size() && isDigit(mgrs[i]))
+    while (i < size && isDigit(text[i]))
         ++i;
     // Zone digits (none for UPS) and the band letter, then two square letters.
     const size_t zoneEnd = i + 1;
     const size_t lettersEnd = zoneEnd + 2;
-    bool spaced = i <= 2 && lettersEnd <= mgrs.size();
+    bool spaced = i <= 2 && lettersEnd <= size;
     for (size_t k = i; spaced && k < lettersEnd; ++k)
-        spaced = isLetter(mgrs[k]);
-    const size_t digits = spaced ? mgrs.size() - lettersEnd : 0;
+        spaced = isLetter(text[k]);
+    const size_t digits = spaced ? size - lettersEnd : 0;
     spaced = spaced && digits % 2 == 0;
-    for (size_t k = lettersEnd; spaced && k < mgrs.size(); ++k)
-        spaced = isDigit(mgrs[k]);
+    for (size_t k = lettersEnd; spaced && k < size; ++k)
+        spaced = isDigit(text[k]);
     if (!spaced) {
         out += mgrs;
         return;
     }
-    out.append(mgrs, 0, zoneEnd).append(1, ' ').append(mgrs, zoneEnd, 2);
-    if (digits > 0)
-        out.append(1, ' ').append(mgrs, lettersEnd, digits / 2).append(1, ' ').append(mgrs, lettersEnd + digits / 2);
+    // Written whole, then appended at once: the readouts space a reference
+    // on every cursor move.
+    const size_t start = out.size();
+    out.resize(start + size + (digits > 0 ? 3 : 1));
+    char* to = &out[start];
+    auto copy = [&to, text](size_t from, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            *to++ = text[from + k];
+    };
+    copy(0, zoneEnd);
+    *to++ = ' ';
+    copy(zoneEnd, 2);
+    if (digits > 0) {
+        *to++ = ' ';
+        copy(lettersEnd, digits / 2);
+        *to++ = ' ';
+        copy(lettersEnd + digits / 2, digits / 2);
+    }
 }
 
 } // namespace vantorel::geokit
