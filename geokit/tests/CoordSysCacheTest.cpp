@@ -209,3 +209,44 @@ TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
         EXPECT_EQ(system.def()->proj4, expected[i]);
     }
 }
+
+// A system's geographic part gets the shift its parse chose on first use:
+// threads asking for it at once, through the part itself, its WKT and a
+// conversion's engine, all see it with that shift.
+TEST(CoordSysCache, ThreadsTakingAFreshGeographicPartAllSeeItsShift) {
+    const char* const codes[] = {"EPSG:2074", "EPSG:2164", "EPSG:2215", "EPSG:2326", "EPSG:2394", "EPSG:2429"};
+    std::vector<CoordSys> systems;
+    for (const char* code : codes) {
+        systems.emplace_back(code);
+        ASSERT_EQ(systems.back().error(), nullptr) << code;
+        ASSERT_TRUE(systems.back().def()->hasTowgs84) << code;
+    }
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> seen(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (size_t k = 0; k < systems.size(); ++k) {
+                // Each thread starts at another system.
+                const CoordSys& system = systems[(k + size_t(t)) % systems.size()];
+                std::string texts = system.geographic().toWkt().toStdString();
+                texts += "|" + system.toEsriWkt().toStdString();
+                seen[size_t(t)].push_back(texts);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t k = 0; k < systems.size(); ++k) {
+        const std::string expected =
+            systems[k].geographic().toWkt().toStdString() + "|" + systems[k].toEsriWkt().toStdString();
+        EXPECT_NE(expected.find("TOWGS84["), std::string::npos) << codes[k];
+        for (int t = 0; t < kThreads; ++t)
+            EXPECT_EQ(seen[size_t(t)][(k + systems.size() - size_t(t) % systems.size()) % systems.size()], expected)
+                << codes[k] << " in thread " << t;
+    }
+}
