@@ -234,7 +234,7 @@ bool CoordSys::hasWgs84Shift() const {
 CoordSys CoordSys::geographic() const {
     if (!def_)
         return CoordSys(String(notValidText()));
-    if (!def_->geographicSrs())
+    if (!def_->hasGeographicSrs())
         return CoordSys(String());
     const Cs::Geographic& part = def_->geographicPart();
     if (part.def)

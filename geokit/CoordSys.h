@@ -57,6 +57,8 @@ public:
         // the WGS 84 shift the parse chose for it; null for page systems.
         // Hold sharedSrsLock while reading it (this takes it too).
         OGRSpatialReference* geographicSrs() const;
+        // Whether there is one (set once, by the parse), without reading it.
+        bool hasGeographicSrs() const { return geogcs_ != nullptr; }
         // The parse's geographic part (owned from now on) and the shift to
         // attach to it (7 TOWGS84 terms, or null for none).
         void setGeographicSrs(OGRSpatialReference* geogcs, const double* shift);

@@ -491,9 +491,11 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
 
 const geokit::KnownUtmPoint* CoordinateReadout::knownUtmPoint(const CursorLocation& location) {
     const CoordSys& frame = location.mapframe->coordSys();
-    if (!frameZone_.frame || frameZone_.frame->def() != frame.def() || frameZone_.display != display_.def()) {
+    const bool asked = frameZone_.frame && frameZone_.frame->def() == frame.def() &&
+                       frameZone_.display->def() == display_.def();
+    if (!asked) {
         frameZone_.frame.emplace(frame);
-        frameZone_.display = display_.def();
+        frameZone_.display.emplace(display_);
         frameZone_.usable = geokit::utmZoneOn(frame, display_, frameZone_.zone);
     }
     if (!frameZone_.usable)

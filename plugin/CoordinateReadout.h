@@ -230,10 +230,11 @@ private:
 
     // Whether the last map frame system and display system asked about
     // let the frame's points stand for the grid's projection, and in which
-    // zone. The frame's system is held for its address, as in SameWkt.
+    // zone. Both systems are held for their definitions' addresses, as in
+    // SameWkt.
     struct FrameZone {
         std::optional<geokit::CoordSys> frame;
-        const geokit::CoordSys::Cs* display = nullptr;
+        std::optional<geokit::CoordSys> display;
         bool usable = false;
         geokit::GridZone zone;
     };
