@@ -150,42 +150,57 @@ void appendFixed(std::string& text, double value, int decimals, size_t width = 0
     text.append(digits, length);
 }
 
-// Appends the value as "%.<digits>lld" writes it: at least that many digits.
-void appendWhole(std::string& text, long long value, size_t digits) {
-    char buffer[24];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const char* start = buffer;
-    size_t length = size_t(written.ptr - buffer);
-    if (*start == '-') {
-        text += '-';
-        ++start;
-        --length;
+// The text of one split angle, written into room of its own and then
+// appended at once: the readouts write two angles on every cursor move.
+// Holds the longest split angle (16 degree digits below
+// kLargestSplitAngle, the marks, minutes and seconds) with room to spare.
+class AngleChars {
+public:
+    void put(char c) { chars_[size_++] = c; }
+    void put(const char* text) {
+        while (*text)
+            chars_[size_++] = *text++;
     }
-    if (length < digits)
-        text.append(digits - length, '0');
-    text.append(start, length);
-}
+    // The value as "%.<digits>lld" writes it: at least that many digits.
+    void putWhole(long long value, size_t digits) {
+        char buffer[24];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        const char* start = buffer;
+        size_t length = size_t(written.ptr - buffer);
+        if (*start == '-') {
+            put('-');
+            ++start;
+            --length;
+        }
+        for (size_t i = length; i < digits; ++i)
+            put('0');
+        for (size_t i = 0; i < length; ++i)
+            put(start[i]);
+    }
+    // units / 10^decimals (units not negative, decimals at most 3) as
+    // appendFixed writes that quotient with those decimals and zeros in
+    // front to the width: its digits are the units' own, with the point
+    // before the last decimals of them.
+    void putUnits(long long units, int decimals, size_t width) {
+        char digits[24];
+        const size_t count = size_t(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+        const size_t shown = std::max(count, size_t(decimals) + 1);
+        const size_t length = shown + (decimals > 0 ? 1 : 0);
+        for (size_t i = length; i < width; ++i)
+            put('0');
+        const size_t leadingZeros = shown - count;
+        for (size_t i = 0; i < shown; ++i) {
+            if (decimals > 0 && i == shown - size_t(decimals))
+                put('.');
+            put(i < leadingZeros ? '0' : digits[i - leadingZeros]);
+        }
+    }
+    void appendTo(std::string& text) const { text.append(chars_, size_); }
 
-// Appends units / 10^decimals (units not negative, decimals at most 3) as
-// appendFixed writes that quotient with those decimals: its digits are
-// the units' own, with the point before the last decimals of them.
-void appendUnits(std::string& text, long long units, int decimals, size_t width) {
-    char digits[24];
-    const size_t count = size_t(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
-    const size_t shown = std::max(count, size_t(decimals) + 1);
-    const size_t length = shown + (decimals > 0 ? 1 : 0);
-    char out[40];
-    size_t k = 0;
-    for (size_t i = length; i < width; ++i)
-        out[k++] = '0';
-    const size_t leadingZeros = shown - count;
-    for (size_t i = 0; i < shown; ++i) {
-        if (decimals > 0 && i == shown - size_t(decimals))
-            out[k++] = '.';
-        out[k++] = i < leadingZeros ? '0' : digits[i - leadingZeros];
-    }
-    text.append(out, k);
-}
+private:
+    char chars_[128];
+    size_t size_ = 0;
+};
 
 // Appends the value as "%.<decimals>f" writes it in the "C" locale,
 // including printf's texts of infinities and NaNs (signed as the value).
@@ -208,47 +223,50 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
     if (!std::isfinite(value) || std::fabs(value) >= kLargestSplitAngle)
         return;
     const double magnitude = std::fabs(value);
-    const size_t start = text.size();
+    AngleChars out;
     if (value < 0)
-        text += '-';
+        out.put('-');
     const char* sign = format.marked ? kDegreeUtf8 : "";
     switch (format.style) {
     case AngleStyle::DecimalMinutes: {
         const SplitAngle a = splitMinutes(magnitude);
-        appendWhole(text, a.degrees, 2);
-        text.append(sign).append(1, ' ');
-        appendUnits(text, a.fractionUnits, 3, 6);
+        out.putWhole(a.degrees, 2);
+        out.put(sign);
+        out.put(' ');
+        out.putUnits(a.fractionUnits, 3, 6);
         if (format.marked)
-            text += '\'';
+            out.put('\'');
         break;
     }
     case AngleStyle::WholeSeconds:
     case AngleStyle::ThreeDigitDegrees: {
         const SplitAngle a = splitSeconds(magnitude, 0);
-        appendWhole(text, a.degrees, format.style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
-        text.append(sign).append(1, ' ');
-        appendWhole(text, a.minutes, 2);
-        text.append(format.marked ? "' " : " ");
-        appendUnits(text, a.fractionUnits, 0, 2);
+        out.putWhole(a.degrees, format.style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
+        out.put(sign);
+        out.put(' ');
+        out.putWhole(a.minutes, 2);
+        out.put(format.marked ? "' " : " ");
+        out.putUnits(a.fractionUnits, 0, 2);
         if (format.marked)
-            text += '"';
+            out.put('"');
         break;
     }
     case AngleStyle::DecimalSeconds: {
         const SplitAngle a = splitSeconds(magnitude, 2);
-        appendWhole(text, a.degrees, 2);
-        text.append(sign).append(1, ' ');
-        appendWhole(text, a.minutes, 2);
-        text.append(format.marked ? "' " : " ");
-        appendUnits(text, a.fractionUnits, 2, 5);
+        out.putWhole(a.degrees, 2);
+        out.put(sign);
+        out.put(' ');
+        out.putWhole(a.minutes, 2);
+        out.put(format.marked ? "' " : " ");
+        out.putUnits(a.fractionUnits, 2, 5);
         if (format.marked)
-            text += '"';
+            out.put('"');
         break;
     }
     default:
-        text.resize(start);
-        break;
+        return;
     }
+    out.appendTo(text);
 }
 
 void replaceAll(std::string& text, char from, char to) {
