@@ -578,7 +578,9 @@ bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elev
     appendAngle(texts.latitude, angle2, format);
     if (opts.elevation)
         appendNumber(texts.elevation, elevation, 2);
-    if (chosen.from)
+    // The texts are written with '.' alone: only a pattern of decimal
+    // commas changes them.
+    if (chosen.from == '.')
         for (std::string* text : all)
             replaceAll(*text, chosen.from, chosen.to);
     if (opts.longitudeLetters)

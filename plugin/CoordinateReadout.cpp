@@ -183,6 +183,7 @@ void CoordinateReadout::parseCoordSysText(const String& text) {
     }
     display_.set(system);
     gridReference_ = isGridReferenceName(gridName_);
+    dynamicZone_ = gridName_ == kDynamicZoneUtm;
     setDisplaySystemLabels();
 }
 
@@ -230,7 +231,7 @@ void CoordinateReadout::update(const CursorLocation& location) {
     elevationRow_ = location.mapframe->is3D();
     if (gridReference_)
         formatGridReference(location);
-    else if (gridName_ == kDynamicZoneUtm)
+    else if (dynamicZone_)
         formatDynamicZoneUtm(location);
     else
         formatCoordinates(location);

@@ -177,6 +177,8 @@ private:
     String displayText_;
     bool elevationRow_ = false;
     bool gridReference_ = false;
+    // Whether the grid name is "Dynamic Zone UTM".
+    bool dynamicZone_ = false;
     int32_t kind_;
     host::PDDoc document_;
     bool updating_ = true;
