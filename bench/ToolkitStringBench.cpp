@@ -258,49 +258,45 @@ void BM_StringCellChurn_Peer(benchmark::State& state) {
 }
 BENCHMARK(BM_StringCellChurn_Peer);
 
-// Many cells alive (more than the caches hold), one at a time dropped and
-// made anew, then read: the new cell takes a block freed just before, which
-// is still in cache only when blocks are reused most recently freed first.
-// The argument is the number of live cells.
-void BM_StringCellReuse_Ours(benchmark::State& state) {
-    const size_t live = size_t(state.range(0));
-    const std::vector<std::string> texts = cellTexts(live);
-    std::vector<String> cells;
-    cells.reserve(live);
+// Many cells alive (more than the caches hold) after every other one was
+// dropped, as a document that closed leaves many blocks free. Then one cell
+// at a time is dropped and made anew, and read: the new cell takes a block
+// freed just before, which is still in cache only when blocks are reused
+// most recently freed first. The argument is the number of cells made.
+template <class Cell, class MakeCell, class CellBytes>
+void churnAmongLiveCells(benchmark::State& state, MakeCell makeCell, CellBytes cellBytes) {
+    const size_t made = size_t(state.range(0));
+    const std::vector<std::string> texts = cellTexts(made);
+    std::vector<Cell> cells;
+    cells.reserve(made);
     for (const std::string& text : texts)
-        cells.emplace_back(text.c_str());
+        cells.push_back(makeCell(text));
+    for (size_t i = 1; i < made; i += 2)
+        cells[i] = Cell();
     uint32_t random = 12345;
     size_t sum = 0;
     for (auto _ : state) {
         random = random * 1664525u + 1013904223u;
-        const size_t i = (random >> 8) % live;
-        cells[i] = String();
-        cells[i] = String(texts[i].c_str());
-        sum += cells[i].byteLength();
+        const size_t i = ((random >> 8) % made) & ~size_t(1);
+        cells[i] = Cell();
+        cells[i] = makeCell(texts[i]);
+        sum += cellBytes(cells[i]);
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_StringCellReuse_Ours(benchmark::State& state) {
+    churnAmongLiveCells<String>(
+        state, [](const std::string& text) { return String(text.c_str()); },
+        [](const String& cell) { return size_t(cell.byteLength()); });
+}
 BENCHMARK(BM_StringCellReuse_Ours)->Arg(1 << 17);
 
 void BM_StringCellReuse_Peer(benchmark::State& state) {
-    const size_t live = size_t(state.range(0));
-    const std::vector<std::string> texts = cellTexts(live);
-    std::vector<PeerCell> cells;
-    cells.reserve(live);
-    for (const std::string& text : texts)
-        cells.push_back(std::make_shared<const std::string>(text));
-    uint32_t random = 12345;
-    size_t sum = 0;
-    for (auto _ : state) {
-        random = random * 1664525u + 1013904223u;
-        const size_t i = (random >> 8) % live;
-        cells[i].reset();
-        cells[i] = std::make_shared<const std::string>(texts[i]);
-        sum += cells[i]->size() + 1;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations());
+    churnAmongLiveCells<PeerCell>(
+        state, [](const std::string& text) { return std::make_shared<const std::string>(text); },
+        [](const PeerCell& cell) { return cell->size() + 1; });
 }
 BENCHMARK(BM_StringCellReuse_Peer)->Arg(1 << 17);
 
