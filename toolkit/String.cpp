@@ -188,20 +188,17 @@ String::String(unsigned capacity)
 
 String::String(unsigned n, char c) : String() { appendFill(n, c); }
 
+// A range outside the text (copyRange's test) takes no representation of
+// its own.
 String::String(const String& source, unsigned start, unsigned count) : rep_(nullptr) {
-    // A range that cannot be copied takes no representation of its own.
     const unsigned characters = unsigned(source.rep_->charCount());
     if (count == 0 || start >= characters || count > characters - start) {
         rep_ = emptyRepresentation();
         return;
     }
     S* range = new S(16);
-    if (source.rep_->copyRange(start, count, *range)) {
-        rep_ = range;
-        return;
-    }
-    range->release();
-    rep_ = emptyRepresentation();
+    source.rep_->copyRange(start, count, *range);
+    rep_ = range;
 }
 
 String::String(const String& other) : rep_(other.rep_) { rep_->addRef(); }
@@ -909,12 +906,12 @@ std::wstring String::toWideString() const {
     std::wstring out;
     out.reserve(rep_->isValid() ? length() : byteLength() - 1);
     while (p < end) {
-        int length = 0;
-        const uint32_t cp = utf8::decode(p, end, length);
+        int step = 0;
+        const uint32_t cp = utf8::decode(p, end, step);
         if (cp == 0)
             break;
         out.push_back(static_cast<wchar_t>(cp));
-        p += length;
+        p += step;
     }
     return out;
 }
