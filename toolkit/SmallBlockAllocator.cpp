@@ -366,6 +366,8 @@ void SoleUserGate::reset() {
     busy_.store(0);
 }
 
+void SoleUserGate::enteredTwice() { orderlyStop("SoleUserGate: entered twice by the sole user!!"); }
+
 void SoleUserGate::closeUnlessSoleUser(uint64_t self) {
     uint64_t user = user_.load(std::memory_order_relaxed);
     if (user == kClosed || user == self)

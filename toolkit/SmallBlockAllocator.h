@@ -135,13 +135,18 @@ public:
     void reset();
     // Whether self may call the arenas without the lock: it is the sole user
     // (the first thread to come becomes it) and the gate is open. After true
-    // the caller calls leave() when its arena call is done.
+    // the caller calls leave() when its arena call is done. Not re-entrant:
+    // the sole user entering twice stops the process.
     bool tryEnter(uint64_t self) {
         uint64_t user = user_.load(std::memory_order_relaxed);
         if (user == kNobody && user_.compare_exchange_strong(user, self, std::memory_order_acquire))
             user = self;
         if (user != self)
             return false;
+        // Only the sole user ever sets busy: set here, it is set again from
+        // inside an arena call (a signal handler), which the lock refuses too.
+        if (busy_.load(std::memory_order_relaxed) != 0)
+            enteredTwice();
         busy_.store(1, std::memory_order_relaxed);
         // Only the compiler is kept from moving the check above the store:
         // the closer's barrier orders them across processors.
@@ -160,6 +165,8 @@ public:
     static uint64_t currentThread() { return uint64_t(pthread_self()); }
 
 private:
+    [[noreturn]] static void enteredTwice();
+
     std::atomic<uint64_t> user_;
     std::atomic<uint32_t> busy_;
 };

@@ -424,6 +424,18 @@ TEST(SoleUserGate, AllocatorLockClosesTheGateOfAnotherThreadOnly) {
     EXPECT_FALSE(counter.gate.tryEnter(SoleUserGate::currentThread()));
 }
 
+TEST_F(SmallBlockAllocatorDeathTest, SoleUserEnteringTwiceStops) {
+    EXPECT_DEATH(
+        {
+            SoleUserGate gate;
+            gate.reset();
+            const uint64_t self = SoleUserGate::currentThread();
+            if (gate.tryEnter(self))
+                gate.tryEnter(self);
+        },
+        "SoleUserGate: entered twice by the sole user!!");
+}
+
 TEST(SoleUserGate, ArenaCallsSwitchToTheLockWhenASecondThreadAllocates) {
     // A fresh process, whose main thread is the sole user so far.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
