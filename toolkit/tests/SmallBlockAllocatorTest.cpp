@@ -1,6 +1,6 @@
+#include "testsupport/StressRounds.h"
 #include "toolkit/Semaphore.h"
 #include "toolkit/SmallBlockAllocator.h"
-#include "testsupport/StressRounds.h"
 #include "toolkit/tests/SmallBlockRouting.h"
 
 #include <gtest/gtest.h>
