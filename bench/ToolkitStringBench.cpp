@@ -1,7 +1,8 @@
 // String and codec paths beside their peers: the same work done with
 // std::string, the same conversion done by one iconv call, and an in-order
 // walk over the characters of non-ASCII text beside ICU's U8_NEXT decoding
-// the same bytes.
+// the same bytes. The churn of String cells (one small block each) is set
+// beside shared std::string cells, which take one heap block each.
 
 #include "toolkit/String.h"
 #include "toolkit/codecs/Codec.h"
@@ -11,6 +12,9 @@
 #include <iconv.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +202,124 @@ void BM_StringAppendText_Peer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StringAppendText_Peer)->Arg(1024);
+
+// ------------------------------------------------------------ cell churn
+
+// Short texts of the kinds a markup holds (names, numbers, colours), each
+// different so that no cell is shared.
+std::vector<std::string> cellTexts(size_t n) {
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    char buffer[48];
+    for (size_t i = 0; i < n; ++i) {
+        switch (i % 4) {
+        case 0: std::snprintf(buffer, sizeof buffer, "Marker %zu", i); break;
+        case 1: std::snprintf(buffer, sizeof buffer, "%zu.25", i); break;
+        case 2: std::snprintf(buffer, sizeof buffer, "#%06zx", i); break;
+        default: std::snprintf(buffer, sizeof buffer, "Route to gate %zu", i); break;
+        }
+        texts.emplace_back(buffer);
+    }
+    return texts;
+}
+
+// A stand-in cell of the peer: a text with a shared count in one heap block.
+using PeerCell = std::shared_ptr<const std::string>;
+
+// A batch of cells made and then all dropped, as a parse makes and drops
+// the texts of one element.
+constexpr size_t kChurnBatch = 256;
+
+void BM_StringCellChurn_Ours(benchmark::State& state) {
+    const std::vector<std::string> texts = cellTexts(kChurnBatch);
+    std::vector<String> cells(kChurnBatch);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kChurnBatch; ++i)
+            cells[i] = String(texts[i].c_str());
+        for (String& cell : cells)
+            cell = String();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kChurnBatch));
+}
+BENCHMARK(BM_StringCellChurn_Ours);
+
+void BM_StringCellChurn_Peer(benchmark::State& state) {
+    const std::vector<std::string> texts = cellTexts(kChurnBatch);
+    std::vector<PeerCell> cells(kChurnBatch);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kChurnBatch; ++i)
+            cells[i] = std::make_shared<const std::string>(texts[i]);
+        for (PeerCell& cell : cells)
+            cell.reset();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kChurnBatch));
+}
+BENCHMARK(BM_StringCellChurn_Peer);
+
+// Many cells alive (more than the caches hold) after every other one was
+// dropped, as a document that closed leaves many blocks free. Then one cell
+// at a time is dropped and made anew, and read: the new cell takes a block
+// freed just before, which is still in cache only when blocks are reused
+// most recently freed first. The argument is the number of cells made.
+template <class Cell, class MakeCell, class CellBytes>
+void churnAmongLiveCells(benchmark::State& state, MakeCell makeCell, CellBytes cellBytes) {
+    const size_t made = size_t(state.range(0));
+    const std::vector<std::string> texts = cellTexts(made);
+    std::vector<Cell> cells;
+    cells.reserve(made);
+    for (const std::string& text : texts)
+        cells.push_back(makeCell(text));
+    for (size_t i = 1; i < made; i += 2)
+        cells[i] = Cell();
+    uint32_t random = 12345;
+    size_t sum = 0;
+    for (auto _ : state) {
+        random = random * 1664525u + 1013904223u;
+        const size_t i = ((random >> 8) % made) & ~size_t(1);
+        cells[i] = Cell();
+        cells[i] = makeCell(texts[i]);
+        sum += cellBytes(cells[i]);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_StringCellReuse_Ours(benchmark::State& state) {
+    churnAmongLiveCells<String>(
+        state, [](const std::string& text) { return String(text.c_str()); },
+        [](const String& cell) { return size_t(cell.byteLength()); });
+}
+BENCHMARK(BM_StringCellReuse_Ours)->Arg(1 << 17);
+
+void BM_StringCellReuse_Peer(benchmark::State& state) {
+    churnAmongLiveCells<PeerCell>(
+        state, [](const std::string& text) { return std::make_shared<const std::string>(text); },
+        [](const PeerCell& cell) { return cell->size() + 1; });
+}
+BENCHMARK(BM_StringCellReuse_Peer)->Arg(1 << 17);
+
+// Copies of one text: the copy shares the cell, the peer copies the text.
+void BM_StringCopyShort_Ours(benchmark::State& state) {
+    const String source("Route to gate 17");
+    for (auto _ : state) {
+        String copy(source);
+        benchmark::DoNotOptimize(copy.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StringCopyShort_Ours);
+
+void BM_StringCopyShort_Peer(benchmark::State& state) {
+    const std::string source("Route to gate 17");
+    for (auto _ : state) {
+        std::string copy(source);
+        benchmark::DoNotOptimize(copy.c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StringCopyShort_Peer);
 
 // -------------------------------------------------------------- codecs
 

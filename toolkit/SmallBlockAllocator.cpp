@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/membarrier.h>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // LeakSanitizer comes with AddressSanitizer (GCC says so by a macro, clang
@@ -97,7 +99,8 @@ bool BufArena::addChunk(uint32_t blocks) {
         return false;
     }
     chunks_ = chunk;
-    // Link the blocks in address order and append the chain to the free list.
+    // Link the blocks in address order and append the chain to the free
+    // list, after the freed blocks, which are warmer.
     for (char* block = chunk->begin; block < chunk->end; block += stride_) {
         if (checking_)
             writeWord(block, kGuardOffset, kMarker);
@@ -105,6 +108,13 @@ bool BufArena::addChunk(uint32_t blocks) {
     }
     setCapacity(capacity() + blocks);
     return true;
+}
+
+void BufArena::pushOnFreeList(char* block) {
+    setNext(block, freeHead_);
+    if (!freeHead_)
+        freeTail_ = block;
+    freeHead_ = block;
 }
 
 void BufArena::appendToFreeList(char* block) {
@@ -208,7 +218,7 @@ bool BufArena::free(void* p) {
     }
     if (inUse_ == 0)
         return false;
-    appendToFreeList(block);
+    pushOnFreeList(block);
     ++stats_.frees;
     --inUse_;
     return true;
@@ -332,7 +342,49 @@ int takeLock(SharedHeader* header) {
     return pthread_mutex_lock(&header->lock);
 }
 
+// Registers the process for expedited barriers (a forked child inherits
+// the registration); false when the kernel offers none.
+bool expeditedBarrierAvailable() {
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+// Makes every other running thread of the process pass a full memory barrier.
+void expeditedBarrier() {
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        orderlyStop("SoleUserGate: no memory barrier over the threads!!");
+}
+
+// Spins on a waited-for condition this often before giving the processor up.
+constexpr uint32_t kSpinsBeforeYield = 64;
+
 } // namespace
+
+// ------------------------------------------------------------ SoleUserGate
+
+void SoleUserGate::reset() {
+    user_.store(expeditedBarrierAvailable() ? kNobody : kClosed);
+    busy_.store(0);
+}
+
+void SoleUserGate::enteredTwice() { orderlyStop("SoleUserGate: entered twice by the sole user!!"); }
+
+void SoleUserGate::closeUnlessSoleUser(uint64_t self) {
+    uint64_t user = user_.load(std::memory_order_relaxed);
+    if (user == kClosed || user == self)
+        return;
+    user = user_.exchange(kClosed, std::memory_order_acq_rel);
+    if (user == kNobody || user == kClosed || user == self)
+        return;
+    // The sole user stores busy before it checks the gate; the barrier makes
+    // that store seen here, or the closed gate seen there.
+    expeditedBarrier();
+    for (uint32_t spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins) {
+        if (spins < kSpinsBeforeYield)
+            pauseWhileSpinning();
+        else
+            sched_yield();
+    }
+}
 
 SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
     const int result = takeLock(header_);
@@ -340,6 +392,7 @@ SemaphoreGuard::SemaphoreGuard(SharedHeader* header) : header_(header) {
         orderlyStop("SemaphoreGuard: allocator lock taken twice by one thread!!");
     if (result != 0)
         orderlyStop("SemaphoreGuard: allocator lock unusable!!");
+    header_->gate.closeUnlessSoleUser(SoleUserGate::currentThread());
 }
 
 SemaphoreGuard::~SemaphoreGuard() { pthread_mutex_unlock(&header_->lock); }
@@ -451,9 +504,14 @@ bool gLockHeldForFork = false;
 
 SharedHeader* attachedHeader() { return gFoundation ? gFoundation->header() : nullptr; }
 
+// A sole user other than the forking thread might be inside an arena call:
+// the gate closes first.
 void lockBeforeFork() {
-    if (SharedHeader* h = attachedHeader())
+    if (SharedHeader* h = attachedHeader()) {
         gLockHeldForFork = takeLock(h) == 0;
+        if (gLockHeldForFork)
+            h->gate.closeUnlessSoleUser(SoleUserGate::currentThread());
+    }
 }
 
 void unlockAfterForkInParent() {
@@ -554,6 +612,7 @@ void Foundation::initialise(const char* layout) {
     h->view = h;
     initialiseLock(h);
     h->spinCount = processorCount() > 1 ? kSpinCount : 0;
+    h->gate.reset();
     watchTable(h);
     buildTable(h->table, layout);
     h->magic = kMagic;
@@ -606,6 +665,60 @@ void Foundation::releaseWhenLastOneOut() {
     this->~Foundation();
 }
 
+// ------------------------------------------------------------ arena path
+
+// Outstanding blocks are counted process-wide in the shared block, not per
+// module: a block allocated by one module and freed by another must not
+// unbalance either module's attachment. Through the gate the sole user
+// counts with a plain load and store: no other thread changes the count
+// until the gate has closed behind it.
+namespace {
+
+void countOutstanding(SharedHeader* h, bool sole, int32_t step) {
+    if (sole)
+        h->outstanding.store(h->outstanding.load(std::memory_order_relaxed) + uint32_t(step), std::memory_order_relaxed);
+    else
+        h->outstanding += uint32_t(step);
+}
+
+void* allocFromArena(SharedHeader* h, size_t size, bool sole) {
+    void* block = h->table[size]->alloc();
+    if (block)
+        countOutstanding(h, sole, 1);
+    return block;
+}
+
+void freeToArena(SharedHeader* h, size_t size, void* block, bool sole) {
+    if (h->table[size]->free(block))
+        countOutstanding(h, sole, -1);
+}
+
+} // namespace
+
+void* allocArenaBlock(size_t size) {
+    SharedHeader* h = Foundation::instance().header();
+    if (h->gate.tryEnter(SoleUserGate::currentThread())) {
+        void* block = allocFromArena(h, size, true);
+        h->gate.leave();
+        return block;
+    }
+    SemaphoreGuard guard(h);
+    return allocFromArena(h, size, false);
+}
+
+void freeArenaBlock(size_t size, void* block) {
+    Foundation& foundation = Foundation::instance();
+    SharedHeader* h = foundation.header();
+    if (h->gate.tryEnter(SoleUserGate::currentThread())) {
+        freeToArena(h, size, block, true);
+        h->gate.leave();
+    } else {
+        SemaphoreGuard guard(h);
+        freeToArena(h, size, block, false);
+    }
+    foundation.blockReturned();
+}
+
 // -------------------------------------------------------------- interface
 
 #ifdef VANTOREL_PLAIN_MALLOC
@@ -621,18 +734,10 @@ void freeSmallBlock(size_t size, void* block) {
 
 #else
 
-// Outstanding blocks are counted process-wide in the shared block, not per
-// module: a block allocated by one module and freed by another must not
-// unbalance either module's attachment.
 void* allocSmallBlock(size_t size) {
     if (size == 0 || size > kSmallLimit)
         return new (std::nothrow) char[size];
-    Foundation& foundation = Foundation::instance();
-    SemaphoreGuard guard(foundation.header());
-    void* block = foundation.table()[size]->alloc();
-    if (block)
-        ++foundation.header()->outstanding;
-    return block;
+    return allocArenaBlock(size);
 }
 
 void freeSmallBlock(size_t size, void* block) {
@@ -642,13 +747,7 @@ void freeSmallBlock(size_t size, void* block) {
         delete[] static_cast<char*>(block);
         return;
     }
-    Foundation& foundation = Foundation::instance();
-    {
-        SemaphoreGuard guard(foundation.header());
-        if (foundation.table()[size]->free(block))
-            --foundation.header()->outstanding;
-    }
-    foundation.blockReturned();
+    freeArenaBlock(size, block);
 }
 
 #endif

@@ -7,6 +7,10 @@
 // Lock order: the allocator lock (SemaphoreGuard) is the innermost lock of
 // the library; while it is held only the heap's own lock is taken (a new
 // arena chunk comes from operator new).
+//
+// While one thread alone has used the arenas it works on them without the
+// lock (see SoleUserGate); the first other thread to take the lock ends that
+// for good.
 
 #include "toolkit/Growable.h"
 #include "toolkit/RefCounted.h"
@@ -23,7 +27,8 @@ namespace vantorel::toolkit {
 // Blocks of 1 to 128 bytes come from the shared arenas; 0 and larger sizes from
 // the heap. The caller passes the allocated size back when freeing. Returns
 // null when the arena cannot grow. Thread-safe: the arenas are used under the
-// allocator lock.
+// allocator lock, or by the sole user through the gate. A freed block is the
+// first one handed out again, while it is still in the cache.
 //
 // A build with VANTOREL_PLAIN_MALLOC routes every size to the heap instead
 // (operator new and sized operator delete), so that AddressSanitizer and
@@ -33,6 +38,11 @@ namespace vantorel::toolkit {
 void* allocSmallBlock(size_t size);
 void freeSmallBlock(size_t size, void* block);
 void freeSmallBlock8(void* block);
+
+// The arena path of the entry points in every build: a block of 1 to 128
+// bytes from its arena (null when the arena cannot grow), and its return.
+void* allocArenaBlock(size_t size);
+void freeArenaBlock(size_t size, void* block);
 
 // Whether allocSmallBlock hands out arena blocks in this build.
 #ifdef VANTOREL_PLAIN_MALLOC
@@ -52,7 +62,9 @@ struct ArenaStats {
 // A pool of fixed-size blocks carved from chunks. The capacity counts blocks;
 // the growth step is the number of blocks a new chunk adds. Blocks of 8 bytes
 // and more carry a guard word while they are free, which catches double frees.
-// Not locked: the allocator holds its lock around every call.
+// The block freed last is handed out first; a new chunk's blocks come after
+// the freed ones, in address order.
+// Not locked: the allocator holds its lock (or the gate) around every call.
 class BufArena : public Growable {
 public:
     static constexpr uint32_t kMarker = 0x0BADBEEF;
@@ -90,6 +102,7 @@ private:
 
     bool addChunk(uint32_t blocks);
     void appendToFreeList(char* block);
+    void pushOnFreeList(char* block);
     void releaseFreeChunks(uint32_t floor);
 
     Chunk* chunks_ = nullptr;
@@ -100,6 +113,62 @@ private:
     uint32_t blockSize_;
     uint32_t stride_; // bytes between blocks: room for the link and guard, 8-aligned
     ArenaStats stats_;
+};
+
+// Lets the one thread that has used the arenas so far call them without the
+// allocator lock. The first other thread that takes the lock closes the gate
+// for good: it makes the sole user's last store visible (an expedited memory
+// barrier over the process's threads, so that the sole user itself needs no
+// fence), waits while the sole user is still inside an arena call, and from
+// then on every thread takes the lock. A process whose kernel offers no such
+// barrier starts with the gate closed.
+//
+// Lives in the shared block, so that every module of the process sees one
+// gate; threads are told apart by pthread_self, which all modules share.
+class SoleUserGate {
+public:
+    static constexpr uint64_t kNobody = 0;
+    static constexpr uint64_t kClosed = ~uint64_t(0);
+
+    // Opens the gate for the first thread to come; closes it when the
+    // kernel offers no expedited barrier.
+    void reset();
+    // Whether self may call the arenas without the lock: it is the sole user
+    // (the first thread to come becomes it) and the gate is open. After true
+    // the caller calls leave() when its arena call is done. Not re-entrant:
+    // the sole user entering twice stops the process.
+    bool tryEnter(uint64_t self) {
+        uint64_t user = user_.load(std::memory_order_relaxed);
+        if (user == kNobody && user_.compare_exchange_strong(user, self, std::memory_order_acquire))
+            user = self;
+        if (user != self)
+            return false;
+        // Only the sole user ever sets busy: set here, it is set again from
+        // inside an arena call (a signal handler), which the lock refuses too.
+        if (busy_.load(std::memory_order_relaxed) != 0)
+            enteredTwice();
+        busy_.store(1, std::memory_order_relaxed);
+        // Only the compiler is kept from moving the check above the store:
+        // the closer's barrier orders them across processors.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (user_.load(std::memory_order_relaxed) == self)
+            return true;
+        busy_.store(0, std::memory_order_relaxed);
+        return false;
+    }
+    void leave() { busy_.store(0, std::memory_order_release); }
+    // Called by self with the allocator lock held: unless self is the sole
+    // user, closes the gate and waits until the sole user has left it.
+    void closeUnlessSoleUser(uint64_t self);
+    bool isClosed() const { return user_.load(std::memory_order_acquire) == kClosed; }
+
+    static uint64_t currentThread() { return uint64_t(pthread_self()); }
+
+private:
+    [[noreturn]] static void enteredTwice();
+
+    std::atomic<uint64_t> user_;
+    std::atomic<uint32_t> busy_;
 };
 
 // Layout of the shared block. Pointers and the lock are valid only in the
@@ -117,6 +186,7 @@ struct SharedHeader {
     std::atomic<uint32_t> loadedModules; // modules whose static attachment is alive
     std::atomic<uint32_t> outstanding;   // small blocks handed out and not yet freed
     SharedHeader* view;                // the initialising module's view, which every module uses
+    SoleUserGate gate;                 // the lock-free way in for a sole user
 };
 
 // The named shared-memory block "/kvx-" + process id in 8 upper-case hex digits.
@@ -200,7 +270,8 @@ private:
     std::atomic<bool> detached_{false};
 };
 
-// Holds the allocator lock of the shared block for its lifetime. The lock is
+// Holds the allocator lock of the shared block for its lifetime, and closes
+// the gate of a sole user that is another thread (see SoleUserGate). The lock is
 // an error-checking mutex shared between processes (the block is a shared
 // mapping): a taker tries it up to spinCount times, then sleeps until the
 // mutex hands the lock over, so that no release is ever lost. Not re-entrant:

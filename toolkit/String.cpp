@@ -188,14 +188,17 @@ String::String(unsigned capacity)
 
 String::String(unsigned n, char c) : String() { appendFill(n, c); }
 
-String::String(const String& source, unsigned start, unsigned count) : String() {
-    S* range = new S(16);
-    if (source.rep_->copyRange(start, count, *range)) {
-        rep_->release();
-        rep_ = range;
-    } else {
-        range->release();
+// A range outside the text (copyRange's test) takes no representation of
+// its own.
+String::String(const String& source, unsigned start, unsigned count) : rep_(nullptr) {
+    const unsigned characters = unsigned(source.rep_->charCount());
+    if (count == 0 || start >= characters || count > characters - start) {
+        rep_ = emptyRepresentation();
+        return;
     }
+    S* range = new S(16);
+    source.rep_->copyRange(start, count, *range);
+    rep_ = range;
 }
 
 String::String(const String& other) : rep_(other.rep_) { rep_->addRef(); }
@@ -895,9 +898,22 @@ char16_t* String::toUtf16Array() const {
     return out;
 }
 
+// Decoded straight into the result, up to the first NUL as the array's
+// text reads.
 std::wstring String::toWideString() const {
-    std::unique_ptr<wchar_t[]> wide(toWideArray());
-    return std::wstring(wide.get());
+    const auto* p = reinterpret_cast<const unsigned char*>(c_str());
+    const auto* end = p + byteLength();
+    std::wstring out;
+    out.reserve(rep_->isValid() ? length() : byteLength() - 1);
+    while (p < end) {
+        int step = 0;
+        const uint32_t cp = utf8::decode(p, end, step);
+        if (cp == 0)
+            break;
+        out.push_back(static_cast<wchar_t>(cp));
+        p += step;
+    }
+    return out;
 }
 
 std::u16string String::toUtf16String() const {

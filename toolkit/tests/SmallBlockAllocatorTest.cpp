@@ -1,3 +1,4 @@
+#include "testsupport/StressRounds.h"
 #include "toolkit/Semaphore.h"
 #include "toolkit/SmallBlockAllocator.h"
 #include "toolkit/tests/SmallBlockRouting.h"
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 using namespace vantorel::toolkit;
+using vantorel::testing::stressRounds;
 
 namespace {
 
@@ -121,19 +124,28 @@ TEST(BufArena, FirstChunkAndFreeListOrder) {
     std::memcpy(&marker, first, sizeof marker);
     EXPECT_EQ(marker, BufArena::kMarker);
 
-    // Freed blocks are reused in the order they were freed, after the
-    // blocks the chunk still had.
+    // The block freed last is reused first, while it is still in the cache;
+    // a new chunk's blocks come after the freed ones, in address order.
     BufArena small(3, 8, 3);
     void* a = small.alloc();
     void* b = small.alloc();
     void* c = small.alloc();
     ASSERT_TRUE(a && b && c);
+    EXPECT_LT(a, b);
     EXPECT_EQ(small.capacity(), 3u);
     ASSERT_TRUE(small.free(b));
     ASSERT_TRUE(small.free(a));
-    EXPECT_EQ(small.alloc(), b);
     EXPECT_EQ(small.alloc(), a);
+    EXPECT_EQ(small.alloc(), b);
     EXPECT_EQ(small.stats().peakInUse, 3u);
+    ASSERT_TRUE(small.free(c));
+    ASSERT_TRUE(small.reserve(6)); // a second chunk while c is listed
+    void* d = small.alloc();
+    void* e = small.alloc();
+    void* f = small.alloc();
+    EXPECT_EQ(d, c);
+    EXPECT_LT(e, f);
+    EXPECT_EQ(small.chunkCount(), 2u);
 }
 
 TEST(BufArena, FixedArenaFailsAndUncheckedFreeIsRefused) {
@@ -334,6 +346,129 @@ TEST(SmallBlockAllocator, TwoLoadedModulesShareOneTable) {
     EXPECT_EQ(Foundation::instance().users(), 1u);
     // The attachments the modules left behind hold no descriptor.
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+namespace {
+
+// A plain counter that threads raise through a gate as the allocator uses
+// it: the sole user through the gate, every other thread under a lock that
+// closes the gate first. A thread let in while another is inside shows as
+// a lost raise (and as a race under ThreadSanitizer).
+struct GatedCounter {
+    SoleUserGate gate;
+    std::mutex lock;
+    uint64_t value = 0;
+    std::atomic<uint64_t> throughGate{0};
+
+    void raise() {
+        const uint64_t self = SoleUserGate::currentThread();
+        if (gate.tryEnter(self)) {
+            ++value;
+            gate.leave();
+            ++throughGate;
+            return;
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        gate.closeUnlessSoleUser(self);
+        ++value;
+    }
+};
+
+} // namespace
+
+TEST(SoleUserGate, SoleUserGoesWithoutTheLockUntilASecondThreadComes) {
+    constexpr int kThreads = 4, kRaises = 3000, kAloneFirst = 200;
+    const int rounds = stressRounds(20);
+    for (int round = 0; round < rounds; ++round) {
+        GatedCounter counter;
+        counter.gate.reset();
+        ASSERT_FALSE(counter.gate.isClosed()) << "the kernel offers no expedited memory barrier";
+        // The first thread works alone for a while, then goes on while the
+        // others come: the gate closes under it, mid-stream.
+        std::atomic<bool> othersMayStart{false};
+        std::vector<std::thread> threads;
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRaises; ++i) {
+                counter.raise();
+                if (i == kAloneFirst)
+                    othersMayStart = true;
+            }
+        });
+        for (int t = 1; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                while (!othersMayStart)
+                    std::this_thread::yield();
+                for (int i = 0; i < kRaises; ++i)
+                    counter.raise();
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(counter.value, uint64_t(kThreads) * kRaises);
+        EXPECT_GT(counter.throughGate, uint64_t(kAloneFirst));
+        EXPECT_LT(counter.throughGate, uint64_t(kThreads) * kRaises);
+        EXPECT_TRUE(counter.gate.isClosed());
+    }
+}
+
+TEST(SoleUserGate, AllocatorLockClosesTheGateOfAnotherThreadOnly) {
+    GatedCounter counter;
+    counter.gate.reset();
+    ASSERT_TRUE(counter.gate.tryEnter(SoleUserGate::currentThread()));
+    counter.gate.leave();
+    // The sole user itself taking the lock keeps its way in ...
+    counter.gate.closeUnlessSoleUser(SoleUserGate::currentThread());
+    EXPECT_FALSE(counter.gate.isClosed());
+    // ... another thread taking it closes it, for the sole user too.
+    std::thread([&] { counter.gate.closeUnlessSoleUser(SoleUserGate::currentThread()); }).join();
+    EXPECT_TRUE(counter.gate.isClosed());
+    EXPECT_FALSE(counter.gate.tryEnter(SoleUserGate::currentThread()));
+}
+
+TEST_F(SmallBlockAllocatorDeathTest, SoleUserEnteringTwiceStops) {
+    EXPECT_DEATH(
+        {
+            SoleUserGate gate;
+            gate.reset();
+            const uint64_t self = SoleUserGate::currentThread();
+            if (gate.tryEnter(self))
+                gate.tryEnter(self);
+        },
+        "SoleUserGate: entered twice by the sole user!!");
+}
+
+TEST(SoleUserGate, ArenaCallsSwitchToTheLockWhenASecondThreadAllocates) {
+    // A fresh process, whose main thread is the sole user so far.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SharedHeader* h = Foundation::instance().header();
+            const uint32_t outstandingBefore = h->outstanding;
+            const uint32_t inUseBefore = arenaFor(40)->inUse();
+            std::vector<void*> mine;
+            for (int i = 0; i < 100; ++i)
+                mine.push_back(allocArenaBlock(40));
+            const bool openWhileAlone = !h->gate.isClosed();
+            // The freed block is the next one handed out.
+            freeArenaBlock(40, mine.back());
+            const bool reused = allocArenaBlock(40) == mine.back();
+            // A second thread frees the main thread's blocks and takes its
+            // own; then both go on under the lock.
+            std::vector<void*> theirs;
+            std::thread([&] {
+                for (void* block : mine)
+                    freeArenaBlock(40, block);
+                for (int i = 0; i < 50; ++i)
+                    theirs.push_back(allocArenaBlock(40));
+            }).join();
+            const bool closed = h->gate.isClosed();
+            void* again = allocArenaBlock(40);
+            theirs.push_back(again);
+            for (void* block : theirs)
+                freeArenaBlock(40, block);
+            const bool balanced = h->outstanding == outstandingBefore && arenaFor(40)->inUse() == inUseBefore;
+            _exit(openWhileAlone && reused && closed && balanced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Semaphore, ClipsAndRefusesOutOfRangeRequests) {

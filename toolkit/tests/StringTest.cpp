@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <map>
 #include <memory>
@@ -334,6 +335,18 @@ TEST(String, Utf16AndUtf32Routes) {
     unsigned length = 0;
     std::unique_ptr<unsigned char[]> encoded(String("A\xC3\xA9\xF0\x9F\x98\x80").toEncodedBytes(kBomUtf16Be, true, length));
     EXPECT_EQ(hexOf(encoded.get(), length), hexOf(fixtures[2]));
+}
+
+TEST(String, WideStringReadsAsTheWideArray) {
+    // Valid text, an invalid byte ('?'), and a NUL inside the bytes, where
+    // the array's text ends.
+    const String texts[] = {String(kHello), String("a\xFF\xF0\x9F\x98\x80"), String("ab\0cd", 5u), String()};
+    const std::wstring expected[] = {L"h\u00e9llo", L"a?\U0001F600", L"ab", L""};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        std::unique_ptr<wchar_t[]> array(texts[i].toWideArray());
+        EXPECT_EQ(texts[i].toWideString(), std::wstring(array.get())) << i;
+        EXPECT_EQ(texts[i].toWideString(), expected[i]) << i;
+    }
 }
 
 TEST(String, WideComparisons) {
