@@ -3,6 +3,8 @@
 
 #include "twx/ShpConverter.h"
 
+#include "toolkit/UtfSeq.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +14,8 @@ namespace vantorel::shpkit {
 using toolkit::String;
 
 namespace {
+
+constexpr int32_t kAsciiCodec = 1;
 
 const ShapeCodePage kCodePages[] = {
     {0x00, "unknown", "unknown", 0},
@@ -60,7 +64,44 @@ const ShapeCodePage kCodePages[] = {
     {-1, "EUC", "ISO-EUC-KR (Korea)", 43},
 };
 
+// Sets that decode each byte below 0x80 to that character and hold no
+// state between characters: ASCII, UTF-8, ISO-8859-1 to 16 and the Windows
+// code pages 1250 to 1254, 1256 and 1257 (1255 and 1258 combine characters
+// in their converters, so they are left to them).
+bool isAsciiTransparent(int32_t codecId) {
+    constexpr int32_t kFirstIso8859 = 17;
+    constexpr int32_t kLastIso8859 = 31;
+    constexpr int32_t kWindows1250 = 58;
+    constexpr int32_t kWindows1254 = 62;
+    constexpr int32_t kWindows1256 = 64;
+    constexpr int32_t kWindows1257 = 65;
+    return codecId == kAsciiCodec || codecId == toolkit::kCodecUtf8 ||
+           (codecId >= kFirstIso8859 && codecId <= kLastIso8859) ||
+           (codecId >= kWindows1250 && codecId <= kWindows1254) || codecId == kWindows1256 ||
+           codecId == kWindows1257;
+}
+
+bool isSevenBitText(const char* text, size_t n) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned char any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= bytes[i];
+    return any < 0x80;
+}
+
 } // namespace
+
+bool decodesToItself(int32_t encoding, const char* text, size_t n) {
+    if (isSevenBitText(text, n))
+        return isAsciiTransparent(encoding);
+    if (encoding != kAsciiCodec && encoding != toolkit::kCodecUtf8)
+        return false;
+    constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    const size_t markSize = sizeof kByteOrderMark - 1;
+    if (n >= markSize && std::memcmp(text, kByteOrderMark, markSize) == 0)
+        return false;
+    return toolkit::utf8::isValid(text, n);
+}
 
 const ShapeCodePage* shapeCodePages() {
     return kCodePages;

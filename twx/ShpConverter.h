@@ -6,8 +6,9 @@
 // such sets, found through their ".shm" manifest, and plain shapefiles.
 //
 // Tables and shapes go through shapelib; an export's file hooks send its
-// writes to temporary files (see createShapefiles), an import reads with
-// the default hooks. Code pages are named in ".cpg" files (shapeCodePages).
+// writes to temporary files (see createShapefiles), an import reads
+// through buffered hooks (ShpReadFile.h). Code pages are named in ".cpg"
+// files (shapeCodePages).
 //
 // Threads: one converter per thread.
 
@@ -65,6 +66,16 @@ int32_t codecIdForCodePage(const toolkit::String& cpgName);
 // "1252"; surrounding white space ignored). 0 for null, an unknown code
 // page or one without a codec.
 int32_t codecIdForTableCodePage(const char* codePage);
+
+// Whether decoding the n bytes of text (no NUL among them) from codec
+// encoding to UTF-8, with UTF-8 as the fallback when that fails (as the
+// import reads table values), gives them back unchanged, known without
+// converting: ASCII text in a set whose first 128 characters are ASCII,
+// and well-formed UTF-8 without a leading byte-order mark (which decoding
+// would drop) when the set is ASCII or UTF-8 (ASCII fails on any other
+// byte, and UTF-8 takes over). False whenever a conversion might differ,
+// also for text that would not decode at all.
+bool decodesToItself(int32_t encoding, const char* text, size_t n);
 
 // A dBASE table that closes itself.
 struct DbfCloser {
@@ -240,6 +251,10 @@ public:
     // naming the field, the record (counted from 1) and the table's file,
     // with the bytes escaped, when neither decodes.
     toolkit::String readText(DBFHandle table, int record, int field) const;
+    // The n bytes of raw (no NUL among them) decoded from encoding, else as
+    // UTF-8, through the converters, whatever decodesToItself says of them;
+    // false, text untouched, when neither decodes.
+    bool convertText(const char* raw, size_t n, toolkit::String& text) const;
     // The table at path, opened for reading (null when it does not open);
     // its path is remembered for readText's failure text.
     DbfTable openTable(const toolkit::String& path);

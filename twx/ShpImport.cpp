@@ -6,6 +6,7 @@
 // so that an import stays linear in the number of records.
 
 #include "twx/ShpConverter.h"
+#include "twx/ShpReadFile.h"
 
 #include "geokit/CoordSys.h"
 #include "toolkit/Exception.h"
@@ -92,7 +93,7 @@ struct ShapeObjectDeleter {
 
 ShapeFile openShapes(const String& path) {
     SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
+    setUpReadHooks(hooks);
     return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
 }
 
@@ -188,15 +189,29 @@ String ShpConverter::readText(DBFHandle table, int record, int field) const {
     if (!raw || !*raw)
         return String();
     const size_t length = std::char_traits<char>::length(raw);
+    // Most values come back from decoding as they are: they are copied,
+    // and only the others pay for a conversion.
+    if (decodesToItself(encoding, raw, length))
+        return String(raw);
+    String text;
+    if (!convertText(raw, length, text))
+        throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
+    return text;
+}
+
+bool ShpConverter::convertText(const char* raw, size_t length, String& text) const {
     if (encoding != kUtf8Codec) {
         toolkit::TextConverter& decoder = decoderFrom(encoding);
-        if (decoder.convert(raw, length) == 0)
-            return decodedText(decoder);
+        if (decoder.convert(raw, length) == 0) {
+            text = decodedText(decoder);
+            return true;
+        }
     }
     toolkit::TextConverter& decoder = decoderFrom(kUtf8Codec);
     if (decoder.convert(raw, length) != 0)
-        throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
-    return decodedText(decoder);
+        return false;
+    text = decodedText(decoder);
+    return true;
 }
 
 toolkit::TextConverter& ShpConverter::decoderFrom(int32_t sourceId) const {
@@ -225,7 +240,7 @@ String ShpConverter::tableFileName(DBFHandle table) const {
 
 DbfTable ShpConverter::openTable(const String& path) {
     SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
+    setUpReadHooks(hooks);
     DbfTable table(DBFOpenLL(path.c_str(), "rb", &hooks));
     // A closed table's entries stay until a new table gets its handle.
     if (table) {
@@ -423,7 +438,11 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
     std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
     if (!twixie)
         throw std::bad_alloc();
-    twixie->setId(twx::TwxUuid());
+    // A new markup has a fresh id already; it is set again, as it is, only
+    // because the order in which the built-in values are written follows
+    // the order they were set in, and imported markups have always been
+    // written with the id set after the time stamp and the user.
+    twixie->setId(twixie->getId());
     if (table && fieldNameIs(table, 0, "TUID"))
         twixie->setIdText(readText(table, index, 0));
 
