@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace vantorel::twx {
@@ -39,44 +40,69 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The coordinates of an element's `coordinates` child: tuples separated by
-// any run of white space (other programs separate them by line breaks).
-std::unique_ptr<TwxCoordCollection> coordinatesOf(const TiXmlElement& element) {
-    auto coordinates = std::make_unique<TwxCoordCollection>(true);
-    const TiXmlElement* child = element.FirstChildElement("coordinates");
-    if (!child)
-        return coordinates;
-    const String text = elementText(*child);
-    const char* p = text.c_str();
-    std::string piece;
-    while (*p) {
-        while (isXmlSpace(*p))
+// Calls visit with each coordinate of a `coordinates` text, read in place:
+// tuples separated by any run of white space (other programs separate them
+// by line breaks). Stops early when visit answers false.
+template <class Visit>
+void forEachCoord(std::string_view text, Visit&& visit) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p < end && isXmlSpace(*p))
             ++p;
         const char* start = p;
-        while (*p && !isXmlSpace(*p))
+        while (p < end && !isXmlSpace(*p))
             ++p;
-        if (p == start)
-            break;
-        piece.assign(start, size_t(p - start));
-        auto coord = std::make_unique<TwxCoord>(parseCoordChars(piece.c_str()));
-        if (!coordinates->append(coord.get()))
-            throw std::bad_alloc();
-        coord.release();
+        if (p == start || !visit(parseCoordRange(start, p)))
+            return;
     }
-    return coordinates;
 }
 
-// Moves every coordinate into the geometry's own collection.
+// The text of an element's `coordinates` child; empty when it has none.
+String coordinatesText(const TiXmlElement& element) {
+    return childText(element, "coordinates");
+}
+
+std::string_view viewOf(const String& text) {
+    return std::string_view(text.c_str(), text.length());
+}
+
+void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
+    if (!appendCoord(coordinates, coord))
+        throw std::bad_alloc();
+}
+
+// A point at the first coordinate of the text (0, 0, 0 when it has none).
+std::unique_ptr<TwxGeometry> pointOf(std::string_view text) {
+    TwxCoord first;
+    forEachCoord(text, [&first](const TwxCoord& coord) {
+        first = coord;
+        return false;
+    });
+    return std::make_unique<TwxPoint>(first.x, first.y, first.z);
+}
+
+// A line or polygon holding every coordinate of the text.
 template <class Geometry>
-std::unique_ptr<TwxGeometry> geometryWith(TwxCoordCollection& coordinates) {
+std::unique_ptr<Geometry> geometryOf(std::string_view text) {
     auto geometry = std::make_unique<Geometry>();
-    for (uint32_t i = 0; i < coordinates.count(); ++i) {
-        auto copy = std::make_unique<TwxCoord>(*coordinates.itemAt(i));
-        if (!geometry->coordinates().append(copy.get()))
-            throw std::bad_alloc();
-        copy.release();
-    }
+    TwxCoordCollection& coordinates = geometry->coordinates();
+    forEachCoord(text, [&coordinates](const TwxCoord& coord) {
+        appendOrThrow(coordinates, coord);
+        return true;
+    });
     return geometry;
+}
+
+// A polygon of the ring's text, closed when its last coordinate is not its
+// first. A ring without coordinates is refused: itemAt throws "OutOfRange".
+std::unique_ptr<TwxGeometry> polygonOf(std::string_view ringText) {
+    std::unique_ptr<TwxPolygon> polygon = geometryOf<TwxPolygon>(ringText);
+    TwxCoordCollection& coordinates = polygon->coordinates();
+    const TwxCoord first = *coordinates.itemAt(0);
+    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first))
+        appendOrThrow(coordinates, first);
+    return polygon;
 }
 
 // A real number in the "C" locale; unreadable or not finite: 0.
@@ -339,29 +365,14 @@ void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, const
 }
 
 std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& placemark) {
-    if (const TiXmlElement* point = placemark.FirstChildElement("Point")) {
-        const std::unique_ptr<TwxCoordCollection> coordinates = coordinatesOf(*point);
-        const TwxCoord first = coordinates->count() > 0 ? *coordinates->itemAt(0) : TwxCoord();
-        return std::make_unique<TwxPoint>(first.x, first.y, first.z);
-    }
-    if (const TiXmlElement* line = placemark.FirstChildElement("LineString")) {
-        const std::unique_ptr<TwxCoordCollection> coordinates = coordinatesOf(*line);
-        return geometryWith<TwxPolyLine>(*coordinates);
-    }
+    if (const TiXmlElement* point = placemark.FirstChildElement("Point"))
+        return pointOf(viewOf(coordinatesText(*point)));
+    if (const TiXmlElement* line = placemark.FirstChildElement("LineString"))
+        return geometryOf<TwxPolyLine>(viewOf(coordinatesText(*line)));
     if (const TiXmlElement* polygon = placemark.FirstChildElement("Polygon")) {
         const TiXmlElement* outer = polygon->FirstChildElement("outerBoundaryIs");
         const TiXmlElement* ring = outer ? outer->FirstChildElement("LinearRing") : nullptr;
-        std::unique_ptr<TwxCoordCollection> coordinates =
-            ring ? coordinatesOf(*ring) : std::make_unique<TwxCoordCollection>(true);
-        // A ring without coordinates is refused: itemAt throws "OutOfRange".
-        const TwxCoord& first = *coordinates->itemAt(0);
-        if (!coordinates->itemAt(coordinates->count() - 1)->equals(first)) {
-            auto closing = std::make_unique<TwxCoord>(first);
-            if (!coordinates->append(closing.get()))
-                throw std::bad_alloc();
-            closing.release();
-        }
-        return geometryWith<TwxPolygon>(*coordinates);
+        return polygonOf(ring ? viewOf(coordinatesText(*ring)) : std::string_view());
     }
     const char* unread = "Unknown";
     for (const char* name : kUnreadGeometries) {
