@@ -26,6 +26,7 @@
 
 #include "toolkit/String.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxXmlReadSession.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,7 @@ class TiXmlDocument;
 class TiXmlElement;
 
 namespace vantorel::toolkit {
+class XmlElementView;
 class XmlReader;
 class XmlWriter;
 }
@@ -54,7 +56,6 @@ class TwxSchema;
 class TwxSchemaData;
 class TwxStyle;
 class TwxView;
-struct TwxXmlReadSession;
 
 class TwxXmlConverter : public TwxImporter, public TwxExporter {
 public:
@@ -234,9 +235,48 @@ private:
     // null outside a read.
     std::unordered_set<std::string>* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
-    void settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element);
-    void readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element);
     void appendFrame(const TiXmlElement& element, TwxView& view);
+
+    // Whether markups are read from views of the pull reader's nodes, never
+    // made into trees. Converters of a derived type (the KML converter) read
+    // every element as a tree, through their overrides.
+    bool readsMarkupViews() const;
+    // One child element of the `Document` or of a `Folder` (into slot),
+    // the reader standing on it; false stops the read.
+    bool readDocumentElement(toolkit::XmlReader& reader, TwxStore& store);
+    bool readFolderElement(toolkit::XmlReader& reader, TwxStore& store, FolderSlot& slot);
+
+    // The element readers, written once for both kinds of element handle
+    // (TwxXmlElementAccess.h): `const TiXmlElement*` and a view.
+    template <class Element>
+    void readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element);
+    template <class Element>
+    std::unique_ptr<Twixie> readTwixieOf(TwxStore& store, Element element);
+    template <class Element>
+    void settleId(const TwxStore& store, Twixie& twixie, Element element);
+    template <class Element>
+    void readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element);
+    template <class Element>
+    std::unique_ptr<TwxGeometry> readGeometryOf(Element placemark);
+    template <class Element>
+    void readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container);
+    template <class Element>
+    static TwxSchemaData* initSchemaDataOf(Element element, TwxDataContainer& container);
+    template <class Element>
+    TwxAttachment* readLinkOf(Element element, TwxStore& store, TwxAttachmentCollection& attachments,
+                              TwxDataContainer* owner);
+    template <class Element>
+    static TwxAttachment* constructLinkOf(TwxStore& store, const toolkit::String& linkName, Element element,
+                                          TwxDataContainer* owner);
+    // normaliseReference's result, remembered in the session's memo that
+    // slot names for the next reference of the same text.
+    using ReferenceMemoSlot = TwxXmlReadSession::ReferenceMemo TwxXmlReadSession::*;
+    toolkit::String normalisedReference(const toolkit::String& text, ReferenceMemoSlot slot);
+    // The style reference of a placemark: through styleRefOf for a tree
+    // (a derived converter may read it its own way), by this format's rule
+    // for a view.
+    toolkit::String placemarkStyleRef(const TiXmlElement* element);
+    toolkit::String placemarkStyleRef(toolkit::XmlElementView element);
 
     // Set while readStore runs.
     TwxXmlReadSession* session_ = nullptr;

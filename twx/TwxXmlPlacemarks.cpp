@@ -14,6 +14,7 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/TwxXmlElementAccess.h"
 #include "twx/TwxXmlReadSession.h"
 
 #include <tinyxml.h>
@@ -29,6 +30,8 @@
 namespace vantorel::twx {
 
 using toolkit::String;
+
+using namespace element_access;
 
 namespace {
 
@@ -59,12 +62,24 @@ void forEachCoord(std::string_view text, Visit&& visit) {
 }
 
 // The text of an element's `coordinates` child; empty when it has none.
-String coordinatesText(const TiXmlElement& element) {
-    return childText(element, "coordinates");
+// storage may hold it.
+template <class Element>
+std::string_view coordinatesText(Element element, std::string& storage) {
+    const auto coordinates = firstChildOf(element, "coordinates");
+    return coordinates ? textViewOf(coordinates, storage) : std::string_view();
 }
 
-std::string_view viewOf(const String& text) {
-    return std::string_view(text.c_str(), text.length());
+// The style reference of an element by this format's rule: the `href` of
+// its `Style` child, else the text of its `styleUrl` child; empty when none.
+template <class Element>
+String twxStyleRefOf(Element element) {
+    if (const auto style = firstChildOf(element, "Style")) {
+        if (const char* href = attributeOf(style, "href"))
+            return String(href);
+    }
+    if (firstChildOf(element, "styleUrl"))
+        return childTextOf(element, "styleUrl");
+    return String();
 }
 
 void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
@@ -203,13 +218,15 @@ std::unique_ptr<TwxStyle> TwxXmlConverter::readStyle(const TiXmlElement& element
 }
 
 String TwxXmlConverter::styleRefOf(const TiXmlElement& element) {
-    if (const TiXmlElement* style = element.FirstChildElement("Style")) {
-        if (const char* href = style->Attribute("href"))
-            return String(href);
-    }
-    if (element.FirstChildElement("styleUrl"))
-        return childText(element, "styleUrl");
-    return String();
+    return twxStyleRefOf(&element);
+}
+
+String TwxXmlConverter::placemarkStyleRef(const TiXmlElement* element) {
+    return styleRefOf(*element);
+}
+
+String TwxXmlConverter::placemarkStyleRef(toolkit::XmlElementView element) {
+    return twxStyleRefOf(element);
 }
 
 TwxStyle* TwxXmlConverter::findReferencedStyle(TwxStore& store, const TiXmlElement& element) {
@@ -242,6 +259,18 @@ void TwxXmlConverter::readCoordSysElement(TwxStore& store, const TiXmlElement& e
 
 // ------------------------------------------------------------ markups
 
+String TwxXmlConverter::normalisedReference(const String& text, ReferenceMemoSlot slot) {
+    if (!session_)
+        return normaliseReference(text);
+    TwxXmlReadSession::ReferenceMemo& memo = session_->*slot;
+    if (!memo.filled || memo.text != text) {
+        memo.normalised = normaliseReference(text);
+        memo.text = text;
+        memo.filled = true;
+    }
+    return memo.normalised;
+}
+
 std::unordered_set<std::string>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
@@ -255,11 +284,16 @@ std::unordered_set<std::string>* TwxXmlConverter::folderIds(const TwixieCollecti
 }
 
 void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) {
+    readPlacemarkOf(store, slot, &element);
+}
+
+template <class Element>
+void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element) {
     TwixieCollection& folder = folderOf(store, slot);
     ensureStoreTimestamp(store);
     if (folder.views().count() == 0)
         addDocumentView(store, folder);
-    std::unique_ptr<Twixie> twixie = readTwixie(store, element);
+    std::unique_ptr<Twixie> twixie = readTwixieOf(store, element);
     if (session_ && session_->trial)
         return;
     if (twixie->getId().equals(TwxUuid::nil()))
@@ -294,12 +328,20 @@ void TwxXmlConverter::addDocumentView(TwxStore& store, TwixieCollection& folder)
     }
 }
 
+template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, const TiXmlElement*);
+template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, toolkit::XmlElementView);
+
 std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXmlElement& element) {
+    return readTwixieOf(store, &element);
+}
+
+template <class Element>
+std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element element) {
     std::unique_ptr<Twixie> twixie(Twixie::create(&store, false));
     if (!twixie)
         throw std::bad_alloc();
-    if (const TiXmlElement* extendedData = element.FirstChildElement("ExtendedData"))
-        readExtendedData(*extendedData, store, *twixie);
+    if (const auto extendedData = firstChildOf(element, "ExtendedData"))
+        readExtendedDataOf(extendedData, store, *twixie);
     if (twixie->getTimestamp().isEmpty())
         twixie->setValue(schema_ids::kTwixie, "timestamp", store.getTimestamp());
     // The first revision is not written: it is the markup's own time.
@@ -320,14 +362,15 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXml
 // only in the description's image link ("...kvx.jpg?id=<id>\""). The
 // description is taken from the element: the markup's own is read later,
 // with the other fields, and would still be empty here.
-void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element) {
+template <class Element>
+void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, Element element) {
     String idText;
     const int atOrBelow10 = store_versions::compare(store.version(), store_versions::v1_0());
     if (atOrBelow10 > 0)
         twixie.getValue(idText, schema_ids::kTwixie, "id", String());
     if (idText.isEmpty() && store_versions::compare(store.version(), store_versions::v1_1()) < 0) {
         static const String marker("kvx.jpg?id=");
-        const String description = childText(element, "description");
+        const String description = childTextOf(element, "description");
         const int start = description.find(marker);
         if (start >= 0) {
             const unsigned from = unsigned(start) + marker.length();
@@ -340,43 +383,51 @@ void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, const TiXm
         twixie.setIdText(idText);
 }
 
-void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element) {
-    if (const char* id = element.Attribute("id"))
+template <class Element>
+void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element) {
+    if (const char* id = attributeOf(element, "id"))
         twixie.setIdText(String(id));
-    twixie.setSnippet(element.FirstChildElement("snippet") ? childText(element, "snippet")
-                                                           : childText(element, "Snippet"));
-    twixie.setDescription(childText(element, "description"));
-    twixie.setName(childText(element, "name"));
-    const String styleRef = styleRefOf(element);
+    twixie.setSnippet(firstChildOf(element, "snippet") ? childTextOf(element, "snippet")
+                                                       : childTextOf(element, "Snippet"));
+    twixie.setDescription(childTextOf(element, "description"));
+    twixie.setName(childTextOf(element, "name"));
+    const String styleRef = placemarkStyleRef(element);
     if (!styleRef.isEmpty())
-        twixie.setStyle(*store.getStyle(TwxRef(normaliseReference(styleRef))));
-    if (const TiXmlElement* coordSys = element.FirstChildElement("CoordSys")) {
-        const String href = attributeText(*coordSys, "href");
+        twixie.setStyle(*store.getStyle(TwxRef(normalisedReference(styleRef, &TwxXmlReadSession::styleReference))));
+    if (const auto coordSys = firstChildOf(element, "CoordSys")) {
+        const String href = attributeTextOf(coordSys, "href");
         if (!href.isEmpty())
-            twixie.setCoordSys(store.findCoordSys(TwxRef(normaliseReference(href))));
+            twixie.setCoordSys(
+                store.findCoordSys(TwxRef(normalisedReference(href, &TwxXmlReadSession::coordSysReference))));
     }
-    twixie.setGeometry(readGeometry(element).release());
-    if (const TiXmlElement* tags = element.FirstChildElement("tags")) {
-        for (const TiXmlElement* tag = tags->FirstChildElement(); tag; tag = tag->NextSiblingElement()) {
-            if (!appendText(twixie.tags(), elementText(*tag)))
+    twixie.setGeometry(readGeometryOf(element).release());
+    if (const auto tags = firstChildOf(element, "tags")) {
+        for (auto tag = firstChildOf(tags); tag; tag = nextSiblingOf(tag)) {
+            if (!appendText(twixie.tags(), textOf(tag)))
                 throw std::bad_alloc();
         }
     }
 }
 
 std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& placemark) {
-    if (const TiXmlElement* point = placemark.FirstChildElement("Point"))
-        return pointOf(viewOf(coordinatesText(*point)));
-    if (const TiXmlElement* line = placemark.FirstChildElement("LineString"))
-        return geometryOf<TwxPolyLine>(viewOf(coordinatesText(*line)));
-    if (const TiXmlElement* polygon = placemark.FirstChildElement("Polygon")) {
-        const TiXmlElement* outer = polygon->FirstChildElement("outerBoundaryIs");
-        const TiXmlElement* ring = outer ? outer->FirstChildElement("LinearRing") : nullptr;
-        return polygonOf(ring ? viewOf(coordinatesText(*ring)) : std::string_view());
+    return readGeometryOf(&placemark);
+}
+
+template <class Element>
+std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometryOf(Element placemark) {
+    std::string storage;
+    if (const auto point = firstChildOf(placemark, "Point"))
+        return pointOf(coordinatesText(point, storage));
+    if (const auto line = firstChildOf(placemark, "LineString"))
+        return geometryOf<TwxPolyLine>(coordinatesText(line, storage));
+    if (const auto polygon = firstChildOf(placemark, "Polygon")) {
+        const auto outer = firstChildOf(polygon, "outerBoundaryIs");
+        const auto ring = outer ? firstChildOf(outer, "LinearRing") : decltype(outer)();
+        return polygonOf(ring ? coordinatesText(ring, storage) : std::string_view());
     }
     const char* unread = "Unknown";
     for (const char* name : kUnreadGeometries) {
-        if (placemark.FirstChildElement(name)) {
+        if (firstChildOf(placemark, name)) {
             unread = name;
             break;
         }

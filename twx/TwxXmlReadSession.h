@@ -5,6 +5,8 @@
 //
 // Ownership: made on the stack of the read; folders are not owned.
 
+#include "toolkit/String.h"
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,16 @@ struct TwxXmlReadSession {
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
     bool trial = false;
+
+    // The last reference text normalised, and its normal form: markups in a
+    // row mostly name the same style and coordinate system.
+    struct ReferenceMemo {
+        toolkit::String text;
+        toolkit::String normalised;
+        bool filled = false;
+    };
+    ReferenceMemo styleReference;
+    ReferenceMemo coordSysReference;
 
     // Points slot at session for the lifetime of the scope.
     class Scope {
