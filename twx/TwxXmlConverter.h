@@ -261,7 +261,7 @@ private:
     template <class Element>
     void readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container);
     template <class Element>
-    static TwxSchemaData* initSchemaDataOf(Element element, TwxDataContainer& container);
+    static TwxSchemaData* initSchemaDataOf(Element element, TwxDataContainer& container, TwxXmlReadSession* session);
     template <class Element>
     TwxAttachment* readLinkOf(Element element, TwxStore& store, TwxAttachmentCollection& attachments,
                               TwxDataContainer* owner);

@@ -15,6 +15,7 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
 #include "twx/TwxXmlElementAccess.h"
+#include "twx/TwxXmlReadSession.h"
 
 #include <tinyxml.h>
 
@@ -117,15 +118,33 @@ void setRecordValue(TwxSchemaData& record, const String& group, const String& fi
          kSchemaDataSource);
 }
 
+// The schema id a schema URL names: the text after its '#', else the
+// whole URL.
+String schemaIdOf(const char* schemaUrl) {
+    const String url(schemaUrl);
+    const int hash = url.find('#');
+    return hash < 0 ? url : url.substring(unsigned(hash + 1));
+}
+
+// Names and ids come from the session's shared texts during a read.
+String fieldNameOf(TwxXmlReadSession* session, const char* name) {
+    if (!session)
+        return String(name);
+    return session->fieldNames.get(name, [name] { return String(name); });
+}
+
+String schemaIdOf(TwxXmlReadSession* session, const char* schemaUrl) {
+    if (!session)
+        return schemaIdOf(schemaUrl);
+    return session->schemaIds.get(schemaUrl, [schemaUrl] { return schemaIdOf(schemaUrl); });
+}
+
 template <class Element>
-TwxSchemaData* readSchemaDataElement(Element element, TwxDataContainer& container) {
+TwxSchemaData* readSchemaDataElement(Element element, TwxDataContainer& container, TwxXmlReadSession* session) {
     const char* schemaUrl = attributeOf(element, "schemaUrl");
     if (!schemaUrl)
         return nullptr;
-    const String url(schemaUrl);
-    const int hash = url.find('#');
-    const String schemaId = hash < 0 ? url : url.substring(unsigned(hash + 1));
-    TwxSchemaData* record = container.addSchemaData(schemaId);
+    TwxSchemaData* record = container.addSchemaData(schemaIdOf(session, schemaUrl));
     if (const char* id = attributeOf(element, "id"))
         record->id = TwxUuid::fromText(String(id));
     // Only the built-in markup values carry the markup's own id and
@@ -135,7 +154,7 @@ TwxSchemaData* readSchemaDataElement(Element element, TwxDataContainer& containe
         const char* name = attributeOf(child, "name");
         if (!name)
             continue;
-        const String fieldName(name);
+        const String fieldName = fieldNameOf(session, name);
         const String text = textOf(child);
         setRecordValue(*record, attributeTextOf(child, "group"), fieldName, text);
         if (!twixie)
@@ -203,7 +222,7 @@ void TwxXmlConverter::readExtendedDataOf(Element element, TwxStore& store, TwxDa
         } else if (isNamed(child, "revisions")) {
             readRevisions(child, container);
         } else if (isNamed(child, "SchemaData")) {
-            initSchemaDataOf(child, container);
+            initSchemaDataOf(child, container, session_);
         } else if (isLinkElement(child) || isContentElement(child)) {
             TwxAttachment* attachment = readLinkOf(child, store, container.attachments(), &container);
             if (attachment && isFormDataLink(*attachment, store))
@@ -219,13 +238,14 @@ template void TwxXmlConverter::readExtendedDataOf(const TiXmlElement*, TwxStore&
 template void TwxXmlConverter::readExtendedDataOf(toolkit::XmlElementView, TwxStore&, TwxDataContainer&);
 
 TwxSchemaData* TwxXmlConverter::initSchemaData(const TiXmlElement& element, TwxDataContainer& container) {
-    return initSchemaDataOf(&element, container);
+    return initSchemaDataOf(&element, container, nullptr);
 }
 
 template <class Element>
-TwxSchemaData* TwxXmlConverter::initSchemaDataOf(Element element, TwxDataContainer& container) {
+TwxSchemaData* TwxXmlConverter::initSchemaDataOf(Element element, TwxDataContainer& container,
+                                                 TwxXmlReadSession* session) {
     if (isNamed(element, "SchemaData"))
-        return readSchemaDataElement(element, container);
+        return readSchemaDataElement(element, container, session);
     if (isNamed(element, "xfa:data"))
         return readFormDataElement(element, container);
     return nullptr;
@@ -351,7 +371,7 @@ void TwxXmlConverter::loadFormData(TwxAttachment& attachment, TwxStore& store, T
         !document.RootElement())
         throw TwxException(toolkit::translate("Invalid Form Def"));
     readForm(store, *document.RootElement());
-    initSchemaData(*document.RootElement(), container);
+    initSchemaDataOf(static_cast<const TiXmlElement*>(document.RootElement()), container, session_);
 }
 
 namespace {

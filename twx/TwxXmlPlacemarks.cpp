@@ -296,7 +296,9 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     std::unique_ptr<Twixie> twixie = readTwixieOf(store, element);
     if (session_ && session_->trial)
         return;
-    if (twixie->getId().equals(TwxUuid::nil()))
+    // TwxUuid::equals compares texts: the nil id's text is made once.
+    static const String nilIdText = TwxUuid::nil().toText();
+    if (twixie->getId().toText() == nilIdText)
         twixie->setId(TwxUuid());
     const std::string idText = twixie->getId().toText().toStdString();
     if (std::unordered_set<std::string>* ids = folderIds(folder)) {
@@ -342,13 +344,17 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element e
         throw std::bad_alloc();
     if (const auto extendedData = firstChildOf(element, "ExtendedData"))
         readExtendedDataOf(extendedData, store, *twixie);
+    // Names made once: every markup asks for them.
+    static const String twixieSchema(schema_ids::kTwixie);
+    static const String timestampField("timestamp");
+    static const String modifiedField("modified");
     if (twixie->getTimestamp().isEmpty())
-        twixie->setValue(schema_ids::kTwixie, "timestamp", store.getTimestamp());
+        twixie->setValue(twixieSchema, timestampField, store.getTimestamp());
     // The first revision is not written: it is the markup's own time.
     const String user = twixie->getUser();
     twixie->addRevision(TwxRevision(twixie->getId(), twixie->getTimestamp(), user));
     String modified;
-    twixie->getValue(modified, schema_ids::kTwixie, "modified", String());
+    twixie->getValue(modified, twixieSchema, modifiedField, String());
     if (!modified.isEmpty())
         twixie->addRevision(TwxRevision(TwxUuid(), modified, user));
     settleId(store, *twixie, element);

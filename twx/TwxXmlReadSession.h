@@ -7,7 +7,9 @@
 
 #include "toolkit/String.h"
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -32,6 +34,36 @@ struct TwxXmlReadSession {
     };
     ReferenceMemo styleReference;
     ReferenceMemo coordSysReference;
+
+    static constexpr size_t kMaxRecurringTexts = 1024;
+
+    // Texts that recur in every markup, each kept as one String that all
+    // of them share: field names, and schema ids by the schema URL they
+    // come from.
+    class RecurringTexts {
+    public:
+        // The String make(key) gives, made once per key. At most
+        // kMaxRecurringTexts are kept; past that each call makes its own.
+        template <class Make>
+        toolkit::String get(std::string_view key, Make&& make) {
+            const auto found = index_.find(key);
+            if (found != index_.end())
+                return found->second;
+            toolkit::String made = make();
+            if (index_.size() >= kMaxRecurringTexts)
+                return made;
+            const std::string& kept = keys_.emplace_back(key);
+            index_.emplace(std::string_view(kept), made);
+            return made;
+        }
+
+    private:
+        // The keys (a deque: they never move) and the index over them.
+        std::deque<std::string> keys_;
+        std::unordered_map<std::string_view, toolkit::String> index_;
+    };
+    RecurringTexts fieldNames;
+    RecurringTexts schemaIds;
 
     // Points slot at session for the lifetime of the scope.
     class Scope {
