@@ -271,15 +271,15 @@ String TwxXmlConverter::normalisedReference(const String& text, ReferenceMemoSlo
     return memo.normalised;
 }
 
-std::unordered_set<std::string>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
+std::unordered_set<String>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
     auto found = session_->ids.find(&folder);
     if (found != session_->ids.end())
         return &found->second;
-    std::unordered_set<std::string>& ids = session_->ids[&folder];
+    std::unordered_set<String>& ids = session_->ids[&folder];
     for (const Twixie* twixie : folder)
-        ids.insert(twixie->getId().toText().toStdString());
+        ids.insert(twixie->getId().toText());
     return &ids;
 }
 
@@ -300,11 +300,9 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     static const String nilIdText = TwxUuid::nil().toText();
     if (twixie->getId().toText() == nilIdText)
         twixie->setId(TwxUuid());
-    const std::string idText = twixie->getId().toText().toStdString();
-    if (std::unordered_set<std::string>* ids = folderIds(folder)) {
-        if (ids->count(idText))
+    if (std::unordered_set<String>* ids = folderIds(folder)) {
+        if (!ids->insert(twixie->getId().toText()).second)
             return;
-        ids->insert(idText);
     } else if (containsTwixieWithId(folder, *twixie)) {
         return;
     }

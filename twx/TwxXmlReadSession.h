@@ -19,7 +19,7 @@ class TwixieCollection;
 
 struct TwxXmlReadSession {
     // Id texts per folder, filled from the folder's markups on first use.
-    std::unordered_map<const TwixieCollection*, std::unordered_set<std::string>> ids;
+    std::unordered_map<const TwixieCollection*, std::unordered_set<toolkit::String>> ids;
     std::unordered_set<const TwixieCollection*> documentViewTried;
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
