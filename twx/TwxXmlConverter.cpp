@@ -258,7 +258,7 @@ bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
                 return false;
             moved = reader.read();
         } else if (type == XmlReader::Element) {
-            if (!readDocumentElement(reader, store))
+            if (!readChildElement(reader, store, nullptr))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement && reader.name() == kDocumentName) {
@@ -280,7 +280,7 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
     while (moved) {
         const int type = reader.nodeType();
         if (type == XmlReader::Element) {
-            if (!readFolderElement(reader, store, slot))
+            if (!readChildElement(reader, store, &slot))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement) {
@@ -298,27 +298,18 @@ bool TwxXmlConverter::readsMarkupViews() const {
 
 // A markup is read from a view of the reader's nodes; every other element,
 // and a markup the view cannot stand for, from its tree.
-bool TwxXmlConverter::readDocumentElement(XmlReader& reader, TwxStore& store) {
+bool TwxXmlConverter::readChildElement(XmlReader& reader, TwxStore& store, FolderSlot* slot) {
     std::unique_ptr<TiXmlElement> element;
     if (!readsMarkupViews()) {
         element = currentElement(reader);
     } else if (const XmlElementView placemark = reader.elementView(kPlacemarkName, element)) {
-        FolderSlot slot = firstFolderSlot(store);
-        readPlacemarkOf(store, slot, placemark);
+        FolderSlot documentSlot = slot ? FolderSlot() : firstFolderSlot(store);
+        readPlacemarkOf(store, slot ? *slot : documentSlot, placemark);
         return true;
     }
-    return !element || readDocumentChild(store, *element);
-}
-
-bool TwxXmlConverter::readFolderElement(XmlReader& reader, TwxStore& store, FolderSlot& slot) {
-    std::unique_ptr<TiXmlElement> element;
-    if (!readsMarkupViews()) {
-        element = currentElement(reader);
-    } else if (const XmlElementView placemark = reader.elementView(kPlacemarkName, element)) {
-        readPlacemarkOf(store, slot, placemark);
+    if (!element)
         return true;
-    }
-    return !element || readFolderChild(store, slot, *element);
+    return slot ? readFolderChild(store, *slot, *element) : readDocumentChild(store, *element);
 }
 
 bool TwxXmlConverter::readHeader(TwxStore& store, XmlReader& reader) {

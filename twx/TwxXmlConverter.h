@@ -6,11 +6,15 @@
 // handling of reading while keeping the walk, and the document and
 // placemark output of writing while keeping the element builders.
 //
-// Reading: a pull reader walks the top levels (root, Document, Folder) and
-// each element below them is taken out whole as a small TinyXML tree built
-// from the pull reader's nodes (XmlReader::elementTree), so a document of
-// any size is never held whole as a tree. Texts keep their white space
-// (line breaks of notes and descriptions survive). A file with CRs, NULs or
+// Reading: a pull reader walks the top levels (root, Document, Folder), so
+// a document of any size is never held whole. Each markup (`Placemark`) is
+// read straight from a view of the pull reader's nodes
+// (XmlReader::elementView); each other element below the top levels is
+// taken out whole as a small TinyXML tree (XmlReader::elementTree), as is
+// a markup holding nodes only TinyXML's own reading gives the meaning of.
+// Both give the same fields. Converters of a derived type read markups as
+// trees too, through their overrides. Texts keep their white space (line
+// breaks of notes and descriptions survive). A file with CRs, NULs or
 // ill-formed UTF-8 is read whole and repaired first (ill-formed UTF-8
 // becomes U+FFFD); any other file goes to the reader straight from disk.
 //
@@ -241,10 +245,9 @@ private:
     // made into trees. Converters of a derived type (the KML converter) read
     // every element as a tree, through their overrides.
     bool readsMarkupViews() const;
-    // One child element of the `Document` or of a `Folder` (into slot),
-    // the reader standing on it; false stops the read.
-    bool readDocumentElement(toolkit::XmlReader& reader, TwxStore& store);
-    bool readFolderElement(toolkit::XmlReader& reader, TwxStore& store, FolderSlot& slot);
+    // One child element of a `Folder` (into slot), or of the `Document`
+    // when slot is null, the reader standing on it; false stops the read.
+    bool readChildElement(toolkit::XmlReader& reader, TwxStore& store, FolderSlot* slot);
 
     // The element readers, written once for both kinds of element handle
     // (TwxXmlElementAccess.h): `const TiXmlElement*` and a view.
