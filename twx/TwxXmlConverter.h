@@ -271,10 +271,11 @@ private:
     template <class Element>
     static TwxAttachment* constructLinkOf(TwxStore& store, const toolkit::String& linkName, Element element,
                                           TwxDataContainer* owner);
-    // normaliseReference's result, remembered in the session's memo that
-    // slot names for the next reference of the same text.
+    // The reference of normaliseReference's result, remembered in the
+    // session's memo that slot names for the next reference of the same
+    // text.
     using ReferenceMemoSlot = TwxXmlReadSession::ReferenceMemo TwxXmlReadSession::*;
-    toolkit::String normalisedReference(const toolkit::String& text, ReferenceMemoSlot slot);
+    TwxRef normalisedReference(const toolkit::String& text, ReferenceMemoSlot slot);
     // The style reference of a placemark: through styleRefOf for a tree
     // (a derived converter may read it its own way), by this format's rule
     // for a view.

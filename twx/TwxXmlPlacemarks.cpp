@@ -259,12 +259,12 @@ void TwxXmlConverter::readCoordSysElement(TwxStore& store, const TiXmlElement& e
 
 // ------------------------------------------------------------ markups
 
-String TwxXmlConverter::normalisedReference(const String& text, ReferenceMemoSlot slot) {
+TwxRef TwxXmlConverter::normalisedReference(const String& text, ReferenceMemoSlot slot) {
     if (!session_)
-        return normaliseReference(text);
+        return TwxRef(normaliseReference(text));
     TwxXmlReadSession::ReferenceMemo& memo = session_->*slot;
     if (!memo.filled || memo.text != text) {
-        memo.normalised = normaliseReference(text);
+        memo.normalised = TwxRef(normaliseReference(text));
         memo.text = text;
         memo.filled = true;
     }
@@ -397,12 +397,11 @@ void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Eleme
     twixie.setName(childTextOf(element, "name"));
     const String styleRef = placemarkStyleRef(element);
     if (!styleRef.isEmpty())
-        twixie.setStyle(*store.getStyle(TwxRef(normalisedReference(styleRef, &TwxXmlReadSession::styleReference))));
+        twixie.setStyle(*store.getStyle(normalisedReference(styleRef, &TwxXmlReadSession::styleReference)));
     if (const auto coordSys = firstChildOf(element, "CoordSys")) {
         const String href = attributeTextOf(coordSys, "href");
         if (!href.isEmpty())
-            twixie.setCoordSys(
-                store.findCoordSys(TwxRef(normalisedReference(href, &TwxXmlReadSession::coordSysReference))));
+            twixie.setCoordSys(store.findCoordSys(normalisedReference(href, &TwxXmlReadSession::coordSysReference)));
     }
     twixie.setGeometry(readGeometryOf(element).release());
     if (const auto tags = firstChildOf(element, "tags")) {

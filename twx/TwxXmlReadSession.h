@@ -6,6 +6,7 @@
 // Ownership: made on the stack of the read; folders are not owned.
 
 #include "toolkit/String.h"
+#include "twx/TwxRef.h"
 
 #include <deque>
 #include <string>
@@ -25,11 +26,11 @@ struct TwxXmlReadSession {
     // read and dropped, so that the trial costs no memory.
     bool trial = false;
 
-    // The last reference text normalised, and its normal form: markups in a
-    // row mostly name the same style and coordinate system.
+    // The last reference text read, and the reference of its normal form:
+    // markups in a row mostly name the same style and coordinate system.
     struct ReferenceMemo {
         toolkit::String text;
-        toolkit::String normalised;
+        TwxRef normalised;
         bool filled = false;
     };
     ReferenceMemo styleReference;
