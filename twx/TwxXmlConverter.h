@@ -275,12 +275,12 @@ private:
     // session's memo that slot names for the next reference of the same
     // text.
     using ReferenceMemoSlot = TwxXmlReadSession::ReferenceMemo TwxXmlReadSession::*;
-    TwxRef normalisedReference(const toolkit::String& text, ReferenceMemoSlot slot);
+    TwxRef normalisedReference(std::string_view text, ReferenceMemoSlot slot);
     // The style reference of a placemark: through styleRefOf for a tree
     // (a derived converter may read it its own way), by this format's rule
-    // for a view.
-    toolkit::String placemarkStyleRef(const TiXmlElement* element);
-    toolkit::String placemarkStyleRef(toolkit::XmlElementView element);
+    // for a view; storage may hold it.
+    std::string_view placemarkStyleRef(const TiXmlElement* element, std::string& storage);
+    std::string_view placemarkStyleRef(toolkit::XmlElementView element, std::string& storage);
 
     // Set while readStore runs.
     TwxXmlReadSession* session_ = nullptr;

@@ -24,6 +24,11 @@ namespace vantorel::twx::element_access {
 using toolkit::String;
 using toolkit::XmlElementView;
 
+// The bytes as a String.
+inline String stringOf(std::string_view text) {
+    return text.empty() ? String() : String(text.data(), unsigned(text.size()));
+}
+
 // ---- TinyXML elements
 
 inline const TiXmlElement* firstChildOf(const TiXmlElement* element, const char* name = nullptr) {
@@ -84,8 +89,7 @@ inline std::string_view textViewOf(XmlElementView element, std::string& storage)
 
 inline String textOf(XmlElementView element) {
     std::string storage;
-    const std::string_view text = element.text(storage);
-    return text.empty() ? String() : String(text.data(), unsigned(text.size()));
+    return stringOf(element.text(storage));
 }
 
 // ---- both

@@ -71,15 +71,16 @@ std::string_view coordinatesText(Element element, std::string& storage) {
 
 // The style reference of an element by this format's rule: the `href` of
 // its `Style` child, else the text of its `styleUrl` child; empty when none.
+// storage may hold it.
 template <class Element>
-String twxStyleRefOf(Element element) {
+std::string_view twxStyleRefOf(Element element, std::string& storage) {
     if (const auto style = firstChildOf(element, "Style")) {
         if (const char* href = attributeOf(style, "href"))
-            return String(href);
+            return href;
     }
-    if (firstChildOf(element, "styleUrl"))
-        return childTextOf(element, "styleUrl");
-    return String();
+    if (const auto styleUrl = firstChildOf(element, "styleUrl"))
+        return textViewOf(styleUrl, storage);
+    return std::string_view();
 }
 
 void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
@@ -218,15 +219,17 @@ std::unique_ptr<TwxStyle> TwxXmlConverter::readStyle(const TiXmlElement& element
 }
 
 String TwxXmlConverter::styleRefOf(const TiXmlElement& element) {
-    return twxStyleRefOf(&element);
+    std::string storage;
+    return stringOf(twxStyleRefOf(&element, storage));
 }
 
-String TwxXmlConverter::placemarkStyleRef(const TiXmlElement* element) {
-    return styleRefOf(*element);
+std::string_view TwxXmlConverter::placemarkStyleRef(const TiXmlElement* element, std::string& storage) {
+    storage = styleRefOf(*element).c_str();
+    return storage;
 }
 
-String TwxXmlConverter::placemarkStyleRef(toolkit::XmlElementView element) {
-    return twxStyleRefOf(element);
+std::string_view TwxXmlConverter::placemarkStyleRef(toolkit::XmlElementView element, std::string& storage) {
+    return twxStyleRefOf(element, storage);
 }
 
 TwxStyle* TwxXmlConverter::findReferencedStyle(TwxStore& store, const TiXmlElement& element) {
@@ -259,12 +262,12 @@ void TwxXmlConverter::readCoordSysElement(TwxStore& store, const TiXmlElement& e
 
 // ------------------------------------------------------------ markups
 
-TwxRef TwxXmlConverter::normalisedReference(const String& text, ReferenceMemoSlot slot) {
+TwxRef TwxXmlConverter::normalisedReference(std::string_view text, ReferenceMemoSlot slot) {
     if (!session_)
-        return TwxRef(normaliseReference(text));
+        return TwxRef(normaliseReference(stringOf(text)));
     TwxXmlReadSession::ReferenceMemo& memo = session_->*slot;
     if (!memo.filled || memo.text != text) {
-        memo.normalised = TwxRef(normaliseReference(text));
+        memo.normalised = TwxRef(normaliseReference(stringOf(text)));
         memo.text = text;
         memo.filled = true;
     }
@@ -395,12 +398,13 @@ void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Eleme
                                                        : childTextOf(element, "Snippet"));
     twixie.setDescription(childTextOf(element, "description"));
     twixie.setName(childTextOf(element, "name"));
-    const String styleRef = placemarkStyleRef(element);
-    if (!styleRef.isEmpty())
+    std::string storage;
+    const std::string_view styleRef = placemarkStyleRef(element, storage);
+    if (!styleRef.empty())
         twixie.setStyle(*store.getStyle(normalisedReference(styleRef, &TwxXmlReadSession::styleReference)));
     if (const auto coordSys = firstChildOf(element, "CoordSys")) {
-        const String href = attributeTextOf(coordSys, "href");
-        if (!href.isEmpty())
+        const char* href = attributeOf(coordSys, "href");
+        if (href && *href)
             twixie.setCoordSys(store.findCoordSys(normalisedReference(href, &TwxXmlReadSession::coordSysReference)));
     }
     twixie.setGeometry(readGeometryOf(element).release());

@@ -29,7 +29,7 @@ struct TwxXmlReadSession {
     // The last reference text read, and the reference of its normal form:
     // markups in a row mostly name the same style and coordinate system.
     struct ReferenceMemo {
-        toolkit::String text;
+        std::string text;
         TwxRef normalised;
         bool filled = false;
     };
