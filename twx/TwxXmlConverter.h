@@ -237,7 +237,7 @@ private:
     bool readDocument(const toolkit::String& path, TwxStore& store);
     // The id texts of the folder's markups, kept up to date by the read;
     // null outside a read.
-    std::unordered_set<toolkit::String>* folderIds(const TwixieCollection& folder);
+    TwxXmlReadSession::IdTexts* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
     void appendFrame(const TiXmlElement& element, TwxView& view);
 

@@ -274,13 +274,13 @@ TwxRef TwxXmlConverter::normalisedReference(std::string_view text, ReferenceMemo
     return memo.normalised;
 }
 
-std::unordered_set<String>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
+TwxXmlReadSession::IdTexts* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
     auto found = session_->ids.find(&folder);
     if (found != session_->ids.end())
         return &found->second;
-    std::unordered_set<String>& ids = session_->ids[&folder];
+    TwxXmlReadSession::IdTexts& ids = session_->ids[&folder];
     for (const Twixie* twixie : folder)
         ids.insert(twixie->getId().toText());
     return &ids;
@@ -303,7 +303,7 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     static const String nilIdText = TwxUuid::nil().toText();
     if (twixie->getId().toText() == nilIdText)
         twixie->setId(TwxUuid());
-    if (std::unordered_set<String>* ids = folderIds(folder)) {
+    if (TwxXmlReadSession::IdTexts* ids = folderIds(folder)) {
         if (!ids->insert(twixie->getId().toText()).second)
             return;
     } else if (containsTwixieWithId(folder, *twixie)) {

@@ -9,6 +9,7 @@
 #include "twx/TwxRef.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,8 +20,17 @@ namespace vantorel::twx {
 class TwixieCollection;
 
 struct TwxXmlReadSession {
+    // Hashes id texts by all their bytes: ids differ mostly in their last
+    // digits, which a hash of a few multiplications spreads poorly.
+    struct IdTextHash {
+        size_t operator()(const toolkit::String& text) const {
+            return std::hash<std::string_view>()(std::string_view(text.c_str()));
+        }
+    };
+    using IdTexts = std::unordered_set<toolkit::String, IdTextHash>;
+
     // Id texts per folder, filled from the folder's markups on first use.
-    std::unordered_map<const TwixieCollection*, std::unordered_set<toolkit::String>> ids;
+    std::unordered_map<const TwixieCollection*, IdTexts> ids;
     std::unordered_set<const TwixieCollection*> documentViewTried;
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
