@@ -8,14 +8,13 @@
 // spatial-reference texts and an equality that is reflexive and symmetric,
 // since the store merges duplicate systems by it.
 #include "fuzz/FuzzTarget.h"
-#include "toolkit/NumberText.h"
+#include "testsupport/StrtodPieces.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -38,30 +37,13 @@ bool readsBackAs(double read, double written) {
     return std::fabs(read - written) <= 5e-7 + std::fabs(written) * 1e-15;
 }
 
-// The piece after the n-th comma (0: the start) as strtod reads it in the
-// "C" locale, which the coordinate reader must match exactly; 0 when the
-// text has fewer commas.
-double strtodPiece(const std::string& text, int n) {
-    size_t at = 0;
-    for (int i = 0; i < n; ++i) {
-        at = text.find(',', at);
-        if (at == std::string::npos)
-            return 0;
-        ++at;
-    }
-    return strtod_l(text.c_str() + at, nullptr, vantorel::toolkit::cNumberLocale());
-}
-
-bool sameDouble(double a, double b) {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 void checkCoordText(const std::string& text) {
     const TwxCoord coord = vantorel::twx::parseCoordText(String(text));
-    // The reader reads the text as String holds it, to its first NUL.
+    // The reader reads the text as String holds it, to its first NUL, and
+    // must read what strtod reads in the "C" locale.
     const std::string terminated = String(text).c_str();
+    using vantorel::testing::sameDouble;
+    using vantorel::testing::strtodPiece;
     if (!sameDouble(coord.x, strtodPiece(terminated, 0)) || !sameDouble(coord.y, strtodPiece(terminated, 1)) ||
         !sameDouble(coord.z, strtodPiece(terminated, 2)))
         fail("the coordinate reader and strtod read different numbers", text);

@@ -92,28 +92,36 @@ std::string viaElementTree(XmlReader& reader, TiXmlWhiteSpace whiteSpace) {
     }
 }
 
-// Walks two readers of the text in step and compares both routes on every
-// element; the number of elements compared.
-int expectSameTrees(const std::string& text, TiXmlWhiteSpace whiteSpace) {
-    XmlReader printedRoute(text.data(), unsigned(text.size()), "doc.xml");
-    XmlReader treeRoute(text.data(), unsigned(text.size()), "doc.xml");
-    int compared = 0;
+// Walks two readers of the text in step and calls compare(first, second)
+// on every element, until it answers false or the document breaks off.
+template <class Compare>
+void walkInStep(const std::string& text, Compare&& compare) {
+    XmlReader first(text.data(), unsigned(text.size()), "doc.xml");
+    XmlReader second(text.data(), unsigned(text.size()), "doc.xml");
     try {
-        while (printedRoute.read()) {
-            EXPECT_TRUE(treeRoute.read());
-            if (printedRoute.nodeType() != XmlReader::Element)
+        while (first.read()) {
+            EXPECT_TRUE(second.read());
+            if (first.nodeType() != XmlReader::Element)
                 continue;
-            EXPECT_EQ(treeRoute.nodeType(), XmlReader::Element);
-            const std::string expected = viaPrintedMarkup(printedRoute, whiteSpace);
-            const std::string actual = viaElementTree(treeRoute, whiteSpace);
-            EXPECT_EQ(actual, expected) << "element " << compared << " of:\n" << text;
-            ++compared;
-            if (expected.compare(0, std::string(kFailed).size(), kFailed) == 0)
+            EXPECT_EQ(second.nodeType(), XmlReader::Element);
+            if (!compare(first, second))
                 break;
         }
     } catch (const XmlException&) {
         // The document breaks off where both routes stopped comparing.
     }
+}
+
+// Compares both routes on every element; the number of elements compared.
+int expectSameTrees(const std::string& text, TiXmlWhiteSpace whiteSpace) {
+    int compared = 0;
+    walkInStep(text, [&](XmlReader& printedRoute, XmlReader& treeRoute) {
+        const std::string expected = viaPrintedMarkup(printedRoute, whiteSpace);
+        const std::string actual = viaElementTree(treeRoute, whiteSpace);
+        EXPECT_EQ(actual, expected) << "element " << compared << " of:\n" << text;
+        ++compared;
+        return expected.compare(0, std::string(kFailed).size(), kFailed) != 0;
+    });
     return compared;
 }
 
@@ -213,39 +221,31 @@ void describeFields(XmlElementView view, const TiXmlElement& tree, std::string& 
     EXPECT_FALSE(child) << child.name();
 }
 
-// Walks two readers in step: on every element one gives its tree and the
-// other a view (or, where it gives none, the same tree). Counts the views.
+// On every element one reader gives its tree and the other a view (or,
+// where it gives none, the same tree). Counts the views.
 int expectViewsAnswerAsTrees(const std::string& text, int& fallbacks) {
-    XmlReader treeRoute(text.data(), unsigned(text.size()), "doc.xml");
-    XmlReader viewRoute(text.data(), unsigned(text.size()), "doc.xml");
     int views = 0;
-    try {
-        while (treeRoute.read()) {
-            EXPECT_TRUE(viewRoute.read());
-            if (treeRoute.nodeType() != XmlReader::Element)
-                continue;
-            const std::string name = viewRoute.name().c_str();
-            const std::unique_ptr<TiXmlElement> tree = treeRoute.elementTree(TiXmlWhiteSpace::Keep);
-            std::unique_ptr<TiXmlElement> fallback;
-            const XmlElementView view = viewRoute.elementView(name.c_str(), fallback);
-            if (!view) {
-                ++fallbacks;
-                EXPECT_EQ(described(fallback.get()), described(tree.get())) << text;
-                continue;
-            }
-            if (!tree) {
-                ADD_FAILURE() << "no tree where a view was given: " << text;
-                continue;
-            }
-            std::string expected, actual;
-            describeFields(*tree, expected, 0);
-            describeFields(view, *tree, actual, 0);
-            EXPECT_EQ(actual, expected) << text;
-            ++views;
+    walkInStep(text, [&](XmlReader& treeRoute, XmlReader& viewRoute) {
+        const std::string name = viewRoute.name().c_str();
+        const std::unique_ptr<TiXmlElement> tree = treeRoute.elementTree(TiXmlWhiteSpace::Keep);
+        std::unique_ptr<TiXmlElement> fallback;
+        const XmlElementView view = viewRoute.elementView(name.c_str(), fallback);
+        if (!view) {
+            ++fallbacks;
+            EXPECT_EQ(described(fallback.get()), described(tree.get())) << text;
+            return true;
         }
-    } catch (const XmlException&) {
-        // Both routes raise the same errors (see above).
-    }
+        if (!tree) {
+            ADD_FAILURE() << "no tree where a view was given: " << text;
+            return true;
+        }
+        std::string expected, actual;
+        describeFields(*tree, expected, 0);
+        describeFields(view, *tree, actual, 0);
+        EXPECT_EQ(actual, expected) << text;
+        ++views;
+        return true;
+    });
     return views;
 }
 

@@ -2,51 +2,20 @@
 // in the "C" locale for the same pieces: the oracle is strtod_l itself,
 // called on each comma-separated piece as the reader always read them.
 
-#include "toolkit/NumberText.h"
+#include "testsupport/StrtodPieces.h"
 #include "twx/TwxGeometry.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vantorel::testing::sameDouble;
+using vantorel::testing::strtodPiece;
 using vantorel::twx::TwxCoord;
-
-// strtod of the piece after the n-th comma (0: the start); 0 when the text
-// has fewer commas.
-double strtodPiece(const std::string& text, int n) {
-    size_t at = 0;
-    for (int i = 0; i < n; ++i) {
-        at = text.find(',', at);
-        if (at == std::string::npos)
-            return 0;
-        ++at;
-    }
-    return strtod_l(text.c_str() + at, nullptr, vantorel::toolkit::cNumberLocale());
-}
-
-uint64_t doubleBitsOf(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// Same bits, except that any NaN matches any NaN of the same sign.
-void expectSameDouble(double expected, double actual, const std::string& text) {
-    if (expected != expected) {
-        EXPECT_TRUE(actual != actual) << text;
-        EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << text;
-        return;
-    }
-    EXPECT_EQ(doubleBitsOf(expected), doubleBitsOf(actual)) << text << ": " << expected << " != " << actual;
-}
 
 void expectAsStrtod(const std::string& text) {
     const TwxCoord fromChars = vantorel::twx::parseCoordChars(text.c_str());
@@ -54,9 +23,10 @@ void expectAsStrtod(const std::string& text) {
     const std::vector<char> unterminated(text.begin(), text.end());
     const TwxCoord fromRange = vantorel::twx::parseCoordRange(unterminated.data(), unterminated.data() + text.size());
     for (const TwxCoord& coord : {fromChars, fromRange}) {
-        expectSameDouble(strtodPiece(text, 0), coord.x, text);
-        expectSameDouble(strtodPiece(text, 1), coord.y, text);
-        expectSameDouble(strtodPiece(text, 2), coord.z, text);
+        const double expected[] = {strtodPiece(text, 0), strtodPiece(text, 1), strtodPiece(text, 2)};
+        const double actual[] = {coord.x, coord.y, coord.z};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(sameDouble(expected[i], actual[i])) << text << " #" << i << ": " << expected[i] << " != " << actual[i];
     }
 }
 
