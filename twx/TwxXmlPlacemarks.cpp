@@ -43,6 +43,19 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The schema and field names every markup is asked for, made once.
+struct MarkupNames {
+    const String schema{schema_ids::kTwixie};
+    const String timestamp{"timestamp"};
+    const String modified{"modified"};
+    const String id{"id"};
+};
+
+const MarkupNames& markupNames() {
+    static const MarkupNames names;
+    return names;
+}
+
 // Calls visit with each coordinate of a `coordinates` text, read in place:
 // tuples separated by any run of white space (other programs separate them
 // by line breaks). Stops early when visit answers false.
@@ -345,17 +358,14 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element e
         throw std::bad_alloc();
     if (const auto extendedData = firstChildOf(element, "ExtendedData"))
         readExtendedDataOf(extendedData, store, *twixie);
-    // Names made once: every markup asks for them.
-    static const String twixieSchema(schema_ids::kTwixie);
-    static const String timestampField("timestamp");
-    static const String modifiedField("modified");
+    const MarkupNames& names = markupNames();
     if (twixie->getTimestamp().isEmpty())
-        twixie->setValue(twixieSchema, timestampField, store.getTimestamp());
+        twixie->setValue(names.schema, names.timestamp, store.getTimestamp());
     // The first revision is not written: it is the markup's own time.
     const String user = twixie->getUser();
     twixie->addRevision(TwxRevision(twixie->getId(), twixie->getTimestamp(), user));
     String modified;
-    twixie->getValue(modified, twixieSchema, modifiedField, String());
+    twixie->getValue(modified, names.schema, names.modified, String());
     if (!modified.isEmpty())
         twixie->addRevision(TwxRevision(TwxUuid(), modified, user));
     settleId(store, *twixie, element);
@@ -374,7 +384,7 @@ void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, Element el
     String idText;
     const int atOrBelow10 = store_versions::compare(store.version(), store_versions::v1_0());
     if (atOrBelow10 > 0)
-        twixie.getValue(idText, schema_ids::kTwixie, "id", String());
+        twixie.getValue(idText, markupNames().schema, markupNames().id, String());
     if (idText.isEmpty() && store_versions::compare(store.version(), store_versions::v1_1()) < 0) {
         static const String marker("kvx.jpg?id=");
         const String description = childTextOf(element, "description");
