@@ -15,6 +15,8 @@
 // - attribute values print fully escaped and read back as they are;
 //   namespace declarations print first, their values unescaped.
 // What this does not mirror goes the printed way (see needsPrintedRoute).
+// XmlElementView answers from the same nodes what the built tree would
+// answer, and is handed out only for subtrees the builder mirrors.
 
 #include "toolkit/xml/XmlReader.h"
 
@@ -29,8 +31,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
