@@ -20,14 +20,52 @@ bool near(double a, double b) {
     return std::fabs(a - b) <= TwxCoord::kTolerance;
 }
 
-// The text after the first comma at or after text; null when there is none.
-const char* afterComma(const char* text) {
-    const char* comma = text ? std::strchr(text, ',') : nullptr;
-    return comma ? comma + 1 : nullptr;
+// White space as strtod skips it in the "C" locale.
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-double readNumber(const char* text) {
-    return text ? toolkit::strtodLocale(text, toolkit::cNumberLocale()) : 0;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number at the start of [first, last) as strtod reads it in the "C"
+// locale, through strtod itself: a NUL-terminated copy of the text up to
+// the next comma (no number reads past one).
+double readNumberByStrtod(const char* first, const char* last) {
+    const char* comma = first < last ? static_cast<const char*>(std::memchr(first, ',', size_t(last - first))) : nullptr;
+    const std::string text(first, comma ? comma : last);
+    return toolkit::strtodLocale(text.c_str(), toolkit::cNumberLocale());
+}
+
+// The number at the start of [first, last) exactly as strtod reads it in
+// the "C" locale (0 when none is readable). Plain decimal numbers, nearly
+// every coordinate, are read in place by from_chars, which rounds exactly
+// as glibc's strtod does; the forms from_chars reads otherwise or not at
+// all (hexadecimal, infinities, NaNs, values out of range) go to strtod.
+double readNumber(const char* first, const char* last) {
+    const char* p = first;
+    while (p < last && isCSpace(*p))
+        ++p;
+    const char* number = p < last && *p == '+' ? p + 1 : p;
+    const char* digits = number < last && *number == '-' && number == p ? number + 1 : number;
+    const bool decimal = digits < last && (isDigit(*digits) || *digits == '.');
+    const bool hexadecimal = decimal && *digits == '0' && digits + 1 < last && (digits[1] | 0x20) == 'x';
+    if (decimal && !hexadecimal) {
+        double value = 0;
+        const std::from_chars_result result = std::from_chars(number, last, value);
+        if (result.ec == std::errc())
+            return value;
+        if (result.ec == std::errc::invalid_argument)
+            return 0;
+    }
+    return readNumberByStrtod(first, last);
+}
+
+// The text after the first comma in [text, last); last when there is none.
+const char* afterComma(const char* text, const char* last) {
+    const char* comma = text < last ? static_cast<const char*>(std::memchr(text, ',', size_t(last - text))) : nullptr;
+    return comma ? comma + 1 : last;
 }
 
 } // namespace
@@ -112,12 +150,15 @@ TwxCoord parseCoordText(const String& text) {
 }
 
 TwxCoord parseCoordChars(const char* text) {
-    // strtod never reads past a comma in the "C" locale, so each number can
-    // be read straight from where its piece starts.
-    const char* xText = text;
-    const char* yText = afterComma(xText);
-    const char* zText = afterComma(yText);
-    return TwxCoord(readNumber(xText), readNumber(yText), readNumber(zText));
+    return text ? parseCoordRange(text, text + std::strlen(text)) : TwxCoord();
+}
+
+TwxCoord parseCoordRange(const char* first, const char* last) {
+    // No number reads past a comma, so each one is read straight from where
+    // its piece starts; a missing piece reads as 0.
+    const char* yText = afterComma(first, last);
+    const char* zText = afterComma(yText, last);
+    return TwxCoord(readNumber(first, last), readNumber(yText, last), readNumber(zText, last));
 }
 
 bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {

@@ -50,6 +50,9 @@ toolkit::String formatCoordText(const TwxCoord& coord);
 TwxCoord parseCoordText(const toolkit::String& text);
 // The same for a NUL-terminated text.
 TwxCoord parseCoordChars(const char* text);
+// The same for the text in [first, last), which needs no NUL after it
+// (numbers are read in place, without copying the text).
+TwxCoord parseCoordRange(const char* first, const char* last);
 // Appends formatCoordText's text to out.
 void appendCoordText(std::string& out, const TwxCoord& coord);
 

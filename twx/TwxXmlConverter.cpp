@@ -8,6 +8,7 @@
 #include "toolkit/Translate.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlElementView.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
 #include "twx/TwixieCollection.h"
@@ -33,11 +34,13 @@
 #include <limits>
 #include <fcntl.h>
 #include <string>
+#include <typeinfo>
 
 namespace vantorel::twx {
 
 using toolkit::String;
 using toolkit::translate;
+using toolkit::XmlElementView;
 using toolkit::XmlReader;
 
 namespace {
@@ -45,6 +48,7 @@ namespace {
 constexpr const char* kRootName = "twx";
 constexpr const char* kDocumentName = "Document";
 constexpr const char* kFolderName = "Folder";
+constexpr const char* kPlacemarkName = "Placemark";
 
 // At most limit bytes from the start of the file.
 std::string fileStart(const String& path, size_t limit) {
@@ -79,6 +83,15 @@ String firstElementName(const std::string& text) {
 // kept as written; null when there is none.
 std::unique_ptr<TiXmlElement> currentElement(XmlReader& reader) {
     return reader.elementTree(toolkit::TiXmlWhiteSpace::Keep);
+}
+
+// The slot of a markup directly under `Document`: the store's first folder,
+// or none yet.
+TwxXmlConverter::FolderSlot firstFolderSlot(TwxStore& store) {
+    const auto& folders = store.provider().collections();
+    TwxXmlConverter::FolderSlot slot;
+    slot.folder = folders.count() > 0 ? folders.itemAt(0) : nullptr;
+    return slot;
 }
 
 // The UTC time of a file time as an ISO time text.
@@ -245,8 +258,7 @@ bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
                 return false;
             moved = reader.read();
         } else if (type == XmlReader::Element) {
-            const std::unique_ptr<TiXmlElement> element = currentElement(reader);
-            if (element && !readDocumentChild(store, *element))
+            if (!readChildElement(reader, store, nullptr))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement && reader.name() == kDocumentName) {
@@ -268,8 +280,7 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
     while (moved) {
         const int type = reader.nodeType();
         if (type == XmlReader::Element) {
-            const std::unique_ptr<TiXmlElement> element = currentElement(reader);
-            if (element && !readFolderChild(store, slot, *element))
+            if (!readChildElement(reader, store, &slot))
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement) {
@@ -279,6 +290,26 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
         }
     }
     return true;
+}
+
+bool TwxXmlConverter::readsMarkupViews() const {
+    return typeid(*this) == typeid(TwxXmlConverter);
+}
+
+// A markup is read from a view of the reader's nodes; every other element,
+// and a markup the view cannot stand for, from its tree.
+bool TwxXmlConverter::readChildElement(XmlReader& reader, TwxStore& store, FolderSlot* slot) {
+    std::unique_ptr<TiXmlElement> element;
+    if (!readsMarkupViews()) {
+        element = currentElement(reader);
+    } else if (const XmlElementView placemark = reader.elementView(kPlacemarkName, element)) {
+        FolderSlot documentSlot = slot ? FolderSlot() : firstFolderSlot(store);
+        readPlacemarkOf(store, slot ? *slot : documentSlot, placemark);
+        return true;
+    }
+    if (!element)
+        return true;
+    return slot ? readFolderChild(store, *slot, *element) : readDocumentChild(store, *element);
 }
 
 bool TwxXmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
@@ -351,10 +382,8 @@ bool TwxXmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& ele
         readForm(store, element);
     } else if (name == "ExtendedData") {
         readExtendedData(element, store, store);
-    } else if (name == "Placemark") {
-        const auto& folders = store.provider().collections();
-        FolderSlot slot;
-        slot.folder = folders.count() > 0 ? folders.itemAt(0) : nullptr;
+    } else if (name == kPlacemarkName) {
+        FolderSlot slot = firstFolderSlot(store);
         readPlacemark(store, slot, element);
     }
     return true;
@@ -371,7 +400,7 @@ bool TwxXmlConverter::readFolderChild(TwxStore& store, FolderSlot& slot, const T
         // Folder notes ("content") are read too: the writer writes them.
         TwixieCollection& folder = folderOf(store, slot);
         readLink(element, store, folder.attachments(), nullptr);
-    } else if (name == "Placemark") {
+    } else if (name == kPlacemarkName) {
         readPlacemark(store, slot, element);
     }
     return true;

@@ -6,11 +6,15 @@
 // handling of reading while keeping the walk, and the document and
 // placemark output of writing while keeping the element builders.
 //
-// Reading: a pull reader walks the top levels (root, Document, Folder) and
-// each element below them is taken out whole as a small TinyXML tree built
-// from the pull reader's nodes (XmlReader::elementTree), so a document of
-// any size is never held whole as a tree. Texts keep their white space
-// (line breaks of notes and descriptions survive). A file with CRs, NULs or
+// Reading: a pull reader walks the top levels (root, Document, Folder), so
+// a document of any size is never held whole. Each markup (`Placemark`) is
+// read straight from a view of the pull reader's nodes
+// (XmlReader::elementView); each other element below the top levels is
+// taken out whole as a small TinyXML tree (XmlReader::elementTree), as is
+// a markup holding nodes only TinyXML's own reading gives the meaning of.
+// Both give the same fields. Converters of a derived type read markups as
+// trees too, through their overrides. Texts keep their white space (line
+// breaks of notes and descriptions survive). A file with CRs, NULs or
 // ill-formed UTF-8 is read whole and repaired first (ill-formed UTF-8
 // becomes U+FFFD); any other file goes to the reader straight from disk.
 //
@@ -26,6 +30,7 @@
 
 #include "toolkit/String.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxXmlReadSession.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +42,7 @@ class TiXmlDocument;
 class TiXmlElement;
 
 namespace vantorel::toolkit {
+class XmlElementView;
 class XmlReader;
 class XmlWriter;
 }
@@ -54,7 +60,6 @@ class TwxSchema;
 class TwxSchemaData;
 class TwxStyle;
 class TwxView;
-struct TwxXmlReadSession;
 
 class TwxXmlConverter : public TwxImporter, public TwxExporter {
 public:
@@ -232,11 +237,50 @@ private:
     bool readDocument(const toolkit::String& path, TwxStore& store);
     // The id texts of the folder's markups, kept up to date by the read;
     // null outside a read.
-    std::unordered_set<std::string>* folderIds(const TwixieCollection& folder);
+    TwxXmlReadSession::IdTexts* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
-    void settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element);
-    void readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element);
     void appendFrame(const TiXmlElement& element, TwxView& view);
+
+    // Whether markups are read from views of the pull reader's nodes, never
+    // made into trees. Converters of a derived type (the KML converter) read
+    // every element as a tree, through their overrides.
+    bool readsMarkupViews() const;
+    // One child element of a `Folder` (into slot), or of the `Document`
+    // when slot is null, the reader standing on it; false stops the read.
+    bool readChildElement(toolkit::XmlReader& reader, TwxStore& store, FolderSlot* slot);
+
+    // The element readers, written once for both kinds of element handle
+    // (TwxXmlElementAccess.h): `const TiXmlElement*` and a view.
+    template <class Element>
+    void readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element);
+    template <class Element>
+    std::unique_ptr<Twixie> readTwixieOf(TwxStore& store, Element element);
+    template <class Element>
+    void settleId(const TwxStore& store, Twixie& twixie, Element element);
+    template <class Element>
+    void readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element);
+    template <class Element>
+    std::unique_ptr<TwxGeometry> readGeometryOf(Element placemark);
+    template <class Element>
+    void readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container);
+    template <class Element>
+    static TwxSchemaData* initSchemaDataOf(Element element, TwxDataContainer& container, TwxXmlReadSession* session);
+    template <class Element>
+    TwxAttachment* readLinkOf(Element element, TwxStore& store, TwxAttachmentCollection& attachments,
+                              TwxDataContainer* owner);
+    template <class Element>
+    static TwxAttachment* constructLinkOf(TwxStore& store, const toolkit::String& linkName, Element element,
+                                          TwxDataContainer* owner);
+    // The reference of normaliseReference's result, remembered in the
+    // session's memo that slot names for the next reference of the same
+    // text.
+    using ReferenceMemoSlot = TwxXmlReadSession::ReferenceMemo TwxXmlReadSession::*;
+    TwxRef normalisedReference(std::string_view text, ReferenceMemoSlot slot);
+    // The style reference of a placemark: through styleRefOf for a tree
+    // (a derived converter may read it its own way), by this format's rule
+    // for a view; storage may hold it.
+    std::string_view placemarkStyleRef(const TiXmlElement* element, std::string& storage);
+    std::string_view placemarkStyleRef(toolkit::XmlElementView element, std::string& storage);
 
     // Set while readStore runs.
     TwxXmlReadSession* session_ = nullptr;

@@ -14,6 +14,8 @@
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/TwxXmlElementAccess.h"
+#include "twx/TwxXmlReadSession.h"
 
 #include <tinyxml.h>
 
@@ -25,6 +27,7 @@
 namespace vantorel::twx {
 
 using toolkit::String;
+using namespace element_access;
 
 namespace {
 
@@ -40,25 +43,24 @@ void warn(const String& message, const char* source) {
     toolkit::Logger::root()->warning(message, source, __LINE__);
 }
 
-bool isNamedDataElement(const TiXmlElement& element, const char* name) {
-    return std::string_view(element.Value()) == name;
+template <class Element>
+bool isContentElement(Element element) {
+    return isNamed(element, "content") || isNamed(element, "twx:content");
 }
 
-bool isContentElement(const TiXmlElement& element) {
-    return isNamedDataElement(element, "content") || isNamedDataElement(element, "twx:content");
-}
-
-bool isLinkElement(const TiXmlElement& element) {
-    return isNamedDataElement(element, "link") || isNamedDataElement(element, "twx:link");
+template <class Element>
+bool isLinkElement(Element element) {
+    return isNamed(element, "link") || isNamed(element, "twx:link");
 }
 
 // The element naming a form in a form-data document: the first child
 // element of the `xfa:data` root, or the next one when the first is the
 // `editable` marker; null when there is none.
-const TiXmlElement* formDataElement(const TiXmlElement& root) {
-    const TiXmlElement* first = root.FirstChildElement();
-    if (first && isNamedDataElement(*first, "editable"))
-        first = first->NextSiblingElement();
+template <class Element>
+Element formDataElement(Element root) {
+    Element first = firstChildOf(root);
+    if (first && isNamed(first, "editable"))
+        first = nextSiblingOf(first);
     return first;
 }
 
@@ -116,26 +118,45 @@ void setRecordValue(TwxSchemaData& record, const String& group, const String& fi
          kSchemaDataSource);
 }
 
-TwxSchemaData* readSchemaDataElement(const TiXmlElement& element, TwxDataContainer& container) {
-    const char* schemaUrl = element.Attribute("schemaUrl");
-    if (!schemaUrl)
-        return nullptr;
+// The schema id a schema URL names: the text after its '#', else the
+// whole URL.
+String schemaIdOf(const char* schemaUrl) {
     const String url(schemaUrl);
     const int hash = url.find('#');
-    const String schemaId = hash < 0 ? url : url.substring(unsigned(hash + 1));
-    TwxSchemaData* record = container.addSchemaData(schemaId);
-    if (const char* id = element.Attribute("id"))
+    return hash < 0 ? url : url.substring(unsigned(hash + 1));
+}
+
+// Names and ids come from the session's shared texts during a read.
+String fieldNameOf(TwxXmlReadSession* session, const char* name) {
+    if (!session)
+        return String(name);
+    return session->fieldNames.get(name, [name] { return String(name); });
+}
+
+String schemaIdOf(TwxXmlReadSession* session, const char* schemaUrl) {
+    if (!session)
+        return schemaIdOf(schemaUrl);
+    return session->schemaIds.get(schemaUrl, [schemaUrl] { return schemaIdOf(schemaUrl); });
+}
+
+template <class Element>
+TwxSchemaData* readSchemaDataElement(Element element, TwxDataContainer& container, TwxXmlReadSession* session) {
+    const char* schemaUrl = attributeOf(element, "schemaUrl");
+    if (!schemaUrl)
+        return nullptr;
+    TwxSchemaData* record = container.addSchemaData(schemaIdOf(session, schemaUrl));
+    if (const char* id = attributeOf(element, "id"))
         record->id = TwxUuid::fromText(String(id));
     // Only the built-in markup values carry the markup's own id and
     // coordinate system: a user form may well have fields of those names.
     Twixie* twixie = schema_ids::isTwixieSchemaId(record->schemaId) ? dynamic_cast<Twixie*>(&container) : nullptr;
-    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const char* name = child->Attribute("name");
+    for (auto child = firstChildOf(element); child; child = nextSiblingOf(child)) {
+        const char* name = attributeOf(child, "name");
         if (!name)
             continue;
-        const String fieldName(name);
-        const String text = elementText(*child);
-        setRecordValue(*record, attributeText(*child, "group"), fieldName, text);
+        const String fieldName = fieldNameOf(session, name);
+        const String text = textOf(child);
+        setRecordValue(*record, attributeTextOf(child, "group"), fieldName, text);
         if (!twixie)
             continue;
         if (fieldName == "id")
@@ -146,32 +167,34 @@ TwxSchemaData* readSchemaDataElement(const TiXmlElement& element, TwxDataContain
     return record;
 }
 
-TwxSchemaData* readFormDataElement(const TiXmlElement& element, TwxDataContainer& container) {
-    const TiXmlElement* form = formDataElement(element);
+template <class Element>
+TwxSchemaData* readFormDataElement(Element element, TwxDataContainer& container) {
+    const Element form = formDataElement(element);
     if (!form)
         return nullptr;
-    TwxSchemaData* record = container.addSchemaData("#" + String(form->Value()));
-    for (const TiXmlElement* child = form->FirstChildElement(); child; child = child->NextSiblingElement())
-        setRecordValue(*record, String(), String(child->Value()), elementText(*child));
+    TwxSchemaData* record = container.addSchemaData("#" + nameOf(form));
+    for (auto child = firstChildOf(form); child; child = nextSiblingOf(child))
+        setRecordValue(*record, String(), nameOf(child), textOf(child));
     return record;
 }
 
-void readProperty(const TiXmlElement& element, TwxDataContainer& container) {
-    const char* name = element.Attribute("name");
+template <class Element>
+void readProperty(Element element, TwxDataContainer& container) {
+    const char* name = attributeOf(element, "name");
     if (!name)
         return;
-    const TiXmlElement* label = element.FirstChildElement("displayName");
-    const TwxSchemaField field = label ? TwxSchemaField(String(name), TwxSchemaField::kString, elementText(*label))
+    const auto label = firstChildOf(element, "displayName");
+    const TwxSchemaField field = label ? TwxSchemaField(String(name), TwxSchemaField::kString, textOf(label))
                                        : TwxSchemaField(TwxSchemaField::kString, String(name));
-    container.addProperty(field, childText(element, "value"));
+    container.addProperty(field, childTextOf(element, "value"));
 }
 
-void readRevisions(const TiXmlElement& element, TwxDataContainer& container) {
-    for (const TiXmlElement* revision = element.FirstChildElement("revision"); revision;
-         revision = revision->NextSiblingElement()) {
-        const char* id = revision->Attribute("id");
+template <class Element>
+void readRevisions(Element element, TwxDataContainer& container) {
+    for (auto revision = firstChildOf(element, "revision"); revision; revision = nextSiblingOf(revision)) {
+        const char* id = attributeOf(revision, "id");
         container.addRevision(TwxRevision(id ? TwxUuid::fromText(String(id)) : TwxUuid(),
-                                          attributeText(*revision, "timestamp"), attributeText(*revision, "user")));
+                                          attributeTextOf(revision, "timestamp"), attributeTextOf(revision, "user")));
     }
 }
 
@@ -188,46 +211,66 @@ bool isFormDataLink(TwxAttachment& attachment, TwxStore& store) {
 } // namespace
 
 void TwxXmlConverter::readExtendedData(const TiXmlElement& element, TwxStore& store, TwxDataContainer& container) {
-    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (isNamedDataElement(*child, "Data")) {
-            readProperty(*child, container);
-        } else if (isNamedDataElement(*child, "revisions")) {
-            readRevisions(*child, container);
-        } else if (isNamedDataElement(*child, "SchemaData")) {
-            initSchemaData(*child, container);
-        } else if (isLinkElement(*child) || isContentElement(*child)) {
-            TwxAttachment* attachment = readLink(*child, store, container.attachments(), &container);
+    readExtendedDataOf(&element, store, container);
+}
+
+template <class Element>
+void TwxXmlConverter::readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container) {
+    for (auto child = firstChildOf(element); child; child = nextSiblingOf(child)) {
+        if (isNamed(child, "Data")) {
+            readProperty(child, container);
+        } else if (isNamed(child, "revisions")) {
+            readRevisions(child, container);
+        } else if (isNamed(child, "SchemaData")) {
+            initSchemaDataOf(child, container, session_);
+        } else if (isLinkElement(child) || isContentElement(child)) {
+            TwxAttachment* attachment = readLinkOf(child, store, container.attachments(), &container);
             if (attachment && isFormDataLink(*attachment, store))
                 loadFormData(*attachment, store, container);
-        } else if (isNamedDataElement(*child, "href") || isNamedDataElement(*child, "twx:href")) {
-            appendText(container.links(), attributeText(*child, "url"));
+        } else if (isNamed(child, "href") || isNamed(child, "twx:href")) {
+            appendText(container.links(), attributeTextOf(child, "url"));
         }
     }
     ensureStoreTimestamp(store);
 }
 
+template void TwxXmlConverter::readExtendedDataOf(const TiXmlElement*, TwxStore&, TwxDataContainer&);
+template void TwxXmlConverter::readExtendedDataOf(toolkit::XmlElementView, TwxStore&, TwxDataContainer&);
+
 TwxSchemaData* TwxXmlConverter::initSchemaData(const TiXmlElement& element, TwxDataContainer& container) {
-    if (isNamedDataElement(element, "SchemaData"))
-        return readSchemaDataElement(element, container);
-    if (isNamedDataElement(element, "xfa:data"))
+    return initSchemaDataOf(&element, container, nullptr);
+}
+
+template <class Element>
+TwxSchemaData* TwxXmlConverter::initSchemaDataOf(Element element, TwxDataContainer& container,
+                                                 TwxXmlReadSession* session) {
+    if (isNamed(element, "SchemaData"))
+        return readSchemaDataElement(element, container, session);
+    if (isNamed(element, "xfa:data"))
         return readFormDataElement(element, container);
     return nullptr;
 }
 
 TwxAttachment* TwxXmlConverter::readLink(const TiXmlElement& element, TwxStore& store,
                                          TwxAttachmentCollection& attachments, TwxDataContainer* owner) {
-    String linkName = attributeText(element, "name");
+    return readLinkOf(&element, store, attachments, owner);
+}
+
+template <class Element>
+TwxAttachment* TwxXmlConverter::readLinkOf(Element element, TwxStore& store, TwxAttachmentCollection& attachments,
+                                           TwxDataContainer* owner) {
+    String linkName = attributeTextOf(element, "name");
     std::unique_ptr<TwxAttachment> attachment;
     if (isContentElement(element)) {
-        const String text = elementText(element);
+        const String text = textOf(element);
         if (text.isEmpty())
             return nullptr;
         auto note = std::make_unique<TwxResource>(text, linkName);
         // A note written with another note type keeps it.
-        const String contentType = attributeText(element, "content-type");
+        const String contentType = attributeTextOf(element, "content-type");
         if (!contentType.isEmpty())
             note->setContentType(contentType);
-        const String id = attributeText(element, "id");
+        const String id = attributeTextOf(element, "id");
         if (!id.isEmpty())
             note->setId(TwxUuid::fromText(id));
         TwxResource* kept = keepInArchive(store, std::move(note));
@@ -236,8 +279,8 @@ TwxAttachment* TwxXmlConverter::readLink(const TiXmlElement& element, TwxStore& 
         attachment = std::make_unique<TwxAttachment>(kept, owner);
     } else if (isLinkElement(element)) {
         if (linkName.isEmpty())
-            linkName = elementText(element);
-        attachment.reset(constructLink(store, linkName, element, owner));
+            linkName = textOf(element);
+        attachment.reset(constructLinkOf(store, linkName, element, owner));
         if (!attachment)
             return nullptr;
     } else {
@@ -251,8 +294,14 @@ TwxAttachment* TwxXmlConverter::readLink(const TiXmlElement& element, TwxStore& 
 
 TwxAttachment* TwxXmlConverter::constructLink(TwxStore& store, const String& linkName, const TiXmlElement& element,
                                               TwxDataContainer* owner) {
-    const String name = linkName.isEmpty() ? elementText(element) : linkName;
-    const char* idAttribute = element.Attribute("id");
+    return constructLinkOf(store, linkName, &element, owner);
+}
+
+template <class Element>
+TwxAttachment* TwxXmlConverter::constructLinkOf(TwxStore& store, const String& linkName, Element element,
+                                                TwxDataContainer* owner) {
+    const String name = linkName.isEmpty() ? textOf(element) : linkName;
+    const char* idAttribute = attributeOf(element, "id");
     if (!idAttribute) {
         warn(String::format("Cannot construct link because id attribute is missing. (%s)", name.c_str()),
              kLinkSource);
@@ -263,9 +312,9 @@ TwxAttachment* TwxXmlConverter::constructLink(TwxStore& store, const String& lin
 
     // Every attachment made here points at its resource already, so that a
     // folder's link (no owner to resolve through) never needs resolving.
-    if (const char* url = element.Attribute("url")) {
+    if (const char* url = attributeOf(element, "url")) {
         TwxRef ref{String(url)};
-        const String contentType = attributeText(element, "content-type");
+        const String contentType = attributeTextOf(element, "content-type");
         if (isBeforeVersion1_1(store)) {
             if (contentType.isEmpty())
                 warn(String::format("Cannot construct link from v1.0 Store because content-type is missing [id=%s]",
@@ -322,7 +371,7 @@ void TwxXmlConverter::loadFormData(TwxAttachment& attachment, TwxStore& store, T
         !document.RootElement())
         throw TwxException(toolkit::translate("Invalid Form Def"));
     readForm(store, *document.RootElement());
-    initSchemaData(*document.RootElement(), container);
+    initSchemaDataOf(static_cast<const TiXmlElement*>(document.RootElement()), container, session_);
 }
 
 namespace {

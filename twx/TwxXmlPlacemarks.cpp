@@ -14,6 +14,7 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
 #include "twx/TwxXmlConverter.h"
+#include "twx/TwxXmlElementAccess.h"
 #include "twx/TwxXmlReadSession.h"
 
 #include <tinyxml.h>
@@ -23,11 +24,14 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace vantorel::twx {
 
 using toolkit::String;
+
+using namespace element_access;
 
 namespace {
 
@@ -39,44 +43,95 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The coordinates of an element's `coordinates` child: tuples separated by
-// any run of white space (other programs separate them by line breaks).
-std::unique_ptr<TwxCoordCollection> coordinatesOf(const TiXmlElement& element) {
-    auto coordinates = std::make_unique<TwxCoordCollection>(true);
-    const TiXmlElement* child = element.FirstChildElement("coordinates");
-    if (!child)
-        return coordinates;
-    const String text = elementText(*child);
-    const char* p = text.c_str();
-    std::string piece;
-    while (*p) {
-        while (isXmlSpace(*p))
-            ++p;
-        const char* start = p;
-        while (*p && !isXmlSpace(*p))
-            ++p;
-        if (p == start)
-            break;
-        piece.assign(start, size_t(p - start));
-        auto coord = std::make_unique<TwxCoord>(parseCoordChars(piece.c_str()));
-        if (!coordinates->append(coord.get()))
-            throw std::bad_alloc();
-        coord.release();
-    }
-    return coordinates;
+// The schema and field names every markup is asked for, made once.
+struct MarkupNames {
+    const String schema{schema_ids::kTwixie};
+    const String timestamp{"timestamp"};
+    const String modified{"modified"};
+    const String id{"id"};
+};
+
+const MarkupNames& markupNames() {
+    static const MarkupNames names;
+    return names;
 }
 
-// Moves every coordinate into the geometry's own collection.
-template <class Geometry>
-std::unique_ptr<TwxGeometry> geometryWith(TwxCoordCollection& coordinates) {
-    auto geometry = std::make_unique<Geometry>();
-    for (uint32_t i = 0; i < coordinates.count(); ++i) {
-        auto copy = std::make_unique<TwxCoord>(*coordinates.itemAt(i));
-        if (!geometry->coordinates().append(copy.get()))
-            throw std::bad_alloc();
-        copy.release();
+// Calls visit with each coordinate of a `coordinates` text, read in place:
+// tuples separated by any run of white space (other programs separate them
+// by line breaks). Stops early when visit answers false.
+template <class Visit>
+void forEachCoord(std::string_view text, Visit&& visit) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p < end && isXmlSpace(*p))
+            ++p;
+        const char* start = p;
+        while (p < end && !isXmlSpace(*p))
+            ++p;
+        if (p == start || !visit(parseCoordRange(start, p)))
+            return;
     }
+}
+
+// The text of an element's `coordinates` child; empty when it has none.
+// storage may hold it.
+template <class Element>
+std::string_view coordinatesText(Element element, std::string& storage) {
+    const auto coordinates = firstChildOf(element, "coordinates");
+    return coordinates ? textViewOf(coordinates, storage) : std::string_view();
+}
+
+// The style reference of an element by this format's rule: the `href` of
+// its `Style` child, else the text of its `styleUrl` child; empty when none.
+// storage may hold it.
+template <class Element>
+std::string_view twxStyleRefOf(Element element, std::string& storage) {
+    if (const auto style = firstChildOf(element, "Style")) {
+        if (const char* href = attributeOf(style, "href"))
+            return href;
+    }
+    if (const auto styleUrl = firstChildOf(element, "styleUrl"))
+        return textViewOf(styleUrl, storage);
+    return std::string_view();
+}
+
+void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
+    if (!appendCoord(coordinates, coord))
+        throw std::bad_alloc();
+}
+
+// A point at the first coordinate of the text (0, 0, 0 when it has none).
+std::unique_ptr<TwxGeometry> pointOf(std::string_view text) {
+    TwxCoord first;
+    forEachCoord(text, [&first](const TwxCoord& coord) {
+        first = coord;
+        return false;
+    });
+    return std::make_unique<TwxPoint>(first.x, first.y, first.z);
+}
+
+// A line or polygon holding every coordinate of the text.
+template <class Geometry>
+std::unique_ptr<Geometry> geometryOf(std::string_view text) {
+    auto geometry = std::make_unique<Geometry>();
+    TwxCoordCollection& coordinates = geometry->coordinates();
+    forEachCoord(text, [&coordinates](const TwxCoord& coord) {
+        appendOrThrow(coordinates, coord);
+        return true;
+    });
     return geometry;
+}
+
+// A polygon of the ring's text, closed when its last coordinate is not its
+// first. A ring without coordinates is refused: itemAt throws "OutOfRange".
+std::unique_ptr<TwxGeometry> polygonOf(std::string_view ringText) {
+    std::unique_ptr<TwxPolygon> polygon = geometryOf<TwxPolygon>(ringText);
+    TwxCoordCollection& coordinates = polygon->coordinates();
+    const TwxCoord first = *coordinates.itemAt(0);
+    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first))
+        appendOrThrow(coordinates, first);
+    return polygon;
 }
 
 // A real number in the "C" locale; unreadable or not finite: 0.
@@ -177,13 +232,17 @@ std::unique_ptr<TwxStyle> TwxXmlConverter::readStyle(const TiXmlElement& element
 }
 
 String TwxXmlConverter::styleRefOf(const TiXmlElement& element) {
-    if (const TiXmlElement* style = element.FirstChildElement("Style")) {
-        if (const char* href = style->Attribute("href"))
-            return String(href);
-    }
-    if (element.FirstChildElement("styleUrl"))
-        return childText(element, "styleUrl");
-    return String();
+    std::string storage;
+    return stringOf(twxStyleRefOf(&element, storage));
+}
+
+std::string_view TwxXmlConverter::placemarkStyleRef(const TiXmlElement* element, std::string& storage) {
+    storage = styleRefOf(*element).c_str();
+    return storage;
+}
+
+std::string_view TwxXmlConverter::placemarkStyleRef(toolkit::XmlElementView element, std::string& storage) {
+    return twxStyleRefOf(element, storage);
 }
 
 TwxStyle* TwxXmlConverter::findReferencedStyle(TwxStore& store, const TiXmlElement& element) {
@@ -216,33 +275,50 @@ void TwxXmlConverter::readCoordSysElement(TwxStore& store, const TiXmlElement& e
 
 // ------------------------------------------------------------ markups
 
-std::unordered_set<std::string>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
+TwxRef TwxXmlConverter::normalisedReference(std::string_view text, ReferenceMemoSlot slot) {
+    if (!session_)
+        return TwxRef(normaliseReference(stringOf(text)));
+    TwxXmlReadSession::ReferenceMemo& memo = session_->*slot;
+    if (!memo.filled || memo.text != text) {
+        memo.normalised = TwxRef(normaliseReference(stringOf(text)));
+        memo.text = text;
+        memo.filled = true;
+    }
+    return memo.normalised;
+}
+
+TwxXmlReadSession::IdTexts* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
     auto found = session_->ids.find(&folder);
     if (found != session_->ids.end())
         return &found->second;
-    std::unordered_set<std::string>& ids = session_->ids[&folder];
+    TwxXmlReadSession::IdTexts& ids = session_->ids[&folder];
     for (const Twixie* twixie : folder)
-        ids.insert(twixie->getId().toText().toStdString());
+        ids.insert(twixie->getId().toText());
     return &ids;
 }
 
 void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) {
+    readPlacemarkOf(store, slot, &element);
+}
+
+template <class Element>
+void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element) {
     TwixieCollection& folder = folderOf(store, slot);
     ensureStoreTimestamp(store);
     if (folder.views().count() == 0)
         addDocumentView(store, folder);
-    std::unique_ptr<Twixie> twixie = readTwixie(store, element);
+    std::unique_ptr<Twixie> twixie = readTwixieOf(store, element);
     if (session_ && session_->trial)
         return;
-    if (twixie->getId().equals(TwxUuid::nil()))
+    // TwxUuid::equals compares texts: the nil id's text is made once.
+    static const String nilIdText = TwxUuid::nil().toText();
+    if (twixie->getId().toText() == nilIdText)
         twixie->setId(TwxUuid());
-    const std::string idText = twixie->getId().toText().toStdString();
-    if (std::unordered_set<std::string>* ids = folderIds(folder)) {
-        if (ids->count(idText))
+    if (TwxXmlReadSession::IdTexts* ids = folderIds(folder)) {
+        if (!ids->insert(twixie->getId().toText()).second)
             return;
-        ids->insert(idText);
     } else if (containsTwixieWithId(folder, *twixie)) {
         return;
     }
@@ -268,19 +344,28 @@ void TwxXmlConverter::addDocumentView(TwxStore& store, TwixieCollection& folder)
     }
 }
 
+template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, const TiXmlElement*);
+template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, toolkit::XmlElementView);
+
 std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXmlElement& element) {
+    return readTwixieOf(store, &element);
+}
+
+template <class Element>
+std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element element) {
     std::unique_ptr<Twixie> twixie(Twixie::create(&store, false));
     if (!twixie)
         throw std::bad_alloc();
-    if (const TiXmlElement* extendedData = element.FirstChildElement("ExtendedData"))
-        readExtendedData(*extendedData, store, *twixie);
+    if (const auto extendedData = firstChildOf(element, "ExtendedData"))
+        readExtendedDataOf(extendedData, store, *twixie);
+    const MarkupNames& names = markupNames();
     if (twixie->getTimestamp().isEmpty())
-        twixie->setValue(schema_ids::kTwixie, "timestamp", store.getTimestamp());
+        twixie->setValue(names.schema, names.timestamp, store.getTimestamp());
     // The first revision is not written: it is the markup's own time.
     const String user = twixie->getUser();
     twixie->addRevision(TwxRevision(twixie->getId(), twixie->getTimestamp(), user));
     String modified;
-    twixie->getValue(modified, schema_ids::kTwixie, "modified", String());
+    twixie->getValue(modified, names.schema, names.modified, String());
     if (!modified.isEmpty())
         twixie->addRevision(TwxRevision(TwxUuid(), modified, user));
     settleId(store, *twixie, element);
@@ -294,14 +379,15 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXml
 // only in the description's image link ("...kvx.jpg?id=<id>\""). The
 // description is taken from the element: the markup's own is read later,
 // with the other fields, and would still be empty here.
-void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element) {
+template <class Element>
+void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, Element element) {
     String idText;
     const int atOrBelow10 = store_versions::compare(store.version(), store_versions::v1_0());
     if (atOrBelow10 > 0)
-        twixie.getValue(idText, schema_ids::kTwixie, "id", String());
+        twixie.getValue(idText, markupNames().schema, markupNames().id, String());
     if (idText.isEmpty() && store_versions::compare(store.version(), store_versions::v1_1()) < 0) {
         static const String marker("kvx.jpg?id=");
-        const String description = childText(element, "description");
+        const String description = childTextOf(element, "description");
         const int start = description.find(marker);
         if (start >= 0) {
             const unsigned from = unsigned(start) + marker.length();
@@ -314,58 +400,51 @@ void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, const TiXm
         twixie.setIdText(idText);
 }
 
-void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element) {
-    if (const char* id = element.Attribute("id"))
+template <class Element>
+void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element) {
+    if (const char* id = attributeOf(element, "id"))
         twixie.setIdText(String(id));
-    twixie.setSnippet(element.FirstChildElement("snippet") ? childText(element, "snippet")
-                                                           : childText(element, "Snippet"));
-    twixie.setDescription(childText(element, "description"));
-    twixie.setName(childText(element, "name"));
-    const String styleRef = styleRefOf(element);
-    if (!styleRef.isEmpty())
-        twixie.setStyle(*store.getStyle(TwxRef(normaliseReference(styleRef))));
-    if (const TiXmlElement* coordSys = element.FirstChildElement("CoordSys")) {
-        const String href = attributeText(*coordSys, "href");
-        if (!href.isEmpty())
-            twixie.setCoordSys(store.findCoordSys(TwxRef(normaliseReference(href))));
+    twixie.setSnippet(firstChildOf(element, "snippet") ? childTextOf(element, "snippet")
+                                                       : childTextOf(element, "Snippet"));
+    twixie.setDescription(childTextOf(element, "description"));
+    twixie.setName(childTextOf(element, "name"));
+    std::string storage;
+    const std::string_view styleRef = placemarkStyleRef(element, storage);
+    if (!styleRef.empty())
+        twixie.setStyle(*store.getStyle(normalisedReference(styleRef, &TwxXmlReadSession::styleReference)));
+    if (const auto coordSys = firstChildOf(element, "CoordSys")) {
+        const char* href = attributeOf(coordSys, "href");
+        if (href && *href)
+            twixie.setCoordSys(store.findCoordSys(normalisedReference(href, &TwxXmlReadSession::coordSysReference)));
     }
-    twixie.setGeometry(readGeometry(element).release());
-    if (const TiXmlElement* tags = element.FirstChildElement("tags")) {
-        for (const TiXmlElement* tag = tags->FirstChildElement(); tag; tag = tag->NextSiblingElement()) {
-            if (!appendText(twixie.tags(), elementText(*tag)))
+    twixie.setGeometry(readGeometryOf(element).release());
+    if (const auto tags = firstChildOf(element, "tags")) {
+        for (auto tag = firstChildOf(tags); tag; tag = nextSiblingOf(tag)) {
+            if (!appendText(twixie.tags(), textOf(tag)))
                 throw std::bad_alloc();
         }
     }
 }
 
 std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& placemark) {
-    if (const TiXmlElement* point = placemark.FirstChildElement("Point")) {
-        const std::unique_ptr<TwxCoordCollection> coordinates = coordinatesOf(*point);
-        const TwxCoord first = coordinates->count() > 0 ? *coordinates->itemAt(0) : TwxCoord();
-        return std::make_unique<TwxPoint>(first.x, first.y, first.z);
-    }
-    if (const TiXmlElement* line = placemark.FirstChildElement("LineString")) {
-        const std::unique_ptr<TwxCoordCollection> coordinates = coordinatesOf(*line);
-        return geometryWith<TwxPolyLine>(*coordinates);
-    }
-    if (const TiXmlElement* polygon = placemark.FirstChildElement("Polygon")) {
-        const TiXmlElement* outer = polygon->FirstChildElement("outerBoundaryIs");
-        const TiXmlElement* ring = outer ? outer->FirstChildElement("LinearRing") : nullptr;
-        std::unique_ptr<TwxCoordCollection> coordinates =
-            ring ? coordinatesOf(*ring) : std::make_unique<TwxCoordCollection>(true);
-        // A ring without coordinates is refused: itemAt throws "OutOfRange".
-        const TwxCoord& first = *coordinates->itemAt(0);
-        if (!coordinates->itemAt(coordinates->count() - 1)->equals(first)) {
-            auto closing = std::make_unique<TwxCoord>(first);
-            if (!coordinates->append(closing.get()))
-                throw std::bad_alloc();
-            closing.release();
-        }
-        return geometryWith<TwxPolygon>(*coordinates);
+    return readGeometryOf(&placemark);
+}
+
+template <class Element>
+std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometryOf(Element placemark) {
+    std::string storage;
+    if (const auto point = firstChildOf(placemark, "Point"))
+        return pointOf(coordinatesText(point, storage));
+    if (const auto line = firstChildOf(placemark, "LineString"))
+        return geometryOf<TwxPolyLine>(coordinatesText(line, storage));
+    if (const auto polygon = firstChildOf(placemark, "Polygon")) {
+        const auto outer = firstChildOf(polygon, "outerBoundaryIs");
+        const auto ring = outer ? firstChildOf(outer, "LinearRing") : decltype(outer)();
+        return polygonOf(ring ? coordinatesText(ring, storage) : std::string_view());
     }
     const char* unread = "Unknown";
     for (const char* name : kUnreadGeometries) {
-        if (placemark.FirstChildElement(name)) {
+        if (firstChildOf(placemark, name)) {
             unread = name;
             break;
         }

@@ -5,7 +5,13 @@
 //
 // Ownership: made on the stack of the read; folders are not owned.
 
+#include "toolkit/String.h"
+#include "twx/TwxRef.h"
+
+#include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,12 +20,61 @@ namespace vantorel::twx {
 class TwixieCollection;
 
 struct TwxXmlReadSession {
+    // Hashes id texts by all their bytes: ids differ mostly in their last
+    // digits, which a hash of a few multiplications spreads poorly.
+    struct IdTextHash {
+        size_t operator()(const toolkit::String& text) const {
+            return std::hash<std::string_view>()(std::string_view(text.c_str()));
+        }
+    };
+    using IdTexts = std::unordered_set<toolkit::String, IdTextHash>;
+
     // Id texts per folder, filled from the folder's markups on first use.
-    std::unordered_map<const TwixieCollection*, std::unordered_set<std::string>> ids;
+    std::unordered_map<const TwixieCollection*, IdTexts> ids;
     std::unordered_set<const TwixieCollection*> documentViewTried;
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
     bool trial = false;
+
+    // The last reference text read, and the reference of its normal form:
+    // markups in a row mostly name the same style and coordinate system.
+    struct ReferenceMemo {
+        std::string text;
+        TwxRef normalised;
+        bool filled = false;
+    };
+    ReferenceMemo styleReference;
+    ReferenceMemo coordSysReference;
+
+    static constexpr size_t kMaxRecurringTexts = 1024;
+
+    // Texts that recur in every markup, each kept as one String that all
+    // of them share: field names, and schema ids by the schema URL they
+    // come from.
+    class RecurringTexts {
+    public:
+        // The String make(key) gives, made once per key. At most
+        // kMaxRecurringTexts are kept; past that each call makes its own.
+        template <class Make>
+        toolkit::String get(std::string_view key, Make&& make) {
+            const auto found = index_.find(key);
+            if (found != index_.end())
+                return found->second;
+            toolkit::String made = make();
+            if (index_.size() >= kMaxRecurringTexts)
+                return made;
+            const std::string& kept = keys_.emplace_back(key);
+            index_.emplace(std::string_view(kept), made);
+            return made;
+        }
+
+    private:
+        // The keys (a deque: they never move) and the index over them.
+        std::deque<std::string> keys_;
+        std::unordered_map<std::string_view, toolkit::String> index_;
+    };
+    RecurringTexts fieldNames;
+    RecurringTexts schemaIds;
 
     // Points slot at session for the lifetime of the scope.
     class Scope {

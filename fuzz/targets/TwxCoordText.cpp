@@ -8,6 +8,7 @@
 // spatial-reference texts and an equality that is reflexive and symmetric,
 // since the store merges duplicate systems by it.
 #include "fuzz/FuzzTarget.h"
+#include "testsupport/StrtodPieces.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
 
@@ -38,6 +39,14 @@ bool readsBackAs(double read, double written) {
 
 void checkCoordText(const std::string& text) {
     const TwxCoord coord = vantorel::twx::parseCoordText(String(text));
+    // The reader reads the text as String holds it, to its first NUL, and
+    // must read what strtod reads in the "C" locale.
+    const std::string terminated = String(text).c_str();
+    using vantorel::testing::sameDouble;
+    using vantorel::testing::strtodPiece;
+    if (!sameDouble(coord.x, strtodPiece(terminated, 0)) || !sameDouble(coord.y, strtodPiece(terminated, 1)) ||
+        !sameDouble(coord.z, strtodPiece(terminated, 2)))
+        fail("the coordinate reader and strtod read different numbers", text);
     const String written = vantorel::twx::formatCoordText(coord);
     const std::string out = written.toStdString();
     size_t commas = 0;

@@ -7,6 +7,7 @@
 
 #include "toolkit/String.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlElementView.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
 
@@ -91,32 +92,41 @@ std::string viaElementTree(XmlReader& reader, TiXmlWhiteSpace whiteSpace) {
     }
 }
 
-// Walks two readers of the text in step and compares both routes on every
-// element; the number of elements compared.
-int expectSameTrees(const std::string& text, TiXmlWhiteSpace whiteSpace) {
-    XmlReader printedRoute(text.data(), unsigned(text.size()), "doc.xml");
-    XmlReader treeRoute(text.data(), unsigned(text.size()), "doc.xml");
-    int compared = 0;
+// Walks two readers of the text in step and calls compare(first, second)
+// on every element, until it answers false or the document breaks off.
+template <class Compare>
+void walkInStep(const std::string& text, Compare&& compare) {
+    XmlReader first(text.data(), unsigned(text.size()), "doc.xml");
+    XmlReader second(text.data(), unsigned(text.size()), "doc.xml");
     try {
-        while (printedRoute.read()) {
-            EXPECT_TRUE(treeRoute.read());
-            if (printedRoute.nodeType() != XmlReader::Element)
+        while (first.read()) {
+            EXPECT_TRUE(second.read());
+            if (first.nodeType() != XmlReader::Element)
                 continue;
-            EXPECT_EQ(treeRoute.nodeType(), XmlReader::Element);
-            const std::string expected = viaPrintedMarkup(printedRoute, whiteSpace);
-            const std::string actual = viaElementTree(treeRoute, whiteSpace);
-            EXPECT_EQ(actual, expected) << "element " << compared << " of:\n" << text;
-            ++compared;
-            if (expected.compare(0, std::string(kFailed).size(), kFailed) == 0)
+            EXPECT_EQ(second.nodeType(), XmlReader::Element);
+            if (!compare(first, second))
                 break;
         }
     } catch (const XmlException&) {
         // The document breaks off where both routes stopped comparing.
     }
+}
+
+// Compares both routes on every element; the number of elements compared.
+int expectSameTrees(const std::string& text, TiXmlWhiteSpace whiteSpace) {
+    int compared = 0;
+    walkInStep(text, [&](XmlReader& printedRoute, XmlReader& treeRoute) {
+        const std::string expected = viaPrintedMarkup(printedRoute, whiteSpace);
+        const std::string actual = viaElementTree(treeRoute, whiteSpace);
+        EXPECT_EQ(actual, expected) << "element " << compared << " of:\n" << text;
+        ++compared;
+        return expected.compare(0, std::string(kFailed).size(), kFailed) != 0;
+    });
     return compared;
 }
 
-TEST(XmlElementTree, BuildsWhatThePrintedMarkupParsesTo) {
+// Documents with every kind of node, text and name the two routes meet.
+std::vector<std::string> treeDocuments() {
     std::vector<std::string> documents = {
         // Predefined entities and character references.
         "<r><a>x &amp; y &lt;z&gt; &quot;q&quot; &apos;</a>"
@@ -158,11 +168,119 @@ TEST(XmlElementTree, BuildsWhatThePrintedMarkupParsesTo) {
     const std::string lead = "<r><p>" + std::string(64 * 1024, 'x') + "</p>";
     for (const char* broken : {"<a><b></a></r>", "<a>text", "<a>&undeclared;</a></r>", "<a><b>\x01</b></a></r>"})
         documents.push_back(lead + broken);
+    return documents;
+}
+
+TEST(XmlElementTree, BuildsWhatThePrintedMarkupParsesTo) {
     for (const TiXmlWhiteSpace whiteSpace : {TiXmlWhiteSpace::Keep, TiXmlWhiteSpace::Condense}) {
         SCOPED_TRACE(whiteSpace == TiXmlWhiteSpace::Keep ? "white space kept" : "white space condensed");
-        for (const std::string& text : documents)
+        for (const std::string& text : treeDocuments())
             EXPECT_GT(expectSameTrees(text, whiteSpace), 0) << text;
     }
+}
+
+// What a reader of fields learns of an element from its tree: name,
+// attributes other than namespace declarations, the text children joined,
+// and the same of each child element.
+void describeFields(const TiXmlElement& element, std::string& out, int depth) {
+    out += std::string(size_t(depth) * 2, ' ') + "element " + shownBytes(element.ValueStr());
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
+        if (a->NameTStr().compare(0, 5, "xmlns") != 0)
+            out += " [" + shownBytes(a->NameTStr()) + "=" + shownBytes(a->ValueStr()) + "]";
+    }
+    std::string text;
+    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlText* part = child->ToText())
+            text += part->ValueStr();
+    }
+    out += " text \"" + shownBytes(text) + "\"\n";
+    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+        describeFields(*child, out, depth + 1);
+}
+
+// The same through the view, asking it for the attributes the tree has.
+void describeFields(XmlElementView view, const TiXmlElement& tree, std::string& out, int depth) {
+    out += std::string(size_t(depth) * 2, ' ') + "element " + shownBytes(view.name());
+    EXPECT_TRUE(view.isNamed(tree.Value())) << tree.ValueStr();
+    for (const TiXmlAttribute* a = tree.FirstAttribute(); a; a = a->Next()) {
+        if (a->NameTStr().compare(0, 5, "xmlns") == 0)
+            continue;
+        const char* value = view.attribute(a->Name());
+        out += " [" + shownBytes(a->NameTStr()) + "=" + (value ? shownBytes(value) : "(none)") + "]";
+    }
+    std::string storage;
+    out += " text \"" + shownBytes(std::string(view.text(storage))) + "\"\n";
+    XmlElementView child = view.firstChild();
+    for (const TiXmlElement* treeChild = tree.FirstChildElement(); treeChild;
+         treeChild = treeChild->NextSiblingElement(), child = child.nextSibling()) {
+        EXPECT_TRUE(child) << treeChild->ValueStr();
+        if (!child)
+            return;
+        describeFields(child, *treeChild, out, depth + 1);
+    }
+    EXPECT_FALSE(child) << child.name();
+}
+
+// On every element one reader gives its tree and the other a view (or,
+// where it gives none, the same tree). Counts the views.
+int expectViewsAnswerAsTrees(const std::string& text, int& fallbacks) {
+    int views = 0;
+    walkInStep(text, [&](XmlReader& treeRoute, XmlReader& viewRoute) {
+        const std::string name = viewRoute.name().c_str();
+        const std::unique_ptr<TiXmlElement> tree = treeRoute.elementTree(TiXmlWhiteSpace::Keep);
+        std::unique_ptr<TiXmlElement> fallback;
+        const XmlElementView view = viewRoute.elementView(name.c_str(), fallback);
+        if (!view) {
+            ++fallbacks;
+            EXPECT_EQ(described(fallback.get()), described(tree.get())) << text;
+            return true;
+        }
+        if (!tree) {
+            ADD_FAILURE() << "no tree where a view was given: " << text;
+            return true;
+        }
+        std::string expected, actual;
+        describeFields(*tree, expected, 0);
+        describeFields(view, *tree, actual, 0);
+        EXPECT_EQ(actual, expected) << text;
+        ++views;
+        return true;
+    });
+    return views;
+}
+
+TEST(XmlElementView, AnswersAsTheElementsTreeOrGivesTheTree) {
+    int views = 0;
+    int fallbacks = 0;
+    for (const std::string& text : treeDocuments())
+        views += expectViewsAnswerAsTrees(text, fallbacks);
+    EXPECT_GT(views, 40);
+    // Processing instructions, entity references and declarations whose
+    // values TinyXML decodes go by the tree.
+    EXPECT_GT(fallbacks, 3);
+}
+
+// A view is given only for the name asked for; any other element comes as
+// its tree, from the one expansion.
+TEST(XmlElementView, GivesTheTreeOfAnElementOfAnotherName) {
+    const std::string text = "<r><a k=\"v\">t<!-- c -->u<b/></a></r>";
+    XmlReader reader(text.data(), unsigned(text.size()), "doc.xml");
+    while (reader.read() && reader.name() != "a") {
+    }
+    std::unique_ptr<TiXmlElement> tree;
+    EXPECT_FALSE(reader.elementView("b", tree));
+    EXPECT_EQ(described(tree.get()), "element a [k=v]\n  text \"t\"\n  comment \" c \"\n  text \"u\"\n  element b\n");
+    tree.reset();
+    const XmlElementView view = reader.elementView("a", tree);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(tree);
+    std::string storage;
+    EXPECT_EQ(view.text(storage), "tu");
+    EXPECT_STREQ(view.attribute("k"), "v");
+    EXPECT_EQ(view.attribute("x"), nullptr);
+    EXPECT_TRUE(view.firstChild("b"));
+    EXPECT_FALSE(view.firstChild("c"));
+    EXPECT_FALSE(view.firstChild("b").nextSibling());
 }
 
 TEST(XmlElementTree, TreeBelongsToNoDocumentAndOutlivesTheReader) {

@@ -122,6 +122,14 @@ std::vector<char> parseCopy(std::string_view text, bool checkUtf8) {
 
 // The length of the well-formed UTF-8 that starts the text (all of it when
 // it is well-formed).
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t asciiWord(const unsigned char* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 size_t wellFormedUtf8Length(std::string_view text) {
     const auto* start = reinterpret_cast<const unsigned char*>(text.data());
     const auto* p = start;
@@ -129,6 +137,10 @@ size_t wellFormedUtf8Length(std::string_view text) {
     while (p < end) {
         if (*p < 0x80) {
             ++p;
+            // Texts are mostly ASCII: eight bytes at a time while no byte
+            // has its high bit set.
+            while (end - p >= 8 && (asciiWord(p) & kHighBits) == 0)
+                p += 8;
         } else if (const int length = utf8::validLength(p, end)) {
             p += length;
         } else {
@@ -222,7 +234,9 @@ bool xmlFileNeedsNoRepair(const String& path) {
             checkUtf8 = readsAsUtf8(text, TIXML_ENCODING_UNKNOWN);
             first = false;
         }
-        if (text.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos ||
+        // Two passes of memchr: find_first_of would test every byte against
+        // the set one call at a time.
+        if (text.find('\0') != std::string_view::npos || text.find('\r') != std::string_view::npos ||
             total > std::numeric_limits<unsigned>::max()) {
             clean = false;
             break;

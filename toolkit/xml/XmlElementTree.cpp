@@ -15,11 +15,14 @@
 // - attribute values print fully escaped and read back as they are;
 //   namespace declarations print first, their values unescaped.
 // What this does not mirror goes the printed way (see needsPrintedRoute).
+// XmlElementView answers from the same nodes what the built tree would
+// answer, and is handed out only for subtrees the builder mirrors.
 
 #include "toolkit/xml/XmlReader.h"
 
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/XmlDepth.h"
+#include "toolkit/xml/XmlElementView.h"
 #include "toolkit/xml/XmlException.h"
 
 #include <libxml/tree.h>
@@ -28,8 +31,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantorel::toolkit {
 
@@ -47,7 +52,7 @@ struct TinyXmlSpace : TiXmlBase {
 
 // The length of the sequence TinyXML's SkipWhiteSpace steps over at i when
 // reading UTF-8: 3 for EF BB BF, EF BF BE and EF BF BF; 0 for anything else.
-size_t byteOrderMarkLength(const std::string& text, size_t i) {
+size_t byteOrderMarkLength(std::string_view text, size_t i) {
     if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF)
         return 0;
     const auto second = static_cast<unsigned char>(text[i + 1]);
@@ -62,7 +67,7 @@ bool isRawSpace(char c) {
 }
 
 // Where TinyXML's SkipWhiteSpace stops in the printed text.
-size_t skipRawSpace(const std::string& text, size_t i) {
+size_t skipRawSpace(std::string_view text, size_t i) {
     while (i < text.size()) {
         if (const size_t mark = byteOrderMarkLength(text, i))
             i += mark;
@@ -74,7 +79,7 @@ size_t skipRawSpace(const std::string& text, size_t i) {
     return i;
 }
 
-bool isBlank(const std::string& text) {
+bool isBlank(std::string_view text) {
     for (const char c : text) {
         if (!TinyXmlSpace::is(c))
             return false;
@@ -106,6 +111,12 @@ std::string condensed(const std::string& text, size_t start) {
     return out;
 }
 
+// Whether TinyXML keeps a text that prints as it stands (white space kept):
+// it drops one it skips as white space and one that is blank.
+bool keepsText(std::string_view text) {
+    return skipRawSpace(text, 0) != text.size() && !isBlank(text);
+}
+
 // The TinyXML name of an element or attribute: prefix and local name.
 std::string qualifiedName(const xmlNs* ns, const xmlChar* name) {
     if (ns && ns->prefix)
@@ -120,6 +131,17 @@ bool startsLikeTinyXmlName(const std::string& name) {
         return false;
     const auto first = static_cast<unsigned char>(name[0]);
     return first >= 127 || first == '_' || std::isalpha(first);
+}
+
+// Declarations print before the attributes, "xml" ones not at all.
+bool isPrintedDeclaration(const xmlNs& ns) {
+    return ns.type == XML_NAMESPACE_DECL && ns.href && std::string_view(asText(ns.prefix)) != "xml";
+}
+
+// A declaration's value prints unescaped: one TinyXML would decode, or whose
+// quote would end it, does not read back as it is.
+bool declarationReadsBack(const xmlNs& ns) {
+    return std::string_view(asText(ns.href)).find_first_of("&\"\r") == std::string_view::npos;
 }
 
 class TiTreeBuilder {
@@ -207,10 +229,15 @@ private:
     }
 
     void addText(const std::string& text, TiXmlElement& parent) const {
+        if (!condense_) {
+            if (keepsText(text))
+                parent.LinkEndChild(new TiXmlText(text));
+            return;
+        }
         const size_t start = skipRawSpace(text, 0);
         if (start == text.size())
             return;
-        std::string value = condense_ ? condensed(text, start) : text;
+        std::string value = condensed(text, start);
         if (isBlank(value))
             return;
         parent.LinkEndChild(new TiXmlText(value));
@@ -221,15 +248,12 @@ private:
     // way.
     static bool addNamespaces(const xmlNode& node, TiXmlElement& element) {
         for (const xmlNs* ns = node.nsDef; ns; ns = ns->next) {
-            if (ns->type != XML_NAMESPACE_DECL || !ns->href)
+            if (!isPrintedDeclaration(*ns))
                 continue;
-            const std::string prefix = asText(ns->prefix);
-            if (prefix == "xml")
-                continue;
-            const std::string value = asText(ns->href);
-            if (value.find_first_of("&\"\r") != std::string::npos)
+            if (!declarationReadsBack(*ns))
                 return false;
-            element.SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix, value);
+            const std::string prefix = asText(ns->prefix);
+            element.SetAttribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix, asText(ns->href));
         }
         return true;
     }
@@ -255,13 +279,30 @@ private:
 
 } // namespace
 
-std::unique_ptr<TiXmlElement> XmlReader::elementTree(TiXmlWhiteSpace whiteSpace) {
+_xmlNode* XmlReader::expandedElement() {
     raisePendingError();
     xmlNodePtr node = xmlTextReaderExpand(reader_);
     // libxml2 stops expanding at its own depth limit: that refusal is the
     // reason the subtree cannot be read, not the empty markup it leaves.
     if (!node && libxmlTooDeep_)
         raisePendingError();
+    return node;
+}
+
+std::unique_ptr<TiXmlElement> XmlReader::elementTree(TiXmlWhiteSpace whiteSpace) {
+    return treeOf(expandedElement(), whiteSpace);
+}
+
+XmlElementView XmlReader::elementView(const char* name, std::unique_ptr<TiXmlElement>& tree) {
+    _xmlNode* node = expandedElement();
+    if (node && node->type == XML_ELEMENT_NODE && XmlElementView(node).isNamed(name) &&
+        XmlElementView::mirrorsTree(*node))
+        return XmlElementView(node);
+    tree = treeOf(node, TiXmlWhiteSpace::Keep);
+    return XmlElementView();
+}
+
+std::unique_ptr<TiXmlElement> XmlReader::treeOf(_xmlNode* node, TiXmlWhiteSpace whiteSpace) {
     if (node) {
         if (std::unique_ptr<TiXmlElement> element = TiTreeBuilder(whiteSpace).build(*node))
             return element;
@@ -272,6 +313,124 @@ std::unique_ptr<TiXmlElement> XmlReader::elementTree(TiXmlWhiteSpace whiteSpace)
         throw XmlParseError(String(TiXmlLoad::errorText(document).c_str()));
     const TiXmlElement* root = document.RootElement();
     return std::unique_ptr<TiXmlElement>(root ? static_cast<TiXmlElement*>(root->Clone()) : nullptr);
+}
+
+// ------------------------------------------------------------ the view
+
+namespace {
+
+// Whether the name of a node or attribute, prefix and local name, is text.
+bool hasQualifiedName(const xmlNs* ns, const xmlChar* localName, const char* text) {
+    if (ns && ns->prefix) {
+        const char* prefix = asText(ns->prefix);
+        const size_t length = std::strlen(prefix);
+        if (std::strncmp(text, prefix, length) != 0 || text[length] != ':')
+            return false;
+        text += length + 1;
+    }
+    return std::strcmp(asText(localName), text) == 0;
+}
+
+// The builder's checks, without building: depth is the element's level in
+// the tree, 1 for its root.
+bool subtreeMirrors(const xmlNode& node, unsigned depth) {
+    if (!startsLikeTinyXmlName(qualifiedName(node.ns, node.name)))
+        return false;
+    for (const xmlNs* ns = node.nsDef; ns; ns = ns->next) {
+        if (isPrintedDeclaration(*ns) && !declarationReadsBack(*ns))
+            return false;
+    }
+    for (const xmlAttr* attribute = node.properties; attribute; attribute = attribute->next) {
+        if (!startsLikeTinyXmlName(qualifiedName(attribute->ns, attribute->name)))
+            return false;
+        // A value the view answers in place: one text at most.
+        const xmlNode* part = attribute->children;
+        if (part && (part->type != XML_TEXT_NODE || part->next))
+            return false;
+    }
+    for (const xmlNode* child = node.children; child; child = child->next) {
+        switch (child->type) {
+        case XML_ELEMENT_NODE:
+            if (depth >= kMaxXmlDepth || !subtreeMirrors(*child, depth + 1))
+                return false;
+            break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+const xmlNode* elementFrom(const xmlNode* node, const char* name) {
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && (!name || hasQualifiedName(node->ns, node->name, name)))
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool XmlElementView::mirrorsTree(const _xmlNode& node) {
+    return subtreeMirrors(node, 1);
+}
+
+bool XmlElementView::isNamed(const char* name) const {
+    return node_ && hasQualifiedName(node_->ns, node_->name, name);
+}
+
+std::string XmlElementView::name() const {
+    return node_ ? qualifiedName(node_->ns, node_->name) : std::string();
+}
+
+XmlElementView XmlElementView::firstChild(const char* name) const {
+    return XmlElementView(node_ ? elementFrom(node_->children, name) : nullptr);
+}
+
+XmlElementView XmlElementView::nextSibling(const char* name) const {
+    return XmlElementView(node_ ? elementFrom(node_->next, name) : nullptr);
+}
+
+const char* XmlElementView::attribute(const char* name) const {
+    if (!node_)
+        return nullptr;
+    for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
+        if (hasQualifiedName(attribute->ns, attribute->name, name))
+            return attribute->children ? asText(attribute->children->content) : "";
+    }
+    return nullptr;
+}
+
+// As the builder makes the text children: neighbouring texts join, and a
+// joined text TinyXML would drop is left out; sections count whole.
+std::string_view XmlElementView::text(std::string& storage) const {
+    storage.clear();
+    if (!node_)
+        return storage;
+    const xmlNode* only = node_->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE) {
+        const std::string_view content(asText(only->content));
+        return keepsText(content) ? content : std::string_view();
+    }
+    std::string joined;
+    for (const xmlNode* child = node_->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            joined += asText(child->content);
+            continue;
+        }
+        if (keepsText(joined))
+            storage += joined;
+        joined.clear();
+        if (child->type == XML_CDATA_SECTION_NODE)
+            storage += asText(child->content);
+    }
+    if (keepsText(joined))
+        storage += joined;
+    return storage;
 }
 
 } // namespace vantorel::toolkit

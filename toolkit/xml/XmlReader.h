@@ -13,6 +13,7 @@
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
+#include "toolkit/xml/XmlElementView.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,12 @@ public:
     // read to its end prints as nothing: "Error document empty.", unless
     // libxml2 refused it for its depth, which is raised instead).
     std::unique_ptr<TiXmlElement> elementTree(TiXmlWhiteSpace whiteSpace);
+    // The current element as a view (XmlElementView.h) when it is named
+    // name and its tree would be built straight from libxml2's nodes: the
+    // caller reads it without any tree being made. Otherwise no view, and
+    // tree is set to what elementTree(TiXmlWhiteSpace::Keep) gives. Throws
+    // as elementTree does.
+    XmlElementView elementView(const char* name, std::unique_ptr<TiXmlElement>& tree);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
 
@@ -110,6 +117,12 @@ private:
     void refuseTooDeep();
     // The markup of node with its subtree; empty for none.
     std::string printed(_xmlNode* node);
+    // The current node expanded with its subtree (null when libxml2 cannot
+    // read it whole); pending errors are raised first, and libxml2's
+    // refusal of the depth when it stops the expansion.
+    _xmlNode* expandedElement();
+    // elementTree's result for an expanded node.
+    std::unique_ptr<TiXmlElement> treeOf(_xmlNode* node, TiXmlWhiteSpace whiteSpace);
 
     _xmlTextReader* reader_ = nullptr;
     int32_t errorKind_ = 0;
