@@ -653,22 +653,26 @@ private:
 
     static std::string text(const xmlChar* bytes) { return bytes ? reinterpret_cast<const char*>(bytes) : ""; }
 
-    static std::string qualifiedName(const xmlChar* prefix, const xmlChar* localName) {
-        return prefix ? text(prefix) + ':' + text(localName) : text(localName);
+    // The name as TinyXML sees it, "prefix:local" (made in buffer) or the
+    // local name; ended by a NUL either way.
+    static std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* localName, std::string& buffer) {
+        if (!prefix)
+            return reinterpret_cast<const char*>(localName);
+        buffer = text(prefix) + ':' + text(localName);
+        return buffer;
     }
 
-    // A name TinyXML reads back as an element or attribute name.
-    static bool startsLikeTinyXmlName(const std::string& name) {
-        if (name.empty())
-            return false;
-        const auto first = static_cast<unsigned char>(name[0]);
+    // Whether a name (its prefix, when it has one) starts as a name
+    // TinyXML reads back as an element or attribute name.
+    static bool startsLikeTinyXmlName(const xmlChar* prefix, const xmlChar* localName) {
+        const auto first = prefix ? prefix[0] : localName[0];
         return first >= 127 || first == '_' || std::isalpha(first);
     }
 
     // An attribute's value as the tree gives it: the parser keeps a '&'
     // as "&#38;"; any other reference it keeps fails the read.
-    static bool attributeValue(const char* begin, const char* end, std::string& value) {
-        value.assign(begin, end);
+    static bool attributeValue(const xmlChar* const* attribute, std::string& value) {
+        value.assign(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
         size_t at = value.find('&');
         while (at != std::string::npos) {
             if (value.compare(at, 5, "&#38;") != 0)
@@ -683,7 +687,10 @@ private:
                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
                         const xmlChar** attributes) {
         guarded(context, [&](GpxStreamRead& read) {
-            read.start(qualifiedName(prefix, localName), namespaceCount, namespaces, attributeCount, attributes);
+            if (!startsLikeTinyXmlName(prefix, localName))
+                return read.fail();
+            read.start(qualifiedName(prefix, localName, read.nameBuffer_), namespaceCount, namespaces, attributeCount,
+                       attributes);
         });
     }
 
@@ -716,23 +723,16 @@ private:
 
     // An element's start: its names and values checked, then taken by
     // the scope it opens in.
-    void start(const std::string& name, int namespaceCount, const xmlChar** namespaces, int attributeCount,
+    void start(std::string_view name, int namespaceCount, const xmlChar** namespaces, int attributeCount,
                const xmlChar** attributes) {
-        if (depth_ >= int(toolkit::kMaxXmlDepth) || !startsLikeTinyXmlName(name))
+        if (depth_ >= int(toolkit::kMaxXmlDepth))
             return fail();
         for (int i = 0; i < namespaceCount; ++i) {
             if (text(namespaces[2 * i + 1]).find_first_of("&\"\r") != std::string::npos)
                 return fail();
         }
-        attributes_.resize(size_t(attributeCount));
-        for (int i = 0; i < attributeCount; ++i) {
-            const xmlChar* const* attribute = attributes + 5 * i;
-            attributes_[size_t(i)].first = qualifiedName(attribute[1], attribute[0]);
-            if (!startsLikeTinyXmlName(attributes_[size_t(i)].first) ||
-                !attributeValue(reinterpret_cast<const char*>(attribute[3]),
-                                reinterpret_cast<const char*>(attribute[4]), attributes_[size_t(i)].second))
-                return fail();
-        }
+        if (!readLatLon(attributeCount, attributes))
+            return fail();
         watched_.otherChild();
         const int depth = depth_++;
         if (depth == 0) {
@@ -775,7 +775,7 @@ private:
     }
 
     // The root's first `author` and `email` children give their texts.
-    void watchAuthor(const std::string& name, int depth) {
+    void watchAuthor(std::string_view name, int depth) {
         std::unique_ptr<String>* slot = nullptr;
         if (name == "author")
             slot = &content_.authorName;
@@ -788,8 +788,8 @@ private:
     }
 
     // A waypoint or track begins a markup; a route is passed over whole.
-    void openScope(const std::string& name, int depth) {
-        const ElementKind kind = classifyElement(name.c_str());
+    void openScope(std::string_view name, int depth) {
+        const ElementKind kind = classifyElement(name.data());
         if (kind == kOther)
             return;
         scopeDepth_ = depth;
@@ -823,7 +823,7 @@ private:
 
     // Inside a track: its segments, their points and the points' first
     // `ele`; the track's other children give texts.
-    void trackElement(const std::string& name, int depth) {
+    void trackElement(std::string_view name, int depth) {
         if (depth == scopeDepth_ + 1) {
             if (name == "trkseg")
                 segmentDepth_ = depth;
@@ -839,8 +839,8 @@ private:
 
     // A child of a waypoint or track: a text of the markup, or (for a
     // waypoint) its first `ele`.
-    void watchMarkupChild(const std::string& name, int depth) {
-        const GpxField field = fieldOf(name.c_str());
+    void watchMarkupChild(std::string_view name, int depth) {
+        const GpxField field = fieldOf(name.data());
         if (field != GpxField::kNone) {
             markup_.fields.emplace_back(field, String());
             watched_.begin(markup_.fields.back().second, nullptr, depth);
@@ -849,26 +849,46 @@ private:
         }
     }
 
-    void watchElevation(const std::string& name, int depth) {
+    void watchElevation(std::string_view name, int depth) {
         if (eleSeen_ || name != "ele")
             return;
         eleSeen_ = true;
         watched_.begin(ele_, &hasEle_, depth);
     }
 
-    // The `lat` and `lon` attributes of the element that just opened.
-    void takeLatLon() {
-        hasLat_ = hasLon_ = false;
-        eleSeen_ = hasEle_ = false;
-        for (const auto& [name, value] : attributes_) {
+    // Checks the attributes of the element that opens and keeps its
+    // unprefixed `lat` and `lon`; false for names and values TinyXML reads
+    // its own way.
+    bool readLatLon(int attributeCount, const xmlChar** attributes) {
+        startHasLat_ = startHasLon_ = false;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            const xmlChar* prefix = attribute[1];
+            if (!startsLikeTinyXmlName(prefix, attribute[0]))
+                return false;
+            const std::string_view name = prefix ? std::string_view() : reinterpret_cast<const char*>(attribute[0]);
             if (name == "lat") {
-                hasLat_ = true;
-                lat_ = value;
+                startHasLat_ = true;
+                if (!attributeValue(attribute, startLat_))
+                    return false;
             } else if (name == "lon") {
-                hasLon_ = true;
-                lon_ = value;
+                startHasLon_ = true;
+                if (!attributeValue(attribute, startLon_))
+                    return false;
+            } else if (!attributeValue(attribute, otherValue_)) {
+                return false;
             }
         }
+        return true;
+    }
+
+    // The element that just opened is a waypoint or track point.
+    void takeLatLon() {
+        hasLat_ = startHasLat_;
+        hasLon_ = startHasLon_;
+        lat_.swap(startLat_);
+        lon_.swap(startLon_);
+        eleSeen_ = hasEle_ = false;
     }
 
     // x = lon, y = lat, z = the first `ele` child's number.
@@ -885,7 +905,13 @@ private:
     // The open elements around the current node.
     int depth_ = 0;
     bool sawRoot_ = false;
-    std::vector<std::pair<std::string, std::string>> attributes_;
+    std::string nameBuffer_;
+    // The attributes of the element that opened last.
+    std::string startLat_;
+    std::string startLon_;
+    std::string otherValue_;
+    bool startHasLat_ = false;
+    bool startHasLon_ = false;
     FirstChildText watched_;
     // The open waypoint, track or route, and its depth.
     Scope scope_ = Scope::kNone;
