@@ -588,8 +588,9 @@ private:
 
     enum class Scope { kNone, kWaypoint, kTrack, kRoute };
 
-    bool parse(std::FILE* file) {
-        toolkit::xmlsetup::ensureInitialised();
+    // The parser's callbacks: libxml2's SAX2 interface, errors reported
+    // with their level.
+    static xmlSAXHandler callbacks() {
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
         handler.startElementNs = &GpxStreamRead::onStart;
@@ -603,6 +604,14 @@ private:
         handler.externalSubset = &GpxStreamRead::onDocumentType;
         handler.reference = &GpxStreamRead::onReference;
         handler.serror = &GpxStreamRead::onError;
+        return handler;
+    }
+
+    // Feeds the file to libxml2's push parser block by block (as the pull
+    // reader does, with its options: no network, no entity substitution).
+    bool parse(std::FILE* file) {
+        toolkit::xmlsetup::ensureInitialised();
+        xmlSAXHandler handler = callbacks();
         std::vector<char> block(kBlockSize);
         size_t got = std::fread(block.data(), 1, block.size(), file);
         xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, this, block.data(), int(got), path_.c_str());
