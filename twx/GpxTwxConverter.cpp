@@ -259,8 +259,8 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 
 // ---- Reading element by element ---------------------------------------------
 //
-// libxml2's parser calls back for each node, and the markups are made from
-// those calls as a track, waypoint or route ends, so the memory a read
+// libxml2's parser calls back for each node, and each track and waypoint
+// is taken from those calls as it ends, so the memory a read
 // takes is bounded by the largest of them, not by the file, and no tree is
 // built. The texts are taken as the whole-document reading (TinyXML,
 // condensing white space) takes them, so that every markup is made by the
@@ -487,8 +487,8 @@ private:
         return (second == 0xBB && third == 0xBF) || (second == 0xBF && (third == 0xBE || third == 0xBF)) ? 3 : 0;
     }
 
-    // TinyXML's condensed value of the text from start; empty when it
-    // drops the text.
+    // TinyXML's condensed value of the text; empty when it drops the
+    // text.
     static std::string condensed(const std::string& text) {
         size_t i = 0;
         while (i < text.size()) {
