@@ -7,8 +7,8 @@
 #include "toolkit/logging/Logger.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlUtil.h"
-#include "toolkit/xml/XmlException.h"
-#include "toolkit/xml/XmlReader.h"
+#include "toolkit/xml/LibXml2Setup.h"
+#include "toolkit/xml/XmlDepth.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -18,18 +18,23 @@
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -254,18 +259,19 @@ void collectTree(const TiXmlElement& root, GpxContent& content) {
 
 // ---- Reading element by element ---------------------------------------------
 //
-// The pull reader (libxml2) hands over one track, waypoint or route at a
-// time, so the memory a read takes is bounded by the largest of them, not
-// by the file; each is read into a TinyXML tree, so that every markup is
-// made by the same steps, from the same texts, as when TinyXML reads the
-// whole document. libxml2 and TinyXML agree on a document only where both
-// read it as UTF-8 and libxml2 finds it well-formed; elsewhere (another
-// encoding, a document type, processing instructions, a character
-// reference that TinyXML keeps as white space where libxml2's tree cannot
-// tell it from white space written as such, any error of either reader)
-// the whole document is read by TinyXML as before, which decides, with its
-// own messages, what the import makes of it. Each element's tree has its
-// texts condensed, as the whole-document reading condenses them.
+// libxml2's parser calls back for each node, and each track and waypoint
+// is taken from those calls as it ends, so the memory a read
+// takes is bounded by the largest of them, not by the file, and no tree is
+// built. The texts are taken as the whole-document reading (TinyXML,
+// condensing white space) takes them, so that every markup is made by the
+// same steps, from the same texts. libxml2 and TinyXML agree on a document
+// only where both read it as UTF-8 and libxml2 finds it well-formed;
+// elsewhere (another encoding, a document type, processing instructions,
+// a character reference that TinyXML keeps as white space where libxml2
+// cannot tell it from white space written as such, names TinyXML reads its
+// own way, any error of either reader) the whole document is read by
+// TinyXML as before, which decides, with its own messages, what the import
+// makes of it.
 
 // Whether the file's bytes read alike element by element and whole (see
 // above). The file must be a regular file (read twice); start, after an
@@ -400,9 +406,166 @@ private:
     std::FILE* file_;
 };
 
-// Reads the document at path element by element into content; false when
-// it must be read whole instead (see above). Other exceptions (out of
-// memory) propagate.
+// What TinyXML's GetText gives for one element of the stream: the value of
+// its first child when that child is a text or CDATA section, else null.
+// The children arrive as libxml2 reports them; they are taken as the
+// condensing whole-document reading takes them:
+// - neighbouring character runs form one text; TinyXML drops a text whose
+//   raw bytes are only white space and byte-order-mark-like sequences, or
+//   that is blank, and condenses the rest (each run of raw white space
+//   becomes one space, leading and trailing runs go; a CR that came from a
+//   reference is not raw white space);
+// - neighbouring CDATA sections form one run, which TinyXML sees split
+//   after each "]]" that "]]>" ends (the first part is the value);
+// - a comment or an element first gives null.
+class FirstChildText {
+public:
+    // Starts watching the element that opened at depth; its text goes to
+    // out (and present, when given, says whether it has one).
+    void begin(String& out, bool* present, int depth) {
+        out_ = &out;
+        present_ = present;
+        depth_ = depth;
+        text_.clear();
+        cdata_.clear();
+        inCdata_ = false;
+        open_ = true;
+    }
+
+    void characters(const char* bytes, size_t length) {
+        if (!open_)
+            return;
+        if (inCdata_)
+            settleCdata();
+        else
+            text_.append(bytes, length);
+    }
+
+    void cdata(const char* bytes, size_t length) {
+        if (!open_)
+            return;
+        if (!inCdata_) {
+            if (settleText())
+                return;
+            inCdata_ = true;
+        }
+        cdata_.append(bytes, length);
+    }
+
+    // A child element or comment: unless a text or section came first,
+    // the element has none.
+    void otherChild() {
+        if (!open_)
+            return;
+        if (inCdata_)
+            settleCdata();
+        else if (!settleText())
+            decide(nullptr);
+    }
+
+    // The element that ended at depth: the watched one settles.
+    void end(int depth) {
+        if (open_ && depth == depth_)
+            otherChild();
+    }
+
+private:
+    struct TinyXmlSpace : TiXmlBase {
+        static bool is(char c) { return IsWhiteSpace(c); }
+    };
+
+    // A CR reaches TinyXML as a reference, never as raw white space.
+    static bool isRawSpace(char c) { return c != '\r' && TinyXmlSpace::is(c); }
+
+    // The length of a sequence TinyXML steps over with white space at i:
+    // 3 for EF BB BF, EF BF BE and EF BF BF.
+    static size_t byteOrderMarkLength(const std::string& text, size_t i) {
+        if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF)
+            return 0;
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        const auto third = static_cast<unsigned char>(text[i + 2]);
+        return (second == 0xBB && third == 0xBF) || (second == 0xBF && (third == 0xBE || third == 0xBF)) ? 3 : 0;
+    }
+
+    // TinyXML's condensed value of the text; empty when it drops the
+    // text.
+    static std::string condensed(const std::string& text) {
+        size_t i = 0;
+        while (i < text.size()) {
+            if (const size_t mark = byteOrderMarkLength(text, i))
+                i += mark;
+            else if (isRawSpace(text[i]))
+                ++i;
+            else
+                break;
+        }
+        std::string out;
+        bool space = false;
+        bool blank = true;
+        while (i < text.size()) {
+            if (isRawSpace(text[i])) {
+                space = true;
+                ++i;
+                continue;
+            }
+            if (space)
+                out += ' ';
+            space = false;
+            const int step = TiXmlBase::utf8ByteTable[static_cast<unsigned char>(text[i])];
+            const size_t length = step > 0 ? std::min(size_t(step), text.size() - i) : 1;
+            for (size_t k = i; k < i + length; ++k)
+                blank = blank && TinyXmlSpace::is(text[k]);
+            out.append(text, i, length);
+            i += length;
+        }
+        if (blank)
+            out.clear();
+        return out;
+    }
+
+    bool settleText() {
+        if (text_.empty())
+            return false;
+        const std::string value = condensed(text_);
+        text_.clear();
+        if (value.empty())
+            return false;
+        decide(&value);
+        return true;
+    }
+
+    void settleCdata() {
+        const size_t close = cdata_.find("]]>");
+        const std::string value = close == std::string::npos ? cdata_ : cdata_.substr(0, close + 2);
+        decide(&value);
+    }
+
+    void decide(const std::string* value) {
+        if (value)
+            *out_ = String(value->c_str());
+        if (present_)
+            *present_ = value != nullptr;
+        open_ = false;
+    }
+
+    String* out_ = nullptr;
+    bool* present_ = nullptr;
+    int depth_ = 0;
+    std::string text_;
+    std::string cdata_;
+    bool inCdata_ = false;
+    bool open_ = false;
+};
+
+// Reads the document at path element by element into content, with
+// libxml2's parser calling back for each node, so that no tree is ever
+// built; false when it must be read whole instead (see above): any error
+// or warning libxml2 counts as an error, a document type, processing
+// instruction or entity reference, an element nested as deep as
+// kMaxXmlDepth, and names and values TinyXML reads its own way (a name not
+// starting with a letter, '_' or a byte of 127 or more, an attribute value
+// with a reference the parser keeps, a namespace with '&', '"' or CR).
+// Other exceptions (out of memory) propagate.
 class GpxStreamRead {
 public:
     GpxStreamRead(const String& path, GpxContent& content) : path_(path), content_(content) {}
@@ -410,100 +573,371 @@ public:
     bool run() {
         if (!StreamCheck(path_).passes())
             return false;
-        try {
-            toolkit::XmlReader reader(path_);
-            return readAll(reader);
-        } catch (const toolkit::XmlException&) {
+        std::FILE* file = toolkit::openFile(path_, "rb");
+        if (!file)
             return false;
-        }
+        const bool read = parse(file);
+        toolkit::closeFile(file);
+        if (exception_)
+            std::rethrow_exception(exception_);
+        return read && !failed_ && sawRoot_ && depth_ == 0;
     }
 
 private:
-    // depth_ counts the open elements around the current node.
-    bool readAll(toolkit::XmlReader& reader) {
-        bool more = reader.read();
-        while (more) {
-            switch (reader.nodeType()) {
-            case toolkit::XmlReader::Element: {
-                bool skip = false;
-                if (!readElement(reader, skip))
-                    return false;
-                if (skip) {
-                    more = reader.next();
-                    continue;
-                }
-                break;
-            }
-            case toolkit::XmlReader::EndElement:
-                --depth_;
-                break;
-            case toolkit::XmlReader::Text:
-            case toolkit::XmlReader::Cdata:
-            case toolkit::XmlReader::Comment:
-            case toolkit::XmlReader::Whitespace:
-            case toolkit::XmlReader::SignificantWhitespace:
-                break;
-            default:
-                return false;
-            }
-            more = reader.read();
-        }
-        return sawRoot_;
+    static constexpr size_t kBlockSize = 1 << 16;
+
+    enum class Scope { kNone, kWaypoint, kTrack, kRoute };
+
+    // The parser's callbacks: libxml2's SAX2 interface, errors reported
+    // with their level.
+    static xmlSAXHandler callbacks() {
+        xmlSAXHandler handler{};
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.startElementNs = &GpxStreamRead::onStart;
+        handler.endElementNs = &GpxStreamRead::onEnd;
+        handler.characters = &GpxStreamRead::onCharacters;
+        handler.ignorableWhitespace = &GpxStreamRead::onCharacters;
+        handler.cdataBlock = &GpxStreamRead::onCdata;
+        handler.comment = &GpxStreamRead::onComment;
+        handler.processingInstruction = &GpxStreamRead::onRefused;
+        handler.internalSubset = &GpxStreamRead::onDocumentType;
+        handler.externalSubset = &GpxStreamRead::onDocumentType;
+        handler.reference = &GpxStreamRead::onReference;
+        handler.serror = &GpxStreamRead::onError;
+        return handler;
     }
 
-    // One element: a track or waypoint becomes a markup and, like a route,
-    // is skipped with its subtree; the root's first `author` and `email`
-    // children give their texts. skip says whether the subtree is passed
-    // over.
-    bool readElement(toolkit::XmlReader& reader, bool& skip) {
-        const String name = reader.name();
-        if (depth_ == 0) {
-            if (sawRoot_)
-                return false;
-            sawRoot_ = true;
-        }
-        const ElementKind kind = classifyElement(name.c_str());
-        if (kind != kOther) {
-            skip = true;
-            if (kind == kRoute && depth_ > 0)
-                return true;
-            const auto tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
-            if (!tree)
-                return false;
-            if (depth_ == 0)
-                collectTree(*tree, content_);
-            else
-                collectMarkup(*tree, kind, content_);
-            return true;
-        }
-        if (depth_ == 1 && !readAuthorText(reader, name))
+    // Feeds the file to libxml2's push parser block by block (as the pull
+    // reader does, with its options: no network, no entity substitution).
+    bool parse(std::FILE* file) {
+        toolkit::xmlsetup::ensureInitialised();
+        xmlSAXHandler handler = callbacks();
+        std::vector<char> block(kBlockSize);
+        size_t got = std::fread(block.data(), 1, block.size(), file);
+        xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, this, block.data(), int(got), path_.c_str());
+        if (!parser)
             return false;
-        if (!reader.isEmptyElement())
-            ++depth_;
+        xmlCtxtUseOptions(parser, XML_PARSE_NONET);
+        parser_ = parser;
+        bool ended = got < block.size();
+        while (!failed_ && !ended) {
+            got = std::fread(block.data(), 1, block.size(), file);
+            ended = got < block.size();
+            if (std::ferror(file))
+                failed_ = true;
+            else if (got > 0)
+                xmlParseChunk(parser, block.data(), int(got), 0);
+        }
+        if (!failed_)
+            xmlParseChunk(parser, nullptr, 0, 1);
+        const bool wellFormed = parser->wellFormed && parser->nsWellFormed;
+        parser_ = nullptr;
+        xmlFreeParserCtxt(parser);
+        return wellFormed;
+    }
+
+    // Ends the read: the whole document decides.
+    void fail() {
+        failed_ = true;
+        if (parser_)
+            xmlStopParser(parser_);
+    }
+
+    static GpxStreamRead& of(void* context) { return *static_cast<GpxStreamRead*>(context); }
+
+    // Runs one callback's work; an exception (out of memory) stops the
+    // parser and is raised again once libxml2 has returned.
+    template <class Work>
+    static void guarded(void* context, Work work) {
+        GpxStreamRead& read = of(context);
+        if (read.failed_)
+            return;
+        try {
+            work(read);
+        } catch (...) {
+            read.exception_ = std::current_exception();
+            read.fail();
+        }
+    }
+
+    static std::string text(const xmlChar* bytes) { return bytes ? reinterpret_cast<const char*>(bytes) : ""; }
+
+    // The name as TinyXML sees it, "prefix:local" (made in buffer) or the
+    // local name; ended by a NUL either way.
+    static std::string_view qualifiedName(const xmlChar* prefix, const xmlChar* localName, std::string& buffer) {
+        if (!prefix)
+            return reinterpret_cast<const char*>(localName);
+        buffer = text(prefix) + ':' + text(localName);
+        return buffer;
+    }
+
+    // Whether a name (its prefix, when it has one) starts as a name
+    // TinyXML reads back as an element or attribute name.
+    static bool startsLikeTinyXmlName(const xmlChar* prefix, const xmlChar* localName) {
+        const auto first = prefix ? prefix[0] : localName[0];
+        return first >= 127 || first == '_' || std::isalpha(first);
+    }
+
+    // An attribute's value as the tree gives it: the parser keeps a '&'
+    // as "&#38;"; any other reference it keeps fails the read.
+    static bool attributeValue(const xmlChar* const* attribute, std::string& value) {
+        value.assign(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
+        size_t at = value.find('&');
+        while (at != std::string::npos) {
+            if (value.compare(at, 5, "&#38;") != 0)
+                return false;
+            value.replace(at, 5, "&");
+            at = value.find('&', at + 1);
+        }
         return true;
     }
 
-    // The text of the root's first `author` or `email` child, as the whole
-    // tree's reading takes it.
-    bool readAuthorText(toolkit::XmlReader& reader, const String& name) {
+    static void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                        const xmlChar** attributes) {
+        guarded(context, [&](GpxStreamRead& read) {
+            if (!startsLikeTinyXmlName(prefix, localName))
+                return read.fail();
+            read.start(qualifiedName(prefix, localName, read.nameBuffer_), namespaceCount, namespaces, attributeCount,
+                       attributes);
+        });
+    }
+
+    static void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        guarded(context, [](GpxStreamRead& read) { read.end(); });
+    }
+
+    static void onCharacters(void* context, const xmlChar* bytes, int length) {
+        guarded(context, [&](GpxStreamRead& read) {
+            read.watched_.characters(reinterpret_cast<const char*>(bytes), size_t(length));
+        });
+    }
+
+    static void onCdata(void* context, const xmlChar* bytes, int length) {
+        guarded(context,
+                [&](GpxStreamRead& read) { read.watched_.cdata(reinterpret_cast<const char*>(bytes), size_t(length)); });
+    }
+
+    static void onComment(void* context, const xmlChar*) {
+        guarded(context, [](GpxStreamRead& read) { read.watched_.otherChild(); });
+    }
+
+    static void onRefused(void* context, const xmlChar*, const xmlChar*) { of(context).fail(); }
+    static void onDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { of(context).fail(); }
+    static void onReference(void* context, const xmlChar*) { of(context).fail(); }
+    static void onError(void* context, xmlErrorPtr error) {
+        if (error && error->level >= XML_ERR_ERROR)
+            of(context).fail();
+    }
+
+    // An element's start: its names and values checked, then taken by
+    // the scope it opens in.
+    void start(std::string_view name, int namespaceCount, const xmlChar** namespaces, int attributeCount,
+               const xmlChar** attributes) {
+        if (depth_ >= int(toolkit::kMaxXmlDepth))
+            return fail();
+        for (int i = 0; i < namespaceCount; ++i) {
+            if (text(namespaces[2 * i + 1]).find_first_of("&\"\r") != std::string::npos)
+                return fail();
+        }
+        if (!readLatLon(attributeCount, attributes))
+            return fail();
+        watched_.otherChild();
+        const int depth = depth_++;
+        if (depth == 0) {
+            if (sawRoot_)
+                return fail();
+            sawRoot_ = true;
+        }
+        if (depth == 1)
+            watchAuthor(name, depth);
+        switch (scope_) {
+        case Scope::kNone:
+            openScope(name, depth);
+            break;
+        case Scope::kWaypoint:
+            if (depth == scopeDepth_ + 1)
+                watchMarkupChild(name, depth);
+            break;
+        case Scope::kTrack:
+            trackElement(name, depth);
+            break;
+        case Scope::kRoute:
+            break;
+        }
+    }
+
+    void end() {
+        const int depth = --depth_;
+        watched_.end(depth);
+        if (scope_ == Scope::kTrack) {
+            if (depth == pointDepth_) {
+                if (hasLat_ && hasLon_)
+                    appendCoord(line_->coordinates(), coord());
+                pointDepth_ = -1;
+            } else if (depth == segmentDepth_) {
+                segmentDepth_ = -1;
+            }
+        }
+        if (scope_ != Scope::kNone && depth == scopeDepth_)
+            closeScope();
+    }
+
+    // The root's first `author` and `email` children give their texts.
+    void watchAuthor(std::string_view name, int depth) {
         std::unique_ptr<String>* slot = nullptr;
         if (name == "author")
             slot = &content_.authorName;
         else if (name == "email")
             slot = &content_.authorEmail;
         if (!slot || *slot)
-            return true;
-        const auto tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Condense);
-        if (!tree)
-            return false;
-        *slot = std::make_unique<String>(textOf(*tree));
+            return;
+        *slot = std::make_unique<String>();
+        watched_.begin(**slot, nullptr, depth);
+    }
+
+    // A waypoint or track begins a markup; a route is passed over whole.
+    void openScope(std::string_view name, int depth) {
+        const ElementKind kind = classifyElement(name.data());
+        if (kind == kOther)
+            return;
+        scopeDepth_ = depth;
+        if (kind == kRoute) {
+            scope_ = Scope::kRoute;
+            return;
+        }
+        markup_ = GpxMarkup();
+        if (kind == kWaypoint) {
+            scope_ = Scope::kWaypoint;
+            takeLatLon();
+        } else {
+            scope_ = Scope::kTrack;
+            line_ = std::make_unique<TwxPolyLine>();
+            segmentDepth_ = -1;
+            pointDepth_ = -1;
+        }
+    }
+
+    void closeScope() {
+        if (scope_ == Scope::kWaypoint) {
+            const TwxCoord at = coord();
+            markup_.geometry = std::make_unique<TwxPoint>(at.x, at.y, at.z);
+            content_.markups.push_back(std::move(markup_));
+        } else if (scope_ == Scope::kTrack) {
+            markup_.geometry = std::move(line_);
+            content_.markups.push_back(std::move(markup_));
+        }
+        scope_ = Scope::kNone;
+    }
+
+    // Inside a track: its segments, their points and the points' first
+    // `ele`; the track's other children give texts.
+    void trackElement(std::string_view name, int depth) {
+        if (depth == scopeDepth_ + 1) {
+            if (name == "trkseg")
+                segmentDepth_ = depth;
+            else
+                watchMarkupChild(name, depth);
+        } else if (segmentDepth_ >= 0 && depth == segmentDepth_ + 1 && name == "trkpt") {
+            pointDepth_ = depth;
+            takeLatLon();
+        } else if (pointDepth_ >= 0 && depth == pointDepth_ + 1) {
+            watchElevation(name, depth);
+        }
+    }
+
+    // A child of a waypoint or track: a text of the markup, or (for a
+    // waypoint) its first `ele`.
+    void watchMarkupChild(std::string_view name, int depth) {
+        const GpxField field = fieldOf(name.data());
+        if (field != GpxField::kNone) {
+            markup_.fields.emplace_back(field, String());
+            watched_.begin(markup_.fields.back().second, nullptr, depth);
+        } else if (scope_ == Scope::kWaypoint) {
+            watchElevation(name, depth);
+        }
+    }
+
+    void watchElevation(std::string_view name, int depth) {
+        if (eleSeen_ || name != "ele")
+            return;
+        eleSeen_ = true;
+        watched_.begin(ele_, &hasEle_, depth);
+    }
+
+    // Checks the attributes of the element that opens and keeps its
+    // unprefixed `lat` and `lon`; false for names and values TinyXML reads
+    // its own way.
+    bool readLatLon(int attributeCount, const xmlChar** attributes) {
+        startHasLat_ = startHasLon_ = false;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            const xmlChar* prefix = attribute[1];
+            if (!startsLikeTinyXmlName(prefix, attribute[0]))
+                return false;
+            const std::string_view name = prefix ? std::string_view() : reinterpret_cast<const char*>(attribute[0]);
+            if (name == "lat") {
+                startHasLat_ = true;
+                if (!attributeValue(attribute, startLat_))
+                    return false;
+            } else if (name == "lon") {
+                startHasLon_ = true;
+                if (!attributeValue(attribute, startLon_))
+                    return false;
+            } else if (!attributeValue(attribute, otherValue_)) {
+                return false;
+            }
+        }
         return true;
+    }
+
+    // The element that just opened is a waypoint or track point.
+    void takeLatLon() {
+        hasLat_ = startHasLat_;
+        hasLon_ = startHasLon_;
+        lat_.swap(startLat_);
+        lon_.swap(startLon_);
+        eleSeen_ = hasEle_ = false;
+    }
+
+    // x = lon, y = lat, z = the first `ele` child's number.
+    TwxCoord coord() const {
+        return TwxCoord(numberOf(hasLon_ ? lon_.c_str() : nullptr), numberOf(hasLat_ ? lat_.c_str() : nullptr),
+                        numberOf(hasEle_ ? ele_.c_str() : nullptr));
     }
 
     const String& path_;
     GpxContent& content_;
+    xmlParserCtxtPtr parser_ = nullptr;
+    bool failed_ = false;
+    std::exception_ptr exception_;
+    // The open elements around the current node.
     int depth_ = 0;
     bool sawRoot_ = false;
+    std::string nameBuffer_;
+    // The attributes of the element that opened last.
+    std::string startLat_;
+    std::string startLon_;
+    std::string otherValue_;
+    bool startHasLat_ = false;
+    bool startHasLon_ = false;
+    FirstChildText watched_;
+    // The open waypoint, track or route, and its depth.
+    Scope scope_ = Scope::kNone;
+    int scopeDepth_ = -1;
+    GpxMarkup markup_;
+    std::unique_ptr<TwxPolyLine> line_;
+    // The open segment and point of a track (-1: none).
+    int segmentDepth_ = -1;
+    int pointDepth_ = -1;
+    // The coordinate texts of the open waypoint or track point.
+    std::string lat_;
+    std::string lon_;
+    String ele_;
+    bool hasLat_ = false;
+    bool hasLon_ = false;
+    bool hasEle_ = false;
+    bool eleSeen_ = false;
 };
 
 // Reads the whole document as one TinyXML tree into content; false with

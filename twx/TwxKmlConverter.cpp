@@ -206,8 +206,10 @@ bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
     return true;
 }
 
+// Element names are compared in place: every placemark passes through the
+// dispatch, and a text made of its name would cost an allocation each.
 bool TwxKmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& element) {
-    const String name(element.Value());
+    const std::string_view name(element.Value());
     if (name == "Schema" && attributeText(element, "id") == kVersionOneSchemaId)
         store.setVersion(store_versions::v1_0());
     if (name == "styleUrl") {
@@ -219,7 +221,7 @@ bool TwxKmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& ele
 }
 
 bool TwxKmlConverter::readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) {
-    const String name(element.Value());
+    const std::string_view name(element.Value());
     if (name == "LatLonAltBox")
         store.setVersion(store_versions::v0_1());
     if (name == "Folder") {

@@ -418,6 +418,20 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
         {"U+FEFF without declaration", "<gpx><wpt lat=\"1\" lon=\"2\"><name> \xEF\xBB\xBFz  y</name></wpt></gpx>", 1},
         {"U+FEFF as a reference",
          "<?xml version=\"1.0\"?><gpx><wpt lat=\"1\" lon=\"2\"><name> &#xFEFF;z  y</name></wpt></gpx>", 1},
+        {"sections",
+         "<gpx><wpt lat=\"1\" lon=\"2\"><name><![CDATA[ a  b ]]></name><desc><![CDATA[]]></desc>"
+         "<cmt> \n <![CDATA[ x ]]></cmt><sym>t<![CDATA[x]]></sym><type><![CDATA[s]]>t</type></wpt></gpx>",
+         1},
+        {"texts longer than a block",
+         "<gpx><wpt lat=\"1\" lon=\"2\"><name>" + std::string(70000, 'n') + "  end </name><desc><![CDATA[" +
+             std::string(70000, 'd') + "]]></desc><cmt><!--" + std::string(70000, 'c') + "-->x</cmt></wpt></gpx>",
+         1},
+        {"track structure",
+         "<gpx><trk><name>a</name><trkseg><x:trkpt xmlns:x=\"urn:x\" lat=\"9\" lon=\"9\"/><trkpt lat=\"1\" lon=\"2\">"
+         "<time>t</time><ele>3</ele><ele>4</ele></trkpt><extensions><trkpt lat=\"8\" lon=\"8\"/></extensions></trkseg>"
+         "<desc>between</desc><trkseg><trkpt lon=\"5&amp;\" lat=\"&#38;6\"><ele><![CDATA[7]]></ele></trkpt></trkseg>"
+         "<trkseg/><name>b</name></trk></gpx>",
+         1},
     };
     for (const Case& c : cases) {
         TwxStore streamed;
