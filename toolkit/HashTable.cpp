@@ -59,8 +59,9 @@ uint32_t primeBucketCount(uint32_t n) {
 HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets)
     : Growable(-1, primeBucketCount(buckets)), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
       hash_(hash) {
-    // The bucket array does not exist yet: start from none so that reserve
-    // allocates it (a failure leaves a table that refuses every insertion).
+    // Start from no buckets so that reserve sets the count the first
+    // insertion makes (a refused count leaves a table that refuses every
+    // insertion).
     uint32_t wanted = capacity();
     setCapacity(0);
     reserve(wanted);
@@ -82,6 +83,13 @@ bool HashChains::reserve(uint32_t n) {
         return false;
     if (buckets == capacity())
         return true;
+    if (!buckets_) {
+        // Still without chains: the array is made by the first insertion.
+        setCapacity(buckets);
+        threshold_ = thresholdFor(loadFactor_, buckets);
+        emptyBuckets_ = buckets;
+        return true;
+    }
     Node** fresh = new (std::nothrow) Node*[buckets]();
     if (!fresh)
         return false;
@@ -108,6 +116,8 @@ bool HashChains::reserve(uint32_t n) {
 bool HashChains::insertEntry(void* entry) {
     if (count_ >= threshold_ && !grow())
         return false;
+    if (!buckets_ && !makeBuckets())
+        return false;
     Node* node = new (std::nothrow) Node{nullptr, entry};
     if (!node)
         return false;
@@ -120,8 +130,13 @@ bool HashChains::insertEntry(void* entry) {
     return true;
 }
 
+bool HashChains::makeBuckets() {
+    buckets_ = new (std::nothrow) Node*[capacity()]();
+    return buckets_ != nullptr;
+}
+
 HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const {
-    if (capacity() == 0)
+    if (!buckets_)
         return nullptr;
     uint32_t b = hash_(key, capacity());
     if (bucket)
@@ -145,7 +160,7 @@ void* HashChains::unlink(Node** link, uint32_t bucket) {
 }
 
 void HashChains::clearNodes() {
-    for (uint32_t b = 0; b < capacity(); ++b) {
+    for (uint32_t b = 0; buckets_ && b < capacity(); ++b) {
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
             delete node;
@@ -158,7 +173,7 @@ void HashChains::clearNodes() {
 }
 
 bool HashChains::forEach(Visitor visitor, void* userData) const {
-    for (uint32_t b = 0; b < capacity(); ++b)
+    for (uint32_t b = 0; buckets_ && b < capacity(); ++b)
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
             if (!visitor(node->entry, userData))

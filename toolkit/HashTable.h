@@ -2,6 +2,11 @@
 // Chained hash tables whose bucket counts are primes from one shared sieve.
 // HashChains is the storage and growth common to HashTable (untyped entries,
 // never owned) and TypedMap (TypedMap.h).
+//
+// The bucket array is made by the first insertion (until then the table
+// reports the bucket count it will make), so that the many tables that
+// stay empty cost only their header; a table whose array cannot be made
+// refuses that insertion.
 
 #include "toolkit/Growable.h"
 
@@ -86,6 +91,8 @@ protected:
 
 private:
     static uint32_t thresholdFor(double loadFactor, uint32_t buckets);
+    // The array of capacity() empty chains; false when it cannot be made.
+    bool makeBuckets();
 
     Equality equality_;
     double loadFactor_;

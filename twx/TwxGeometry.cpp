@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vantorel::twx {
@@ -121,10 +123,65 @@ TwxCoord parseCoordChars(const char* text) {
 }
 
 bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {
-    auto copy = std::make_unique<TwxCoord>(coord);
-    if (!coordinates.append(copy.get()))
+    return coordinates.append(coord);
+}
+
+// ------------------------------------------------------------ coordinate arrays
+
+static_assert(std::is_trivially_copyable_v<TwxCoord>, "coordinate arrays move their items byte by byte");
+
+TwxCoordArray::TwxCoordArray(bool) {}
+
+TwxCoordArray::~TwxCoordArray() {
+    std::free(items_);
+}
+
+TwxCoord* TwxCoordArray::itemAt(uint32_t index) {
+    if (index >= count_)
+        throw TwxException(collection_texts::kOutOfRange);
+    return items_ + index;
+}
+
+const TwxCoord* TwxCoordArray::itemAt(uint32_t index) const {
+    if (index >= count_)
+        throw TwxException(collection_texts::kOutOfRange);
+    return items_ + index;
+}
+
+bool TwxCoordArray::append(const TwxCoord& coord) {
+    // A copy first: coord may lie in this very array, which growing moves.
+    const TwxCoord copy = coord;
+    if (count_ == room_) {
+        // Points hold one coordinate; lines grow by doubling.
+        const uint64_t wanted = room_ ? uint64_t(room_) * 2 : 1;
+        if (wanted > kMaxCoords || !resize(uint32_t(wanted)))
+            return false;
+    }
+    items_[count_++] = copy;
+    return true;
+}
+
+bool TwxCoordArray::reserve(uint32_t n) {
+    return n <= room_ || (n <= kMaxCoords && resize(n));
+}
+
+void TwxCoordArray::shrinkToFit() {
+    if (count_ < room_)
+        resize(count_);
+}
+
+bool TwxCoordArray::resize(uint32_t room) {
+    if (room == 0) {
+        std::free(items_);
+        items_ = nullptr;
+        room_ = 0;
+        return true;
+    }
+    auto* fresh = static_cast<TwxCoord*>(std::realloc(items_, size_t(room) * sizeof(TwxCoord)));
+    if (!fresh)
         return false;
-    copy.release();
+    items_ = fresh;
+    room_ = room;
     return true;
 }
 
@@ -141,6 +198,7 @@ const TwxCoordCollection& TwxGeometry::coordinates() const {
 }
 
 void TwxGeometry::copyCoordinatesFrom(const TwxGeometry& source) {
+    coordinates().reserve(source.coordinates().count());
     for (const TwxCoord* coord : source.coordinates())
         appendCoord(coordinates(), *coord);
 }

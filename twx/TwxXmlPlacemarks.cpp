@@ -58,24 +58,20 @@ std::unique_ptr<TwxCoordCollection> coordinatesOf(const TiXmlElement& element) {
         if (p == start)
             break;
         piece.assign(start, size_t(p - start));
-        auto coord = std::make_unique<TwxCoord>(parseCoordChars(piece.c_str()));
-        if (!coordinates->append(coord.get()))
+        if (!appendCoord(*coordinates, parseCoordChars(piece.c_str())))
             throw std::bad_alloc();
-        coord.release();
     }
     return coordinates;
 }
 
-// Moves every coordinate into the geometry's own collection.
+// Copies every coordinate into the geometry's own array.
 template <class Geometry>
 std::unique_ptr<TwxGeometry> geometryWith(TwxCoordCollection& coordinates) {
     auto geometry = std::make_unique<Geometry>();
-    for (uint32_t i = 0; i < coordinates.count(); ++i) {
-        auto copy = std::make_unique<TwxCoord>(*coordinates.itemAt(i));
-        if (!geometry->coordinates().append(copy.get()))
-            throw std::bad_alloc();
-        copy.release();
-    }
+    if (!geometry->coordinates().reserve(coordinates.count()))
+        throw std::bad_alloc();
+    for (const TwxCoord* coord : coordinates)
+        appendCoord(geometry->coordinates(), *coord);
     return geometry;
 }
 
@@ -355,12 +351,9 @@ std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& p
             ring ? coordinatesOf(*ring) : std::make_unique<TwxCoordCollection>(true);
         // A ring without coordinates is refused: itemAt throws "OutOfRange".
         const TwxCoord& first = *coordinates->itemAt(0);
-        if (!coordinates->itemAt(coordinates->count() - 1)->equals(first)) {
-            auto closing = std::make_unique<TwxCoord>(first);
-            if (!coordinates->append(closing.get()))
-                throw std::bad_alloc();
-            closing.release();
-        }
+        if (!coordinates->itemAt(coordinates->count() - 1)->equals(first) &&
+            !appendCoord(*coordinates, TwxCoord(first)))
+            throw std::bad_alloc();
         return geometryWith<TwxPolygon>(*coordinates);
     }
     const char* unread = "Unknown";
