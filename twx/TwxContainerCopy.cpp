@@ -49,10 +49,10 @@ void TwxDataContainer::copyFrom(const TwxDataContainer& source, TwxFormFilter fi
 }
 
 void TwxDataContainer::copyOwnSchemaAndProperties(const TwxDataContainer& source) {
-    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(source.ownSchema_.getAllFields(false));
+    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(source.ownSchema().getAllFields(false));
     for (const TwxSchemaField* field : *fields) {
         auto copy = std::make_unique<TwxSchemaField>(*field);
-        if (ownSchema_.addField(copy.get()))
+        if (ownSchemaToChange().addField(copy.get()))
             copy.release();
     }
     // Every free property, also one set without a describing field.

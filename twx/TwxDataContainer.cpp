@@ -118,13 +118,24 @@ bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldNa
                            fieldName);
     if (!field->acceptsValue(value.kind, value.text))
         return false;
-    ValueMap* values = groupValues_.find(groupName);
+    ValueMap* values = groupValuesToChange().find(groupName);
     if (!values) {
         values = new ValueMap();
-        groupValues_.put(groupName, values);
+        groupValues_->put(groupName, values);
     }
     values->replace(fieldName, new TwxDataValue(value));
     return true;
+}
+
+const TwxMap<ValueMap>& TwxSchemaData::groupValues() const {
+    static const TwxMap<ValueMap> none;
+    return groupValues_ ? *groupValues_ : none;
+}
+
+TwxMap<ValueMap>& TwxSchemaData::groupValuesToChange() {
+    if (!groupValues_)
+        groupValues_ = std::make_unique<TwxMap<ValueMap>>();
+    return *groupValues_;
 }
 
 void TwxSchemaData::getValue(const String& fieldName, String& out) const {
@@ -132,7 +143,7 @@ void TwxSchemaData::getValue(const String& fieldName, String& out) const {
 }
 
 void TwxSchemaData::getValueOr(const String& groupName, const String& fieldName, String& out) const {
-    const ValueMap* values = groupName.isEmpty() ? &values_ : groupValues_.find(groupName);
+    const ValueMap* values = groupName.isEmpty() ? &values_ : groupValues().find(groupName);
     if (const TwxDataValue* value = values ? values->find(fieldName) : nullptr) {
         out = value->text;
         return;
@@ -148,11 +159,11 @@ void TwxSchemaData::copyValuesTo(TwxSchemaData& target) const {
     target.schemaId = schemaId;
     target.id = id;
     copyValues(values_, target.values_);
-    groupValues_.forEach([&](const String& group, const ValueMap* values) {
-        ValueMap* targetValues = target.groupValues_.find(group);
+    groupValues().forEach([&](const String& group, const ValueMap* values) {
+        ValueMap* targetValues = target.groupValuesToChange().find(group);
         if (!targetValues) {
             targetValues = new ValueMap();
-            target.groupValues_.put(group, targetValues);
+            target.groupValues_->put(group, targetValues);
         }
         copyValues(*values, *targetValues);
     });
@@ -162,11 +173,11 @@ bool TwxSchemaData::differs(const TwxSchemaData& other) const {
     if (this == &other)
         return false;
     if (schemaUrl != other.schemaUrl || schemaId != other.schemaId || !sameValues(values_, other.values_) ||
-        groupValues_.count() != other.groupValues_.count())
+        groupValues().count() != other.groupValues().count())
         return true;
     bool differ = false;
-    groupValues_.forEach([&](const String& group, const ValueMap* values) {
-        const ValueMap* otherValues = other.groupValues_.find(group);
+    groupValues().forEach([&](const String& group, const ValueMap* values) {
+        const ValueMap* otherValues = other.groupValues().find(group);
         if (!differ && (!otherValues || !sameValues(*values, *otherValues)))
             differ = true;
     });
@@ -180,15 +191,50 @@ namespace {
 // Room for revisions at start; most markups carry one or two.
 constexpr uint32_t kRevisionRoom = 4;
 
-// What every container's own schema starts as: copied, not made anew for
-// each markup (making one builds its definition reference).
+// What every container's own schema starts as, shared until a field is
+// added (making one builds its definition reference).
 const TwxSchema& blankOwnSchema() {
     static const TwxSchema schema{String()};
     return schema;
 }
 
+// The own schema clear leaves: blank, without a definition.
+const TwxSchema& clearedOwnSchema() {
+    static const TwxSchema schema = [] {
+        TwxSchema cleared{String()};
+        cleared.definition = TwxRef();
+        return cleared;
+    }();
+    return schema;
+}
+
 int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);
+}
+
+// How many URLs of bare schema ids urlOfBareId keeps per thread: a read
+// makes records of a few schemas, in turn, for every markup.
+constexpr size_t kRememberedUrls = 4;
+
+// "#" and a bare schema id. The last few URLs made on this thread are
+// handed out again (sharing their text), so that the records of one schema
+// share one URL text instead of holding one each.
+String urlOfBareId(const String& schemaId) {
+    struct Remembered {
+        String id;
+        String url;
+    };
+    thread_local Remembered remembered[kRememberedUrls];
+    thread_local size_t next = 0;
+    for (const Remembered& entry : remembered) {
+        if (!entry.url.isEmpty() && entry.id == schemaId)
+            return entry.url;
+    }
+    Remembered& entry = remembered[next];
+    next = (next + 1) % kRememberedUrls;
+    entry.id = schemaId;
+    entry.url = "#" + schemaId;
+    return entry.url;
 }
 
 // Built-in record types keep one record per container.
@@ -200,8 +246,7 @@ bool isSingleRecordSchema(const String& schemaId) {
 } // namespace
 
 TwxDataContainer::TwxDataContainer(TwxStore* store)
-    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(blankOwnSchema()),
-      revisions_(-1, kRevisionRoom, true) {}
+    : store_(store), schemaData_(true, &sameSchemaId), revisions_(-1, kRevisionRoom, true) {}
 
 TwxDataContainer::~TwxDataContainer() = default;
 
@@ -211,9 +256,21 @@ void TwxDataContainer::clear() {
     links_.clear();
     schemaData_.clear();
     values_.clear();
-    ownSchema_ = TwxSchema(String());
-    ownSchema_.definition = TwxRef();
+    ownSchema_.reset();
+    ownSchemaCleared_ = true;
     revisions_.setOwns(true);
+}
+
+const TwxSchema& TwxDataContainer::ownSchema() const {
+    if (ownSchema_)
+        return *ownSchema_;
+    return ownSchemaCleared_ ? clearedOwnSchema() : blankOwnSchema();
+}
+
+TwxSchema& TwxDataContainer::ownSchemaToChange() {
+    if (!ownSchema_)
+        ownSchema_ = std::make_unique<TwxSchema>(ownSchema());
+    return *ownSchema_;
 }
 
 void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
@@ -263,7 +320,7 @@ TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
     // A bare id is its own schema id: the record takes it as it is rather
     // than cutting it out of the URL again.
     const bool bare = !schemaRef.startsWith("#");
-    const String url = bare ? "#" + schemaRef : schemaRef;
+    const String url = bare ? urlOfBareId(schemaRef) : schemaRef;
     auto record = bare ? std::make_unique<TwxSchemaData>(url, schemaIdOf(schemaRef), store_)
                        : std::make_unique<TwxSchemaData>(url, store_);
     if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))
@@ -321,9 +378,9 @@ void TwxDataContainer::setProperty(const String& propertyName, const String& tex
 }
 
 void TwxDataContainer::addProperty(const TwxSchemaField& field, const String& text) {
-    if (!ownSchema_.hasField(field.name)) {
+    if (!ownSchema().hasField(field.name)) {
         auto copy = std::make_unique<TwxSchemaField>(field);
-        if (ownSchema_.addField(copy.get()))
+        if (ownSchemaToChange().addField(copy.get()))
             copy.release();
     }
     setProperty(field.name, text);

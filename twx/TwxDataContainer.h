@@ -24,6 +24,7 @@
 #include "twx/TwxUuid.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantorel::twx {
 
@@ -87,7 +88,9 @@ public:
     TwxStore* store;
 
     const TwxMap<TwxDataValue>& values() const { return values_; }
-    const TwxMap<TwxMap<TwxDataValue>>& groupValues() const { return groupValues_; }
+    // The values of the record's groups, by group name (empty for most
+    // records: the table is made by the first group value).
+    const TwxMap<TwxMap<TwxDataValue>>& groupValues() const;
 
     // Replaces the field's value when the field accepts it; false when it
     // does not. Throws when the store lacks the schema or the schema
@@ -109,8 +112,11 @@ private:
     // The store's schema of schemaUrl; throws when there is none.
     TwxSchema* schema() const;
 
+    // The group table, made when first needed.
+    TwxMap<TwxMap<TwxDataValue>>& groupValuesToChange();
+
     TwxMap<TwxDataValue> values_;
-    TwxMap<TwxMap<TwxDataValue>> groupValues_;
+    std::unique_ptr<TwxMap<TwxMap<TwxDataValue>>> groupValues_;
     mutable TwxSchemaMemo schemaMemo_;
 };
 
@@ -149,7 +155,9 @@ public:
     void setProperty(const toolkit::String& propertyName, const toolkit::String& text);
     void addProperty(const TwxSchemaField& field, const toolkit::String& text);
     const TwxMap<toolkit::String>& values() const { return values_; }
-    const TwxSchema& ownSchema() const { return ownSchema_; }
+    // The container's own schema: blank (and shared by every container)
+    // until a field is added.
+    const TwxSchema& ownSchema() const;
 
     // Schemas and revisions.
     virtual bool usesSchema(const toolkit::String& schemaRef, bool includeBases) const;
@@ -177,6 +185,9 @@ protected:
     void setStore(TwxStore* store) { store_ = store; }
 
 private:
+    // The own schema, made a private copy of the blank one when first
+    // changed.
+    TwxSchema& ownSchemaToChange();
     void copyOwnSchemaAndProperties(const TwxDataContainer& source);
     void copyFormSchemas(const TwxDataContainer& source, TwxFormFilter filter);
     // Held resources come along as clones that this store's archive takes;
@@ -186,7 +197,10 @@ private:
     TwxStore* store_;
     TwxCollection<TwxSchemaData> schemaData_;
     TwxMap<toolkit::String> values_;
-    TwxSchema ownSchema_;
+    // Null while the own schema is blank; which blank (the one a container
+    // starts with, or the one clear leaves) ownSchemaCleared_ says.
+    std::unique_ptr<TwxSchema> ownSchema_;
+    bool ownSchemaCleared_ = false;
     toolkit::TypedVec<TwxRevision> revisions_;
     TwxAttachmentCollection attachments_;
     TwxCollection<toolkit::String> links_{true};
