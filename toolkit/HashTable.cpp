@@ -56,9 +56,9 @@ uint32_t primeBucketCount(uint32_t n) {
     return uint32_t(index) * 2 + 1;
 }
 
-HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets)
+HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets, bool entriesInNodes)
     : Growable(-1, primeBucketCount(buckets)), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
-      hash_(hash) {
+      hash_(hash), entriesInNodes_(entriesInNodes) {
     // Start from no buckets so that reserve sets the count the first
     // insertion makes (a refused count leaves a table that refuses every
     // insertion).
@@ -97,7 +97,7 @@ bool HashChains::reserve(uint32_t n) {
     for (uint32_t b = 0; b < capacity(); ++b) {
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
-            Node*& head = fresh[hash_(node->entry, buckets)];
+            Node*& head = fresh[hash_(entryOf(node), buckets)];
             if (!head)
                 --empty;
             node->next = head;
@@ -114,14 +114,23 @@ bool HashChains::reserve(uint32_t n) {
 }
 
 bool HashChains::insertEntry(void* entry) {
+    auto* node = new (std::nothrow) EntryNode;
+    if (!node)
+        return false;
+    node->next = nullptr;
+    node->entry = entry;
+    if (linkNode(node))
+        return true;
+    delete node;
+    return false;
+}
+
+bool HashChains::linkNode(Node* node) {
     if (count_ >= threshold_ && !grow())
         return false;
     if (!buckets_ && !makeBuckets())
         return false;
-    Node* node = new (std::nothrow) Node{nullptr, entry};
-    if (!node)
-        return false;
-    Node*& head = buckets_[hash_(entry, capacity())];
+    Node*& head = buckets_[hash_(entryOf(node), capacity())];
     if (!head)
         --emptyBuckets_;
     node->next = head;
@@ -142,28 +151,33 @@ HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const
     if (bucket)
         *bucket = b;
     for (Node** link = &buckets_[b]; *link; link = &(*link)->next)
-        if (equality_(key, (*link)->entry) == 0)
+        if (equality_(key, entryOf(*link)) == 0)
             return link;
     return nullptr;
 }
 
 void* HashChains::unlink(Node** link, uint32_t bucket) {
-    Node* node = *link;
-    *link = node->next;
+    auto* node = static_cast<EntryNode*>(unlinkNode(link, bucket));
     void* entry = node->entry;
     delete node;
+    return entry;
+}
+
+HashChains::Node* HashChains::unlinkNode(Node** link, uint32_t bucket) {
+    Node* node = *link;
+    *link = node->next;
     --count_;
     // The chain is empty now exactly when the removed node was alone in it.
     if (!buckets_[bucket])
         ++emptyBuckets_;
-    return entry;
+    return node;
 }
 
 void HashChains::clearNodes() {
     for (uint32_t b = 0; buckets_ && b < capacity(); ++b) {
-        for (Node* node = buckets_[b]; node;) {
+        for (Node* node = buckets_[b]; node && !entriesInNodes_;) {
             Node* next = node->next;
-            delete node;
+            delete static_cast<EntryNode*>(node);
             node = next;
         }
         buckets_[b] = nullptr;
@@ -176,7 +190,7 @@ bool HashChains::forEach(Visitor visitor, void* userData) const {
     for (uint32_t b = 0; buckets_ && b < capacity(); ++b)
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
-            if (!visitor(node->entry, userData))
+            if (!visitor(entryOf(node), userData))
                 return false;
             node = next;
         }
@@ -187,9 +201,10 @@ HashTable::HashTable(Equality equality, Hash hash, double loadFactor) : HashChai
 
 bool HashTable::put(void* entry, void** previous) {
     if (Node** link = findLink(entry)) {
+        auto* node = static_cast<EntryNode*>(*link);
         if (previous)
-            *previous = (*link)->entry;
-        (*link)->entry = entry;
+            *previous = node->entry;
+        node->entry = entry;
         return true;
     }
     if (previous)
@@ -201,7 +216,7 @@ bool HashTable::find(const void* key, void*& out) const {
     Node** link = findLink(key);
     if (!link)
         return false;
-    out = (*link)->entry;
+    out = entryOf(*link);
     return true;
 }
 

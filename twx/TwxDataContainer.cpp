@@ -188,8 +188,9 @@ bool TwxSchemaData::differs(const TwxSchemaData& other) const {
 
 namespace {
 
-// Room for revisions at start; most markups carry one or two.
-constexpr uint32_t kRevisionRoom = 4;
+// Room for revisions at start; most markups carry one or two (and a store
+// holds tens of thousands of markups).
+constexpr uint32_t kRevisionRoom = 2;
 
 // What every container's own schema starts as, shared until a field is
 // added (making one builds its definition reference).
