@@ -56,9 +56,9 @@ uint32_t primeBucketCount(uint32_t n) {
     return uint32_t(index) * 2 + 1;
 }
 
-HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets, bool entriesInNodes)
-    : Growable(-1, primeBucketCount(buckets)), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
-      hash_(hash), entriesInNodes_(entriesInNodes) {
+HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes)
+    : Growable(-1, primeBucketCount(buckets)), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
+      entriesInNodes_(entriesInNodes) {
     // Start from no buckets so that reserve sets the count the first
     // insertion makes (a refused count leaves a table that refuses every
     // insertion).
@@ -97,7 +97,7 @@ bool HashChains::reserve(uint32_t n) {
     for (uint32_t b = 0; b < capacity(); ++b) {
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
-            Node*& head = fresh[hash_(entryOf(node), buckets)];
+            Node*& head = fresh[hashEntry(entryOf(node), buckets)];
             if (!head)
                 --empty;
             node->next = head;
@@ -130,7 +130,7 @@ bool HashChains::linkNode(Node* node) {
         return false;
     if (!buckets_ && !makeBuckets())
         return false;
-    Node*& head = buckets_[hash_(entryOf(node), capacity())];
+    Node*& head = buckets_[hashEntry(entryOf(node), capacity())];
     if (!head)
         --emptyBuckets_;
     node->next = head;
@@ -147,11 +147,11 @@ bool HashChains::makeBuckets() {
 HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const {
     if (!buckets_)
         return nullptr;
-    uint32_t b = hash_(key, capacity());
+    uint32_t b = hashEntry(key, capacity());
     if (bucket)
         *bucket = b;
     for (Node** link = &buckets_[b]; *link; link = &(*link)->next)
-        if (equality_(key, entryOf(*link)) == 0)
+        if (equalEntries(key, entryOf(*link)) == 0)
             return link;
     return nullptr;
 }
@@ -197,7 +197,8 @@ bool HashChains::forEach(Visitor visitor, void* userData) const {
     return true;
 }
 
-HashTable::HashTable(Equality equality, Hash hash, double loadFactor) : HashChains(equality, hash, loadFactor, 7) {}
+HashTable::HashTable(Equality equality, Hash hash, double loadFactor)
+    : HashChains(loadFactor, 7), equality_(equality), hash_(hash) {}
 
 bool HashTable::put(void* entry, void** previous) {
     if (Node** link = findLink(entry)) {

@@ -83,7 +83,13 @@ protected:
     };
 
     // entriesInNodes: see Node.
-    HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets, bool entriesInNodes = false);
+    HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes = false);
+
+    // The table's key rules (virtual rather than held as pointers, so that
+    // the many small tables of a store stay small): 0 when the keys of the
+    // two entries are equal, and the bucket index of an entry's key.
+    virtual int equalEntries(const void* a, const void* b) const = 0;
+    virtual uint32_t hashEntry(const void* entry, uint32_t bucketCount) const = 0;
 
     // The entry a node stands for.
     void* entryOf(const Node* node) const {
@@ -114,9 +120,7 @@ private:
     // The array of capacity() empty chains; false when it cannot be made.
     bool makeBuckets();
 
-    Equality equality_;
     double loadFactor_;
-    Hash hash_;
     Node** buckets_ = nullptr;
     uint32_t threshold_ = 0;
     uint32_t emptyBuckets_ = 0;
@@ -144,6 +148,14 @@ public:
         forEach([](void* entry, void* f) { (*static_cast<Callback*>(f))(entry); return true; }, &callback);
     }
     void clear() { clearNodes(); }
+
+protected:
+    int equalEntries(const void* a, const void* b) const override { return equality_(a, b); }
+    uint32_t hashEntry(const void* entry, uint32_t bucketCount) const override { return hash_(entry, bucketCount); }
+
+private:
+    Equality equality_;
+    Hash hash_;
 };
 
 } // namespace vantorel::toolkit

@@ -48,7 +48,7 @@ public:
     static constexpr uint32_t kDefaultBuckets = 131;
 
     explicit TypedMap(double loadFactor = 1.0, bool owns = false, uint32_t buckets = kDefaultBuckets)
-        : HashChains(&equalEntries, &hashEntry, loadFactor, buckets, true), owns_(owns) {}
+        : HashChains(loadFactor, buckets, true), owns_(owns) {}
     ~TypedMap() override { clear(); }
 
     bool owns() const { return owns_; }
@@ -153,10 +153,10 @@ private:
     static Pair* pairOf(void* entry) { return static_cast<Pair*>(static_cast<Node*>(entry)); }
     static const Pair* pairOf(const void* entry) { return static_cast<const Pair*>(static_cast<const Node*>(entry)); }
 
-    static int equalEntries(const void* a, const void* b) {
+    int equalEntries(const void* a, const void* b) const final {
         return Rules::equal(pairOf(a)->key, pairOf(b)->key) ? 0 : 1;
     }
-    static uint32_t hashEntry(const void* entry, uint32_t buckets) {
+    uint32_t hashEntry(const void* entry, uint32_t buckets) const final {
         return Rules::hash(pairOf(entry)->key) % buckets;
     }
     static void deleteValue(V* value) {
