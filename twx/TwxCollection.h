@@ -247,6 +247,40 @@ bool sameItems(const TwxCollection<T>& a, const TwxCollection<T>& b, Equal equal
     return true;
 }
 
+// A list of a markup that most markups leave empty, made on its first
+// change so that an empty one costs a pointer; until then reads see one
+// shared empty list made by make (only ever read). toChange throws
+// std::bad_alloc when the list cannot be made.
+template <class List, std::unique_ptr<List> (*make)()>
+class TwxOnDemand {
+public:
+    List& toChange() {
+        if (!made_)
+            made_ = make();
+        return *made_;
+    }
+    const List& view() const {
+        if (made_)
+            return *made_;
+        static const std::unique_ptr<List> empty = make();
+        return *empty;
+    }
+    // Null while not made.
+    List* ifMade() const { return made_.get(); }
+
+private:
+    std::unique_ptr<List> made_;
+};
+
+// An owning String collection (items are string cells), and one whose
+// indexOf compares texts.
+inline std::unique_ptr<TwxCollection<toolkit::String>> makeOwnedTexts() {
+    return std::make_unique<TwxCollection<toolkit::String>>(true);
+}
+inline std::unique_ptr<TwxCollection<toolkit::String>> makeOwnedKeyTexts() {
+    return std::make_unique<TwxCollection<toolkit::String>>(true, &compareStringItems);
+}
+
 // Adds an owned copy of text to an owning String collection (its items are
 // string cells). False when it could not be stored; throws as insert does.
 inline bool appendText(TwxCollection<toolkit::String>& texts, const toolkit::String& text) {

@@ -253,8 +253,10 @@ TwxDataContainer::~TwxDataContainer() = default;
 
 void TwxDataContainer::clear() {
     formSchemas_.clear();
-    attachments_.clear();
-    links_.clear();
+    if (TwxAttachmentCollection* attachments = attachments_.ifMade())
+        attachments->clear();
+    if (TwxCollection<String>* links = links_.ifMade())
+        links->clear();
     schemaData_.clear();
     values_.clear();
     ownSchema_.reset();
@@ -431,10 +433,10 @@ void TwxDataContainer::repointSchemaData(const TwxSchema& oldSchema, TwxSchema& 
 
 TwxAttachment* TwxDataContainer::addAttachment(const TwxRef& ref) {
     auto attachment = std::make_unique<TwxAttachment>(ref, this);
-    const int32_t existing = attachments_.indexOf(attachment.get());
+    const int32_t existing = attachments().indexOf(attachment.get());
     if (existing >= 0)
-        return attachments_.itemAt(uint32_t(existing));
-    if (!attachments_.append(attachment.get()))
+        return attachments().itemAt(uint32_t(existing));
+    if (!attachments().append(attachment.get()))
         throw std::bad_alloc();
     return attachment.release();
 }

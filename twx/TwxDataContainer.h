@@ -176,10 +176,12 @@ public:
     // is handed to the store's archive, which owns it from then on (else
     // the caller keeps it).
     TwxAttachment* addAttachmentForResource(TwxResource* resource);
-    TwxAttachmentCollection& attachments() { return attachments_; }
-    const TwxAttachmentCollection& attachments() const { return attachments_; }
-    TwxCollection<toolkit::String>& links() { return links_; }
-    const TwxCollection<toolkit::String>& links() const { return links_; }
+    // Both lists are made when first asked for to change (most containers
+    // have neither); the const forms of an unmade list read an empty one.
+    TwxAttachmentCollection& attachments() { return attachments_.toChange(); }
+    const TwxAttachmentCollection& attachments() const { return attachments_.view(); }
+    TwxCollection<toolkit::String>& links() { return links_.toChange(); }
+    const TwxCollection<toolkit::String>& links() const { return links_.view(); }
 
 protected:
     void setStore(TwxStore* store) { store_ = store; }
@@ -202,8 +204,12 @@ private:
     std::unique_ptr<TwxSchema> ownSchema_;
     bool ownSchemaCleared_ = false;
     toolkit::TypedVec<TwxRevision> revisions_;
-    TwxAttachmentCollection attachments_;
-    TwxCollection<toolkit::String> links_{true};
+    static std::unique_ptr<TwxAttachmentCollection> makeAttachments() {
+        return std::make_unique<TwxAttachmentCollection>();
+    }
+
+    TwxOnDemand<TwxAttachmentCollection, &TwxDataContainer::makeAttachments> attachments_;
+    TwxOnDemand<TwxCollection<toolkit::String>, &makeOwnedTexts> links_;
     TwxCollection<TwxSchema> formSchemas_{false};
 };
 
