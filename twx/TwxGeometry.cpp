@@ -133,7 +133,7 @@ static_assert(std::is_trivially_copyable_v<TwxCoord>, "coordinate arrays move th
 TwxCoordArray::TwxCoordArray(bool) {}
 
 TwxCoordArray::~TwxCoordArray() {
-    std::free(items_);
+    std::free(heapItems());
 }
 
 TwxCoord* TwxCoordArray::itemAt(uint32_t index) {
@@ -171,15 +171,21 @@ void TwxCoordArray::shrinkToFit() {
 }
 
 bool TwxCoordArray::resize(uint32_t room) {
-    if (room == 0) {
-        std::free(items_);
-        items_ = nullptr;
-        room_ = 0;
+    TwxCoord* heap = heapItems();
+    if (room <= 1) {
+        // A single coordinate (a point's) lives in place.
+        if (count_ == 1 && heap)
+            inPlace_ = heap[0];
+        std::free(heap);
+        items_ = room ? &inPlace_ : nullptr;
+        room_ = room;
         return true;
     }
-    auto* fresh = static_cast<TwxCoord*>(std::realloc(items_, size_t(room) * sizeof(TwxCoord)));
+    auto* fresh = static_cast<TwxCoord*>(std::realloc(heap, size_t(room) * sizeof(TwxCoord)));
     if (!fresh)
         return false;
+    if (!heap && count_ == 1)
+        fresh[0] = inPlace_;
     items_ = fresh;
     room_ = room;
     return true;

@@ -42,7 +42,8 @@ struct TwxCoord {
 };
 
 // The coordinates of a geometry in one contiguous array, in order, with
-// the operations of the markup layer's lists that geometries need.
+// the operations of the markup layer's lists that geometries need. A
+// single coordinate (a point's) is held in place, without a heap block.
 // Failures: itemAt beyond the count throws TwxException "OutOfRange"; an
 // append that cannot grow the array answers false and changes nothing.
 class TwxCoordArray {
@@ -98,10 +99,14 @@ public:
 
 private:
     bool resize(uint32_t room);
+    // The coordinates when they are on the heap, else null.
+    TwxCoord* heapItems() const { return items_ == &inPlace_ ? nullptr : items_; }
 
+    // The coordinates: null, inPlace_ (room for one), or a heap block.
     TwxCoord* items_ = nullptr;
     uint32_t count_ = 0;
     uint32_t room_ = 0;
+    TwxCoord inPlace_;
 };
 
 using TwxCoordCollection = TwxCoordArray;
