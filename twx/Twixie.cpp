@@ -116,8 +116,17 @@ void Twixie::copyTags(const Twixie& other) {
 // ------------------------------------------------------------ identity and values
 
 void Twixie::setId(const TwxUuid& id) {
-    setBuiltInValue(builtIn().id, id.toText());
+    // The value shares the text the markup's own id makes and keeps (the
+    // text of id would be another one, and id_ would keep the texts of its
+    // previous value until next asked).
+    const TwxUuid previous = id_;
     id_ = id;
+    try {
+        setBuiltInValue(builtIn().id, id_.toText());
+    } catch (...) {
+        id_ = previous;
+        throw;
+    }
 }
 
 void Twixie::setIdText(const String& text) {

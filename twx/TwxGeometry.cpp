@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -133,7 +133,7 @@ static_assert(std::is_trivially_copyable_v<TwxCoord>, "coordinate arrays move th
 TwxCoordArray::TwxCoordArray(bool) {}
 
 TwxCoordArray::~TwxCoordArray() {
-    std::free(heapItems());
+    ::operator delete(heapItems());
 }
 
 TwxCoord* TwxCoordArray::itemAt(uint32_t index) {
@@ -176,16 +176,17 @@ bool TwxCoordArray::resize(uint32_t room) {
         // A single coordinate (a point's) lives in place.
         if (count_ == 1 && heap)
             inPlace_ = heap[0];
-        std::free(heap);
+        ::operator delete(heap);
         items_ = room ? &inPlace_ : nullptr;
         room_ = room;
         return true;
     }
-    auto* fresh = static_cast<TwxCoord*>(std::realloc(heap, size_t(room) * sizeof(TwxCoord)));
+    auto* fresh = static_cast<TwxCoord*>(::operator new(size_t(room) * sizeof(TwxCoord), std::nothrow));
     if (!fresh)
         return false;
-    if (!heap && count_ == 1)
-        fresh[0] = inPlace_;
+    if (count_ > 0)
+        std::memcpy(static_cast<void*>(fresh), items_, size_t(count_) * sizeof(TwxCoord));
+    ::operator delete(heap);
     items_ = fresh;
     room_ = room;
     return true;
