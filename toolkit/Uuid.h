@@ -67,8 +67,9 @@ public:
     uint32_t hash() const { return text(0).hash(); }
 
 protected:
-    // Rebuilds both text forms from the 16 bytes, each after textPrefix().
-    void updateText() const;
+    // Rebuilds text form 0 or 1 (see text) from the 16 bytes, after
+    // textPrefix().
+    void updateText(int form) const;
     // What both text forms begin with: nothing here.
     virtual const char* textPrefix() const { return ""; }
 
