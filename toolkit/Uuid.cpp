@@ -204,6 +204,7 @@ void readFullForm(const std::wstring& text, size_t offset, size_t separator, uin
 const Uuid& makeNull() {
     static const Uuid id(String("00000000-0000-0000-0000-000000000000"), true);
     id.text(0);
+    id.text(1);
     return id;
 }
 const bool kNullMade = (makeNull(), true);
@@ -238,6 +239,11 @@ Uuid& Uuid::operator=(const Uuid& other) {
 Uuid::~Uuid() = default;
 
 const Uuid& Uuid::null() { return makeNull(); }
+
+const std::string& Uuid::unparsedText() const {
+    static const std::string none;
+    return unparsed_ ? *unparsed_ : none;
+}
 
 void Uuid::generate() {
     const UuidGenerator::Fields fields = generator().next();
@@ -332,10 +338,10 @@ bool Uuid::parse(const String& text, bool nullOnFailure) {
     } else {
         if (nullOnFailure)
             setNull();
-        unparsed_ = text.toStdString();
+        unparsed_ = std::make_unique<std::string>(text.toStdString());
         return false;
     }
-    unparsed_.clear();
+    unparsed_.reset();
     stale_ = true;
     return true;
 }
