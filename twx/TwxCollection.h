@@ -247,10 +247,10 @@ bool sameItems(const TwxCollection<T>& a, const TwxCollection<T>& b, Equal equal
     return true;
 }
 
-// A list of a markup that most markups leave empty, made on its first
-// change so that an empty one costs a pointer; until then reads see one
-// shared empty list made by make (only ever read). toChange throws
-// std::bad_alloc when the list cannot be made.
+// A list or table of a markup that most markups leave empty, made on its
+// first change so that an empty one costs a pointer; until then reads see
+// one shared empty one made by make (only ever read). toChange throws
+// std::bad_alloc when it cannot be made.
 template <class List, std::unique_ptr<List> (*make)()>
 class TwxOnDemand {
 public:

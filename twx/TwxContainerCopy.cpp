@@ -56,7 +56,7 @@ void TwxDataContainer::copyOwnSchemaAndProperties(const TwxDataContainer& source
             copy.release();
     }
     // Every free property, also one set without a describing field.
-    source.values_.forEach([this](const String& name, const String* text) { setProperty(name, *text); });
+    source.values().forEach([this](const String& name, const String* text) { setProperty(name, *text); });
 }
 
 void TwxDataContainer::copyFormSchemas(const TwxDataContainer& source, TwxFormFilter filter) {

@@ -85,10 +85,34 @@ TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
     : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
 
+namespace {
+
+// How many schema memos schemaMemoFor keeps per thread: a read makes
+// records of a few schemas, in turn, for every markup.
+constexpr size_t kRememberedSchemas = 4;
+
+// The memo of a record's schema look-ups: one of the few this thread keeps
+// (rather than one per record, which a store holds tens of thousands of).
+// The store checks the memo's store, stamp and reference before trusting
+// it, so a memo last used for another store or table only costs a look-up.
+TwxSchemaMemo& schemaMemoFor(const String& schemaUrl) {
+    thread_local TwxSchemaMemo memos[kRememberedSchemas];
+    thread_local size_t next = 0;
+    for (TwxSchemaMemo& memo : memos) {
+        if (memo.schema && memo.reference == schemaUrl)
+            return memo;
+    }
+    TwxSchemaMemo& memo = memos[next];
+    next = (next + 1) % kRememberedSchemas;
+    return memo;
+}
+
+} // namespace
+
 TwxSchema* TwxSchemaData::schema() const {
     if (!store)
         throw TwxException(String::format(toolkit::translate("The schema was not found: %s"), schemaUrl.c_str()));
-    return store->getSchema(schemaUrl, schemaMemo_);
+    return store->getSchema(schemaUrl, schemaMemoFor(schemaUrl));
 }
 
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
@@ -258,7 +282,8 @@ void TwxDataContainer::clear() {
     if (TwxCollection<String>* links = links_.ifMade())
         links->clear();
     schemaData_.clear();
-    values_.clear();
+    if (TwxMap<String>* values = values_.ifMade())
+        values->clear();
     ownSchema_.reset();
     ownSchemaCleared_ = true;
     revisions_.setOwns(true);
@@ -367,13 +392,13 @@ void TwxDataContainer::removeSchemaData(TwxSchemaData* record) {
 }
 
 String TwxDataContainer::findValue(const String& propertyName) const {
-    const String* value = values_.find(propertyName);
+    const String* value = values().find(propertyName);
     return value ? *value : String();
 }
 
 void TwxDataContainer::setProperty(const String& propertyName, const String& text) {
     String* cell = toolkit::newStringCell(text);
-    if (!cell || !values_.replace(propertyName, cell)) {
+    if (!cell || !values_.toChange().replace(propertyName, cell)) {
         if (cell)
             toolkit::deleteStringCell(cell);
         throw std::bad_alloc();

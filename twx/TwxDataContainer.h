@@ -117,7 +117,6 @@ private:
 
     TwxMap<TwxDataValue> values_;
     std::unique_ptr<TwxMap<TwxMap<TwxDataValue>>> groupValues_;
-    mutable TwxSchemaMemo schemaMemo_;
 };
 
 class TwxDataContainer {
@@ -154,7 +153,8 @@ public:
     toolkit::String findValue(const toolkit::String& propertyName) const;
     void setProperty(const toolkit::String& propertyName, const toolkit::String& text);
     void addProperty(const TwxSchemaField& field, const toolkit::String& text);
-    const TwxMap<toolkit::String>& values() const { return values_; }
+    // Empty for most containers: the table is made by the first property.
+    const TwxMap<toolkit::String>& values() const { return values_.view(); }
     // The container's own schema: blank (and shared by every container)
     // until a field is added.
     const TwxSchema& ownSchema() const;
@@ -198,7 +198,9 @@ private:
 
     TwxStore* store_;
     TwxCollection<TwxSchemaData> schemaData_;
-    TwxMap<toolkit::String> values_;
+    static std::unique_ptr<TwxMap<toolkit::String>> makeValues() { return std::make_unique<TwxMap<toolkit::String>>(); }
+
+    TwxOnDemand<TwxMap<toolkit::String>, &TwxDataContainer::makeValues> values_;
     // Null while the own schema is blank; which blank (the one a container
     // starts with, or the one clear leaves) ownSchemaCleared_ says.
     std::unique_ptr<TwxSchema> ownSchema_;
