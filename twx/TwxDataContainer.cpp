@@ -1,5 +1,6 @@
 #include "twx/TwxDataContainer.h"
 
+#include "toolkit/SmallBlockAllocator.h"
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 #include "twx/TwxNumbers.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 
 namespace vantorel::twx {
 
@@ -41,6 +43,17 @@ bool TwxDataValue::differs(const TwxDataValue& a, const TwxDataValue& b) {
     double x = 0;
     double y = 0;
     return !(parseWholeNumber(a.text, x) && parseWholeNumber(b.text, y) && x == y);
+}
+
+void* TwxDataValue::operator new(size_t size) {
+    void* block = toolkit::allocSmallBlock(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void TwxDataValue::operator delete(void* block, size_t size) {
+    toolkit::freeSmallBlock(size, block);
 }
 
 // ------------------------------------------------------------ revisions

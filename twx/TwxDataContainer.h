@@ -23,6 +23,7 @@
 #include "twx/TwxSchema.h"
 #include "twx/TwxUuid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,12 @@ struct TwxDataValue {
     // differs from a number; numbers differ unless both texts parse whole
     // as decimal numbers that are equal (independent of the process locale).
     static bool differs(const TwxDataValue& a, const TwxDataValue& b);
+
+    // Values on the heap come from the small-block arenas: a store's
+    // records hold tens of thousands of them, and a heap block of its own
+    // would take twice a value's size.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 };
 
 class TwxRevision {
