@@ -96,6 +96,16 @@ bool mixPathOf(benchmark::State& state, MixFormat format, std::string& path) {
     return false;
 }
 
+// False, with the benchmark skipped and the reason given, when the read
+// failed or made another number of items than the mix holds.
+bool readAsExpected(benchmark::State& state, bool read, size_t count, size_t expected, const std::string& why,
+                    const char* items) {
+    if (read && count == expected)
+        return true;
+    state.SkipWithError((why + " (" + std::to_string(count) + " " + items + " read)").c_str());
+    return false;
+}
+
 struct MemoryTally {
     int64_t bytes = 0;
     uint64_t news = 0;
@@ -134,10 +144,8 @@ void storeMemory(benchmark::State& state, MixReader reader) {
         const int markups = markupCount(*store);
         store.reset();
         state.ResumeTiming();
-        if (!read || markups != expectedMarkups(reader, n)) {
-            state.SkipWithError((why + " (" + std::to_string(markups) + " markups read)").c_str());
+        if (!readAsExpected(state, read, size_t(markups), size_t(expectedMarkups(reader, n)), why, "markups"))
             return;
-        }
     }
     tally.report(state, n, path, true);
 }
@@ -162,10 +170,8 @@ void peerMemory(benchmark::State& state, MixReader reader) {
         const size_t count = features.count();
         features.clear();
         state.ResumeTiming();
-        if (!read || count != size_t(expectedMarkups(reader, n))) {
-            state.SkipWithError((why + " (" + std::to_string(count) + " features read)").c_str());
+        if (!readAsExpected(state, read, count, size_t(expectedMarkups(reader, n)), why, "features"))
             return;
-        }
     }
     tally.report(state, n, path, false);
 }

@@ -97,8 +97,8 @@ public:
     virtual bool remove(const T* item) {
         if (sealed_)
             return false;
-        T* removed = takeOut(item);
-        if (!removed)
+        T* removed = nullptr;
+        if (!takeOut(item, removed))
             return false;
         if (owns_)
             deleteItem(removed);
@@ -107,7 +107,8 @@ public:
     // Takes the item out without deleting it, even from an owning
     // collection: the caller owns it afterwards. False when sealed or absent.
     bool detach(const T* item) {
-        return !sealed_ && takeOut(item) != nullptr;
+        T* removed = nullptr;
+        return !sealed_ && takeOut(item, removed);
     }
 
     // Removes every item from the last to the first, deleting each when
@@ -200,17 +201,17 @@ private:
         return true;
     }
 
-    // Takes the first item that is this very object out, keeping the order
-    // of the others; null when absent.
-    T* takeOut(const T* item) {
+    // Takes the first item that is this very object out into removed,
+    // keeping the order of the others; false when absent.
+    bool takeOut(const T* item, T*& removed) {
         T* const* found = std::find(begin(), end(), item);
         if (found == end())
-            return nullptr;
-        T* removed = *found;
+            return false;
+        removed = *found;
         const uint32_t at = uint32_t(found - items_);
         --count_;
         std::memmove(items_ + at, items_ + at + 1, (count_ - at) * sizeof(T*));
-        return removed;
+        return true;
     }
 
     // Pops every item from the last to the first, deleting each when owning.

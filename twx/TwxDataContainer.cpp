@@ -410,8 +410,9 @@ String TwxDataContainer::findValue(const String& propertyName) const {
 }
 
 void TwxDataContainer::setProperty(const String& propertyName, const String& text) {
+    TwxMap<String>& values = values_.toChange();
     String* cell = toolkit::newStringCell(text);
-    if (!cell || !values_.toChange().replace(propertyName, cell)) {
+    if (!cell || !values.replace(propertyName, cell)) {
         if (cell)
             toolkit::deleteStringCell(cell);
         throw std::bad_alloc();
