@@ -56,11 +56,12 @@ uint32_t primeBucketCount(uint32_t n) {
     return uint32_t(index) * 2 + 1;
 }
 
-HashChains::HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets)
-    : Growable(-1, primeBucketCount(buckets)), equality_(equality), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
-      hash_(hash) {
-    // The bucket array does not exist yet: start from none so that reserve
-    // allocates it (a failure leaves a table that refuses every insertion).
+HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes)
+    : Growable(-1, primeBucketCount(buckets)), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
+      entriesInNodes_(entriesInNodes) {
+    // Start from no buckets so that reserve sets the count the first
+    // insertion makes (a refused count leaves a table that refuses every
+    // insertion).
     uint32_t wanted = capacity();
     setCapacity(0);
     reserve(wanted);
@@ -82,6 +83,13 @@ bool HashChains::reserve(uint32_t n) {
         return false;
     if (buckets == capacity())
         return true;
+    if (!buckets_) {
+        // Still without chains: the array is made by the first insertion.
+        setCapacity(buckets);
+        threshold_ = thresholdFor(loadFactor_, buckets);
+        emptyBuckets_ = buckets;
+        return true;
+    }
     Node** fresh = new (std::nothrow) Node*[buckets]();
     if (!fresh)
         return false;
@@ -89,7 +97,7 @@ bool HashChains::reserve(uint32_t n) {
     for (uint32_t b = 0; b < capacity(); ++b) {
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
-            Node*& head = fresh[hash_(node->entry, buckets)];
+            Node*& head = fresh[hashEntry(entryOf(node), buckets)];
             if (!head)
                 --empty;
             node->next = head;
@@ -106,12 +114,23 @@ bool HashChains::reserve(uint32_t n) {
 }
 
 bool HashChains::insertEntry(void* entry) {
-    if (count_ >= threshold_ && !grow())
-        return false;
-    Node* node = new (std::nothrow) Node{nullptr, entry};
+    auto* node = new (std::nothrow) EntryNode;
     if (!node)
         return false;
-    Node*& head = buckets_[hash_(entry, capacity())];
+    node->next = nullptr;
+    node->entry = entry;
+    if (linkNode(node))
+        return true;
+    delete node;
+    return false;
+}
+
+bool HashChains::linkNode(Node* node) {
+    if (count_ >= threshold_ && !grow())
+        return false;
+    if (!buckets_ && !makeBuckets())
+        return false;
+    Node*& head = buckets_[hashEntry(entryOf(node), capacity())];
     if (!head)
         --emptyBuckets_;
     node->next = head;
@@ -120,35 +139,45 @@ bool HashChains::insertEntry(void* entry) {
     return true;
 }
 
+bool HashChains::makeBuckets() {
+    buckets_ = new (std::nothrow) Node*[capacity()]();
+    return buckets_ != nullptr;
+}
+
 HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const {
-    if (capacity() == 0)
+    if (!buckets_)
         return nullptr;
-    uint32_t b = hash_(key, capacity());
+    uint32_t b = hashEntry(key, capacity());
     if (bucket)
         *bucket = b;
     for (Node** link = &buckets_[b]; *link; link = &(*link)->next)
-        if (equality_(key, (*link)->entry) == 0)
+        if (equalEntries(key, entryOf(*link)) == 0)
             return link;
     return nullptr;
 }
 
 void* HashChains::unlink(Node** link, uint32_t bucket) {
-    Node* node = *link;
-    *link = node->next;
+    auto* node = static_cast<EntryNode*>(unlinkNode(link, bucket));
     void* entry = node->entry;
     delete node;
+    return entry;
+}
+
+HashChains::Node* HashChains::unlinkNode(Node** link, uint32_t bucket) {
+    Node* node = *link;
+    *link = node->next;
     --count_;
     // The chain is empty now exactly when the removed node was alone in it.
     if (!buckets_[bucket])
         ++emptyBuckets_;
-    return entry;
+    return node;
 }
 
 void HashChains::clearNodes() {
-    for (uint32_t b = 0; b < capacity(); ++b) {
-        for (Node* node = buckets_[b]; node;) {
+    for (uint32_t b = 0; buckets_ && b < capacity(); ++b) {
+        for (Node* node = buckets_[b]; node && !entriesInNodes_;) {
             Node* next = node->next;
-            delete node;
+            delete static_cast<EntryNode*>(node);
             node = next;
         }
         buckets_[b] = nullptr;
@@ -158,23 +187,25 @@ void HashChains::clearNodes() {
 }
 
 bool HashChains::forEach(Visitor visitor, void* userData) const {
-    for (uint32_t b = 0; b < capacity(); ++b)
+    for (uint32_t b = 0; buckets_ && b < capacity(); ++b)
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;
-            if (!visitor(node->entry, userData))
+            if (!visitor(entryOf(node), userData))
                 return false;
             node = next;
         }
     return true;
 }
 
-HashTable::HashTable(Equality equality, Hash hash, double loadFactor) : HashChains(equality, hash, loadFactor, 7) {}
+HashTable::HashTable(Equality equality, Hash hash, double loadFactor)
+    : HashChains(loadFactor, 7), equality_(equality), hash_(hash) {}
 
 bool HashTable::put(void* entry, void** previous) {
     if (Node** link = findLink(entry)) {
+        auto* node = static_cast<EntryNode*>(*link);
         if (previous)
-            *previous = (*link)->entry;
-        (*link)->entry = entry;
+            *previous = node->entry;
+        node->entry = entry;
         return true;
     }
     if (previous)
@@ -186,7 +217,7 @@ bool HashTable::find(const void* key, void*& out) const {
     Node** link = findLink(key);
     if (!link)
         return false;
-    out = (*link)->entry;
+    out = entryOf(*link);
     return true;
 }
 

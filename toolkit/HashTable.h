@@ -2,6 +2,11 @@
 // Chained hash tables whose bucket counts are primes from one shared sieve.
 // HashChains is the storage and growth common to HashTable (untyped entries,
 // never owned) and TypedMap (TypedMap.h).
+//
+// The bucket array is made by the first insertion (until then the table
+// reports the bucket count it will make), so that the many tables that
+// stay empty cost only their header; a table whose array cannot be made
+// refuses that insertion.
 
 #include "toolkit/Growable.h"
 
@@ -65,35 +70,62 @@ public:
     bool forEach(Visitor visitor, void* userData) const;
 
 protected:
+    // A link of a chain. Its entry is either held by pointer (an
+    // EntryNode, which the table makes and frees) or is the node itself
+    // (entries in nodes: the subclass's own node type begins with Node, is
+    // made by the subclass and linked with linkNode), which saves a block
+    // per entry.
     struct Node {
         Node* next;
+    };
+    struct EntryNode : Node {
         void* entry;
     };
 
-    HashChains(Equality equality, Hash hash, double loadFactor, uint32_t buckets);
+    // entriesInNodes: see Node.
+    HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes = false);
 
-    // Adds a node at the head of the entry's chain, growing first when the
-    // count has reached the threshold; false when growing fails.
+    // The table's key rules (virtual rather than held as pointers, so that
+    // the many small tables of a store stay small): 0 when the keys of the
+    // two entries are equal, and the bucket index of an entry's key.
+    virtual int equalEntries(const void* a, const void* b) const = 0;
+    virtual uint32_t hashEntry(const void* entry, uint32_t bucketCount) const = 0;
+
+    // The entry a node stands for.
+    void* entryOf(const Node* node) const {
+        return entriesInNodes_ ? const_cast<Node*>(node) : static_cast<const EntryNode*>(node)->entry;
+    }
+
+    // Adds a node holding the entry at the head of its chain, growing first
+    // when the count has reached the threshold; false when growing fails.
+    // Only for tables whose entries are held by pointer.
     bool insertEntry(void* entry);
+    // Links the caller's node at the head of its chain, growing first as
+    // insertEntry does; false when that fails (the node stays the caller's).
+    bool linkNode(Node* node);
     // The link that points at the first node whose entry equals key, or
     // null; bucket receives the key's bucket index.
     Node** findLink(const void* key, uint32_t* bucket = nullptr) const;
     // Unlinks and frees the node the link (in that bucket) points at;
-    // returns its entry.
+    // returns its entry. Only for tables whose entries are held by pointer.
     void* unlink(Node** link, uint32_t bucket);
-    // Frees every node; the entries are the caller's.
+    // Unlinks the node the link (in that bucket) points at and hands it out.
+    Node* unlinkNode(Node** link, uint32_t bucket);
+    // Empties every chain. Nodes the table made are freed; entries in
+    // nodes must have been freed by the subclass already.
     void clearNodes();
 
 private:
     static uint32_t thresholdFor(double loadFactor, uint32_t buckets);
+    // The array of capacity() empty chains; false when it cannot be made.
+    bool makeBuckets();
 
-    Equality equality_;
     double loadFactor_;
-    Hash hash_;
     Node** buckets_ = nullptr;
     uint32_t threshold_ = 0;
     uint32_t emptyBuckets_ = 0;
     uint32_t count_ = 0;
+    bool entriesInNodes_;
 };
 
 // A hash table of untyped entries; it owns its nodes, never the entries.
@@ -116,6 +148,14 @@ public:
         forEach([](void* entry, void* f) { (*static_cast<Callback*>(f))(entry); return true; }, &callback);
     }
     void clear() { clearNodes(); }
+
+protected:
+    int equalEntries(const void* a, const void* b) const override { return equality_(a, b); }
+    uint32_t hashEntry(const void* entry, uint32_t bucketCount) const override { return hash_(entry, bucketCount); }
+
+private:
+    Equality equality_;
+    Hash hash_;
 };
 
 } // namespace vantorel::toolkit

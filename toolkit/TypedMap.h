@@ -48,7 +48,7 @@ public:
     static constexpr uint32_t kDefaultBuckets = 131;
 
     explicit TypedMap(double loadFactor = 1.0, bool owns = false, uint32_t buckets = kDefaultBuckets)
-        : HashChains(&equalEntries, &hashEntry, loadFactor, buckets), owns_(owns) {}
+        : HashChains(loadFactor, buckets, true), owns_(owns) {}
     ~TypedMap() override { clear(); }
 
     bool owns() const { return owns_; }
@@ -57,31 +57,31 @@ public:
     // Adds a new pair at the head of its chain without looking for an equal
     // key; false when the map cannot grow.
     bool put(const K& key, V* value) {
-        Pair* pair = new (std::nothrow) Pair{key, value};
-        if (pair && insertEntry(pair))
+        Pair* pair = new (std::nothrow) Pair(key, value);
+        if (pair && linkNode(pair))
             return true;
         delete pair;
         return false;
     }
     // The value of the last pair put under an equal key, or null.
     V* find(const K& key) const {
-        Pair probe{key, nullptr};
-        Node** link = findLink(&probe);
-        return link ? static_cast<Pair*>((*link)->entry)->value : nullptr;
+        const Pair probe(key, nullptr);
+        Node** link = findLink(asEntry(probe));
+        return link ? static_cast<Pair*>(*link)->value : nullptr;
     }
     bool contains(const K& key) const {
-        Pair probe{key, nullptr};
-        return findLink(&probe) != nullptr;
+        const Pair probe(key, nullptr);
+        return findLink(asEntry(probe)) != nullptr;
     }
     // Unlinks the pair find would see, releases its key and hands out its
     // value (never deleted here).
     bool remove(const K& key, V** value = nullptr) {
-        Pair probe{key, nullptr};
+        const Pair probe(key, nullptr);
         uint32_t bucket = 0;
-        Node** link = findLink(&probe, &bucket);
+        Node** link = findLink(asEntry(probe), &bucket);
         if (!link)
             return false;
-        Pair* pair = static_cast<Pair*>(unlink(link, bucket));
+        Pair* pair = static_cast<Pair*>(unlinkNode(link, bucket));
         if (value)
             *value = pair->value;
         delete pair;
@@ -92,12 +92,12 @@ public:
     // Costs one chain walk, so callers can order a few pairs of a large
     // map without visiting all of it.
     bool precedes(const K& a, const K& b) const {
-        Pair probeA{a, nullptr};
-        Pair probeB{b, nullptr};
+        const Pair probeA(a, nullptr);
+        const Pair probeB(b, nullptr);
         uint32_t bucketA = 0;
         uint32_t bucketB = 0;
-        Node** linkA = findLink(&probeA, &bucketA);
-        Node** linkB = findLink(&probeB, &bucketB);
+        Node** linkA = findLink(asEntry(probeA), &bucketA);
+        Node** linkB = findLink(asEntry(probeB), &bucketB);
         if (!linkA || !linkB || *linkA == *linkB)
             return false;
         if (bucketA != bucketB)
@@ -123,7 +123,7 @@ public:
     template <class Callback>
     void forEachPair(Callback callback) const {
         forEach([](void* entry, void* f) {
-            Pair* pair = static_cast<Pair*>(entry);
+            Pair* pair = pairOf(entry);
             (*static_cast<Callback*>(f))(static_cast<const K&>(pair->key), pair->value);
             return true;
         }, &callback);
@@ -131,7 +131,7 @@ public:
     // Releases every key and deletes the values when owning.
     void clear() {
         forEach([](void* entry, void* map) {
-            Pair* pair = static_cast<Pair*>(entry);
+            Pair* pair = pairOf(entry);
             if (static_cast<TypedMap*>(map)->owns_)
                 deleteValue(pair->value);
             delete pair;
@@ -141,16 +141,23 @@ public:
     }
 
 private:
-    struct Pair {
+    // A pair is its own chain link: one block per entry.
+    struct Pair : Node {
+        Pair(const K& pairKey, V* pairValue) : Node{nullptr}, key(pairKey), value(pairValue) {}
         K key;
         V* value;
     };
 
-    static int equalEntries(const void* a, const void* b) {
-        return Rules::equal(static_cast<const Pair*>(a)->key, static_cast<const Pair*>(b)->key) ? 0 : 1;
+    // Entries pass through the table as the address of their link.
+    static const void* asEntry(const Pair& pair) { return static_cast<const Node*>(&pair); }
+    static Pair* pairOf(void* entry) { return static_cast<Pair*>(static_cast<Node*>(entry)); }
+    static const Pair* pairOf(const void* entry) { return static_cast<const Pair*>(static_cast<const Node*>(entry)); }
+
+    int equalEntries(const void* a, const void* b) const final {
+        return Rules::equal(pairOf(a)->key, pairOf(b)->key) ? 0 : 1;
     }
-    static uint32_t hashEntry(const void* entry, uint32_t buckets) {
-        return Rules::hash(static_cast<const Pair*>(entry)->key) % buckets;
+    uint32_t hashEntry(const void* entry, uint32_t buckets) const final {
+        return Rules::hash(pairOf(entry)->key) % buckets;
     }
     static void deleteValue(V* value) {
         if constexpr (std::is_same_v<V, String>)

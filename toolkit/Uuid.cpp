@@ -204,6 +204,7 @@ void readFullForm(const std::wstring& text, size_t offset, size_t separator, uin
 const Uuid& makeNull() {
     static const Uuid id(String("00000000-0000-0000-0000-000000000000"), true);
     id.text(0);
+    id.text(1);
     return id;
 }
 const bool kNullMade = (makeNull(), true);
@@ -238,6 +239,11 @@ Uuid& Uuid::operator=(const Uuid& other) {
 Uuid::~Uuid() = default;
 
 const Uuid& Uuid::null() { return makeNull(); }
+
+const std::string& Uuid::unparsedText() const {
+    static const std::string none;
+    return unparsed_ ? *unparsed_ : none;
+}
 
 void Uuid::generate() {
     const UuidGenerator::Fields fields = generator().next();
@@ -275,15 +281,22 @@ int Uuid::compare(const Uuid& other) const {
 
 const String& Uuid::text(int index) const {
     if (stale_) {
-        updateText();
+        texts_[0] = String();
+        texts_[1] = String();
         stale_ = false;
     }
-    return texts_[index == 1 ? 1 : 0];
+    const int form = index == 1 ? 1 : 0;
+    // Either form is made when first asked for (most identifiers are only
+    // ever written with dashes); both begin with the prefix or a digit, so
+    // an empty one has not been made.
+    if (texts_[form].isEmpty())
+        updateText(form);
+    return texts_[form];
 }
 
 std::string Uuid::toStdString() const { return text(0).toStdString(); }
 
-void Uuid::updateText() const {
+void Uuid::updateText(int form) const {
     // Hexadecimal digits written directly: this runs for every identifier
     // read or written, and formatting through printf dominated both.
     static const char kDigits[] = "0123456789ABCDEF";
@@ -297,22 +310,15 @@ void Uuid::updateText() const {
     std::memcpy(bytes + 8, data4_, 8);
     const char* prefix = textPrefix();
     const size_t prefixLength = std::strlen(prefix);
-    std::string dashed(prefix, prefixLength);
-    std::string plain(prefix, prefixLength);
-    dashed.reserve(prefixLength + 36);
-    plain.reserve(prefixLength + 32);
+    std::string text(prefix, prefixLength);
+    text.reserve(prefixLength + 36);
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            dashed += '-';
-        const char high = kDigits[bytes[i] >> 4];
-        const char low = kDigits[bytes[i] & 0x0F];
-        dashed += high;
-        dashed += low;
-        plain += high;
-        plain += low;
+        if (form == 0 && (i == 4 || i == 6 || i == 8 || i == 10))
+            text += '-';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
     }
-    texts_[0] = String(dashed.c_str());
-    texts_[1] = String(plain.c_str());
+    texts_[form] = String(text.c_str());
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {
@@ -332,10 +338,10 @@ bool Uuid::parse(const String& text, bool nullOnFailure) {
     } else {
         if (nullOnFailure)
             setNull();
-        unparsed_ = text.toStdString();
+        unparsed_ = std::make_unique<std::string>(text.toStdString());
         return false;
     }
-    unparsed_.clear();
+    unparsed_.reset();
     stale_ = true;
     return true;
 }

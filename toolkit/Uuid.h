@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vantorel::toolkit {
@@ -61,14 +62,15 @@ public:
     uint16_t data3() const { return data3_; }
     const uint8_t* data4() const { return data4_; }
     // The last text that failed to parse ("" when none did).
-    const std::string& unparsedText() const { return unparsed_; }
+    const std::string& unparsedText() const;
 
     // djb2 of text(0), for hash maps.
     uint32_t hash() const { return text(0).hash(); }
 
 protected:
-    // Rebuilds both text forms from the 16 bytes, each after textPrefix().
-    void updateText() const;
+    // Rebuilds text form 0 or 1 (see text) from the 16 bytes, after
+    // textPrefix().
+    void updateText(int form) const;
     // What both text forms begin with: nothing here.
     virtual const char* textPrefix() const { return ""; }
 
@@ -83,7 +85,9 @@ private:
     uint16_t data2_ = 0;
     uint16_t data3_ = 0;
     uint8_t data4_[8] = {};
-    std::string unparsed_;
+    // Null when no text failed (nearly always: a pointer keeps the many
+    // identifiers of a store small).
+    std::unique_ptr<std::string> unparsed_;
 };
 
 // The matcher of identifier-pointer lists: compare, where two nulls match

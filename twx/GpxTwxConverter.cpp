@@ -212,6 +212,7 @@ GpxMarkup trackOf(const TiXmlElement& element) {
         else
             addField(*child, markup);
     }
+    line->coordinates().shrinkToFit();
     markup.geometry = std::move(line);
     return markup;
 }

@@ -473,6 +473,8 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
         logError(kConstructLogger, String::format("Unknown shape type: %d", shape->nSHPType));
         return nullptr;
     }
+    if (geometry->kind() != twx::TwxGeometry::kPoint && !geometry->coordinates().reserve(uint32_t(std::max(end, 0))))
+        throw std::bad_alloc();
     if (geometry->kind() != twx::TwxGeometry::kPoint)
         for (int vertex = 0; vertex < end; ++vertex)
             twx::appendCoord(geometry->coordinates(),

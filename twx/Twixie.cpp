@@ -107,16 +107,26 @@ void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {
 }
 
 void Twixie::copyTags(const Twixie& other) {
-    tags_.clear();
-    for (const String* tag : other.tags_)
-        appendText(tags_, *tag);
+    if (TwxCollection<String>* tags = tags_.ifMade())
+        tags->clear();
+    for (const String* tag : other.tags())
+        appendText(tags(), *tag);
 }
 
 // ------------------------------------------------------------ identity and values
 
 void Twixie::setId(const TwxUuid& id) {
-    setBuiltInValue(builtIn().id, id.toText());
+    // The value shares the text the markup's own id makes and keeps (the
+    // text of id would be another one, and id_ would keep the texts of its
+    // previous value until next asked).
+    const TwxUuid previous = id_;
     id_ = id;
+    try {
+        setBuiltInValue(builtIn().id, id_.toText());
+    } catch (...) {
+        id_ = previous;
+        throw;
+    }
 }
 
 void Twixie::setIdText(const String& text) {
@@ -312,7 +322,7 @@ bool Twixie::equals(const Twixie& other) const {
     return sameSchemaData(*this, other) && sameFormSchemas(*this, other) && sameRevisions(*this, other) &&
            sameTexts(links(), other.links()) && sameAttachments(*this, other) && sameFreeValues(*this, other) &&
            id_ == other.id_ && name_ == other.name_ && snippet_ == other.snippet_ &&
-           description_ == other.description_ && sameTexts(tags_, other.tags_) &&
+           description_ == other.description_ && sameTexts(tags(), other.tags()) &&
            sameGeometry(geometry_.get(), other.geometry_.get()) &&
            getCoordSys().toSrsText() == other.getCoordSys().toSrsText();
 }

@@ -57,8 +57,10 @@ public:
     void setSnippet(const toolkit::String& snippet) { snippet_ = snippet; }
     const toolkit::String& getDescription() const { return description_; }
     void setDescription(const toolkit::String& description) { description_ = description; }
-    TwxCollection<toolkit::String>& tags() { return tags_; }
-    const TwxCollection<toolkit::String>& tags() const { return tags_; }
+    // Made when first asked for to change; the const form of an unmade
+    // list reads an empty one.
+    TwxCollection<toolkit::String>& tags() { return tags_.toChange(); }
+    const TwxCollection<toolkit::String>& tags() const { return tags_.view(); }
 
     // The built-in values (default empty).
     toolkit::String getUser() const;
@@ -111,7 +113,7 @@ private:
     void copyTags(const Twixie& other);
 
     TwxUuid id_;
-    TwxCollection<toolkit::String> tags_{true, &compareStringItems};
+    TwxOnDemand<TwxCollection<toolkit::String>, &makeOwnedKeyTexts> tags_;
     toolkit::String name_;
     toolkit::String snippet_;
     toolkit::String description_;

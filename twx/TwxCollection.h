@@ -14,13 +14,20 @@
 // array cannot grow is refused (insert returns false) and stays the
 // caller's.
 //
+// Storage: the item array is made on the first insertion, so that the
+// many lists of a markup that stay empty (links, attachments, forms) cost
+// only their header.
+//
 // Threads: none; a collection is used from one thread at a time.
 
-#include "toolkit/TypedVec.h"
+#include "toolkit/StringVec.h"
 #include "twx/TwxException.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace vantorel::twx {
@@ -41,19 +48,26 @@ public:
     // last item" to addRange.
     static constexpr int32_t kEnd = -1;
 
-    explicit TwxCollection(bool owning = false, Compare compare = nullptr)
-        : items_(-1, kInitialRoom, owning), compare_(compare) {}
+    explicit TwxCollection(bool owning = false, Compare compare = nullptr) : owns_(owning), compare_(compare) {}
     TwxCollection(const TwxCollection&) = delete;
     TwxCollection& operator=(const TwxCollection&) = delete;
-    virtual ~TwxCollection() { items_.clear(); }
+    virtual ~TwxCollection() {
+        removeAll();
+        delete[] items_;
+    }
 
     // kEnd, or an index at or beyond the count, appends; another index
     // inserts there and moves later items up. False when the array cannot
     // grow (the item stays the caller's).
     virtual bool insert(T* item, int32_t index = kEnd) {
         throwWhenSealed();
-        const uint32_t at = index < 0 ? items_.count() : uint32_t(index);
-        return items_.insertAt(at, item);
+        if (count_ == room_ && !growRoom())
+            return false;
+        const uint32_t at = index < 0 ? count_ : std::min(uint32_t(index), count_);
+        std::memmove(items_ + at + 1, items_ + at, (count_ - at) * sizeof(T*));
+        items_[at] = item;
+        ++count_;
+        return true;
     }
     bool append(T* item) { return insert(item, kEnd); }
 
@@ -74,7 +88,7 @@ public:
             throw TwxException(collection_texts::kOutOfRange);
         uint32_t appended = 0;
         for (int32_t i = first; i <= last; ++i)
-            appended += insert(source.items_.at(uint32_t(i)), kEnd) ? 1 : 0;
+            appended += insert(source.items_[i], kEnd) ? 1 : 0;
         return appended;
     }
 
@@ -84,38 +98,39 @@ public:
         if (sealed_)
             return false;
         T* removed = nullptr;
-        if (!items_.removeItem(item, &removed))
+        if (!takeOut(item, removed))
             return false;
-        if (items_.owns())
+        if (owns_)
             deleteItem(removed);
         return true;
     }
     // Takes the item out without deleting it, even from an owning
     // collection: the caller owns it afterwards. False when sealed or absent.
     bool detach(const T* item) {
-        return !sealed_ && items_.removeItem(item);
+        T* removed = nullptr;
+        return !sealed_ && takeOut(item, removed);
     }
 
     // Removes every item from the last to the first, deleting each when
     // owning; sealed collections are cleared too.
-    virtual void clear() { items_.clear(); }
+    virtual void clear() { removeAll(); }
 
-    uint32_t count() const { return items_.count(); }
-    bool isEmpty() const { return items_.isEmpty(); }
+    uint32_t count() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
     // Throws "OutOfRange" for an index at or beyond the count.
     T* itemAt(uint32_t index) const {
-        if (index >= items_.count())
+        if (index >= count_)
             throw TwxException(collection_texts::kOutOfRange);
-        return items_.at(index);
+        return items_[index];
     }
-    T* const* begin() const { return items_.begin(); }
-    T* const* end() const { return items_.end(); }
+    T* const* begin() const { return items_; }
+    T* const* end() const { return items_ + count_; }
 
     // The index of the first item that compare finds equal to key (without
     // compare: the first that is key itself); -1 when none is.
     int32_t indexOf(const T* key) const {
-        for (uint32_t i = 0; i < items_.count(); ++i) {
-            const T* item = items_.at(i);
+        for (uint32_t i = 0; i < count_; ++i) {
+            const T* item = items_[i];
             if (compare_ ? compare_(key, item) == 0 : key == item)
                 return int32_t(i);
         }
@@ -123,8 +138,8 @@ public:
     }
     Compare compare() const { return compare_; }
 
-    bool owns() const { return items_.owns(); }
-    void setOwns(bool owning) { items_.setOwns(owning); }
+    bool owns() const { return owns_; }
+    void setOwns(bool owning) { owns_ = owning; }
     bool isSealed() const { return sealed_; }
     void seal(bool sealed = true) { sealed_ = sealed; }
 
@@ -143,7 +158,7 @@ public:
         T* current() const {
             if (position_ < 0 || position_ >= int64_t(collection_.count()))
                 throw TwxException(collection_texts::kInvalidPosition);
-            return collection_.items_.at(uint32_t(position_));
+            return collection_.items_[position_];
         }
         void reset() { position_ = -1; }
 
@@ -159,9 +174,9 @@ protected:
     }
 
 private:
-    // Room at start; the array doubles when full. Most lists of a markup
-    // (tags, links, attachments, coordinates of a point) stay short, and a
-    // store holds tens of thousands of markups.
+    // Room at the first insertion; the array doubles when full. Most lists
+    // of a markup (tags, links, attachments) stay short, and a store holds
+    // tens of thousands of markups.
     static constexpr uint32_t kInitialRoom = 4;
 
     static void deleteItem(T* item) {
@@ -171,7 +186,47 @@ private:
             delete item;
     }
 
-    toolkit::TypedVec<T> items_;
+    // False when the array cannot grow (it stays as it was).
+    bool growRoom() {
+        const uint64_t wanted = room_ ? uint64_t(room_) * 2 : kInitialRoom;
+        if (wanted > UINT32_MAX)
+            return false;
+        T** fresh = new (std::nothrow) T*[wanted];
+        if (!fresh)
+            return false;
+        std::copy(items_, items_ + count_, fresh);
+        delete[] items_;
+        items_ = fresh;
+        room_ = uint32_t(wanted);
+        return true;
+    }
+
+    // Takes the first item that is this very object out into removed,
+    // keeping the order of the others; false when absent.
+    bool takeOut(const T* item, T*& removed) {
+        T* const* found = std::find(begin(), end(), item);
+        if (found == end())
+            return false;
+        removed = *found;
+        const uint32_t at = uint32_t(found - items_);
+        --count_;
+        std::memmove(items_ + at, items_ + at + 1, (count_ - at) * sizeof(T*));
+        return true;
+    }
+
+    // Pops every item from the last to the first, deleting each when owning.
+    void removeAll() {
+        while (count_ > 0) {
+            T* item = items_[--count_];
+            if (owns_)
+                deleteItem(item);
+        }
+    }
+
+    T** items_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t room_ = 0;
+    bool owns_;
     bool sealed_ = false;
     Compare compare_;
 };
@@ -191,6 +246,40 @@ bool sameItems(const TwxCollection<T>& a, const TwxCollection<T>& b, Equal equal
             return false;
     }
     return true;
+}
+
+// A list or table of a markup that most markups leave empty, made on its
+// first change so that an empty one costs a pointer; until then reads see
+// one shared empty one made by make (only ever read). toChange throws
+// std::bad_alloc when it cannot be made.
+template <class List, std::unique_ptr<List> (*make)()>
+class TwxOnDemand {
+public:
+    List& toChange() {
+        if (!made_)
+            made_ = make();
+        return *made_;
+    }
+    const List& view() const {
+        if (made_)
+            return *made_;
+        static const std::unique_ptr<List> empty = make();
+        return *empty;
+    }
+    // Null while not made.
+    List* ifMade() const { return made_.get(); }
+
+private:
+    std::unique_ptr<List> made_;
+};
+
+// An owning String collection (items are string cells), and one whose
+// indexOf compares texts.
+inline std::unique_ptr<TwxCollection<toolkit::String>> makeOwnedTexts() {
+    return std::make_unique<TwxCollection<toolkit::String>>(true);
+}
+inline std::unique_ptr<TwxCollection<toolkit::String>> makeOwnedKeyTexts() {
+    return std::make_unique<TwxCollection<toolkit::String>>(true, &compareStringItems);
 }
 
 // Adds an owned copy of text to an owning String collection (its items are

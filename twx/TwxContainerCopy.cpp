@@ -44,19 +44,19 @@ void TwxDataContainer::copyFrom(const TwxDataContainer& source, TwxFormFilter fi
     for (const TwxSchemaData* record : source.schemaData_)
         record->copyValuesTo(*addSchemaData(record->schemaUrl));
     copyAttachments(source);
-    for (const String* link : source.links_)
-        appendText(links_, *link);
+    for (const String* link : source.links())
+        appendText(links(), *link);
 }
 
 void TwxDataContainer::copyOwnSchemaAndProperties(const TwxDataContainer& source) {
-    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(source.ownSchema_.getAllFields(false));
+    std::unique_ptr<TwxCollection<TwxSchemaField>> fields(source.ownSchema().getAllFields(false));
     for (const TwxSchemaField* field : *fields) {
         auto copy = std::make_unique<TwxSchemaField>(*field);
-        if (ownSchema_.addField(copy.get()))
+        if (ownSchemaToChange().addField(copy.get()))
             copy.release();
     }
     // Every free property, also one set without a describing field.
-    source.values_.forEach([this](const String& name, const String* text) { setProperty(name, *text); });
+    source.values().forEach([this](const String& name, const String* text) { setProperty(name, *text); });
 }
 
 void TwxDataContainer::copyFormSchemas(const TwxDataContainer& source, TwxFormFilter filter) {
@@ -68,7 +68,7 @@ void TwxDataContainer::copyFormSchemas(const TwxDataContainer& source, TwxFormFi
 
 void TwxDataContainer::copyAttachments(const TwxDataContainer& source) {
     const bool otherStore = source.store_ != store_;
-    for (TwxAttachment* from : source.attachments_) {
+    for (TwxAttachment* from : source.attachments()) {
         auto attachment = std::make_unique<TwxAttachment>(TwxRef(), this);
         attachment->name = from->name;
         attachment->ref = from->ref;
@@ -83,7 +83,7 @@ void TwxDataContainer::copyAttachments(const TwxDataContainer& source) {
         }
         if (resource)
             attachment->setResource(otherStore ? adoptClone(*store_, *resource) : resource);
-        if (!attachments_.append(attachment.get()))
+        if (!attachments().append(attachment.get()))
             throw std::bad_alloc();
         attachment.release();
     }
@@ -94,7 +94,7 @@ TwxAttachment* TwxDataContainer::addAttachmentForResource(TwxResource* resource)
     const String& name = resource ? resource->getName() : String();
     if (!name.isEmpty() && !store_->hasResource(TwxRef(name, String())))
         store_->addResource(resource);
-    if (!attachments_.append(attachment.get()))
+    if (!attachments().append(attachment.get()))
         throw std::bad_alloc();
     return attachment.release();
 }

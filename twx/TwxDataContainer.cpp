@@ -1,5 +1,6 @@
 #include "twx/TwxDataContainer.h"
 
+#include "toolkit/SmallBlockAllocator.h"
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 #include "twx/TwxNumbers.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 
 namespace vantorel::twx {
 
@@ -41,6 +43,17 @@ bool TwxDataValue::differs(const TwxDataValue& a, const TwxDataValue& b) {
     double x = 0;
     double y = 0;
     return !(parseWholeNumber(a.text, x) && parseWholeNumber(b.text, y) && x == y);
+}
+
+void* TwxDataValue::operator new(size_t size) {
+    void* block = toolkit::allocSmallBlock(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void TwxDataValue::operator delete(void* block, size_t size) {
+    toolkit::freeSmallBlock(size, block);
 }
 
 // ------------------------------------------------------------ revisions
@@ -85,10 +98,34 @@ TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
     : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
 
+namespace {
+
+// How many schema memos schemaMemoFor keeps per thread: a read makes
+// records of a few schemas, in turn, for every markup.
+constexpr size_t kRememberedSchemas = 4;
+
+// The memo of a record's schema look-ups: one of the few this thread keeps
+// (rather than one per record, which a store holds tens of thousands of).
+// The store checks the memo's store, stamp and reference before trusting
+// it, so a memo last used for another store or table only costs a look-up.
+TwxSchemaMemo& schemaMemoFor(const String& schemaUrl) {
+    thread_local TwxSchemaMemo memos[kRememberedSchemas];
+    thread_local size_t next = 0;
+    for (TwxSchemaMemo& memo : memos) {
+        if (memo.schema && memo.reference == schemaUrl)
+            return memo;
+    }
+    TwxSchemaMemo& memo = memos[next];
+    next = (next + 1) % kRememberedSchemas;
+    return memo;
+}
+
+} // namespace
+
 TwxSchema* TwxSchemaData::schema() const {
     if (!store)
         throw TwxException(String::format(toolkit::translate("The schema was not found: %s"), schemaUrl.c_str()));
-    return store->getSchema(schemaUrl, schemaMemo_);
+    return store->getSchema(schemaUrl, schemaMemoFor(schemaUrl));
 }
 
 bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName) {
@@ -118,13 +155,24 @@ bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldNa
                            fieldName);
     if (!field->acceptsValue(value.kind, value.text))
         return false;
-    ValueMap* values = groupValues_.find(groupName);
+    ValueMap* values = groupValuesToChange().find(groupName);
     if (!values) {
         values = new ValueMap();
-        groupValues_.put(groupName, values);
+        groupValues_->put(groupName, values);
     }
     values->replace(fieldName, new TwxDataValue(value));
     return true;
+}
+
+const TwxMap<ValueMap>& TwxSchemaData::groupValues() const {
+    static const TwxMap<ValueMap> none;
+    return groupValues_ ? *groupValues_ : none;
+}
+
+TwxMap<ValueMap>& TwxSchemaData::groupValuesToChange() {
+    if (!groupValues_)
+        groupValues_ = std::make_unique<TwxMap<ValueMap>>();
+    return *groupValues_;
 }
 
 void TwxSchemaData::getValue(const String& fieldName, String& out) const {
@@ -132,7 +180,7 @@ void TwxSchemaData::getValue(const String& fieldName, String& out) const {
 }
 
 void TwxSchemaData::getValueOr(const String& groupName, const String& fieldName, String& out) const {
-    const ValueMap* values = groupName.isEmpty() ? &values_ : groupValues_.find(groupName);
+    const ValueMap* values = groupName.isEmpty() ? &values_ : groupValues().find(groupName);
     if (const TwxDataValue* value = values ? values->find(fieldName) : nullptr) {
         out = value->text;
         return;
@@ -148,11 +196,11 @@ void TwxSchemaData::copyValuesTo(TwxSchemaData& target) const {
     target.schemaId = schemaId;
     target.id = id;
     copyValues(values_, target.values_);
-    groupValues_.forEach([&](const String& group, const ValueMap* values) {
-        ValueMap* targetValues = target.groupValues_.find(group);
+    groupValues().forEach([&](const String& group, const ValueMap* values) {
+        ValueMap* targetValues = target.groupValuesToChange().find(group);
         if (!targetValues) {
             targetValues = new ValueMap();
-            target.groupValues_.put(group, targetValues);
+            target.groupValues_->put(group, targetValues);
         }
         copyValues(*values, *targetValues);
     });
@@ -162,11 +210,11 @@ bool TwxSchemaData::differs(const TwxSchemaData& other) const {
     if (this == &other)
         return false;
     if (schemaUrl != other.schemaUrl || schemaId != other.schemaId || !sameValues(values_, other.values_) ||
-        groupValues_.count() != other.groupValues_.count())
+        groupValues().count() != other.groupValues().count())
         return true;
     bool differ = false;
-    groupValues_.forEach([&](const String& group, const ValueMap* values) {
-        const ValueMap* otherValues = other.groupValues_.find(group);
+    groupValues().forEach([&](const String& group, const ValueMap* values) {
+        const ValueMap* otherValues = other.groupValues().find(group);
         if (!differ && (!otherValues || !sameValues(*values, *otherValues)))
             differ = true;
     });
@@ -177,18 +225,54 @@ bool TwxSchemaData::differs(const TwxSchemaData& other) const {
 
 namespace {
 
-// Room for revisions at start; most markups carry one or two.
-constexpr uint32_t kRevisionRoom = 4;
+// Room for revisions at start; most markups carry one or two (and a store
+// holds tens of thousands of markups).
+constexpr uint32_t kRevisionRoom = 2;
 
-// What every container's own schema starts as: copied, not made anew for
-// each markup (making one builds its definition reference).
+// What every container's own schema starts as, shared until a field is
+// added (making one builds its definition reference).
 const TwxSchema& blankOwnSchema() {
     static const TwxSchema schema{String()};
     return schema;
 }
 
+// The own schema clear leaves: blank, without a definition.
+const TwxSchema& clearedOwnSchema() {
+    static const TwxSchema schema = [] {
+        TwxSchema cleared{String()};
+        cleared.definition = TwxRef();
+        return cleared;
+    }();
+    return schema;
+}
+
 int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);
+}
+
+// How many URLs of bare schema ids urlOfBareId keeps per thread: a read
+// makes records of a few schemas, in turn, for every markup.
+constexpr size_t kRememberedUrls = 4;
+
+// "#" and a bare schema id. The last few URLs made on this thread are
+// handed out again (sharing their text), so that the records of one schema
+// share one URL text instead of holding one each.
+String urlOfBareId(const String& schemaId) {
+    struct Remembered {
+        String id;
+        String url;
+    };
+    thread_local Remembered remembered[kRememberedUrls];
+    thread_local size_t next = 0;
+    for (const Remembered& entry : remembered) {
+        if (!entry.url.isEmpty() && entry.id == schemaId)
+            return entry.url;
+    }
+    Remembered& entry = remembered[next];
+    next = (next + 1) % kRememberedUrls;
+    entry.id = schemaId;
+    entry.url = "#" + schemaId;
+    return entry.url;
 }
 
 // Built-in record types keep one record per container.
@@ -200,20 +284,34 @@ bool isSingleRecordSchema(const String& schemaId) {
 } // namespace
 
 TwxDataContainer::TwxDataContainer(TwxStore* store)
-    : store_(store), schemaData_(true, &sameSchemaId), ownSchema_(blankOwnSchema()),
-      revisions_(-1, kRevisionRoom, true) {}
+    : store_(store), schemaData_(true, &sameSchemaId), revisions_(-1, kRevisionRoom, true) {}
 
 TwxDataContainer::~TwxDataContainer() = default;
 
 void TwxDataContainer::clear() {
     formSchemas_.clear();
-    attachments_.clear();
-    links_.clear();
+    if (TwxAttachmentCollection* attachments = attachments_.ifMade())
+        attachments->clear();
+    if (TwxCollection<String>* links = links_.ifMade())
+        links->clear();
     schemaData_.clear();
-    values_.clear();
-    ownSchema_ = TwxSchema(String());
-    ownSchema_.definition = TwxRef();
+    if (TwxMap<String>* values = values_.ifMade())
+        values->clear();
+    ownSchema_.reset();
+    ownSchemaCleared_ = true;
     revisions_.setOwns(true);
+}
+
+const TwxSchema& TwxDataContainer::ownSchema() const {
+    if (ownSchema_)
+        return *ownSchema_;
+    return ownSchemaCleared_ ? clearedOwnSchema() : blankOwnSchema();
+}
+
+TwxSchema& TwxDataContainer::ownSchemaToChange() {
+    if (!ownSchema_)
+        ownSchema_ = std::make_unique<TwxSchema>(ownSchema());
+    return *ownSchema_;
 }
 
 void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
@@ -263,7 +361,7 @@ TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
     // A bare id is its own schema id: the record takes it as it is rather
     // than cutting it out of the URL again.
     const bool bare = !schemaRef.startsWith("#");
-    const String url = bare ? "#" + schemaRef : schemaRef;
+    const String url = bare ? urlOfBareId(schemaRef) : schemaRef;
     auto record = bare ? std::make_unique<TwxSchemaData>(url, schemaIdOf(schemaRef), store_)
                        : std::make_unique<TwxSchemaData>(url, store_);
     if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))
@@ -307,13 +405,14 @@ void TwxDataContainer::removeSchemaData(TwxSchemaData* record) {
 }
 
 String TwxDataContainer::findValue(const String& propertyName) const {
-    const String* value = values_.find(propertyName);
+    const String* value = values().find(propertyName);
     return value ? *value : String();
 }
 
 void TwxDataContainer::setProperty(const String& propertyName, const String& text) {
+    TwxMap<String>& values = values_.toChange();
     String* cell = toolkit::newStringCell(text);
-    if (!cell || !values_.replace(propertyName, cell)) {
+    if (!cell || !values.replace(propertyName, cell)) {
         if (cell)
             toolkit::deleteStringCell(cell);
         throw std::bad_alloc();
@@ -321,9 +420,9 @@ void TwxDataContainer::setProperty(const String& propertyName, const String& tex
 }
 
 void TwxDataContainer::addProperty(const TwxSchemaField& field, const String& text) {
-    if (!ownSchema_.hasField(field.name)) {
+    if (!ownSchema().hasField(field.name)) {
         auto copy = std::make_unique<TwxSchemaField>(field);
-        if (ownSchema_.addField(copy.get()))
+        if (ownSchemaToChange().addField(copy.get()))
             copy.release();
     }
     setProperty(field.name, text);
@@ -373,10 +472,10 @@ void TwxDataContainer::repointSchemaData(const TwxSchema& oldSchema, TwxSchema& 
 
 TwxAttachment* TwxDataContainer::addAttachment(const TwxRef& ref) {
     auto attachment = std::make_unique<TwxAttachment>(ref, this);
-    const int32_t existing = attachments_.indexOf(attachment.get());
+    const int32_t existing = attachments().indexOf(attachment.get());
     if (existing >= 0)
-        return attachments_.itemAt(uint32_t(existing));
-    if (!attachments_.append(attachment.get()))
+        return attachments().itemAt(uint32_t(existing));
+    if (!attachments().append(attachment.get()))
         throw std::bad_alloc();
     return attachment.release();
 }

@@ -23,7 +23,9 @@
 #include "twx/TwxSchema.h"
 #include "twx/TwxUuid.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace vantorel::twx {
 
@@ -52,6 +54,12 @@ struct TwxDataValue {
     // differs from a number; numbers differ unless both texts parse whole
     // as decimal numbers that are equal (independent of the process locale).
     static bool differs(const TwxDataValue& a, const TwxDataValue& b);
+
+    // Values on the heap come from the small-block arenas: a store's
+    // records hold tens of thousands of them, and a heap block of its own
+    // would take twice a value's size.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 };
 
 class TwxRevision {
@@ -87,7 +95,9 @@ public:
     TwxStore* store;
 
     const TwxMap<TwxDataValue>& values() const { return values_; }
-    const TwxMap<TwxMap<TwxDataValue>>& groupValues() const { return groupValues_; }
+    // The values of the record's groups, by group name (empty for most
+    // records: the table is made by the first group value).
+    const TwxMap<TwxMap<TwxDataValue>>& groupValues() const;
 
     // Replaces the field's value when the field accepts it; false when it
     // does not. Throws when the store lacks the schema or the schema
@@ -109,9 +119,11 @@ private:
     // The store's schema of schemaUrl; throws when there is none.
     TwxSchema* schema() const;
 
+    // The group table, made when first needed.
+    TwxMap<TwxMap<TwxDataValue>>& groupValuesToChange();
+
     TwxMap<TwxDataValue> values_;
-    TwxMap<TwxMap<TwxDataValue>> groupValues_;
-    mutable TwxSchemaMemo schemaMemo_;
+    std::unique_ptr<TwxMap<TwxMap<TwxDataValue>>> groupValues_;
 };
 
 class TwxDataContainer {
@@ -148,8 +160,11 @@ public:
     toolkit::String findValue(const toolkit::String& propertyName) const;
     void setProperty(const toolkit::String& propertyName, const toolkit::String& text);
     void addProperty(const TwxSchemaField& field, const toolkit::String& text);
-    const TwxMap<toolkit::String>& values() const { return values_; }
-    const TwxSchema& ownSchema() const { return ownSchema_; }
+    // Empty for most containers: the table is made by the first property.
+    const TwxMap<toolkit::String>& values() const { return values_.view(); }
+    // The container's own schema: blank (and shared by every container)
+    // until a field is added.
+    const TwxSchema& ownSchema() const;
 
     // Schemas and revisions.
     virtual bool usesSchema(const toolkit::String& schemaRef, bool includeBases) const;
@@ -168,15 +183,20 @@ public:
     // is handed to the store's archive, which owns it from then on (else
     // the caller keeps it).
     TwxAttachment* addAttachmentForResource(TwxResource* resource);
-    TwxAttachmentCollection& attachments() { return attachments_; }
-    const TwxAttachmentCollection& attachments() const { return attachments_; }
-    TwxCollection<toolkit::String>& links() { return links_; }
-    const TwxCollection<toolkit::String>& links() const { return links_; }
+    // Both lists are made when first asked for to change (most containers
+    // have neither); the const forms of an unmade list read an empty one.
+    TwxAttachmentCollection& attachments() { return attachments_.toChange(); }
+    const TwxAttachmentCollection& attachments() const { return attachments_.view(); }
+    TwxCollection<toolkit::String>& links() { return links_.toChange(); }
+    const TwxCollection<toolkit::String>& links() const { return links_.view(); }
 
 protected:
     void setStore(TwxStore* store) { store_ = store; }
 
 private:
+    // The own schema, made a private copy of the blank one when first
+    // changed.
+    TwxSchema& ownSchemaToChange();
     void copyOwnSchemaAndProperties(const TwxDataContainer& source);
     void copyFormSchemas(const TwxDataContainer& source, TwxFormFilter filter);
     // Held resources come along as clones that this store's archive takes;
@@ -185,11 +205,20 @@ private:
 
     TwxStore* store_;
     TwxCollection<TwxSchemaData> schemaData_;
-    TwxMap<toolkit::String> values_;
-    TwxSchema ownSchema_;
+    static std::unique_ptr<TwxMap<toolkit::String>> makeValues() { return std::make_unique<TwxMap<toolkit::String>>(); }
+
+    TwxOnDemand<TwxMap<toolkit::String>, &TwxDataContainer::makeValues> values_;
+    // Null while the own schema is blank; which blank (the one a container
+    // starts with, or the one clear leaves) ownSchemaCleared_ says.
+    std::unique_ptr<TwxSchema> ownSchema_;
+    bool ownSchemaCleared_ = false;
     toolkit::TypedVec<TwxRevision> revisions_;
-    TwxAttachmentCollection attachments_;
-    TwxCollection<toolkit::String> links_{true};
+    static std::unique_ptr<TwxAttachmentCollection> makeAttachments() {
+        return std::make_unique<TwxAttachmentCollection>();
+    }
+
+    TwxOnDemand<TwxAttachmentCollection, &TwxDataContainer::makeAttachments> attachments_;
+    TwxOnDemand<TwxCollection<toolkit::String>, &makeOwnedTexts> links_;
     TwxCollection<TwxSchema> formSchemas_{false};
 };
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vantorel::twx {
@@ -162,10 +164,72 @@ TwxCoord parseCoordRange(const char* first, const char* last) {
 }
 
 bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {
-    auto copy = std::make_unique<TwxCoord>(coord);
-    if (!coordinates.append(copy.get()))
+    return coordinates.append(coord);
+}
+
+// ------------------------------------------------------------ coordinate arrays
+
+static_assert(std::is_trivially_copyable_v<TwxCoord>, "coordinate arrays move their items byte by byte");
+
+TwxCoordArray::TwxCoordArray(bool) {}
+
+TwxCoordArray::~TwxCoordArray() {
+    ::operator delete(heapItems());
+}
+
+TwxCoord* TwxCoordArray::itemAt(uint32_t index) {
+    if (index >= count_)
+        throw TwxException(collection_texts::kOutOfRange);
+    return items_ + index;
+}
+
+const TwxCoord* TwxCoordArray::itemAt(uint32_t index) const {
+    if (index >= count_)
+        throw TwxException(collection_texts::kOutOfRange);
+    return items_ + index;
+}
+
+bool TwxCoordArray::append(const TwxCoord& coord) {
+    // A copy first: coord may lie in this very array, which growing moves.
+    const TwxCoord copy = coord;
+    if (count_ == room_) {
+        // Points hold one coordinate; lines grow by doubling.
+        const uint64_t wanted = room_ ? uint64_t(room_) * 2 : 1;
+        if (wanted > kMaxCoords || !resize(uint32_t(wanted)))
+            return false;
+    }
+    items_[count_++] = copy;
+    return true;
+}
+
+bool TwxCoordArray::reserve(uint32_t n) {
+    return n <= room_ || (n <= kMaxCoords && resize(n));
+}
+
+void TwxCoordArray::shrinkToFit() {
+    if (count_ < room_)
+        resize(count_);
+}
+
+bool TwxCoordArray::resize(uint32_t room) {
+    TwxCoord* heap = heapItems();
+    if (room <= 1) {
+        // A single coordinate (a point's) lives in place.
+        if (count_ == 1 && heap)
+            inPlace_ = heap[0];
+        ::operator delete(heap);
+        items_ = room ? &inPlace_ : nullptr;
+        room_ = room;
+        return true;
+    }
+    auto* fresh = static_cast<TwxCoord*>(::operator new(size_t(room) * sizeof(TwxCoord), std::nothrow));
+    if (!fresh)
         return false;
-    copy.release();
+    if (count_ > 0)
+        std::memcpy(static_cast<void*>(fresh), items_, size_t(count_) * sizeof(TwxCoord));
+    ::operator delete(heap);
+    items_ = fresh;
+    room_ = room;
     return true;
 }
 
@@ -182,6 +246,7 @@ const TwxCoordCollection& TwxGeometry::coordinates() const {
 }
 
 void TwxGeometry::copyCoordinatesFrom(const TwxGeometry& source) {
+    coordinates().reserve(source.coordinates().count());
     for (const TwxCoord* coord : source.coordinates())
         appendCoord(coordinates(), *coord);
 }

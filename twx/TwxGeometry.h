@@ -6,11 +6,13 @@
 // Coordinates are stored y, x, z (northing or latitude first), but every
 // constructor and every text takes x first.
 //
-// Ownership: a geometry owns its coordinate collection and the coordinates
-// in it; put only coordinates made with new into it (appendCoord does).
+// Ownership: a geometry owns its coordinate array, which holds the
+// coordinates themselves side by side (no object per vertex): a pointer
+// into it (itemAt, iteration) holds until the array next grows or is
+// cleared.
 //
-// Failures: the collection's TwxException "OutOfRange" from a point that
-// holds no coordinate, or when compared with one; see the operations.
+// Failures: the array's TwxException "OutOfRange" from a point that holds
+// no coordinate, or when compared with one; see the operations.
 //
 // Threads: none; a geometry is used from one thread at a time.
 
@@ -39,7 +41,75 @@ struct TwxCoord {
     double z = 0; // height
 };
 
-using TwxCoordCollection = TwxCollection<TwxCoord>;
+// The coordinates of a geometry in one contiguous array, in order, with
+// the operations of the markup layer's lists that geometries need. A
+// single coordinate (a point's) is held in place, without a heap block.
+// Failures: itemAt beyond the count throws TwxException "OutOfRange"; an
+// append that cannot grow the array answers false and changes nothing.
+class TwxCoordArray {
+public:
+    // Walks the coordinates, handing out a pointer to each.
+    template <class Coord>
+    class Iterator {
+    public:
+        explicit Iterator(Coord* at) : at_(at) {}
+        Coord* operator*() const { return at_; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+    private:
+        Coord* at_;
+    };
+
+    // The most coordinates one array holds.
+    static constexpr uint32_t kMaxCoords = 0x7FFFFFFF;
+
+    // The flag is kept for the callers that made owning lists: the array
+    // always holds its coordinates by value.
+    explicit TwxCoordArray(bool owning = true);
+    TwxCoordArray(const TwxCoordArray&) = delete;
+    TwxCoordArray& operator=(const TwxCoordArray&) = delete;
+    ~TwxCoordArray();
+
+    uint32_t count() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    // Always: the coordinates are the array's own.
+    bool owns() const { return true; }
+    // Throws "OutOfRange" for an index at or beyond the count.
+    TwxCoord* itemAt(uint32_t index);
+    const TwxCoord* itemAt(uint32_t index) const;
+    Iterator<TwxCoord> begin() { return Iterator<TwxCoord>(items_); }
+    Iterator<TwxCoord> end() { return Iterator<TwxCoord>(items_ + count_); }
+    Iterator<const TwxCoord> begin() const { return Iterator<const TwxCoord>(items_); }
+    Iterator<const TwxCoord> end() const { return Iterator<const TwxCoord>(items_ + count_); }
+
+    // Adds a copy at the end; false when the array cannot grow.
+    bool append(const TwxCoord& coord);
+    // Room for n coordinates in all, so that appending up to n allocates
+    // no more; false when the room cannot be made.
+    bool reserve(uint32_t n);
+    // Gives back the room beyond the count (readers call it once a
+    // geometry is complete).
+    void shrinkToFit();
+    void clear() { count_ = 0; }
+
+private:
+    bool resize(uint32_t room);
+    // The coordinates when they are on the heap, else null.
+    TwxCoord* heapItems() const { return items_ == &inPlace_ ? nullptr : items_; }
+
+    // The coordinates: null, inPlace_ (room for one), or a heap block.
+    TwxCoord* items_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t room_ = 0;
+    TwxCoord inPlace_;
+};
+
+using TwxCoordCollection = TwxCoordArray;
 
 // "x,y,z" with six decimals each, or "x,y" when z is 0; '.' is the decimal
 // point whatever the locale.
@@ -56,8 +126,7 @@ TwxCoord parseCoordRange(const char* first, const char* last);
 // Appends formatCoordText's text to out.
 void appendCoordText(std::string& out, const TwxCoord& coord);
 
-// Appends an owned copy of coord. False when the collection cannot grow;
-// throws "CollectionIsSealed" from a sealed collection.
+// Appends a copy of coord. False when the array cannot grow.
 bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord);
 
 class TwxGeometry {
@@ -79,14 +148,14 @@ public:
 
 protected:
     explicit TwxGeometry(Kind kind) : kind_(kind) {}
-    // Owned copies of every coordinate of source, in order.
+    // Copies of every coordinate of source, in order.
     void copyCoordinatesFrom(const TwxGeometry& source);
     // Same kind, same count, and coordinates equal pairwise in order.
     bool sameKindAndCoordinates(const TwxGeometry& other) const;
 
 private:
     int32_t kind_;
-    TwxCoordCollection coordinates_{true};
+    TwxCoordCollection coordinates_;
 };
 
 // One coordinate: the first of its collection counts.
@@ -128,8 +197,7 @@ public:
 // coordinates: false; no area at all (every point on one line): true.
 bool isClockwiseRing(const TwxCoordCollection& ring);
 
-// Puts the coordinates in reverse order; fewer than 3 are left alone. The
-// collection keeps its coordinate objects: their values are exchanged.
+// Puts the coordinates in reverse order; fewer than 3 are left alone.
 void reverseRing(TwxCoordCollection& ring);
 
 struct TwxExtent {

@@ -48,6 +48,33 @@ TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
     EXPECT_EQ("", twixieStr(read->getUser()));
 }
 
+TEST(Twixie, ListsMadeOnChangeBelongToOneMarkup) {
+    // Unchanged lists read as empty ones shared by every markup: a change
+    // to one markup's list must never reach another markup, nor a copy
+    // made before.
+    TwxStore store;
+    Twixie changed(&store, false);
+    const Twixie untouched(&store, false);
+    const Twixie before(changed);
+    ASSERT_TRUE(appendText(changed.tags(), "tag"));
+    ASSERT_TRUE(appendText(changed.links(), "https://example.org/"));
+    changed.setProperty("depth", "12");
+    changed.addAttachment(TwxRef(String("#attachment")));
+    for (const Twixie* other : {&untouched, &before}) {
+        EXPECT_EQ(other->tags().count(), 0u);
+        EXPECT_EQ(other->links().count(), 0u);
+        EXPECT_EQ(other->values().count(), 0u);
+        EXPECT_EQ(other->attachments().count(), 0u);
+        EXPECT_FALSE(other->equals(changed));
+    }
+    const Twixie copy(changed);
+    EXPECT_EQ(copy.tags().count(), 1u);
+    EXPECT_EQ(copy.links().count(), 1u);
+    EXPECT_EQ(twixieStr(copy.findValue("depth")), "12");
+    EXPECT_EQ(copy.attachments().count(), 1u);
+    EXPECT_TRUE(copy.equals(changed));
+}
+
 TEST(Twixie, UserAndTimestampRevisions) {
     TwxStore store;
     Twixie twixie(&store, false);

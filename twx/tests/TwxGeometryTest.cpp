@@ -148,6 +148,66 @@ TEST(TwxCoordText, TextsIgnoreTheThreadLocale) {
     expectCoord(parseCoordText("1.5,-2.25,0.5"), 1.5, -2.25, 0.5);
 }
 
+// ------------------------------------------------------------ coordinate arrays
+
+// The values 0..n-1 as x, in order.
+void expectSequence(const TwxCoordArray& coords, uint32_t n) {
+    ASSERT_EQ(coords.count(), n);
+    uint32_t i = 0;
+    for (const TwxCoord* coord : coords)
+        EXPECT_EQ(coord->x, double(i++));
+    EXPECT_EQ(i, n);
+}
+
+TEST(TwxCoordArray, KeepsItsCoordinatesThroughGrowthAndShrinking) {
+    // From one coordinate (held in place) to many and back, by appends,
+    // by reserving, and by giving back room.
+    TwxCoordArray coords;
+    EXPECT_TRUE(coords.isEmpty());
+    for (uint32_t n = 0; n < 40; ++n) {
+        ASSERT_TRUE(coords.append(TwxCoord(n, -double(n), 1)));
+        expectSequence(coords, n + 1);
+    }
+    expectCoord(*coords.itemAt(39), 39, -39, 1);
+    coords.shrinkToFit();
+    expectSequence(coords, 40);
+    ASSERT_TRUE(coords.reserve(1000));
+    expectSequence(coords, 40);
+
+    TwxCoordArray single;
+    ASSERT_TRUE(single.reserve(8));
+    ASSERT_TRUE(single.append(TwxCoord(0, 5)));
+    single.shrinkToFit();
+    expectSequence(single, 1);
+    // Appending a coordinate of the array itself while it grows.
+    ASSERT_TRUE(single.append(*single.itemAt(0)));
+    ASSERT_EQ(single.count(), 2u);
+    expectCoord(*single.itemAt(1), 0, 5, 0);
+    single.clear();
+    EXPECT_EQ(single.count(), 0u);
+    EXPECT_EQ(single.begin(), single.end());
+}
+
+TEST(TwxCoordArray, IndexesBeyondTheCountAreOutOfRange) {
+    TwxCoordArray coords;
+    const TwxCoordArray& readOnly = coords;
+    for (int filled = 0; filled < 3; ++filled) {
+        for (const uint32_t index : {uint32_t(filled), uint32_t(filled) + 1, UINT32_MAX}) {
+            try {
+                (void)readOnly.itemAt(index);
+                ADD_FAILURE() << "no exception at " << index << " of " << filled;
+            } catch (const TwxException& e) {
+                EXPECT_EQ(geometryStr(e.message()), "OutOfRange");
+            }
+        }
+        coords.append(TwxCoord(filled, 0));
+    }
+    // A ring of the array's own coordinates reverses in place.
+    reverseRing(coords);
+    expectCoord(*coords.itemAt(0), 2, 0, 0);
+    expectCoord(*coords.itemAt(2), 0, 0, 0);
+}
+
 // ------------------------------------------------------------ geometries
 
 template <class G>
