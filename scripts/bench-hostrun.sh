@@ -3,7 +3,14 @@
 # hostrun on the sample map runs a script of 2 001 `move` commands spread
 # over the map (so that the displayed texts change on every move), once
 # with the installed plug-ins and once with an empty plug-ins folder
-# (--plugins).
+# (--plugins). Each script is run twice: with the moves one after the
+# other, which times the plug-ins' handling of a move alone (the script's
+# source is always ready, so GTK never lays out or paints in between), and
+# with a `settle` after each move, which lets the event loop go quiet: the
+# layout and paint that the move caused (GTK, pango, cairo, X11) are done
+# before the next move, as between a person's moves, and counted with it.
+# A settled move waits for the windows' next frame (GDK paints at most once
+# a display refresh), so that run takes about 1/60 s a move of real time.
 # A move costs far less than the start-up varies from run to run, so the
 # moves are timed inside the run: the script marks the end of the first
 # move and of the last with `echo`, and the CPU time hostrun has used so far
@@ -38,18 +45,21 @@ mkdir -p "$work/no-plugins" "$work/config"
 # sample-utm33.pdf is a page of 400 x 300 points whose map fills the
 # neatline from (40, 40) to (360, 260): the moves step across it on two
 # strides prime to its size, at half points. The marks follow the first
-# move and the last.
+# move and last. A settled script settles after every move, the marks
+# included.
 write_moves() {
-  local count=$1 file=$2
-  awk -v n="$count" 'BEGIN {
+  local count=$1 file=$2 settle=${3:-}
+  awk -v n="$count" -v settle="$settle" 'BEGIN {
     for (i = 0; i < n; ++i) {
       printf "move %.1f %.1f\n", 40.5 + (i * 37) % 320, 40.5 + (i * 53) % 220
+      if (settle) print "settle"
       if (n > 1 && i == 0) print "echo bench: first move made"
     }
     if (n > 1) print "echo bench: last move made"
   }' > "$file"
 }
 write_moves 2001 "$work/moves.hostrun"
+write_moves 2001 "$work/settled-moves.hostrun" settle
 write_moves 1 "$work/one-move.hostrun"
 
 # Each run starts from a user registry of its own, so that the plug-ins see
@@ -85,9 +95,9 @@ def cpu_seconds(pid):
             pass  # a thread that ended in between
     return total / 1e9
 
-def moves_cpu(plugins):
-    """CPU seconds hostrun spends on the timed moves."""
-    words = command("moves.hostrun", plugins)
+def moves_cpu(script, plugins):
+    """CPU seconds hostrun spends on the timed moves of the script."""
+    words = command(script, plugins)
     child = subprocess.Popen(words, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     seen, lines = [], []
     for line in child.stdout:
@@ -113,22 +123,23 @@ def start_up(plugins):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 def medians(plugins):
-    per_move, start, rss = [], [], []
+    per_move, settled, start, rss = [], [], [], []
     for _ in range(repeats):
-        per_move.append(moves_cpu(plugins) / moves)
+        per_move.append(moves_cpu("moves.hostrun", plugins) / moves)
+        settled.append(moves_cpu("settled-moves.hostrun", plugins) / moves)
         cpu_time, peak = start_up(plugins)
         start.append(cpu_time)
         rss.append(peak)
-    return statistics.median(per_move), statistics.median(start), statistics.median(rss)
+    return [statistics.median(values) for values in (per_move, settled, start, rss)]
 
-with_move, with_start, with_rss = medians(True)
-without_move, without_start, without_rss = medians(False)
+with_plugins = medians(True)
+without = medians(False)
+rows = (("CPU per move (us)", 1e6, "16.1f", "12.1f"),
+        ("CPU per settled move (us)", 1e6, "16.1f", "12.1f"),
+        ("start-up CPU, 1 move (ms)", 1e3, "16.0f", "12.0f"),
+        ("peak RSS, 1 move (MiB)", 1 / 1024, "16.1f", "12.1f"))
 print(f"hostrun on the sample map, {moves + 1} moves, median of {repeats} runs (CPU time of hostrun alone)")
 print(f"{'':28}{'with plug-ins':>16}{'without':>12}{'plug-ins':>12}")
-print(f"{'CPU per move (us)':28}{with_move * 1e6:16.1f}{without_move * 1e6:12.1f}"
-      f"{(with_move - without_move) * 1e6:12.1f}")
-print(f"{'start-up CPU, 1 move (ms)':28}{with_start * 1e3:16.0f}{without_start * 1e3:12.0f}"
-      f"{(with_start - without_start) * 1e3:12.0f}")
-print(f"{'peak RSS, 1 move (MiB)':28}{with_rss / 1024:16.1f}{without_rss / 1024:12.1f}"
-      f"{(with_rss - without_rss) / 1024:12.1f}")
+for (title, scale, wide, narrow), ours, theirs in zip(rows, with_plugins, without):
+    print(f"{title:28}{ours * scale:{wide}}{theirs * scale:{narrow}}{(ours - theirs) * scale:{narrow}}")
 PYTHON
