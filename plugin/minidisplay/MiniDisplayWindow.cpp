@@ -59,6 +59,11 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     }
     sizer->SetSizeHints(this);
     SetSizer(sizer);
+    // GTK draws the background from the colour's style; with wx's default
+    // style every redraw of a changed text would first make a drawing
+    // context for an erase event nobody handles, which asks the window
+    // system for the frame's default font and colours each time.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
     keepAboveHost(parent);
