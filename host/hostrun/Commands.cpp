@@ -485,11 +485,10 @@ gint nextDueMs() {
 // source is not ready meanwhile (the command is running).
 void runLoopUntilQuiet() {
     for (int waits = 0;; ++waits) {
-        for (int dispatches = 0; g_main_context_pending(nullptr); ++dispatches) {
+        for (int dispatches = 0; g_main_context_iteration(nullptr, FALSE); ++dispatches) {
             if (dispatches == SettleMostDispatches)
                 throw CommandFailure("the event loop is still busy after " + std::to_string(dispatches) +
                                      " dispatches");
-            g_main_context_iteration(nullptr, FALSE);
         }
         const gint due = nextDueMs();
         if (due < 0 || due > SettleHorizonMs)
