@@ -19,6 +19,11 @@ HostWindowWrapper* HostWindowWrapper::create(void* hostWindow) {
 
 ClickableStaticText::ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style)
     : wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size, style) {
+    // wx makes its labels wrap, and GTK measures a wrapping label's height
+    // for each width it is offered, laying its text out again each time: a
+    // display's texts are single lines that their controls are widened to
+    // fit, laid out once at a change.
+    gtk_label_set_line_wrap(GTK_LABEL(GetHandle()), FALSE);
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
         if (auto* display = dynamic_cast<miniDlg*>(GetParent()))
             display->onClick(event);
