@@ -35,22 +35,26 @@ const char* const NoWindowsText = "no windows: no display";
 
 std::string textOf(const gchar* text) { return text ? text : ""; }
 
-// The toplevels GTK lists that a person sees and the host did not make,
-// oldest first.
-std::vector<GtkWindow*> foreignToplevels() {
+// Whether the toplevel is one a person sees and the host did not make.
+bool isForeignToplevel(GtkWindow* window) {
+    GtkWidget* widget = GTK_WIDGET(window);
+    if (!gtk_widget_get_visible(widget) || windowIsHostToplevel(widget))
+        return false;
+    GdkWindow* native = gtk_widget_get_window(widget);
+    return native && gdk_window_get_parent(native) == gdk_screen_get_root_window(gtk_widget_get_screen(widget));
+}
+
+// The foreign toplevels GTK lists that pass the filter, oldest first.
+std::vector<GtkWindow*> foreignToplevels(bool (*filter)(GtkWindow*) = nullptr) {
     std::vector<GtkWindow*> windows;
     if (!windowsAvailable())
         return windows;
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* item = toplevels; item; item = item->next) {
         auto* window = GTK_WINDOW(item->data);
-        GtkWidget* widget = GTK_WIDGET(window);
-        if (!gtk_widget_get_visible(widget) || windowIsHostToplevel(widget))
-            continue;
-        GdkWindow* native = gtk_widget_get_window(widget);
-        if (!native || gdk_window_get_parent(native) != gdk_screen_get_root_window(gtk_widget_get_screen(widget)))
-            continue;
-        windows.push_back(window);
+        // The filter first: it is the cheaper test where one is given.
+        if ((!filter || filter(window)) && isForeignToplevel(window))
+            windows.push_back(window);
     }
     g_list_free(toplevels);
     return windows;
@@ -605,11 +609,11 @@ std::vector<WindowInfo> inspectForeignWindows() {
     return windows;
 }
 
+// Asked at every turn of a script runner's loop: the modal test goes
+// before the others.
 int countForeignModalWindows() {
-    int count = 0;
-    for (GtkWindow* window : foreignToplevels())
-        count += gtk_window_get_modal(window) ? 1 : 0;
-    return count;
+    auto modal = [](GtkWindow* window) -> bool { return gtk_window_get_modal(window); };
+    return static_cast<int>(foreignToplevels(modal).size());
 }
 
 std::string renderWindows(const std::vector<WindowInfo>& windows) {

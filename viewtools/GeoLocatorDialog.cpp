@@ -418,22 +418,29 @@ void GeoLocatorDialog::refreshFields() {
     }
     // The readout offers no zone text of its own for the box: a
     // dynamic-zone system is named like any other.
-    if (box_->GetStaticBox()->GetLabel() != name) {
-        box_->GetStaticBox()->SetLabel(name);
-        reshaped = true;
-    }
+    reshaped = setBoxLabel(name) || reshaped;
+    // wx lays the children out again even where nothing moved, and GTK
+    // follows with a layout of its own: only a reshaped window is fitted.
     if (reshaped)
         Fit();
-    else
-        Layout();
 }
 
 void GeoLocatorDialog::clearFields() {
     for (wxTextCtrl* field : {lonField_, latField_, eleField_})
         field->ChangeValue(kNoValue);
-    box_->GetStaticBox()->SetLabel(locatorTr("Place pointer on Map"));
-    setEleRowShown(false);
-    Layout();
+    const bool relabelled = setBoxLabel(locatorTr("Place pointer on Map"));
+    if (setEleRowShown(false) || relabelled)
+        Layout();
+}
+
+// Setting the box's label, an equal one too, has GTK lay the label out and
+// draw it again: only a changed label is set.
+bool GeoLocatorDialog::setBoxLabel(const wxString& label) {
+    wxStaticBox* box = box_->GetStaticBox();
+    if (box->GetLabel() == label)
+        return false;
+    box->SetLabel(label);
+    return true;
 }
 
 bool GeoLocatorDialog::setEleRowShown(bool shown) {

@@ -145,6 +145,8 @@ private:
     void clearFields();
     // Shows or hides the Ele row; true when that changed it.
     bool setEleRowShown(bool shown);
+    // Sets the box's label when it differs; whether it did.
+    bool setBoxLabel(const wxString& label);
     // Whether the readout's system reads grid references (the Lon field
     // alone holds what is searched).
     bool readsGridReference() const;

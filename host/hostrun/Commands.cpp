@@ -449,6 +449,61 @@ void runLoopFor(guint milliseconds) {
     g_source_unref(deadline);
 }
 
+// How far ahead `settle` looks for work that is due: GDK lays a window out
+// and paints it at most once a display refresh (1/60 s), from a timeout of
+// at most that long; a little more covers its rounding.
+constexpr gint SettleHorizonMs = 20;
+// Waits for due work a settle makes before it gives up on a loop that never
+// goes quiet (a timer of a shorter period than the horizon).
+constexpr int SettleMostWaits = 1000;
+// Dispatches of ready sources a settle makes in a row before it gives up on
+// a source that is ready again whenever it has run.
+constexpr int SettleMostDispatches = 100000;
+
+// The milliseconds until the next source of the default context is due:
+// 0 when one is ready now, -1 when none has a time.
+gint nextDueMs() {
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return 0;
+    gint priority = G_MAXINT;
+    gint timeout = 0;
+    if (!g_main_context_prepare(context, &priority)) {
+        // Only the time is wanted: the descriptors it fills are not polled.
+        GPollFD fds[32];
+        g_main_context_query(context, priority, &timeout, fds, G_N_ELEMENTS(fds));
+    }
+    g_main_context_release(context);
+    return timeout;
+}
+
+// Runs the default GLib context until it is quiet: what is ready is served
+// (window events, wx's events and idle work), and work due within the
+// horizon is waited for and served too, so that the layout and paint that
+// the commands before caused are done. No fixed time is waited: it returns
+// as soon as nothing is ready and nothing is due soon. The script's own
+// source is not ready meanwhile (the command is running).
+void runLoopUntilQuiet() {
+    for (int waits = 0;; ++waits) {
+        for (int dispatches = 0; g_main_context_iteration(nullptr, FALSE); ++dispatches) {
+            if (dispatches == SettleMostDispatches)
+                throw CommandFailure("the event loop is still busy after " + std::to_string(dispatches) +
+                                     " dispatches");
+        }
+        const gint due = nextDueMs();
+        if (due < 0 || due > SettleHorizonMs)
+            return;
+        if (waits == SettleMostWaits)
+            throw CommandFailure("the event loop still has work due after " + std::to_string(waits) + " waits");
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+void settleCommand(CommandCall& call) {
+    runLoopUntilQuiet();
+    call.print("settled");
+}
+
 void waitCommand(CommandCall& call) {
     const long long milliseconds = integerArg(call, 0, "the time in milliseconds");
     if (milliseconds < 0)
@@ -776,6 +831,10 @@ CommandTable::CommandTable()
           {"wait", {&waitCommand, 1, 1, "MS",
                      "run the event loop for MS real milliseconds: timers and window events are served, idle "
                      "procedures are not"}},
+          {"settle", {&settleCommand, 0, 0, "",
+                      "run the event loop until it is quiet: what is ready is served and what is due within a "
+                      "display refresh (the layout and paint of the windows) is waited for; idle procedures "
+                      "do not run"}},
           {"wait-window", {&waitWindowCommand, 2, 2, "TITLE MS",
                             "run the event loop until a window titled TITLE is listed; fail when none is after "
                             "MS real milliseconds (display)"}},

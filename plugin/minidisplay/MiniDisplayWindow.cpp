@@ -19,6 +19,11 @@ HostWindowWrapper* HostWindowWrapper::create(void* hostWindow) {
 
 ClickableStaticText::ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style)
     : wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size, style) {
+    // wx makes its labels wrap, and GTK measures a wrapping label's height
+    // for each width it is offered, laying its text out again each time: a
+    // display's texts are single lines that their controls are widened to
+    // fit, laid out once at a change.
+    gtk_label_set_line_wrap(GTK_LABEL(GetHandle()), FALSE);
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
         if (auto* display = dynamic_cast<miniDlg*>(GetParent()))
             display->onClick(event);
@@ -59,7 +64,13 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     }
     sizer->SetSizeHints(this);
     SetSizer(sizer);
+    // GTK draws the background from the colour's style; with wx's default
+    // style every redraw of a changed text would first make a drawing
+    // context for an erase event nobody handles, which asks the window
+    // system for the frame's default font and colours each time.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    holdSize();
     Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
     keepAboveHost(parent);
     if (position.x >= 0 && position.y >= 0)
@@ -70,6 +81,22 @@ ClickableStaticText* miniDlg::addText(wxSizer* sizer, const wxString& text, int 
     auto* control = new ClickableStaticText(this, text, wxSize(scaledWidth(width), scaledHeight(height)), style);
     sizer->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     return control;
+}
+
+// GTK lays out a window that may not be resized from a guess at its
+// default size, which asks the window system for the window's monitor and
+// its work area (round trips to the X server) at every layout: at every
+// changed text. The frame is made resizable instead, its size held by
+// geometry hints of equal minimum and maximum, so that it still keeps the
+// size it is given and lays out without asking.
+void miniDlg::holdSize() {
+    const wxSize size = GetSize();
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = size.x;
+    hints.min_height = hints.max_height = size.y;
+    GtkWindow* window = GTK_WINDOW(GetHandle());
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_set_resizable(window, TRUE);
 }
 
 // wx's float-on-parent through the wrapper would tie the frame to the
@@ -122,6 +149,7 @@ void miniDlg::widenToFit(wxStaticText* control, TextWidths& widths, const wxStri
         return;
     control->SetMinSize(wxSize(needed, size.y));
     GetSizer()->SetSizeHints(this);
+    holdSize();
     grown_ = true;
 }
 

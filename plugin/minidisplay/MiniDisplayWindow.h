@@ -93,6 +93,8 @@ private:
     // reference or coordinate is cut off.
     void widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text);
     void keepAboveHost(wxWindow* parent);
+    // Keeps the frame at its present size (see the definition).
+    void holdSize();
     ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);
 
     bool elevationRow_ = false;

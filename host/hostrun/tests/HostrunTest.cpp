@@ -181,6 +181,7 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"idle\n", "line 1: wrong arguments: usage idle TICKS\n"},
         {"wait -1\n", "line 1: the time in milliseconds must not be negative: -1\n"},
         {"wait 1.5\n", "line 1: the time in milliseconds is not a whole number: 1.5\n"},
+        {"settle 5\n", "line 1: wrong arguments: usage settle\n"},
         {"wait-for docs -1 view\n", "line 1: the time limit must not be negative: -1\n"},
         {"wait-for colours 10 red\n",
          "line 1: cannot show colours: docs, menus, toolbar, drawing, windows, screen, registrations, memory\n"},

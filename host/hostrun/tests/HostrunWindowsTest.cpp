@@ -236,6 +236,20 @@ TEST(HostrunWindows, WaitWindowWaitsForATitleWithinItsLimit) {
     EXPECT_EQ(out.find("> echo never"), std::string::npos) << out;
 }
 
+// `settle` returns once the loop is quiet, with the view's windows and the
+// bars' state timer running, and the commands after it run as before.
+TEST(HostrunWindows, SettleReturnsOnceTheWindowsAreQuiet) {
+    const std::string pdf = hosttest::writePagesPdf("settle.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write(
+        "settle.hostrun", "open " + pdf + "\nsettle\nmove 37 45 device\nsettle\nsettle\necho after\n");
+    const CommandResult result = runCommand(hostrunCommand(testPlugIns, shellQuoted(script)) + " 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("> settle\n  settled\n> settle\n  settled\n> echo after\n  after\n"),
+              std::string::npos)
+        << result.output;
+}
+
 TEST(HostrunWindows, ADialogLeftOpenIsClosedAndTheScriptFails) {
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("open.hostrun", "menu TEST:Dialog:Ask\necho inside\n");

@@ -38,6 +38,8 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,78 @@ std::vector<std::string> readoutRows(const plugin::CoordinateReadout& readout, b
         rows.push_back(present ? utf8(readout.label(line)) + " " + utf8(readout.valueLine(line)) : "");
     }
     return rows;
+}
+
+// What a move makes GTK and wx do to one display: the texts set on each of
+// its labels (0 to 5: label 1, value 1, label 2 ...; a GtkLabel notifies
+// only of a text other than its own), the layouts GTK gives the frame (it
+// lays the frame out again after any text set, an equal one too) and the
+// size events wx sends it (a relayout that resizes it).
+class DisplayActivity {
+public:
+    explicit DisplayActivity(miniDlg& window) : window_(window), sizes_(std::make_shared<int>(0)) {
+        for (int row = 1; row <= 3; ++row) {
+            watch(window.labelControl(row), 2 * (row - 1));
+            watch(window.valueControl(row), 2 * (row - 1) + 1);
+        }
+        layoutHandler_ = g_signal_connect_swapped(window.GetHandle(), "check-resize", G_CALLBACK(+[](int* count) {
+                                                      ++*count;
+                                                  }),
+                                                  &layouts_);
+        // The frame may outlive this record: the count is shared with it.
+        window.Bind(wxEVT_SIZE, [sizes = sizes_](wxSizeEvent& event) {
+            ++*sizes;
+            event.Skip();
+        });
+    }
+    ~DisplayActivity() {
+        for (const Watch& watch : watches_)
+            g_signal_handler_disconnect(watch.label, watch.handler);
+        g_signal_handler_disconnect(window_.GetHandle(), layoutHandler_);
+    }
+    DisplayActivity(const DisplayActivity&) = delete;
+    DisplayActivity& operator=(const DisplayActivity&) = delete;
+
+    void reset() {
+        texts_.fill(0);
+        layouts_ = 0;
+        *sizes_ = 0;
+    }
+    const std::array<int, 6>& textsSet() const { return texts_; }
+    int layouts() const { return layouts_; }
+    int sizeEvents() const { return *sizes_; }
+
+private:
+    struct Watch {
+        GtkWidget* label;
+        gulong handler;
+    };
+    void watch(wxStaticText* control, int slot) {
+        if (!control)
+            return;
+        GtkWidget* label = control->GetHandle();
+        ASSERT_TRUE(GTK_IS_LABEL(label));
+        const gulong handler = g_signal_connect_swapped(label, "notify::label", G_CALLBACK(+[](int* count) {
+                                                            ++*count;
+                                                        }),
+                                                        &texts_[slot]);
+        watches_.push_back({label, handler});
+    }
+
+    miniDlg& window_;
+    std::array<int, 6> texts_{};
+    int layouts_ = 0;
+    std::shared_ptr<int> sizes_;
+    gulong layoutHandler_ = 0;
+    std::vector<Watch> watches_;
+};
+
+// Serves the events a move left and waits until every window has laid out
+// and painted what it queued.
+void settleWindows() {
+    host::windowsServeEvents();
+    host::windowsWaitForPaints();
+    host::windowsServeEvents();
 }
 
 class MiniDisplays : public plugin_test::OnScreenMapViewTest {
@@ -409,6 +483,72 @@ TEST_F(MiniDisplays, AWiderTextWidensTheDisplayAndANarrowerOneKeepsItsWidth) {
             EXPECT_EQ(window->takeGrown(), window->GetSize().x > before);
         }
     }
+    window->Destroy();
+}
+
+// A move whose texts are all as before sets no text and leaves the frames
+// without a layout; a move that changes one text of a display sets that
+// label only, and the display keeps its size.
+TEST_F(MiniDisplays, AMoveSetsOnlyTheTextsThatChangeAndResizesNoDisplay) {
+    struct Case {
+        int x;
+        int y;
+        std::array<int, 6> second;  // texts set on entry 0 (its MGRS value changes)
+        std::array<int, 6> first;   // on entry 1 (its longitude changes)
+    };
+    const Case cases[] = {
+        {100, 100, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {101, 100, {0, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+        {101, 100, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+    };
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    ASSERT_EQ(shownRows(display(view, 0))[0], "MGRS: 33T WL 01000 03000");
+    ASSERT_EQ(shownRows(display(view, 1))[0], "Lon: 15 00.764 E");
+    settleWindows();
+    DisplayActivity second(display(view, 0));
+    DisplayActivity first(display(view, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
+        ASSERT_TRUE(display(view, 0).IsShown() && display(view, 1).IsShown());
+        const wxSize sizes[] = {display(view, 0).GetSize(), display(view, 1).GetSize()};
+        second.reset();
+        first.reset();
+        host::driver::moveCursor(view, c.x, c.y);
+        settleWindows();
+        EXPECT_EQ(second.textsSet(), c.second);
+        EXPECT_EQ(first.textsSet(), c.first);
+        const bool changed = c.second[1] > 0;
+        // A text set is laid out by GTK (counted, so that a settled loop is
+        // known to have run its layouts); an unchanged move gets none.
+        EXPECT_EQ(second.layouts() > 0, changed);
+        EXPECT_EQ(first.layouts() > 0, changed);
+        EXPECT_EQ(second.sizeEvents(), 0);
+        EXPECT_EQ(first.sizeEvents(), 0);
+        EXPECT_EQ(display(view, 0).GetSize(), sizes[0]);
+        EXPECT_EQ(display(view, 1).GetSize(), sizes[1]);
+    }
+    EXPECT_EQ(shownRows(display(view, 0))[0], "MGRS: 33T WL 01010 03000");
+    EXPECT_EQ(shownRows(display(view, 1))[0], "Lon: 15 00.771 E");
+}
+
+// A display on screen that a wider text widens is as wide on screen as wx
+// made it: the size the frame holds follows it.
+TEST_F(MiniDisplays, AWiderTextWidensTheDisplayOnScreen) {
+    auto* window = new miniDlg(0, nullptr, wxID_ANY, wxPoint(20, 20));
+    ASSERT_TRUE(window->IsShown());
+    settleWindows();
+    GtkWidget* frame = window->GetHandle();
+    const int before = gtk_widget_get_allocated_width(frame);
+    EXPECT_EQ(before, window->GetSize().x);
+    window->setCoordinateTexts("Lon:", wxString(30, 'W'), "Lat:", "-- --", "", "");
+    ASSERT_TRUE(window->takeGrown());
+    settleWindows();
+    EXPECT_GT(gtk_widget_get_allocated_width(frame), before);
+    EXPECT_EQ(gtk_widget_get_allocated_width(frame), window->GetSize().x);
+    EXPECT_EQ(gdk_window_get_width(gtk_widget_get_window(frame)), window->GetSize().x);
+    EXPECT_EQ(gtk_widget_get_allocated_height(frame), window->GetSize().y);
+    expectTextsWhole(*window);
     window->Destroy();
 }
 

@@ -4,6 +4,8 @@
 // kind fed the same cursor location.
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "host/GtkWidgetTree.h"
+#include "host/GtkWindows.h"
 #include "plugin/CursorLocation.h"
 #include "plugin/Events.h"
 #include "host/AVTools.h"
@@ -14,8 +16,11 @@
 
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +115,72 @@ TEST_F(LocatorFollowing, OffEveryMapframeTheFieldsShowNoValueAndGoIsOff) {
     EXPECT_EQ(utf8(window.boxLabel()), "Place pointer on Map");
     EXPECT_FALSE(window.goButton()->IsEnabled());
     EXPECT_EQ(window.currentMapframe(), nullptr);
+}
+
+// The label widget GTK shows in the window's box (its first frame).
+GtkWidget* boxLabelWidget(GeoLocatorDialog& window) {
+    std::vector<GtkWidget*> pending{window.GetHandle()};
+    while (!pending.empty()) {
+        GtkWidget* widget = pending.back();
+        pending.pop_back();
+        if (GTK_IS_FRAME(widget))
+            return gtk_frame_get_label_widget(GTK_FRAME(widget));
+        const std::vector<GtkWidget*> children = host::childrenOf(widget);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    return nullptr;
+}
+
+// Serves the events a move left and waits until every window has laid out
+// and painted what it queued.
+void settleWindows() {
+    host::windowsServeEvents();
+    host::windowsWaitForPaints();
+    host::windowsServeEvents();
+}
+
+// A move to where the cursor was sets no text in the window and lays out
+// none of its controls again, off the map frames as over them: a text set
+// on a GTK label, an equal one too, has GTK lay the label out again, and so
+// does a wx layout that places the controls where they are.
+TEST_F(LocatorFollowing, AMoveThatKeepsTheTextsLaysOutNothingAgain) {
+    const host::AVDoc view = openMap();
+    GeoLocatorDialog& window = openLocator(view);
+    std::vector<std::pair<GtkWidget*, gulong>> handlers;
+    int allocations = 0;
+    for (wxWindow* control : std::initializer_list<wxWindow*>{window.lonField(), window.latField(), window.lonLabel(),
+                                                               window.latLabel(), window.goButton()}) {
+        GtkWidget* widget = control->GetHandle();
+        handlers.emplace_back(widget, g_signal_connect_swapped(widget, "size-allocate",
+                                                               G_CALLBACK(+[](int* count) { ++*count; }),
+                                                               &allocations));
+    }
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{120, 80}}) {
+        SCOPED_TRACE(::testing::Message() << x << " " << y);
+        const std::string texts = moveAndRead(view, x, y);
+        // What the first move started ends first: a reshaped window's
+        // resize comes back from the window system, and a button made
+        // sensitive changes its look over several frames.
+        allocations = 1;
+        for (int frame = 0; frame < 100 && allocations > 0; ++frame) {
+            allocations = 0;
+            settleWindows();
+        }
+        ASSERT_EQ(allocations, 0);
+        // The box's label widget is held while watched: GTK may replace it.
+        GtkWidget* box = GTK_WIDGET(g_object_ref(boxLabelWidget(window)));
+        const gulong boxHandler =
+            g_signal_connect_swapped(box, "size-allocate", G_CALLBACK(+[](int* count) { ++*count; }), &allocations);
+        allocations = 0;
+        EXPECT_EQ(moveAndRead(view, x, y), texts);
+        settleWindows();
+        EXPECT_EQ(fieldTexts(window), texts);
+        EXPECT_EQ(allocations, 0);
+        g_signal_handler_disconnect(box, boxHandler);
+        g_object_unref(box);
+    }
+    for (const auto& [widget, handler] : handlers)
+        g_signal_handler_disconnect(widget, handler);
 }
 
 TEST_F(LocatorFollowing, AThreeDMoveShowsTheEleRowAndAPageMoveHidesIt) {
