@@ -471,63 +471,10 @@ public:
     }
 
 private:
-    struct TinyXmlSpace : TiXmlBase {
-        static bool is(char c) { return IsWhiteSpace(c); }
-    };
-
-    // A CR reaches TinyXML as a reference, never as raw white space.
-    static bool isRawSpace(char c) { return c != '\r' && TinyXmlSpace::is(c); }
-
-    // The length of a sequence TinyXML steps over with white space at i:
-    // 3 for EF BB BF, EF BF BE and EF BF BF.
-    static size_t byteOrderMarkLength(const std::string& text, size_t i) {
-        if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF)
-            return 0;
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        const auto third = static_cast<unsigned char>(text[i + 2]);
-        return (second == 0xBB && third == 0xBF) || (second == 0xBF && (third == 0xBE || third == 0xBF)) ? 3 : 0;
-    }
-
-    // TinyXML's condensed value of the text; empty when it drops the
-    // text.
-    static std::string condensed(const std::string& text) {
-        size_t i = 0;
-        while (i < text.size()) {
-            if (const size_t mark = byteOrderMarkLength(text, i))
-                i += mark;
-            else if (isRawSpace(text[i]))
-                ++i;
-            else
-                break;
-        }
-        std::string out;
-        bool space = false;
-        bool blank = true;
-        while (i < text.size()) {
-            if (isRawSpace(text[i])) {
-                space = true;
-                ++i;
-                continue;
-            }
-            if (space)
-                out += ' ';
-            space = false;
-            const int step = TiXmlBase::utf8ByteTable[static_cast<unsigned char>(text[i])];
-            const size_t length = step > 0 ? std::min(size_t(step), text.size() - i) : 1;
-            for (size_t k = i; k < i + length; ++k)
-                blank = blank && TinyXmlSpace::is(text[k]);
-            out.append(text, i, length);
-            i += length;
-        }
-        if (blank)
-            out.clear();
-        return out;
-    }
-
     bool settleText() {
         if (text_.empty())
             return false;
-        const std::string value = condensed(text_);
+        const std::string value = toolkit::condensedTiXmlText(text_);
         text_.clear();
         if (value.empty())
             return false;

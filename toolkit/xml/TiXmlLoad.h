@@ -81,6 +81,14 @@ namespace vantorel::toolkit {
 
 enum class TiXmlWhiteSpace { Condense, Keep };
 
+// The value TinyXML's condensing read keeps of a text as it stands raw
+// between two tags (a CR in it counts as having come from a reference, so
+// not as raw white space): byte-order-mark-like sequences and white space
+// at the start dropped, each later run of raw white space folded into one
+// space, a trailing run dropped. Empty when TinyXML drops the text: only
+// such white space, or blank.
+std::string condensedTiXmlText(std::string_view text);
+
 class TiXmlLoad {
 public:
     TiXmlLoad() = delete;

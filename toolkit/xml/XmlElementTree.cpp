@@ -89,7 +89,7 @@ bool isBlank(std::string_view text) {
 
 // TinyXML's condensing read from start: it tests for white space at each
 // character's first byte and steps over whole UTF-8 characters.
-std::string condensed(const std::string& text, size_t start) {
+std::string condensed(std::string_view text, size_t start) {
     std::string out;
     out.reserve(text.size() - start);
     bool space = false;
@@ -105,7 +105,7 @@ std::string condensed(const std::string& text, size_t start) {
         space = false;
         const int step = TiXmlBase::utf8ByteTable[static_cast<unsigned char>(text[i])];
         const size_t length = step > 0 ? std::min(size_t(step), text.size() - i) : 1;
-        out.append(text, i, length);
+        out.append(text.substr(i, length));
         i += length;
     }
     return out;
@@ -234,13 +234,9 @@ private:
                 parent.LinkEndChild(new TiXmlText(text));
             return;
         }
-        const size_t start = skipRawSpace(text, 0);
-        if (start == text.size())
-            return;
-        std::string value = condensed(text, start);
-        if (isBlank(value))
-            return;
-        parent.LinkEndChild(new TiXmlText(value));
+        const std::string value = condensedTiXmlText(text);
+        if (!value.empty())
+            parent.LinkEndChild(new TiXmlText(value));
     }
 
     // Declarations print before the attributes, "xml" ones not at all, and
@@ -278,6 +274,11 @@ private:
 };
 
 } // namespace
+
+std::string condensedTiXmlText(std::string_view text) {
+    std::string value = condensed(text, skipRawSpace(text, 0));
+    return isBlank(value) ? std::string() : value;
+}
 
 _xmlNode* XmlReader::expandedElement() {
     raisePendingError();
