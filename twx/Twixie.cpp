@@ -1,6 +1,7 @@
 #include "twx/Twixie.h"
 
 #include "platform/UserIdentity.h"
+#include "twx/TwixieIdIndex.h"
 #include "toolkit/Translate.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
@@ -97,7 +98,7 @@ void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {
     TwxDataContainer::copyFrom(other, filter);
     store()->importStyle(other);
     copyTags(other);
-    id_ = other.id_;
+    replaceId(other.id_);
     name_ = other.name_;
     snippet_ = other.snippet_;
     description_ = other.description_;
@@ -116,7 +117,7 @@ void Twixie::copyTags(const Twixie& other) {
 
 void Twixie::setId(const TwxUuid& id) {
     setBuiltInValue(builtIn().id, id.toText());
-    id_ = id;
+    replaceId(id);
 }
 
 void Twixie::setIdText(const String& text) {
@@ -124,8 +125,14 @@ void Twixie::setIdText(const String& text) {
     // from a markup's data and again from its element); a verbatim id does
     // not: reading its text again makes a new value under it.
     if (id_.isVerbatim() || text != id_.toText())
-        id_ = TwxUuid::fromText(text);
+        replaceId(TwxUuid::fromText(text));
     setBuiltInValue(builtIn().id, id_.toText());
+}
+
+void Twixie::replaceId(const TwxUuid& id) {
+    if (indexedCount_ > 0 && !id_.equals(id))
+        TwixieIdIndex::idChanging(*this);
+    id_ = id;
 }
 
 String Twixie::builtInValue(const String& field) const {

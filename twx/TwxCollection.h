@@ -92,7 +92,7 @@ public:
     }
     // Takes the item out without deleting it, even from an owning
     // collection: the caller owns it afterwards. False when sealed or absent.
-    bool detach(const T* item) {
+    virtual bool detach(const T* item) {
         return !sealed_ && items_.removeItem(item);
     }
 

@@ -45,7 +45,47 @@ String TwxUuid::toText() const {
 }
 
 bool TwxUuid::equals(const TwxUuid& other) const {
+    // The text of an id without a verbatim text is made from its bytes, one
+    // text for each value; a verbatim text may spell out another id's text.
+    if (!isVerbatim() && !other.isVerbatim())
+        return toolkit::Uuid::operator==(other);
     return toText() == other.toText();
+}
+
+TwxUuidKey::TwxUuidKey(const TwxUuid& id) {
+    if (!id.isVerbatim()) {
+        setBytes(id);
+        return;
+    }
+    // Only a text of the prefix and the dashed form can be some bytes' text:
+    // it is when those bytes, read from it, write it again.
+    const String text = id.toText();
+    const size_t prefixLength = std::strlen(TwxUuid::kPrefix);
+    constexpr size_t kDashedLength = 36;
+    if (text.byteLength() == prefixLength + kDashedLength + 1 &&
+        std::strncmp(text.c_str(), TwxUuid::kPrefix, prefixLength) == 0) {
+        TwxUuid spelled = TwxUuid::nil();
+        if (spelled.parse(String(text.c_str() + prefixLength), true) && spelled.toText() == text) {
+            setBytes(spelled);
+            return;
+        }
+    }
+    verbatim_ = text;
+}
+
+void TwxUuidKey::setBytes(const toolkit::Uuid& id) {
+    high_ = uint64_t(id.data1()) << 32 | uint64_t(id.data2()) << 16 | id.data3();
+    std::memcpy(&low_, id.data4(), sizeof low_);
+}
+
+size_t TwxUuidKey::hash() const {
+    // Generated ids share their time and node bytes and differ in the
+    // counter and a few random bits: every bit is mixed into the result.
+    uint64_t mixed = high_ ^ (low_ * 0x9E3779B97F4A7C15ull);
+    mixed ^= mixed >> 33;
+    mixed *= 0xFF51AFD7ED558CCDull;
+    mixed ^= mixed >> 33;
+    return size_t(mixed) ^ (verbatim_.isEmpty() ? 0 : verbatim_.hash());
 }
 
 

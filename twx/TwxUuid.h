@@ -12,6 +12,9 @@
 #include "toolkit/String.h"
 #include "toolkit/Uuid.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vantorel::twx {
 
 class TwxUuid : public toolkit::Uuid {
@@ -38,7 +41,8 @@ public:
     // The verbatim text when one is held, else the prefixed dashed form.
     toolkit::String toText() const;
     // Equal texts: two verbatim ids with the same text are equal although
-    // their bytes differ.
+    // their bytes differ. Ids without a verbatim text compare their bytes,
+    // which give their texts.
     bool equals(const TwxUuid& other) const;
     bool isVerbatim() const { return !verbatim_.isEmpty(); }
 
@@ -47,6 +51,32 @@ protected:
 
 private:
     toolkit::String verbatim_;
+};
+
+// What equals compares, as a key of hash maps: two keys are equal exactly
+// when their ids are. The key of an id is its 16 bytes when its text is the
+// text of those bytes (every id read or generated, and a verbatim id that
+// spells such a text out), else its verbatim text.
+class TwxUuidKey {
+public:
+    explicit TwxUuidKey(const TwxUuid& id);
+
+    bool operator==(const TwxUuidKey& other) const {
+        return high_ == other.high_ && low_ == other.low_ && verbatim_ == other.verbatim_;
+    }
+    size_t hash() const;
+
+private:
+    void setBytes(const toolkit::Uuid& id);
+
+    uint64_t high_ = 0;
+    uint64_t low_ = 0;
+    // Empty when the bytes are the key.
+    toolkit::String verbatim_;
+};
+
+struct TwxUuidKeyHash {
+    size_t operator()(const TwxUuidKey& key) const { return key.hash(); }
 };
 
 } // namespace vantorel::twx

@@ -1,0 +1,122 @@
+#include "twx/TwixieIdIndex.h"
+
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace vantorel::twx {
+
+namespace {
+
+// Id changes of markups that several indexes hold: such a markup cannot
+// name them all, so every index compares this count with the one it was
+// made at.
+std::atomic<uint64_t> sharedIdChanges{0};
+
+} // namespace
+
+TwixieIdIndex::TwixieIdIndex(const TwxCollection<TwixieCollection>& collections) : collections_(collections) {}
+
+Twixie* TwixieIdIndex::find(const TwxUuid& id) {
+    if (!isCurrent())
+        rebuild();
+    const auto found = byId_.find(TwxUuidKey(id));
+    return found == byId_.end() ? nullptr : found->second.first;
+}
+
+void TwixieIdIndex::join(TwixieCollection& collection) {
+    const uint64_t order = ++nextOrder_;
+    collection.indexes_.push_back({this, order});
+    for (Twixie* twixie : collection)
+        added(twixie, order, true);
+}
+
+void TwixieIdIndex::leave(TwixieCollection& collection) {
+    auto& places = collection.indexes_;
+    const auto place = std::find_if(places.begin(), places.end(),
+                                    [this](const TwixieCollection::IndexPlace& p) { return p.index == this; });
+    if (place == places.end())
+        return;
+    places.erase(place);
+    for (const Twixie* twixie : collection)
+        removed(twixie);
+}
+
+void TwixieIdIndex::added(Twixie* twixie, uint64_t collectionOrder, bool last) {
+    if (twixie->indexedCount_++ == 0)
+        twixie->soleIndex_ = this;
+    else if (twixie->soleIndex_ != this)
+        twixie->soleIndex_ = nullptr;
+    if (!isCurrent())
+        return;
+    try {
+        enter(twixie, collectionOrder, last);
+    } catch (const std::bad_alloc&) {
+        // The collection holds the markup all the same: the next lookup
+        // tries again.
+        markOutOfDate();
+    }
+}
+
+void TwixieIdIndex::removed(const Twixie* twixie) {
+    if (--twixie->indexedCount_ == 0)
+        twixie->soleIndex_ = nullptr;
+    if (!isCurrent())
+        return;
+    const auto entry = byId_.find(TwxUuidKey(twixie->getId()));
+    if (entry == byId_.end()) {
+        markOutOfDate();
+        return;
+    }
+    if (--entry->second.count == 0)
+        byId_.erase(entry);
+    else if (entry->second.first == twixie)
+        markOutOfDate();  // the next markup of the id is not known
+}
+
+void TwixieIdIndex::idChanging(const Twixie& twixie) {
+    if (twixie.soleIndex_)
+        twixie.soleIndex_->markOutOfDate();
+    else
+        sharedIdChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TwixieIdIndex::isCurrent() {
+    if (current_ && sharedChanges_ != sharedIdChanges.load(std::memory_order_relaxed))
+        current_ = false;
+    return current_;
+}
+
+void TwixieIdIndex::rebuild() {
+    byId_.clear();
+    sharedChanges_ = sharedIdChanges.load(std::memory_order_relaxed);
+    for (const TwixieCollection* collection : collections_) {
+        uint64_t order = 0;
+        for (const TwixieCollection::IndexPlace& place : collection->indexes_) {
+            if (place.index == this)
+                order = place.order;
+        }
+        for (Twixie* twixie : *collection)
+            enter(twixie, order, true);
+    }
+    current_ = true;
+}
+
+void TwixieIdIndex::enter(Twixie* twixie, uint64_t collectionOrder, bool last) {
+    const auto [entry, isNew] = byId_.try_emplace(TwxUuidKey(twixie->getId()), Entry{twixie, collectionOrder, 1});
+    if (isNew)
+        return;
+    Entry& held = entry->second;
+    ++held.count;
+    if (collectionOrder < held.collectionOrder) {
+        held.first = twixie;
+        held.collectionOrder = collectionOrder;
+    } else if (collectionOrder == held.collectionOrder && !last) {
+        markOutOfDate();  // put in before the end: its place beside first is not known
+    }
+}
+
+} // namespace vantorel::twx

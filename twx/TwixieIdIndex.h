@@ -1,0 +1,86 @@
+#pragma once
+// A provider's markups by id: for each id, the markup a walk of the
+// provider's collections (in their order, each from first to last) meets
+// first, found in constant time.
+//
+// The index is made on the first lookup and kept up to date from then on:
+// collections report the markups that come and go while a provider holds
+// them (TwixieCollection), and a held markup whose id changes marks the
+// indexes holding it out of date (Twixie). Appending keeps the index;
+// inserting before the end of a collection, taking out the markup the index
+// names while another of its id stays, or changing a held markup's id makes
+// the next lookup read the collections again.
+//
+// Ownership: the index holds pointers only; the provider owns the
+// collections and tells the index before it deletes one (leave).
+//
+// Threads: as its store, one thread at a time. Marking out of date after an
+// id change may touch every index of the process when several hold the
+// markup; that mark is atomic.
+
+#include "twx/TwxCollection.h"
+#include "twx/TwxUuid.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace vantorel::twx {
+
+class Twixie;
+class TwixieCollection;
+
+class TwixieIdIndex {
+public:
+    // An index of the provider's list of collections, which it reads when it
+    // is (re)made.
+    explicit TwixieIdIndex(const TwxCollection<TwixieCollection>& collections);
+    TwixieIdIndex(const TwixieIdIndex&) = delete;
+    TwixieIdIndex& operator=(const TwixieIdIndex&) = delete;
+
+    // The first markup of that id (equal texts), null when none. Throws
+    // std::bad_alloc when the index cannot be made.
+    Twixie* find(const TwxUuid& id);
+
+    // A collection joins the provider's list (after its last collection),
+    // or leaves it before the provider deletes or drops it. join throws
+    // std::bad_alloc only before it changes anything; the others never
+    // throw.
+    void join(TwixieCollection& collection);
+    void leave(TwixieCollection& collection);
+
+    // What a held collection reports: a markup put in at its end (last) or
+    // before it, and a markup taken out. Never throw.
+    void added(Twixie* twixie, uint64_t collectionOrder, bool last);
+    void removed(const Twixie* twixie);
+
+    // A held markup is about to take another id.
+    static void idChanging(const Twixie& twixie);
+
+private:
+    struct Entry {
+        Twixie* first;
+        // The order of first's collection (see join).
+        uint64_t collectionOrder;
+        // How many times the held collections hold markups of the id.
+        uint32_t count;
+    };
+
+    bool isCurrent();
+    void rebuild();
+    void enter(Twixie* twixie, uint64_t collectionOrder, bool last);
+    void markOutOfDate() { current_ = false; }
+
+    const TwxCollection<TwixieCollection>& collections_;
+    std::unordered_map<TwxUuidKey, Entry, TwxUuidKeyHash> byId_;
+    // Given to the collections in the order they join; a collection's
+    // place in the provider's list follows it.
+    uint64_t nextOrder_ = 0;
+    // Whether byId_ answers for the collections (false until the first
+    // lookup).
+    bool current_ = false;
+    // The process-wide count of id changes of markups held by several
+    // indexes, when byId_ was last made.
+    uint64_t sharedChanges_ = 0;
+};
+
+} // namespace vantorel::twx
