@@ -120,22 +120,17 @@ struct ArrivingMarkups {
     std::vector<TwxUuid> ids;
 };
 
-void BM_AppendCheckingIds_Ours(benchmark::State& state) {
+// Times read(store, arriving) for n arriving markups, each time in a new
+// store.
+template <class Read>
+void timeArrivals(benchmark::State& state, Read read) {
     const int n = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<TwxStore>();
         ArrivingMarkups arriving(*store, n);
-        std::vector<TwixieCollection*> folders;
-        for (int i = 0; i < kFindFolders; ++i)
-            folders.push_back(store->provider().getOrCreateCollection(folderName(i)));
         state.ResumeTiming();
-        for (int i = 0; i < n; ++i) {
-            if (store->provider().findTwixie(arriving.ids[size_t(i)]))
-                continue;
-            if (folders[size_t(i * kFindFolders / n)]->append(arriving.markups[size_t(i)].get()))
-                arriving.markups[size_t(i)].release();
-        }
+        read(*store, arriving);
         state.PauseTiming();
         arriving.markups.clear();
         store.reset();
@@ -143,31 +138,41 @@ void BM_AppendCheckingIds_Ours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+size_t folderOfArrival(size_t i, size_t n) {
+    return i * kFindFolders / n;
+}
+
+void BM_AppendCheckingIds_Ours(benchmark::State& state) {
+    timeArrivals(state, [](TwxStore& store, ArrivingMarkups& arriving) {
+        const size_t n = arriving.ids.size();
+        std::vector<TwixieCollection*> folders;
+        for (int i = 0; i < kFindFolders; ++i)
+            folders.push_back(store.provider().getOrCreateCollection(folderName(i)));
+        for (size_t i = 0; i < n; ++i) {
+            if (store.provider().findTwixie(arriving.ids[i]))
+                continue;
+            if (folders[folderOfArrival(i, n)]->append(arriving.markups[i].get()))
+                arriving.markups[i].release();
+        }
+    });
+}
 BENCHMARK(BM_AppendCheckingIds_Ours)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendCheckingIds_Peer(benchmark::State& state) {
-    const int n = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto store = std::make_unique<TwxStore>();
-        ArrivingMarkups arriving(*store, n);
+    timeArrivals(state, [](TwxStore&, ArrivingMarkups& arriving) {
+        const size_t n = arriving.ids.size();
         std::vector<std::vector<Twixie*>> folders(kFindFolders);
         PeerIndex index;
-        state.ResumeTiming();
-        for (int i = 0; i < n; ++i) {
-            const IdBytes key = bytesOf(arriving.ids[size_t(i)]);
+        for (size_t i = 0; i < n; ++i) {
+            const IdBytes key = bytesOf(arriving.ids[i]);
             if (index.count(key))
                 continue;
-            Twixie* twixie = arriving.markups[size_t(i)].get();
-            folders[size_t(i * kFindFolders / n)].push_back(twixie);
+            Twixie* twixie = arriving.markups[i].get();
+            folders[folderOfArrival(i, n)].push_back(twixie);
             index.emplace(key, twixie);
         }
-        state.PauseTiming();
-        arriving.markups.clear();
-        store.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    });
 }
 BENCHMARK(BM_AppendCheckingIds_Peer)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
@@ -184,27 +189,26 @@ struct IdPairs {
     std::vector<TwxUuid> second;
 };
 
-void BM_MarkupIdEquals_Ours(benchmark::State& state) {
+// Times same(first, second) over the pairs.
+template <class Same>
+void timeEquals(benchmark::State& state, Same same) {
     const IdPairs pairs;
     for (auto _ : state) {
         int equal = 0;
         for (size_t i = 0; i < pairs.first.size(); ++i)
-            equal += pairs.first[i].equals(pairs.second[i]) ? 1 : 0;
+            equal += same(pairs.first[i], pairs.second[i]) ? 1 : 0;
         benchmark::DoNotOptimize(equal);
     }
     state.SetItemsProcessed(state.iterations() * kEqualsPairs);
 }
+
+void BM_MarkupIdEquals_Ours(benchmark::State& state) {
+    timeEquals(state, [](const TwxUuid& a, const TwxUuid& b) { return a.equals(b); });
+}
 BENCHMARK(BM_MarkupIdEquals_Ours);
 
 void BM_MarkupIdEquals_Peer(benchmark::State& state) {
-    const IdPairs pairs;
-    for (auto _ : state) {
-        int equal = 0;
-        for (size_t i = 0; i < pairs.first.size(); ++i)
-            equal += bytesOf(pairs.first[i]) == bytesOf(pairs.second[i]) ? 1 : 0;
-        benchmark::DoNotOptimize(equal);
-    }
-    state.SetItemsProcessed(state.iterations() * kEqualsPairs);
+    timeEquals(state, [](const TwxUuid& a, const TwxUuid& b) { return bytesOf(a) == bytesOf(b); });
 }
 BENCHMARK(BM_MarkupIdEquals_Peer);
 

@@ -26,6 +26,7 @@
 
 #include "toolkit/String.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxUuid.h"
 
 #include <cstdint>
 #include <memory>
@@ -232,7 +233,7 @@ private:
     bool readDocument(const toolkit::String& path, TwxStore& store);
     // The id texts of the folder's markups, kept up to date by the read;
     // null outside a read.
-    std::unordered_set<std::string>* folderIds(const TwixieCollection& folder);
+    std::unordered_set<TwxUuidKey, TwxUuidKeyHash>* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
     void settleId(const TwxStore& store, Twixie& twixie, const TiXmlElement& element);
     void readPlacemarkFields(TwxStore& store, Twixie& twixie, const TiXmlElement& element);

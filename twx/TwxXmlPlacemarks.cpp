@@ -216,15 +216,15 @@ void TwxXmlConverter::readCoordSysElement(TwxStore& store, const TiXmlElement& e
 
 // ------------------------------------------------------------ markups
 
-std::unordered_set<std::string>* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
+TwxXmlReadSession::IdSet* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
     auto found = session_->ids.find(&folder);
     if (found != session_->ids.end())
         return &found->second;
-    std::unordered_set<std::string>& ids = session_->ids[&folder];
+    TwxXmlReadSession::IdSet& ids = session_->ids[&folder];
     for (const Twixie* twixie : folder)
-        ids.insert(twixie->getId().toText().toStdString());
+        ids.emplace(twixie->getId());
     return &ids;
 }
 
@@ -238,11 +238,9 @@ void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiX
         return;
     if (twixie->getId().equals(TwxUuid::nil()))
         twixie->setId(TwxUuid());
-    const std::string idText = twixie->getId().toText().toStdString();
-    if (std::unordered_set<std::string>* ids = folderIds(folder)) {
-        if (ids->count(idText))
+    if (TwxXmlReadSession::IdSet* ids = folderIds(folder)) {
+        if (!ids->emplace(twixie->getId()).second)
             return;
-        ids->insert(idText);
     } else if (containsTwixieWithId(folder, *twixie)) {
         return;
     }

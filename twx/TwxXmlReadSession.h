@@ -5,7 +5,8 @@
 //
 // Ownership: made on the stack of the read; folders are not owned.
 
-#include <string>
+#include "twx/TwxUuid.h"
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,8 +15,9 @@ namespace vantorel::twx {
 class TwixieCollection;
 
 struct TwxXmlReadSession {
-    // Id texts per folder, filled from the folder's markups on first use.
-    std::unordered_map<const TwixieCollection*, std::unordered_set<std::string>> ids;
+    // The ids of each folder, filled from the folder's markups on first use.
+    using IdSet = std::unordered_set<TwxUuidKey, TwxUuidKeyHash>;
+    std::unordered_map<const TwixieCollection*, IdSet> ids;
     std::unordered_set<const TwixieCollection*> documentViewTried;
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
