@@ -20,11 +20,21 @@ std::atomic<uint64_t> sharedIdChanges{0};
 
 TwixieIdIndex::TwixieIdIndex(const TwxCollection<TwixieCollection>& collections) : collections_(collections) {}
 
+template <class Act>
+auto TwixieIdIndex::withKey(const TwxUuid& id, Act act) {
+    TwxUuidBytes bytes;
+    if (TwxUuidKey::textBytes(id, bytes))
+        return act(byBytes_, bytes);
+    return act(byText_, id.toText());
+}
+
 Twixie* TwixieIdIndex::find(const TwxUuid& id) {
     if (!isCurrent())
         rebuild();
-    const auto found = byId_.find(TwxUuidKey(id));
-    return found == byId_.end() ? nullptr : found->second.first;
+    return withKey(id, [](const auto& byId, const auto& key) -> Twixie* {
+        const auto found = byId.find(key);
+        return found == byId.end() ? nullptr : found->second.first;
+    });
 }
 
 void TwixieIdIndex::join(TwixieCollection& collection) {
@@ -66,15 +76,15 @@ void TwixieIdIndex::removed(const Twixie* twixie) {
         twixie->soleIndex_ = nullptr;
     if (!isCurrent())
         return;
-    const auto entry = byId_.find(TwxUuidKey(twixie->getId()));
-    if (entry == byId_.end()) {
-        markOutOfDate();
-        return;
-    }
-    if (--entry->second.count == 0)
-        byId_.erase(entry);
-    else if (entry->second.first == twixie)
-        markOutOfDate();  // the next markup of the id is not known
+    withKey(twixie->getId(), [this, twixie](auto& byId, const auto& key) {
+        const auto entry = byId.find(key);
+        if (entry == byId.end())
+            markOutOfDate();
+        else if (--entry->second.count == 0)
+            byId.erase(entry);
+        else if (entry->second.first == twixie)
+            markOutOfDate();  // the next markup of the id is not known
+    });
 }
 
 void TwixieIdIndex::idChanging(const Twixie& twixie) {
@@ -91,7 +101,8 @@ bool TwixieIdIndex::isCurrent() {
 }
 
 void TwixieIdIndex::rebuild() {
-    byId_.clear();
+    byBytes_.clear();
+    byText_.clear();
     sharedChanges_ = sharedIdChanges.load(std::memory_order_relaxed);
     for (const TwixieCollection* collection : collections_) {
         uint64_t order = 0;
@@ -106,17 +117,19 @@ void TwixieIdIndex::rebuild() {
 }
 
 void TwixieIdIndex::enter(Twixie* twixie, uint64_t collectionOrder, bool last) {
-    const auto [entry, isNew] = byId_.try_emplace(TwxUuidKey(twixie->getId()), Entry{twixie, collectionOrder, 1});
-    if (isNew)
-        return;
-    Entry& held = entry->second;
-    ++held.count;
-    if (collectionOrder < held.collectionOrder) {
-        held.first = twixie;
-        held.collectionOrder = collectionOrder;
-    } else if (collectionOrder == held.collectionOrder && !last) {
-        markOutOfDate();  // put in before the end: its place beside first is not known
-    }
+    withKey(twixie->getId(), [&](auto& byId, const auto& key) {
+        const auto [entry, isNew] = byId.try_emplace(key, Entry{twixie, collectionOrder, 1});
+        if (isNew)
+            return;
+        Entry& held = entry->second;
+        ++held.count;
+        if (collectionOrder < held.collectionOrder) {
+            held.first = twixie;
+            held.collectionOrder = collectionOrder;
+        } else if (collectionOrder == held.collectionOrder && !last) {
+            markOutOfDate();  // put in before the end: its place beside first is not known
+        }
+    });
 }
 
 } // namespace vantorel::twx

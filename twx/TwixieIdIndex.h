@@ -18,6 +18,7 @@
 // id change may touch every index of the process when several hold the
 // markup; that mark is atomic.
 
+#include "toolkit/String.h"
 #include "twx/TwxCollection.h"
 #include "twx/TwxUuid.h"
 
@@ -69,17 +70,22 @@ private:
     void rebuild();
     void enter(Twixie* twixie, uint64_t collectionOrder, bool last);
     void markOutOfDate() { current_ = false; }
+    // act(map, key) with the map and the key of the id: its bytes, or its
+    // verbatim text when that spells no id's text out.
+    template <class Act>
+    auto withKey(const TwxUuid& id, Act act);
 
     const TwxCollection<TwixieCollection>& collections_;
-    std::unordered_map<TwxUuidKey, Entry, TwxUuidKeyHash> byId_;
+    std::unordered_map<TwxUuidBytes, Entry, TwxUuidBytesHash> byBytes_;
+    std::unordered_map<toolkit::String, Entry> byText_;
     // Given to the collections in the order they join; a collection's
     // place in the provider's list follows it.
     uint64_t nextOrder_ = 0;
-    // Whether byId_ answers for the collections (false until the first
+    // Whether the maps answer for the collections (false until the first
     // lookup).
     bool current_ = false;
     // The process-wide count of id changes of markups held by several
-    // indexes, when byId_ was last made.
+    // indexes, when the maps were last made.
     uint64_t sharedChanges_ = 0;
 };
 

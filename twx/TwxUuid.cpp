@@ -53,40 +53,28 @@ bool TwxUuid::equals(const TwxUuid& other) const {
 }
 
 TwxUuidKey::TwxUuidKey(const TwxUuid& id) {
+    if (!textBytes(id, bytes_))
+        verbatim_ = id.toText();
+}
+
+bool TwxUuidKey::textBytes(const TwxUuid& id, TwxUuidBytes& bytes) {
     if (!id.isVerbatim()) {
-        setBytes(id);
-        return;
+        bytes = TwxUuidBytes::of(id);
+        return true;
     }
     // Only a text of the prefix and the dashed form can be some bytes' text:
     // it is when those bytes, read from it, write it again.
     const String text = id.toText();
     const size_t prefixLength = std::strlen(TwxUuid::kPrefix);
     constexpr size_t kDashedLength = 36;
-    if (text.byteLength() == prefixLength + kDashedLength + 1 &&
-        std::strncmp(text.c_str(), TwxUuid::kPrefix, prefixLength) == 0) {
-        TwxUuid spelled = TwxUuid::nil();
-        if (spelled.parse(String(text.c_str() + prefixLength), true) && spelled.toText() == text) {
-            setBytes(spelled);
-            return;
-        }
-    }
-    verbatim_ = text;
+    if (text.byteLength() != prefixLength + kDashedLength + 1 ||
+        std::strncmp(text.c_str(), TwxUuid::kPrefix, prefixLength) != 0)
+        return false;
+    TwxUuid spelled = TwxUuid::nil();
+    if (!spelled.parse(String(text.c_str() + prefixLength), true) || spelled.toText() != text)
+        return false;
+    bytes = TwxUuidBytes::of(spelled);
+    return true;
 }
-
-void TwxUuidKey::setBytes(const toolkit::Uuid& id) {
-    high_ = uint64_t(id.data1()) << 32 | uint64_t(id.data2()) << 16 | id.data3();
-    std::memcpy(&low_, id.data4(), sizeof low_);
-}
-
-size_t TwxUuidKey::hash() const {
-    // Generated ids share their time and node bytes and differ in the
-    // counter and a few random bits: every bit is mixed into the result.
-    uint64_t mixed = high_ ^ (low_ * 0x9E3779B97F4A7C15ull);
-    mixed ^= mixed >> 33;
-    mixed *= 0xFF51AFD7ED558CCDull;
-    mixed ^= mixed >> 33;
-    return size_t(mixed) ^ (verbatim_.isEmpty() ? 0 : verbatim_.hash());
-}
-
 
 } // namespace vantorel::twx
