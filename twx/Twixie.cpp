@@ -1,8 +1,8 @@
 #include "twx/Twixie.h"
 
 #include "platform/UserIdentity.h"
-#include "twx/TwixieIdIndex.h"
 #include "toolkit/Translate.h"
+#include "twx/TwixieIdIndex.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxSchemaIds.h"

@@ -76,15 +76,20 @@ void TwixieIdIndex::removed(const Twixie* twixie) {
         twixie->soleIndex_ = nullptr;
     if (!isCurrent())
         return;
-    withKey(twixie->getId(), [this, twixie](auto& byId, const auto& key) {
-        const auto entry = byId.find(key);
-        if (entry == byId.end())
-            markOutOfDate();
-        else if (--entry->second.count == 0)
-            byId.erase(entry);
-        else if (entry->second.first == twixie)
-            markOutOfDate();  // the next markup of the id is not known
-    });
+    try {
+        withKey(twixie->getId(), [this, twixie](auto& byId, const auto& key) {
+            const auto entry = byId.find(key);
+            if (entry == byId.end())
+                markOutOfDate();
+            else if (--entry->second.count == 0)
+                byId.erase(entry);
+            else if (entry->second.first == twixie)
+                markOutOfDate();  // the next markup of the id is not known
+        });
+    } catch (const std::bad_alloc&) {
+        // Reading a free text as an id found no memory.
+        markOutOfDate();
+    }
 }
 
 void TwixieIdIndex::idChanging(const Twixie& twixie) {
