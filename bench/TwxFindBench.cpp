@@ -121,7 +121,8 @@ struct ArrivingMarkups {
 };
 
 // Times read(store, arriving) for n arriving markups, each time in a new
-// store.
+// store. What read returns is what it built beside the store, let go
+// outside the timing as the store is.
 template <class Read>
 void timeArrivals(benchmark::State& state, Read read) {
     const int n = int(state.range(0));
@@ -130,8 +131,9 @@ void timeArrivals(benchmark::State& state, Read read) {
         auto store = std::make_unique<TwxStore>();
         ArrivingMarkups arriving(*store, n);
         state.ResumeTiming();
-        read(*store, arriving);
+        auto built = read(*store, arriving);
         state.PauseTiming();
+        built = decltype(built){};
         arriving.markups.clear();
         store.reset();
         state.ResumeTiming();
@@ -155,23 +157,28 @@ void BM_AppendCheckingIds_Ours(benchmark::State& state) {
             if (folders[folderOfArrival(i, n)]->append(arriving.markups[i].get()))
                 arriving.markups[i].release();
         }
+        return 0;  // the store holds all
     });
 }
 BENCHMARK(BM_AppendCheckingIds_Ours)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendCheckingIds_Peer(benchmark::State& state) {
+    struct PeerFolders {
+        std::vector<std::vector<Twixie*>> folders{kFindFolders};
+        PeerIndex index;
+    };
     timeArrivals(state, [](TwxStore&, ArrivingMarkups& arriving) {
         const size_t n = arriving.ids.size();
-        std::vector<std::vector<Twixie*>> folders(kFindFolders);
-        PeerIndex index;
+        auto built = std::make_unique<PeerFolders>();
         for (size_t i = 0; i < n; ++i) {
             const IdBytes key = bytesOf(arriving.ids[i]);
-            if (index.count(key))
+            if (built->index.count(key))
                 continue;
             Twixie* twixie = arriving.markups[i].get();
-            folders[folderOfArrival(i, n)].push_back(twixie);
-            index.emplace(key, twixie);
+            built->folders[folderOfArrival(i, n)].push_back(twixie);
+            built->index.emplace(key, twixie);
         }
+        return built;
     });
 }
 BENCHMARK(BM_AppendCheckingIds_Peer)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
