@@ -29,12 +29,39 @@ auto TwixieIdIndex::withKey(const TwxUuid& id, Act act) {
 }
 
 Twixie* TwixieIdIndex::find(const TwxUuid& id) {
+    return entryOf(id).first;
+}
+
+uint32_t TwixieIdIndex::lookUp(const TwxUuid& id, Twixie*& first, TwixieCollection*& holder) {
+    const Entry entry = entryOf(id);
+    first = entry.first;
+    holder = nullptr;
+    if (entry.count == 0)
+        return 0;
+    for (TwixieCollection* collection : collections_) {
+        if (orderIn(*collection) == entry.collectionOrder) {
+            holder = collection;
+            break;
+        }
+    }
+    return entry.count;
+}
+
+TwixieIdIndex::Entry TwixieIdIndex::entryOf(const TwxUuid& id) {
     if (!isCurrent())
         rebuild();
-    return withKey(id, [](const auto& byId, const auto& key) -> Twixie* {
+    return withKey(id, [](const auto& byId, const auto& key) {
         const auto found = byId.find(key);
-        return found == byId.end() ? nullptr : found->second.first;
+        return found == byId.end() ? Entry{nullptr, 0, 0} : found->second;
     });
+}
+
+uint64_t TwixieIdIndex::orderIn(const TwixieCollection& collection) const {
+    for (const TwixieCollection::IndexPlace& place : collection.indexes_) {
+        if (place.index == this)
+            return place.order;
+    }
+    return 0;
 }
 
 void TwixieIdIndex::join(TwixieCollection& collection) {
@@ -110,11 +137,7 @@ void TwixieIdIndex::rebuild() {
     byText_.clear();
     sharedChanges_ = sharedIdChanges.load(std::memory_order_relaxed);
     for (const TwixieCollection* collection : collections_) {
-        uint64_t order = 0;
-        for (const TwixieCollection::IndexPlace& place : collection->indexes_) {
-            if (place.index == this)
-                order = place.order;
-        }
+        const uint64_t order = orderIn(*collection);
         for (Twixie* twixie : *collection)
             enter(twixie, order, true);
     }

@@ -41,6 +41,10 @@ public:
     // The first markup of that id (equal texts), null when none. Throws
     // std::bad_alloc when the index cannot be made.
     Twixie* find(const TwxUuid& id);
+    // How many times the held collections hold markups of that id (0 when
+    // none does); first becomes what find gives, and holder the collection
+    // holding it. Throws as find.
+    uint32_t lookUp(const TwxUuid& id, Twixie*& first, TwixieCollection*& holder);
 
     // A collection joins the provider's list (after its last collection),
     // or leaves it before the provider deletes or drops it. join throws
@@ -66,6 +70,10 @@ private:
         uint32_t count;
     };
 
+    // The entry of the id, made current first; count 0 when there is none.
+    Entry entryOf(const TwxUuid& id);
+    // The collection's order in this index (0 when it is not held).
+    uint64_t orderIn(const TwixieCollection& collection) const;
     bool isCurrent();
     void rebuild();
     void enter(Twixie* twixie, uint64_t collectionOrder, bool last);

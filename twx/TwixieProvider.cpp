@@ -103,8 +103,14 @@ void XmlTwixieProvider::leaveIndex() {
 }
 
 bool XmlTwixieProvider::removeTwixie(const TwxUuid& id) {
-    if (!index_.find(id))
+    Twixie* first = nullptr;
+    TwixieCollection* holder = nullptr;
+    const uint32_t held = index_.lookUp(id, first, holder);
+    if (held == 0)
         return false;
+    // Held once: the first markup of its only collection.
+    if (held == 1 && holder)
+        return holder->remove(first);
     bool removed = false;
     for (TwixieCollection* collection : collections_) {
         for (Twixie* twixie : *collection) {

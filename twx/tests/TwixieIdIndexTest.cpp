@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -133,7 +134,7 @@ public:
                 store_.provider().removeCollection(folderName(pick(kFolders)));
             break;
         case 10:
-            store_.provider().removeTwixie(TwxUuid::fromText(someText()));
+            removeAsTheWalk(TwxUuid::fromText(someText()));
             break;
         default:
             if (pick(20) == 0)
@@ -170,11 +171,36 @@ private:
         return twixie;
     }
 
-    // A markup of some folder, null when all are empty.
-    Twixie* heldMarkup() {
+    // removeTwixie takes the first markup of the id out of each folder.
+    void removeAsTheWalk(const TwxUuid& id) {
+        std::vector<const Twixie*> firsts;
+        for (const TwixieCollection* collection : store_.provider().collections()) {
+            for (const Twixie* twixie : *collection) {
+                if (twixie->getId().toText() == id.toText()) {
+                    firsts.push_back(twixie);
+                    break;
+                }
+            }
+        }
+        const size_t before = heldMarkups().size();
+        EXPECT_EQ(!firsts.empty(), store_.provider().removeTwixie(id)) << id.toText().c_str();
+        const std::vector<Twixie*> after = heldMarkups();
+        EXPECT_EQ(before - firsts.size(), after.size()) << id.toText().c_str();
+        // Markups are new objects: an address taken out is no markup held now.
+        for (const Twixie* first : firsts)
+            EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), first)) << id.toText().c_str();
+    }
+
+    std::vector<Twixie*> heldMarkups() {
         std::vector<Twixie*> all;
         for (const TwixieCollection* collection : store_.provider().collections())
             all.insert(all.end(), collection->begin(), collection->end());
+        return all;
+    }
+
+    // A markup of some folder, null when all are empty.
+    Twixie* heldMarkup() {
+        const std::vector<Twixie*> all = heldMarkups();
         return all.empty() ? nullptr : all[pick(uint32_t(all.size()))];
     }
 
