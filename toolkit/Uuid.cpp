@@ -263,8 +263,6 @@ void Uuid::setNull() {
     stale_ = true;
 }
 
-bool Uuid::operator==(const Uuid& other) const { return compare(other) == 0; }
-
 int Uuid::compare(const Uuid& other) const {
     auto order = [](auto a, auto b) { return a < b ? -1 : a > b ? 1 : 0; };
     if (data1_ != other.data1_)

@@ -16,6 +16,7 @@
 #include "toolkit/String.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,11 @@ public:
     // The null identifier, 00000000-0000-0000-0000-000000000000.
     static const Uuid& null();
 
-    bool operator==(const Uuid& other) const;
+    // The 16 bytes alike.
+    bool operator==(const Uuid& other) const {
+        return data1_ == other.data1_ && data2_ == other.data2_ && data3_ == other.data3_ &&
+               std::memcmp(data4_, other.data4_, sizeof data4_) == 0;
+    }
     bool operator!=(const Uuid& other) const { return !(*this == other); }
     // -1, 0 or 1 by the first differing field: data1, data2, data3, then
     // the bytes of data4.

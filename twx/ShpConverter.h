@@ -17,6 +17,7 @@
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxUuid.h"
 
 #include <shapefil.h>
 
@@ -321,12 +322,12 @@ private:
     mutable std::unordered_map<DBFHandle, int32_t> tableCodecs_;
     // The columns whose undecodable names were logged, by table handle.
     mutable std::unordered_map<DBFHandle, std::vector<int>> loggedNames_;
-    std::unordered_map<std::string, twx::Twixie*> twixiesById_;
+    std::unordered_map<twx::TwxUuidKey, twx::Twixie*, twx::TwxUuidKeyHash> twixiesById_;
     // (column name, form id) -> (field name, display name) of the lookup
     // table, first record kept.
     std::unordered_map<std::string, std::pair<toolkit::String, toolkit::String>> fieldNames_;
-    // Id text -> first record of the open base table.
-    std::unordered_map<std::string, int> baseRecords_;
+    // Id -> first record of the open base table.
+    std::unordered_map<twx::TwxUuidKey, int, twx::TwxUuidKeyHash> baseRecords_;
 
     // ---- Export state (ShpExport.cpp) ------------------------------------------
     // System text -> its ".prj" text.

@@ -124,8 +124,8 @@ bool listsFile(const toolkit::StringVec& files, const String& name) {
     return false;
 }
 
-std::string idKey(const String& idText) {
-    return std::string(twx::TwxUuid::fromText(idText).toText().c_str());
+twx::TwxUuidKey idKey(const String& idText) {
+    return twx::TwxUuidKey(twx::TwxUuid::fromText(idText));
 }
 
 // "parent$group" split at its first "$"; group empty without one.
@@ -318,7 +318,7 @@ void ShpConverter::indexStoreTwixies(TwxStore& store) {
     twixiesById_.clear();
     std::unique_ptr<twx::TwixieCollection> all(store.getAllTwixies());
     for (Twixie* twixie : *all)
-        twixiesById_.emplace(std::string(twixie->getId().toText().c_str()), twixie);
+        twixiesById_.emplace(twixie->getId(), twixie);
 }
 
 Twixie* ShpConverter::findIndexedTwixie(const String& idText) const {
@@ -328,7 +328,7 @@ Twixie* ShpConverter::findIndexedTwixie(const String& idText) const {
 
 void ShpConverter::appendToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
     Twixie* added = addToCollection(std::move(twixie), name, store);
-    twixiesById_.emplace(std::string(added->getId().toText().c_str()), added);
+    twixiesById_.emplace(added->getId(), added);
 }
 
 Twixie* ShpConverter::addToCollection(std::unique_ptr<Twixie> twixie, const String& name, TwxStore& store) {
@@ -636,7 +636,7 @@ void ShpConverter::applyBaseRecord(std::unique_ptr<Twixie> twixie, DBFHandle bas
     DBFHandle table = shapeTable;
     int row = record;
     if (baseTable) {
-        const auto found = baseRecords_.find(std::string(twixie->getId().toText().c_str()));
+        const auto found = baseRecords_.find(twx::TwxUuidKey(twixie->getId()));
         if (found == baseRecords_.end())
             return;
         table = baseTable;

@@ -2,6 +2,7 @@
 
 #include "platform/UserIdentity.h"
 #include "toolkit/Translate.h"
+#include "twx/TwixieIdIndex.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxSchemaIds.h"
@@ -97,7 +98,7 @@ void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {
     TwxDataContainer::copyFrom(other, filter);
     store()->importStyle(other);
     copyTags(other);
-    id_ = other.id_;
+    replaceId(other.id_);
     name_ = other.name_;
     snippet_ = other.snippet_;
     description_ = other.description_;
@@ -120,11 +121,11 @@ void Twixie::setId(const TwxUuid& id) {
     // text of id would be another one, and id_ would keep the texts of its
     // previous value until next asked).
     const TwxUuid previous = id_;
-    id_ = id;
+    replaceId(id);
     try {
         setBuiltInValue(builtIn().id, id_.toText());
     } catch (...) {
-        id_ = previous;
+        replaceId(previous);
         throw;
     }
 }
@@ -134,8 +135,14 @@ void Twixie::setIdText(const String& text) {
     // from a markup's data and again from its element); a verbatim id does
     // not: reading its text again makes a new value under it.
     if (id_.isVerbatim() || text != id_.toText())
-        id_ = TwxUuid::fromText(text);
+        replaceId(TwxUuid::fromText(text));
     setBuiltInValue(builtIn().id, id_.toText());
+}
+
+void Twixie::replaceId(const TwxUuid& id) {
+    if (indexedCount_ > 0 && !id_.equals(id))
+        TwixieIdIndex::idChanging(*this);
+    id_ = id;
 }
 
 String Twixie::builtInValue(const String& field) const {

@@ -28,6 +28,7 @@ class TwxCoordSys;
 class TwxGeometry;
 class TwxStore;
 class TwxStyle;
+class TwixieIdIndex;
 
 class Twixie : public TwxDataContainer {
 public:
@@ -111,6 +112,11 @@ private:
     void setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
     int64_t modifiedTime() const;
     void copyTags(const Twixie& other);
+    // Takes the id, telling the indexes that hold the markup when it is
+    // another one.
+    void replaceId(const TwxUuid& id);
+
+    friend class TwixieIdIndex;
 
     TwxUuid id_;
     TwxOnDemand<TwxCollection<toolkit::String>, &makeOwnedKeyTexts> tags_;
@@ -120,6 +126,11 @@ private:
     std::unique_ptr<TwxGeometry> geometry_;
     toolkit::String styleRef_;
     toolkit::String coordSysRef_;
+    // The id indexes' bookkeeping, no part of the markup's value: in how
+    // many indexed collections it stands, and the one index they all belong
+    // to (null when no index or several hold it).
+    mutable uint32_t indexedCount_ = 0;
+    mutable TwixieIdIndex* soleIndex_ = nullptr;
 };
 
 // Author data ("twx/author/1.0") of a markup or a store.

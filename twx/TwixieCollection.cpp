@@ -2,6 +2,7 @@
 
 #include "toolkit/Translate.h"
 #include "twx/Twixie.h"
+#include "twx/TwixieIdIndex.h"
 #include "twx/TwxResource.h"
 
 #include <memory>
@@ -78,6 +79,46 @@ const BasicTwixieComparer& BasicTwixieComparer::bySchema() {
 
 TwixieCollection::TwixieCollection(TwxStore* store, bool owning)
     : TwxCollection<Twixie>(owning), store_(store) {}
+
+TwixieCollection::~TwixieCollection() {
+    // Providers leave their index before they delete a collection; this
+    // keeps the markups' count of indexes right for one deleted otherwise.
+    while (!indexes_.empty())
+        indexes_.back().index->leave(*this);
+}
+
+bool TwixieCollection::insert(Twixie* item, int32_t index) {
+    const bool last = index < 0 || uint32_t(index) >= count();
+    if (!TwxCollection<Twixie>::insert(item, index))
+        return false;
+    for (const IndexPlace& place : indexes_)
+        place.index->added(item, place.order, last);
+    return true;
+}
+
+bool TwixieCollection::remove(const Twixie* item) {
+    if (!detach(item))
+        return false;
+    if (owns())
+        delete item;
+    return true;
+}
+
+bool TwixieCollection::detach(const Twixie* item) {
+    if (!TwxCollection<Twixie>::detach(item))
+        return false;
+    for (const IndexPlace& place : indexes_)
+        place.index->removed(item);
+    return true;
+}
+
+void TwixieCollection::clear() {
+    for (const IndexPlace& place : indexes_) {
+        for (const Twixie* twixie : *this)
+            place.index->removed(twixie);
+    }
+    TwxCollection<Twixie>::clear();
+}
 
 bool TwixieCollection::removeView(const TwxView& view) {
     return !isSealed() && removeFirstSame(views_, view);

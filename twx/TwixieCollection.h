@@ -18,9 +18,11 @@
 #include "twx/TwxUuid.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vantorel::twx {
 
+class TwixieIdIndex;
 class TwxResource;
 class TwxStore;
 
@@ -89,6 +91,14 @@ private:
 class TwixieCollection : public TwxCollection<Twixie> {
 public:
     TwixieCollection(TwxStore* store, bool owning);
+    ~TwixieCollection() override;
+
+    // As TwxCollection's, and reported to the id indexes of the providers
+    // that hold the collection.
+    bool insert(Twixie* item, int32_t index = kEnd) override;
+    bool remove(const Twixie* item) override;
+    bool detach(const Twixie* item) override;
+    void clear() override;
 
     toolkit::String name;
     // The name of the view to show first.
@@ -117,7 +127,18 @@ public:
     Twixie* addCopy(const Twixie& twixie, TwxFormFilter filter);
 
 private:
+    friend class TwixieIdIndex;
+
+    // An id index that holds the collection, and the collection's order in
+    // it.
+    struct IndexPlace {
+        TwixieIdIndex* index;
+        uint64_t order;
+    };
+
     TwxStore* store_;
+    // Usually one; none for subsets and copies.
+    std::vector<IndexPlace> indexes_;
     TwxAttachmentCollection attachments_;
     TwxCollection<TwxView> views_{true, &TwxView::compare};
 };

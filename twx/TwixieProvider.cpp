@@ -4,6 +4,7 @@
 #include "twx/TwixieCollection.h"
 
 #include <memory>
+#include <new>
 
 namespace vantorel::twx {
 
@@ -12,6 +13,7 @@ using toolkit::String;
 XmlTwixieProvider::XmlTwixieProvider(TwxStore* store) : store_(store) {}
 
 XmlTwixieProvider::~XmlTwixieProvider() {
+    leaveIndex();
     collections_.clear();
     collectionsByName_.clear();
 }
@@ -29,6 +31,7 @@ bool XmlTwixieProvider::removeCollection(const String& name) {
     TwixieCollection* collection = collectionsByName_.find(name);
     if (!collection)
         return false;
+    index_.leave(*collection);
     collections_.remove(collection);
     return collectionsByName_.remove(name);
 }
@@ -40,16 +43,17 @@ void XmlTwixieProvider::addCollection(TwixieCollection* collection) {
         collectionsByName_.take(collection->name);
         throw std::bad_alloc();
     }
+    try {
+        index_.join(*collection);
+    } catch (const std::bad_alloc&) {
+        collections_.remove(collection);
+        collectionsByName_.take(collection->name);
+        throw;
+    }
 }
 
 Twixie* XmlTwixieProvider::findTwixie(const TwxUuid& id) const {
-    for (const TwixieCollection* collection : collections_) {
-        for (Twixie* twixie : *collection) {
-            if (twixie->getId().equals(id))
-                return twixie;
-        }
-    }
-    return nullptr;
+    return index_.find(id);
 }
 
 TwixieCollection* XmlTwixieProvider::copyOfCollection(const String& name) const {
@@ -71,6 +75,7 @@ TwixieCollection* XmlTwixieProvider::selectTwixies(const TwixieComparer& compare
 }
 
 void XmlTwixieProvider::clear() {
+    leaveIndex();
     collections_.clear();
     collectionsByName_.clear();
 }
@@ -92,7 +97,20 @@ TwxExtent XmlTwixieProvider::extent() const {
     return extent;
 }
 
+void XmlTwixieProvider::leaveIndex() {
+    for (TwixieCollection* collection : collections_)
+        index_.leave(*collection);
+}
+
 bool XmlTwixieProvider::removeTwixie(const TwxUuid& id) {
+    Twixie* first = nullptr;
+    TwixieCollection* holder = nullptr;
+    const uint32_t held = index_.lookUp(id, first, holder);
+    if (held == 0)
+        return false;
+    // Held once: the first markup of its only collection.
+    if (held == 1 && holder)
+        return holder->remove(first);
     bool removed = false;
     for (TwixieCollection* collection : collections_) {
         for (Twixie* twixie : *collection) {

@@ -8,6 +8,7 @@
 // the provider's collections.
 
 #include "toolkit/String.h"
+#include "twx/TwixieIdIndex.h"
 #include "twx/TwxCollection.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxMap.h"
@@ -34,7 +35,8 @@ public:
     virtual void addCollection(TwixieCollection* collection) = 0;
     virtual const TwxCollection<TwixieCollection>& collections() const = 0;
     virtual uint32_t collectionCount() const = 0;
-    // The first markup of that id text, collection by collection; null.
+    // The first markup of that id text, collection by collection; null when
+    // none has it.
     virtual Twixie* findTwixie(const TwxUuid& id) const = 0;
     // A new collection with the named collection's markups (empty when
     // there is no such name).
@@ -70,8 +72,13 @@ public:
     bool removeTwixie(const TwxUuid& id) override;
 
 private:
+    // Takes every collection out of the id index.
+    void leaveIndex();
+
     TwxMap<TwixieCollection> collectionsByName_;
     TwxCollection<TwixieCollection> collections_{false};
+    // The markups of collections_ by id; lookups make it and keep it up to date.
+    mutable TwixieIdIndex index_{collections_};
     TwxStore* store_;
 };
 

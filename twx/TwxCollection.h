@@ -106,7 +106,7 @@ public:
     }
     // Takes the item out without deleting it, even from an owning
     // collection: the caller owns it afterwards. False when sealed or absent.
-    bool detach(const T* item) {
+    virtual bool detach(const T* item) {
         T* removed = nullptr;
         return !sealed_ && takeOut(item, removed);
     }

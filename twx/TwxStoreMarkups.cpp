@@ -12,8 +12,6 @@
 #include "twx/TwxSchemaIds.h"
 
 #include <memory>
-#include <string>
-#include <unordered_map>
 
 namespace vantorel::twx {
 
@@ -35,26 +33,6 @@ const StoreValueNames& storeValueNames() {
     return names;
 }
 
-// The store's markups by id text, the first of each id in collection order
-// (as a walk of the collections would find it).
-class TwixieIndex {
-public:
-    explicit TwixieIndex(const TwixieProvider& provider) {
-        for (const TwixieCollection* collection : provider.collections()) {
-            for (Twixie* twixie : *collection)
-                add(twixie);
-        }
-    }
-    Twixie* find(const TwxUuid& id) const {
-        const auto found = byId_.find(id.toText().toStdString());
-        return found == byId_.end() ? nullptr : found->second;
-    }
-    void add(Twixie* twixie) { byId_.emplace(twixie->getId().toText().toStdString(), twixie); }
-
-private:
-    std::unordered_map<std::string, Twixie*> byId_;
-};
-
 } // namespace
 
 TwixieCollection* TwxStore::getAllTwixies() const {
@@ -68,15 +46,14 @@ bool TwxStore::removeTwixie(const TwxUuid& id) {
 uint32_t TwxStore::addTwixies(const TwixieCollection& incoming, TwxFormFilter filter) {
     const toolkit::SemaphoreLock held = lock_.acquire(kLockUnits);
     const String name = incoming.name.isEmpty() ? toolkit::Uuid().text(0) : incoming.name;
-    TwixieIndex stored(*provider_);
     TwixieCollection* target = nullptr;
     uint32_t changed = 0;
     for (const Twixie* twixie : incoming) {
-        Twixie* existing = stored.find(twixie->getId());
+        Twixie* existing = provider_->findTwixie(twixie->getId());
         if (!existing) {
             if (!target)
                 target = provider_->getOrCreateCollection(name);
-            stored.add(target->addCopy(*twixie, filter));
+            target->addCopy(*twixie, filter);
             ++changed;
             continue;
         }

@@ -45,8 +45,36 @@ String TwxUuid::toText() const {
 }
 
 bool TwxUuid::equals(const TwxUuid& other) const {
+    // The text of an id without a verbatim text is made from its bytes, one
+    // text for each value; a verbatim text may spell out another id's text.
+    if (!isVerbatim() && !other.isVerbatim())
+        return toolkit::Uuid::operator==(other);
     return toText() == other.toText();
 }
 
+TwxUuidKey::TwxUuidKey(const TwxUuid& id) {
+    if (!textBytes(id, bytes_))
+        verbatim_ = id.toText();
+}
+
+bool TwxUuidKey::textBytes(const TwxUuid& id, TwxUuidBytes& bytes) {
+    if (!id.isVerbatim()) {
+        bytes = TwxUuidBytes::of(id);
+        return true;
+    }
+    // Only a text of the prefix and the dashed form can be some bytes' text:
+    // it is when those bytes, read from it, write it again.
+    const String text = id.toText();
+    const size_t prefixLength = std::strlen(TwxUuid::kPrefix);
+    constexpr size_t kDashedLength = 36;
+    if (text.byteLength() != prefixLength + kDashedLength + 1 ||
+        std::strncmp(text.c_str(), TwxUuid::kPrefix, prefixLength) != 0)
+        return false;
+    TwxUuid spelled = TwxUuid::nil();
+    if (!spelled.parse(String(text.c_str() + prefixLength), true) || spelled.toText() != text)
+        return false;
+    bytes = TwxUuidBytes::of(spelled);
+    return true;
+}
 
 } // namespace vantorel::twx

@@ -12,6 +12,10 @@
 #include "toolkit/String.h"
 #include "toolkit/Uuid.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace vantorel::twx {
 
 class TwxUuid : public toolkit::Uuid {
@@ -38,7 +42,8 @@ public:
     // The verbatim text when one is held, else the prefixed dashed form.
     toolkit::String toText() const;
     // Equal texts: two verbatim ids with the same text are equal although
-    // their bytes differ.
+    // their bytes differ. Ids without a verbatim text compare their bytes,
+    // which give their texts.
     bool equals(const TwxUuid& other) const;
     bool isVerbatim() const { return !verbatim_.isEmpty(); }
 
@@ -47,6 +52,58 @@ protected:
 
 private:
     toolkit::String verbatim_;
+};
+
+// The 16 bytes of an id, as a key of hash maps.
+struct TwxUuidBytes {
+    uint64_t high = 0;
+    uint64_t low = 0;
+
+    static TwxUuidBytes of(const toolkit::Uuid& id) {
+        TwxUuidBytes bytes;
+        bytes.high = uint64_t(id.data1()) << 32 | uint64_t(id.data2()) << 16 | id.data3();
+        std::memcpy(&bytes.low, id.data4(), sizeof bytes.low);
+        return bytes;
+    }
+    bool operator==(const TwxUuidBytes& other) const { return high == other.high && low == other.low; }
+    // Generated ids share their time and node bytes and differ in the
+    // counter and a few random bits: every bit is mixed into the result.
+    size_t hash() const {
+        uint64_t mixed = high ^ (low * 0x9E3779B97F4A7C15ull);
+        mixed ^= mixed >> 33;
+        mixed *= 0xFF51AFD7ED558CCDull;
+        mixed ^= mixed >> 33;
+        return size_t(mixed);
+    }
+};
+
+struct TwxUuidBytesHash {
+    size_t operator()(const TwxUuidBytes& bytes) const { return bytes.hash(); }
+};
+
+// What equals compares, as a key of hash maps: two keys are equal exactly
+// when their ids are. The key of an id is its 16 bytes when its text is the
+// text of those bytes (every id read or generated, and a verbatim id that
+// spells such a text out), else its verbatim text.
+class TwxUuidKey {
+public:
+    explicit TwxUuidKey(const TwxUuid& id);
+
+    // The bytes whose text the id's text is; false, with bytes unchanged,
+    // for a verbatim text that spells no id's text out.
+    static bool textBytes(const TwxUuid& id, TwxUuidBytes& bytes);
+
+    bool operator==(const TwxUuidKey& other) const { return bytes_ == other.bytes_ && verbatim_ == other.verbatim_; }
+    size_t hash() const { return verbatim_.isEmpty() ? bytes_.hash() : verbatim_.hash(); }
+
+private:
+    TwxUuidBytes bytes_;
+    // Empty when the bytes are the key.
+    toolkit::String verbatim_;
+};
+
+struct TwxUuidKeyHash {
+    size_t operator()(const TwxUuidKey& key) const { return key.hash(); }
 };
 
 } // namespace vantorel::twx

@@ -30,6 +30,7 @@
 
 #include "toolkit/String.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxUuid.h"
 #include "twx/TwxXmlReadSession.h"
 
 #include <cstdint>
@@ -237,7 +238,7 @@ private:
     bool readDocument(const toolkit::String& path, TwxStore& store);
     // The id texts of the folder's markups, kept up to date by the read;
     // null outside a read.
-    TwxXmlReadSession::IdTexts* folderIds(const TwixieCollection& folder);
+    TwxXmlReadSession::IdSet* folderIds(const TwixieCollection& folder);
     void addDocumentView(TwxStore& store, TwixieCollection& folder);
     void appendFrame(const TiXmlElement& element, TwxView& view);
 

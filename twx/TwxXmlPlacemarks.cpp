@@ -287,15 +287,15 @@ TwxRef TwxXmlConverter::normalisedReference(std::string_view text, ReferenceMemo
     return memo.normalised;
 }
 
-TwxXmlReadSession::IdTexts* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
+TwxXmlReadSession::IdSet* TwxXmlConverter::folderIds(const TwixieCollection& folder) {
     if (!session_)
         return nullptr;
     auto found = session_->ids.find(&folder);
     if (found != session_->ids.end())
         return &found->second;
-    TwxXmlReadSession::IdTexts& ids = session_->ids[&folder];
+    TwxXmlReadSession::IdSet& ids = session_->ids[&folder];
     for (const Twixie* twixie : folder)
-        ids.insert(twixie->getId().toText());
+        ids.emplace(twixie->getId());
     return &ids;
 }
 
@@ -312,12 +312,11 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     std::unique_ptr<Twixie> twixie = readTwixieOf(store, element);
     if (session_ && session_->trial)
         return;
-    // TwxUuid::equals compares texts: the nil id's text is made once.
-    static const String nilIdText = TwxUuid::nil().toText();
-    if (twixie->getId().toText() == nilIdText)
+    static const TwxUuid nilId = TwxUuid::nil();
+    if (twixie->getId().equals(nilId))
         twixie->setId(TwxUuid());
-    if (TwxXmlReadSession::IdTexts* ids = folderIds(folder)) {
-        if (!ids->insert(twixie->getId().toText()).second)
+    if (TwxXmlReadSession::IdSet* ids = folderIds(folder)) {
+        if (!ids->emplace(twixie->getId()).second)
             return;
     } else if (containsTwixieWithId(folder, *twixie)) {
         return;

@@ -7,6 +7,7 @@
 
 #include "toolkit/String.h"
 #include "twx/TwxRef.h"
+#include "twx/TwxUuid.h"
 
 #include <deque>
 #include <functional>
@@ -20,17 +21,9 @@ namespace vantorel::twx {
 class TwixieCollection;
 
 struct TwxXmlReadSession {
-    // Hashes id texts by all their bytes: ids differ mostly in their last
-    // digits, which a hash of a few multiplications spreads poorly.
-    struct IdTextHash {
-        size_t operator()(const toolkit::String& text) const {
-            return std::hash<std::string_view>()(std::string_view(text.c_str()));
-        }
-    };
-    using IdTexts = std::unordered_set<toolkit::String, IdTextHash>;
-
-    // Id texts per folder, filled from the folder's markups on first use.
-    std::unordered_map<const TwixieCollection*, IdTexts> ids;
+    // The ids of each folder, filled from the folder's markups on first use.
+    using IdSet = std::unordered_set<TwxUuidKey, TwxUuidKeyHash>;
+    std::unordered_map<const TwixieCollection*, IdSet> ids;
     std::unordered_set<const TwixieCollection*> documentViewTried;
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
