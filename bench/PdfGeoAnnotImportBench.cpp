@@ -10,10 +10,10 @@
 //
 // The file is written once per size: one page whose annotations mix
 // polygons, polylines, lines, rectangles and notes, each carrying its
-// identifier, author, colour and times. It is opened once per size too;
-// reading writes back only the identifiers it found, so every iteration
-// reads the same document. The store is made and emptied outside the timed
-// part.
+// identifier, author, colour and times. Each iteration opens the file
+// afresh, as an import meets a document: the objects are parsed on first
+// use, inside the timed part. Opening, and emptying the store, are not
+// timed.
 
 #include "bench/TwxBenchSupport.h"
 #include "geokit/GeoPage.h"
@@ -87,26 +87,22 @@ std::string annotatedPageText(int annotations) {
     return testing::pdfText(objects, "/Root 1 0 R");
 }
 
-// The open document of one size, and a store that read it once (the
-// reference markups).
-class AnnotatedPage {
+// A document opened from the file, bound to a geo document, closed when the
+// object goes.
+class OpenedPage {
 public:
-    AnnotatedPage(const std::string& path, int annotations) {
-        std::ofstream(path, std::ios::binary) << annotatedPageText(annotations);
+    explicit OpenedPage(const std::string& path) {
         host::Path hostPath = host::pathFromText(host::defaultFileSys(), path);
         doc_ = host::pdDocOpen(hostPath);
         host::defaultFileSys().releasePath(hostPath);
         geo_ = std::make_unique<acrokit::PdflGeoDoc>(acrokit::PdflGeoDocOpts(doc_));
-        read(reference_, nullptr);
-        for (const twx::TwixieCollection* collection : reference_.provider().collections())
-            markups_ += int(collection->count());
     }
-    ~AnnotatedPage() {
+    ~OpenedPage() {
         geo_.reset();
         host::pdDocClose(doc_);
     }
-    AnnotatedPage(const AnnotatedPage&) = delete;
-    AnnotatedPage& operator=(const AnnotatedPage&) = delete;
+    OpenedPage(const OpenedPage&) = delete;
+    OpenedPage& operator=(const OpenedPage&) = delete;
 
     bool read(twx::TwxStore& store, twx::TwxStore* reference) {
         acrokit::PdflTwxConverter converter;
@@ -114,13 +110,30 @@ public:
         opts.referenceStore = reference;
         return converter.import(opts, store);
     }
+
+private:
+    host::PDDoc doc_;
+    std::unique_ptr<acrokit::PdflGeoDoc> geo_;
+};
+
+// The file of one size, and a store that read it once (the reference
+// markups).
+class AnnotatedPage {
+public:
+    AnnotatedPage(const std::string& path, int annotations) : path_(path) {
+        std::ofstream(path, std::ios::binary) << annotatedPageText(annotations);
+        OpenedPage(path).read(reference_, nullptr);
+        for (const twx::TwixieCollection* collection : reference_.provider().collections())
+            markups_ += int(collection->count());
+    }
+
+    const std::string& path() const { return path_; }
     twx::TwxStore& reference() { return reference_; }
     // The markups the first read made: one per annotation when it worked.
     int markups() const { return markups_; }
 
 private:
-    host::PDDoc doc_;
-    std::unique_ptr<acrokit::PdflGeoDoc> geo_;
+    std::string path_;
     twx::TwxStore reference_;
     int markups_ = 0;
 };
@@ -145,14 +158,16 @@ void runImport(benchmark::State& state, bool withReference) {
     twx::TwxStore* reference = withReference ? &page.reference() : nullptr;
     for (auto _ : state) {
         state.PauseTiming();
+        auto opened = std::make_unique<OpenedPage>(page.path());
         auto store = std::make_unique<twx::TwxStore>();
         state.ResumeTiming();
-        if (!page.read(*store, reference)) {
+        if (!opened->read(*store, reference)) {
             state.SkipWithError("the annotations could not be read");
             break;
         }
         state.PauseTiming();
         store.reset();
+        opened.reset();
         state.ResumeTiming();
     }
     bench::reportPerMarkup(state, n);
