@@ -6,7 +6,6 @@
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
 #include "host/Driver.h"
-#include "plugin/ShellServices.h"
 #include "plugin/libacro/AVDocManager.h"
 #include "plugin/libacro/WindowHelpers.h"
 #include "plugin/minidisplay/MCDlgController.h"
@@ -22,7 +21,6 @@
 #include "viewtools/BearingAndDistanceDialog.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/SystemMapframe.h"
-#include "twx/TwxConverter.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -49,15 +47,8 @@ protected:
     void TearDown() override {
         if (dialog_)
             dialog_->Destroy();
-        if (wired_) {
-            for (host::AVDoc view : host::avAppGetDocs())
-                host::driver::close(view);
-            plotwise::notification::unregisterPluginNotifications();
-            // The markup readers a cached document's store registered.
-            vantorel::twx::clearImporterRegistry();
-            vantorel::twx::clearExporterRegistry();
-            vantorel::plugin::ShellServices::instance().clear();
-        }
+        if (wired_)
+            closeViewsAndShell();
         endOnScreen();
     }
 
