@@ -15,7 +15,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "plugin/CoordinateReadout.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"

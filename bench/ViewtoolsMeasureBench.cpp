@@ -3,7 +3,7 @@
 // beside the geodesic inverse problem on the same points.
 
 #include "geokit/Mapframe.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "viewtools/MeasureGeometry.h"
 
 #include <GeographicLib/Geodesic.hpp>

@@ -14,7 +14,7 @@
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordText.h"
-#include "plugin/guikit/LabelWrap.h"
+#include "guikit/LabelWrap.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>

@@ -12,7 +12,7 @@
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
-#include "plugin/guikit/FullWidth.h"
+#include "guikit/FullWidth.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>

@@ -5,8 +5,8 @@
 
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/ProjectionList.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/guikit/TextFieldValidator.h"
+#include "guikit/LabelWrap.h"
+#include "guikit/TextFieldValidator.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -8,7 +8,7 @@
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordText.h"
 #include "geokit/DatumShift.h"
-#include "plugin/guikit/FullWidth.h"
+#include "guikit/FullWidth.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/Unit.h"
 

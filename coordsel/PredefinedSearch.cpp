@@ -1,7 +1,7 @@
 #include "coordsel/PredefinedSearch.h"
 
 #include "geokit/CtEngine.h"
-#include "plugin/guikit/FullWidth.h"
+#include "guikit/FullWidth.h"
 
 namespace vantorel::coordsel {
 

@@ -4,7 +4,7 @@
 
 #include "coordsel/SimpleSystemBuild.h"
 #include "platform/dialogs/Dialogs.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 
 #include <ogr_spatialref.h>
 #include <wx/event.h>

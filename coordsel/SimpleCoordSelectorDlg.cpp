@@ -4,8 +4,8 @@
 
 #include "coordsel/SimpleRowValidation.h"
 #include "geokit/CtEngine.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/WindowHelpers.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

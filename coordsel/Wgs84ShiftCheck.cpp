@@ -4,7 +4,7 @@
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CtEngine.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <ogr_spatialref.h>

@@ -13,17 +13,17 @@
 #include "plugin/Events.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/Help.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/yanal/Transform.h"
 #include "viewtools/MapframeSelect.h"
 #include "coordsel/CoordinateSelectorDialog.h"
 #include "coordsel/SimpleCoordSelectorDlg.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

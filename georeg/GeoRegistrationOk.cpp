@@ -13,9 +13,9 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/exported/Selectors.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/logging/Logger.h"
 
 #include <wx/button.h>

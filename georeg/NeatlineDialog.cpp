@@ -7,11 +7,11 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/Events.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/WindowHelpers.h"
 #include "viewtools/AnnotHighlighter.h"
 
 #include <wx/button.h>

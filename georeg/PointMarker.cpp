@@ -3,8 +3,8 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Cos.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/Marks.h"
+#include "libacro/HostLookups.h"
+#include "libacro/Marks.h"
 
 namespace vantorel::georeg {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The point marker: the one mark that shows a picked or selected
 // registration point on the registration page. It is drawn straight into a
-// page view as the location mark's appearance (plugin/libacro/Marks.h) in a
+// page view as the location mark's appearance (libacro/Marks.h) in a
 // square of 19 device pixels (9 left of and above the point, 10 right of and
 // below it) and erased by invalidating that square and drawing the view at
 // once, so that the host paints the page over it.

@@ -8,8 +8,8 @@
 #include "host/Error.h"
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
-#include "plugin/guikit/MessageBoxes.h"
-#include "plugin/libacro/HostLookups.h"
+#include "guikit/MessageBoxes.h"
+#include "libacro/HostLookups.h"
 
 #include <wx/intl.h>
 

@@ -5,10 +5,10 @@
 #include "host/Atom.h"
 #include "host/Error.h"
 #include "host/PDDoc.h"
-#include "plugin/guikit/MessageBoxes.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/XorDrawing.h"
+#include "guikit/MessageBoxes.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/XorDrawing.h"
 #include "toolkit/yanal/Polygon.h"
 
 #include <wx/intl.h>

@@ -4,8 +4,8 @@
 #include "georeg/rwSpecFile.h"
 #include "georeg/rwSpecPts.h"
 #include "platform/dialogs/Dialogs.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
 
 #include <wx/button.h>

@@ -3,7 +3,7 @@
 #include "geokit/GeoRegConfig.h"
 #include "georeg/RegWiz3d.h"
 #include "georeg/RegistrationPointsDialog.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/files/TempDir.h"
 
 namespace vantorel::georeg {

@@ -11,13 +11,13 @@
 #include "host/Fixed.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/yanal/Exn.h"
 #include "toolkit/yanal/Transform.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>

@@ -4,9 +4,9 @@
 #include "geokit/CoordText.h"
 #include "host/Error.h"
 #include "platform/dialogs/Dialogs.h"
-#include "plugin/guikit/FullWidth.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/FullWidth.h"
+#include "libacro/HostLookups.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

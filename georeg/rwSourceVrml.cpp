@@ -1,7 +1,7 @@
 #include "georeg/rwSourceVrml.h"
 
 #include "georeg/RegWiz3d.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/files/Splitter.h"
 #include "toolkit/files/TextFile.h"
 

@@ -1,8 +1,8 @@
 #include "georeg/rwSpecFile.h"
 
 #include "georeg/RegWiz3d.h"
-#include "plugin/libacro/WindowHelpers.h"
-#include "plugin/guikit/LabelWrap.h"
+#include "libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
 #include "toolkit/files/FileOps.h"
 
 #include <wx/button.h>

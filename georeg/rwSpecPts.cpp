@@ -1,7 +1,7 @@
 #include "georeg/rwSpecPts.h"
 
 #include "georeg/RegWiz3d.h"
-#include "plugin/guikit/LabelWrap.h"
+#include "guikit/LabelWrap.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>

@@ -12,9 +12,9 @@
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "pinlore/StampMenu.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostCallGuard.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/HostLookups.h"
 
 #include <wx/string.h>
 

@@ -8,8 +8,8 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/PlotwiseCalls.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
 
 #include <set>
 

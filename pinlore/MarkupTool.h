@@ -17,7 +17,7 @@
 
 #include "host/AVTools.h"
 #include "host/AVTypes.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "pinlore/StampCatalogue.h"
 #include "pinlore/StampIcons.h"
 #include "pinlore/StampMenu.h"
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/HostCallGuard.h"
 #include "toolkit/RegistrySettings.h"
 
 #include <algorithm>

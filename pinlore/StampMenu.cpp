@@ -13,7 +13,7 @@
 #include "pinlore/RecentStamps.h"
 #include "pinlore/StampCatalogue.h"
 #include "pinlore/StampIcons.h"
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/HostCallGuard.h"
 #include "toolkit/StringVec.h"
 #include "toolkit/files/DirectoryListing.h"
 

@@ -16,7 +16,7 @@
 #include "pinlore/StampCatalogue.h"
 #include "platform/UserIdentity.h"
 #include "platform/dialogs/Dialogs.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "toolkit/UtfSeq.h"
 
 #include <ctime>

@@ -4,7 +4,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GridRef.h"
 #include "geokit/Mapframe.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"

@@ -71,7 +71,7 @@ struct ShellServices {
     std::function<void()> preferencesDialog;
     std::function<void()> propertiesDialog;
     // The drawing tools' last fixed point and the moving point (16.16 page
-    // values), for the rubber band (plugin/libacro/XorDrawing.h).
+    // values), for the rubber band (libacro/XorDrawing.h).
     std::function<bool(int& lastH, int& lastV, int& movingH, int& movingV)> drawPointList;
     // Per-document tool state, made when a geo document is cached and
     // removed when it leaves the cache (the geo tool and GPS track records).

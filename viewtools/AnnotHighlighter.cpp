@@ -3,8 +3,8 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Error.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
 #include "toolkit/yanal/Polygon.h"
 
 namespace vantorel::viewtools {

@@ -3,10 +3,10 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Error.h"
-#include "plugin/libacro/HostCallGuard.h"
-#include "plugin/libacro/Marks.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/XorDrawing.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/Marks.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/XorDrawing.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,7 +21,7 @@ const host::AVColor kSelectedFeatureColor{host::FixedOne, 0, 0};
 // Device pixels kept between a shown selection and the aperture's edge.
 constexpr int kShowSelectionMargin = 5;
 // How far the location mark reaches beyond its point, in device pixels
-// (plugin/libacro/Marks.h): a one-point outline's mark is larger than the
+// (libacro/Marks.h): a one-point outline's mark is larger than the
 // margin of the selection's rectangle at ordinary zooms.
 constexpr int kLocationMarkReach = 10;
 

@@ -20,7 +20,7 @@
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/FeatureIndex.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 
 #include <vector>
 

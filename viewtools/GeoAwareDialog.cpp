@@ -1,9 +1,9 @@
 #include "viewtools/GeoAwareDialog.h"
 
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/HostWindowGuards.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/HostWindowGuards.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/WindowHelpers.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -14,7 +14,7 @@
 // which the exported table fills and a closing document empties of its own.
 //
 // Failure: the item procedures are handed to the host guarded
-// (plugin/libacro/HostCallGuard.h): what they throw is logged, not passed
+// (libacro/HostCallGuard.h): what they throw is logged, not passed
 // to the host. The failures a user sees are boxes: no geographic context,
 // a web address the desktop would not open, a failing script.
 // Ownership: the module keeps the one built menu (and the script texts its

@@ -20,7 +20,7 @@
 
 #include "host/AVTypes.h"
 #include "host/PDDoc.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 
 #include <cstdint>
 #include <string>

@@ -7,11 +7,11 @@
 #include "host/AVTools.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/Marks.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/Marks.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "geokit/GeoDocCoordinate.h"
@@ -20,7 +20,7 @@
 #include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <ogr_geometry.h>
 

@@ -5,7 +5,7 @@
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
 #include "plugin/CoordinateReadout.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 
 #include <optional>
 

@@ -6,12 +6,12 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/ActiveRegistration.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/ActiveRegistration.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/logging/Logger.h"
@@ -19,7 +19,7 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/IGeoRegistrationWindow.h"
 #include "viewtools/PreferredMapframe.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>

@@ -7,8 +7,8 @@
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "plugin/libacro/ViewNavigation.h"
-#include "plugin/libacro/XorDrawing.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/XorDrawing.h"
 #include "toolkit/yanal/Segments.h"
 #include "viewtools/AcroInterface3D.h"
 

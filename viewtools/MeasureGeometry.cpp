@@ -3,7 +3,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic of the measure mode: ground lengths, areas and azimuths of
 // points located on map frames. Points are cursor records as the cursor
-// helpers fill them (plugin/CursorLocation.h): the map frame under the point
+// helpers fill them (libacro/CursorLocation.h): the map frame under the point
 // and the point in that map frame's own system
 // (mapframePoint). A map frame's system is the system of the first point's
 // map frame; a second point's map frame is only tested for presence. A

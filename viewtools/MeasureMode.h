@@ -25,7 +25,7 @@
 
 #include "host/AVTypes.h"
 #include "host/Fixed.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 
 #include <array>
 #include <cstdint>

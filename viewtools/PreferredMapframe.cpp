@@ -6,7 +6,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 
 namespace vantorel::viewtools {
 

@@ -1,7 +1,7 @@
 #include "webkit/PeerRequestHandler.h"
 
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "toolkit/logging/Logger.h"
 #include "webkit/HttpMongooseRequest.h"
 #include "webkit/PeerProtocol.h"

@@ -4,9 +4,9 @@
 #include "host/AVPageView.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/ShellServices.h"
-#include "plugin/guikit/HostWindowGuards.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/HostWindowGuards.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "toolkit/files/Path.h"
 

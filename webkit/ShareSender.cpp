@@ -2,8 +2,8 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/MessageBoxes.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/MessageBoxes.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Translate.h"

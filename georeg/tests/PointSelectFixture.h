@@ -20,7 +20,7 @@
 #include "host/Fixed.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/ShellServices.h"
-#include "plugin/module/Wiring.h"
+#include "geo/Wiring.h"
 #include "plugin/tests/NotificationsFixture.h"
 
 #include <gtest/gtest.h>

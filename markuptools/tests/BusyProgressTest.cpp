@@ -1,5 +1,5 @@
 // The busy progress against the host's recorded progress monitor.
-#include "markuptools/BusyProgress.h"
+#include "markuptools/exchange/BusyProgress.h"
 
 #include "host/AVTools.h"
 

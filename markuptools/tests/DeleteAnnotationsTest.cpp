@@ -1,7 +1,7 @@
 // The markup delete command after the selection dialog, on the georeferenced
 // markups map: the confirmation answered through the dialog seam, then what
 // is left on the pages, in the document's store and in the saved file.
-#include "markuptools/DeleteAnnotations.h"
+#include "markuptools/exchange/DeleteAnnotations.h"
 #include "markuptools/tests/support/GeoMarkupsFixture.h"
 
 #include "host/FileSys.h"

@@ -2,7 +2,7 @@
 // mail clients and peers it makes of a share's recipient groups, and the
 // peer addresses contacts write. The manager watches a folder of the test's
 // own; no wx application runs, so nothing it queues is handled.
-#include "markuptools/EMailManager.h"
+#include "markuptools/collaboration/EMailManager.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

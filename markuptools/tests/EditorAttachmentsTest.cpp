@@ -1,7 +1,7 @@
 // The Attachments page's file names and files: untrusted attachment names
 // and links stay plain names inside the chosen folder, shortcut files hold
 // exactly two lines, and an existing file is replaced only after Yes.
-#include "markuptools/EditorAttachments.h"
+#include "markuptools/editor/EditorAttachments.h"
 
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "toolkit/files/FileOps.h"

@@ -2,7 +2,7 @@
 // forms included), groups in display order, ISO time stamps and seconds as
 // local times (checked against date(1) under a zone with daylight saving),
 // and XML escaping.
-#include "markuptools/EditorFields.h"
+#include "markuptools/editor/EditorFields.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"

@@ -2,9 +2,9 @@
 // records with the installed template, read back into the records as the
 // browser's "GetResults" returns it (the page's own XHTML serves as that
 // text here), the library's forms, and forms renamed apart in the library.
-#include "markuptools/EditorForms.h"
+#include "markuptools/editor/EditorForms.h"
 
-#include "markuptools/FormPage.h"
+#include "markuptools/editor/FormPage.h"
 #include "markuptools/tests/support/FormsFixture.h"
 #include "plugin/ShellServices.h"
 #include "plugin/notification/CollaborationStore.h"

@@ -1,4 +1,4 @@
-#include "markuptools/EditorGeometry.h"
+#include "markuptools/editor/EditorGeometry.h"
 
 #include "markuptools/tests/support/GeometryPreferences.h"
 #include "geokit/CoordSys.h"

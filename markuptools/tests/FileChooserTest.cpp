@@ -1,6 +1,6 @@
 // The save-file request's filter text, preselected type and answer, asked
 // through the dialog seam's recording answerer.
-#include "markuptools/FileChooser.h"
+#include "markuptools/exchange/FileChooser.h"
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/RecordingAnswerer.h"

@@ -1,6 +1,6 @@
 // The form page built on the installed template, written as HTML (checked
 // with xmllint) and parsed back, as the markup editor reads its results.
-#include "markuptools/FormPage.h"
+#include "markuptools/editor/FormPage.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"

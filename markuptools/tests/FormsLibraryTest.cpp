@@ -2,7 +2,7 @@
 // writer (checked by xmllint) and a registry of the test's own: listing,
 // copying and merging forms, FormsList, and the conflict question asked
 // through the dialog seam.
-#include "markuptools/FormsLibrary.h"
+#include "markuptools/editor/FormsLibrary.h"
 
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Settings.h"

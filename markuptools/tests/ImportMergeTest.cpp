@@ -3,12 +3,12 @@
 // a script, the import collection, the limit question, the filter's user
 // list, forms held under superseded ids, and the forms handed to a stand-in
 // collaboration manager or to the local forms library.
-#include "markuptools/ImportMerge.h"
+#include "markuptools/exchange/ImportMerge.h"
 
 #include "host/Cos.h"
 #include "host/PDDoc.h"
-#include "markuptools/FormsLibrary.h"
-#include "markuptools/PinloreFilter.h"
+#include "markuptools/editor/FormsLibrary.h"
+#include "markuptools/filter/PinloreFilter.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
 #include "platform/dialogs/RecordingAnswerer.h"

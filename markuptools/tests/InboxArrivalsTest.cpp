@@ -2,9 +2,9 @@
 // they are unchanged, then handed on in batches; and, under load, the mail
 // manager running on a real inbox while several writers drop packages into
 // it, every package handed to the user-interface side exactly once.
-#include "markuptools/EMailManager.h"
-#include "markuptools/InboxArrivals.h"
-#include "markuptools/MailEvent.h"
+#include "markuptools/collaboration/EMailManager.h"
+#include "markuptools/collaboration/InboxArrivals.h"
+#include "markuptools/collaboration/MailEvent.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"

@@ -1,6 +1,6 @@
 // A received package's record: its move into History, its deletion, and
 // the failed operations that the next import tries once more.
-#include "markuptools/InboxItem.h"
+#include "markuptools/collaboration/InboxItem.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"

@@ -3,9 +3,9 @@
 // watcher's and its arrivals' threads deliver to a manager that is being
 // built, rewired or torn down, and each batch still reaches the
 // user-interface thread as one mail event.
-#include "markuptools/EMailManager.h"
-#include "markuptools/InboxArrivals.h"
-#include "markuptools/MailEvent.h"
+#include "markuptools/collaboration/EMailManager.h"
+#include "markuptools/collaboration/InboxArrivals.h"
+#include "markuptools/collaboration/MailEvent.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"

@@ -1,7 +1,7 @@
 // The peer-to-peer contacts file: its lines, groups and transports, the
 // encodings it is read in (a CP1252 file made by iconv), and the refusal
 // box of a file that does not decode, answered by the dialog seam.
-#include "markuptools/PeerContacts.h"
+#include "markuptools/collaboration/PeerContacts.h"
 #include "markuptools/tests/support/RecipientText.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"

@@ -2,7 +2,7 @@
 // author and a markup the store does not hold, beside plain annotations:
 // which markups it shows, how it hides them in the PDF without dirtying the
 // document, saves, and the factory's controllers.
-#include "markuptools/PinloreFilter.h"
+#include "markuptools/filter/PinloreFilter.h"
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"

@@ -12,7 +12,7 @@
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "plugin/exported/Selectors.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

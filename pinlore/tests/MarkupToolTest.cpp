@@ -10,7 +10,7 @@
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/tests/InProcessGeoFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <gtest/gtest.h>

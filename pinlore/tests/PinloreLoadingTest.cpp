@@ -10,7 +10,7 @@
 #include "host/HFT.h"
 #include "host/PlugInLoader.h"
 #include "plugin/Events.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "testsupport/GdalFixtures.h"
 #include "toolkit/Observer.h"
 

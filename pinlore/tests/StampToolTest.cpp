@@ -20,7 +20,7 @@
 #include "pinlore/tests/InProcessGeoFixture.h"
 #include "platform/UserIdentity.h"
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/ToolHooks.h"
 #include "testsupport/Command.h"

@@ -1,6 +1,6 @@
 #include "plugin/app/Help.h"
 
-#include "plugin/guikit/MessageBoxes.h"
+#include "guikit/MessageBoxes.h"
 
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>

@@ -2,8 +2,8 @@
 
 #include "host/AVDoc.h"
 #include "plugin/Settings.h"
-#include "plugin/guikit/HostWindowGuards.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/HostWindowGuards.h"
+#include "libacro/WindowHelpers.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

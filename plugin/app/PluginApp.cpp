@@ -8,9 +8,9 @@
 #include "plugin/UserPreferences.h"
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
-#include "plugin/guikit/DrawnWidgets.h"
-#include "plugin/guikit/HostWindowContainer.h"
-#include "plugin/guikit/MessageBoxes.h"
+#include "guikit/DrawnWidgets.h"
+#include "guikit/HostWindowContainer.h"
+#include "guikit/MessageBoxes.h"
 #include "toolkit/Translate.h"
 #include "toolkit/codecs/Codec.h"
 

@@ -14,7 +14,7 @@
 // geokit::setNumberSeparators and makes the AcrobatFrame the top window.
 // While wx runs, the dialog seam's window answerer shows boxes with wx, and
 // the host's window listing reads the grids and trees wx draws
-// (plugin/guikit/DrawnWidgets.h).
+// (guikit/DrawnWidgets.h).
 // The numeric locale is "C" again afterwards, so number texts never change
 // with the language.
 //

@@ -7,15 +7,15 @@
 #include "host/AVTools.h"
 #include "pdfgeo/PDDocManager.h"
 #include "plugin/app/Help.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostCallGuard.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/VersionNumber.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -8,16 +8,16 @@
 #include "plugin/ChoiceTable.h"
 #include "plugin/HostTables.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/FullWidth.h"
-#include "plugin/guikit/HostWindowGuards.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/guikit/MessageBoxes.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/FullWidth.h"
+#include "guikit/HostWindowGuards.h"
+#include "guikit/LabelWrap.h"
+#include "guikit/MessageBoxes.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/lifecycle/PluginLifecycle.h"
 #include "toolkit/Config.h"
 #include "toolkit/files/FileOps.h"
-#include "plugin/guikit/WxText.h"
+#include "guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -2,7 +2,7 @@
 
 #include "host/Error.h"
 #include "plugin/exported/Selectors.h"
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/HostCallGuard.h"
 #include "plugin/menus/ClientIds.h"
 
 #include <utility>
@@ -15,7 +15,7 @@ host::HFTServerProvideProc exportedTableProvider = nullptr;
 namespace {
 
 // The table's entry for a procedure: the procedure guarded
-// (plugin/libacro/HostCallGuard.h), since the other plug-ins call it as a
+// (libacro/HostCallGuard.h), since the other plug-ins call it as a
 // plain C function pointer. Its failure value is the result type's empty
 // value unless one is given (-1 for the index entries).
 template <auto Procedure, auto... Failure>

@@ -6,7 +6,7 @@
 //
 // Failure: host errors while the server or the table is made are caught:
 // the server (and its provider) or the table then stays null. The provider
-// and every entry are guarded (plugin/libacro/HostCallGuard.h): nothing
+// and every entry are guarded (libacro/HostCallGuard.h): nothing
 // they throw reaches the host or the calling plug-in.
 // Lifetime: the server lives until the host removes it; the table is the
 // host's, made when a client first asks for it.

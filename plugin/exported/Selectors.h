@@ -17,7 +17,7 @@
 // document view answers its failure value for a null view. Work that
 // belongs to the tool libraries goes through the service slots
 // (plugin/ShellServices.h); an empty slot does nothing. The table hands out
-// each entry guarded (plugin/libacro/HostCallGuard.h): whatever an entry's
+// each entry guarded (libacro/HostCallGuard.h): whatever an entry's
 // work throws is logged and stays in this module, and the caller gets the
 // entry's failure value (false, -1 for the index entries, 0, null, the empty
 // text); an entry without a result just returns.

@@ -1,6 +1,6 @@
 #include "plugin/menus/AcroLogWriter.h"
 
-#include "plugin/guikit/MessageBoxes.h"
+#include "guikit/MessageBoxes.h"
 #include "toolkit/logging/LogFormatter.h"
 
 #include <string>

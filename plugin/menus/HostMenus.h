@@ -16,7 +16,7 @@
 #include "host/Atom.h"
 #include "host/Notify.h"
 #include "host/Text.h"
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/HostCallGuard.h"
 #include "toolkit/RefCounted.h"
 
 #include <wx/string.h>

@@ -4,8 +4,8 @@
 #include "plugin/ShellServices.h"
 #include "plugin/app/Help.h"
 #include "plugin/app/PluginApp.h"
-#include "plugin/guikit/Dialogs.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/Dialogs.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/menus/ToolbarAbout.h"
 
 #include <wx/app.h>

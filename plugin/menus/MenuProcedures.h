@@ -5,7 +5,7 @@
 // service table (plugin/ShellServices.h), so an empty slot runs nothing and
 // answers false. Client data is never used.
 // These are the bodies: the host is handed each one guarded (guarded<body>,
-// plugin/libacro/HostCallGuard.h), so that what a body throws is logged and
+// libacro/HostCallGuard.h), so that what a body throws is logged and
 // the host gets "not enabled", "not marked" or nothing run instead.
 // Thread: the user-interface thread (the host calls them there).
 

@@ -2,7 +2,7 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "plugin/guikit/HostWindowContainer.h"
+#include "guikit/HostWindowContainer.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>

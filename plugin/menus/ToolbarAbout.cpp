@@ -1,6 +1,6 @@
 #include "plugin/menus/ToolbarAbout.h"
 
-#include "plugin/guikit/Dialogs.h"
+#include "guikit/Dialogs.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "plugin/minidisplay/MiniDisplayWindow.h"
 
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/minidisplay/MCDlgController.h"
 
 #include <gtk/gtk.h>

@@ -17,7 +17,7 @@
 // (CoordinateReadout::refreshDisplay) or by the holder's controller.
 // Thread: the user-interface thread, with wx running.
 
-#include "plugin/guikit/HostWindowContainer.h"
+#include "guikit/HostWindowContainer.h"
 #include "plugin/minidisplay/TextWidths.h"
 #include "toolkit/String.h"
 

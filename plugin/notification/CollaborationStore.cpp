@@ -1,6 +1,6 @@
 #include "plugin/notification/CollaborationStore.h"
 
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "toolkit/Config.h"
 #include "toolkit/Exception.h"
 #include "toolkit/logging/Logger.h"

@@ -5,7 +5,7 @@
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/ThreeDScripts.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "toolkit/Uuid.h"
 
 namespace plotwise::notification {

@@ -4,7 +4,7 @@
 // acquired. Thread: the host's user-interface thread.
 
 #include "host/PDDoc.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 
 namespace plotwise::notification {
 

@@ -6,10 +6,10 @@
 #include "plugin/Events.h"
 #include "plugin/HostTables.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/CursorLocate.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/CursorLocate.h"
+#include "libacro/HostLookups.h"
+#include "libacro/HostCallGuard.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "host/AVApp.h"
 #include "host/AVTools.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/DocHandlers.h"
 #include "plugin/notification/PageHandlers.h"
 #include "plugin/notification/PageViewProcs.h"

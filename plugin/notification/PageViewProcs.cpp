@@ -4,10 +4,10 @@
 #include "host/AVPageView.h"
 #include "plugin/Events.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/CursorLocate.h"
-#include "plugin/libacro/HostCallGuard.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/CursorLocate.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/HostLookups.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <glib.h>

@@ -12,7 +12,7 @@
 // Thread: the host's user-interface thread only; nothing is locked.
 
 #include "host/AVTypes.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The process-wide document manager: one instance until it is destroyed,
 // and the geo document of a view of a GDAL-made map.
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 
 #include "geokit/GeoPage.h"
 #include "plugin/tests/support/MapViewFixture.h"

@@ -2,7 +2,7 @@
 // the saved file by qpdf, author values from the host's identity, status
 // text on the viewer's progress monitor, the markup region filter and the
 // release of the georegistration in progress.
-#include "plugin/libacro/Annotations.h"
+#include "libacro/Annotations.h"
 
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
@@ -11,7 +11,7 @@
 #include "host/Error.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/UserIdentity.h"
-#include "plugin/libacro/ActiveRegistration.h"
+#include "libacro/ActiveRegistration.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/Command.h"
 #include "twx/Twixie.h"

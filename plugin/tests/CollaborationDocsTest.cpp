@@ -10,7 +10,7 @@
 #include "host/Driver.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"

@@ -24,7 +24,7 @@
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/PreferencesFixture.h"
 #include "testsupport/KeptText.h"

@@ -2,7 +2,7 @@
 // point, the map frame's own coordinates against gdalinfo's geotransform and
 // WGS 84 against cs2cs; points off the map, a local system, a 3-D map frame,
 // null and closed views, and the shared record.
-#include "plugin/libacro/CursorLocate.h"
+#include "libacro/CursorLocate.h"
 
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"

@@ -11,7 +11,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/ThreeDMapSupport.h"
 #include "testsupport/GdalFixtures.h"

@@ -1,8 +1,8 @@
 // Full-width folding against Python's NFKC normalisation, numbers typed in
 // full-width digits, and product-titled message boxes reaching the dialog
 // seam. None of it needs a display.
-#include "plugin/guikit/FullWidth.h"
-#include "plugin/guikit/MessageBoxes.h"
+#include "guikit/FullWidth.h"
+#include "guikit/MessageBoxes.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 

@@ -5,7 +5,7 @@
 // away from the host, whether a tool behind a service slot fails or the
 // body itself does (the guard's probe seam throws inside every guarded
 // body).
-#include "plugin/libacro/HostCallGuard.h"
+#include "libacro/HostCallGuard.h"
 
 #include "host/AVApp.h"
 #include "host/AVDoc.h"

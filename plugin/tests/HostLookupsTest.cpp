@@ -1,7 +1,7 @@
 // From the viewer's views to the cached geo documents and back: the lookups
 // over open, closed and null views, the view of a document, the window's
 // document through the remembered property, and the path atoms.
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 
 #include "geokit/GeoPage.h"
 #include "host/AVApp.h"

@@ -2,9 +2,9 @@
 // template (read back by qpdf from the template written out), the
 // rectangles they are drawn into and erased from in the view's drawing log,
 // and their per-document records.
-#include "plugin/libacro/BlankTemplate.h"
-#include "plugin/libacro/MarkAppearances.h"
-#include "plugin/libacro/Marks.h"
+#include "libacro/BlankTemplate.h"
+#include "libacro/MarkAppearances.h"
+#include "libacro/Marks.h"
 
 #include "geokit/GeoDoc.h"
 #include "host/Atom.h"

@@ -2,7 +2,7 @@
 // modal exactly while the answerer is asked, and no longer afterwards, also
 // when the answerer throws.
 #include "host/AVTools.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/ScopedEnv.h"

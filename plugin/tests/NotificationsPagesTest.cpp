@@ -5,7 +5,7 @@
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/tests/NotificationsFixture.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Events.h"
 #include "plugin/TrackDock.h"
-#include "plugin/libacro/ActiveRegistration.h"
+#include "libacro/ActiveRegistration.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/notification/PageViewProcs.h"

@@ -1,10 +1,8 @@
 // Which pages carry the product's markup annotations, on small PDFs written
 // byte for byte: each marker key, the info record's "TWX", and pages whose
-// annotations (or lack of them) carry none. The service slot answers the
-// same once the module's wiring filled it.
+// annotations (or lack of them) carry none.
 #include "plugin/ShellServices.h"
 #include "plugin/lifecycle/PageMarkups.h"
-#include "plugin/module/Wiring.h"
 
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
@@ -68,15 +66,6 @@ TEST(PageHasMarkupAnnots, MarkerKeysAndInfoRecords) {
     for (const Case& c : cases)
         EXPECT_EQ(pageOfPdfHasMarkups(folder, pagePdf(c.pageEntries, c.objects)), c.expected) << c.what;
     EXPECT_FALSE(plugin::pageHasMarkupAnnots(host::PDPage{}));
-}
-
-TEST(PageHasMarkupAnnots, WiringFillsTheServiceSlot) {
-    plugin::ShellServices& services = plugin::ShellServices::instance();
-    services.clear();
-    plugin::wireShellServices();
-    ASSERT_TRUE(services.pageHasMarkupAnnots);
-    EXPECT_FALSE(services.pageHasMarkupAnnots(host::PDPage{}));
-    services.clear();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Centring a page view on a page point, scrolling a device rectangle into
 // view and redrawing it: the zoom, the scroll, and the drawing log.
-#include "plugin/libacro/ViewNavigation.h"
+#include "libacro/ViewNavigation.h"
 
 #include "host/AVPageView.h"
 #include "plugin/tests/support/MapViewFixture.h"

@@ -1,7 +1,8 @@
 // Rubber bands and vertex boxes over a page view, as the view's drawing log
 // records them.
-#include "plugin/libacro/XorDrawing.h"
+#include "libacro/XorDrawing.h"
 
+#include "plugin/RubberRect.h"
 #include "plugin/ShellServices.h"
 #include "plugin/tests/support/MapViewFixture.h"
 
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace vantorel::libacro;
+using vantorel::plugin::drawRubberRect;
 using host::AVDevPoint;
 using host::AVDevRect;
 using host::DrawKind;

@@ -10,9 +10,9 @@
 #include "host/Error.h"
 #include "host/tests/RaisedErrors.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
 #include "toolkit/yanal/Polygon.h"
 #include "viewtools/tests/ThreeFrameFixture.h"
 

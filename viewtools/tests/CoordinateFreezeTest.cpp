@@ -3,7 +3,7 @@
 // window, reached through its interface, follows and lends its map frame.
 #include "geokit/GeoPage.h"
 #include "plugin/exported/Selectors.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "viewtools/IGeoLocatorWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
 

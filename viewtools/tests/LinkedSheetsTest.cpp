@@ -9,7 +9,7 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "viewtools/GpsTracking.h"
 #include "viewtools/tests/GeoToolFixture.h"
 #include "viewtools/tests/LinkedSheetsFixture.h"

@@ -2,7 +2,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
-#include "plugin/CursorLocation.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/Command.h"
 #include "testsupport/CommaLocale.h"

@@ -9,9 +9,9 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/AVDocManager.h"
-#include "plugin/libacro/HostLookups.h"
-#include "plugin/libacro/ViewNavigation.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
 #include "viewtools/tests/ThreeFrameFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // with curl and raw requests from Python sockets (RawHttp.h), stored files compared with
 // cmp, and the inbox listed before and after every refused request.
 
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "toolkit/DirectoryWatcher.h"
 #include "webkit/tests/PeerUploadFixture.h"
 

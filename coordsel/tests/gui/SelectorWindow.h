@@ -5,7 +5,7 @@
 // WKT of a system as the oracle.
 #include "coordsel/CoordinateSelectorDialog.h"
 
-#include "plugin/guikit/LabelWrap.h"
+#include "guikit/LabelWrap.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/ScopedEnv.h"

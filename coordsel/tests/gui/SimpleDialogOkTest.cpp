@@ -7,7 +7,7 @@
 #include "coordsel/tests/gui/SimpleWindow.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "testsupport/GdalFixtures.h"

@@ -5,8 +5,8 @@
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
 #include "coordsel/tests/gui/SimpleWindow.h"
-#include "plugin/guikit/LabelWrap.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/LabelWrap.h"
+#include "libacro/WindowHelpers.h"
 #include "testsupport/CatalogueOracle.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/LabelWrap.h"
+#include "guikit/LabelWrap.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"

@@ -4,8 +4,8 @@
 // manager's own peer server on 127.0.0.1; and a second share that waits for
 // the first job's sending thread. MAPI mails go to the mail recorder
 // library, boxes to the dialog seam's recording answerer.
-#include "markuptools/EMailManager.h"
-#include "markuptools/ShareJob.h"
+#include "markuptools/collaboration/EMailManager.h"
+#include "markuptools/collaboration/ShareJob.h"
 #include "markuptools/tests/support/GeoMarkupsFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"

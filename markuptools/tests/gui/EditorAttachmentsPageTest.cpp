@@ -4,7 +4,7 @@
 // and the buttons change the working copy. Boxes and file dialogs are
 // answered by the fixture's recording answerer, opens by a recording
 // shell opener.
-#include "markuptools/PinloreEditor.h"
+#include "markuptools/editor/PinloreEditor.h"
 #include "markuptools/tests/support/EditorFixture.h"
 
 #include "platform/ShellOpen.h"

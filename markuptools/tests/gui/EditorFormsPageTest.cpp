@@ -3,10 +3,10 @@
 // and Detach Forms buttons with their dialogs, the form-name conflict
 // question, the messages without forms, and the collaboration manager's
 // locks (its stand-in on a loopback port).
-#include "markuptools/EditorForms.h"
-#include "markuptools/HtmlWindow.h"
-#include "markuptools/PinloreEditor.h"
-#include "markuptools/FormsLibrary.h"
+#include "markuptools/editor/EditorForms.h"
+#include "markuptools/editor/HtmlWindow.h"
+#include "markuptools/editor/PinloreEditor.h"
+#include "markuptools/editor/FormsLibrary.h"
 #include "markuptools/tests/support/EditorFixture.h"
 #include "markuptools/tests/support/FormsFixture.h"
 

@@ -4,7 +4,7 @@
 // editor modified, the attribute rows (built-in values, own fields, forms
 // with fields in name order and groups in display order), the "Last
 // Modified By" row, raw stamps, and folding sections by their header rows.
-#include "markuptools/PinloreEditor.h"
+#include "markuptools/editor/PinloreEditor.h"
 
 #include "markuptools/tests/support/EditorFixture.h"
 #include "testsupport/Command.h"

@@ -2,7 +2,7 @@
 // north, page point (x, y) at easting 500000 + 10 x, northing
 // 5000000 + 10 y): the vertex rows of a square and of a polygon, their
 // length and area lines, and the cross a selected row draws on the page.
-#include "markuptools/PinloreEditor.h"
+#include "markuptools/editor/PinloreEditor.h"
 
 #include "host/AVPageView.h"
 #include "host/Cos.h"

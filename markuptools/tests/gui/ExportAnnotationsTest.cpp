@@ -5,9 +5,9 @@
 // are checked against gdaltransform (through the map's GeoTIFF) and cs2cs.
 #include "host/Atom.h"
 #include "host/Cos.h"
-#include "markuptools/ExportAnnotations.h"
-#include "markuptools/PinloreFilter.h"
-#include "markuptools/SelectAnnotationsDlg.h"
+#include "markuptools/exchange/ExportAnnotations.h"
+#include "markuptools/filter/PinloreFilter.h"
+#include "markuptools/exchange/SelectAnnotationsDlg.h"
 #include "markuptools/tests/support/FormsFixture.h"
 #include "pdfgeo/CosHelpers.h"
 #include "platform/dialogs/RecordingAnswerer.h"

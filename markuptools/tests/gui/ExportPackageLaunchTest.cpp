@@ -1,8 +1,8 @@
 // A package exported from a map whose folder and file names have spaces
 // and umlauts, as Python's zipfile lists it, as the launcher opens it and
 // as the markup store reads it back.
-#include "markuptools/ExportAnnotations.h"
-#include "markuptools/PinloreFilter.h"
+#include "markuptools/exchange/ExportAnnotations.h"
+#include "markuptools/filter/PinloreFilter.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/tests/NotificationsFixture.h"

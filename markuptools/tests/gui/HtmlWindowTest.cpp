@@ -3,9 +3,9 @@
 // template folder, text typed into the page comes back from "GetResults",
 // a click in the page reaches the parent once, the browser follows the
 // window's size, and a new page replaces the browser.
-#include "markuptools/HtmlWindow.h"
+#include "markuptools/editor/HtmlWindow.h"
 
-#include "markuptools/FormPage.h"
+#include "markuptools/editor/FormPage.h"
 
 #include "plugin/tests/support/WxTestSession.h"
 #include "host/tests/ServeWindowEvents.h"

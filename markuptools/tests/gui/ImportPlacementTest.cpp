@@ -4,7 +4,7 @@
 // (gdaltransform -i), and the saved file passes qpdf --check.
 #include "host/AVDoc.h"
 #include "host/Driver.h"
-#include "markuptools/ImportAnnotations.h"
+#include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/tests/support/ImportFixtures.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"

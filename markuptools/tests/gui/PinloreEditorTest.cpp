@@ -2,7 +2,7 @@
 // that open it, the question about pending edits, Apply, OK, Cancel and the
 // close box, annotations without a markup id, a document in a web browser,
 // the editor's end with its document, reloads, and the highlight cross.
-#include "markuptools/PinloreEditor.h"
+#include "markuptools/editor/PinloreEditor.h"
 
 #include "host/Cos.h"
 #include "host/Driver.h"

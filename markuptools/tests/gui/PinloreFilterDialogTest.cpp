@@ -2,7 +2,7 @@
 // an empty author and the login name in other letters: the users it lists
 // and checks, what OK and Apply hand to the filter, which time windows it
 // accepts, and the controller's one modeless dialog.
-#include "markuptools/PinloreFilterDialog.h"
+#include "markuptools/filter/PinloreFilterDialog.h"
 
 #include "markuptools/tests/support/FilterFixture.h"
 #include "platform/UserIdentity.h"

@@ -4,17 +4,17 @@
 // mail manager to aiosmtpd and to the manager's own peer server on
 // 127.0.0.1, read back from aiosmtpd's envelope and mail and compared with
 // cmp in the inbox.
-#include "markuptools/EMailManager.h"
-#include "markuptools/P2pRecipientsDialog.h"
-#include "markuptools/PeerShareCommand.h"
-#include "markuptools/ShareJob.h"
+#include "markuptools/collaboration/EMailManager.h"
+#include "markuptools/collaboration/P2pRecipientsDialog.h"
+#include "markuptools/collaboration/PeerShareCommand.h"
+#include "markuptools/collaboration/ShareJob.h"
 #include "markuptools/tests/support/FormsFixture.h"
 #include "markuptools/tests/support/GeoMarkupsFixture.h"
 #include "markuptools/tests/support/RecipientText.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/guikit/Dialogs.h"
+#include "guikit/Dialogs.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"

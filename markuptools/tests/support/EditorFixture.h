@@ -9,7 +9,7 @@
 // editor's host hooks (page-view clicks, annotation changes) are registered.
 
 #include "host/AVPageView.h"
-#include "markuptools/PinloreEditor.h"
+#include "markuptools/editor/PinloreEditor.h"
 #include "markuptools/tests/support/GeoMarkupsFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 

@@ -10,7 +10,7 @@
 
 #include "host/Cos.h"
 #include "host/PDDoc.h"
-#include "markuptools/PinloreFilter.h"
+#include "markuptools/filter/PinloreFilter.h"
 #include "plugin/tests/NotificationsFixture.h"
 
 #include <string>

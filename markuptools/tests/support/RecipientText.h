@@ -1,7 +1,7 @@
 #pragma once
 // Recipient groups as text, for comparing them in tests.
 
-#include "markuptools/EMailManager.h"
+#include "markuptools/collaboration/EMailManager.h"
 
 #include <string>
 #include <vector>

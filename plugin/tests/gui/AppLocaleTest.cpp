@@ -13,8 +13,8 @@
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
 #include "plugin/app/PluginApp.h"
-#include "plugin/guikit/MessageBoxes.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "guikit/MessageBoxes.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/tests/gui/ChildScenario.h"
 
 #include "geokit/CoordText.h"

@@ -18,7 +18,7 @@
 #include "host/PlugIn.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/GdalFixtures.h"

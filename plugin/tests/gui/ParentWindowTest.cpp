@@ -7,7 +7,7 @@
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
-#include "plugin/guikit/Dialogs.h"
+#include "guikit/Dialogs.h"
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"

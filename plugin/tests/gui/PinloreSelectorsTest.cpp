@@ -22,7 +22,7 @@
 #include "host/HFT.h"
 #include "host/PlugInLoader.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/tests/support/MapHalves.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/ModelRotation.h"

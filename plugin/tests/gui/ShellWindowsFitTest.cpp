@@ -8,7 +8,7 @@
 #include "plugin/app/LocaleWarning.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/minidisplay/MiniDisplayWindow.h"

@@ -12,7 +12,7 @@
 #include "host/HFT.h"
 #include "host/PlugIn.h"
 #include "plugin/Events.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Driver.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/TempFolder.h"
 

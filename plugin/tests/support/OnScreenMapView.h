@@ -12,7 +12,7 @@
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "plugin/tests/support/WxTestSession.h"

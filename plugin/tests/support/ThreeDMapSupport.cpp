@@ -5,7 +5,7 @@
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/Registry.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"

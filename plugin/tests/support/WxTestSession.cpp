@@ -1,7 +1,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 
 #include "host/GtkWindows.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -13,7 +13,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/support/FeatureMapFixture.h"
 #include "plugin/ShellServices.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "testsupport/ScopedEnv.h"
 #include "viewtools/IdentifyWindow.h"

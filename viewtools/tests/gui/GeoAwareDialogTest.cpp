@@ -9,7 +9,7 @@
 #include "host/Driver.h"
 #include "host/GtkWindows.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"

@@ -18,7 +18,7 @@
 #include "plugin/HostTables.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/exported/ScriptMenuItems.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/menus/ToolbarBitmaps.h"
 #include "plugin/tests/support/HostTableFakes.h"
 #include "viewtools/GeoInfoMenu.h"

@@ -6,7 +6,7 @@
 #include "host/Error.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/minidisplay/MCDlgController.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/gui/GeoInfoMenuFixture.h"
 

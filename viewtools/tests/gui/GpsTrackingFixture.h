@@ -15,7 +15,7 @@
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/TrackDock.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/SerialLink.h"

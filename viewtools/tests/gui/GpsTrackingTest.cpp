@@ -17,7 +17,7 @@
 #include "plugin/tests/support/HostTableFakes.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/MapframeSelect.h"
 

@@ -13,7 +13,7 @@
 #include "pdfgeo/FeatureIndex.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/support/FeatureMapFixture.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "plugin/tests/support/ShownMessageDialog.h"

@@ -6,7 +6,7 @@
 #include "host/AVPageView.h"
 #include "host/Driver.h"
 #include "plugin/TrackDock.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "viewtools/GpsTracking.h"
 #include "viewtools/tests/LinkedSheetsFixture.h"
 #include "viewtools/tests/gui/GpsTrackingFixture.h"

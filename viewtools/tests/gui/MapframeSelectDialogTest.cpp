@@ -3,7 +3,7 @@
 // and outline, how the rules and "Use as Default" act, the refusal of 3-D
 // map frames and what ending the dialog leaves behind.
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "plugin/libacro/WindowHelpers.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "viewtools/MapframeSelect.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"

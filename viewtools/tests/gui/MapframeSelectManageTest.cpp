@@ -4,7 +4,7 @@
 // ends with OK or Cancel as the user would.
 #include "host/AVTools.h"
 #include "plugin/GeoToolInfo.h"
-#include "plugin/libacro/ViewNavigation.h"
+#include "libacro/ViewNavigation.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/IGeoRegistrationWindow.h"

@@ -18,7 +18,7 @@
 #include "host/GtkWindows.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/UserPreferences.h"
-#include "plugin/libacro/AVDocManager.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/support/OnScreenMapView.h"

@@ -5,7 +5,7 @@
 // right edge), the geo tool's hint and the map frame selector of GPS
 // tracking; and the Identify window over a map with many feature fields.
 #include "host/GtkWindows.h"
-#include "plugin/libacro/HostLookups.h"
+#include "libacro/HostLookups.h"
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/WindowFit.h"

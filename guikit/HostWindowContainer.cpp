@@ -1,0 +1,59 @@
+#include "guikit/HostWindowContainer.h"
+
+#include <gtk/gtk.h>
+
+namespace vantorel::guikit {
+
+namespace {
+
+void keep(GtkWidget* widget) {
+    if (widget)
+        g_object_ref(widget);
+}
+
+// Let go of once wx's own destruction, which still acts on them, is over.
+void releaseLater(GtkWidget* widget) {
+    if (widget)
+        g_idle_add(
+            [](gpointer kept) {
+                g_object_unref(kept);
+                return G_SOURCE_REMOVE;
+            },
+            widget);
+}
+
+} // namespace
+
+HostWindowContainer::HostWindowContainer(void* hostWindow)
+    : wxNativeContainerWindow(static_cast<GdkWindow*>(hostWindow)), host_(hostWindow), frame_(m_widget),
+      client_(m_wxwindow) {
+    g_object_ref(host_);
+    keep(frame_);
+    keep(client_);
+    Hide();
+}
+
+HostWindowContainer::~HostWindowContainer() {
+    untieFromFrameClock(*this);
+    g_object_unref(host_);
+    releaseLater(client_);
+    releaseLater(frame_);
+}
+
+void HostWindowContainer::OnNativeDestroyed() {
+    // Nothing to let go of: GTK destroys the container's widgets once GDK
+    // hands on the destruction, and the references taken at the start keep
+    // them valid for wx; GDK knows its window is gone, so nothing done to the
+    // container later reaches the X server.
+}
+
+void untieFromFrameClock(wxNativeContainerWindow& container) {
+    GtkWidget* widget = container.GetHandle();
+    if (!widget || !gtk_widget_get_realized(widget))
+        return;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget))
+        g_signal_handlers_disconnect_matched(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             static_cast<wxWindowGTK*>(&container));
+}
+
+} // namespace vantorel::guikit

@@ -1,0 +1,273 @@
+#include "markuptools/collaboration/ReceivedPackages.h"
+
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
+#include "host/PDDoc.h"
+#include "markuptools/collaboration/EmailNotificationFrame.h"
+#include "markuptools/exchange/ImportAnnotations.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "plugin/UserPreferences.h"
+#include "guikit/HostWindowContainer.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
+#include "toolkit/files/DirectoryListing.h"
+#include "toolkit/files/Path.h"
+#include "toolkit/Translate.h"
+#include "toolkit/logging/Logger.h"
+#include "twx/TwxConverter.h"
+#include "twx/TwxStore.h"
+
+#include <wx/app.h>
+#include <wx/intl.h>
+
+#include <exception>
+#include <utility>
+
+namespace vantorel::markuptools {
+
+using plugin::UserPreferences;
+using toolkit::String;
+
+namespace {
+
+struct NotificationState {
+    std::deque<InboxItem> queue;
+    // Reads the queued items that come to be shown; null: readPackage.
+    PackageReader reader;
+    bool showing = false;
+    wxWindow* parent = nullptr;
+    EmailNotificationFrame* popup = nullptr;
+};
+
+NotificationState& notifications() {
+    static NotificationState state;
+    return state;
+}
+
+bool notificationsDismissed() { return UserPreferences::dismissImportNotifications().value(); }
+
+// The parent of the popup: a container around the host's main window, made
+// once; null without the host's windows.
+wxWindow* popupParent() {
+    NotificationState& state = notifications();
+    if (!state.parent) {
+        if (void* mainWindow = libacro::findHostMainWindow())
+            state.parent = new guikit::HostWindowContainer(mainWindow);
+    }
+    return state.parent;
+}
+
+// The importer findImporterForFile chooses, without asking the package
+// importer: with no format named it takes every file it is asked about, and
+// asking it would parse the whole package once more before the reading.
+twx::TwxImporter* importerOf(twx::TwxImporter::Opts& options) {
+    for (twx::TwxImporter* importer : twx::registeredImporters()) {
+        if (importer->getFormatName() == twx::kTwzFormatName) {
+            options.formatName = twx::kTwzFormatName;
+            return importer;
+        }
+        if (importer->canImport(options))
+            return importer;
+    }
+    return nullptr;
+}
+
+String cannotRead(const String& path) { return String(toolkit::translate("The package cannot be read: ")) + path; }
+
+// What read finds; what it throws is an unreadable package too, so that no
+// refusal of a reader reaches the user-interface thread's loop.
+template <class Read>
+PackageReading readGuarded(const String& path, const Read& read) {
+    PackageReading reading;
+    try {
+        reading = read();
+    } catch (const std::exception& error) {
+        reading.failure = String(error.what()) + ": " + path;
+    } catch (...) {
+        reading.failure = cannotRead(path);
+    }
+    if (!reading.failure.isEmpty() || !reading.readable) {
+        // Anything in the inbox may be a broken upload: it is listed as
+        // unreadable with the reason.
+        reading.readable = false;
+        reading.comment = String();
+        if (reading.failure.isEmpty())
+            reading.failure = cannotRead(path);
+        toolkit::Logger::root()->warning(String("The received package ") + path + String(" cannot be read: ") +
+                                             reading.failure,
+                                         String("readPackage"), __LINE__);
+    }
+    return reading;
+}
+
+String folderWithSlash(const String& folder) {
+    if (folder.isEmpty() || folder.endsWith("/"))
+        return folder;
+    return folder + "/";
+}
+
+} // namespace
+
+PackageReading readPackage(const String& path) {
+    return readGuarded(path, [&path] {
+        registerImporters();
+        PackageReading reading;
+        twx::TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(path), String()};
+        twx::TwxImporter* importer = importerOf(options);
+        if (!importer)
+            reading.failure = String(toolkit::translate("No importer reads ")) + path;
+        else if (!importer->importStore(options, store))
+            reading.failure = options.message.isEmpty()       ? cannotRead(path)
+                              : options.message.find(path) >= 0 ? options.message
+                                                                 : options.message + ": " + path;
+        else
+            reading.comment = store.getDescription();
+        reading.readable = reading.failure.isEmpty();
+        return reading;
+    });
+}
+
+bool readReceivedPackage(const String& path, String& comment) {
+    const PackageReading reading = readPackage(path);
+    if (reading.readable)
+        comment = reading.comment;
+    return reading.readable;
+}
+
+void announceReceivedPackage(const InboxItem& item) {
+    NotificationState& state = notifications();
+    if (state.showing) {
+        state.queue.push_back(item);
+        return;
+    }
+    if (notificationsDismissed())
+        return;
+    if (showReceivedPackageNotification(item))
+        state.showing = true;
+}
+
+void announceReceivedPackages(const std::vector<InboxItem>& items, PackageReader reader) {
+    notifications().reader = std::move(reader);
+    for (const InboxItem& item : items)
+        announceReceivedPackage(item);
+}
+
+void showNextReceivedPackage() {
+    NotificationState& state = notifications();
+    state.showing = false;
+    if (notificationsDismissed() || state.queue.empty())
+        return;
+    const InboxItem next = state.queue.front();
+    state.queue.pop_front();
+    announceReceivedPackage(next);
+}
+
+bool showReceivedPackageNotification(const InboxItem& item) {
+    NotificationState& state = notifications();
+    if (!state.popup) {
+        if (!wxTheApp)
+            return false;
+        state.popup = new EmailNotificationFrame(popupParent());
+    }
+    if (item.commentLoaded()) {
+        state.popup->showItem(item);
+    } else {
+        InboxItem read(item);
+        const String& path = item.path();
+        read.setReading(state.reader ? readGuarded(path, [&] { return state.reader(path); }) : readPackage(path));
+        state.popup->showItem(read);
+    }
+    libacro::showOnScreen(state.popup);
+    return true;
+}
+
+bool checkImportTarget() {
+    const host::AVDoc view = host::avAppGetActiveDoc();
+    const char* refusal = nullptr;
+    if (!view) {
+        refusal = "There is no open document.";
+    } else if (!host::pdDocPermRequest(host::avDocGetPDDoc(view), host::PermObject::Annot,
+                                       host::PermOperation::Create)) {
+        refusal = "The document is not enabled for commenting in Adobe Reader.";
+    } else {
+        const acrokit::PdflGeoPage* page = libacro::activeGeoPage(libacro::AVDocManager::instance());
+        if (!page || page->mapframeCount() == 0)
+            refusal = "The current page is not GeoRegistered.";
+    }
+    if (!refusal)
+        return true;
+    platform::MessageBoxRequest request;
+    request.caption = wxGetTranslation("Peer-to-peer").utf8_string();
+    request.text = wxGetTranslation(refusal).utf8_string();
+    request.buttons = platform::BoxButtons::Ok;
+    request.icon = platform::BoxIcon::Information;
+    libacro::runModalMessageBox(request);
+    return false;
+}
+
+namespace {
+
+// The name's three-letter extension in lower case; empty for another.
+std::string shareExtensionOf(const String& name) {
+    const std::string text = name.toStdString();
+    if (text.size() < 4 || text[text.size() - 4] != '.')
+        return std::string();
+    std::string extension = text.substr(text.size() - 3);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
+} // namespace
+
+bool isListedPackageName(const String& name) {
+    return shareExtensionOf(name) == "twz";
+}
+
+bool isReceivedShareName(const String& name) {
+    const std::string extension = shareExtensionOf(name);
+    return extension == "twz" || extension == "twx";
+}
+
+toolkit::StringVec listPackageFiles(const String& folder) {
+    toolkit::StringVec paths;
+    const String dir = folderWithSlash(folder);
+    if (dir.isEmpty())
+        return paths;
+    toolkit::StringVec names;
+    toolkit::listFiles("twz", names, dir);
+    for (unsigned i = 0; i < names.count(); ++i) {
+        if (isListedPackageName(names[i]))
+            paths.add(toolkit::resolvePath(names[i], dir));
+    }
+    return paths;
+}
+
+void listReceivedPackages(toolkit::StringVec& inbox, toolkit::StringVec& history) {
+    inbox = listPackageFiles(UserPreferences::p2pImportInboxDirectory().value());
+    history = listPackageFiles(UserPreferences::p2pImportHistoryDirectory().value());
+}
+
+const std::deque<InboxItem>& queuedReceivedPackages() { return notifications().queue; }
+
+bool receivedPackageShowing() { return notifications().showing; }
+
+EmailNotificationFrame* receivedPackagePopup() { return notifications().popup; }
+
+void closeReceivedPackagePopup() {
+    NotificationState& state = notifications();
+    state.queue.clear();
+    state.reader = nullptr;
+    state.showing = false;
+    // The popup goes with its parent; without one it goes alone.
+    if (state.parent)
+        delete state.parent;
+    else
+        delete state.popup;
+    state.parent = nullptr;
+    state.popup = nullptr;
+}
+
+} // namespace vantorel::markuptools

@@ -1,0 +1,101 @@
+#pragma once
+// Received collaboration packages: reading a package's comment, announcing
+// newly arrived packages in the notification popup (EmailNotificationFrame)
+// or queueing them while a popup shows, whether a package can be imported
+// into the active document now, and the listing of the Inbox and History
+// folders.
+//
+// Reading: an announced package is read once, when the popup is about to
+// show it (not when it is queued), so that a burst of arrivals costs the
+// user-interface thread one read, not one per file. A package that cannot
+// be read, for whatever reason the reader gives or throws, is announced as
+// unreadable with that reason; it stays in the inbox, listed, until the
+// user deletes it.
+//
+// Process-wide state: the queue of items waiting for the popup (first in,
+// first out), the flag that a popup shows an item, the reader of the latest
+// batch, and the popup with its parent (a container around the host's main
+// window), made on the first announcement and then only hidden and shown
+// again.
+//
+// Preferences read: P2PImportInboxDirectory, P2PImportHistoryDirectory and
+// DismissImportNotifications (UserPreferences).
+// Thread: the host's user-interface thread only; nothing here is locked. An
+// arrival noticed on another thread is handed over first. Reading runs
+// here too: the importers, their registry and the objects they share
+// belong to the user-interface thread.
+
+#include "markuptools/collaboration/InboxItem.h"
+#include "toolkit/String.h"
+#include "toolkit/StringVec.h"
+
+#include <deque>
+#include <vector>
+
+namespace vantorel::markuptools {
+
+class EmailNotificationFrame;
+
+// Reads the package once, with the first registered importer that takes
+// it (the package importer without asking it first, as asking would parse
+// the package too); registers the importers on first use. Never throws: whatever
+// the importer throws, and a refusal, is an unreadable package with the
+// reason (the importer's message or the exception's text, naming the file).
+PackageReading readPackage(const toolkit::String& path);
+
+// The package's comment: the description of the store the package holds
+// (readPackage). False (comment left as it was) when it cannot be read.
+bool readReceivedPackage(const toolkit::String& path, toolkit::String& comment);
+
+// Shows the item in the popup, or queues a copy while the popup shows one.
+// With DismissImportNotifications on and no popup showing, nothing happens:
+// the file stays in the inbox and is not queued.
+void announceReceivedPackage(const InboxItem& item);
+
+// A batch of arrivals announced together: the first shows (when none
+// shows), the others queue behind it; one popup update for the batch.
+// Items whose comment is not loaded are read by reader (null: readPackage)
+// when they come to be shown; the reader stays in use for the queue until
+// the next batch or closeReceivedPackagePopup.
+void announceReceivedPackages(const std::vector<InboxItem>& items, PackageReader reader = PackageReader());
+
+// The popup closed: clears the showing flag and, unless notifications are
+// dismissed, takes the oldest queued item off the queue and shows it.
+void showNextReceivedPackage();
+
+// Makes the popup on first use and shows the item in it, reading the
+// package first when its comment is not loaded; false when the popup cannot
+// be made (wx not running).
+bool showReceivedPackageNotification(const InboxItem& item);
+
+// Whether a received package can be imported now: an active document, one
+// that takes comments, its active page georegistered. Otherwise tells the
+// user why in a box captioned "Peer-to-peer" and answers false.
+bool checkImportTarget();
+
+// True for a file name that ends with ".twz", case ignored.
+bool isListedPackageName(const toolkit::String& name);
+// True for a file name that ends with ".twz" or ".twx", case ignored: the
+// two forms a share arrives in (peers send either, as their senders chose).
+bool isReceivedShareName(const toolkit::String& name);
+
+// Full paths of the packages ("*.twz", case ignored) of the folder, in name
+// order; an unreadable or missing folder gives none.
+toolkit::StringVec listPackageFiles(const toolkit::String& folder);
+
+// The packages of the Inbox and of the History folder (from the
+// preferences), as listPackageFiles gives them.
+void listReceivedPackages(toolkit::StringVec& inbox, toolkit::StringVec& history);
+
+// --- State, for the dialog, the unload and tests --------------------------
+// Items waiting for the popup, oldest first.
+const std::deque<InboxItem>& queuedReceivedPackages();
+// Whether the popup shows an item now.
+bool receivedPackageShowing();
+// The popup; null before the first announcement.
+EmailNotificationFrame* receivedPackagePopup();
+// Destroys the popup and its parent and empties the queue; the next
+// announcement makes a new popup. For unload, before wx is cleaned up.
+void closeReceivedPackagePopup();
+
+} // namespace vantorel::markuptools
