@@ -1,12 +1,7 @@
 # The scripts installed into documents with 3-D annotations. Each is stamped
-# with its check code by a tool built from the very source that checks the
-# code when the script is loaded, and staged in the product's install folder
-# of the build tree's prefix, where tests register it as the install folder.
-add_executable(stamp_script
-  ${CMAKE_CURRENT_SOURCE_DIR}/stamp_script.cpp
-  ${VANTOREL_ROOT}/pdfgeo/ScriptCheckCode.cpp)
-target_include_directories(stamp_script PRIVATE ${VANTOREL_ROOT})
-target_compile_options(stamp_script PRIVATE ${VANTOREL_WARNINGS})
+# with its check code by the PDF layer's stamp_script tool (pdfgeo/tools/),
+# and staged in the product's install folder of the build tree's prefix,
+# where tests register it as the install folder.
 
 set(three_d_scripts_outputs "")
 foreach(script AnnotEvent.js DocumentLevelScripts.js)
