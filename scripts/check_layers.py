@@ -8,10 +8,11 @@ bottom first). Two rules, over every source, header and test of a folder:
     below it (the links file the configure step writes: one line a target,
     "target folder linked-target:folder ...").
 The test-support library comes first and the fuzz programs and benchmarks
-last, so they fall under the same rules. Prints each breach with the file
-or target and exits 1 when there is one.
+last, so they fall under the same rules. With --readme, the README's
+Folders section must also name every folder, in that order. Prints each
+breach with the file or target and exits 1 when there is one.
 
-Usage: check_layers.py --root SOURCE_DIR --order "folder folder ..." [--links FILE]
+Usage: check_layers.py --root SOURCE_DIR --order "folder folder ..." [--links FILE] [--readme FILE]
 """
 import argparse
 import os
@@ -57,17 +58,36 @@ def link_breaches(links_path, rank):
     return breaches
 
 
+def readme_breaches(readme_path, folders):
+    """Folders the README's Folders section leaves out or lists out of order."""
+    with open(readme_path, encoding='utf-8') as readme:
+        text = readme.read()
+    section = re.search(r'^## Folders\n(.*?)(?=^## )', text, re.S | re.M)
+    if not section:
+        return [f'{readme_path}: no "## Folders" section']
+    # A line "- `a/`, `b/`: ..." lists the folders named before its colon.
+    listed = []
+    for line in re.findall(r'^- (`[^:]*):', section.group(1), re.M):
+        listed += [folder for folder in re.findall(r'`([^`/]+)/`', line) if folder in folders]
+    if listed != folders:
+        return [f'{readme_path}: the Folders section lists {" ".join(listed)}']
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--root', required=True)
     parser.add_argument('--order', required=True, help='the folders, bottom first, separated by spaces or ;')
     parser.add_argument('--links')
+    parser.add_argument('--readme')
     args = parser.parse_args()
     folders = [folder for folder in re.split(r'[\s;]+', args.order) if folder]
     rank = {folder: index for index, folder in enumerate(folders)}
     breaches = include_breaches(args.root, rank)
     if args.links:
         breaches += link_breaches(args.links, rank)
+    if args.readme:
+        breaches += readme_breaches(args.readme, folders)
     for breach in breaches:
         print(breach)
     print(f'{len(breaches)} breaches of the layers ({" < ".join(folders)})')
