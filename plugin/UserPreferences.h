@@ -42,8 +42,9 @@ int32_t hostTextEncoding();
 
 // The preferences were saved: any plain value may have changed, so observers
 // take up every value they show anew. Sent by UserPreferences::save() with
-// code 0; observers tell it apart from the records' ChangedEventArgs by its
-// run-time type.
+// code 0 (and handed by the shell to the markup editor when a mini display's
+// system changed); observers tell it apart from the records'
+// ChangedEventArgs by its run-time type.
 class PreferencesSaved : public toolkit::EventArgs {};
 
 class UserPreferences : public toolkit::Subject {

@@ -157,7 +157,7 @@ TEST_F(ShareSenderThreadsTest, SendersAtOnceStoreEveryUploadAndShowEveryFailureO
         }
         for (auto& sender : senders)
             ASSERT_TRUE(sender->start());
-        // Boxes of the refusals so far, while the others arrive.
+        // The hand-offs posted so far (the refusals' boxes), while the others arrive.
         wxAppConsole::GetInstance()->ProcessPendingEvents();
         for (auto& sender : senders)
             sender->finish();
