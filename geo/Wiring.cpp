@@ -274,7 +274,8 @@ void wireMarkupEditor(ShellServices& services) {
         static_cast<PinloreEditor*>(editor)->drawHighlight(view);
     };
     services.markupEditorPreferencesChanged = [](void* editor) {
-        static_cast<PinloreEditor*>(editor)->update(&UserPreferences::instance(), nullptr);
+        PreferencesSaved saved;
+        static_cast<PinloreEditor*>(editor)->update(&UserPreferences::instance(), &saved);
     };
     services.closeMarkupEditor = [](void* editor) { PinloreEditor::closeEditor(static_cast<PinloreEditor*>(editor)); };
 }

@@ -186,13 +186,15 @@ StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind
 StringVec CtEngine::findDatumNames(const String& text) {
     // Names and aliases form one list in byte order (SQLite's binary
     // collation compares UTF-8 bytes), an alias equal to a name kept twice.
+    // Aliases of other objects (systems, operations) may carry a datum's
+    // code: only the datums' own aliases count.
     Query query("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' "
                 "AND DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
                 "AND DATUM_NAME NOT LIKE '%Not Specified%' "
                 "AND DATUM_NAME LIKE '%' || ?1 || '%' "
                 "UNION ALL "
                 "SELECT ALIAS.ALIAS FROM ALIAS INNER JOIN DATUM ON ALIAS.OBJECT_CODE = DATUM.DATUM_CODE "
-                "WHERE DATUM.DATUM_TYPE = 'geodetic' "
+                "WHERE ALIAS.OBJECT_TABLE_NAME = 'Datum' AND DATUM.DATUM_TYPE = 'geodetic' "
                 "AND DATUM.DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
                 "AND DATUM.DATUM_NAME NOT LIKE '%Not Specified%' "
                 "AND ALIAS.ALIAS LIKE '%' || ?1 || '%' ORDER BY 1");

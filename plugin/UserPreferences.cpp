@@ -191,7 +191,8 @@ bool UserPreferences::save() {
     writeFrom(ok, p, "ll_display_left", llDisplayLeft);
     writeFrom(ok, p, "label_font", labelFont);
     writeFrom(ok, p, "label_cmap", labelCmap);
-    notifyAll(nullptr);
+    PreferencesSaved saved;
+    notifyAll(&saved);
     return ok;
 }
 

@@ -14,7 +14,7 @@
 //
 // Observers attach through Subject. A setter that changes a record notifies
 // with toolkit::ChangedEventArgs<T> (code 0): value points at the previous
-// value and changed at the record. save() notifies once with null arguments:
+// value and changed at the record. save() notifies once with PreferencesSaved:
 // any plain value may have changed.
 //
 // Thread: the object and its plain values belong to the user-interface
@@ -40,6 +40,13 @@ namespace vantorel::plugin {
 // exists.
 int32_t hostTextEncoding();
 
+// The preferences were saved: any plain value may have changed, so observers
+// take up every value they show anew. Sent by UserPreferences::save() with
+// code 0 (and handed by the shell to the markup editor when a mini display's
+// system changed); observers tell it apart from the records'
+// ChangedEventArgs by its run-time type.
+class PreferencesSaved : public toolkit::EventArgs {};
+
 class UserPreferences : public toolkit::Subject {
 public:
     // The process-wide object, built (records read, then load()) on the first
@@ -58,7 +65,7 @@ public:
     bool load();
     // Writes the plain values back (never annot_size, Show3dWizard or
     // EnforceFormat, nor an empty mini projection), attempting every write;
-    // true when all succeeded. Then notifies once with null arguments.
+    // true when all succeeded. Then notifies once with PreferencesSaved.
     bool save();
 
     // Setters: store the value, write it under the preferences key (even when

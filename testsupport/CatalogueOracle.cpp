@@ -22,6 +22,13 @@ std::vector<std::string> linesOf(const std::string& output) {
     return lines;
 }
 
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 bool isFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -66,6 +73,25 @@ CatalogueAnswer querySqliteFile(const std::string& path, const std::string& stat
     return answer;
 }
 
+CatalogueAnswer queryProjDatabase(const std::string& statement) {
+    CatalogueAnswer answer;
+    if (!toolAvailable("projinfo")) {
+        answer.failure = missingTool("projinfo");
+        return answer;
+    }
+    const CommandResult folders = runCommand("projinfo --searchpaths");
+    if (!folders.ok()) {
+        answer.failure = "projinfo --searchpaths failed (status " + std::to_string(folders.status) + ")";
+        return answer;
+    }
+    for (const std::string& folder : linesOf(folders.output)) {
+        if (isFile(folder + "/proj.db"))
+            return querySqliteFile(folder + "/proj.db", statement);
+    }
+    answer.failure = "no proj.db in the folders projinfo searches: " + folders.output;
+    return answer;
+}
+
 CatalogueAnswer geographicSystemWithoutWgs84Shift() {
     return queryCatalogue(
         "SELECT c.COORD_REF_SYS_CODE FROM [Coordinate Reference System] c JOIN DATUM d ON c.DATUM_CODE = d.DATUM_CODE "
@@ -78,6 +104,15 @@ CatalogueAnswer geographicSystemWithoutWgs84Shift() {
         "AND NOT EXISTS (SELECT 1 FROM COORDINATE_OPERATION o WHERE o.SOURCE_CRS_CODE = c.COORD_REF_SYS_CODE "
         "AND o.TARGET_CRS_CODE = 4326 AND o.COORD_OP_METHOD_CODE IN (9603, 9606, 9607)) "
         "ORDER BY c.COORD_REF_SYS_CODE LIMIT 1;");
+}
+
+std::vector<std::string> namesContaining(const std::vector<std::string>& names, const std::string& text) {
+    const std::string wanted = asciiLower(text);
+    std::vector<std::string> kept;
+    for (const std::string& name : names)
+        if (asciiLower(name).find(wanted) != std::string::npos)
+            kept.push_back(name);
+    return kept;
 }
 
 std::string sqlQuoted(const std::string& text) {

@@ -306,7 +306,7 @@ geokit::GeoDoc* GeoLocatorDialog::document() const {
 // ---- Observer -----------------------------------------------------------------
 
 void GeoLocatorDialog::update(toolkit::Subject*, toolkit::EventArgs* args) {
-    if (!args) {
+    if (dynamic_cast<plugin::PreferencesSaved*>(args)) {
         placeWindow();
         return;
     }

@@ -103,15 +103,10 @@ bool PeerRequestHandler::handleGet(HttpRequest& /*request*/) { return true; }
 bool PeerRequestHandler::handlePost(HttpRequest& request) {
     if (!isPeerUploadTarget(request.url().toStdString()))
         return false;
-    bool stored = false;
-    const bool replied = storeUpload(request, stored);
-    if (stored)
-        events_.queueWebEvent();
-    return replied;
+    return storeUpload(request);
 }
 
-bool PeerRequestHandler::storeUpload(HttpRequest& request, bool& stored) {
-    stored = false;
+bool PeerRequestHandler::storeUpload(HttpRequest& request) {
     auto* upload = dynamic_cast<HttpMongooseRequest*>(&request);
     std::string type;
     if (!upload || !peerHeader(request, kUploadContentType, type))
@@ -125,11 +120,11 @@ bool PeerRequestHandler::storeUpload(HttpRequest& request, bool& stored) {
     std::string name;
     if (!peerHeader(request, kUploadFileName, name) || !isPlainUploadName(name))
         return reply(400, "Bad Request");
-    return receiveBody(*upload, name, extension, stored);
+    return receiveBody(*upload, name, extension);
 }
 
 bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::string& name,
-                                     const std::string& extension, bool& stored) {
+                                     const std::string& extension) {
     InboxUpload file(plugin::UserPreferences::p2pImportInboxDirectory().value().toStdString(), opts_.inboxReserveBytes);
     const uint64_t length = upload.contentLength();
     // Packages are zip archives; an empty body is no document at all.
@@ -169,7 +164,6 @@ bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::str
     uploadLog()->info(toolkit::String::format("stored the upload \"%s%s\" as \"%s\"", name.c_str(),
                                               extension.c_str(), storedName.c_str()),
                       __func__, __LINE__);
-    stored = true;
     return reply(200, "OK");
 }
 

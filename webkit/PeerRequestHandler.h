@@ -34,15 +34,14 @@
 //
 // Threads: construct and destroy on the user-interface thread; handlePost
 // runs on the server's workers, many at once, and keeps no state between
-// requests. A stored upload queues a wxKVXWebEvent for the
-// user-interface thread; no wx call is made on a worker.
+// requests; no wx call is made on a worker. New inbox files are announced by
+// the inbox watcher, not by this handler.
 
 #include "toolkit/Config.h"
 #include "toolkit/String.h"
 #include "webkit/HttpMongooseRequestHandler.h"
 #include "webkit/HttpMongooseServer.h"
 #include "webkit/InboxUpload.h"
-#include "webkit/WebEvent.h"
 
 #include <cstdint>
 
@@ -76,30 +75,26 @@ public:
     const toolkit::String& address() const { return address_; }
     int port() const { return port_; }
     const toolkit::String& mimetypes() const { return mimetypes_; }
-    // Where stored uploads queue their web events.
-    KVXWebEventHandler& webEvents() { return events_; }
     // The running server, else null.
     HttpMongooseServer* server() const { return server_; }
 
     // Answers nothing: the connection just closes.
     bool handleGet(HttpRequest& request) override;
-    // False (500) for another target; else storeUpload, queueing the web
-    // event when it stored the file.
+    // False (500) for another target; else storeUpload.
     bool handlePost(HttpRequest& request) override;
 
 protected:
     // The checks and replies of the table above. True whenever it replied
     // itself; false (the server answers 500) when the upload could not be
-    // written into the inbox. stored tells whether the file was stored.
-    bool storeUpload(HttpRequest& request, bool& stored);
+    // written into the inbox.
+    bool storeUpload(HttpRequest& request);
 
 private:
     void readServerSettings(const toolkit::Config& configuration);
     void startServer();
     // Streams the body into the inbox and stores it under the name (plus
     // extension); replies like storeUpload.
-    bool receiveBody(HttpMongooseRequest& upload, const std::string& name, const std::string& extension,
-                     bool& stored);
+    bool receiveBody(HttpMongooseRequest& upload, const std::string& name, const std::string& extension);
     // 507, logged with the name and the inbox's free space.
     bool refuseForSpace(const InboxUpload& file, const std::string& name, uint64_t moreBytes);
     // Writes the status line and the empty line; true, since the request
@@ -107,7 +102,6 @@ private:
     bool reply(int status, const char* reason);
 
     PeerServerOpts opts_;
-    KVXWebEventHandler events_;
     bool running_ = false;
     bool configured_ = false;
     toolkit::String address_;

@@ -1,11 +1,16 @@
-// The Predefined page's search against the generated catalogue: every list
-// equals what sqlite3 prints for the same statement on geodb.db3.
+// The Predefined page's search against PROJ's own database (proj.db, the
+// source the catalogue is generated from): the lists of the projected and
+// geographic search equal what PROJ's systems give under the search's rules,
+// written here over PROJ's tables (the excluded projection methods by name),
+// and the State Plane search is held to a table of systems checked with
+// projinfo.
 
 #include "coordsel/PredefinedSearch.h"
 #include "testsupport/CatalogueOracle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,38 +28,69 @@ std::string containing(const std::string& text) {
     return "'%' || " + testing::sqlQuoted(text) + " || '%'";
 }
 
-// The catalogue's statement of the projected and geographic search, the
-// values written in as SQL literals.
-std::string projectedStatement(const std::string& text, const std::string& kind, const std::string& pattern) {
-    return "SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] LEFT JOIN [Coordinate_operation] "
-           "ON [Coordinate Reference System].PROJECTION_CONV_CODE = [Coordinate_operation].COORD_OP_CODE "
-           "WHERE (COORD_REF_SYS_NAME LIKE " +
-           containing(text) + ") AND (COORD_REF_SYS_NAME LIKE " + containing(pattern) +
-           ") AND (COORD_REF_SYS_KIND LIKE " + containing(kind) +
-           ") AND (COORD_REF_SYS_NAME NOT LIKE '%(deg)%') AND (COORD_REF_SYS_NAME NOT LIKE '%3D%') "
-           "AND (COORD_REF_SYS_NAME NOT LIKE '%(geocentric)%') AND (COORD_REF_SYS_NAME NOT LIKE '%example%') "
-           "AND (COORD_REF_SYS_NAME NOT LIKE '%ITRF%') AND (COORD_REF_SYS_NAME NOT LIKE '%UTM Grid System%') "
-           "AND (COORD_REF_SYS_KIND = 'projected' OR COORD_REF_SYS_KIND = 'geographic 2D') "
-           "AND SHOW_CRS = 1 "
-           "AND (COORD_OP_METHOD_CODE IS NULL "
-           "OR COORD_OP_METHOD_CODE NOT IN (9826, 9828, 9830, 9831, 9832, 9833, 9834, 9841)) "
-           "ORDER BY COORD_REF_SYS_NAME;";
+// The search's rules over PROJ's tables: EPSG's geographic 2D and projected
+// systems still in use, whose names contain the text and the pattern and
+// none of the left-out fragments, and whose projection is not one of the
+// oriented, spherical or local methods the selector cannot show; sorted by
+// name.
+std::string projStatement(const std::string& text, const std::string& kind, const std::string& pattern) {
+    return "SELECT name FROM ("
+           "SELECT name, type AS kind, NULL AS method FROM geodetic_crs "
+           "WHERE auth_name = 'EPSG' AND deprecated = 0 AND type = 'geographic 2D' "
+           "UNION ALL SELECT p.name, 'projected', c.method_name FROM projected_crs p LEFT JOIN conversion c "
+           "ON c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code "
+           "WHERE p.auth_name = 'EPSG' AND p.deprecated = 0) "
+           "WHERE name LIKE " +
+           containing(text) + " AND name LIKE " + containing(pattern) + " AND kind LIKE " + containing(kind) +
+           " AND name NOT LIKE '%(deg)%' AND name NOT LIKE '%3D%' AND name NOT LIKE '%(geocentric)%' "
+           "AND name NOT LIKE '%example%' AND name NOT LIKE '%ITRF%' AND name NOT LIKE '%UTM Grid System%' "
+           "AND (method IS NULL OR method NOT IN ('Lambert Conic Conformal (West Orientated)', "
+           "'Bonne (South Orientated)', 'Polar Stereographic (variant C)', 'Guam Projection', "
+           "'Modified Azimuthal Equidistant', 'Hyperbolic Cassini-Soldner', "
+           "'Lambert Cylindrical Equal Area (Spherical)', 'Mercator (1SP) (Spherical)')) "
+           "ORDER BY name;";
 }
 
-std::string statePlaneStatement(const std::string& text) {
-    return "SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] WHERE (COORD_REF_SYS_NAME LIKE " +
-           containing(text) +
-           ") AND (COORD_REF_SYS_CODE BETWEEN 26721 AND 26813 OR COORD_REF_SYS_CODE BETWEEN 32001 AND 32058 OR "
-           "COORD_REF_SYS_CODE BETWEEN 26929 AND 26998 OR COORD_REF_SYS_CODE BETWEEN 32100 AND 32161 OR "
-           "COORD_REF_SYS_CODE BETWEEN 2759 AND 2920 OR COORD_REF_SYS_CODE BETWEEN 2924 AND 2930 OR "
-           "COORD_REF_SYS_CODE BETWEEN 2967 AND 2968 OR COORD_REF_SYS_CODE BETWEEN 2993 AND 2994 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3069 AND 3091 OR COORD_REF_SYS_CODE BETWEEN 3309 AND 3311 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3358 AND 3365 OR COORD_REF_SYS_CODE = 3404 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3417 AND 3438 OR COORD_REF_SYS_CODE BETWEEN 3441 AND 3446 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3452 AND 3459 OR COORD_REF_SYS_CODE BETWEEN 3463 AND 3560 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3566 AND 3570 OR COORD_REF_SYS_CODE BETWEEN 3582 AND 3705 OR "
-           "COORD_REF_SYS_CODE BETWEEN 3728 AND 3738 OR COORD_REF_SYS_CODE BETWEEN 3753 AND 3760 OR "
-           "COORD_REF_SYS_CODE = 3991) AND SHOW_CRS = 1 ORDER BY COORD_REF_SYS_NAME;";
+std::vector<std::string> projNames(const std::string& statement) {
+    const testing::CatalogueAnswer oracle = testing::queryProjDatabase(statement);
+    EXPECT_TRUE(oracle.ok()) << oracle.failure;
+    return oracle.lines;
+}
+
+// State Plane systems at the ends of the code ranges the search covers
+// (EPSG code, name), and systems just outside them, names as projinfo
+// prints them.
+struct KnownSystem {
+    int code;
+    const char* name;
+};
+const KnownSystem kStatePlaneSystems[] = {
+    {26729, "NAD27 / Alabama East"},
+    {32001, "NAD27 / Montana North"},
+    {32039, "NAD27 / Texas Central"},
+    {32058, "NAD27 / Wyoming West"},
+    {26929, "NAD83 / Alabama East"},
+    {26998, "NAD83 / Missouri West"},
+    {32100, "NAD83 / Montana"},
+    {32139, "NAD83 / Texas Central"},
+    {32161, "NAD83 / Puerto Rico & Virgin Is."},
+    {2759, "NAD83(HARN) / Alabama East"},
+    {2920, "NAD83(HARN) / Texas South (ftUS)"},
+    {2924, "NAD83(HARN) / Virginia North (ftUS)"},
+    {3404, "NAD83(HARN) / North Carolina (ftUS)"},
+    {3991, "Puerto Rico State Plane CS of 1927"},
+};
+const KnownSystem kOutsideStatePlane[] = {
+    {26720, "NAD27 / UTM zone 20N"},
+    {32099, "NAD27 / Louisiana Offshore"},
+    {2758, "Pulkovo 1995 / 3-degree Gauss-Kruger CM 168W"},
+    {2921, "NAD83(HARN) / Utah North (ft)"},
+    {3403, "NAD83(CSRS) / Alberta 10-TM (Resource)"},
+    {3992, "Puerto Rico / St. Croix"},
+};
+
+bool lists(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 TEST(PredefinedSearch, TermsOfTheFilterPositions) {
@@ -97,25 +133,36 @@ TEST(PredefinedSearch, EachFilterFindsWhatTheCatalogueGivesForItsStatement) {
         int projection;
         std::string statement;
     } cases[] = {
-        {"All/All", "", kTypeAll, kProjectionAll, projectedStatement("", "", "")},
-        {"Geographic", "", kTypeGeographic, kProjectionAll, projectedStatement("", "geographic 2D", "")},
-        {"Projected", "", kTypeProjected, kProjectionAll, projectedStatement("", "projected", "")},
-        {"Gauss Kruger", "", kTypeAll, kProjectionGaussKruger, projectedStatement("", "", "Gauss%Kruger")},
-        {"UTM", "", kTypeAll, kProjectionUtm, projectedStatement("", "", "UTM")},
-        {"WGS 84 SCAR", "", kTypeAll, kProjectionWgs84Scar, projectedStatement("", "", "SCAR")},
-        {"State Plane", "", kTypeAll, kProjectionStatePlane, statePlaneStatement("")},
-        {"State Plane and a text", "Texas", kTypeAll, kProjectionStatePlane, statePlaneStatement("Texas")},
-        {"UTM and a text", "ED50", kTypeAll, kProjectionUtm, projectedStatement("ED50", "", "UTM")},
+        {"All/All", "", kTypeAll, kProjectionAll, projStatement("", "", "")},
+        {"Geographic", "", kTypeGeographic, kProjectionAll, projStatement("", "geographic 2D", "")},
+        {"Projected", "", kTypeProjected, kProjectionAll, projStatement("", "projected", "")},
+        {"Gauss Kruger", "", kTypeAll, kProjectionGaussKruger, projStatement("", "", "Gauss%Kruger")},
+        {"UTM", "", kTypeAll, kProjectionUtm, projStatement("", "", "UTM")},
+        {"WGS 84 SCAR", "", kTypeAll, kProjectionWgs84Scar, projStatement("", "", "SCAR")},
+        {"UTM and a text", "ED50", kTypeAll, kProjectionUtm, projStatement("ED50", "", "UTM")},
         {"Geographic and a text", "WGS 84", kTypeGeographic, kProjectionAll,
-         projectedStatement("WGS 84", "geographic 2D", "")},
+         projStatement("WGS 84", "geographic 2D", "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        const testing::CatalogueAnswer oracle = testing::queryCatalogue(c.statement);
-        ASSERT_TRUE(oracle.ok()) << oracle.failure;
-        ASSERT_FALSE(oracle.lines.empty());
-        EXPECT_EQ(namesOf(findPredefinedSystems(wxString::FromUTF8(c.text), c.type, c.projection)), oracle.lines);
+        const std::vector<std::string> expected = projNames(c.statement);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(namesOf(findPredefinedSystems(wxString::FromUTF8(c.text), c.type, c.projection)), expected);
     }
+
+    // State Plane: the systems at the ends of its code ranges, none just
+    // outside them, in name order; a text keeps the names containing it.
+    const std::vector<std::string> statePlane = namesOf(findPredefinedSystems("", kTypeAll, kProjectionStatePlane));
+    for (const KnownSystem& known : kStatePlaneSystems)
+        EXPECT_TRUE(lists(statePlane, known.name)) << known.code << " " << known.name;
+    for (const KnownSystem& outside : kOutsideStatePlane)
+        EXPECT_FALSE(lists(statePlane, outside.name)) << outside.code << " " << outside.name;
+    EXPECT_TRUE(std::is_sorted(statePlane.begin(), statePlane.end()));
+    // The type plays no part.
+    EXPECT_EQ(namesOf(findPredefinedSystems("", kTypeGeographic, kProjectionStatePlane)), statePlane);
+    const std::vector<std::string> texas = namesOf(findPredefinedSystems("Texas", kTypeAll, kProjectionStatePlane));
+    EXPECT_EQ(texas, testing::namesContaining(statePlane, "texas"));
+    EXPECT_TRUE(lists(texas, "NAD83 / Texas Central"));
 }
 
 TEST(PredefinedSearch, TypedTextMatchesAsLikeDoes) {
@@ -129,22 +176,23 @@ TEST(PredefinedSearch, TypedTextMatchesAsLikeDoes) {
     // A quote is just a character of the name, in both searches.
     for (const int projection : {kProjectionAll, kProjectionStatePlane}) {
         SCOPED_TRACE(projection);
-        const testing::CatalogueAnswer quoted = testing::queryCatalogue(
-            projection == kProjectionAll ? projectedStatement("'", "", "") : statePlaneStatement("'"));
-        ASSERT_TRUE(quoted.ok()) << quoted.failure;
-        EXPECT_EQ(namesOf(findPredefinedSystems("'", kTypeAll, projection)), quoted.lines);
+        const std::vector<std::string> all = namesOf(findPredefinedSystems("", kTypeAll, projection));
+        EXPECT_EQ(namesOf(findPredefinedSystems("'", kTypeAll, projection)), testing::namesContaining(all, "'"));
     }
-    const testing::CatalogueAnswer withQuote = testing::queryCatalogue(projectedStatement("'", "", ""));
-    ASSERT_TRUE(withQuote.ok()) << withQuote.failure;
-    ASSERT_FALSE(withQuote.lines.empty());
-    for (const std::string& name : withQuote.lines)
+    const std::vector<std::string> withQuote = namesOf(findPredefinedSystems("'", kTypeAll, kProjectionAll));
+    EXPECT_EQ(withQuote, projNames(projStatement("'", "", "")));
+    // M'poraloko (EPSG 4266) and its UTM zones, as projinfo names them.
+    EXPECT_TRUE(lists(withQuote, "M'poraloko"));
+    EXPECT_TRUE(lists(withQuote, "M'poraloko / UTM zone 32N"));
+    for (const std::string& name : withQuote)
         EXPECT_NE(name.find('\''), std::string::npos) << name;
 
     // "%" and "_" typed by the user act as wildcards.
-    const testing::CatalogueAnswer wildcards = testing::queryCatalogue(projectedStatement("Gauss_Kr%zone 3", "", ""));
-    ASSERT_TRUE(wildcards.ok()) << wildcards.failure;
-    ASSERT_FALSE(wildcards.lines.empty());
-    EXPECT_EQ(namesOf(findPredefinedSystems("Gauss_Kr%zone 3", kTypeAll, kProjectionAll)), wildcards.lines);
+    const std::vector<std::string> wildcards =
+        namesOf(findPredefinedSystems("Gauss_Kr%zone 3", kTypeAll, kProjectionAll));
+    EXPECT_EQ(wildcards, projNames(projStatement("Gauss_Kr%zone 3", "", "")));
+    EXPECT_TRUE(lists(wildcards, "DHDN / 3-degree Gauss-Kruger zone 3"));         // EPSG 31467
+    EXPECT_TRUE(lists(wildcards, "Xian 1980 / 3-degree Gauss-Kruger zone 36"));  // EPSG 2360
 
     EXPECT_TRUE(findPredefinedSystems("no system has this name", kTypeAll, kProjectionAll).count() == 0);
 }

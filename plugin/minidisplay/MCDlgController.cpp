@@ -31,6 +31,7 @@ namespace {
 
 using libacro::AVDocManager;
 using plugin::CoordinateReadout;
+using plugin::PreferencesSaved;
 using plugin::ShellServices;
 using plugin::UserPreferences;
 
@@ -205,7 +206,7 @@ bool MCDlgController::refreshEntries(const libacro::CursorLocation& location) {
 }
 
 void MCDlgController::update(toolkit::Subject*, toolkit::EventArgs* args) {
-    if (!args) {
+    if (dynamic_cast<PreferencesSaved*>(args)) {
         preferencesSaved();
         return;
     }

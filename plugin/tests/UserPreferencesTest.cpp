@@ -32,7 +32,7 @@ protected:
 class Recorder : public toolkit::Observer {
 public:
     struct Note {
-        std::string kind;   // "none", "bool", "int", "double", "string" or "other"
+        std::string kind;   // "none", "saved", "bool", "int", "double", "string" or "other"
         std::string previous;
         void* record = nullptr;
     };
@@ -41,6 +41,8 @@ public:
         Note note;
         if (!args) {
             note.kind = "none";
+        } else if (dynamic_cast<plugin::PreferencesSaved*>(args)) {
+            note.kind = "saved";
         } else if (auto* b = dynamic_cast<toolkit::ChangedEventArgs<bool>*>(args)) {
             note = {"bool", *b->value ? "true" : "false", b->changed};
         } else if (auto* i = dynamic_cast<toolkit::ChangedEventArgs<int32_t>*>(args)) {
@@ -222,11 +224,11 @@ TEST_F(UserPreferencesTest, SettersWriteAlwaysAndNotifyOnlyChanges) {
     EXPECT_EQ(storedText(kPrefs, "Op3dTextureScaleByX"), "0.3333333333333333");
     EXPECT_EQ(plugin::DoubleSetting(1.0, u"Op3dTextureScaleByX").value(), 0.3333333333333333);
 
-    // save notifies once, without arguments.
+    // save notifies once, with the event of its own.
     recorder.notes.clear();
     preferences.save();
     ASSERT_EQ(recorder.notes.size(), 1u);
-    EXPECT_EQ(recorder.notes[0].kind, "none");
+    EXPECT_EQ(recorder.notes[0].kind, "saved");
     preferences.detach(&recorder);
 }
 

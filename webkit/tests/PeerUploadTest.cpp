@@ -7,7 +7,6 @@
 #include "webkit/tests/PeerUploadFixture.h"
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,10 +27,6 @@ using testing::shellQuoted;
 class PeerUploadTest : public PeerUploadFixture {};
 
 TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatusLine) {
-    // An application object, as the host has, so that workers can queue the
-    // web event for this thread.
-    wxInitializer wx;
-    ASSERT_TRUE(wx.IsOk());
     startHandler(inbox_);
     std::string bytes;
     for (int i = 0; i < 5000; ++i)
@@ -39,10 +34,6 @@ TEST_F(PeerUploadTest, CurlUploadIsStoredByteForByteAndAnsweredWithTheBareStatus
     const std::string package = writePackage("pkg.twz", bytes);
     EXPECT_EQ(curlUpload(package, "pkg_20150102030405"), "200");
     EXPECT_TRUE(sameFile(package, inbox_ + "/pkg_20150102030405.twz"));
-    // Queued for the user-interface thread, not handled on the worker.
-    EXPECT_EQ(handler_->webEvents().handledCount(), 0);
-    handler_->webEvents().ProcessPendingEvents();
-    EXPECT_EQ(handler_->webEvents().handledCount(), 1);
 
     // The same reply read raw: the status line and one empty line, LF only.
     const std::string body = "<twx/>";

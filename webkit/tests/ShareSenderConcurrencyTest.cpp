@@ -1,8 +1,7 @@
 // The threads of a share: workers handing calls to the user-interface thread
 // (UiThreadHandOff), served by that thread itself or by its event loop; and
 // several share senders at once uploading to the real peer server on
-// 127.0.0.1, whose failures are shown on the user-interface thread only and
-// whose stored uploads reach that thread as web events.
+// 127.0.0.1, whose failures are shown on the user-interface thread only.
 #include "webkit/ShareSender.h"
 #include "webkit/UiThreadHandOff.h"
 
@@ -128,9 +127,8 @@ class ShareSenderThreadsTest : public vantorel::webkit::PeerUploadFixture {};
 
 // Three senders at once, round after round, each uploading one package to
 // the peer server, to a port that refuses, and to the server again: every
-// upload is stored whole under a name of its own, every stored upload is one
-// web event handled on the user-interface thread, and every refusal is one
-// box there (the recording answerer is not locked: a box shown on a sending
+// upload is stored whole under a name of its own, and every refusal is one
+// box on the user-interface thread (the recording answerer is not locked: a box shown on a sending
 // thread would race).
 TEST_F(ShareSenderThreadsTest, SendersAtOnceStoreEveryUploadAndShowEveryFailureOnTheUiThread) {
     wxInitializer wx;
@@ -159,7 +157,7 @@ TEST_F(ShareSenderThreadsTest, SendersAtOnceStoreEveryUploadAndShowEveryFailureO
         }
         for (auto& sender : senders)
             ASSERT_TRUE(sender->start());
-        // Web events of the uploads stored so far, while the others arrive.
+        // The hand-offs posted so far (the refusals' boxes), while the others arrive.
         wxAppConsole::GetInstance()->ProcessPendingEvents();
         for (auto& sender : senders)
             sender->finish();
@@ -171,7 +169,6 @@ TEST_F(ShareSenderThreadsTest, SendersAtOnceStoreEveryUploadAndShowEveryFailureO
     EXPECT_EQ(names.size(), uploads);
     for (const std::string& name : names)
         EXPECT_TRUE(sameFile(package, inbox_ + "/" + name)) << name;
-    EXPECT_EQ(handler_->webEvents().handledCount(), int(uploads));
     ASSERT_EQ(answerer.boxes().size(), size_t(kSenders * rounds));
     for (const platform::MessageBoxRequest& box : answerer.boxes())
         EXPECT_EQ(box.caption, "Error") << box.text;

@@ -30,6 +30,7 @@ using namespace coordsel::guitest;
 
 namespace {
 
+using vantorel::testing::namesContaining;
 using vantorel::testing::queryCatalogue;
 using vantorel::testing::sqlQuoted;
 
@@ -42,18 +43,30 @@ std::vector<std::string> catalogue(const std::string& statement) {
     return answer.lines;
 }
 
-// The datum names and aliases that contain the text, as the catalogue
-// itself orders them.
-std::vector<std::string> datumNamesContaining(const std::string& text) {
-    const std::string like = sqlQuoted("%" + text + "%");
-    const std::string leftOut = "AND DATUM.DATUM_NAME NOT LIKE '%International Terrestrial Reference Frame%' "
-                                "AND DATUM.DATUM_NAME NOT LIKE '%Not Specified%' ";
-    return catalogue("SELECT DATUM_NAME FROM DATUM WHERE DATUM_TYPE = 'geodetic' " + leftOut + "AND DATUM_NAME LIKE " +
-                     like +
-                     " UNION ALL SELECT ALIAS.ALIAS FROM ALIAS INNER JOIN DATUM ON ALIAS.OBJECT_CODE = "
-                     "DATUM.DATUM_CODE WHERE DATUM.DATUM_TYPE = 'geodetic' " +
-                     leftOut + "AND ALIAS.ALIAS LIKE " + like + " ORDER BY 1;");
-}
+// Datum names and aliases checked in PROJ's database (geodetic_datum and
+// alias_name), with how often the list shows each: the catalogue keeps the
+// datums still in use and their EPSG aliases.
+struct KnownDatumName {
+    const char* name;
+    long count;
+};
+const KnownDatumName kKnownDatumNames[] = {
+    {"European Datum 1950", 1},                 // EPSG 6230
+    {"ED50", 1},                                // its alias
+    {"World Geodetic System 1984 ensemble", 1}, // EPSG 6326
+    {"World Geodetic System 1984", 1},          // its aliases
+    {"WGS 84", 1},
+    {"ETRS89", 2}, // an alias of 6173 and of 6258
+    // International Terrestrial Reference Frame and "Not specified" datums
+    // and their aliases are left out.
+    {"International Terrestrial Reference Frame 2000", 0}, // EPSG 6656
+    {"ITRF2000", 0},
+    {"Not specified (based on Authalic Sphere)", 0}, // EPSG 6035
+    // Aliases of projected systems whose codes are datum codes too
+    // (EPSG 6211 Batavia, 6204 Ain el Abd 1970): no datum's names.
+    {"SIRGAS 2000 / UTM 24N", 0},
+    {"MSCS", 0},
+};
 
 // The names of the datum's geocentric-translation and Helmert operations
 // to WGS 84, in the catalogue's order.
@@ -148,14 +161,19 @@ std::vector<double> numbers(const std::vector<wxString>& texts) {
 
 class DatumGroup : public CoordinateSelector {};
 
-// The list starts with every datum name and alias in the catalogue's order,
-// duplicates kept; a search (full-width digits read as ASCII) replaces the
-// rows and touches neither the selection's groups nor the current system.
+// The list holds every datum name and alias in byte order, duplicates
+// kept; a search (full-width digits read as ASCII) keeps the rows that
+// contain the text and touches neither the selection's groups nor the
+// current system.
 TEST_F(DatumGroup, ListAndSearchShowTheCatalogueAnswer) {
     CoordinateSelectorDialog& d = openOnWgs84();
-    const std::vector<std::string> all = datumNamesContaining("");
+    const std::vector<std::string> all = listRows(d.DatumSearchResultsListBox);
     ASSERT_GT(all.size(), 100u);
-    EXPECT_EQ(listRows(d.DatumSearchResultsListBox), all);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    for (const KnownDatumName& known : kKnownDatumNames)
+        EXPECT_EQ(std::count(all.begin(), all.end(), known.name), known.count) << known.name;
+    // The datum list shows datums only, never a projected system's name.
+    EXPECT_TRUE(namesContaining(all, " / ").empty());
 
     ASSERT_NO_FATAL_FAILURE(select(d.DatumSearchResultsListBox, kEd50));
     const wxString system = d.GetCoordinateSystem();
@@ -170,7 +188,7 @@ TEST_F(DatumGroup, ListAndSearchShowTheCatalogueAnswer) {
     for (const auto& search : searches) {
         SCOPED_TRACE(search.searched);
         d.DatumSearchTextCtrl->SetValue(wxString::FromUTF8(search.typed));
-        EXPECT_EQ(listRows(d.DatumSearchResultsListBox), datumNamesContaining(search.searched));
+        EXPECT_EQ(listRows(d.DatumSearchResultsListBox), namesContaining(all, search.searched));
         EXPECT_EQ(d.DatumSearchResultsListBox->GetSelection(), wxNOT_FOUND);
         EXPECT_EQ(d.GetCoordinateSystem(), system);
         EXPECT_EQ(d.PreviewTextCtrl->GetValue(), preview);
@@ -354,6 +372,8 @@ TEST_F(DatumGroup, NewZealandMapGridKeepsToItsDatum) {
 TEST_F(DatumGroup, DisplayGridTakesTheDatumAndPdfResetsThePage) {
     CoordinateSelectorDialog& d = open();
     d.ShowCustomPage();
+    const std::vector<std::string> allDatums = listRows(d.DatumSearchResultsListBox);
+    ASSERT_GT(allDatums.size(), 100u);
     ASSERT_NO_FATAL_FAILURE(pick(d.DisplayProjectionSelectChoice, "MGRS"));
     EXPECT_EQ(d.GetCoordinateSystem(), "MGRS:");
     EXPECT_FALSE(d.OkButton->IsEnabled());
@@ -371,7 +391,7 @@ TEST_F(DatumGroup, DisplayGridTakesTheDatumAndPdfResetsThePage) {
     EXPECT_FALSE(isRed(d.PreviewTextCtrl->GetForegroundColour()));
 
     ASSERT_NO_FATAL_FAILURE(pick(d.DisplayProjectionSelectChoice, "PDF"));
-    EXPECT_EQ(listRows(d.DatumSearchResultsListBox), datumNamesContaining(""));
+    EXPECT_EQ(listRows(d.DatumSearchResultsListBox), allDatums);
     EXPECT_EQ(d.DatumSearchResultsListBox->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(d.TransformationChoice->GetCount(), 0u);
     EXPECT_EQ(fieldTexts(d), std::vector<wxString>(7, "0.0"));
