@@ -325,9 +325,9 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
         if (reader->entryRecord(i, record))
             records[i] = std::move(record);
     }
-    if (std::unique_ptr<toolkit::ZipEntry> document =
-            readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString()))))
-        parseMainDocument(*document);
+    documentEntry_ = readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString())));
+    if (documentEntry_)
+        parseMainDocument(*documentEntry_);
     for (uint32_t i = 0; i < records.size(); ++i) {
         if (!records[i] || isFolderEntry(records[i]->name))
             continue;

@@ -155,6 +155,11 @@ public:
     TwxArchive* clone() const override;
     // The document parsed when the package was opened; null.
     TiXmlDocument* getDocument() override;
+    // The main document's entry as the package stores it, read when the
+    // package was opened and kept, so that nothing needs to open the
+    // package again for it; null when there is none (then getDocument is
+    // null too). The archive owns it.
+    const toolkit::ZipEntry* documentEntry() const { return documentEntry_.get(); }
     const toolkit::String& zipPath() const { return zipPath_; }
     // Empty unless opening failed ("File not found", "The application
     // could not open the archive file", the refusal's text) or the main
@@ -177,6 +182,7 @@ private:
     void parseMainDocument(const toolkit::ZipEntry& entry);
 
     toolkit::String zipPath_;
+    std::unique_ptr<toolkit::ZipEntry> documentEntry_;
     toolkit::String message_;
     toolkit::ZipRefusal refusal_;
     bool ok_ = true;

@@ -109,7 +109,9 @@ public:
                                  toolkit::ZipWriter& writer);
     // The store document of an opened package as stored in it, in a new
     // resource named like the entry (the caller owns it); null when the
-    // package has none.
+    // package has none. The bytes are those the archive kept when it opened
+    // the package (ZipTwxArchive::documentEntry): the package is not read
+    // again, so it is opened once for a whole reading.
     static TwxResource* documentToResource(TwxArchive& archive);
 };
 
