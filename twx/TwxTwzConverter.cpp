@@ -288,7 +288,7 @@ bool TwxTwzConverter::canImport(TwxImporter::Opts& options) {
     bool hasDocument = false;
     {
         ZipTwxArchive archive(options.source.text());
-        hasDocument = archive.isOpen() && archive.getDocument() != nullptr;
+        hasDocument = archive.isOpen() && archive.documentEntry() != nullptr;
     }
     if (hasDocument) {
         options.formatName = kTwzFormatName;
