@@ -20,7 +20,6 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
 
-
 #include <cstring>
 #include <fstream>
 #include <memory>

@@ -23,7 +23,10 @@
 // Reading: the package is opened as a ZipTwxArchive, which becomes the
 // store's archive (its entries are the store's resources); the store
 // document it chose (.twx named like the package, else the first .twx, else
-// the first .kml) goes to the first registered importer that takes it.
+// the first .kml) goes, as the archive read it, to the first registered
+// importer that takes it. The package is opened once for a reading and its
+// store document parsed once, by that importer. canImport opens the package
+// too, but parses nothing.
 // Entries named outside a folder (absolute, a drive, "..") are not kept as
 // resources: they are logged and dropped.
 //
