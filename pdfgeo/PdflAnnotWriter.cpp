@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorel::acrokit {
 
@@ -153,6 +155,18 @@ void describeForm(CosDoc doc, CosObj form, CosObj image, const FixedRect& rect) 
     host::cosDictPut(dict, "Resources", resources);
 }
 
+// Whether the annotation shows the markup: its "PXRW:Info" record holds a
+// "TWX" text that reads as the markup's identifier.
+bool showsMarkup(CosObj annot, const twx::TwxUuid& id) {
+    if (!pdflkit::hasInfoDict(annot))
+        return false;
+    const CosObj info = host::cosDictGet(annot, pdflkit::kInfoKey);
+    if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, kMarkupIdKey))
+        return false;
+    const String text = pdflkit::cosValueToString(host::cosDictGet(info, kMarkupIdKey));
+    return !text.isEmpty() && twx::TwxUuid::fromText(text).equals(id);
+}
+
 } // namespace
 
 bool PdflAnnotWriter::exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore,
@@ -225,20 +239,46 @@ bool PdflAnnotWriter::exportToPage(PdflGeoDoc& document, twx::TwxStore* resource
     return true;
 }
 
+bool PdflAnnotWriter::exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
+                                        const geokit::Mapframe& mapframe, twx::Twixie& markup) {
+    const host::PDDoc hostDoc = document.hostDocument();
+    if (!hostDoc)
+        return exportToPage(document, resourceStore, mapframe, markup);
+    // Declared before the restore: the page is released after the entries
+    // are back.
+    struct PageHold {
+        host::PDPage page;
+        ~PageHold() { host::pdPageRelease(page); }
+    } hold{host::pdDocAcquirePage(hostDoc, int(mapframe.pageNumber()))};
+    const CosObj annots = host::cosDictGet(host::pdPageCosObj(hold.page), "Annots");
+    // Taken from the end, so that each index is the entry's place among the
+    // entries before it.
+    std::vector<std::pair<size_t, CosObj>> shown;
+    if (host::cosType(annots) == host::CosType::Array) {
+        for (size_t i = host::cosArrayLength(annots); i-- > 0;) {
+            const CosObj entry = host::cosArrayGet(annots, i);
+            if (showsMarkup(entry, markup.getId())) {
+                shown.emplace_back(i, entry);
+                host::cosArrayRemoveAt(annots, i);
+            }
+        }
+    }
+    struct Restore {
+        CosObj annots;
+        const std::vector<std::pair<size_t, CosObj>>& shown;
+        ~Restore() {
+            for (auto entry = shown.rbegin(); entry != shown.rend(); ++entry)
+                host::cosArrayInsert(annots, entry->first, entry->second);
+        }
+    } restore{annots, shown};
+    return exportToPage(document, resourceStore, mapframe, markup);
+}
+
 bool PdflAnnotWriter::removeAnnotForMarkup(const twx::TwxUuid& id, host::PDPage page) {
     const int count = host::pdPageAnnotCount(page);
     for (int index = 0; index < count; ++index) {
         const host::PDAnnot annot = host::pdPageAnnot(page, index);
-        if (!host::pdAnnotIsValid(annot))
-            continue;
-        const CosObj dict = host::pdAnnotCosObj(annot);
-        if (!pdflkit::hasInfoDict(dict))
-            continue;
-        const CosObj info = host::cosDictGet(dict, pdflkit::kInfoKey);
-        if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, kMarkupIdKey))
-            continue;
-        const String text = pdflkit::cosValueToString(host::cosDictGet(info, kMarkupIdKey));
-        if (text.isEmpty() || !twx::TwxUuid::fromText(text).equals(id))
+        if (!host::pdAnnotIsValid(annot) || !showsMarkup(host::pdAnnotCosObj(annot), id))
             continue;
         host::pdPageRemoveAnnot(page, index);
         return true;

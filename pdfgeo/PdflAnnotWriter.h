@@ -64,6 +64,19 @@ public:
     static bool exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore,
                              const geokit::Mapframe& mapframe, twx::Twixie& markup);
 
+    // Writes the markup as exportToPage does, except that the annotations
+    // already showing it stay on the page: every entry of the page's
+    // "Annots" array that shows the markup (as removeAnnotForMarkup matches
+    // one) steps out of the array for the write, so that the write replaces
+    // none of them and no removal of theirs is noticed, and returns to its
+    // place after it, also when the write throws. The new annotation comes
+    // after them, at the end of the array. Without a host document nothing
+    // is taken out (exportToPage answers false). The page is acquired for
+    // the call and released before it returns; host errors pass through,
+    // with the entries back in place.
+    static bool exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
+                                  const geokit::Mapframe& mapframe, twx::Twixie& markup);
+
     // Takes the first annotation of the page whose "PXRW:Info" "TWX", read
     // as an identifier, equals id out of the page's "Annots" array; true
     // when one was taken out. The dictionary itself stays in the document.

@@ -447,6 +447,11 @@ bool PdflTwxConverter::exportToPage(PdflGeoDoc& document, TwxStore* resourceStor
     return PdflAnnotWriter::exportToPage(document, resourceStore, mapframe, markup);
 }
 
+bool PdflTwxConverter::exportBesideShown(PdflGeoDoc& document, TwxStore* resourceStore,
+                                         const geokit::Mapframe& mapframe, Twixie& markup) {
+    return PdflAnnotWriter::exportBesideShown(document, resourceStore, mapframe, markup);
+}
+
 String PdflTwxConverter::getDescription() const { return "PDFL-based PDF Importer/Exporter"; }
 
 String PdflTwxConverter::getFormatName() const { return "PDF"; }

@@ -102,6 +102,10 @@ public:
     // work); true when an annotation was written.
     static bool exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore, const geokit::Mapframe& mapframe,
                              twx::Twixie& markup);
+    // The same, with the annotations that already show the markup kept on
+    // the page beside the new one (PdflAnnotWriter::exportBesideShown).
+    static bool exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
+                                  const geokit::Mapframe& mapframe, twx::Twixie& markup);
 
     // --- Importer ----------------------------------------------------------
 

@@ -85,6 +85,11 @@ int mainDocumentRank(const String& entryName, const std::string& packageStem) {
     return extension == "kml" ? 2 : kNotMainDocument;
 }
 
+// The bytes of a document entry as text for the XML readers.
+std::string_view documentText(const toolkit::ZipEntry& entry) {
+    return std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size());
+}
+
 // The entry of the best ranked main document that can be read; null when
 // there is none. Its record is cleared, as are those of candidates found
 // damaged: neither is a resource.
@@ -327,7 +332,7 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
     }
     if (std::unique_ptr<toolkit::ZipEntry> document =
             readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString()))))
-        parseMainDocument(*document);
+        takeMainDocument(std::move(document));
     for (uint32_t i = 0; i < records.size(); ++i) {
         if (!records[i] || isFolderEntry(records[i]->name))
             continue;
@@ -337,16 +342,13 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
     }
 }
 
-void ZipTwxArchive::parseMainDocument(const toolkit::ZipEntry& entry) {
-    path_ = entry.name();
-    document_ = std::make_unique<TiXmlDocument>();
-    toolkit::TiXmlLoad::fromBytes(*document_,
-                                  std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size()));
-    document_->SetValue(entry.name().c_str());
+void ZipTwxArchive::takeMainDocument(std::unique_ptr<toolkit::ZipEntry> entry) {
+    documentEntry_ = std::move(entry);
+    path_ = documentEntry_->name();
     // Nothing reads a document refused for its depth: the package is.
-    if (toolkit::TiXmlLoad::tooDeep(*document_))
-        message_ = entry.name() + ": " + toolkit::xmlTooDeepMessage().c_str();
-    const std::string name = withSlashes(entry.name().toStdString());
+    if (toolkit::TiXmlLoad::refusesForDepth(documentText(*documentEntry_)))
+        message_ = path_ + ": " + toolkit::xmlTooDeepMessage().c_str();
+    const std::string name = withSlashes(path_.toStdString());
     const size_t slash = name.rfind('/');
     if (slash != std::string::npos)
         baseLocation_ = String(name.substr(0, slash));
@@ -373,6 +375,11 @@ bool ZipTwxArchive::sourceHasResource(const String&) const {
 }
 
 TiXmlDocument* ZipTwxArchive::getDocument() {
+    if (!document_ && documentEntry_) {
+        document_ = std::make_unique<TiXmlDocument>();
+        toolkit::TiXmlLoad::fromBytes(*document_, documentText(*documentEntry_));
+        document_->SetValue(documentEntry_->name().c_str());
+    }
     return document_.get();
 }
 

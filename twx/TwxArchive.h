@@ -133,7 +133,9 @@ protected:
 // the first .twx, else the first .kml, passing over damaged ones) and every
 // other entry as a resource.
 //
-// Only the main document is read when the package opens; every other entry
+// Only the main document is read when the package opens (kept as stored,
+// checked for its depth, parsed into a tree only when getDocument is first
+// asked: the store's reader parses the stored bytes itself); every other entry
 // becomes a ZipTwxResource that decompresses its bytes on first use,
 // through a zip reader the archive's resources share (so a resource handed
 // back by removeResource, or kept after the archive is deleted, still
@@ -153,8 +155,14 @@ public:
     // A package writes nothing: a new empty list.
     TwxCollection<toolkit::String>* saveResources(TwxStore& store, const toolkit::String& folder) override;
     TwxArchive* clone() const override;
-    // The document parsed when the package was opened; null.
+    // The main document, parsed from documentEntry on first call (readers
+    // that take the entry's bytes never need the tree); null when the
+    // package has none.
     TiXmlDocument* getDocument() override;
+    // The main document's entry as the package stores it, read when the
+    // package was opened and kept, so that nothing needs to open the
+    // package again for it; null when there is none. The archive owns it.
+    const toolkit::ZipEntry* documentEntry() const { return documentEntry_.get(); }
     const toolkit::String& zipPath() const { return zipPath_; }
     // Empty unless opening failed ("File not found", "The application
     // could not open the archive file", the refusal's text) or the main
@@ -173,10 +181,11 @@ protected:
 
 private:
     // Takes entry as the main document: its name, its folder as the base
-    // location, its parsed text.
-    void parseMainDocument(const toolkit::ZipEntry& entry);
+    // location, its bytes, and the refusal of a text nested too deep.
+    void takeMainDocument(std::unique_ptr<toolkit::ZipEntry> entry);
 
     toolkit::String zipPath_;
+    std::unique_ptr<toolkit::ZipEntry> documentEntry_;
     toolkit::String message_;
     toolkit::ZipRefusal refusal_;
     bool ok_ = true;

@@ -9,7 +9,6 @@
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "toolkit/zip/ZipEntry.h"
-#include "toolkit/zip/ZipReader.h"
 #include "toolkit/zip/ZipWriter.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxAttachment.h"
@@ -20,8 +19,6 @@
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxXmlConverter.h"
-
-#include <tinyxml.h>
 
 #include <cstring>
 #include <fstream>
@@ -290,7 +287,7 @@ bool TwxTwzConverter::canImport(TwxImporter::Opts& options) {
     bool hasDocument = false;
     {
         ZipTwxArchive archive(options.source.text());
-        hasDocument = archive.isOpen() && archive.getDocument() != nullptr;
+        hasDocument = archive.isOpen() && archive.documentEntry() != nullptr;
     }
     if (hasDocument) {
         options.formatName = kTwzFormatName;
@@ -318,24 +315,13 @@ bool TwxTwzConverter::importResource(TwxResource& resource, TwxStore& store) {
 
 TwxResource* TwxTwzConverter::documentToResource(TwxArchive& archive) {
     auto* zip = dynamic_cast<ZipTwxArchive*>(&archive);
-    if (!zip || !zip->getDocument())
+    // The entry's bytes as stored, kept from the package's opening: printing
+    // the parsed document again would lose the line breaks of notes and
+    // descriptions, and opening the package again would read it twice.
+    const toolkit::ZipEntry* entry = zip ? zip->documentEntry() : nullptr;
+    if (!entry)
         return nullptr;
-    const String name = zip->path();
-    // The entry's bytes as stored: printing the parsed document again would
-    // lose the line breaks of notes and descriptions.
-    toolkit::ZipReader reader(zip->zipPath());
-    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
-        if (reader.entryName(i) != name)
-            continue;  // looked up by name alone: no other entry is decompressed
-        std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
-        if (entry)
-            return new TwxResource(name, String(), copyOf(entry->data(), entry->size()), entry->size());
-    }
-    TiXmlPrinter printer;
-    zip->getDocument()->Accept(&printer);
-    const auto* text = reinterpret_cast<const unsigned char*>(printer.CStr());
-    const auto size = uint32_t(printer.Size());
-    return new TwxResource(name, String(), copyOf(text, size), size);
+    return new TwxResource(zip->path(), String(), copyOf(entry->data(), entry->size()), entry->size());
 }
 
 // ------------------------------------------------------------ writing

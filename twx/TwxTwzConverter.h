@@ -23,7 +23,10 @@
 // Reading: the package is opened as a ZipTwxArchive, which becomes the
 // store's archive (its entries are the store's resources); the store
 // document it chose (.twx named like the package, else the first .twx, else
-// the first .kml) goes to the first registered importer that takes it.
+// the first .kml) goes, as the archive read it, to the first registered
+// importer that takes it. The package is opened once for a reading and its
+// store document parsed once, by that importer. canImport opens the package
+// too, but parses nothing.
 // Entries named outside a folder (absolute, a drive, "..") are not kept as
 // resources: they are logged and dropped.
 //
@@ -109,7 +112,9 @@ public:
                                  toolkit::ZipWriter& writer);
     // The store document of an opened package as stored in it, in a new
     // resource named like the entry (the caller owns it); null when the
-    // package has none.
+    // package has none. The bytes are those the archive kept when it opened
+    // the package (ZipTwxArchive::documentEntry): the package is not read
+    // again, so it is opened once for a whole reading.
     static TwxResource* documentToResource(TwxArchive& archive);
 };
 

@@ -2,12 +2,10 @@
 
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
-#include "host/Cos.h"
 #include "markuptools/editor/FormsLibrary.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/exchange/ImportAnnotationsDlg.h"
 #include "markuptools/filter/PinloreFilter.h"
-#include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflTwxConverter.h"
@@ -54,51 +52,15 @@ void addMergeUser(std::vector<String>& users, const String& name) {
         users.push_back(name);
 }
 
-// Whether an entry of "Annots" is an annotation that shows the markup id.
-bool mergeAnnotShows(host::CosObj annot, const twx::TwxUuid& id) {
-    if (!pdflkit::hasInfoDict(annot))
-        return false;
-    const host::CosObj info = host::cosDictGet(annot, "PXRW:Info");
-    if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, "TWX"))
-        return false;
-    const String text = pdflkit::cosValueToString(host::cosDictGet(info, "TWX"));
-    return !text.isEmpty() && twx::TwxUuid::fromText(text).equals(id);
-}
-
 // Writes one markup of the merge onto the map frame's page. Writing would
 // take an annotation that already shows the markup off the page, and the
 // shell's removal notice would then drop the markup from the document's
-// store. With keepShown (an overwritten markup) those annotations step out
-// of "Annots" quietly for the write and return to their places, so that
-// the new annotation comes beside them.
+// store. So an overwritten markup (keepShown) is written beside the
+// annotations that show it, which stay on the page.
 bool writeMergedMarkup(const MarkupMergeTarget& target, twx::TwxStore& imported, twx::Twixie& markup,
                        bool keepShown) {
-    const host::PDDoc hostDoc = target.geoDoc.hostDocument();
-    if (!keepShown || !hostDoc)
-        return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup);
-    struct PageHold {
-        host::PDPage page;
-        ~PageHold() { host::pdPageRelease(page); }
-    } hold{host::pdDocAcquirePage(hostDoc, int(target.mapframe.pageNumber()))};
-    const host::CosObj annots = host::cosDictGet(host::pdPageCosObj(hold.page), "Annots");
-    std::vector<std::pair<size_t, host::CosObj>> shown;
-    if (host::cosType(annots) == host::CosType::Array) {
-        for (size_t i = host::cosArrayLength(annots); i-- > 0;) {
-            const host::CosObj entry = host::cosArrayGet(annots, i);
-            if (mergeAnnotShows(entry, markup.getId())) {
-                shown.emplace_back(i, entry);
-                host::cosArrayRemoveAt(annots, i);
-            }
-        }
-    }
-    struct Restore {
-        host::CosObj annots;
-        const std::vector<std::pair<size_t, host::CosObj>>& shown;
-        ~Restore() {
-            for (auto entry = shown.rbegin(); entry != shown.rend(); ++entry)
-                host::cosArrayInsert(annots, entry->first, entry->second);
-        }
-    } restore{annots, shown};
+    if (keepShown)
+        return acrokit::PdflTwxConverter::exportBesideShown(target.geoDoc, &imported, target.mapframe, markup);
     return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup);
 }
 

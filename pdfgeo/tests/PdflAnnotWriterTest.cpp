@@ -330,6 +330,30 @@ TEST_F(PdflAnnotWriterTest, ReplacementPassesOverForeignAndMalformedEntries) {
     EXPECT_EQ(lines[3], "/PolyLine F=4 Rect=50 50 80 90 Vertices=50 50 80 90 " + ids(*shape));
 }
 
+// Written beside the annotations that already show the markup: they stay in
+// their places around another markup's, and each new one comes last as a new
+// annotation; a write that finds no page points puts them all back as well.
+TEST_F(PdflAnnotWriterTest, WritingBesideShownAnnotationsKeepsThemInPlace) {
+    twx::Twixie* shape = markup(twx::TwxGeometry::kPolyLine, {{50, 50}, {80, 90}});
+    twx::Twixie* other = markup(twx::TwxGeometry::kPolyLine, {{10, 10}, {20, 20}});
+    ASSERT_TRUE(write(*shape));
+    ASSERT_TRUE(write(*other));
+    const auto beside = [&] { return PdflAnnotWriter::exportBesideShown(*doc_, &store_, *mapframe_, *shape); };
+    ASSERT_TRUE(beside());
+    ASSERT_TRUE(beside());
+    const std::string shown = "/PolyLine F=132 Rect=50 50 80 90 Vertices=50 50 80 90 " + ids(*shape);
+    const std::vector<std::string> expected = {
+        shown, "/PolyLine F=132 Rect=10 10 20 20 Vertices=10 10 20 20 " + ids(*other), shown, shown};
+    EXPECT_EQ(qpdfAnnotations(save()), expected);
+
+    auto far = std::make_unique<twx::TwxPolyLine>();
+    far->coordinates().clear();
+    twx::appendCoord(far->coordinates(), twx::TwxCoord(kEastOrigin + 50000, kNorthOrigin + 50000));
+    shape->setGeometry(far.release());
+    EXPECT_FALSE(beside());
+    EXPECT_EQ(qpdfAnnotations(save()), expected);
+}
+
 TEST_F(PdflAnnotWriterTest, MarkupOutsideThePageSquareLeavesThePageUntouched) {
     twx::Twixie* far = markup(twx::TwxGeometry::kPoint, {{50000, 50000}});
     host::pdDocClearFlags(hostDoc_, host::DocNeedsSave);

@@ -90,6 +90,8 @@ TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
         }
         EXPECT_EQ(bytesRead, !c.refused);
         EXPECT_EQ(fileRead, !c.refused);
+        // Told without a parse, as the byte load tells it.
+        EXPECT_EQ(TiXmlLoad::refusesForDepth(c.text), c.refused);
         // A refusal leaves nothing behind for the next load.
         ASSERT_TRUE(TiXmlLoad::fromBytes(fromBytes, "<ok/>"));
         EXPECT_EQ(TiXmlLoad::errorText(fromBytes), "");
@@ -99,6 +101,11 @@ TEST(XmlDepth, TinyXmlLoadsRefuseElementsNestedBeyondTheBound) {
     EXPECT_EQ(tinyXmlTreeDepth(document), kBound);
     EXPECT_FALSE(TiXmlLoad::fromBytes(document, "<a>"));
     EXPECT_STREQ(TiXmlLoad::errorText(document).c_str(), document.ErrorDesc());
+    // A NUL inside the text is refused for the NUL, before any depth.
+    const std::string nulThenDeep = std::string("<r>\0", 4) + nestedElements("a", kBound + 1) + "</r>";
+    EXPECT_FALSE(TiXmlLoad::fromBytes(document, nulThenDeep));
+    EXPECT_FALSE(TiXmlLoad::tooDeep(document));
+    EXPECT_FALSE(TiXmlLoad::refusesForDepth(nulThenDeep));
 }
 
 // The scan that guards TiXmlLoad counts exactly the levels TinyXML builds,

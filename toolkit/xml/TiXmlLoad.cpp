@@ -282,15 +282,40 @@ bool TiXmlLoad::fromFile(TiXmlDocument& document, const String& path, TiXmlEncod
     return fromBytes(document, bytes, encoding, whiteSpace);
 }
 
+namespace {
+
+// The copy of the bytes TinyXML is given and the encoding it reads them in;
+// false, with neither made, for a NUL inside the text.
+bool prepareTiXmlText(std::string_view bytes, TiXmlEncoding encoding, std::vector<char>& copy,
+                      TiXmlEncoding& parsed) {
+    if (!dropTrailingNuls(bytes))
+        return false;
+    copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
+    parsed = parseEncoding(bytes, encoding);
+    return true;
+}
+
+bool tiXmlTextNestsWithinBound(const std::vector<char>& copy, TiXmlEncoding parsed, TiXmlWhiteSpace whiteSpace) {
+    return tinyXmlNestsWithin(copy.data(), parsed, whiteSpace == TiXmlWhiteSpace::Condense, kMaxXmlDepth);
+}
+
+} // namespace
+
+bool TiXmlLoad::refusesForDepth(std::string_view bytes, TiXmlEncoding encoding, TiXmlWhiteSpace whiteSpace) {
+    std::vector<char> copy;
+    TiXmlEncoding parsed = encoding;
+    return prepareTiXmlText(bytes, encoding, copy, parsed) && !tiXmlTextNestsWithinBound(copy, parsed, whiteSpace);
+}
+
 bool TiXmlLoad::fromBytes(TiXmlDocument& document, std::string_view bytes, TiXmlEncoding encoding,
                           TiXmlWhiteSpace whiteSpace) {
-    if (!dropTrailingNuls(bytes)) {
+    std::vector<char> copy;
+    TiXmlEncoding parsed = encoding;
+    if (!prepareTiXmlText(bytes, encoding, copy, parsed)) {
         fail(document, TiXmlBase::TIXML_ERROR_EMBEDDED_NULL);
         return false;
     }
-    const std::vector<char> copy = parseCopy(bytes, readsAsUtf8(bytes, encoding));
-    const TiXmlEncoding parsed = parseEncoding(bytes, encoding);
-    if (!tinyXmlNestsWithin(copy.data(), parsed, whiteSpace == TiXmlWhiteSpace::Condense, kMaxXmlDepth)) {
+    if (!tiXmlTextNestsWithinBound(copy, parsed, whiteSpace)) {
         fail(document, TiXmlBase::TIXML_ERROR);
         return false;
     }

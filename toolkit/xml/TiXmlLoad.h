@@ -105,6 +105,11 @@ public:
 
     // Whether the document's last load refused a text nested too deep.
     static bool tooDeep(const TiXmlDocument& document);
+    // Whether fromBytes would refuse the bytes for their depth (tooDeep
+    // after it), told without parsing them: for a reader that refuses such
+    // a text at once but parses it later, or never.
+    static bool refusesForDepth(std::string_view bytes, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                                TiXmlWhiteSpace whiteSpace = TiXmlWhiteSpace::Condense);
     // The failure of the document's last load as a message:
     // xmlTooDeepMessage() for a document refused for its depth, else
     // ErrorDesc() (empty after a load that succeeded).

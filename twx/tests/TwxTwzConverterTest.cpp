@@ -296,6 +296,30 @@ TEST_F(TwxTwzConverterTest, aPackageWrittenHereReadsBackEqual) {
     }
 }
 
+// The store document is handed on as the package stores it, from what the
+// archive read when it opened the package: with the file gone by then, so
+// that opening it again would fail, the bytes are still the stored ones.
+TEST_F(TwxTwzConverterTest, theStoreDocumentIsTakenFromThePackagesOneOpening) {
+    TwxStore original;
+    fill(original);
+    const std::string path = writePackage(original, "once.twz");
+    const std::string stored = folder_.pathOf("once-stored.twx");
+    output("python3 -c " +
+           shellQuoted("import sys, zipfile\n"
+                       "open(sys.argv[2], 'wb').write(zipfile.ZipFile(sys.argv[1]).read('once.twx'))") +
+           " " + shellQuoted(path) + " " + shellQuoted(stored));
+    const std::string expected = readFile(stored);
+    ASSERT_NE(std::string::npos, expected.find("<name>gate</name>"));
+
+    ZipTwxArchive archive{String(path)};
+    ASSERT_NE(nullptr, archive.getDocument());
+    ASSERT_TRUE(fs::remove(path));
+    std::unique_ptr<TwxResource> document(TwxTwzConverter::documentToResource(archive));
+    ASSERT_NE(nullptr, document);
+    EXPECT_EQ(String("once.twx"), document->getName());
+    EXPECT_EQ(expected, std::string(reinterpret_cast<const char*>(document->data()), document->size()));
+}
+
 TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
     TwxStore store;
     fill(store);
