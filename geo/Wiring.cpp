@@ -2,6 +2,7 @@
 
 #include "georeg/ServiceWiring.h"
 #include "markuptools/ServiceWiring.h"
+#include "markuptools/editor/FormsLibrary.h"
 #include "plugin/ShellServices.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/dialogs/UserPreferencesDialog.h"
