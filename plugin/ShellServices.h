@@ -2,8 +2,9 @@
 // The services the shell calls in the tool libraries built on top of it
 // (collaboration, viewing, markup and georegistration tools). Those libraries
 // depend on the shell, never the reverse, so each call is a slot of one
-// process-wide table that the geo module's wiring fills as the tool library
-// lands. An empty slot does nothing and answers false (or null).
+// process-wide table. Each tool library fills its own slots (its
+// ServiceWiring.h); the geo module's wiring calls them all. An empty slot
+// does nothing and answers false (or null).
 //
 // Contract: fill the slots before any thread calls them (at start-up, or at
 // the top of a test) and clear them only when no call can be running; the

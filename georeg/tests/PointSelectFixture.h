@@ -1,8 +1,8 @@
 #pragma once
 // The point-select tool over the GDAL-made UTM map of MapViewTest (a page of
-// 600 x 400 points), with the shell's notifications and service slots wired
-// as the geo module wires them, so that the shell's page drawing redraws
-// the point marker. The map is shown at zoom 2, scrolled so that the page's
+// 600 x 400 points), with the shell's notifications and the viewing and
+// georegistration tools' service slots wired as the geo module wires them,
+// so that the shell's page drawing redraws the point marker. The map is shown at zoom 2, scrolled so that the page's
 // top-left corner lies at device (40, 30): the page's left and top edges
 // and the grey beside them are in view. Device points are computed from the
 // page view's matrix. The install folder is published (the mark's
@@ -12,6 +12,7 @@
 
 #include "georeg/PointMarker.h"
 #include "georeg/PointSelectTool.h"
+#include "georeg/ServiceWiring.h"
 #include "georeg/tests/DevicePoints.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
@@ -20,8 +21,8 @@
 #include "host/Fixed.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/ShellServices.h"
-#include "geo/Wiring.h"
 #include "plugin/tests/NotificationsFixture.h"
+#include "viewtools/ServiceWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ protected:
         NotificationsTest::SetUp();
         environment_.set("CARTELLE_DATA", kInstallFolder);
         resetStates();
-        vantorel::plugin::wireShellServices();
-        vantorel::plugin::ShellServices::instance().registerGeoRegistrationTools();
+        vantorel::plugin::ShellServices& services = vantorel::plugin::ShellServices::instance();
+        vantorel::viewtools::wireShellServices(services);
+        georeg::wireShellServices(services);
+        services.registerGeoRegistrationTools();
         doc = openMap();
         view = host::avDocGetPageView(doc);
         showAt(kZoom, kPageLeftX, kPageTopY);

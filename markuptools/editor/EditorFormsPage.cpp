@@ -6,6 +6,7 @@
 #include "markuptools/editor/PinloreEditor.h"
 
 #include "host/AVApp.h"
+#include "host/AVDoc.h"
 #include "guikit/Dialogs.h"
 #include "guikit/HostWindowGuards.h"
 #include "libacro/WindowHelpers.h"

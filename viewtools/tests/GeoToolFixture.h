@@ -13,7 +13,6 @@
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
 #include "libacro/AVDocManager.h"
-#include "geo/Wiring.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/support/MapViewFixture.h"
@@ -22,6 +21,7 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/GeoInfoMenu.h"
 #include "viewtools/GeoTool.h"
+#include "viewtools/ServiceWiring.h"
 
 #include <string>
 
@@ -32,7 +32,7 @@ namespace viewtools_test {
 // procedures registered, the tool registered.
 inline void startGeoToolShell(host::ExtensionId owner) {
     vantorel::twx::ensureDefaultConverters();
-    vantorel::plugin::wireShellServices();
+    vantorel::viewtools::wireShellServices(vantorel::plugin::ShellServices::instance());
     plotwise::notification::registerPluginNotifications(owner);
     vantorel::viewtools::registerGeoTool();
 }

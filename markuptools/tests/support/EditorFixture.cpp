@@ -1,10 +1,10 @@
 #include "markuptools/tests/support/EditorFixture.h"
 
 #include "host/Cos.h"
+#include "markuptools/ServiceWiring.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/ShellServices.h"
 #include "libacro/AVDocManager.h"
-#include "geo/Wiring.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "twx/Twixie.h"
@@ -32,7 +32,7 @@ void EditorTest::SetUp() {
     if (HasFatalFailure())
         return;
     ASSERT_NO_FATAL_FAILURE(vantorel::testing::ensureWxStarted());
-    vantorel::plugin::wireMarkupEditor(vantorel::plugin::ShellServices::instance());
+    vantorel::markuptools::wireMarkupEditor(vantorel::plugin::ShellServices::instance());
     scopedAnswerer_ = std::make_unique<platform::ScopedAnswerer>(answerer_);
     PinloreEditor::registerHostHooks(kOwner);
     loaded_ = addMarkupAt(0, 100, 100);

@@ -20,7 +20,6 @@
 #include "libacro/WindowHelpers.h"
 #include "plugin/lifecycle/PluginLifecycle.h"
 #include "plugin/menus/MenuProcedures.h"
-#include "geo/Wiring.h"
 #include "plugin/ShellServices.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
@@ -500,7 +499,8 @@ TEST_F(PreferencesDialog, OkAsksPinloreToRebuildItsMenuOnlyWithADocumentOpen) {
 // Inbox field notwithstanding.
 TEST_F(PreferencesDialog, MenuItemRunsTheDialogModally) {
     startHost(false, true, true);
-    plugin::wireShellServices();
+    // The shell's own slot behind the item, as the geo module fills it.
+    plugin::ShellServices::instance().preferencesDialog = &plugin::showPreferencesDialog;
     preferences().displayFormat = 1;
     const std::string inbox = folder.pathOf("with spaces/In box");
     preferences().setRegistryString(UserPreferences::p2pImportInboxDirectory(), inbox);

@@ -1,7 +1,7 @@
 // The bearing-and-distance display on a (virtual) display: the frame and its
 // controls, the texts update shows for map frames of each kind of system
 // (distances checked against GeographicLib's GeodSolve), and the display as
-// the geo module's wiring makes it for the mini displays of a document on a
+// the viewing tools' wiring makes it for the mini displays of a document on a
 // 3-D cursor move.
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
@@ -9,8 +9,8 @@
 #include "libacro/AVDocManager.h"
 #include "libacro/WindowHelpers.h"
 #include "plugin/minidisplay/MCDlgController.h"
+#include "plugin/ShellServices.h"
 #include "plugin/minidisplay/MiniDisplayWindow.h"
-#include "geo/Wiring.h"
 #include "plugin/notification/Mouse3D.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/OnScreenMapView.h"
@@ -19,6 +19,7 @@
 #include "toolkit/yanal/Point.h"
 #include "viewtools/AcroInterface3D.h"
 #include "viewtools/BearingAndDistanceDialog.h"
+#include "viewtools/ServiceWiring.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/SystemMapframe.h"
 
@@ -52,9 +53,10 @@ protected:
         endOnScreen();
     }
 
-    // The shell as the geo module sets it up, undone by TearDown.
+    // The shell with the viewing tools' slots wired as the geo module wires
+    // them, undone by TearDown.
     void wireShell() {
-        vantorel::plugin::wireShellServices();
+        vantorel::viewtools::wireShellServices(vantorel::plugin::ShellServices::instance());
         plotwise::notification::registerPluginNotifications(kBearingOwner);
         wired_ = true;
     }
