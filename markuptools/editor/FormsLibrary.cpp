@@ -44,8 +44,7 @@ String formsTranslated(const char* text) {
 // Registers the markup importers (the PDF one included) and the built-in
 // exporters once per process; again after something cleared the registries.
 void ensureMarkupConverters() {
-    if (!findImporterByName("pdf"))
-        registerConverters();
+    registerConverters();
     ensureDefaultConverters();
 }
 
