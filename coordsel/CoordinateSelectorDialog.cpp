@@ -29,8 +29,8 @@ namespace vantorel::coordsel {
 
 namespace {
 
-constexpr int kLabelWrapWidth = 480;
-constexpr int kBorder = 5;
+using guikit::kDialogLabelWrapWidth;
+using guikit::kDialogItemBorder;
 constexpr int kScrollStep = 5;
 constexpr double kMaximumHeightShare = 0.95;
 // The scrolled area is a little wider than its content, so that a vertical
@@ -133,23 +133,23 @@ void CoordinateSelectorDialog::buildWindowControls() {
     auto* scrolledSizer = new wxBoxSizer(wxVERTICAL);
     scrolledSizer->Add(CoordSysTabCtrl, 1, wxEXPAND);
     scrolledArea->SetSizer(scrolledSizer);
-    topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kBorder);
+    topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
     PreviewTextCtrl = new wxTextCtrl(
         this, nextControlId(), wxString(), wxDefaultPosition, wxSize(kPreviewMinimumWidth, wxDefaultCoord),
         wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "ID_PreviewTextCtrl");
-    topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kBorder);
+    topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
     CoordSysSaveButton = new wxButton(this, nextControlId(), tr("Save to file"), wxDefaultPosition, wxDefaultSize, 0,
                                       wxDefaultValidator, "ID_CoordSysSaveButton");
     CoordSysSaveButton->Disable();
-    topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     OkButton = new wxButton(this, wxID_OK, tr("OK"));
     OkButton->Disable();
     CancelButton = new wxButton(this, wxID_CANCEL, tr("Cancel"));
-    buttonRow->Add(OkButton, 0, wxALL, kBorder);
-    buttonRow->Add(CancelButton, 0, wxALL, kBorder);
+    buttonRow->Add(OkButton, 0, wxALL, kDialogItemBorder);
+    buttonRow->Add(CancelButton, 0, wxALL, kDialogItemBorder);
     topSizer_->Add(buttonRow, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     topSizer_->AddGrowableRow(0);
     topSizer_->AddGrowableCol(1);
@@ -160,20 +160,20 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
                                       wxTAB_TRAVERSAL, "ID_CoordSysSearchPanel");
     wxPanel* page = CoordSysSearchPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    CoordSysSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Smart Search"),
+    CoordSysSearchLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Smart Search"),
                                                     wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
-    column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
+    column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kDialogItemBorder);
     CoordSysSearchTextBox = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                            wxDefaultValidator, "ID_CoordSysSearchTextBox");
-    column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, tr("Filter Options"));
     wxStaticBox* frame = filters->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
-    CoordSysTypeLabel = new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
+    CoordSysTypeLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
                                                   wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTypeLabel");
     CoordSysProjectionLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Projection Types"), wxDefaultPosition,
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), tr("Projection Types"), wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
     wxArrayString typeLabels;
     for (const char* label : kSystemTypeFilterLabels)
@@ -187,14 +187,14 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, projectionLabels,
                                             0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
     CoordSysProjectionChoice->SetSelection(kProjectionAll);
-    grid->Add(CoordSysTypeLabel, 0, wxALL, kBorder);
-    grid->Add(CoordSysProjectionLabel, 0, wxALL, kBorder);
-    grid->Add(CoordSysTypeChoice, 0, wxALL | wxEXPAND, kBorder);
-    grid->Add(CoordSysProjectionChoice, 0, wxALL | wxEXPAND, kBorder);
+    grid->Add(CoordSysTypeLabel, 0, wxALL, kDialogItemBorder);
+    grid->Add(CoordSysProjectionLabel, 0, wxALL, kDialogItemBorder);
+    grid->Add(CoordSysTypeChoice, 0, wxALL | wxEXPAND, kDialogItemBorder);
+    grid->Add(CoordSysProjectionChoice, 0, wxALL | wxEXPAND, kDialogItemBorder);
     grid->AddGrowableCol(0);
     grid->AddGrowableCol(1);
     filters->Add(grid, 0, wxEXPAND);
-    column->Add(filters, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(filters, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // Made at a size that shows a fair number of rows: GTK lays the list
     // out once at its first size, before the page's sizer gives it the
@@ -202,17 +202,17 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     CoordSysSearchDisplayListBox =
         new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
                       wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_CoordSysSearchDisplayListBox");
-    column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
     CoordSysSearchResultCountLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Records Found"), wxDefaultPosition,
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Records Found"), wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
     CoordSysEditButton = new wxButton(page, nextControlId(), tr("Edit"), wxDefaultPosition, wxDefaultSize, 0,
                                       wxDefaultValidator, "ID_CoordSysEditButton");
     CoordSysEditButton->Disable();
-    countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    countRow->Add(CoordSysEditButton, 0, wxALL, kBorder);
+    countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    countRow->Add(CoordSysEditButton, 0, wxALL, kDialogItemBorder);
     column->Add(countRow, 0, wxEXPAND);
 
     page->SetSizer(column);
@@ -236,43 +236,43 @@ void CoordinateSelectorDialog::buildCustomPage() {
     ProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
                                           nullptr, 0, wxDefaultValidator, "ID_ProjectionSelectChoice");
     fillProjectionList(*ProjectionSelectChoice, false, false);
-    projection->Add(DisplayProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
-    projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
+    projection->Add(DisplayProjectionSelectChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
+    projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
     for (int row = 0; row < kParameterRows; ++row) {
         const wxString literal = wxString::Format("gParameter %d", row + 1) + wxString(' ', kParameterLabelBlanks);
         ParameterLabel[row] =
-            new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), wxGetTranslation(literal),
+            new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(), wxGetTranslation(literal),
                                       wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
         ParameterTextCtrl[row] = new wxTextCtrl(projectionFrame, nextControlId());
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-        line->Add(ParameterTextCtrl[row], 1, wxALL, kBorder);
+        line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        line->Add(ParameterTextCtrl[row], 1, wxALL, kDialogItemBorder);
         if (row == 1) {
             HemisphereSelectChoice =
                 new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
                              translated({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
             HemisphereSelectChoice->SetSelection(0);
-            line->Add(HemisphereSelectChoice, 0, wxALL, kBorder);
+            line->Add(HemisphereSelectChoice, 0, wxALL, kDialogItemBorder);
         }
         projection->Add(line, 0, wxEXPAND);
     }
     auto* unitLine = new wxBoxSizer(wxHORIZONTAL);
-    UnitLabel = new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), tr("Parameter Units"),
+    UnitLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(), tr("Parameter Units"),
                                           wxDefaultPosition, wxDefaultSize, 0, "ID_UnitLabel");
     UnitChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
                               translated({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}), 0,
                               wxDefaultValidator, "ID_UnitChoice");
     UnitChoice->SetSelection(2);
     UnitChoice->Disable();
-    unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    unitLine->Add(UnitChoice, 1, wxALL, kBorder);
+    unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    unitLine->Add(UnitChoice, 1, wxALL, kDialogItemBorder);
     projection->Add(unitLine, 0, wxEXPAND);
-    column->Add(projection, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(projection, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "Datum": a search over the catalogue's datum names.
     auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, tr("Datum"));
     wxStaticBox* datumFrame = datum->GetStaticBox();
-    DatumSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, datumFrame, nextControlId(), tr("Smart Search"),
+    DatumSearchLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, datumFrame, nextControlId(), tr("Smart Search"),
                                                  wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
     DatumSearchTextCtrl = new wxTextCtrl(datumFrame, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                          wxDefaultValidator, "ID_DatumSearchTextCtrl");
@@ -283,17 +283,17 @@ void CoordinateSelectorDialog::buildCustomPage() {
                                               wxDefaultValidator, "ID_DatumSearchResultsListBox");
     DatumSearchResultsListBox->SetMaxSize(wxSize(wxDefaultCoord, DatumSearchResultsListBox->GetSize().GetHeight()));
     DatumSearchResultsListBox->Clear();
-    datum->Add(DatumSearchLabel, 0, wxALL, kBorder);
-    datum->Add(DatumSearchTextCtrl, 0, wxEXPAND | wxALL, kBorder);
-    datum->Add(DatumSearchResultsListBox, 1, wxEXPAND | wxALL, kBorder);
-    column->Add(datum, 0, wxEXPAND | wxALL, kBorder);
+    datum->Add(DatumSearchLabel, 0, wxALL, kDialogItemBorder);
+    datum->Add(DatumSearchTextCtrl, 0, wxEXPAND | wxALL, kDialogItemBorder);
+    datum->Add(DatumSearchResultsListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
+    column->Add(datum, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "WGS 84 Transformations": a catalogue operation or seven typed values.
     auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, tr("WGS 84 Transformations"));
     wxStaticBox* shiftFrame = shift->GetStaticBox();
     TransformationChoice = new wxChoice(shiftFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                         wxDefaultValidator, "ID_TransformationChoice");
-    shift->Add(TransformationChoice, 0, wxEXPAND | wxALL, kBorder);
+    shift->Add(TransformationChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
     auto* shiftRows = new wxFlexGridSizer(2);
     shiftRows->AddGrowableCol(1);
     const struct {
@@ -310,13 +310,13 @@ void CoordinateSelectorDialog::buildCustomPage() {
         {"Scale Difference", ScaleDifferenceLabel, ScaleDifferenceTextCtrl},
     };
     for (const auto& row : rows) {
-        row.labelControl = new guikit::zvqStaticText(kLabelWrapWidth, shiftFrame, nextControlId(), tr(row.label));
+        row.labelControl = new guikit::zvqStaticText(kDialogLabelWrapWidth, shiftFrame, nextControlId(), tr(row.label));
         row.field = new wxTextCtrl(shiftFrame, nextControlId());
-        shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-        shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kBorder);
+        shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kDialogItemBorder);
     }
     shift->Add(shiftRows, 0, wxEXPAND);
-    column->Add(shift, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(shift, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     page->SetSizer(column);
     CoordSysTabCtrl->AddPage(page, tr("Custom"));
@@ -327,26 +327,26 @@ void CoordinateSelectorDialog::buildImportPage() {
                                   "ID_ImportFilePanel");
     wxPanel* page = ImportFilePanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    FileSelectLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(),
+    FileSelectLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(),
                                                 tr("Select a spatial reference file to import."), wxPoint(8, 3),
                                                 wxDefaultSize, 0, "ID_FileSelectLabel");
-    column->Add(FileSelectLabel, 0, wxALL, kBorder);
+    column->Add(FileSelectLabel, 0, wxALL, kDialogItemBorder);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     FileSelectTextCtrl = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "ID_FileSelectTextCtrl");
     FileSelectBrowseButton = new wxButton(page, nextControlId(), tr("Browse"), wxDefaultPosition, wxDefaultSize, 0,
                                           wxDefaultValidator, "ID_FileSelectBrowseButton");
-    fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    fileRow->Add(FileSelectBrowseButton, 0, wxALL, kBorder);
+    fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    fileRow->Add(FileSelectBrowseButton, 0, wxALL, kDialogItemBorder);
     column->Add(fileRow, 0, wxEXPAND);
     FileSelectResultsLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_FileSelectResultsLabel");
-    column->Add(FileSelectResultsLabel, 0, wxALL, kBorder);
+    column->Add(FileSelectResultsLabel, 0, wxALL, kDialogItemBorder);
     FileSelectResultsListBox =
         new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL,
                       wxDefaultValidator, "ID_FileSelectResultsListBox");
-    column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
     CoordSysTabCtrl->AddPage(page, tr("Import"));
 }
@@ -356,12 +356,12 @@ void CoordinateSelectorDialog::buildHistoryPage() {
                                "ID_HistoryPanel");
     wxPanel* page = HistoryPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    HistoryLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference."),
+    HistoryLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference."),
                                              wxPoint(8, 3), wxDefaultSize, 0, "ID_HistoryLabel");
-    column->Add(HistoryLabel, 0, wxALL, kBorder);
+    column->Add(HistoryLabel, 0, wxALL, kDialogItemBorder);
     HistoryListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                                    wxDefaultValidator, "ID_HistoryListBox");
-    column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
     CoordSysTabCtrl->AddPage(page, tr("History"));
 }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kRowLabelWrapWidth = 480;
 constexpr int kCellBorder = 1;
-constexpr int kItemBorder = 5;
 constexpr int kFieldWidth = 130;
 constexpr int kFieldHeight = 21;
 const wxSize kButtonRowSpacer(97, 20);
@@ -212,7 +211,7 @@ SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
     SetSizer(column);
     systemBox = new wxStaticBoxSizer(wxHORIZONTAL, this, windowText("Map Coordinate System"));
-    column->Add(systemBox, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kItemBorder);
+    column->Add(systemBox, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, guikit::kDialogItemBorder);
     grid = new wxGridBagSizer();
     systemBox->Add(grid);
     wxStaticBox* box = systemBox->GetStaticBox();
@@ -250,7 +249,7 @@ SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
                               wxDefaultValidator, "ID_CHOICE5");
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(buttonRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kItemBorder);
+    column->Add(buttonRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, guikit::kDialogItemBorder);
     buttonRow->Add(kButtonRowSpacer.GetWidth(), kButtonRowSpacer.GetHeight());
     auto* buttons = new wxStdDialogButtonSizer();
     buttonRow->Add(buttons);

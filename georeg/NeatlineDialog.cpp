@@ -25,8 +25,8 @@ namespace vantorel::georeg {
 
 namespace {
 
+using guikit::kDialogItemBorder;
 constexpr int kInstructionWrapWidth = 480;
-constexpr int kBorder = 5;
 
 // The front page view repainted whole; nothing without a front document.
 void redrawFrontPageView() {
@@ -66,12 +66,12 @@ void NeatlineDialog::buildLayout() {
         kInstructionWrapWidth, boxWindow, wxID_ANY,
         wxGetTranslation(is3D_ ? "Select your 3D model" : "Draw your neatline..."), wxDefaultPosition,
         wxDefaultSize, 0, "ID_DrawNeatlineStaticText");
-    box->Add(instruction_, 0, wxALL | wxEXPAND, kBorder);
+    box->Add(instruction_, 0, wxALL | wxEXPAND, kDialogItemBorder);
     clearButton_ = new wxButton(boxWindow, wxID_ANY, wxGetTranslation(is3D_ ? "Clear Selection" : "Clear Neatline"),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_ClearNeatlineButton");
     clearButton_->Disable();
-    box->Add(clearButton_, 0, wxALL, kBorder);
-    grid->Add(box, 1, wxALL | wxEXPAND, kBorder);
+    box->Add(clearButton_, 0, wxALL, kDialogItemBorder);
+    grid->Add(box, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer();
@@ -82,7 +82,7 @@ void NeatlineDialog::buildLayout() {
     buttons->AddButton(cancelButton_);
     buttons->Realize();
     okButton_->Disable();
-    row->Add(buttons, 0, wxALL, kBorder);
+    row->Add(buttons, 0, wxALL, kDialogItemBorder);
     grid->Add(row, 0, wxEXPAND);
     SetSizerAndFit(grid);
 

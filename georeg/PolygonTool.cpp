@@ -19,8 +19,6 @@ namespace vantorel::georeg {
 
 namespace {
 
-constexpr int kVertexBoxHalf = 4;
-
 std::size_t slot(int index) { return static_cast<std::size_t>(index); }
 
 host::Atom polygonToolAtom() { return host::atomFromString(kPolygonToolType); }
@@ -65,7 +63,7 @@ void removeLastVertex(host::AVPageView view) {
     if (state.count <= 0)
         return;
     invalidateSegmentBox(view);
-    invalidateVertexBox(state.count, view, state.pagePoints.data());
+    libacro::drawVertexBox(state.count - 1, view, state.pagePoints.data());
     --state.count;
     setDrawingColour(view);
     invalidateSegmentBox(view);
@@ -89,10 +87,6 @@ void invertRubberBand(host::AVPageView view) {
     if (from == to)
         return;
     libacro::drawXorSegment(state.count, view, state.pagePoints.data());
-}
-
-host::AVDevRect boxAround(host::AVDevPoint centre, int half) {
-    return host::AVDevRect{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
 }
 
 } // namespace
@@ -252,13 +246,6 @@ void invalidateSegmentBox(host::AVPageView view) {
     const host::AVDevPoint b = host::avPageViewPointToDevice(view, state.pagePoints[slot(state.count)]);
     host::avPageViewInvalidateRect(view, host::AVDevRect{std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1,
                                                          std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
-}
-
-void invalidateVertexBox(int n, host::AVPageView view, const host::FixedPoint* points) {
-    if (!view || !points || n < 1)
-        return;
-    const host::AVDevPoint centre = host::avPageViewPointToDevice(view, points[n - 1]);
-    host::avPageViewInvalidateRect(view, boxAround(centre, kVertexBoxHalf));
 }
 
 } // namespace vantorel::georeg

@@ -37,11 +37,10 @@ using libacro::CursorLocation;
 using libacro::guarded;
 using libacro::MenuItemRef;
 
-// Icons: the locate button's and the area button's toolbar bitmaps, and
-// the length button's bitmap resource.
+// Icons: the locate button's and the area button's toolbar bitmaps (the
+// length button's is a bitmap resource).
 constexpr int kGeoLocatorIconKind = 3;
 constexpr int kMeasureAreaIconKind = 17;
-constexpr int kMeasureLengthResource = 2052;
 // Items go at the end of the menu.
 constexpr int kAppendPosition = 9999;
 // Script items are named by this prefix and their title.
@@ -169,7 +168,7 @@ host::AVMenu buildGeoInfoPopupMenu(host::AVDoc view) {
                guarded<webMapItemExecute>, guarded<webMapItemIsEnabled>);
     appendScriptItems(menu, state.scripts);
     appendSeparator(menu, "Pxrw:SEP2");
-    appendItem(menu, "Measure Length", "Pxrw:GeoMeasureR", libacro::loadBitmapResource(kMeasureLengthResource),
+    appendItem(menu, "Measure Length", "Pxrw:GeoMeasureR", libacro::loadBitmapResource(libacro::kMeasureLengthResource),
                guarded<measureLengthItemExecute>, guarded<mapToolsItemEnabled>);
     appendItem(menu, "Measure Area", "Pxrw:GeoMeasureA", libacro::loadToolbarBitmap(kMeasureAreaIconKind),
                guarded<measureAreaItemExecute>, guarded<mapToolsItemEnabled>);

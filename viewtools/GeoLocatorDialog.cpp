@@ -69,7 +69,6 @@ const wxWindowID kMenuButtonId = wxNewId();
 // What the fields show without a reading.
 const wxString kNoValue("-- --");
 
-constexpr int kLabelWrapWidth = 480;
 constexpr int kLocatorBorder = 5;
 const wxSize kSpacerSize(34, 23);
 const wxSize kMenuButtonSize(32, 23);
@@ -200,7 +199,7 @@ void GeoLocatorDialog::buildControls() {
     rows->AddGrowableCol(1);
     auto addRow = [&](guikit::zvqStaticText*& label, wxWindowID labelId, const char* text, wxTextCtrl*& field,
                       wxWindowID fieldId, long fieldStyle) {
-        label = new guikit::zvqStaticText(kLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition,
+        label = new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition,
                                           wxDefaultSize, wxALIGN_RIGHT);
         field = new wxTextCtrl(this, fieldId, kNoValue, wxDefaultPosition, wxDefaultSize, fieldStyle);
         rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kLocatorBorder);

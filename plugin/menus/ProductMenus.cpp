@@ -15,9 +15,6 @@ namespace vantorel::libacro {
 
 namespace {
 
-// Icons drawn straight from a bitmap resource rather than an icon kind.
-constexpr int kMeasureLengthResource = 2052;
-constexpr int kHideFlagResource = 2058;
 // Icon kinds.
 constexpr int kGeoToolIcon = 1;
 constexpr int kGeoLocatorIcon = 3;
