@@ -7,6 +7,7 @@
 #include "coordsel/ProjectionList.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/TextFieldValidator.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -46,16 +47,8 @@ constexpr int kDatumListRows = 4;
 constexpr int kPreviewMinimumWidth = 320;
 const wxSize kResultListSize(300, 200);
 
-wxString tr(const char* literal) {
-    return wxGetTranslation(literal);
-}
-
-wxArrayString translated(std::initializer_list<const char*> literals) {
-    wxArrayString texts;
-    for (const char* literal : literals)
-        texts.Add(tr(literal));
-    return texts;
-}
+using guikit::translatedText;
+using guikit::translatedTexts;
 
 // The process's control identifiers, taken from wx as dialogs need them.
 std::vector<wxWindowID>& controlIdPool() {
@@ -66,7 +59,7 @@ std::vector<wxWindowID>& controlIdPool() {
 } // namespace
 
 CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3dModel)
-    : wxDialog(parent, wxID_ANY, tr("Coordinate System Selector"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, translatedText("Coordinate System Selector"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxFULL_REPAINT_ON_RESIZE),
       allow3dModel(allow3dModel) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
@@ -140,14 +133,14 @@ void CoordinateSelectorDialog::buildWindowControls() {
         wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "ID_PreviewTextCtrl");
     topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
-    CoordSysSaveButton = new wxButton(this, nextControlId(), tr("Save to file"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "ID_CoordSysSaveButton");
+    CoordSysSaveButton = new wxButton(this, nextControlId(), translatedText("Save to file"), wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "ID_CoordSysSaveButton");
     CoordSysSaveButton->Disable();
     topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    OkButton = new wxButton(this, wxID_OK, tr("OK"));
+    OkButton = new wxButton(this, wxID_OK, translatedText("OK"));
     OkButton->Disable();
-    CancelButton = new wxButton(this, wxID_CANCEL, tr("Cancel"));
+    CancelButton = new wxButton(this, wxID_CANCEL, translatedText("Cancel"));
     buttonRow->Add(OkButton, 0, wxALL, kDialogItemBorder);
     buttonRow->Add(CancelButton, 0, wxALL, kDialogItemBorder);
     topSizer_->Add(buttonRow, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
@@ -160,30 +153,32 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
                                       wxTAB_TRAVERSAL, "ID_CoordSysSearchPanel");
     wxPanel* page = CoordSysSearchPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    CoordSysSearchLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Smart Search"),
-                                                    wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
+    CoordSysSearchLabel =
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Smart Search"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
     column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kDialogItemBorder);
     CoordSysSearchTextBox = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                            wxDefaultValidator, "ID_CoordSysSearchTextBox");
     column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
-    auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, tr("Filter Options"));
+    auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Filter Options"));
     wxStaticBox* frame = filters->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
-    CoordSysTypeLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
-                                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTypeLabel");
+    CoordSysTypeLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(),
+                                                  translatedText("Coordinate System Type"), wxDefaultPosition,
+                                                  wxDefaultSize, 0, "ID_CoordSysTypeLabel");
     CoordSysProjectionLabel =
-        new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), tr("Projection Types"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), translatedText("Projection Types"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
     wxArrayString typeLabels;
     for (const char* label : kSystemTypeFilterLabels)
-        typeLabels.Add(tr(label));
+        typeLabels.Add(translatedText(label));
     CoordSysTypeChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, typeLabels, 0,
                                       wxDefaultValidator, "ID_CoordSysTypeChoice");
     CoordSysTypeChoice->SetSelection(kTypeAll);
     wxArrayString projectionLabels;
     for (const char* label : kProjectionTypeFilterLabels)
-        projectionLabels.Add(tr(label));
+        projectionLabels.Add(translatedText(label));
     CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, projectionLabels,
                                             0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
     CoordSysProjectionChoice->SetSelection(kProjectionAll);
@@ -206,17 +201,17 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
     CoordSysSearchResultCountLabel =
-        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Records Found"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
-    CoordSysEditButton = new wxButton(page, nextControlId(), tr("Edit"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "ID_CoordSysEditButton");
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Records Found"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
+    CoordSysEditButton = new wxButton(page, nextControlId(), translatedText("Edit"), wxDefaultPosition, wxDefaultSize,
+                                      0, wxDefaultValidator, "ID_CoordSysEditButton");
     CoordSysEditButton->Disable();
     countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     countRow->Add(CoordSysEditButton, 0, wxALL, kDialogItemBorder);
     column->Add(countRow, 0, wxEXPAND);
 
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Predefined"), true);
+    CoordSysTabCtrl->AddPage(page, translatedText("Predefined"), true);
 }
 
 void CoordinateSelectorDialog::buildCustomPage() {
@@ -227,7 +222,7 @@ void CoordinateSelectorDialog::buildCustomPage() {
 
     // "Projection": the two lists, eight parameter rows (the hemisphere
     // choice in row 2) and the units row.
-    auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, tr("Projection"));
+    auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Projection"));
     wxStaticBox* projectionFrame = projection->GetStaticBox();
     DisplayProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
                                                  nullptr, 0, wxDefaultValidator, "ID_DisplayProjectionSelectChoice");
@@ -240,9 +235,9 @@ void CoordinateSelectorDialog::buildCustomPage() {
     projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
     for (int row = 0; row < kParameterRows; ++row) {
         const wxString literal = wxString::Format("gParameter %d", row + 1) + wxString(' ', kParameterLabelBlanks);
-        ParameterLabel[row] =
-            new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(), wxGetTranslation(literal),
-                                      wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        ParameterLabel[row] = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(),
+                                                        wxGetTranslation(literal), wxDefaultPosition, wxDefaultSize,
+                                                        wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
         ParameterTextCtrl[row] = new wxTextCtrl(projectionFrame, nextControlId());
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
@@ -250,18 +245,19 @@ void CoordinateSelectorDialog::buildCustomPage() {
         if (row == 1) {
             HemisphereSelectChoice =
                 new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                             translated({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
+                             translatedTexts({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
             HemisphereSelectChoice->SetSelection(0);
             line->Add(HemisphereSelectChoice, 0, wxALL, kDialogItemBorder);
         }
         projection->Add(line, 0, wxEXPAND);
     }
     auto* unitLine = new wxBoxSizer(wxHORIZONTAL);
-    UnitLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(), tr("Parameter Units"),
-                                          wxDefaultPosition, wxDefaultSize, 0, "ID_UnitLabel");
+    UnitLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(),
+                                          translatedText("Parameter Units"), wxDefaultPosition, wxDefaultSize, 0,
+                                          "ID_UnitLabel");
     UnitChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                              translated({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}), 0,
-                              wxDefaultValidator, "ID_UnitChoice");
+                              translatedTexts({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}),
+                              0, wxDefaultValidator, "ID_UnitChoice");
     UnitChoice->SetSelection(2);
     UnitChoice->Disable();
     unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
@@ -270,10 +266,11 @@ void CoordinateSelectorDialog::buildCustomPage() {
     column->Add(projection, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "Datum": a search over the catalogue's datum names.
-    auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, tr("Datum"));
+    auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Datum"));
     wxStaticBox* datumFrame = datum->GetStaticBox();
-    DatumSearchLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, datumFrame, nextControlId(), tr("Smart Search"),
-                                                 wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
+    DatumSearchLabel =
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, datumFrame, nextControlId(), translatedText("Smart Search"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
     DatumSearchTextCtrl = new wxTextCtrl(datumFrame, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                          wxDefaultValidator, "ID_DatumSearchTextCtrl");
     // Made with empty rows so that it takes the height of that many rows,
@@ -289,7 +286,7 @@ void CoordinateSelectorDialog::buildCustomPage() {
     column->Add(datum, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "WGS 84 Transformations": a catalogue operation or seven typed values.
-    auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, tr("WGS 84 Transformations"));
+    auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("WGS 84 Transformations"));
     wxStaticBox* shiftFrame = shift->GetStaticBox();
     TransformationChoice = new wxChoice(shiftFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                         wxDefaultValidator, "ID_TransformationChoice");
@@ -310,7 +307,8 @@ void CoordinateSelectorDialog::buildCustomPage() {
         {"Scale Difference", ScaleDifferenceLabel, ScaleDifferenceTextCtrl},
     };
     for (const auto& row : rows) {
-        row.labelControl = new guikit::zvqStaticText(kDialogLabelWrapWidth, shiftFrame, nextControlId(), tr(row.label));
+        row.labelControl =
+            new guikit::zvqStaticText(kDialogLabelWrapWidth, shiftFrame, nextControlId(), translatedText(row.label));
         row.field = new wxTextCtrl(shiftFrame, nextControlId());
         shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
         shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kDialogItemBorder);
@@ -319,7 +317,7 @@ void CoordinateSelectorDialog::buildCustomPage() {
     column->Add(shift, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Custom"));
+    CoordSysTabCtrl->AddPage(page, translatedText("Custom"));
 }
 
 void CoordinateSelectorDialog::buildImportPage() {
@@ -328,27 +326,27 @@ void CoordinateSelectorDialog::buildImportPage() {
     wxPanel* page = ImportFilePanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
     FileSelectLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(),
-                                                tr("Select a spatial reference file to import."), wxPoint(8, 3),
-                                                wxDefaultSize, 0, "ID_FileSelectLabel");
+                                                translatedText("Select a spatial reference file to import."),
+                                                wxPoint(8, 3), wxDefaultSize, 0, "ID_FileSelectLabel");
     column->Add(FileSelectLabel, 0, wxALL, kDialogItemBorder);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     FileSelectTextCtrl = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "ID_FileSelectTextCtrl");
-    FileSelectBrowseButton = new wxButton(page, nextControlId(), tr("Browse"), wxDefaultPosition, wxDefaultSize, 0,
-                                          wxDefaultValidator, "ID_FileSelectBrowseButton");
+    FileSelectBrowseButton = new wxButton(page, nextControlId(), translatedText("Browse"), wxDefaultPosition,
+                                          wxDefaultSize, 0, wxDefaultValidator, "ID_FileSelectBrowseButton");
     fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     fileRow->Add(FileSelectBrowseButton, 0, wxALL, kDialogItemBorder);
     column->Add(fileRow, 0, wxEXPAND);
     FileSelectResultsLabel =
-        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_FileSelectResultsLabel");
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Results"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_FileSelectResultsLabel");
     column->Add(FileSelectResultsLabel, 0, wxALL, kDialogItemBorder);
     FileSelectResultsListBox =
         new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL,
                       wxDefaultValidator, "ID_FileSelectResultsListBox");
     column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Import"));
+    CoordSysTabCtrl->AddPage(page, translatedText("Import"));
 }
 
 void CoordinateSelectorDialog::buildHistoryPage() {
@@ -356,14 +354,15 @@ void CoordinateSelectorDialog::buildHistoryPage() {
                                "ID_HistoryPanel");
     wxPanel* page = HistoryPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    HistoryLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference."),
-                                             wxPoint(8, 3), wxDefaultSize, 0, "ID_HistoryLabel");
+    HistoryLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(),
+                                             translatedText("Select a spatial reference."), wxPoint(8, 3),
+                                             wxDefaultSize, 0, "ID_HistoryLabel");
     column->Add(HistoryLabel, 0, wxALL, kDialogItemBorder);
     HistoryListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                                    wxDefaultValidator, "ID_HistoryListBox");
     column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("History"));
+    CoordSysTabCtrl->AddPage(page, translatedText("History"));
 }
 
 // Every control that acts gets its handler here.

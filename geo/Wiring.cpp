@@ -38,6 +38,7 @@
 #include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
 #include "webkit/SaveAsCollaboration.h"
+#include "guikit/WxText.h"
 
 #include <wx/app.h>
 
@@ -217,7 +218,7 @@ void wireCollaborationFiles(ShellServices& services) {
     services.saveAsCollaborationFile = [] { webkit::onSaveAsCollaborationFile(); };
     services.addSaveAsCollaborationItem = [] {
         webkit::SaveAsMenuLocator locator(host::avAppGetMenubar());
-        locator.addItem(libacro::translated("Vanto&rel Collaboration File"));
+        locator.addItem(guikit::translatedText("Vanto&rel Collaboration File"));
     };
 }
 

@@ -73,8 +73,6 @@ private:
     wxWizardPageSimple* final_ = nullptr;
 };
 
-// Translated text of the wizard's catalogue entries.
-wxString regWizTr(const char* text);
 // Browse of a wizard page: an open-file dialog with that title and filter
 // over page; the chosen path goes into box, Cancel leaves it.
 void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter);

@@ -20,6 +20,7 @@
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
 #include "viewtools/MeasureMode.h"
+#include "guikit/WxText.h"
 
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -66,7 +67,7 @@ void appendToMenu(host::AVMenu menu, const MenuItemRef& item) {
 // An item titled with the translation of the text, its procedures set.
 void appendItem(host::AVMenu menu, const char* title, const std::string& name, host::AVIcon icon,
                 libacro::ExecuteProc execute, libacro::StateProc enabled) {
-    const libacro::TextHolder text(libacro::translated(title));
+    const libacro::TextHolder text(guikit::translatedText(title));
     const MenuItemRef item = MenuItemRef::newWithText(text.get(), name, host::AVMenu{}, icon);
     libacro::setMenuItemExecuteProc(item.get(), execute);
     libacro::setMenuItemEnabledProc(item.get(), enabled);
@@ -150,7 +151,7 @@ void showProtectedModeBox() {
 host::AVMenu buildGeoInfoPopupMenu(host::AVDoc view) {
     releaseGeoInfoPopupMenu();
     PopupMenuState& state = popupState();
-    const libacro::TextHolder title(libacro::translated(kGeoInfoMenuTitle));
+    const libacro::TextHolder title(guikit::translatedText(kGeoInfoMenuTitle));
     state.menu = libacro::newMenuWithText(title.get(), kGeoInfoMenuName).release();
     const host::AVMenu menu = state.menu;
     const libacro::ResourceArchiveScope oneArchiveReading;

@@ -77,7 +77,7 @@ constexpr int kFallbackOffset = 100;
 // The menu opens this far below the menu button.
 constexpr int kMenuGap = 2;
 
-wxString locatorTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
 
 toolkit::String toToolkit(const wxString& text) { return toolkit::String(text.utf8_string()); }
 
@@ -106,7 +106,8 @@ wxButton* makeMenuButton(wxWindow* parent) {
     const wxBitmap picture = menuButtonPicture();
     if (picture.IsOk())
         return new wxBitmapButton(parent, kMenuButtonId, picture, wxDefaultPosition, kMenuButtonSize);
-    return new wxButton(parent, kMenuButtonId, locatorTr("Menu"), wxDefaultPosition, kMenuButtonSize, wxBU_EXACTFIT);
+    return new wxButton(parent, kMenuButtonId, translatedText("Menu"), wxDefaultPosition, kMenuButtonSize,
+                        wxBU_EXACTFIT);
 }
 
 // The view showing the document; null when none does.
@@ -152,7 +153,7 @@ struct GeoLocatorDialog::DisplayName {
 
 GeoLocatorDialog::GeoLocatorDialog(geokit::GeoDoc* document, wxWindow* parent)
     : wxFrame(parent, wxID_ANY,
-              locatorTr("Locate ") + locatorFileName(locatorViewOf(libacro::hostDocumentOf(document))),
+              translatedText("Locate ") + locatorFileName(locatorViewOf(libacro::hostDocumentOf(document))),
               wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
@@ -194,13 +195,13 @@ GeoLocatorDialog::~GeoLocatorDialog() {
 }
 
 void GeoLocatorDialog::buildControls() {
-    box_ = new wxStaticBoxSizer(wxVERTICAL, this, locatorTr("Place pointer on Map"));
+    box_ = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Place pointer on Map"));
     auto* rows = new wxFlexGridSizer(3, 2, 0, 0);
     rows->AddGrowableCol(1);
     auto addRow = [&](guikit::zvqStaticText*& label, wxWindowID labelId, const char* text, wxTextCtrl*& field,
                       wxWindowID fieldId, long fieldStyle) {
-        label = new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition,
-                                          wxDefaultSize, wxALIGN_RIGHT);
+        label = new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, this, labelId, translatedText(text),
+                                          wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         field = new wxTextCtrl(this, fieldId, kNoValue, wxDefaultPosition, wxDefaultSize, fieldStyle);
         rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kLocatorBorder);
         rows->Add(field, 3, wxALL | wxEXPAND, kLocatorBorder);
@@ -214,8 +215,8 @@ void GeoLocatorDialog::buildControls() {
 
     auto* buttons = new wxFlexGridSizer(1, 4, 0, 0);
     buttons->Add(kSpacerSize.x, kSpacerSize.y);
-    clearButton_ = new wxButton(this, kClearId, locatorTr("Clear"));
-    goButton_ = new wxButton(this, kGoId, locatorTr("GO"));
+    clearButton_ = new wxButton(this, kClearId, translatedText("Clear"));
+    goButton_ = new wxButton(this, kGoId, translatedText("GO"));
     menuButton_ = makeMenuButton(this);
     for (wxButton* button : {clearButton_, goButton_, menuButton_})
         buttons->Add(button, 0, wxALL, kLocatorBorder);
@@ -229,9 +230,9 @@ void GeoLocatorDialog::buildControls() {
 void GeoLocatorDialog::buildMenu(bool tracking) {
     menu_ = new wxMenu();
     if (!host::avAppInBrowser())
-        menu_->Append(kProjectionItem, locatorTr("Set Projection Parameters"));
-    menu_->AppendCheckItem(kKeepZoomItem, locatorTr("Maintain Zoom Level"));
-    menu_->AppendCheckItem(kTrackCursorItem, locatorTr("Track Cursor"));
+        menu_->Append(kProjectionItem, translatedText("Set Projection Parameters"));
+    menu_->AppendCheckItem(kKeepZoomItem, translatedText("Maintain Zoom Level"));
+    menu_->AppendCheckItem(kTrackCursorItem, translatedText("Track Cursor"));
     menu_->Check(kKeepZoomItem, keepZoom_);
     menu_->Check(kTrackCursorItem, tracking);
 }
@@ -427,7 +428,7 @@ void GeoLocatorDialog::refreshFields() {
 void GeoLocatorDialog::clearFields() {
     for (wxTextCtrl* field : {lonField_, latField_, eleField_})
         field->ChangeValue(kNoValue);
-    const bool relabelled = setBoxLabel(locatorTr("Place pointer on Map"));
+    const bool relabelled = setBoxLabel(translatedText("Place pointer on Map"));
     if (setEleRowShown(false) || relabelled)
         Layout();
 }
