@@ -23,8 +23,6 @@ std::size_t slot(int index) { return static_cast<std::size_t>(index); }
 
 host::Atom polygonToolAtom() { return host::atomFromString(kPolygonToolType); }
 
-void showMessage(const char* text) { guikit::messageBox(wxGetTranslation(text)); }
-
 // Slot index takes the device point and its page point in the view.
 void setSlot(int index, host::AVPageView view, int x, int y) {
     PolygonToolState& state = polygonToolState();
@@ -111,7 +109,7 @@ void registerPolygonTool() {
         state.drawingColour = host::AVColor{0, 0, kPolygonToolBlue};
         state.tool = host::avAppRegisterTool(state.toolRecord);
     } catch (const host::Error&) {
-        showMessage(kPolygonToolInitFailed);
+        guikit::translatedMessageBox(kPolygonToolInitFailed);
     }
 }
 
@@ -125,7 +123,7 @@ void startPolygonTool(PolygonToolOwner* owner) {
         host::avAppSetActiveTool(tool, true);
         state.drawing = true;
     } catch (const host::Error&) {
-        showMessage(kPolygonToolStartFailed);
+        guikit::translatedMessageBox(kPolygonToolStartFailed);
     }
 }
 
@@ -189,7 +187,7 @@ bool polygonToolDoClick(host::AVTool, host::AVPageView view, int x, int y, std::
         return true;
     const host::FixedPoint point = host::avPageViewDevicePointToPage(view, host::AVDevPoint{x, y});
     if (!onRegistrationPage(point)) {
-        showMessage(kNotOnRegistrationPage);
+        guikit::translatedMessageBox(kNotOnRegistrationPage);
         removeLastVertex(view);
         return false;
     }

@@ -82,7 +82,8 @@ TEST(ProductMessageBoxes, ReachTheSeamWithTheProductTitle) {
 }
 
 // Every window translates through these: the catalogue's text as wx and as
-// UTF-8 text, several in order, and an empty or null text stays empty.
+// UTF-8 text, several in order, in a product box; an empty or null text
+// stays empty.
 TEST(TranslatedTexts, ReadTheCatalogueInOrder) {
     WxCatalog catalog("guikit-text-test", {{"Map", "Karte"}, {"Size", "Gr\xC3\xB6\xC3\x9F" "e"}});
     ASSERT_EQ(catalog.failure(), "");
@@ -98,4 +99,10 @@ TEST(TranslatedTexts, ReadTheCatalogueInOrder) {
         EXPECT_TRUE(translatedText(empty).empty());
         EXPECT_EQ(translatedUtf8(empty), "");
     }
+
+    platform::RecordingAnswerer script;
+    platform::ScopedAnswerer scope(script);
+    translatedMessageBox("Size");
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, "Gr\xC3\xB6\xC3\x9F" "e");
 }
