@@ -5,6 +5,7 @@
 
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/ProjectionList.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/TextFieldValidator.h"
 #include "guikit/WxText.h"

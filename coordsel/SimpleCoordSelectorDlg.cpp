@@ -4,6 +4,7 @@
 
 #include "coordsel/SimpleRowValidation.h"
 #include "geokit/CtEngine.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
 #include "guikit/WxText.h"
@@ -23,7 +24,7 @@ namespace vantorel::coordsel {
 
 namespace {
 
-constexpr int kRowLabelWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kCellBorder = 1;
 constexpr int kFieldWidth = 130;
 constexpr int kFieldHeight = 21;
@@ -217,7 +218,7 @@ SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
 
     const auto addLabel = [&](int row, const char* text) {
         auto* label =
-            new guikit::zvqStaticText(kRowLabelWrapWidth, box, simpleControlId(nextId++), translatedText(text));
+            new guikit::zvqStaticText(kDialogLabelWrapWidth, box, simpleControlId(nextId++), translatedText(text));
         grid->Add(label, wxGBPosition(row, kLabelColumn), wxDefaultSpan, kLabelFlags, kCellBorder);
         return label;
     };

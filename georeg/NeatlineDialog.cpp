@@ -7,6 +7,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/Events.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
@@ -26,7 +27,7 @@ namespace vantorel::georeg {
 namespace {
 
 using guikit::kDialogItemBorder;
-constexpr int kInstructionWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 
 // The front page view repainted whole; nothing without a front document.
 void redrawFrontPageView() {
@@ -62,10 +63,9 @@ void NeatlineDialog::buildLayout() {
     auto* grid = new wxFlexGridSizer(1);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation(is3D_ ? "Model" : "Neatline"));
     wxWindow* boxWindow = box->GetStaticBox();
-    instruction_ = new guikit::zvqStaticText(
-        kInstructionWrapWidth, boxWindow, wxID_ANY,
-        wxGetTranslation(is3D_ ? "Select your 3D model" : "Draw your neatline..."), wxDefaultPosition,
-        wxDefaultSize, 0, "ID_DrawNeatlineStaticText");
+    instruction_ = new guikit::zvqStaticText(kDialogLabelWrapWidth, boxWindow, wxID_ANY,
+                                             wxGetTranslation(is3D_ ? "Select your 3D model" : "Draw your neatline..."),
+                                             wxDefaultPosition, wxDefaultSize, 0, "ID_DrawNeatlineStaticText");
     box->Add(instruction_, 0, wxALL | wxEXPAND, kDialogItemBorder);
     clearButton_ = new wxButton(boxWindow, wxID_ANY, wxGetTranslation(is3D_ ? "Clear Selection" : "Clear Neatline"),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_ClearNeatlineButton");

@@ -4,6 +4,7 @@
 #include "georeg/rwSpecFile.h"
 #include "georeg/rwSpecPts.h"
 #include "platform/dialogs/Dialogs.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
@@ -24,8 +25,8 @@ namespace {
 wxWizardPageSimple* textPage(wxWizard* wizard, const char* text) {
     auto* page = new wxWizardPageSimple(wizard);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new guikit::zvqStaticText(kWizardWrapWidth, page, wxID_ANY, guikit::translatedText(text)), 0, wxALL,
-               kWizardPageBorder);
+    sizer->Add(new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, page, wxID_ANY, guikit::translatedText(text)),
+               0, wxALL, guikit::kDialogItemBorder);
     page->SetSizer(sizer);
     sizer->Fit(page);
     return page;
@@ -47,11 +48,11 @@ void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const cha
 wxSizer* makePathRow(wxWindow* page, const char* label, wxTextCtrl*& box, wxButton*& button) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(page, wxID_ANY, guikit::translatedText(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-             kWizardPageBorder);
+             guikit::kDialogItemBorder);
     box = new wxTextCtrl(page, wxID_ANY, wxString());
-    row->Add(box, 1, wxALL | wxEXPAND, kWizardPageBorder);
+    row->Add(box, 1, wxALL | wxEXPAND, guikit::kDialogItemBorder);
     button = new wxButton(page, wxID_ANY, guikit::translatedText("Browse"));
-    row->Add(button, 0, wxALL, kWizardPageBorder);
+    row->Add(button, 0, wxALL, guikit::kDialogItemBorder);
     return row;
 }
 

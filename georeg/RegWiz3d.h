@@ -22,10 +22,6 @@ class wxTextCtrl;
 
 namespace vantorel::georeg {
 
-// Spacing around the pages' controls and the width of their wrapped texts.
-constexpr int kWizardPageBorder = 5;
-constexpr int kWizardWrapWidth = 480;
-
 constexpr const char* kWizardCannotContinue = "The application cannot continue.";
 
 // What the wizard collects, with the values of an untouched run.

@@ -4,6 +4,7 @@
 #include "libacro/WindowHelpers.h"
 #include "toolkit/files/Splitter.h"
 #include "toolkit/files/TextFile.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/WxText.h"
 
 #include <wx/button.h>
@@ -67,7 +68,7 @@ rwSourceVrml::rwSourceVrml(RegWiz3d* wizard, wxWizardPage* prev, wxWizardPage* n
     : wxWizardPage(wizard), wizard_(wizard), prev_(prev), next_(next) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     verifyCheck_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Verify that you have the source VRML file."));
-    sizer->Add(verifyCheck_, 0, wxALL, kWizardPageBorder);
+    sizer->Add(verifyCheck_, 0, wxALL, guikit::kDialogItemBorder);
     sizer->Add(makePathRow(this, "VRML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);

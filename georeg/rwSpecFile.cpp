@@ -2,6 +2,7 @@
 
 #include "georeg/RegWiz3d.h"
 #include "libacro/WindowHelpers.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "toolkit/files/FileOps.h"
 #include "guikit/WxText.h"
@@ -23,10 +24,10 @@ constexpr int kSpecFileWritable = 2;
 rwSpecFile::rwSpecFile(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wizard) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new guikit::zvqStaticText(
-                   kWizardWrapWidth, this, wxID_ANY,
+                   guikit::kDialogLabelWrapWidth, this, wxID_ANY,
                    guikit::translatedText("Specify a filename to save this registration information, or leave "
                                           "the field blank to discard the registration information.")),
-               0, wxALL, kWizardPageBorder);
+               0, wxALL, guikit::kDialogItemBorder);
     sizer->Add(makePathRow(this, "XML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);

@@ -1,6 +1,7 @@
 #include "georeg/rwSpecPts.h"
 
 #include "georeg/RegWiz3d.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
 
@@ -30,10 +31,10 @@ wxString worldLabelFor(const wxString& kind) {
 rwSpecPts::rwSpecPts(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wizard) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     flipCheck_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Flip Axes? (select if you are unsure)"));
-    sizer->Add(flipCheck_, 0, wxALL, kWizardPageBorder);
+    sizer->Add(flipCheck_, 0, wxALL, guikit::kDialogItemBorder);
     const wxString choices[] = {guikit::translatedText("Projected"), guikit::translatedText("Geographic")};
     kindCombo_ = new wxComboBox(this, wxID_ANY, choices[0], wxDefaultPosition, wxDefaultSize, 2, choices);
-    sizer->Add(kindCombo_, 0, wxALL, kWizardPageBorder);
+    sizer->Add(kindCombo_, 0, wxALL, guikit::kDialogItemBorder);
 
     auto* grid = new wxFlexGridSizer(2);
     const char* rowLabels[] = {"Projected", "Model", "Scale"};
@@ -42,11 +43,11 @@ rwSpecPts::rwSpecPts(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wiz
             new guikit::zvqStaticText(kSpecPtsLabelWidth, this, wxID_ANY, guikit::translatedText(rowLabels[row]));
         if (row == kWorldRow)
             worldLabel_ = label;
-        grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
+        grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, guikit::kDialogItemBorder);
         auto* boxes = new wxBoxSizer(wxHORIZONTAL);
         for (int axis = 0; axis < 3; ++axis) {
             boxes_[row][axis] = new wxTextCtrl(this, wxID_ANY, wxString());
-            boxes->Add(boxes_[row][axis], 1, wxALL, kWizardPageBorder);
+            boxes->Add(boxes_[row][axis], 1, wxALL, guikit::kDialogItemBorder);
         }
         grid->Add(boxes, 1, wxEXPAND);
     }

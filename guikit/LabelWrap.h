@@ -8,11 +8,6 @@
 
 namespace vantorel::guikit {
 
-// The layout the plug-in's dialogs share: the wrap width of their labels
-// and the border around their items, in pixels.
-inline constexpr int kDialogLabelWrapWidth = 480;
-inline constexpr int kDialogItemBorder = 5;
-
 // Characters that may not begin a line (closing brackets, punctuation,
 // small kana, ...) and that may not end one (opening brackets, currency
 // signs), each a null-terminated wide string.

@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
 #include "plugin/ChoiceTable.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/HostWindowContainer.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
@@ -24,8 +25,7 @@ namespace vantorel::viewtools {
 
 namespace {
 
-// Labels longer than this many pixels wrap (translations may be long).
-constexpr int kBearingWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kBearingBorder = 2;
 constexpr double kDegreesToRadians = M_PI / 180.0;
 
@@ -82,7 +82,7 @@ BearingAndDistanceDialog::~BearingAndDistanceDialog() = default;
 void BearingAndDistanceDialog::addControls() {
     const wxSize valueSize = scaledValueSize();
     auto makeText = [this](const wxString& label, const wxSize& size, long style) {
-        return new guikit::zvqStaticText(kBearingWrapWidth, this, wxNewId(), label, wxDefaultPosition, size, style);
+        return new guikit::zvqStaticText(kDialogLabelWrapWidth, this, wxNewId(), label, wxDefaultPosition, size, style);
     };
     bearingLabel_ = makeText(translatedText("Bearing: "), wxDefaultSize, wxST_NO_AUTORESIZE);
     bearingText_ = makeText(wxString(), valueSize, wxALIGN_LEFT);

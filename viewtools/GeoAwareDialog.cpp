@@ -1,6 +1,7 @@
 #include "viewtools/GeoAwareDialog.h"
 
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"

@@ -16,6 +16,7 @@
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/FullWidth.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"

@@ -20,6 +20,7 @@
 #include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/WxText.h"
 
 #include <ogr_geometry.h>
@@ -56,7 +57,7 @@ using acrokit::IdentifyFeatureRef;
 using acrokit::IdentifyResultGroup;
 using libacro::AVDocManager;
 
-constexpr int kIdentifyBorder = 5;
+using guikit::kDialogItemBorder;
 // The height the trees and the grid ask for: their rows scroll there. Left
 // to themselves they ask for all their rows, and a map with many fields
 // would make the window taller than the screen.
@@ -265,7 +266,7 @@ OpenCartelleDlg::~OpenCartelleDlg() {
 void OpenCartelleDlg::buildControls(const wxSize&) {
     mainSizer_ = new wxBoxSizer(wxVERTICAL);
     buildSearchPanel();
-    mainSizer_->Add(searchPanel_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(searchPanel_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     resultsPane_ = new wxCollapsiblePane(this, wxID_ANY, translatedText("Results"), wxDefaultPosition, wxDefaultSize,
                                          wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyResultsPane");
@@ -275,10 +276,10 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
                                   "identifyResultsTree");
     auto* resultsSizer = new wxBoxSizer(wxVERTICAL);
     resultsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
-    resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     results->SetSizer(resultsSizer);
     resultsPane_->Expand();
-    mainSizer_->Add(resultsPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(resultsPane_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     // The attributes of the chosen hit are shown in this pane.
     identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, translatedText("Identify"), wxDefaultPosition, wxDefaultSize,
@@ -289,10 +290,10 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
     grid_->SetRowLabelSize(0);
     grid_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
     auto* attributesSizer = new wxBoxSizer(wxVERTICAL);
-    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     attributes->SetSizer(attributesSizer);
     identifyPane_->Expand();
-    mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 }
 
 void OpenCartelleDlg::buildSearchPanel() {
@@ -301,7 +302,7 @@ void OpenCartelleDlg::buildSearchPanel() {
     searchCtrl_ = new wxSearchCtrl(searchPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    wxTE_PROCESS_ENTER, wxDefaultValidator, "identifySearch");
     searchCtrl_->SetDescriptiveText(translatedText("Search for keywords, etc"));
-    column->Add(searchCtrl_, 0, wxALL | wxEXPAND, kIdentifyBorder);
+    column->Add(searchCtrl_, 0, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* paneRow = new wxBoxSizer(wxHORIZONTAL);
     fieldsPane_ = new wxCollapsiblePane(searchPanel_, wxID_ANY, translatedText("Fields && Tables"), wxDefaultPosition,
@@ -312,27 +313,27 @@ void OpenCartelleDlg::buildSearchPanel() {
     mapframeCombo_ =
         new wxComboBox(searchPanel_, wxID_ANY, translatedText("MapFrame"), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                        wxCB_DROPDOWN | wxCB_READONLY, wxDefaultValidator, "identifyMapframe");
-    paneRow->Add(fieldsPane_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    paneRow->Add(countLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    paneRow->Add(mapframeCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    paneRow->Add(fieldsPane_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    paneRow->Add(countLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    paneRow->Add(mapframeCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     column->Add(paneRow, 0, wxEXPAND);
 
     auto* linkRow = new wxBoxSizer(wxHORIZONTAL);
     linkRow->Add(new wxStaticText(searchPanel_, wxID_ANY, translatedText("Selected:")), 0,
-                 wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+                 wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     allLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, translatedText("All"), kAllUrl, wxDefaultPosition,
                                    wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyAllLink");
     noneLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, translatedText("None"), kNoneUrl, wxDefaultPosition,
                                     wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyNoneLink");
-    linkRow->Add(allLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    linkRow->Add(noneLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    linkRow->Add(allLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    linkRow->Add(noneLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     column->Add(linkRow, 0, wxEXPAND);
 
     fieldsTree_ = new wxTreeCtrl(searchPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "identifyFieldsTree");
     fieldsTree_->AssignStateImageList(checkBoxImages());
     fieldsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
-    column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     searchPanel_->SetSizer(column);
 }
 

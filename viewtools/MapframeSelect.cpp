@@ -6,6 +6,7 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/ActiveRegistration.h"
@@ -54,7 +55,7 @@ const wxWindowID kFrameUpId = wxNewId();
 const wxWindowID kFrameDownId = wxNewId();
 const wxWindowID kSelectorLineId = wxNewId();
 
-constexpr int kSystemNameWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kRuleCount = 5;
 constexpr int kListWidth = 300;
 constexpr int kListHeight = 120;
@@ -140,7 +141,7 @@ wxSizer* MapframeSelectBase::buildRuleColumn() {
 wxSizer* MapframeSelectBase::buildListArea() {
     auto* area = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    summaryText_ = new guikit::zvqStaticText(kSystemNameWrapWidth, this, kFrameSystemTextId, wxString(),
+    summaryText_ = new guikit::zvqStaticText(kDialogLabelWrapWidth, this, kFrameSystemTextId, wxString(),
                                              wxDefaultPosition, wxDefaultSize, 0, "ID_CSStaticText");
     column->Add(summaryText_, 0, wxALL, kNarrowBorder);
     // Empty at build: sized for a few descriptions rather than none.
