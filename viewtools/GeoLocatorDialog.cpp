@@ -70,7 +70,7 @@ const wxWindowID kMenuButtonId = wxNewId();
 // What the fields show without a reading.
 const wxString kNoValue("-- --");
 
-constexpr int kLocatorBorder = 5;
+using guikit::kDialogItemBorder;
 const wxSize kSpacerSize(34, 23);
 const wxSize kMenuButtonSize(32, 23);
 // A remembered offset off the primary screen gives way to this one.
@@ -204,8 +204,8 @@ void GeoLocatorDialog::buildControls() {
         label = new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, this, labelId, translatedText(text),
                                           wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         field = new wxTextCtrl(this, fieldId, kNoValue, wxDefaultPosition, wxDefaultSize, fieldStyle);
-        rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kLocatorBorder);
-        rows->Add(field, 3, wxALL | wxEXPAND, kLocatorBorder);
+        rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        rows->Add(field, 3, wxALL | wxEXPAND, kDialogItemBorder);
     };
     addRow(lonLabel_, kLonLabelId, "Lon:", lonField_, kLonFieldId, wxTE_PROCESS_ENTER);
     addRow(latLabel_, kLatLabelId, "Lat:", latField_, kLatFieldId, wxTE_PROCESS_ENTER);
@@ -220,11 +220,11 @@ void GeoLocatorDialog::buildControls() {
     goButton_ = new wxButton(this, kGoId, translatedText("GO"));
     menuButton_ = makeMenuButton(this);
     for (wxButton* button : {clearButton_, goButton_, menuButton_})
-        buttons->Add(button, 0, wxALL, kLocatorBorder);
+        buttons->Add(button, 0, wxALL, kDialogItemBorder);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box_, 1, wxALL | wxEXPAND, kLocatorBorder);
-    column->Add(buttons, 0, wxALL, kLocatorBorder);
+    column->Add(box_, 1, wxALL | wxEXPAND, kDialogItemBorder);
+    column->Add(buttons, 0, wxALL, kDialogItemBorder);
     SetSizer(column);
 }
 
