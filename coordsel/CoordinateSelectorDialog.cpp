@@ -5,8 +5,10 @@
 
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/ProjectionList.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/TextFieldValidator.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -29,8 +31,8 @@ namespace vantorel::coordsel {
 
 namespace {
 
-constexpr int kLabelWrapWidth = 480;
-constexpr int kBorder = 5;
+using guikit::kDialogLabelWrapWidth;
+using guikit::kDialogItemBorder;
 constexpr int kScrollStep = 5;
 constexpr double kMaximumHeightShare = 0.95;
 // The scrolled area is a little wider than its content, so that a vertical
@@ -46,16 +48,8 @@ constexpr int kDatumListRows = 4;
 constexpr int kPreviewMinimumWidth = 320;
 const wxSize kResultListSize(300, 200);
 
-wxString tr(const char* literal) {
-    return wxGetTranslation(literal);
-}
-
-wxArrayString translated(std::initializer_list<const char*> literals) {
-    wxArrayString texts;
-    for (const char* literal : literals)
-        texts.Add(tr(literal));
-    return texts;
-}
+using guikit::translatedText;
+using guikit::translatedTexts;
 
 // The process's control identifiers, taken from wx as dialogs need them.
 std::vector<wxWindowID>& controlIdPool() {
@@ -66,7 +60,7 @@ std::vector<wxWindowID>& controlIdPool() {
 } // namespace
 
 CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3dModel)
-    : wxDialog(parent, wxID_ANY, tr("Coordinate System Selector"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, translatedText("Coordinate System Selector"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxFULL_REPAINT_ON_RESIZE),
       allow3dModel(allow3dModel) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
@@ -133,23 +127,23 @@ void CoordinateSelectorDialog::buildWindowControls() {
     auto* scrolledSizer = new wxBoxSizer(wxVERTICAL);
     scrolledSizer->Add(CoordSysTabCtrl, 1, wxEXPAND);
     scrolledArea->SetSizer(scrolledSizer);
-    topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kBorder);
+    topSizer_->Add(scrolledArea, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
     PreviewTextCtrl = new wxTextCtrl(
         this, nextControlId(), wxString(), wxDefaultPosition, wxSize(kPreviewMinimumWidth, wxDefaultCoord),
         wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH, wxDefaultValidator, "ID_PreviewTextCtrl");
-    topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kBorder);
+    topSizer_->Add(PreviewTextCtrl, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
-    CoordSysSaveButton = new wxButton(this, nextControlId(), tr("Save to file"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "ID_CoordSysSaveButton");
+    CoordSysSaveButton = new wxButton(this, nextControlId(), translatedText("Save to file"), wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "ID_CoordSysSaveButton");
     CoordSysSaveButton->Disable();
-    topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    topSizer_->Add(CoordSysSaveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    OkButton = new wxButton(this, wxID_OK, tr("OK"));
+    OkButton = new wxButton(this, wxID_OK, translatedText("OK"));
     OkButton->Disable();
-    CancelButton = new wxButton(this, wxID_CANCEL, tr("Cancel"));
-    buttonRow->Add(OkButton, 0, wxALL, kBorder);
-    buttonRow->Add(CancelButton, 0, wxALL, kBorder);
+    CancelButton = new wxButton(this, wxID_CANCEL, translatedText("Cancel"));
+    buttonRow->Add(OkButton, 0, wxALL, kDialogItemBorder);
+    buttonRow->Add(CancelButton, 0, wxALL, kDialogItemBorder);
     topSizer_->Add(buttonRow, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     topSizer_->AddGrowableRow(0);
     topSizer_->AddGrowableCol(1);
@@ -160,41 +154,43 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
                                       wxTAB_TRAVERSAL, "ID_CoordSysSearchPanel");
     wxPanel* page = CoordSysSearchPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    CoordSysSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Smart Search"),
-                                                    wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
-    column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kBorder);
+    CoordSysSearchLabel =
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Smart Search"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchLabel");
+    column->Add(CoordSysSearchLabel, 0, wxLEFT | wxRIGHT | wxTOP, kDialogItemBorder);
     CoordSysSearchTextBox = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                            wxDefaultValidator, "ID_CoordSysSearchTextBox");
-    column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(CoordSysSearchTextBox, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
-    auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, tr("Filter Options"));
+    auto* filters = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Filter Options"));
     wxStaticBox* frame = filters->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
-    CoordSysTypeLabel = new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Coordinate System Type"),
-                                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysTypeLabel");
+    CoordSysTypeLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(),
+                                                  translatedText("Coordinate System Type"), wxDefaultPosition,
+                                                  wxDefaultSize, 0, "ID_CoordSysTypeLabel");
     CoordSysProjectionLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, frame, nextControlId(), tr("Projection Types"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, frame, nextControlId(), translatedText("Projection Types"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysProjectionLabel");
     wxArrayString typeLabels;
     for (const char* label : kSystemTypeFilterLabels)
-        typeLabels.Add(tr(label));
+        typeLabels.Add(translatedText(label));
     CoordSysTypeChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, typeLabels, 0,
                                       wxDefaultValidator, "ID_CoordSysTypeChoice");
     CoordSysTypeChoice->SetSelection(kTypeAll);
     wxArrayString projectionLabels;
     for (const char* label : kProjectionTypeFilterLabels)
-        projectionLabels.Add(tr(label));
+        projectionLabels.Add(translatedText(label));
     CoordSysProjectionChoice = new wxChoice(frame, nextControlId(), wxDefaultPosition, wxDefaultSize, projectionLabels,
                                             0, wxDefaultValidator, "ID_CoordSysProjectionChoice");
     CoordSysProjectionChoice->SetSelection(kProjectionAll);
-    grid->Add(CoordSysTypeLabel, 0, wxALL, kBorder);
-    grid->Add(CoordSysProjectionLabel, 0, wxALL, kBorder);
-    grid->Add(CoordSysTypeChoice, 0, wxALL | wxEXPAND, kBorder);
-    grid->Add(CoordSysProjectionChoice, 0, wxALL | wxEXPAND, kBorder);
+    grid->Add(CoordSysTypeLabel, 0, wxALL, kDialogItemBorder);
+    grid->Add(CoordSysProjectionLabel, 0, wxALL, kDialogItemBorder);
+    grid->Add(CoordSysTypeChoice, 0, wxALL | wxEXPAND, kDialogItemBorder);
+    grid->Add(CoordSysProjectionChoice, 0, wxALL | wxEXPAND, kDialogItemBorder);
     grid->AddGrowableCol(0);
     grid->AddGrowableCol(1);
     filters->Add(grid, 0, wxEXPAND);
-    column->Add(filters, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(filters, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // Made at a size that shows a fair number of rows: GTK lays the list
     // out once at its first size, before the page's sizer gives it the
@@ -202,21 +198,21 @@ void CoordinateSelectorDialog::buildPredefinedPage() {
     CoordSysSearchDisplayListBox =
         new wxListBox(page, nextControlId(), wxDefaultPosition, kResultListSize, 0, nullptr,
                       wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_CoordSysSearchDisplayListBox");
-    column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(CoordSysSearchDisplayListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
 
     auto* countRow = new wxBoxSizer(wxHORIZONTAL);
     CoordSysSearchResultCountLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Records Found"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
-    CoordSysEditButton = new wxButton(page, nextControlId(), tr("Edit"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "ID_CoordSysEditButton");
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Records Found"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_CoordSysSearchResultCountLabel");
+    CoordSysEditButton = new wxButton(page, nextControlId(), translatedText("Edit"), wxDefaultPosition, wxDefaultSize,
+                                      0, wxDefaultValidator, "ID_CoordSysEditButton");
     CoordSysEditButton->Disable();
-    countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    countRow->Add(CoordSysEditButton, 0, wxALL, kBorder);
+    countRow->Add(CoordSysSearchResultCountLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    countRow->Add(CoordSysEditButton, 0, wxALL, kDialogItemBorder);
     column->Add(countRow, 0, wxEXPAND);
 
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Predefined"), true);
+    CoordSysTabCtrl->AddPage(page, translatedText("Predefined"), true);
 }
 
 void CoordinateSelectorDialog::buildCustomPage() {
@@ -227,7 +223,7 @@ void CoordinateSelectorDialog::buildCustomPage() {
 
     // "Projection": the two lists, eight parameter rows (the hemisphere
     // choice in row 2) and the units row.
-    auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, tr("Projection"));
+    auto* projection = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Projection"));
     wxStaticBox* projectionFrame = projection->GetStaticBox();
     DisplayProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
                                                  nullptr, 0, wxDefaultValidator, "ID_DisplayProjectionSelectChoice");
@@ -236,44 +232,46 @@ void CoordinateSelectorDialog::buildCustomPage() {
     ProjectionSelectChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0,
                                           nullptr, 0, wxDefaultValidator, "ID_ProjectionSelectChoice");
     fillProjectionList(*ProjectionSelectChoice, false, false);
-    projection->Add(DisplayProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
-    projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kBorder);
+    projection->Add(DisplayProjectionSelectChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
+    projection->Add(ProjectionSelectChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
     for (int row = 0; row < kParameterRows; ++row) {
         const wxString literal = wxString::Format("gParameter %d", row + 1) + wxString(' ', kParameterLabelBlanks);
-        ParameterLabel[row] =
-            new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), wxGetTranslation(literal),
-                                      wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        ParameterLabel[row] = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(),
+                                                        wxGetTranslation(literal), wxDefaultPosition, wxDefaultSize,
+                                                        wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
         ParameterTextCtrl[row] = new wxTextCtrl(projectionFrame, nextControlId());
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-        line->Add(ParameterTextCtrl[row], 1, wxALL, kBorder);
+        line->Add(ParameterLabel[row], 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        line->Add(ParameterTextCtrl[row], 1, wxALL, kDialogItemBorder);
         if (row == 1) {
             HemisphereSelectChoice =
                 new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                             translated({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
+                             translatedTexts({"North", "South"}), 0, wxDefaultValidator, "ID_HemisphereSelectChoice");
             HemisphereSelectChoice->SetSelection(0);
-            line->Add(HemisphereSelectChoice, 0, wxALL, kBorder);
+            line->Add(HemisphereSelectChoice, 0, wxALL, kDialogItemBorder);
         }
         projection->Add(line, 0, wxEXPAND);
     }
     auto* unitLine = new wxBoxSizer(wxHORIZONTAL);
-    UnitLabel = new guikit::zvqStaticText(kLabelWrapWidth, projectionFrame, nextControlId(), tr("Parameter Units"),
-                                          wxDefaultPosition, wxDefaultSize, 0, "ID_UnitLabel");
+    UnitLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, projectionFrame, nextControlId(),
+                                          translatedText("Parameter Units"), wxDefaultPosition, wxDefaultSize, 0,
+                                          "ID_UnitLabel");
     UnitChoice = new wxChoice(projectionFrame, nextControlId(), wxDefaultPosition, wxDefaultSize,
-                              translated({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}), 0,
-                              wxDefaultValidator, "ID_UnitChoice");
+                              translatedTexts({"Feet", "Kilometer", "Meter", "Mile", "Nautical Mile", "Survey Feet"}),
+                              0, wxDefaultValidator, "ID_UnitChoice");
     UnitChoice->SetSelection(2);
     UnitChoice->Disable();
-    unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    unitLine->Add(UnitChoice, 1, wxALL, kBorder);
+    unitLine->Add(UnitLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    unitLine->Add(UnitChoice, 1, wxALL, kDialogItemBorder);
     projection->Add(unitLine, 0, wxEXPAND);
-    column->Add(projection, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(projection, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "Datum": a search over the catalogue's datum names.
-    auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, tr("Datum"));
+    auto* datum = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("Datum"));
     wxStaticBox* datumFrame = datum->GetStaticBox();
-    DatumSearchLabel = new guikit::zvqStaticText(kLabelWrapWidth, datumFrame, nextControlId(), tr("Smart Search"),
-                                                 wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
+    DatumSearchLabel =
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, datumFrame, nextControlId(), translatedText("Smart Search"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_DatumSearchLabel");
     DatumSearchTextCtrl = new wxTextCtrl(datumFrame, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                          wxDefaultValidator, "ID_DatumSearchTextCtrl");
     // Made with empty rows so that it takes the height of that many rows,
@@ -283,17 +281,17 @@ void CoordinateSelectorDialog::buildCustomPage() {
                                               wxDefaultValidator, "ID_DatumSearchResultsListBox");
     DatumSearchResultsListBox->SetMaxSize(wxSize(wxDefaultCoord, DatumSearchResultsListBox->GetSize().GetHeight()));
     DatumSearchResultsListBox->Clear();
-    datum->Add(DatumSearchLabel, 0, wxALL, kBorder);
-    datum->Add(DatumSearchTextCtrl, 0, wxEXPAND | wxALL, kBorder);
-    datum->Add(DatumSearchResultsListBox, 1, wxEXPAND | wxALL, kBorder);
-    column->Add(datum, 0, wxEXPAND | wxALL, kBorder);
+    datum->Add(DatumSearchLabel, 0, wxALL, kDialogItemBorder);
+    datum->Add(DatumSearchTextCtrl, 0, wxEXPAND | wxALL, kDialogItemBorder);
+    datum->Add(DatumSearchResultsListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
+    column->Add(datum, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     // "WGS 84 Transformations": a catalogue operation or seven typed values.
-    auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, tr("WGS 84 Transformations"));
+    auto* shift = new wxStaticBoxSizer(wxVERTICAL, page, translatedText("WGS 84 Transformations"));
     wxStaticBox* shiftFrame = shift->GetStaticBox();
     TransformationChoice = new wxChoice(shiftFrame, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                         wxDefaultValidator, "ID_TransformationChoice");
-    shift->Add(TransformationChoice, 0, wxEXPAND | wxALL, kBorder);
+    shift->Add(TransformationChoice, 0, wxEXPAND | wxALL, kDialogItemBorder);
     auto* shiftRows = new wxFlexGridSizer(2);
     shiftRows->AddGrowableCol(1);
     const struct {
@@ -310,16 +308,17 @@ void CoordinateSelectorDialog::buildCustomPage() {
         {"Scale Difference", ScaleDifferenceLabel, ScaleDifferenceTextCtrl},
     };
     for (const auto& row : rows) {
-        row.labelControl = new guikit::zvqStaticText(kLabelWrapWidth, shiftFrame, nextControlId(), tr(row.label));
+        row.labelControl =
+            new guikit::zvqStaticText(kDialogLabelWrapWidth, shiftFrame, nextControlId(), translatedText(row.label));
         row.field = new wxTextCtrl(shiftFrame, nextControlId());
-        shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-        shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kBorder);
+        shiftRows->Add(row.labelControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        shiftRows->Add(row.field, 1, wxALL | wxEXPAND, kDialogItemBorder);
     }
     shift->Add(shiftRows, 0, wxEXPAND);
-    column->Add(shift, 0, wxEXPAND | wxALL, kBorder);
+    column->Add(shift, 0, wxEXPAND | wxALL, kDialogItemBorder);
 
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Custom"));
+    CoordSysTabCtrl->AddPage(page, translatedText("Custom"));
 }
 
 void CoordinateSelectorDialog::buildImportPage() {
@@ -327,28 +326,28 @@ void CoordinateSelectorDialog::buildImportPage() {
                                   "ID_ImportFilePanel");
     wxPanel* page = ImportFilePanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    FileSelectLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(),
-                                                tr("Select a spatial reference file to import."), wxPoint(8, 3),
-                                                wxDefaultSize, 0, "ID_FileSelectLabel");
-    column->Add(FileSelectLabel, 0, wxALL, kBorder);
+    FileSelectLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(),
+                                                translatedText("Select a spatial reference file to import."),
+                                                wxPoint(8, 3), wxDefaultSize, 0, "ID_FileSelectLabel");
+    column->Add(FileSelectLabel, 0, wxALL, kDialogItemBorder);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     FileSelectTextCtrl = new wxTextCtrl(page, nextControlId(), wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "ID_FileSelectTextCtrl");
-    FileSelectBrowseButton = new wxButton(page, nextControlId(), tr("Browse"), wxDefaultPosition, wxDefaultSize, 0,
-                                          wxDefaultValidator, "ID_FileSelectBrowseButton");
-    fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    fileRow->Add(FileSelectBrowseButton, 0, wxALL, kBorder);
+    FileSelectBrowseButton = new wxButton(page, nextControlId(), translatedText("Browse"), wxDefaultPosition,
+                                          wxDefaultSize, 0, wxDefaultValidator, "ID_FileSelectBrowseButton");
+    fileRow->Add(FileSelectTextCtrl, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    fileRow->Add(FileSelectBrowseButton, 0, wxALL, kDialogItemBorder);
     column->Add(fileRow, 0, wxEXPAND);
     FileSelectResultsLabel =
-        new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Results"), wxDefaultPosition,
-                                  wxDefaultSize, 0, "ID_FileSelectResultsLabel");
-    column->Add(FileSelectResultsLabel, 0, wxALL, kBorder);
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(), translatedText("Results"),
+                                  wxDefaultPosition, wxDefaultSize, 0, "ID_FileSelectResultsLabel");
+    column->Add(FileSelectResultsLabel, 0, wxALL, kDialogItemBorder);
     FileSelectResultsListBox =
         new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL,
                       wxDefaultValidator, "ID_FileSelectResultsListBox");
-    column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(FileSelectResultsListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("Import"));
+    CoordSysTabCtrl->AddPage(page, translatedText("Import"));
 }
 
 void CoordinateSelectorDialog::buildHistoryPage() {
@@ -356,14 +355,15 @@ void CoordinateSelectorDialog::buildHistoryPage() {
                                "ID_HistoryPanel");
     wxPanel* page = HistoryPanel;
     auto* column = new wxBoxSizer(wxVERTICAL);
-    HistoryLabel = new guikit::zvqStaticText(kLabelWrapWidth, page, nextControlId(), tr("Select a spatial reference."),
-                                             wxPoint(8, 3), wxDefaultSize, 0, "ID_HistoryLabel");
-    column->Add(HistoryLabel, 0, wxALL, kBorder);
+    HistoryLabel = new guikit::zvqStaticText(kDialogLabelWrapWidth, page, nextControlId(),
+                                             translatedText("Select a spatial reference."), wxPoint(8, 3),
+                                             wxDefaultSize, 0, "ID_HistoryLabel");
+    column->Add(HistoryLabel, 0, wxALL, kDialogItemBorder);
     HistoryListBox = new wxListBox(page, nextControlId(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                                    wxDefaultValidator, "ID_HistoryListBox");
-    column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kBorder);
+    column->Add(HistoryListBox, 1, wxEXPAND | wxALL, kDialogItemBorder);
     page->SetSizer(column);
-    CoordSysTabCtrl->AddPage(page, tr("History"));
+    CoordSysTabCtrl->AddPage(page, translatedText("History"));
 }
 
 // Every control that acts gets its handler here.

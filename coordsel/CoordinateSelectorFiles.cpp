@@ -10,6 +10,7 @@
 #include "geokit/CoordSysGdal.h"
 #include "platform/dialogs/Dialogs.h"
 #include "toolkit/RegistrySettings.h"
+#include "guikit/WxText.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>
@@ -27,9 +28,7 @@ namespace {
 constexpr const char* kSystemFileWildcard =
     "WKT files(*.wkt)|*.wkt|PRJ files (*.prj) |*.prj|All Supported Files(*.prj, *.wkt)|*.prj;*.wkt";
 
-std::string translated(const char* text) {
-    return wxGetTranslation(text).utf8_string();
-}
+using guikit::translatedUtf8;
 
 // The preview of a chosen system: its grid prefix, then its indented WKT;
 // a text GDAL does not read is shown as it stands.
@@ -47,8 +46,8 @@ wxString indentedSystemText(const wxString& text) {
 platform::FileDialogRequest systemFileRequest(platform::FileDialogKind kind, const char* title, void* parent) {
     platform::FileDialogRequest request;
     request.kind = kind;
-    request.title = translated(title);
-    request.filter = translated(kSystemFileWildcard);
+    request.title = translatedUtf8(title);
+    request.filter = translatedUtf8(kSystemFileWildcard);
     request.parent = parent;
     return request;
 }
@@ -143,7 +142,7 @@ void CoordinateSelectorDialog::SaveToFile(wxCommandEvent&) {
     platform::FileDialogRequest request = systemFileRequest(platform::FileDialogKind::Save, "Save file", this);
     request.confirmOverwrite = false;
     request.folder = wxGetHomeDir().utf8_string();
-    request.fileName = translated("save.wkt");
+    request.fileName = translatedUtf8("save.wkt");
     const std::string path = chosenPath(platform::showFileDialog(request));
     if (path.empty())
         return;
@@ -153,7 +152,7 @@ void CoordinateSelectorDialog::SaveToFile(wxCommandEvent&) {
         appendSystemLine(path, savedLineOf(currentWkt));
     } catch (const std::exception& failure) {
         platform::MessageBoxRequest box;
-        box.caption = translated("Error");
+        box.caption = translatedUtf8("Error");
         box.text = failure.what();
         box.buttons = platform::BoxButtons::Ok;
         box.icon = platform::BoxIcon::Error;

@@ -4,8 +4,10 @@
 
 #include "coordsel/SimpleRowValidation.h"
 #include "geokit/CtEngine.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -22,9 +24,8 @@ namespace vantorel::coordsel {
 
 namespace {
 
-constexpr int kRowLabelWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kCellBorder = 1;
-constexpr int kItemBorder = 5;
 constexpr int kFieldWidth = 130;
 constexpr int kFieldHeight = 21;
 const wxSize kButtonRowSpacer(97, 20);
@@ -58,9 +59,7 @@ constexpr const char* kParallelTwoDefault = "45 0 0.0N";
 // Bonne is undefined on the equator: its origin latitude is always 60.
 constexpr double kBonneOriginLatitude = 60;
 
-wxString windowText(const char* literal) {
-    return wxGetTranslation(literal);
-}
+using guikit::translatedText;
 
 // The dialog's control ids, taken from wx once for the process.
 wxWindowID simpleControlId(std::size_t index) {
@@ -123,7 +122,7 @@ void showTextRows(SimpleCoordSelectorDlg& d, const std::vector<PanelTextRow>& ro
     for (int row = 0; row < kSimpleRowCount; ++row) {
         const bool used = row < static_cast<int>(rows.size());
         if (used) {
-            d.RowLabel[row]->SetLabel(windowText(rows[row].label));
+            d.RowLabel[row]->SetLabel(translatedText(rows[row].label));
             if (d.RowText[row]->IsEmpty())
                 d.RowText[row]->ChangeValue(rows[row].defaultText);
         }
@@ -140,7 +139,7 @@ void layOutGrid(SimpleCoordSelectorDlg& d) {
 void fillProjectionEntries(wxChoice* list, bool userMode) {
     list->Clear();
     for (const char* name : simpleProjectionNames(userMode))
-        list->Append(windowText(name));
+        list->Append(translatedText(name));
     list->SetSelection(0);
 }
 
@@ -153,10 +152,10 @@ void fillSimpleLists(SimpleCoordSelectorDlg& d) {
     d.DatumChoice->SetSelection(kDatumWgs84);
     d.DatumChoice->Disable();
     for (const char* units : kSimpleUnitNames)
-        d.UnitsChoice->Append(windowText(units));
+        d.UnitsChoice->Append(translatedText(units));
     d.UnitsChoice->SetSelection(kUnitsMeters);
     for (const char* hemisphere : kHemispheres)
-        d.HemisphereChoice->Append(windowText(hemisphere));
+        d.HemisphereChoice->Append(translatedText(hemisphere));
     d.HemisphereChoice->SetSelection(kHemisphereNorth);
 }
 
@@ -192,7 +191,7 @@ void showKindPanel(SimpleCoordSelectorDlg& d, const SimpleKindEntry& entry) {
     switch (entry.kind) {
     case SimpleKind::EquidistantCylindrical:
     case SimpleKind::PolarStereographic:
-        d.RowLabel[kSecondRow]->SetLabel(windowText("Standard Parallel"));
+        d.RowLabel[kSecondRow]->SetLabel(translatedText("Standard Parallel"));
         break;
     case SimpleKind::Bonne:
         d.RowText[kSecondRow]->ChangeValue(formatParameterValue(kBonneOriginLatitude));
@@ -207,18 +206,19 @@ void showKindPanel(SimpleCoordSelectorDlg& d, const SimpleKindEntry& entry) {
 // The sizers are handed to their owner as soon as they exist, so that a
 // failure further on (memory) leaves nothing behind when the window goes.
 SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, windowText("GeoRegister")) {
+    : wxDialog(parent, wxID_ANY, translatedText("GeoRegister")) {
     std::size_t nextId = 0;
     auto* column = new wxBoxSizer(wxVERTICAL);
     SetSizer(column);
-    systemBox = new wxStaticBoxSizer(wxHORIZONTAL, this, windowText("Map Coordinate System"));
-    column->Add(systemBox, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kItemBorder);
+    systemBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Map Coordinate System"));
+    column->Add(systemBox, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, guikit::kDialogItemBorder);
     grid = new wxGridBagSizer();
     systemBox->Add(grid);
     wxStaticBox* box = systemBox->GetStaticBox();
 
     const auto addLabel = [&](int row, const char* text) {
-        auto* label = new guikit::zvqStaticText(kRowLabelWrapWidth, box, simpleControlId(nextId++), windowText(text));
+        auto* label =
+            new guikit::zvqStaticText(kDialogLabelWrapWidth, box, simpleControlId(nextId++), translatedText(text));
         grid->Add(label, wxGBPosition(row, kLabelColumn), wxDefaultSpan, kLabelFlags, kCellBorder);
         return label;
     };
@@ -250,13 +250,13 @@ SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
                               wxDefaultValidator, "ID_CHOICE5");
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    column->Add(buttonRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kItemBorder);
+    column->Add(buttonRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, guikit::kDialogItemBorder);
     buttonRow->Add(kButtonRowSpacer.GetWidth(), kButtonRowSpacer.GetHeight());
     auto* buttons = new wxStdDialogButtonSizer();
     buttonRow->Add(buttons);
-    OkButton = new wxButton(this, wxID_OK, windowText("OK"));
+    OkButton = new wxButton(this, wxID_OK, translatedText("OK"));
     buttons->AddButton(OkButton);
-    CancelButton = new wxButton(this, wxID_CANCEL, windowText("Cancel"));
+    CancelButton = new wxButton(this, wxID_CANCEL, translatedText("Cancel"));
     buttons->AddButton(CancelButton);
     buttons->Realize();
 
@@ -285,7 +285,7 @@ void SimpleCoordSelectorDlg::SetUserCoordinateSystemMode() {
     userMode_ = true;
     fillProjectionEntries(ProjectionChoice, true);
     UpdateParameterPanel();
-    systemBox->GetStaticBox()->SetLabel(windowText("User Coordinate System"));
+    systemBox->GetStaticBox()->SetLabel(translatedText("User Coordinate System"));
 }
 
 wxString SimpleCoordSelectorDlg::Validate() const {
@@ -367,7 +367,7 @@ void SimpleCoordSelectorDlg::ShowTwoParallelPanel() {
 void SimpleCoordSelectorDlg::ShowUpsPanel() {
     restoreGrid(*this);
     clearAndHideRows(*this);
-    RowLabel[0]->SetLabel(windowText("Hemisphere"));
+    RowLabel[0]->SetLabel(translatedText("Hemisphere"));
     RowLabel[0]->Show();
     HemisphereChoice->SetSelection(kHemisphereNorth);
     placeList(*this, HemisphereChoice, 0);
@@ -377,11 +377,11 @@ void SimpleCoordSelectorDlg::ShowUpsPanel() {
 void SimpleCoordSelectorDlg::ShowUtmPanel(bool keepHemisphere) {
     restoreGrid(*this);
     clearAndHideRows(*this);
-    RowLabel[0]->SetLabel(windowText("Zone"));
+    RowLabel[0]->SetLabel(translatedText("Zone"));
     RowLabel[0]->Show();
     RowText[0]->ChangeValue("1");
     RowText[0]->Show();
-    RowLabel[1]->SetLabel(windowText("Hemisphere"));
+    RowLabel[1]->SetLabel(translatedText("Hemisphere"));
     RowLabel[1]->Show();
     if (!keepHemisphere)
         HemisphereChoice->SetSelection(kHemisphereSouth);
@@ -398,7 +398,7 @@ void SimpleCoordSelectorDlg::ShowStatePlanePanel(const wxString& datum) {
     if (ZoneChoice->GetSelection() == wxNOT_FOUND && !ZoneChoice->IsEmpty())
         ZoneChoice->SetSelection(0);
     clearAndHideRows(*this);
-    RowLabel[0]->SetLabel(windowText("FIPS Zone"));
+    RowLabel[0]->SetLabel(translatedText("FIPS Zone"));
     RowLabel[0]->Show();
     placeList(*this, ZoneChoice, 0);
     layOutGrid(*this);

@@ -13,6 +13,7 @@
 #include "plugin/Events.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/Help.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
@@ -43,7 +44,7 @@ namespace vantorel::georeg {
 namespace {
 
 constexpr int kDialogLabelWrap = 300;
-constexpr int kDialogBorder = 5;
+using guikit::kDialogItemBorder;
 constexpr int kDialogHelpTopic = 5;
 
 toolkit::String dialogText(const wxString& text) { return toolkit::String(text.utf8_string()); }
@@ -116,9 +117,9 @@ GeoRegistrationDialog::~GeoRegistrationDialog() {
 
 void GeoRegistrationDialog::buildLayout() {
     const GeoRegistrationIds& id = dialogIds();
-    auto* grid = new wxGridBagSizer(kDialogBorder, kDialogBorder);
+    auto* grid = new wxGridBagSizer(kDialogItemBorder, kDialogItemBorder);
     auto at = [grid](wxWindow* window, int row, int column) {
-        grid->Add(window, wxGBPosition(row, column), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, kDialogBorder);
+        grid->Add(window, wxGBPosition(row, column), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     };
     auto button = [this](wxWindowID windowId, const char* text, const char* name) {
         return new wxButton(this, windowId, guikit::translatedText(text), wxDefaultPosition, wxDefaultSize, 0,
@@ -173,9 +174,9 @@ void GeoRegistrationDialog::buildLayout() {
     at(compatibilityChoice_, 5, 1);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(grid, 1, wxALL | wxEXPAND, kDialogBorder);
+    column->Add(grid, 1, wxALL | wxEXPAND, kDialogItemBorder);
     column->Add(new wxStaticLine(this, id.line, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "ID_STATICLINE1"),
-                0, wxALL | wxEXPAND, kDialogBorder);
+                0, wxALL | wxEXPAND, kDialogItemBorder);
     auto* buttons = new wxStdDialogButtonSizer();
     buttons->AddButton(new wxButton(this, wxID_HELP, guikit::translatedText("Help")));
     okButton_ = new wxButton(this, wxID_OK, guikit::translatedText("OK"));
@@ -184,7 +185,7 @@ void GeoRegistrationDialog::buildLayout() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
-    column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogBorder);
+    column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogItemBorder);
     SetSizer(column);
     column->SetSizeHints(this);
     column->Fit(this);

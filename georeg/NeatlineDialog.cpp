@@ -7,6 +7,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/Events.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
@@ -25,8 +26,8 @@ namespace vantorel::georeg {
 
 namespace {
 
-constexpr int kInstructionWrapWidth = 480;
-constexpr int kBorder = 5;
+using guikit::kDialogItemBorder;
+using guikit::kDialogLabelWrapWidth;
 
 // The front page view repainted whole; nothing without a front document.
 void redrawFrontPageView() {
@@ -62,16 +63,15 @@ void NeatlineDialog::buildLayout() {
     auto* grid = new wxFlexGridSizer(1);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxGetTranslation(is3D_ ? "Model" : "Neatline"));
     wxWindow* boxWindow = box->GetStaticBox();
-    instruction_ = new guikit::zvqStaticText(
-        kInstructionWrapWidth, boxWindow, wxID_ANY,
-        wxGetTranslation(is3D_ ? "Select your 3D model" : "Draw your neatline..."), wxDefaultPosition,
-        wxDefaultSize, 0, "ID_DrawNeatlineStaticText");
-    box->Add(instruction_, 0, wxALL | wxEXPAND, kBorder);
+    instruction_ = new guikit::zvqStaticText(kDialogLabelWrapWidth, boxWindow, wxID_ANY,
+                                             wxGetTranslation(is3D_ ? "Select your 3D model" : "Draw your neatline..."),
+                                             wxDefaultPosition, wxDefaultSize, 0, "ID_DrawNeatlineStaticText");
+    box->Add(instruction_, 0, wxALL | wxEXPAND, kDialogItemBorder);
     clearButton_ = new wxButton(boxWindow, wxID_ANY, wxGetTranslation(is3D_ ? "Clear Selection" : "Clear Neatline"),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_ClearNeatlineButton");
     clearButton_->Disable();
-    box->Add(clearButton_, 0, wxALL, kBorder);
-    grid->Add(box, 1, wxALL | wxEXPAND, kBorder);
+    box->Add(clearButton_, 0, wxALL, kDialogItemBorder);
+    grid->Add(box, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer();
@@ -82,7 +82,7 @@ void NeatlineDialog::buildLayout() {
     buttons->AddButton(cancelButton_);
     buttons->Realize();
     okButton_->Disable();
-    row->Add(buttons, 0, wxALL, kBorder);
+    row->Add(buttons, 0, wxALL, kDialogItemBorder);
     grid->Add(row, 0, wxEXPAND);
     SetSizerAndFit(grid);
 

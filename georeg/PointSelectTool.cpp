@@ -19,8 +19,6 @@ namespace {
 
 host::Atom pointSelectToolAtom() { return host::atomFromString(kPointSelectToolType); }
 
-void showPointSelectMessage(const char* text) { guikit::messageBox(wxGetTranslation(text)); }
-
 bool isPointSelectTool(host::AVTool tool) { return tool && host::avToolType(tool) == pointSelectToolAtom(); }
 
 // Whether the view shows the registration page: the page the front
@@ -90,7 +88,7 @@ void registerPointSelectTool() {
         state.tool = host::avAppRegisterTool(state.toolRecord);
         pointMarkerState().shown = false;
     } catch (const host::Error&) {
-        showPointSelectMessage(kPointSelectInitFailed);
+        guikit::translatedMessageBox(kPointSelectInitFailed);
     }
 }
 
@@ -109,7 +107,7 @@ void startPointSelectTool(double* pickedPoint, PointPickingWindow* window) {
             host::raiseError(host::errors::BadParameter, kPointSelectToolType);
         host::avDocSetActiveTool(document, tool, true);
     } catch (const host::Error&) {
-        showPointSelectMessage(kPointSelectStartFailed);
+        guikit::translatedMessageBox(kPointSelectStartFailed);
     }
 }
 
@@ -145,12 +143,12 @@ void pointSelectToolDeactivate(host::AVTool, void*) {
 
 bool pointSelectToolDoClick(host::AVTool, host::AVPageView view, int x, int y, std::uint32_t, int, void*) {
     if (!showsRegistrationPage(view)) {
-        showPointSelectMessage(kNotOnRegistrationPage);
+        guikit::translatedMessageBox(kNotOnRegistrationPage);
         return false;
     }
     const host::FixedPoint point = host::avPageViewDevicePointToPage(view, host::AVDevPoint{x, y});
     if (!insideRegistrationPage(point)) {
-        showPointSelectMessage(kNotOnRegistrationPage);
+        guikit::translatedMessageBox(kNotOnRegistrationPage);
         return false;
     }
     PointMarkerState& marker = pointMarkerState();

@@ -19,13 +19,9 @@ namespace vantorel::georeg {
 
 namespace {
 
-constexpr int kVertexBoxHalf = 4;
-
 std::size_t slot(int index) { return static_cast<std::size_t>(index); }
 
 host::Atom polygonToolAtom() { return host::atomFromString(kPolygonToolType); }
-
-void showMessage(const char* text) { guikit::messageBox(wxGetTranslation(text)); }
 
 // Slot index takes the device point and its page point in the view.
 void setSlot(int index, host::AVPageView view, int x, int y) {
@@ -65,7 +61,7 @@ void removeLastVertex(host::AVPageView view) {
     if (state.count <= 0)
         return;
     invalidateSegmentBox(view);
-    invalidateVertexBox(state.count, view, state.pagePoints.data());
+    libacro::drawVertexBox(state.count - 1, view, state.pagePoints.data());
     --state.count;
     setDrawingColour(view);
     invalidateSegmentBox(view);
@@ -91,10 +87,6 @@ void invertRubberBand(host::AVPageView view) {
     libacro::drawXorSegment(state.count, view, state.pagePoints.data());
 }
 
-host::AVDevRect boxAround(host::AVDevPoint centre, int half) {
-    return host::AVDevRect{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
-}
-
 } // namespace
 
 PolygonToolState& polygonToolState() {
@@ -117,7 +109,7 @@ void registerPolygonTool() {
         state.drawingColour = host::AVColor{0, 0, kPolygonToolBlue};
         state.tool = host::avAppRegisterTool(state.toolRecord);
     } catch (const host::Error&) {
-        showMessage(kPolygonToolInitFailed);
+        guikit::translatedMessageBox(kPolygonToolInitFailed);
     }
 }
 
@@ -131,7 +123,7 @@ void startPolygonTool(PolygonToolOwner* owner) {
         host::avAppSetActiveTool(tool, true);
         state.drawing = true;
     } catch (const host::Error&) {
-        showMessage(kPolygonToolStartFailed);
+        guikit::translatedMessageBox(kPolygonToolStartFailed);
     }
 }
 
@@ -195,7 +187,7 @@ bool polygonToolDoClick(host::AVTool, host::AVPageView view, int x, int y, std::
         return true;
     const host::FixedPoint point = host::avPageViewDevicePointToPage(view, host::AVDevPoint{x, y});
     if (!onRegistrationPage(point)) {
-        showMessage(kNotOnRegistrationPage);
+        guikit::translatedMessageBox(kNotOnRegistrationPage);
         removeLastVertex(view);
         return false;
     }
@@ -252,13 +244,6 @@ void invalidateSegmentBox(host::AVPageView view) {
     const host::AVDevPoint b = host::avPageViewPointToDevice(view, state.pagePoints[slot(state.count)]);
     host::avPageViewInvalidateRect(view, host::AVDevRect{std::min(a.x, b.x) - 1, std::min(a.y, b.y) - 1,
                                                          std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
-}
-
-void invalidateVertexBox(int n, host::AVPageView view, const host::FixedPoint* points) {
-    if (!view || !points || n < 1)
-        return;
-    const host::AVDevPoint centre = host::avPageViewPointToDevice(view, points[n - 1]);
-    host::avPageViewInvalidateRect(view, boxAround(centre, kVertexBoxHalf));
 }
 
 } // namespace vantorel::georeg

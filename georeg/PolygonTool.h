@@ -115,8 +115,5 @@ bool toolIsEnabledWhenDocOpen(host::AVTool tool, void* clientData);
 // Invalidates the device rectangle spanned by the last vertex and the
 // rubber band's end, one pixel larger on every side; nothing without a vertex.
 void invalidateSegmentBox(host::AVPageView view);
-// Invalidates the square of +-4 device pixels around points[n - 1]; nothing
-// for n below 1.
-void invalidateVertexBox(int n, host::AVPageView view, const host::FixedPoint* points);
 
 } // namespace vantorel::georeg

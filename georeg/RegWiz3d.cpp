@@ -4,9 +4,11 @@
 #include "georeg/rwSpecFile.h"
 #include "georeg/rwSpecPts.h"
 #include "platform/dialogs/Dialogs.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/NumberText.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -23,7 +25,8 @@ namespace {
 wxWizardPageSimple* textPage(wxWizard* wizard, const char* text) {
     auto* page = new wxWizardPageSimple(wizard);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new guikit::zvqStaticText(kWizardWrapWidth, page, wxID_ANY, regWizTr(text)), 0, wxALL, kWizardPageBorder);
+    sizer->Add(new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, page, wxID_ANY, guikit::translatedText(text)),
+               0, wxALL, guikit::kDialogItemBorder);
     page->SetSizer(sizer);
     sizer->Fit(page);
     return page;
@@ -31,12 +34,10 @@ wxWizardPageSimple* textPage(wxWizard* wizard, const char* text) {
 
 } // namespace
 
-wxString regWizTr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-
 void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Open;
-    request.title = regWizTr(title).utf8_string();
+    request.title = guikit::translatedUtf8(title);
     request.filter = filter;
     request.parent = page;
     const platform::FileDialogAnswer answer = libacro::runModalFileDialog(request);
@@ -46,11 +47,12 @@ void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const cha
 
 wxSizer* makePathRow(wxWindow* page, const char* label, wxTextCtrl*& box, wxButton*& button) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(page, wxID_ANY, regWizTr(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
+    row->Add(new wxStaticText(page, wxID_ANY, guikit::translatedText(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+             guikit::kDialogItemBorder);
     box = new wxTextCtrl(page, wxID_ANY, wxString());
-    row->Add(box, 1, wxALL | wxEXPAND, kWizardPageBorder);
-    button = new wxButton(page, wxID_ANY, regWizTr("Browse"));
-    row->Add(button, 0, wxALL, kWizardPageBorder);
+    row->Add(box, 1, wxALL | wxEXPAND, guikit::kDialogItemBorder);
+    button = new wxButton(page, wxID_ANY, guikit::translatedText("Browse"));
+    row->Add(button, 0, wxALL, guikit::kDialogItemBorder);
     return row;
 }
 
@@ -59,7 +61,7 @@ double readWizardNumber(const wxString& text) { return toolkit::strtodLocale(tex
 wxString wizardNumberText(double value) { return wxString::FromUTF8(toolkit::formatDouble(value).c_str()); }
 
 RegWiz3d::RegWiz3d(wxWindow* parent)
-    : wxWizard(parent, wxID_ANY, regWizTr("3D GeoRegistration Wizard"), wxNullBitmap, wxDefaultPosition,
+    : wxWizard(parent, wxID_ANY, guikit::translatedText("3D GeoRegistration Wizard"), wxNullBitmap, wxDefaultPosition,
                wxDEFAULT_DIALOG_STYLE) {
     welcome_ = textPage(this, "This wizard will help you create an XML file to GeoRegister a 3D Map.\nClick Next to begin.");
     specPts_ = new rwSpecPts(this);
@@ -94,7 +96,7 @@ bool RegWiz3d::endCheck(wxWindow* page) {
     if (errorText_.empty())
         return true;
     platform::MessageBoxRequest request;
-    request.caption = regWizTr(kWizardCannotContinue).utf8_string();
+    request.caption = guikit::translatedUtf8(kWizardCannotContinue);
     request.text = errorText_.utf8_string();
     request.icon = platform::BoxIcon::Error;
     request.parent = page;

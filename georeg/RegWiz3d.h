@@ -22,10 +22,6 @@ class wxTextCtrl;
 
 namespace vantorel::georeg {
 
-// Spacing around the pages' controls and the width of their wrapped texts.
-constexpr int kWizardPageBorder = 5;
-constexpr int kWizardWrapWidth = 480;
-
 constexpr const char* kWizardCannotContinue = "The application cannot continue.";
 
 // What the wizard collects, with the values of an untouched run.
@@ -73,8 +69,6 @@ private:
     wxWizardPageSimple* final_ = nullptr;
 };
 
-// Translated text of the wizard's catalogue entries.
-wxString regWizTr(const char* text);
 // Browse of a wizard page: an open-file dialog with that title and filter
 // over page; the chosen path goes into box, Cancel leaves it.
 void browseIntoBox(wxWindow* page, wxTextCtrl* box, const char* title, const char* filter);

@@ -5,6 +5,7 @@
 #include "georeg/RegistrationPointsDialog.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/files/TempDir.h"
+#include "guikit/WxText.h"
 
 namespace vantorel::georeg {
 
@@ -16,8 +17,8 @@ toolkit::String toolkitText(const wxString& text) { return toolkit::String(text.
 
 void showWarning(const char* caption, const char* text) {
     platform::MessageBoxRequest request;
-    request.caption = regWizTr(caption).utf8_string();
-    request.text = regWizTr(text).utf8_string();
+    request.caption = guikit::translatedUtf8(caption);
+    request.text = guikit::translatedUtf8(text);
     request.icon = platform::BoxIcon::Warning;
     libacro::runModalMessageBox(request);
 }
@@ -52,7 +53,7 @@ void fillWizardRegistration(const RegWiz3dResult& result, geokit::GeoRegConfig& 
         set.setGeographic();
     set.setModel(true);
     if (result.flipAxes)
-        set.setAxisNames("x", toolkitText(regWizTr("-z")), toolkitText(regWizTr("y")));
+        set.setAxisNames("x", toolkitText(guikit::translatedText("-z")), toolkitText(guikit::translatedText("y")));
     else
         set.setAxisNames("x", "y", "z");
     geokit::GeoRegConfig::RegCoord point{};

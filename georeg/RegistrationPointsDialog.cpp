@@ -11,6 +11,7 @@
 #include "host/Fixed.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
@@ -37,8 +38,8 @@ namespace vantorel::georeg {
 
 namespace {
 
-constexpr int kPointsWrapWidth = 480;
-constexpr int kPointsBorder = 5;
+using guikit::kDialogItemBorder;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kPointsListWidth = 481;
 constexpr int kPointsListHeight = 85;
 constexpr int kPointsMinColumnWidth = 20;
@@ -130,12 +131,13 @@ RegistrationPointsDialog::~RegistrationPointsDialog() { replaceSelectPointWindow
 void RegistrationPointsDialog::buildLayout() {
     auto* grid = new wxFlexGridSizer(1);
     grid->AddGrowableCol(0);
-    grid->Add(new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, guikit::translatedText("Registration Points"),
-                                        wxDefaultPosition, wxDefaultSize, 0, "ID_RegistrationPointsStaticText"),
-              0, wxALL | wxEXPAND, kPointsBorder);
+    grid->Add(new guikit::zvqStaticText(kDialogLabelWrapWidth, this, wxID_ANY,
+                                        guikit::translatedText("Registration Points"), wxDefaultPosition, wxDefaultSize,
+                                        0, "ID_RegistrationPointsStaticText"),
+              0, wxALL | wxEXPAND, kDialogItemBorder);
     list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(kPointsListWidth, kPointsListHeight),
                            wxLC_REPORT | wxLC_SINGLE_SEL);
-    grid->Add(list_, 1, wxALL | wxEXPAND, kPointsBorder);
+    grid->Add(list_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     const bool wizard = is3D_ && plugin::UserPreferences::instance().show3dWizard;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -150,25 +152,25 @@ void RegistrationPointsDialog::buildLayout() {
     if (is3D_ && !wizard)
         addButton_->Disable();
     auto* meanLabel =
-        new guikit::zvqStaticText(kPointsWrapWidth, this, wxID_ANY, guikit::translatedText("Mean Error"),
+        new guikit::zvqStaticText(kDialogLabelWrapWidth, this, wxID_ANY, guikit::translatedText("Mean Error"),
                                   wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT, "ID_MeanErrorStaticText");
     meanErrorBox_ = new wxTextCtrl(this, wxID_ANY, guikit::translatedText("n/a"), wxDefaultPosition, wxDefaultSize,
                                    wxBORDER_STATIC, wxDefaultValidator, "ID_MeanErrorTextCtrl");
     meanErrorBox_->Disable();
-    row->Add(addButton_, 0, wxALL, kPointsBorder);
-    row->Add(modifyButton_, 0, wxALL, kPointsBorder);
-    row->Add(removeButton_, 0, wxALL, kPointsBorder);
-    row->Add(meanLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kPointsBorder);
-    row->Add(meanErrorBox_, 0, wxALL, kPointsBorder);
-    grid->Add(row, 1, wxALL | wxEXPAND, kPointsBorder);
+    row->Add(addButton_, 0, wxALL, kDialogItemBorder);
+    row->Add(modifyButton_, 0, wxALL, kDialogItemBorder);
+    row->Add(removeButton_, 0, wxALL, kDialogItemBorder);
+    row->Add(meanLabel, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    row->Add(meanErrorBox_, 0, wxALL, kDialogItemBorder);
+    grid->Add(row, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     grid->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "ID_STATICLINE1"),
-              0, wxALL | wxEXPAND, kPointsBorder);
+              0, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     importButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Import Points"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_FileOpenButton");
-    bottom->Add(importButton_, 0, wxALL, kPointsBorder);
+    bottom->Add(importButton_, 0, wxALL, kDialogItemBorder);
     bottom->AddStretchSpacer();
     auto* buttons = new wxStdDialogButtonSizer();
     okButton_ = new wxButton(this, kRegistrationPointsOk, guikit::translatedText("OK"));
@@ -177,8 +179,8 @@ void RegistrationPointsDialog::buildLayout() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
-    bottom->Add(buttons, 0, wxALL, kPointsBorder);
-    grid->Add(bottom, 1, wxALL | wxEXPAND, kPointsBorder);
+    bottom->Add(buttons, 0, wxALL, kDialogItemBorder);
+    grid->Add(bottom, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     SetSizer(grid);
     grid->Fit(this);

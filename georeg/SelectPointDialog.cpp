@@ -4,6 +4,7 @@
 #include "geokit/CoordText.h"
 #include "host/Error.h"
 #include "platform/dialogs/Dialogs.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/FullWidth.h"
 #include "libacro/HostLookups.h"
 #include "guikit/WxText.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr double kLongitudeLimit = 360;
 constexpr double kLatitudeLimit = 90;
-constexpr int kSelectPointBorder = 5;
+using guikit::kDialogItemBorder;
 constexpr const char* kUnableToProcess = "The application was unable to process the registration points.";
 
 wxString zeroBoxText() { return wxString::Format("%.6f", 0.0); }
@@ -113,12 +114,12 @@ void SelectPointDialog::addControls() {
     yLabel_ = new wxStaticText(frame, wxID_ANY, wxString());
     yBox_ = new wxTextCtrl(frame, wxID_ANY, zeroBoxText(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            "ID_NorthingsTextCtrl");
-    boxes->Add(xLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
-    boxes->Add(xBox_, 1, wxALL | wxEXPAND, kSelectPointBorder);
-    boxes->Add(yLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
-    boxes->Add(yBox_, 1, wxALL | wxEXPAND, kSelectPointBorder);
+    boxes->Add(xLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    boxes->Add(xBox_, 1, wxALL | wxEXPAND, kDialogItemBorder);
+    boxes->Add(yLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    boxes->Add(yBox_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     pointBox->Add(boxes, 1, wxEXPAND);
-    grid->Add(pointBox, 1, wxALL | wxEXPAND, kSelectPointBorder);
+    grid->Add(pointBox, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     lonLatRadio_ = new wxRadioButton(this, wxID_ANY, guikit::translatedText("Longitude / Latitude"), wxDefaultPosition,
@@ -127,10 +128,10 @@ void SelectPointDialog::addControls() {
                                         wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON1");
     selectPointButton_ = new wxButton(this, wxID_ANY, guikit::translatedText("Select Point"), wxDefaultPosition,
                                       wxDefaultSize, 0, wxDefaultValidator, "ID_SelectPointButton");
-    row->Add(lonLatRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
-    row->Add(eastNorthRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
-    row->Add(selectPointButton_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kSelectPointBorder);
-    grid->Add(row, 1, wxALL | wxEXPAND, kSelectPointBorder);
+    row->Add(lonLatRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    row->Add(eastNorthRadio_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    row->Add(selectPointButton_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    grid->Add(row, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* buttons = new wxStdDialogButtonSizer();
     okButton_ = new wxButton(this, kSelectPointOk, guikit::translatedText("OK"));
@@ -139,7 +140,7 @@ void SelectPointDialog::addControls() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
-    grid->Add(buttons, 1, wxALL | wxEXPAND, kSelectPointBorder);
+    grid->Add(buttons, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     SetSizer(grid);
     grid->SetSizeHints(this);

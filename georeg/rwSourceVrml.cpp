@@ -4,6 +4,8 @@
 #include "libacro/WindowHelpers.h"
 #include "toolkit/files/Splitter.h"
 #include "toolkit/files/TextFile.h"
+#include "guikit/DialogLayout.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -65,8 +67,8 @@ VrmlTranslation scanLines(const toolkit::ManagedTypedVec<toolkit::String>& lines
 rwSourceVrml::rwSourceVrml(RegWiz3d* wizard, wxWizardPage* prev, wxWizardPage* next)
     : wxWizardPage(wizard), wizard_(wizard), prev_(prev), next_(next) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    verifyCheck_ = new wxCheckBox(this, wxID_ANY, regWizTr("Verify that you have the source VRML file."));
-    sizer->Add(verifyCheck_, 0, wxALL, kWizardPageBorder);
+    verifyCheck_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Verify that you have the source VRML file."));
+    sizer->Add(verifyCheck_, 0, wxALL, guikit::kDialogItemBorder);
     sizer->Add(makePathRow(this, "VRML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);
@@ -92,18 +94,18 @@ bool rwSourceVrml::Validate() {
         return true;
     const wxString path = pathBox_->GetValue();
     if (path.empty())
-        wizard_->addError(regWizTr(kVrmlFileEmpty));
+        wizard_->addError(guikit::translatedText(kVrmlFileEmpty));
     VrmlTranslation translation;
     if (wizard_->errorText().empty()) {
         const toolkit::TextFile file(toolkit::String(path.utf8_str().data()), kVrmlSizeLimit, kVrmlEncoding,
                                      kVrmlEncoding);
         if (!file.isValid())
-            wizard_->addError(regWizTr(kVrmlCannotLoad));
+            wizard_->addError(guikit::translatedText(kVrmlCannotLoad));
         else
             translation = scanLines(file.lines());
     }
     if (wizard_->errorText().empty() && !translation.found)
-        wizard_->addError(regWizTr(kVrmlNotInspectable));
+        wizard_->addError(guikit::translatedText(kVrmlNotInspectable));
     if (!wizard_->endCheck(this))
         return false;
     RegWiz3dResult& result = wizard_->result();

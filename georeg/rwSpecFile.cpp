@@ -2,8 +2,10 @@
 
 #include "georeg/RegWiz3d.h"
 #include "libacro/WindowHelpers.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "toolkit/files/FileOps.h"
+#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -21,10 +23,11 @@ constexpr int kSpecFileWritable = 2;
 
 rwSpecFile::rwSpecFile(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wizard) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new guikit::zvqStaticText(kWizardWrapWidth, this, wxID_ANY,
-                                         regWizTr("Specify a filename to save this registration information, or leave "
-                                                  "the field blank to discard the registration information.")),
-               0, wxALL, kWizardPageBorder);
+    sizer->Add(new guikit::zvqStaticText(
+                   guikit::kDialogLabelWrapWidth, this, wxID_ANY,
+                   guikit::translatedText("Specify a filename to save this registration information, or leave "
+                                          "the field blank to discard the registration information.")),
+               0, wxALL, guikit::kDialogItemBorder);
     sizer->Add(makePathRow(this, "XML", pathBox_, browseButton_), 0, wxEXPAND);
     SetSizer(sizer);
     sizer->Fit(this);
@@ -47,7 +50,7 @@ bool rwSpecFile::Validate() {
         // A file that does not exist yet is made when the registration is
         // written; only an existing read-only one is refused.
         if (toolkit::checkAccess(file, kSpecFileExists) == 0 && toolkit::checkAccess(file, kSpecFileWritable) != 0)
-            wizard_->addError(regWizTr(kCannotAccessFile));
+            wizard_->addError(guikit::translatedText(kCannotAccessFile));
     }
     return wizard_->endCheck(this);
 }

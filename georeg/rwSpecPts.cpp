@@ -1,7 +1,9 @@
 #include "georeg/rwSpecPts.h"
 
 #include "georeg/RegWiz3d.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -20,30 +22,32 @@ constexpr int kWorldRow = 0;
 
 // The label of the world row for the combo box's text.
 wxString worldLabelFor(const wxString& kind) {
-    return kind == regWizTr("Geographic") ? regWizTr("Geographic") : regWizTr("Projected");
+    return kind == guikit::translatedText("Geographic") ? guikit::translatedText("Geographic")
+                                                        : guikit::translatedText("Projected");
 }
 
 } // namespace
 
 rwSpecPts::rwSpecPts(RegWiz3d* wizard) : wxWizardPageSimple(wizard), wizard_(wizard) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    flipCheck_ = new wxCheckBox(this, wxID_ANY, regWizTr("Flip Axes? (select if you are unsure)"));
-    sizer->Add(flipCheck_, 0, wxALL, kWizardPageBorder);
-    const wxString choices[] = {regWizTr("Projected"), regWizTr("Geographic")};
+    flipCheck_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Flip Axes? (select if you are unsure)"));
+    sizer->Add(flipCheck_, 0, wxALL, guikit::kDialogItemBorder);
+    const wxString choices[] = {guikit::translatedText("Projected"), guikit::translatedText("Geographic")};
     kindCombo_ = new wxComboBox(this, wxID_ANY, choices[0], wxDefaultPosition, wxDefaultSize, 2, choices);
-    sizer->Add(kindCombo_, 0, wxALL, kWizardPageBorder);
+    sizer->Add(kindCombo_, 0, wxALL, guikit::kDialogItemBorder);
 
     auto* grid = new wxFlexGridSizer(2);
     const char* rowLabels[] = {"Projected", "Model", "Scale"};
     for (int row = 0; row < 3; ++row) {
-        auto* label = new guikit::zvqStaticText(kSpecPtsLabelWidth, this, wxID_ANY, regWizTr(rowLabels[row]));
+        auto* label =
+            new guikit::zvqStaticText(kSpecPtsLabelWidth, this, wxID_ANY, guikit::translatedText(rowLabels[row]));
         if (row == kWorldRow)
             worldLabel_ = label;
-        grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, kWizardPageBorder);
+        grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, guikit::kDialogItemBorder);
         auto* boxes = new wxBoxSizer(wxHORIZONTAL);
         for (int axis = 0; axis < 3; ++axis) {
             boxes_[row][axis] = new wxTextCtrl(this, wxID_ANY, wxString());
-            boxes->Add(boxes_[row][axis], 1, wxALL, kWizardPageBorder);
+            boxes->Add(boxes_[row][axis], 1, wxALL, guikit::kDialogItemBorder);
         }
         grid->Add(boxes, 1, wxEXPAND);
     }
@@ -76,7 +80,7 @@ bool rwSpecPts::Validate() {
     for (int axis = 0; axis < 3; ++axis) {
         for (int row = 0; row < 3; ++row) {
             if (std::isnan(readWizardNumber(boxes_[row][axis]->GetValue()))) {
-                wizard_->addError(regWizTr(kInputMustBeNumeric));
+                wizard_->addError(guikit::translatedText(kInputMustBeNumeric));
                 return wizard_->endCheck(this);
             }
         }

@@ -1,5 +1,7 @@
 #include "guikit/MessageBoxes.h"
 
+#include "guikit/WxText.h"
+
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -69,6 +71,8 @@ void setProductTitle(const wxString& title) {
 void messageBox(const wxString& text) {
     platform::showMessageBox(informationBox(text));
 }
+
+void translatedMessageBox(const char* text) { messageBox(translatedText(text)); }
 
 void messageBoxUtf8(const std::string& text) {
     messageBox(wxString::FromUTF8(text.data(), text.size()));

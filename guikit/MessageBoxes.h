@@ -29,6 +29,8 @@ void setProductTitle(const wxString& title);
 void messageBox(const wxString& text);
 void messageBoxUtf8(const std::string& text);
 void messageBoxW(const std::u16string& text);
+// messageBox of the catalogue's translation of a UTF-8 text (translatedText).
+void translatedMessageBox(const char* text);
 
 // Shows the seam's questions with wx's message, file and folder dialogs.
 // Install it with platform::setWindowAnswerer once wx runs, on a display;

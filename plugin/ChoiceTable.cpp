@@ -1,6 +1,7 @@
 #include "plugin/ChoiceTable.h"
 
 #include "plugin/UserPreferences.h"
+#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 
@@ -13,7 +14,7 @@ namespace vantorel::plugin {
 
 namespace {
 
-wxString translated(const char* label) { return wxGetTranslation(wxString::FromUTF8(label)); }
+using guikit::translatedText;
 
 // ---- Splitting an absolute angle, rounded once at the smallest unit -------
 
@@ -117,7 +118,7 @@ void applySeparator(std::string& text, const wxString& label) {
 ChoiceTable::ChoiceTable(const std::vector<const char*>& labels) {
     labels_.reserve(labels.size());
     for (const char* label : labels)
-        labels_.push_back(translated(label));
+        labels_.push_back(translatedText(label));
 }
 
 wxString ChoiceTable::label(int index) const {
@@ -168,7 +169,7 @@ const ChoiceTable& initMapframeSelectionLabels() {
 
 wxString formatAngleValue(double value, const wxString& formatLabel) {
     for (const AngleFormat& format : kAngleFormats) {
-        if (translated(format.label) != formatLabel)
+        if (translatedText(format.label) != formatLabel)
             continue;
         std::string text = printed(format, value);
         applySeparator(text, formatLabel);
@@ -191,7 +192,7 @@ wxString formatAzimuth(const UserPreferences& preferences, double bearing) {
     if (preferences.displayType == "MILS")
         return formatAngleValue(std::fabs(bearing) * 6400 / 360,
                                 UserPreferences::milFormatName(preferences.displayFormatM)) +
-               " " + translated("mils");
+               " " + translatedText("mils");
     return wxString();
 }
 

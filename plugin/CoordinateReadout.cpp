@@ -8,6 +8,7 @@
 #include "plugin/UserPreferences.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
+#include "guikit/WxText.h"
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
@@ -38,11 +39,7 @@ constexpr int kUpsZone = 0;
 constexpr double kUpsScale = 0.994;
 constexpr double kUpsFalseOrigin = 2000000;
 
-String translatedLabel(const char* label) {
-    if (!*label)
-        return String();
-    return String(wxGetTranslation(wxString::FromUTF8(label)).utf8_string());
-}
+using guikit::translatedUtf8;
 
 std::string upperAscii(std::string text) {
     for (char& c : text)
@@ -560,7 +557,7 @@ void CoordinateReadout::setLabels(const char* label1, const char* label2, const 
 void CoordinateReadout::setLabel(int index, const char* label) {
     if (labelKeys_[index] == label)
         return;
-    labels_[index] = translatedLabel(label);
+    labels_[index] = translatedUtf8(label);
     labelKeys_[index] = label;
 }
 

@@ -5,12 +5,14 @@
 #include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
 #include "plugin/ChoiceTable.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/HostWindowContainer.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/String.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
+#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -23,12 +25,11 @@ namespace vantorel::viewtools {
 
 namespace {
 
-// Labels longer than this many pixels wrap (translations may be long).
-constexpr int kBearingWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kBearingBorder = 2;
 constexpr double kDegreesToRadians = M_PI / 180.0;
 
-wxString bearingTr(const char* literal) { return wxGetTranslation(wxString::FromUTF8(literal)); }
+using guikit::translatedText;
 
 // The screen's scale, read once for every display made afterwards.
 wxSize scaledValueSize() {
@@ -81,11 +82,11 @@ BearingAndDistanceDialog::~BearingAndDistanceDialog() = default;
 void BearingAndDistanceDialog::addControls() {
     const wxSize valueSize = scaledValueSize();
     auto makeText = [this](const wxString& label, const wxSize& size, long style) {
-        return new guikit::zvqStaticText(kBearingWrapWidth, this, wxNewId(), label, wxDefaultPosition, size, style);
+        return new guikit::zvqStaticText(kDialogLabelWrapWidth, this, wxNewId(), label, wxDefaultPosition, size, style);
     };
-    bearingLabel_ = makeText(bearingTr("Bearing: "), wxDefaultSize, wxST_NO_AUTORESIZE);
+    bearingLabel_ = makeText(translatedText("Bearing: "), wxDefaultSize, wxST_NO_AUTORESIZE);
     bearingText_ = makeText(wxString(), valueSize, wxALIGN_LEFT);
-    distanceLabel_ = makeText(bearingTr("Distance: "), wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    distanceLabel_ = makeText(translatedText("Distance: "), wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     distanceText_ = makeText(wxString(), valueSize, wxALIGN_RIGHT);
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -108,7 +109,7 @@ void BearingAndDistanceDialog::update(const geokit::Mapframe* mapframe, const ya
     if (mapframe && !mapframe->errorText() && to != from && inMapframe) {
         const geokit::CoordSys& system = mapframe->coordSys();
         if (!system.isLocal())
-            bearing = plugin::formatAngleValue(bearingBetween(*mapframe, to, from), bearingTr("DDD.DD\u00b0"));
+            bearing = plugin::formatAngleValue(bearingBetween(*mapframe, to, from), translatedText("DDD.DD\u00b0"));
         distance = wxString::FromUTF8(geokit::formatNumber(2, false, distanceBetween(*mapframe, to, from)).c_str()) +
                    " " + distanceUnitName(system);
     }

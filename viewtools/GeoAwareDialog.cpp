@@ -1,6 +1,7 @@
 #include "viewtools/GeoAwareDialog.h"
 
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
@@ -16,6 +17,8 @@ namespace vantorel::viewtools {
 
 namespace {
 
+using guikit::kDialogItemBorder;
+
 // The controls' identifiers, fresh ones taken when the library loads.
 const wxWindowID kHintTextId = wxNewId();
 const wxWindowID kHintLineId = wxNewId();
@@ -23,7 +26,6 @@ const wxWindowID kDoNotShowId = wxNewId();
 const wxWindowID kHintOkId = wxNewId();
 
 constexpr int kHintWrapWidth = 350;
-constexpr int kItemBorder = 5;
 
 // The paragraphs are translated one by one; a blank line parts them.
 wxString hintText() {
@@ -51,16 +53,16 @@ GeoAwareDialog::GeoAwareDialog(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new guikit::zvqStaticText(kHintWrapWidth, this, kHintTextId, hintText(), wxDefaultPosition,
                                           wxDefaultSize, 0, "ID_LBLTEXT"),
-                0, wxALL, kItemBorder);
+                0, wxALL, kDialogItemBorder);
     column->Add(new wxStaticLine(this, kHintLineId, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
                                  "ID_STATICLINE1"),
-                0, wxALL | wxEXPAND, kItemBorder);
+                0, wxALL | wxEXPAND, kDialogItemBorder);
     doNotShow_ = new wxCheckBox(this, kDoNotShowId, wxGetTranslation("Do not show this again"), wxDefaultPosition,
                                 wxSize(275, 23), 0, wxDefaultValidator, "ID_CBDONOTSHOW");
-    column->Add(doNotShow_, 0, wxALL, kItemBorder);
+    column->Add(doNotShow_, 0, wxALL, kDialogItemBorder);
     auto* ok = new wxButton(this, kHintOkId, wxGetTranslation("OK"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "ID_OK");
-    column->Add(ok, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kItemBorder);
+    column->Add(ok, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogItemBorder);
     SetSizer(column);
     column->Fit(this);
     column->SetSizeHints(this);

@@ -20,6 +20,7 @@
 #include "viewtools/GeoLocator.h"
 #include "viewtools/GeoTool.h"
 #include "viewtools/MeasureMode.h"
+#include "guikit/WxText.h"
 
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -37,11 +38,10 @@ using libacro::CursorLocation;
 using libacro::guarded;
 using libacro::MenuItemRef;
 
-// Icons: the locate button's and the area button's toolbar bitmaps, and
-// the length button's bitmap resource.
+// Icons: the locate button's and the area button's toolbar bitmaps (the
+// length button's is a bitmap resource).
 constexpr int kGeoLocatorIconKind = 3;
 constexpr int kMeasureAreaIconKind = 17;
-constexpr int kMeasureLengthResource = 2052;
 // Items go at the end of the menu.
 constexpr int kAppendPosition = 9999;
 // Script items are named by this prefix and their title.
@@ -67,7 +67,7 @@ void appendToMenu(host::AVMenu menu, const MenuItemRef& item) {
 // An item titled with the translation of the text, its procedures set.
 void appendItem(host::AVMenu menu, const char* title, const std::string& name, host::AVIcon icon,
                 libacro::ExecuteProc execute, libacro::StateProc enabled) {
-    const libacro::TextHolder text(libacro::translated(title));
+    const libacro::TextHolder text(guikit::translatedText(title));
     const MenuItemRef item = MenuItemRef::newWithText(text.get(), name, host::AVMenu{}, icon);
     libacro::setMenuItemExecuteProc(item.get(), execute);
     libacro::setMenuItemEnabledProc(item.get(), enabled);
@@ -151,7 +151,7 @@ void showProtectedModeBox() {
 host::AVMenu buildGeoInfoPopupMenu(host::AVDoc view) {
     releaseGeoInfoPopupMenu();
     PopupMenuState& state = popupState();
-    const libacro::TextHolder title(libacro::translated(kGeoInfoMenuTitle));
+    const libacro::TextHolder title(guikit::translatedText(kGeoInfoMenuTitle));
     state.menu = libacro::newMenuWithText(title.get(), kGeoInfoMenuName).release();
     const host::AVMenu menu = state.menu;
     const libacro::ResourceArchiveScope oneArchiveReading;
@@ -169,7 +169,7 @@ host::AVMenu buildGeoInfoPopupMenu(host::AVDoc view) {
                guarded<webMapItemExecute>, guarded<webMapItemIsEnabled>);
     appendScriptItems(menu, state.scripts);
     appendSeparator(menu, "Pxrw:SEP2");
-    appendItem(menu, "Measure Length", "Pxrw:GeoMeasureR", libacro::loadBitmapResource(kMeasureLengthResource),
+    appendItem(menu, "Measure Length", "Pxrw:GeoMeasureR", libacro::loadBitmapResource(libacro::kMeasureLengthResource),
                guarded<measureLengthItemExecute>, guarded<mapToolsItemEnabled>);
     appendItem(menu, "Measure Area", "Pxrw:GeoMeasureA", libacro::loadToolbarBitmap(kMeasureAreaIconKind),
                guarded<measureAreaItemExecute>, guarded<mapToolsItemEnabled>);

@@ -16,6 +16,7 @@
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/FullWidth.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
@@ -69,8 +70,7 @@ const wxWindowID kMenuButtonId = wxNewId();
 // What the fields show without a reading.
 const wxString kNoValue("-- --");
 
-constexpr int kLabelWrapWidth = 480;
-constexpr int kLocatorBorder = 5;
+using guikit::kDialogItemBorder;
 const wxSize kSpacerSize(34, 23);
 const wxSize kMenuButtonSize(32, 23);
 // A remembered offset off the primary screen gives way to this one.
@@ -78,7 +78,7 @@ constexpr int kFallbackOffset = 100;
 // The menu opens this far below the menu button.
 constexpr int kMenuGap = 2;
 
-wxString locatorTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
 
 toolkit::String toToolkit(const wxString& text) { return toolkit::String(text.utf8_string()); }
 
@@ -107,7 +107,8 @@ wxButton* makeMenuButton(wxWindow* parent) {
     const wxBitmap picture = menuButtonPicture();
     if (picture.IsOk())
         return new wxBitmapButton(parent, kMenuButtonId, picture, wxDefaultPosition, kMenuButtonSize);
-    return new wxButton(parent, kMenuButtonId, locatorTr("Menu"), wxDefaultPosition, kMenuButtonSize, wxBU_EXACTFIT);
+    return new wxButton(parent, kMenuButtonId, translatedText("Menu"), wxDefaultPosition, kMenuButtonSize,
+                        wxBU_EXACTFIT);
 }
 
 // The view showing the document; null when none does.
@@ -153,7 +154,7 @@ struct GeoLocatorDialog::DisplayName {
 
 GeoLocatorDialog::GeoLocatorDialog(geokit::GeoDoc* document, wxWindow* parent)
     : wxFrame(parent, wxID_ANY,
-              locatorTr("Locate ") + locatorFileName(locatorViewOf(libacro::hostDocumentOf(document))),
+              translatedText("Locate ") + locatorFileName(locatorViewOf(libacro::hostDocumentOf(document))),
               wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
@@ -195,16 +196,16 @@ GeoLocatorDialog::~GeoLocatorDialog() {
 }
 
 void GeoLocatorDialog::buildControls() {
-    box_ = new wxStaticBoxSizer(wxVERTICAL, this, locatorTr("Place pointer on Map"));
+    box_ = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Place pointer on Map"));
     auto* rows = new wxFlexGridSizer(3, 2, 0, 0);
     rows->AddGrowableCol(1);
     auto addRow = [&](guikit::zvqStaticText*& label, wxWindowID labelId, const char* text, wxTextCtrl*& field,
                       wxWindowID fieldId, long fieldStyle) {
-        label = new guikit::zvqStaticText(kLabelWrapWidth, this, labelId, locatorTr(text), wxDefaultPosition,
-                                          wxDefaultSize, wxALIGN_RIGHT);
+        label = new guikit::zvqStaticText(guikit::kDialogLabelWrapWidth, this, labelId, translatedText(text),
+                                          wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         field = new wxTextCtrl(this, fieldId, kNoValue, wxDefaultPosition, wxDefaultSize, fieldStyle);
-        rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kLocatorBorder);
-        rows->Add(field, 3, wxALL | wxEXPAND, kLocatorBorder);
+        rows->Add(label, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+        rows->Add(field, 3, wxALL | wxEXPAND, kDialogItemBorder);
     };
     addRow(lonLabel_, kLonLabelId, "Lon:", lonField_, kLonFieldId, wxTE_PROCESS_ENTER);
     addRow(latLabel_, kLatLabelId, "Lat:", latField_, kLatFieldId, wxTE_PROCESS_ENTER);
@@ -215,24 +216,24 @@ void GeoLocatorDialog::buildControls() {
 
     auto* buttons = new wxFlexGridSizer(1, 4, 0, 0);
     buttons->Add(kSpacerSize.x, kSpacerSize.y);
-    clearButton_ = new wxButton(this, kClearId, locatorTr("Clear"));
-    goButton_ = new wxButton(this, kGoId, locatorTr("GO"));
+    clearButton_ = new wxButton(this, kClearId, translatedText("Clear"));
+    goButton_ = new wxButton(this, kGoId, translatedText("GO"));
     menuButton_ = makeMenuButton(this);
     for (wxButton* button : {clearButton_, goButton_, menuButton_})
-        buttons->Add(button, 0, wxALL, kLocatorBorder);
+        buttons->Add(button, 0, wxALL, kDialogItemBorder);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(box_, 1, wxALL | wxEXPAND, kLocatorBorder);
-    column->Add(buttons, 0, wxALL, kLocatorBorder);
+    column->Add(box_, 1, wxALL | wxEXPAND, kDialogItemBorder);
+    column->Add(buttons, 0, wxALL, kDialogItemBorder);
     SetSizer(column);
 }
 
 void GeoLocatorDialog::buildMenu(bool tracking) {
     menu_ = new wxMenu();
     if (!host::avAppInBrowser())
-        menu_->Append(kProjectionItem, locatorTr("Set Projection Parameters"));
-    menu_->AppendCheckItem(kKeepZoomItem, locatorTr("Maintain Zoom Level"));
-    menu_->AppendCheckItem(kTrackCursorItem, locatorTr("Track Cursor"));
+        menu_->Append(kProjectionItem, translatedText("Set Projection Parameters"));
+    menu_->AppendCheckItem(kKeepZoomItem, translatedText("Maintain Zoom Level"));
+    menu_->AppendCheckItem(kTrackCursorItem, translatedText("Track Cursor"));
     menu_->Check(kKeepZoomItem, keepZoom_);
     menu_->Check(kTrackCursorItem, tracking);
 }
@@ -428,7 +429,7 @@ void GeoLocatorDialog::refreshFields() {
 void GeoLocatorDialog::clearFields() {
     for (wxTextCtrl* field : {lonField_, latField_, eleField_})
         field->ChangeValue(kNoValue);
-    const bool relabelled = setBoxLabel(locatorTr("Place pointer on Map"));
+    const bool relabelled = setBoxLabel(translatedText("Place pointer on Map"));
     if (setEleRowShown(false) || relabelled)
         Layout();
 }

@@ -20,6 +20,7 @@
 #include "viewtools/FeatureSelectionTool.h"
 #include "viewtools/AnnotHighlighter.h"
 #include "viewtools/FeatureSelection.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/WxText.h"
 
 #include <ogr_geometry.h>
@@ -56,7 +57,7 @@ using acrokit::IdentifyFeatureRef;
 using acrokit::IdentifyResultGroup;
 using libacro::AVDocManager;
 
-constexpr int kIdentifyBorder = 5;
+using guikit::kDialogItemBorder;
 // The height the trees and the grid ask for: their rows scroll there. Left
 // to themselves they ask for all their rows, and a map with many fields
 // would make the window taller than the screen.
@@ -69,7 +70,8 @@ const char* const kAllUrl = "All";
 const char* const kNoneUrl = "None";
 const char* const kCountUrl = "X Selected";
 
-wxString identifyTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
+using guikit::translatedUtf8;
 
 String identifyString(const wxString& text) { return String(text.utf8_str().data()); }
 
@@ -192,14 +194,14 @@ std::vector<IdentifyGridRow> identifyGridRowsOf(const geokit::DsQueryResults& re
 
 // Asks whether an edited value is to be written back.
 bool identifyAskToApply() {
-    wxMessageDialog dialog(libacro::createHiddenParentFrame(), identifyTr("Do you want to apply your changes?"),
-                           identifyTr("Apply Changes"), wxYES_NO | wxICON_QUESTION);
+    wxMessageDialog dialog(libacro::createHiddenParentFrame(), translatedText("Do you want to apply your changes?"),
+                           translatedText("Apply Changes"), wxYES_NO | wxICON_QUESTION);
     return libacro::runModalDialog(&dialog) == wxID_YES;
 }
 
 void identifyShowWriteFailure(const wxString& text) {
     platform::MessageBoxRequest request;
-    request.caption = identifyTr("Apply Changes").utf8_string();
+    request.caption = translatedUtf8("Apply Changes");
     request.text = text.utf8_string();
     request.icon = platform::BoxIcon::Error;
     request.parent = libacro::createHiddenParentFrame();
@@ -264,9 +266,9 @@ OpenCartelleDlg::~OpenCartelleDlg() {
 void OpenCartelleDlg::buildControls(const wxSize&) {
     mainSizer_ = new wxBoxSizer(wxVERTICAL);
     buildSearchPanel();
-    mainSizer_->Add(searchPanel_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(searchPanel_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
-    resultsPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Results"), wxDefaultPosition, wxDefaultSize,
+    resultsPane_ = new wxCollapsiblePane(this, wxID_ANY, translatedText("Results"), wxDefaultPosition, wxDefaultSize,
                                          wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyResultsPane");
     wxWindow* results = resultsPane_->GetPane();
     resultsTree_ = new wxTreeCtrl(results, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -274,13 +276,13 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
                                   "identifyResultsTree");
     auto* resultsSizer = new wxBoxSizer(wxVERTICAL);
     resultsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
-    resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    resultsSizer->Add(resultsTree_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     results->SetSizer(resultsSizer);
     resultsPane_->Expand();
-    mainSizer_->Add(resultsPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(resultsPane_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     // The attributes of the chosen hit are shown in this pane.
-    identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, identifyTr("Identify"), wxDefaultPosition, wxDefaultSize,
+    identifyPane_ = new wxCollapsiblePane(this, wxID_ANY, translatedText("Identify"), wxDefaultPosition, wxDefaultSize,
                                           wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyAttributesPane");
     wxWindow* attributes = identifyPane_->GetPane();
     grid_ = new wxGrid(attributes, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "identifyGrid");
@@ -288,10 +290,10 @@ void OpenCartelleDlg::buildControls(const wxSize&) {
     grid_->SetRowLabelSize(0);
     grid_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
     auto* attributesSizer = new wxBoxSizer(wxVERTICAL);
-    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    attributesSizer->Add(grid_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     attributes->SetSizer(attributesSizer);
     identifyPane_->Expand();
-    mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    mainSizer_->Add(identifyPane_, 1, wxALL | wxEXPAND, kDialogItemBorder);
 }
 
 void OpenCartelleDlg::buildSearchPanel() {
@@ -299,39 +301,39 @@ void OpenCartelleDlg::buildSearchPanel() {
     auto* column = new wxBoxSizer(wxVERTICAL);
     searchCtrl_ = new wxSearchCtrl(searchPanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    wxTE_PROCESS_ENTER, wxDefaultValidator, "identifySearch");
-    searchCtrl_->SetDescriptiveText(identifyTr("Search for keywords, etc"));
-    column->Add(searchCtrl_, 0, wxALL | wxEXPAND, kIdentifyBorder);
+    searchCtrl_->SetDescriptiveText(translatedText("Search for keywords, etc"));
+    column->Add(searchCtrl_, 0, wxALL | wxEXPAND, kDialogItemBorder);
 
     auto* paneRow = new wxBoxSizer(wxHORIZONTAL);
-    fieldsPane_ = new wxCollapsiblePane(searchPanel_, wxID_ANY, identifyTr("Fields && Tables"), wxDefaultPosition,
+    fieldsPane_ = new wxCollapsiblePane(searchPanel_, wxID_ANY, translatedText("Fields && Tables"), wxDefaultPosition,
                                         wxDefaultSize, wxCP_DEFAULT_STYLE, wxDefaultValidator, "identifyFieldsPane");
     fieldsPane_->Expand();
-    countLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("All"), kCountUrl, wxDefaultPosition,
+    countLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, translatedText("All"), kCountUrl, wxDefaultPosition,
                                      wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyCountLink");
-    mapframeCombo_ = new wxComboBox(searchPanel_, wxID_ANY, identifyTr("MapFrame"), wxDefaultPosition, wxDefaultSize,
-                                    0, nullptr, wxCB_DROPDOWN | wxCB_READONLY, wxDefaultValidator,
-                                    "identifyMapframe");
-    paneRow->Add(fieldsPane_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    paneRow->Add(countLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    paneRow->Add(mapframeCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    mapframeCombo_ =
+        new wxComboBox(searchPanel_, wxID_ANY, translatedText("MapFrame"), wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                       wxCB_DROPDOWN | wxCB_READONLY, wxDefaultValidator, "identifyMapframe");
+    paneRow->Add(fieldsPane_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    paneRow->Add(countLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    paneRow->Add(mapframeCombo_, 1, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     column->Add(paneRow, 0, wxEXPAND);
 
     auto* linkRow = new wxBoxSizer(wxHORIZONTAL);
-    linkRow->Add(new wxStaticText(searchPanel_, wxID_ANY, identifyTr("Selected:")), 0,
-                 wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    allLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("All"), kAllUrl, wxDefaultPosition,
+    linkRow->Add(new wxStaticText(searchPanel_, wxID_ANY, translatedText("Selected:")), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    allLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, translatedText("All"), kAllUrl, wxDefaultPosition,
                                    wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyAllLink");
-    noneLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, identifyTr("None"), kNoneUrl, wxDefaultPosition,
+    noneLink_ = new wxHyperlinkCtrl(searchPanel_, wxID_ANY, translatedText("None"), kNoneUrl, wxDefaultPosition,
                                     wxDefaultSize, wxHL_DEFAULT_STYLE, "identifyNoneLink");
-    linkRow->Add(allLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
-    linkRow->Add(noneLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kIdentifyBorder);
+    linkRow->Add(allLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
+    linkRow->Add(noneLink_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     column->Add(linkRow, 0, wxEXPAND);
 
     fieldsTree_ = new wxTreeCtrl(searchPanel_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "identifyFieldsTree");
     fieldsTree_->AssignStateImageList(checkBoxImages());
     fieldsTree_->SetMinSize(wxSize(wxDefaultCoord, kIdentifyListHeight));
-    column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kIdentifyBorder);
+    column->Add(fieldsTree_, 1, wxALL | wxEXPAND, kDialogItemBorder);
     searchPanel_->SetSizer(column);
 }
 
@@ -544,11 +546,11 @@ void OpenCartelleDlg::setSubtreeState(const wxTreeItemId& item, int state) {
 void OpenCartelleDlg::relabelCountLink() {
     wxString label;
     if (checkedCount_ == 0)
-        label = identifyTr("None");
+        label = translatedText("None");
     else if (size_t(checkedCount_) + 1 == fieldsTree_->GetCount())
-        label = identifyTr("All");
+        label = translatedText("All");
     else
-        label = wxString::Format(identifyTr("%i Selected"), checkedCount_);
+        label = wxString::Format(translatedText("%i Selected"), checkedCount_);
     countLink_->SetLabel(label);
 }
 
@@ -632,7 +634,7 @@ void OpenCartelleDlg::fillResultsTree() {
         if (!resultsTree_->ItemHasChildren(tableItem))
             resultsTree_->Delete(tableItem);
     }
-    resultsPane_->SetLabel(wxString::Format(identifyTr("Results %i"), appended));
+    resultsPane_->SetLabel(wxString::Format(translatedText("Results %i"), appended));
     resultsTree_->ExpandAll();
     Layout();
 }
@@ -664,8 +666,8 @@ void OpenCartelleDlg::clearGrid() {
 void OpenCartelleDlg::showFields(const std::vector<IdentifyGridRow>& rows) {
     clearGrid();
     grid_->AppendCols(1);
-    grid_->SetColLabelValue(0, identifyTr("Field"));
-    grid_->SetColLabelValue(1, identifyTr("Value"));
+    grid_->SetColLabelValue(0, translatedText("Field"));
+    grid_->SetColLabelValue(1, translatedText("Value"));
     if (rows.empty())
         grid_->DeleteRows(0, 1);
     else if (rows.size() > 1)
@@ -908,13 +910,13 @@ bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxStri
         source && shown ? identifyRereadRow(*currentLayer_, *shown, size_t(std::max(currentRow_, 0)), &readError)
                         : nullptr;
     if (!fresh) {
-        failure =
-            readError.isEmpty() ? identifyTr("The feature can no longer be read.") : guikit::wxFromString(readError);
+        failure = readError.isEmpty() ? translatedText("The feature can no longer be read.")
+                                      : guikit::wxFromString(readError);
         return false;
     }
     geokit::DsRow& row = fresh->rows.front();
     if (attribute < 0 || size_t(attribute) >= row.size()) {
-        failure = wxString::Format(identifyTr("The feature has no attribute %i."), attribute);
+        failure = wxString::Format(translatedText("The feature has no attribute %i."), attribute);
         return false;
     }
     // The source binds values: the text goes in as typed.
@@ -922,7 +924,7 @@ bool OpenCartelleDlg::writeAttribute(int attribute, const wxString& text, wxStri
     if (!source->update(*fresh)) {
         const auto* package = dynamic_cast<const geokit::GpkgDataSource*>(source);
         failure = package && !package->errorText().isEmpty() ? guikit::wxFromString(package->errorText())
-                                                             : identifyTr("The change could not be written.");
+                                                             : translatedText("The change could not be written.");
         return false;
     }
     if (size_t(attribute) < gridRows_.size())
@@ -958,8 +960,8 @@ void openIdentifyDialog() {
         return;
     const host::AVPageView pageView = host::avDocGetPageView(view);
     const int windowId = acrokit::featureIndexFor(*geoDoc).sequence();
-    auto* window = new OpenCartelleDlg(libacro::createAcrobatParentWindow(pageView), view, windowId,
-                                       identifyTr("Identify"));
+    auto* window =
+        new OpenCartelleDlg(libacro::createAcrobatParentWindow(pageView), view, windowId, translatedText("Identify"));
     geoDoc->properties().put(identifyDialogKey(), static_cast<wxWindow*>(window));
     // wx would tie the frame to its hidden container's own window: it
     // belongs to the host window instead.

@@ -6,6 +6,7 @@
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/ActiveRegistration.h"
@@ -54,11 +55,11 @@ const wxWindowID kFrameUpId = wxNewId();
 const wxWindowID kFrameDownId = wxNewId();
 const wxWindowID kSelectorLineId = wxNewId();
 
-constexpr int kSystemNameWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kRuleCount = 5;
 constexpr int kListWidth = 300;
 constexpr int kListHeight = 120;
-constexpr int kNarrowBorder = 5;
+using guikit::kDialogItemBorder;
 constexpr int kWideBorder = 10;
 
 const char* const kSelectorLogger = "vantorel::viewtools::MapframeSelectBase";
@@ -109,8 +110,8 @@ void MapframeSelectBase::buildControls() {
     top->Add(row, 0, 0, 0);
     top->Add(new wxStaticLine(this, kSelectorLineId, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
                               "ID_STATICLINE1"),
-             0, wxALL | wxEXPAND, kNarrowBorder);
-    top->Add(buildButtonRow(), 0, wxALL | wxALIGN_RIGHT, kNarrowBorder);
+             0, wxALL | wxEXPAND, kDialogItemBorder);
+    top->Add(buildButtonRow(), 0, wxALL | wxALIGN_RIGHT, kDialogItemBorder);
     SetSizer(top);
     top->Fit(this);
     top->SetSizeHints(this);
@@ -128,7 +129,7 @@ wxSizer* MapframeSelectBase::buildRuleColumn() {
         auto* button = new wxRadioButton(this, id, labels.label(rule), wxDefaultPosition, wxDefaultSize,
                                          rule == 0 ? wxRB_GROUP : 0);
         button->SetClientData(reinterpret_cast<void*>(static_cast<intptr_t>(rule)));
-        column->Add(button, 0, wxALL, kNarrowBorder);
+        column->Add(button, 0, wxALL, kDialogItemBorder);
         ruleIds_.push_back(id);
         ruleButtons_.push_back(button);
     }
@@ -140,38 +141,38 @@ wxSizer* MapframeSelectBase::buildRuleColumn() {
 wxSizer* MapframeSelectBase::buildListArea() {
     auto* area = new wxBoxSizer(wxHORIZONTAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    summaryText_ = new guikit::zvqStaticText(kSystemNameWrapWidth, this, kFrameSystemTextId, wxString(),
+    summaryText_ = new guikit::zvqStaticText(kDialogLabelWrapWidth, this, kFrameSystemTextId, wxString(),
                                              wxDefaultPosition, wxDefaultSize, 0, "ID_CSStaticText");
-    column->Add(summaryText_, 0, wxALL, kNarrowBorder);
+    column->Add(summaryText_, 0, wxALL, kDialogItemBorder);
     // Empty at build: sized for a few descriptions rather than none.
     list_ = new wxListBox(this, kFrameListId, wxDefaultPosition, wxSize(kListWidth, kListHeight), 0, nullptr,
                           wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, "ID_MapframeListBox");
     if (options_ & kRules)
         list_->Disable();
-    column->Add(list_, 0, wxALL | wxEXPAND, kNarrowBorder);
+    column->Add(list_, 0, wxALL | wxEXPAND, kDialogItemBorder);
     if (options_ & kManageFrames) {
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         auto makeButton = [this, buttons](wxWindowID id, const char* label, const char* name) {
             auto* button = new wxButton(this, id, wxGetTranslation(label), wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, name);
-            buttons->Add(button, 0, wxALL, kNarrowBorder);
+            buttons->Add(button, 0, wxALL, kDialogItemBorder);
             return button;
         };
         newButton_ = makeButton(kNewFrameId, "New", "ID_NewFrameButton");
         modifyButton_ = makeButton(kModifyFrameId, "Modify", "ID_ModFrameButton");
         deleteButton_ = makeButton(kDeleteFrameId, "Delete", "ID_DeleteFrameButton");
-        column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kNarrowBorder);
+        column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogItemBorder);
     }
-    area->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, kNarrowBorder);
+    area->Add(column, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     if (options_ & kManageFrames) {
         auto* moves = new wxBoxSizer(wxVERTICAL);
         upButton_ = new wxButton(this, kFrameUpId, wxGetTranslation("Up"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_BUTTON1");
         downButton_ = new wxButton(this, kFrameDownId, wxGetTranslation("Down"), wxDefaultPosition, wxDefaultSize,
                                    0, wxDefaultValidator, "ID_BUTTON2");
-        moves->Add(upButton_, 0, wxALL, kNarrowBorder);
-        moves->Add(downButton_, 0, wxALL, kNarrowBorder);
-        area->Add(moves, 0, wxALL | wxALIGN_CENTER_VERTICAL, kNarrowBorder);
+        moves->Add(upButton_, 0, wxALL, kDialogItemBorder);
+        moves->Add(downButton_, 0, wxALL, kDialogItemBorder);
+        area->Add(moves, 0, wxALL | wxALIGN_CENTER_VERTICAL, kDialogItemBorder);
     }
     return area;
 }
@@ -181,11 +182,11 @@ wxSizer* MapframeSelectBase::buildButtonRow() {
     if (options_ & kOkCancel) {
         okButton_ = new wxButton(this, wxID_OK, wxGetTranslation("OK"));
         cancelButton_ = new wxButton(this, wxID_CANCEL, wxGetTranslation("Cancel"));
-        row->Add(okButton_, 0, wxALL, kNarrowBorder);
-        row->Add(cancelButton_, 0, wxALL, kNarrowBorder);
+        row->Add(okButton_, 0, wxALL, kDialogItemBorder);
+        row->Add(cancelButton_, 0, wxALL, kDialogItemBorder);
     } else {
         closeButton_ = new wxButton(this, wxID_OK, wxGetTranslation("Close"));
-        row->Add(closeButton_, 0, wxALL, kNarrowBorder);
+        row->Add(closeButton_, 0, wxALL, kDialogItemBorder);
     }
     return row;
 }

@@ -18,6 +18,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxStore.h"
 #include "viewtools/MeasureMode.h"
+#include "guikit/WxText.h"
 
 #include <algorithm>
 #include <ctime>
@@ -30,7 +31,7 @@ namespace {
 
 constexpr host::Fixed kMarkupHalf = 0x8000;
 
-wxString markupTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
 
 toolkit::String markupUtf8(const wxString& text) { return toolkit::String(text.utf8_string()); }
 
@@ -76,7 +77,7 @@ bool checkNo3dMapframes(wxString& text, const geokit::GeoPage* page) {
         return false;
     for (uint32_t m = 0; m < page->mapframeCount(); ++m) {
         if (page->mapframe(m).is3D()) {
-            text = markupTr("Pinlores are not supported on 3D map frames.");
+            text = translatedText("Pinlores are not supported on 3D map frames.");
             return true;
         }
     }
@@ -86,15 +87,15 @@ bool checkNo3dMapframes(wxString& text, const geokit::GeoPage* page) {
 wxString checkMeasureMarkupTarget() {
     const MeasureState& state = measureState();
     if (!state.measureAVDoc || !host::avDocIsOpen(state.measureAVDoc))
-        return markupTr("There is no open document.");
+        return translatedText("There is no open document.");
     if (!host::avDocGetPageView(state.measureAVDoc) || !measuredPageExists())
-        return markupTr("The application could not obtain the current page from the document.");
+        return translatedText("The application could not obtain the current page from the document.");
     const geokit::GeoPage* page = measuredGeoPage();
     wxString reason;
     if (checkNo3dMapframes(reason, page))
         return reason;
     if (!page || page->mapframeCount() == 0)
-        return markupTr("The current page is not GeoRegistered.");
+        return translatedText("The current page is not GeoRegistered.");
     return wxString();
 }
 
@@ -154,7 +155,7 @@ host::FixedRect pagePointsBounds(const std::vector<host::FixedPoint>& vertices) 
 }
 
 void setAnnotSubject(const MeasureTarget& target, bool area) {
-    const wxString subject = markupTr(area ? "Polygon" : "Polygonal Line");
+    const wxString subject = translatedText(area ? "Polygon" : "Polygonal Line");
     putAnnotKey(target, "Subj", pdflkit::newCosString(markupUtf8(subject), target.cosDoc));
 }
 

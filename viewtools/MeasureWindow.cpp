@@ -16,6 +16,7 @@
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/MeasureMarkup.h"
 #include "viewtools/MeasureMode.h"
+#include "guikit/WxText.h"
 
 #include <wx/hyperlink.h>
 #include <wx/settings.h>
@@ -69,7 +70,7 @@ const char* const kMeasureFieldNames[kMeasureFieldCount] = {
     "measurePreviousTotal",   "measurePreviousPerimeter",  "measurePreviousElevationChange",
 };
 
-wxString measureTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
 
 // The value with 2 decimals, a decimal point and no thousands separators.
 wxString twoDecimals(double value) { return wxString::FromUTF8(geokit::formatNumber(2, false, value).c_str()); }
@@ -112,7 +113,8 @@ host::AVDoc measureViewOf(geokit::GeoDoc* document) {
 } // namespace
 
 geoMeasureDlg::geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool area)
-    : wxFrame(parent, wxID_ANY, measureTr(area ? "Measure Area" : "Measure Length"), wxDefaultPosition, wxDefaultSize,
+    : wxFrame(parent, wxID_ANY, translatedText(area ? "Measure Area" : "Measure Length"),
+              wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
                   wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR,
               "geoMeasureDlg"),
@@ -155,13 +157,13 @@ void geoMeasureDlg::buildControls() {
     column->AddGrowableCol(0);
     const int boxFlags = wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL;
 
-    auto* totalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, measureTr("Totals"));
+    auto* totalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Totals"));
     auto* totalsColumn = new wxBoxSizer(wxVERTICAL);
     totalsColumn->Add(buildRows(totalsBox->GetStaticBox(), MeasureField::Total, 3), 1, wxEXPAND, 0);
     if (!libacro::activeDocInBrowser()) {
-        convertLink_ = new wxHyperlinkCtrl(totalsBox->GetStaticBox(), kConvertLinkId, measureTr("Convert to Pinlore"),
-                                           wxEmptyString, wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE,
-                                           "measureConvertLink");
+        convertLink_ = new wxHyperlinkCtrl(totalsBox->GetStaticBox(), kConvertLinkId,
+                                           translatedText("Convert to Pinlore"), wxEmptyString, wxDefaultPosition,
+                                           wxDefaultSize, wxHL_DEFAULT_STYLE, "measureConvertLink");
         convertLink_->Disable();
         convertLink_->Bind(wxEVT_HYPERLINK, &geoMeasureDlg::OnConvertToMarkup, this);
         totalsColumn->Add(convertLink_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kMeasureBorder);
@@ -169,15 +171,15 @@ void geoMeasureDlg::buildControls() {
     totalsBox->Add(totalsColumn, 1, wxEXPAND, 0);
     column->Add(totalsBox, 1, boxFlags, kMeasureBorder);
 
-    auto* currentBox = new wxStaticBoxSizer(wxHORIZONTAL, this, measureTr("Current Segment"));
+    auto* currentBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Current Segment"));
     currentBox->Add(buildRows(currentBox->GetStaticBox(), MeasureField::CurrentLength, 6), 1, wxEXPAND, 0);
     column->Add(currentBox, 1, boxFlags, kMeasureBorder);
 
-    auto* previousBox = new wxStaticBoxSizer(wxHORIZONTAL, this, measureTr("Previous Segment"));
+    auto* previousBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Previous Segment"));
     previousBox->Add(buildRows(previousBox->GetStaticBox(), MeasureField::PreviousLength, 6), 1, wxEXPAND, 0);
     column->Add(previousBox, 1, boxFlags, kMeasureBorder);
 
-    auto* previousTotalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, measureTr("Previous Totals"));
+    auto* previousTotalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Previous Totals"));
     previousTotalsBox->Add(buildRows(previousTotalsBox->GetStaticBox(), MeasureField::PreviousTotal, 3), 1, wxEXPAND,
                            0);
     column->Add(previousTotalsBox, 1, boxFlags, kMeasureBorder);
@@ -191,19 +193,19 @@ wxString geoMeasureDlg::rowLabel(MeasureField which) const {
     switch (which) {
     case MeasureField::Total:
     case MeasureField::PreviousTotal:
-        return measureTr(area_ ? "Area" : "Length");
+        return translatedText(area_ ? "Area" : "Length");
     case MeasureField::Perimeter:
     case MeasureField::PreviousPerimeter:
-        return measureTr("Perimeter");
+        return translatedText("Perimeter");
     case MeasureField::ElevationChange:
     case MeasureField::PreviousElevationChange:
-        return measureTr("Change in Elevation");
+        return translatedText("Change in Elevation");
     default:
         break;
     }
     const std::size_t first = which < MeasureField::PreviousLength ? measureFieldIndex(MeasureField::CurrentLength)
                                                                    : measureFieldIndex(MeasureField::PreviousLength);
-    return measureTr(kSegmentLabels[measureFieldIndex(which) - first]);
+    return translatedText(kSegmentLabels[measureFieldIndex(which) - first]);
 }
 
 wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int rows) {
@@ -313,7 +315,7 @@ void geoMeasureDlg::setPreviousMagneticBearing(double degrees) {
 void geoMeasureDlg::setCurrentLength(double value) {
     wxTextCtrl* length = field(MeasureField::CurrentLength);
     if (!setLengthText(value, length, lengthLabel_))
-        length->ChangeValue(measureTr("Unknown"));
+        length->ChangeValue(translatedText("Unknown"));
 }
 
 bool geoMeasureDlg::setPreviousLength(double value) {
@@ -327,7 +329,7 @@ bool geoMeasureDlg::setPerimeter(double value) {
 // A total that could not be computed shows "Unknown": the total of an
 // earlier state of the measurement must not stand for the current one.
 void geoMeasureDlg::setTotal(double value) {
-    wxString text = measureTr("Unknown");
+    wxString text = translatedText("Unknown");
     if (std::isfinite(value) && value >= 0)
         text = twoDecimals(value) + " " + (area_ ? areaLabel_ : lengthLabel_);
     setFieldTextGrowing(field(MeasureField::Total), text);
@@ -347,7 +349,7 @@ void geoMeasureDlg::disableConvertLink() {
 void geoMeasureDlg::OnClose(wxCloseEvent&) {
     MeasureState& state = measureState();
     if (!state.measureAVDoc) {
-        guikit::messageBox(measureTr("Lost doc!"));
+        guikit::messageBox(translatedText("Lost doc!"));
         stopGeoMeasure();
         // Without a document nothing can be closed: the window stays.
         state.count = 0;

@@ -9,6 +9,7 @@
 #include "libacro/WindowHelpers.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "toolkit/files/Path.h"
+#include "guikit/WxText.h"
 
 namespace vantorel::webkit {
 
@@ -37,11 +38,11 @@ plotwise::notification::CollaborationDocEntry* savablePackageEntry(host::AVDoc v
 String askPackagePath(host::AVDoc view, const plotwise::notification::CollaborationDocEntry& entry) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
-    request.title = libacro::translated("Save As Vantorel Collaboration File").utf8_string();
+    request.title = guikit::translatedUtf8("Save As Vantorel Collaboration File");
     request.folder = Path(entry.manifest.archive).directory().toStdString();
     request.fileName =
         Path(plotwise::notification::documentPathOf(host::avDocGetPDDoc(view))).baseName().toStdString();
-    request.filter = libacro::translated("Vantorel Collaboration Files (*.twz)|*.twz").utf8_string();
+    request.filter = guikit::translatedText("Vantorel Collaboration Files (*.twz)|*.twz").utf8_string();
     request.confirmOverwrite = true;
     request.mustExist = false;
     const guikit::DisabledHostWindow disabledHost(libacro::hostWindowForDoc(view));
@@ -75,7 +76,7 @@ void SaveAsMenuLocator::addItem(const wxString& title) {
             position_ = host::avMenuGetMenuItemIndex(fileMenu_.get(), saveAs.get());
     }
     ++position_;
-    insertItem(fileMenu_.get(), libacro::translated("Save as ") + title, position_);
+    insertItem(fileMenu_.get(), guikit::translatedText("Save as ") + title, position_);
 }
 
 void SaveAsMenuLocator::insertItem(host::AVMenu menu, const wxString& title, int position) {

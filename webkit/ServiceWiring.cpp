@@ -1,8 +1,8 @@
 #include "webkit/ServiceWiring.h"
 
+#include "guikit/WxText.h"
 #include "host/AVMenu.h"
 #include "plugin/ShellServices.h"
-#include "plugin/menus/HostMenus.h"
 #include "webkit/FormLockClient.h"
 #include "webkit/ProtectedMode.h"
 #include "webkit/QmzClient.h"
@@ -35,7 +35,7 @@ void wireCollaborationFiles(plugin::ShellServices& services) {
     services.saveAsCollaborationFile = [] { webkit::onSaveAsCollaborationFile(); };
     services.addSaveAsCollaborationItem = [] {
         webkit::SaveAsMenuLocator locator(host::avAppGetMenubar());
-        locator.addItem(libacro::translated("Vanto&rel Collaboration File"));
+        locator.addItem(guikit::translatedText("Vanto&rel Collaboration File"));
     };
 }
 

@@ -6,6 +6,7 @@
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/RegisterConverters.h"
 #include "plugin/UserPreferences.h"
 #include "guikit/HostWindowContainer.h"
 #include "libacro/AVDocManager.h"
@@ -111,7 +112,7 @@ String folderWithSlash(const String& folder) {
 
 PackageReading readPackage(const String& path) {
     return readGuarded(path, [&path] {
-        registerImporters();
+        twx::registerConverters();
         PackageReading reading;
         twx::TwxStore store;
         twx::TwxImporter::Opts options{toolkit::Path(path), String()};

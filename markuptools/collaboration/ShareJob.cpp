@@ -7,7 +7,7 @@
 #include "markuptools/filter/PinloreFilter.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "pdfgeo/PdflTwxConverter.h"
+#include "pdfgeo/RegisterConverters.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/UserPreferences.h"
 #include "guikit/MessageBoxes.h"
@@ -23,11 +23,8 @@
 #include "toolkit/files/TempDir.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/TwxConversion.h"
-#include "twx/TwxKmlConverter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
-#include "twx/TwxTwzConverter.h"
-#include "twx/TwxXmlConverter.h"
 #include "viewtools/MapframeSelect.h"
 #include "webkit/MailClient.h"
 
@@ -61,13 +58,6 @@ void shareBox(const String& caption, const String& text, platform::BoxIcon icon,
 
 void shareExportError(const String& text) {
     shareBox(shareTranslated("Export Annotations"), text, platform::BoxIcon::Error);
-}
-
-template <class Converter>
-void registerShareExporter() {
-    auto converter = std::make_unique<Converter>();
-    if (!twx::findExporterByName(converter->getFormatName()))
-        twx::registerExporter(converter.release());
 }
 
 // The file's bytes as a resource of the store, under the given name.
@@ -109,13 +99,6 @@ bool runShareExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, tw
 }
 
 } // namespace
-
-void registerShareExporters() {
-    registerShareExporter<twx::TwxXmlConverter>();
-    registerShareExporter<twx::TwxKmlConverter>();
-    registerShareExporter<twx::TwxTwzConverter>();
-    registerShareExporter<acrokit::PdflTwxConverter>();
-}
 
 int chooseShareMapframe(bool kmlWanted) {
     int chosen = -1;
@@ -164,7 +147,7 @@ void ShareJob::exportAndSend(const toolkit::StringVec& additionalForms) {
         return;
     }
     mapframeIndex_ = int(page->largestMapframeIndex());
-    registerShareExporters();
+    twx::registerConverterExporters(twx::ShapefileExport::Left);
     const String root = plugin::UserPreferences::twzRootName().value();
     const bool kml = plugin::UserPreferences::includeGoogleKml().value();
     const bool allTypes = plugin::UserPreferences::allAnnotationTypes().value();

@@ -46,10 +46,6 @@ class MailClient;
 
 namespace vantorel::markuptools {
 
-// Registers the TWX XML, KML, package and PDF-annotation exporters, each
-// unless an exporter of its format name is registered already.
-void registerShareExporters();
-
 // Runs the map-frame selector over the front document's page; the chosen
 // index, or -1 when it was cancelled or, with KML wanted, when the chosen
 // frame's system has no shift to WGS 84 (after saying so in a box).

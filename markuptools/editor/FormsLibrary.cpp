@@ -19,6 +19,7 @@
 #include "twx/TwxConverter.h"
 #include "twx/TwxSchemaMappings.h"
 #include "twx/TwxStore.h"
+#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 
@@ -37,15 +38,12 @@ namespace {
 const char* const kMarkupTypeId = "twx/twixie/1.2";
 const char* const kAuthorTypeId = "twx/author/1.0";
 
-String formsTranslated(const char* text) {
-    return String(wxGetTranslation(wxString::FromUTF8(text)).utf8_string());
-}
+using guikit::translatedUtf8;
 
 // Registers the markup importers (the PDF one included) and the built-in
 // exporters once per process; again after something cleared the registries.
 void ensureMarkupConverters() {
-    if (!findImporterByName("pdf"))
-        registerConverters();
+    registerConverters();
     ensureDefaultConverters();
 }
 
@@ -127,13 +125,12 @@ plotwise::notification::FormMappingList* frontResolvedForms() {
 // The conflict text with the form id in place of its "%s" (the translation
 // is never used as a format).
 std::string conflictText(const String& id) {
-    std::string text = formsTranslated(
-                           "Your import contains a form named '%s' that is different from a previously used form of "
-                           "the same name located on your machine.\nTo automatically resolve the forms name "
-                           "conflict, click OK. All Pinlores with the older form will reflect a new form name.\nIf "
-                           "you want to manually resolve the forms name conflict, click Cancel.\nClose your map and "
-                           "then open the Vantorel Collaboration Manager to rename the older form.")
-                           .toStdString();
+    std::string text =
+        translatedUtf8("Your import contains a form named '%s' that is different from a previously used form of "
+                       "the same name located on your machine.\nTo automatically resolve the forms name "
+                       "conflict, click OK. All Pinlores with the older form will reflect a new form name.\nIf "
+                       "you want to manually resolve the forms name conflict, click Cancel.\nClose your map and "
+                       "then open the Vantorel Collaboration Manager to rename the older form.");
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, id.toStdString());
@@ -172,7 +169,7 @@ bool collectDocumentFormNames(String& error, StringVec& forms) {
                                  document->properties().find(String(plotwise::notification::kStoreKey)))
                            : nullptr;
     if (!store) {
-        error = formsTranslated("the document store does not exist");
+        error = translatedUtf8("the document store does not exist");
         return false;
     }
     std::unique_ptr<TwixieCollection> markups(store->getAllTwixies());
@@ -264,7 +261,7 @@ bool askFormNameConflict(const TwxSchema& incoming) {
     if (resolved && std::find(resolved->begin(), resolved->end(), incoming.id) != resolved->end())
         return true;
     platform::MessageBoxRequest request;
-    request.caption = formsTranslated("Form Name Conflict").toStdString();
+    request.caption = translatedUtf8("Form Name Conflict");
     request.text = conflictText(incoming.id);
     request.buttons = platform::BoxButtons::OkCancel;
     request.icon = platform::BoxIcon::None;

@@ -9,6 +9,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflTwxConverter.h"
+#include "pdfgeo/RegisterConverters.h"
 #include "plugin/UserPreferences.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/MessageBoxes.h"
@@ -19,16 +20,12 @@
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Translate.h"
-#include "twx/ShapeImpExp.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxConversion.h"
-#include "twx/TwxKmlConverter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
-#include "twx/TwxTwzConverter.h"
-#include "twx/TwxXmlConverter.h"
 #include "viewtools/PreferredMapframe.h"
 
 #include <wx/toplevel.h>
@@ -115,13 +112,6 @@ bool exportsAnnotation(host::CosObj annot, bool all) {
     return pdflkit::isCosDict(info) && host::cosDictKnown(info, "TWX");
 }
 
-template <class Converter>
-void registerExporterOnce() {
-    auto converter = std::make_unique<Converter>();
-    if (!twx::findExporterByName(converter->getFormatName()))
-        twx::registerExporter(converter.release());
-}
-
 // The map PDF as a resource of the store, named by its file name alone: the
 // package entry and the TWX document's link then carry no folder of the
 // sender's, and the readers (which refuse absolute names) take it.
@@ -197,14 +187,6 @@ int exportFormatOfTarget(const String& target) {
         if (extension == kExportFormats[i].key)
             return i;
     return -1;
-}
-
-void registerExporters() {
-    registerExporterOnce<twx::TwxXmlConverter>();
-    registerExporterOnce<twx::TwxKmlConverter>();
-    registerExporterOnce<twx::TwxTwzConverter>();
-    registerExporterOnce<shpkit::ShapeImpExp>();
-    registerExporterOnce<acrokit::PdflTwxConverter>();
 }
 
 void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreFilter* filter, bool all, int index,
@@ -326,7 +308,7 @@ void ExportAnnotations::runExport(const String& requested) {
     acrokit::PdflGeoDoc* document = frontGeoDoc();
     if (!document)
         return;
-    registerExporters();
+    twx::registerConverterExporters();
     const bool interactive = requested.isEmpty();
     String target = requested;
     int format = -1;

@@ -56,10 +56,6 @@ extern const ExportFormat kExportFormats[kExportFormatCount];
 // 0, "shm" 1, "twz" 2; -1 for any other.
 int exportFormatOfTarget(const toolkit::String& target);
 
-// Registers the TWX XML, KML, package, shapefile and PDF exporters in this
-// order, each unless an exporter of its format name is registered.
-void registerExporters();
-
 // Gathers the page's markup annotations (every annotation but pop-ups with
 // all set; each one that gains a "PXRW:Info" record then) that filter (may
 // be null) shows into target's collection named name (the document

@@ -1,6 +1,7 @@
 #include "markuptools/exchange/ExportOptionsDialogs.h"
 
 #include "plugin/UserPreferences.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 
 #include <wx/button.h>
@@ -16,7 +17,7 @@ namespace vantorel::markuptools {
 
 namespace {
 
-constexpr int kOptionsWrapWidth = 480;
+using guikit::kDialogLabelWrapWidth;
 constexpr int kOptionsKmlBit = 1;
 constexpr int kOptionsMapBit = 2;
 
@@ -47,7 +48,7 @@ ShpOptionsDlg::ShpOptionsDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, expo
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* grid = new wxFlexGridSizer(2);
-    grid->Add(new guikit::zvqStaticText(kOptionsWrapWidth, this, wxID_ANY,
+    grid->Add(new guikit::zvqStaticText(kDialogLabelWrapWidth, this, wxID_ANY,
                                         wxGetTranslation("Shapefile Character Encoding")),
               0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     wxArrayString choices;
@@ -78,7 +79,7 @@ TwxOptionsDlg::TwxOptionsDlg(wxWindow* parent, const PackageFormLists& lists)
       lists_(lists) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new guikit::zvqStaticText(
-                 kOptionsWrapWidth, this, wxID_ANY,
+                 kDialogLabelWrapWidth, this, wxID_ANY,
                  wxGetTranslation("Select files and forms to include in the Vantorel collaboration file.")),
              0, wxALL, 5);
     kml_ = new wxCheckBox(this, wxID_ANY, wxGetTranslation("Google Earth KML(Requires WGS 84)"));

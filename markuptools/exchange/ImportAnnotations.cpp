@@ -13,7 +13,7 @@
 #include "markuptools/collaboration/InboxItem.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "pdfgeo/PdflTwxConverter.h"
+#include "pdfgeo/RegisterConverters.h"
 #include "plugin/UserPreferences.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/MessageBoxes.h"
@@ -25,18 +25,13 @@
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
 #include "toolkit/logging/Logger.h"
-#include "twx/GpxTwxConverter.h"
-#include "twx/ShapeImpExp.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxConversion.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
-#include "twx/TwxKmlConverter.h"
 #include "twx/TwxRef.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
-#include "twx/TwxTwzConverter.h"
-#include "twx/TwxXmlConverter.h"
 #include "viewtools/PreferredMapframe.h"
 
 #include <cctype>
@@ -78,13 +73,6 @@ platform::BoxAnswer importBox(const std::string& caption, const std::string& tex
 
 void importErrorBox(const char* caption, const std::string& text) {
     importBox(importTranslated(caption), text, platform::BoxButtons::Ok, platform::BoxIcon::Error);
-}
-
-template <class Converter>
-void registerImporterOnce() {
-    auto converter = std::make_unique<Converter>();
-    if (!twx::findImporterByName(converter->getFormatName()))
-        twx::registerImporter(converter.release());
 }
 
 // The preferred map frame of the page when its document is cached as a geo
@@ -168,15 +156,6 @@ bool takesComments(host::AVDoc view) {
 }
 
 } // namespace
-
-void registerImporters() {
-    registerImporterOnce<twx::TwxXmlConverter>();
-    registerImporterOnce<twx::TwxKmlConverter>();
-    registerImporterOnce<twx::TwxTwzConverter>();
-    registerImporterOnce<shpkit::ShapeImpExp>();
-    registerImporterOnce<acrokit::PdflTwxConverter>();
-    registerImporterOnce<twx::GpxTwxConverter>();
-}
 
 bool isFileReadable(const String& path) {
     FILE* file = toolkit::openFile(path, "rb");
@@ -266,7 +245,7 @@ bool ImportAnnotations::chooseFiles(bool withDocument, std::vector<String>& path
 }
 
 void ImportAnnotations::runImport(const String& path) {
-    registerImporters();
+    twx::registerConverters();
     host::PDPage page = acquireFrontPage();
     std::vector<String> paths;
     // A given path has no format key.

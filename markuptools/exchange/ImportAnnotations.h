@@ -64,10 +64,6 @@ inline constexpr int kImportKml = 1;
 inline constexpr int kImportShapefile = 2;
 inline constexpr int kImportCollaboration = 3;
 
-// Registers the TWX XML, KML, package, shapefile, PDF and GPX importers in
-// this order, each unless an importer of its format name is registered.
-void registerImporters();
-
 // True when path can be opened for reading in byte mode.
 bool isFileReadable(const toolkit::String& path);
 

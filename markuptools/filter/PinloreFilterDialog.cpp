@@ -27,7 +27,7 @@ namespace vantorel::orvanta::PinloreFiltering {
 
 namespace {
 
-wxString pfdTr(const char* literal) { return wxGetTranslation(literal); }
+using guikit::translatedText;
 
 bool pfdSameUser(const std::string& a, const std::string& b) {
     return asciiUpper(toolkit::String(a)) == asciiUpper(toolkit::String(b));
@@ -60,9 +60,9 @@ bool pfdOnScreen(const wxPoint& point) { return wxDisplay::GetFromPoint(point) !
 
 } // namespace
 
-PinloreFilterDialog::PinloreFilterDialog(const PinloreFilterSettings& settings, wxWindow* parent,
-                                         PinloreFilter& filter)
-    : wxDialog(parent, wxID_ANY, pfdTr("Pinlores View"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+PinloreFilterDialog::PinloreFilterDialog(const PinloreFilterSettings& settings, wxWindow* parent, PinloreFilter& filter)
+    : wxDialog(parent, wxID_ANY, translatedText("Pinlores View"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
       settings_(settings),
       filter_(filter),
       documentView_(host::avAppGetActiveDoc()) {
@@ -81,30 +81,30 @@ void PinloreFilterDialog::buildControls() {
     Controls& c = controls_;
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* userBox = new wxStaticBoxSizer(wxHORIZONTAL, this, pfdTr("Filter by user"));
+    auto* userBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Filter by user"));
     c.users = new wxCheckListBox(userBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(240, 160), 0,
                                  nullptr, wxLB_SINGLE);
     userBox->Add(c.users, 1, wxEXPAND | wxALL, 5);
     auto* userButtons = new wxBoxSizer(wxVERTICAL);
-    c.selectAll = new wxButton(userBox->GetStaticBox(), wxID_ANY, pfdTr("Select all"));
-    c.clearSelection = new wxButton(userBox->GetStaticBox(), wxID_ANY, pfdTr("Clear selection"));
-    c.invertSelection = new wxButton(userBox->GetStaticBox(), wxID_ANY, pfdTr("Invert selection"));
+    c.selectAll = new wxButton(userBox->GetStaticBox(), wxID_ANY, translatedText("Select all"));
+    c.clearSelection = new wxButton(userBox->GetStaticBox(), wxID_ANY, translatedText("Clear selection"));
+    c.invertSelection = new wxButton(userBox->GetStaticBox(), wxID_ANY, translatedText("Invert selection"));
     for (wxButton* button : {c.selectAll, c.clearSelection, c.invertSelection})
         userButtons->Add(button, 0, wxEXPAND | wxBOTTOM, 5);
     userBox->Add(userButtons, 0, wxALL, 5);
     top->Add(userBox, 1, wxEXPAND | wxALL, 5);
 
-    c.includeModified = new wxCheckBox(this, wxID_ANY, pfdTr("Include Modified"));
+    c.includeModified = new wxCheckBox(this, wxID_ANY, translatedText("Include Modified"));
     top->Add(c.includeModified, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    auto* timeBox = new wxStaticBoxSizer(wxVERTICAL, this, pfdTr("Filter by modification time"));
+    auto* timeBox = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Filter by modification time"));
     wxWindow* box = timeBox->GetStaticBox();
     auto* radios = new wxBoxSizer(wxHORIZONTAL);
-    c.noDate = new wxRadioButton(box, wxID_ANY, pfdTr("No filter by date"), wxDefaultPosition, wxDefaultSize,
+    c.noDate = new wxRadioButton(box, wxID_ANY, translatedText("No filter by date"), wxDefaultPosition, wxDefaultSize,
                                  wxRB_GROUP);
-    c.before = new wxRadioButton(box, wxID_ANY, pfdTr("Modified before"));
-    c.after = new wxRadioButton(box, wxID_ANY, pfdTr("Modified after"));
-    c.between = new wxRadioButton(box, wxID_ANY, pfdTr("Modified between"));
+    c.before = new wxRadioButton(box, wxID_ANY, translatedText("Modified before"));
+    c.after = new wxRadioButton(box, wxID_ANY, translatedText("Modified after"));
+    c.between = new wxRadioButton(box, wxID_ANY, translatedText("Modified between"));
     for (wxRadioButton* radio : {c.noDate, c.before, c.after, c.between})
         radios->Add(radio, 0, wxRIGHT, 8);
     timeBox->Add(radios, 0, wxALL, 5);
@@ -116,13 +116,13 @@ void PinloreFilterDialog::buildControls() {
         return new wxDatePickerCtrl(box, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                     wxDP_DROPDOWN | wxDP_SHOWCENTURY, wxDefaultValidator, "datectrl");
     };
-    c.startDateLabel = new wxStaticText(box, wxID_ANY, pfdTr("Start date"));
+    c.startDateLabel = new wxStaticText(box, wxID_ANY, translatedText("Start date"));
     c.startDate = datePicker();
-    c.startTimeLabel = new wxStaticText(box, wxID_ANY, pfdTr("Start time"));
+    c.startTimeLabel = new wxStaticText(box, wxID_ANY, translatedText("Start time"));
     c.startTime = new wxTextCtrl(box, wxID_ANY);
-    c.endDateLabel = new wxStaticText(box, wxID_ANY, pfdTr("End date"));
+    c.endDateLabel = new wxStaticText(box, wxID_ANY, translatedText("End date"));
     c.endDate = datePicker();
-    c.endTimeLabel = new wxStaticText(box, wxID_ANY, pfdTr("End time"));
+    c.endTimeLabel = new wxStaticText(box, wxID_ANY, translatedText("End time"));
     c.endTime = new wxTextCtrl(box, wxID_ANY);
     for (wxWindow* window : {static_cast<wxWindow*>(c.startDateLabel), static_cast<wxWindow*>(c.startDate),
                              static_cast<wxWindow*>(c.startTimeLabel), static_cast<wxWindow*>(c.startTime),
@@ -239,11 +239,11 @@ bool PinloreFilterDialog::TransferDataToWindow() {
     const bool all = !settings_.hideAll && settings_.users.empty();
     const std::string login = platform::userName();
     c.users->Clear();
-    c.users->Append(wxString::FromUTF8(login) + " " + pfdTr("(mine)"));
+    c.users->Append(wxString::FromUTF8(login) + " " + translatedText("(mine)"));
     c.users->Check(0, all || pfdHoldsUser(settings_.users, login));
     for (const toolkit::String& user : filter_.collectDocumentUsers()) {
         const std::string name = user.toStdString();
-        const wxString line = name.empty() ? pfdTr("empty") : guikit::wxFromString(user);
+        const wxString line = name.empty() ? translatedText("empty") : guikit::wxFromString(user);
         if (pfdSameUser(name, login) || c.users->FindString(line, false) != wxNOT_FOUND)
             continue;
         const int index = c.users->Append(line);
@@ -301,7 +301,7 @@ void PinloreFilterDialog::transferToFilter() {
     c.ok->Disable();
     c.apply->Disable();
 
-    const wxString emptyLine = pfdTr("empty");
+    const wxString emptyLine = translatedText("empty");
     settings_.users.clear();
     bool anyChecked = false;
     for (unsigned line = 0; line < c.users->GetCount(); ++line) {

@@ -138,4 +138,38 @@ TEST(PdflTwxRoundTripTest, registerConvertersFillsTheImporterRegistryInOrder) {
     twx::clearImporterRegistry();
 }
 
+// Every import, export and share registers through these two: a second
+// call must add nothing, and a call after a clear must fill the registry
+// afresh.
+TEST(PdflTwxRoundTripTest, registeringConvertersAgainAddsNothingUntilCleared) {
+    using namespace vantorel;
+    twx::clearImporterRegistry();
+    twx::clearExporterRegistry();
+    const auto importerObjects = [] {
+        std::vector<const twx::TwxImporter*> objects;
+        for (const twx::TwxImporter* importer : twx::registeredImporters())
+            objects.push_back(importer);
+        return objects;
+    };
+    twx::registerConverters();
+    const std::vector<const twx::TwxImporter*> first = importerObjects();
+    twx::registerConverters();
+    EXPECT_EQ(importerObjects(), first);
+    twx::clearImporterRegistry();
+    twx::registerConverters();
+    EXPECT_EQ(twx::registeredImporters().count(), 6u);
+
+    twx::registerConverterExporters(twx::ShapefileExport::Left);
+    const auto& exporters = twx::registeredExporters();
+    ASSERT_EQ(exporters.count(), 4u);
+    EXPECT_NE(dynamic_cast<acrokit::PdflTwxConverter*>(exporters.itemAt(3)), nullptr);
+    EXPECT_EQ(twx::findExporterByName("shp"), nullptr);
+    twx::registerConverterExporters();
+    ASSERT_EQ(exporters.count(), 5u) << "only the shapefile exporter is added";
+    EXPECT_NE(dynamic_cast<shpkit::ShapeImpExp*>(exporters.itemAt(4)), nullptr);
+    EXPECT_EQ(twx::registeredImporters().count(), 6u) << "exporters only";
+    twx::clearExporterRegistry();
+    twx::clearImporterRegistry();
+}
+
 } // namespace

@@ -27,6 +27,7 @@
 #include "toolkit/Uuid.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
+#include "guikit/WxText.h"
 
 #include <wx/string.h>
 #include <wx/translation.h>
@@ -47,13 +48,7 @@ using toolkit::String;
 
 AVDocManager& manager() { return AVDocManager::instance(); }
 
-std::string translatedUtf8(const char* messageId) {
-    // A catalogue answers the empty text with its header: never ask for it.
-    if (!messageId || !*messageId)
-        return std::string();
-    const wxScopedCharBuffer bytes = wxGetTranslation(wxString::FromUTF8(messageId)).utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
+using guikit::translatedUtf8;
 
 // The geo page of a PD page with at least one map frame; null otherwise.
 GeoPage* registeredGeoPage(host::PDPage page) {

@@ -148,11 +148,6 @@ void setNumericLocaleOnce() {
     (void)done;
 }
 
-// The information box of the product with a translated text.
-void informationBox(const char* text) {
-    guikit::messageBox(wxGetTranslation(text));
-}
-
 // The collaboration store read into the document manager's store. A read
 // the store's own handling lets through leaves the store empty and the file
 // marked unreadable, so that no later save writes over it.
@@ -292,8 +287,9 @@ bool importReplaceAndRegister() {
         if (!pinloreTable) {
             // Captioned with the product's name although initialisation has not set it yet.
             guikit::setProductTitle(wxGetTranslation(kProductName));
-            informationBox("The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar "
-                           "plug-in!");
+            guikit::translatedMessageBox(
+                "The Pinlore Toolbar is required to initialize the Vantorel Orvanta or Vantorel Toolbar "
+                "plug-in!");
             return true;
         }
         acroInterfaceTable = host::hftAcquire(host::atomFromString(kAcroInterfaceTableName), kAcroInterfaceTableVersion);
@@ -379,8 +375,9 @@ bool geoInit() {
     host::avAppGetMenubar();
     documentsInOwnWindows = hostDocumentsInOwnWindows();
     if (!magneticModelFilePresent() || !geokit::CoordSys::supportFilesPresent())
-        informationBox("A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
-                       "must be re-installed for Cartelle file functionality.");
+        guikit::translatedMessageBox(
+            "A support file is missing. Initialization of Vantorel Toolbar failed!\n\nVantorel Toolbar "
+            "must be re-installed for Cartelle file functionality.");
     libacro::installHostMenus(libacro::currentHostMenuOptions());
     ShellServices& services = ShellServices::instance();
     if (services.addSaveAsCollaborationItem)

@@ -76,13 +76,6 @@ ASTextObj::~ASTextObj() {
     host::textDestroy(text_);
 }
 
-wxString translated(const char* title) {
-    // A catalogue answers the empty text with its header: never ask for it.
-    if (!title || !*title)
-        return wxString();
-    return wxGetTranslation(wxString::FromUTF8(title));
-}
-
 host::TextObj hostTextFromWide(const std::u16string& text) {
     return host::textFromUtf16(text);
 }

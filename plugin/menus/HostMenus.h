@@ -109,10 +109,6 @@ private:
     ASTextObj* text_;
 };
 
-// The translation of a title through the plug-in's catalogue (the title
-// itself when there is none or no catalogue is loaded).
-wxString translated(const char* title);
-
 // A new menu with the title of the text object.
 MenuRef newMenuWithText(host::TextObj title, const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "plugin/menus/ToolbarNames.h"
 #include "plugin/menus/ToolbarVisibility.h"
 #include "toolkit/UtfSeq.h"
+#include "guikit/WxText.h"
 
 #include <string>
 
@@ -15,9 +16,6 @@ namespace vantorel::libacro {
 
 namespace {
 
-// Icons drawn straight from a bitmap resource rather than an icon kind.
-constexpr int kMeasureLengthResource = 2052;
-constexpr int kHideFlagResource = 2058;
 // Icon kinds.
 constexpr int kGeoToolIcon = 1;
 constexpr int kGeoLocatorIcon = 3;
@@ -39,7 +37,7 @@ host::AVMenubar menubar() {
 // A new item titled with the translation of `title`.
 MenuItemRef newItem(const char* title, const std::string& name, host::AVMenu submenu = host::AVMenu{},
                     host::AVIcon icon = host::AVIcon{}) {
-    const TextHolder text(translated(title));
+    const TextHolder text(guikit::translatedText(title));
     return MenuItemRef::newWithText(text.get(), name, submenu, icon);
 }
 
@@ -48,7 +46,7 @@ MenuItemRef newSeparator(const std::string& name) {
 }
 
 MenuRef newMenu(const char* title, const std::string& name) {
-    const TextHolder text(translated(title));
+    const TextHolder text(guikit::translatedText(title));
     return newMenuWithText(text.get(), name);
 }
 
@@ -184,8 +182,8 @@ struct ButtonSpec {
 };
 
 host::AVToolButton addButton(host::AVToolBar bar, const ButtonSpec& spec) {
-    const TextHolder help(translated(spec.help));
-    const TextHolder label(translated(spec.label));
+    const TextHolder help(guikit::translatedText(spec.help));
+    const TextHolder label(guikit::translatedText(spec.label));
     return newToolButton(host::atomFromString(spec.name), spec.icon, bar, spec.execute, spec.enabled, spec.marked,
                          help.get(), label.get());
 }
@@ -199,13 +197,13 @@ void addPlainButton(host::AVToolBar bar, const char* name, host::AVIcon icon, bo
     if (separator)
         return;
     setToolButtonExecuteProc(button, execute);
-    const TextHolder text(translated(help));
+    const TextHolder text(guikit::translatedText(help));
     setToolButtonHelpText(button, text.get());
 }
 
 void addFlyout(host::AVMenu menu, const char* title, const char* name, host::AVIcon icon, ExecuteProc execute,
                StateProc enabled, StateProc marked) {
-    const TextHolder text(translated(title));
+    const TextHolder text(guikit::translatedText(title));
     addFlyoutItem(text.get(), name, icon, execute, enabled, marked, menu);
 }
 
@@ -234,7 +232,7 @@ void setGpsFlyout(host::AVToolButton button, bool drawTrackFlag) {
 } // namespace
 
 std::string toolbarTitle() {
-    return truncatedUtf8(std::string(translated("Vantorel Cart&elle").utf8_str()), host::MaxToolBarTitleBytes);
+    return truncatedUtf8(guikit::translatedUtf8("Vantorel Cart&elle"), host::MaxToolBarTitleBytes);
 }
 
 MenuRef acquireProductMenu() {
@@ -342,7 +340,7 @@ void addHelpMenu() {
     if (!help)
         return;
     const MenuRef helpMenu = newMenu("Vantorel Help", "PXRW:HelpMenu");
-    const TextHolder title(wxString("Toolbar") + translated(" Help..."));
+    const TextHolder title(wxString("Toolbar") + guikit::translatedText(" Help..."));
     const MenuItemRef book =
         MenuItemRef::newWithText(title.get(), "PXRW:Helpqdxforacro", host::AVMenu{}, host::AVIcon{});
     setMenuItemExecuteProc(book.get(), guarded<procs::openToolbarHelp>);

@@ -17,6 +17,11 @@
 
 namespace vantorel::libacro {
 
+// Bitmap resources that menus and toolbars name directly rather than
+// through an icon kind.
+inline constexpr int kMeasureLengthResource = 2052;
+inline constexpr int kHideFlagResource = 2058;
+
 // The bitmap resource of an icon kind; 2053 for a kind not in the table.
 int toolbarBitmapResource(int kind);
 // The host icon of a bitmap resource.

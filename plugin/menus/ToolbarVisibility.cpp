@@ -2,6 +2,7 @@
 
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/menus/ToolbarNames.h"
+#include "guikit/WxText.h"
 
 #include <string>
 
@@ -46,7 +47,7 @@ bool retitleToolbarItem(void*) {
     const MenuItemRef item = MenuItemRef::byName(host::avAppGetMenubar(), names::kShowToolbarItem);
     if (entry && item) {
         const char* title = host::avMenuItemIsMarked(entry.get()) ? "&Hide Vantorel Toolbar" : "&Show Vantorel Toolbar";
-        const TextHolder text(translated(title));
+        const TextHolder text(guikit::translatedText(title));
         host::avMenuItemSetTitleWithText(item.get(), text.get());
     }
     return false;

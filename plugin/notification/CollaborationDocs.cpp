@@ -11,6 +11,7 @@
 #include "plugin/notification/CollaborationStore.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
+#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 
@@ -26,9 +27,7 @@ namespace twx = vantorel::twx;
 
 namespace {
 
-wxString translated(const char* text) {
-    return wxGetTranslation(wxString::FromUTF8(text));
-}
+using vantorel::guikit::translatedText;
 
 // The path's components, trailing empty ones dropped.
 StringVec componentsOf(const String& path) {
@@ -107,22 +106,22 @@ bool removePackageFolder(const CollaborationDocEntry& entry) {
 
 bool checkMarkupPrerequisites(host::AVDoc view, wxString& text) {
     if (!view) {
-        text = translated("There is no open document.");
+        text = translatedText("There is no open document.");
         return false;
     }
     const host::AVPageView pageView = host::avDocGetPageView(view);
     if (!pageView || !host::avPageViewGetPage(pageView)) {
-        text = translated("The application could not obtain the current page from the document.");
+        text = translatedText("The application could not obtain the current page from the document.");
         return false;
     }
     if (!isCommentingAllowed(host::avDocGetPDDoc(view))) {
-        text = translated("The document is not enabled for commenting in Adobe Reader.");
+        text = translatedText("The document is not enabled for commenting in Adobe Reader.");
         return false;
     }
     // The front document's current page.
     const vantorel::geokit::GeoPage* page = vantorel::libacro::activeGeoPage(AVDocManager::instance());
     if (!page || page->mapframeCount() == 0) {
-        text = translated("The current page is not GeoRegistered.");
+        text = translatedText("The current page is not GeoRegistered.");
         return false;
     }
     return true;
@@ -176,9 +175,8 @@ void onCollaborationDocSaved(CollaborationDocRegistry& registry, host::PDDoc doc
         return;
     }
     vantorel::guikit::messageBoxUtf8(
-        std::string(translated("Vantorel Toolbar does not have Write permissions to the folder that contains your "
-                               "file. You must save your file in another folder.")
-                        .utf8_string()));
+        vantorel::guikit::translatedUtf8("Vantorel Toolbar does not have Write permissions to the folder that "
+                                         "contains your file. You must save your file in another folder."));
     if (services.saveAsCollaborationFile)
         services.saveAsCollaborationFile();
 }

@@ -1,8 +1,10 @@
 // Full-width folding against Python's NFKC normalisation, numbers typed in
-// full-width digits, and product-titled message boxes reaching the dialog
-// seam. None of it needs a display.
+// full-width digits, product-titled message boxes reaching the dialog seam,
+// and the translations every window takes. None of it needs a display.
 #include "guikit/FullWidth.h"
 #include "guikit/MessageBoxes.h"
+#include "guikit/WxText.h"
+#include "plugin/tests/WxCatalog.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 
@@ -77,4 +79,30 @@ TEST(ProductMessageBoxes, ReachTheSeamWithTheProductTitle) {
         EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
         EXPECT_EQ(box.icon, platform::BoxIcon::Information);
     }
+}
+
+// Every window translates through these: the catalogue's text as wx and as
+// UTF-8 text, several in order, in a product box; an empty or null text
+// stays empty.
+TEST(TranslatedTexts, ReadTheCatalogueInOrder) {
+    WxCatalog catalog("guikit-text-test", {{"Map", "Karte"}, {"Size", "Gr\xC3\xB6\xC3\x9F" "e"}});
+    ASSERT_EQ(catalog.failure(), "");
+    EXPECT_EQ(translatedText("Map"), wxString("Karte"));
+    EXPECT_EQ(translatedUtf8("Size"), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(translatedUtf8("Not in the catalogue"), "Not in the catalogue");
+    const wxArrayString texts = translatedTexts({"Map", "Size", "Scale"});
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], wxString("Karte"));
+    EXPECT_EQ(texts[1].utf8_string(), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(texts[2], wxString("Scale"));
+    for (const char* empty : {"", static_cast<const char*>(nullptr)}) {
+        EXPECT_TRUE(translatedText(empty).empty());
+        EXPECT_EQ(translatedUtf8(empty), "");
+    }
+
+    platform::RecordingAnswerer script;
+    platform::ScopedAnswerer scope(script);
+    translatedMessageBox("Size");
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, "Gr\xC3\xB6\xC3\x9F" "e");
 }
