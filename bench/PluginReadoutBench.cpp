@@ -14,8 +14,8 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
-#include "plugin/CoordinateReadout.h"
 #include "libacro/CursorLocation.h"
+#include "plugin/CoordinateReadout.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"

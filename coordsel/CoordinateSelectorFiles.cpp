@@ -8,9 +8,9 @@
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
+#include "guikit/WxText.h"
 #include "platform/dialogs/Dialogs.h"
 #include "toolkit/RegistrySettings.h"
-#include "guikit/WxText.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>

@@ -3,8 +3,8 @@
 #include "coordsel/SimpleCoordSelectorDlg.h"
 
 #include "coordsel/SimpleSystemBuild.h"
-#include "platform/dialogs/Dialogs.h"
 #include "libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <ogr_spatialref.h>
 #include <wx/event.h>

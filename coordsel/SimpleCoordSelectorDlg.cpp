@@ -6,8 +6,8 @@
 #include "geokit/CtEngine.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
-#include "libacro/WindowHelpers.h"
 #include "guikit/WxText.h"
+#include "libacro/WindowHelpers.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

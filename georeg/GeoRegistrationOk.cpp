@@ -10,12 +10,12 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
-#include "pdfgeo/PdflGeoPage.h"
-#include "platform/dialogs/Dialogs.h"
-#include "plugin/exported/Selectors.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "platform/dialogs/Dialogs.h"
+#include "plugin/exported/Selectors.h"
 #include "toolkit/logging/Logger.h"
 
 #include <wx/button.h>

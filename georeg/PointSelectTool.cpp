@@ -2,13 +2,13 @@
 
 #include "georeg/PointMarker.h"
 #include "georeg/PolygonTool.h"
+#include "guikit/MessageBoxes.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Atom.h"
 #include "host/Error.h"
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
-#include "guikit/MessageBoxes.h"
 #include "libacro/HostLookups.h"
 
 #include <wx/intl.h>

@@ -1,11 +1,11 @@
 #include "georeg/PolygonTool.h"
 
+#include "guikit/MessageBoxes.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Atom.h"
 #include "host/Error.h"
 #include "host/PDDoc.h"
-#include "guikit/MessageBoxes.h"
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/XorDrawing.h"

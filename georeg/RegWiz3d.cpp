@@ -3,12 +3,12 @@
 #include "georeg/rwSourceVrml.h"
 #include "georeg/rwSpecFile.h"
 #include "georeg/rwSpecPts.h"
-#include "platform/dialogs/Dialogs.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
-#include "libacro/WindowHelpers.h"
-#include "toolkit/NumberText.h"
 #include "guikit/WxText.h"
+#include "libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
+#include "toolkit/NumberText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -3,9 +3,9 @@
 #include "geokit/GeoRegConfig.h"
 #include "georeg/RegWiz3d.h"
 #include "georeg/RegistrationPointsDialog.h"
+#include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/files/TempDir.h"
-#include "guikit/WxText.h"
 
 namespace vantorel::georeg {
 

@@ -1,13 +1,13 @@
 #include "georeg/SelectPointDialog.h"
 
-#include "georeg/PointMarker.h"
 #include "geokit/CoordText.h"
-#include "host/Error.h"
-#include "platform/dialogs/Dialogs.h"
+#include "georeg/PointMarker.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/FullWidth.h"
-#include "libacro/HostLookups.h"
 #include "guikit/WxText.h"
+#include "host/Error.h"
+#include "libacro/HostLookups.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -1,11 +1,11 @@
 #include "georeg/rwSourceVrml.h"
 
 #include "georeg/RegWiz3d.h"
+#include "guikit/DialogLayout.h"
+#include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
 #include "toolkit/files/Splitter.h"
 #include "toolkit/files/TextFile.h"
-#include "guikit/DialogLayout.h"
-#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,11 +1,11 @@
 #include "georeg/rwSpecFile.h"
 
 #include "georeg/RegWiz3d.h"
-#include "libacro/WindowHelpers.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
-#include "toolkit/files/FileOps.h"
 #include "guikit/WxText.h"
+#include "libacro/WindowHelpers.h"
+#include "toolkit/files/FileOps.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

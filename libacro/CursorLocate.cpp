@@ -5,9 +5,9 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Error.h"
-#include "pdfgeo/PdflGeoPage.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "toolkit/Uuid.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "host/AVPageView.h"
 #include "host/Error.h"
 #include "host/FileSys.h"
+#include "libacro/AVDocManager.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "libacro/AVDocManager.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "libacro/WindowHelpers.h"
 
+#include "guikit/HostWindowContainer.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/GtkViewWindows.h"
-#include "guikit/HostWindowContainer.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>

@@ -13,13 +13,13 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/Uuid.h"
 #include "toolkit/yanal/Polygon.h"
+#include "twx/Twixie.h"
+#include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxRef.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
-#include "twx/Twixie.h"
-#include "twx/TwxCoordSys.h"
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,9 @@
 #include "host/AVPageView.h"
 #include "host/Atom.h"
 #include "host/Error.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pinlore/MarkupIcons.h"
 #include "pinlore/MarkupToolText.h"
@@ -12,9 +15,6 @@
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "pinlore/StampMenu.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostCallGuard.h"
-#include "libacro/HostLookups.h"
 
 #include <wx/string.h>
 

@@ -5,11 +5,11 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Atom.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/PlotwiseCalls.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
 
 #include <set>
 

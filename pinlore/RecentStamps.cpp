@@ -2,12 +2,12 @@
 
 #include "host/AVToolbar.h"
 #include "host/Error.h"
+#include "libacro/HostCallGuard.h"
 #include "pinlore/MarkupMenus.h"
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/StampCatalogue.h"
 #include "pinlore/StampIcons.h"
 #include "pinlore/StampMenu.h"
-#include "libacro/HostCallGuard.h"
 #include "toolkit/RegistrySettings.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "host/Cos.h"
 #include "host/Error.h"
 #include "host/PDDoc.h"
+#include "libacro/HostCallGuard.h"
 #include "pdfgeo/RoPdf.h"
 #include "pdfgeo/StampCatalog.h"
 #include "pinlore/MarkupMenus.h"
@@ -13,7 +14,6 @@
 #include "pinlore/RecentStamps.h"
 #include "pinlore/StampCatalogue.h"
 #include "pinlore/StampIcons.h"
-#include "libacro/HostCallGuard.h"
 #include "toolkit/StringVec.h"
 #include "toolkit/files/DirectoryListing.h"
 

@@ -4,6 +4,7 @@
 #include "host/AVPageView.h"
 #include "host/Cos.h"
 #include "host/Error.h"
+#include "libacro/CursorLocation.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/RoPdf.h"
@@ -16,7 +17,6 @@
 #include "pinlore/StampCatalogue.h"
 #include "platform/UserIdentity.h"
 #include "platform/dialogs/Dialogs.h"
-#include "libacro/CursorLocation.h"
 #include "toolkit/UtfSeq.h"
 
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "plugin/ChoiceTable.h"
 
-#include "plugin/UserPreferences.h"
 #include "guikit/WxText.h"
+#include "plugin/UserPreferences.h"
 
 #include <wx/intl.h>
 

@@ -4,11 +4,11 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GridRef.h"
 #include "geokit/Mapframe.h"
+#include "guikit/WxText.h"
 #include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
-#include "guikit/WxText.h"
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>

@@ -1,7 +1,7 @@
 #include "plugin/UserPreferences.h"
 
-#include "plugin/app/PluginApp.h"
 #include "plugin/ShellServices.h"
+#include "plugin/app/PluginApp.h"
 #include "toolkit/Config.h"
 #include "toolkit/files/Splitter.h"
 

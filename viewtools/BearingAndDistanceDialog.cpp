@@ -4,15 +4,15 @@
 #include "geokit/CoordText.h"
 #include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
-#include "plugin/ChoiceTable.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/HostWindowContainer.h"
 #include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
+#include "plugin/ChoiceTable.h"
 #include "toolkit/String.h"
 #include "toolkit/Unit.h"
 #include "toolkit/yanal/Point.h"
-#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 #include <wx/settings.h>

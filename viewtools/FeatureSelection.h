@@ -19,8 +19,8 @@
 #include "host/Atom.h"
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
-#include "pdfgeo/FeatureIndex.h"
 #include "libacro/CursorLocation.h"
+#include "pdfgeo/FeatureIndex.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "viewtools/GeoAwareDialog.h"
 
-#include "plugin/UserPreferences.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
 #include "libacro/WindowHelpers.h"
+#include "plugin/UserPreferences.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

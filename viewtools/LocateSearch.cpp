@@ -4,8 +4,8 @@
 #include "geokit/GeoDoc.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
-#include "plugin/CoordinateReadout.h"
 #include "libacro/CursorLocation.h"
+#include "plugin/CoordinateReadout.h"
 
 #include <optional>
 

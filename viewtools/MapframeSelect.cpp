@@ -2,17 +2,18 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
-#include "host/AVTools.h"
-#include "pdfgeo/PdflGeoPage.h"
-#include "plugin/ChoiceTable.h"
-#include "plugin/UserPreferences.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
+#include "host/AVTools.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/ActiveRegistration.h"
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "plugin/ChoiceTable.h"
+#include "plugin/UserPreferences.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/logging/Logger.h"
@@ -20,7 +21,6 @@
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/IGeoRegistrationWindow.h"
 #include "viewtools/PreferredMapframe.h"
-#include "guikit/WxText.h"
 
 #include <ogr_spatialref.h>
 #include <wx/button.h>

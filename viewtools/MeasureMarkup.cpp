@@ -2,23 +2,23 @@
 
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Atom.h"
 #include "host/Error.h"
-#include "pdfgeo/CosHelpers.h"
-#include "pdfgeo/PdflGeoDoc.h"
-#include "pdfgeo/PdflTwxConverter.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/Annotations.h"
 #include "libacro/HostLookups.h"
+#include "pdfgeo/CosHelpers.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflTwxConverter.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
 #include "twx/TwxStore.h"
 #include "viewtools/MeasureMode.h"
-#include "guikit/WxText.h"
 
 #include <algorithm>
 #include <ctime>

@@ -2,21 +2,21 @@
 
 #include "geokit/CoordText.h"
 #include "geokit/GeoDoc.h"
-#include "host/AVDoc.h"
-#include "host/AVTools.h"
-#include "pdfgeo/PdflGeoDoc.h"
-#include "plugin/ChoiceTable.h"
-#include "plugin/UserPreferences.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/MessageBoxes.h"
+#include "guikit/WxText.h"
+#include "host/AVDoc.h"
+#include "host/AVTools.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "plugin/ChoiceTable.h"
+#include "plugin/UserPreferences.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/MeasureMarkup.h"
 #include "viewtools/MeasureMode.h"
-#include "guikit/WxText.h"
 
 #include <wx/hyperlink.h>
 #include <wx/settings.h>

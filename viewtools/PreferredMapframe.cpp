@@ -4,9 +4,9 @@
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/PDDoc.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/UserPreferences.h"
-#include "libacro/HostLookups.h"
 
 namespace vantorel::viewtools {
 

@@ -1,7 +1,7 @@
 #include "webkit/PeerRequestHandler.h"
 
-#include "plugin/UserPreferences.h"
 #include "libacro/AVDocManager.h"
+#include "plugin/UserPreferences.h"
 #include "toolkit/logging/Logger.h"
 #include "webkit/HttpMongooseRequest.h"
 #include "webkit/PeerProtocol.h"

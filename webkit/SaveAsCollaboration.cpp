@@ -1,15 +1,15 @@
 #include "webkit/SaveAsCollaboration.h"
 
+#include "guikit/HostWindowGuards.h"
+#include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "platform/dialogs/Dialogs.h"
-#include "plugin/ShellServices.h"
-#include "guikit/HostWindowGuards.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
+#include "plugin/ShellServices.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "toolkit/files/Path.h"
-#include "guikit/WxText.h"
 
 namespace vantorel::webkit {
 

@@ -1,9 +1,9 @@
 #include "webkit/ShareSender.h"
 
-#include "platform/dialogs/Dialogs.h"
-#include "plugin/UserPreferences.h"
 #include "guikit/MessageBoxes.h"
 #include "libacro/WindowHelpers.h"
+#include "platform/dialogs/Dialogs.h"
+#include "plugin/UserPreferences.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Translate.h"

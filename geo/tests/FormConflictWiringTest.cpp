@@ -1,7 +1,7 @@
 // The module's wiring puts the user's question behind the markup store's
 // form-conflict callback, so every copy of markups with forms asks it.
-#include "plugin/ShellServices.h"
 #include "geo/Wiring.h"
+#include "plugin/ShellServices.h"
 
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "twx/TwxDataContainer.h"

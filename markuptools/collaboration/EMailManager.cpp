@@ -1,12 +1,12 @@
 #include "markuptools/collaboration/EMailManager.h"
 
+#include "guikit/MessageBoxes.h"
 #include "markuptools/collaboration/InboxArrivals.h"
 #include "markuptools/collaboration/InboxItem.h"
 #include "markuptools/collaboration/MailEvent.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
 #include "markuptools/collaboration/ShareJob.h"
 #include "plugin/UserPreferences.h"
-#include "guikit/MessageBoxes.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "toolkit/Config.h"
 #include "toolkit/DirectoryWatcher.h"

@@ -1,10 +1,10 @@
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 
+#include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
 #include "plugin/UserPreferences.h"
-#include "guikit/LabelWrap.h"
 #include "toolkit/files/Path.h"
-#include "guikit/WxText.h"
 
 #include <algorithm>
 #include <wx/button.h>

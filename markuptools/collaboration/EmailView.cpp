@@ -1,13 +1,13 @@
 #include "markuptools/collaboration/EmailView.h"
 
+#include "guikit/WxText.h"
 #include "host/AVTools.h"
-#include "markuptools/collaboration/ReceivedPackages.h"
-#include "plugin/menus/ParentWindow.h"
-#include "plugin/UserPreferences.h"
 #include "libacro/WindowHelpers.h"
+#include "markuptools/collaboration/ReceivedPackages.h"
+#include "plugin/UserPreferences.h"
+#include "plugin/menus/ParentWindow.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "toolkit/files/Path.h"
-#include "guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

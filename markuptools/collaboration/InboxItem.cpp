@@ -1,7 +1,7 @@
 #include "markuptools/collaboration/InboxItem.h"
 
-#include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
+#include "markuptools/exchange/ImportAnnotations.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "toolkit/files/FileOps.h"

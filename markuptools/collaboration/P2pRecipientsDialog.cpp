@@ -1,8 +1,8 @@
 #include "markuptools/collaboration/P2pRecipientsDialog.h"
 
-#include "markuptools/collaboration/PeerContacts.h"
-#include "libacro/WindowHelpers.h"
 #include "guikit/WxText.h"
+#include "libacro/WindowHelpers.h"
+#include "markuptools/collaboration/PeerContacts.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>

@@ -1,7 +1,7 @@
 #include "markuptools/collaboration/PeerContacts.h"
 
-#include "plugin/UserPreferences.h"
 #include "guikit/MessageBoxes.h"
+#include "plugin/UserPreferences.h"
 #include "toolkit/Tokenizer.h"
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/files/FileOps.h"

@@ -25,10 +25,10 @@
 // Thread: the host's user-interface thread (the box); nothing throws but
 // std::bad_alloc.
 
+#include "markuptools/collaboration/EMailManager.h"
 #include "toolkit/String.h"
 #include "toolkit/StringVec.h"
 #include "toolkit/TypedVec.h"
-#include "markuptools/collaboration/EMailManager.h"
 #include "webkit/MailClient.h"
 
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "markuptools/collaboration/PeerShareCommand.h"
 
-#include "host/AVDoc.h"
-#include "markuptools/editor/FormsLibrary.h"
-#include "markuptools/collaboration/P2pRecipientsDialog.h"
-#include "markuptools/collaboration/PeerContacts.h"
-#include "plugin/UserPreferences.h"
 #include "guikit/Dialogs.h"
 #include "guikit/HostWindowGuards.h"
-#include "libacro/WindowHelpers.h"
 #include "guikit/WxText.h"
+#include "host/AVDoc.h"
+#include "libacro/WindowHelpers.h"
+#include "markuptools/collaboration/P2pRecipientsDialog.h"
+#include "markuptools/collaboration/PeerContacts.h"
+#include "markuptools/editor/FormsLibrary.h"
+#include "plugin/UserPreferences.h"
 
 #include <wx/intl.h>
 

@@ -1,7 +1,7 @@
 #include "markuptools/editor/EditorAttachments.h"
 
-#include "pdfgeo/SafeFileName.h"
 #include "libacro/WindowHelpers.h"
+#include "pdfgeo/SafeFileName.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
 

@@ -10,17 +10,17 @@
 #include "markuptools/editor/EditorAttachments.h"
 #include "markuptools/editor/PinloreEditor.h"
 
-#include "platform/ShellOpen.h"
 #include "guikit/MessageBoxes.h"
+#include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
+#include "platform/ShellOpen.h"
 #include "toolkit/files/Path.h"
 #include "toolkit/files/TempDir.h"
+#include "twx/Twixie.h"
 #include "twx/TwxAttachment.h"
 #include "twx/TwxException.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
-#include "twx/Twixie.h"
-#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

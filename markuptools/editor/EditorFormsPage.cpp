@@ -5,15 +5,15 @@
 #include "markuptools/editor/HtmlWindow.h"
 #include "markuptools/editor/PinloreEditor.h"
 
-#include "host/AVApp.h"
-#include "host/AVDoc.h"
 #include "guikit/Dialogs.h"
 #include "guikit/HostWindowGuards.h"
+#include "guikit/WxText.h"
+#include "host/AVApp.h"
+#include "host/AVDoc.h"
 #include "libacro/WindowHelpers.h"
 #include "twx/Twixie.h"
 #include "twx/TwxStore.h"
 #include "webkit/QmzClient.h"
-#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

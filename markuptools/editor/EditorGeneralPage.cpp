@@ -5,6 +5,7 @@
 #include "markuptools/editor/PinloreEditor.h"
 
 #include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
 #include "twx/Twixie.h"
 #include "twx/TwxDataContainer.h"
@@ -12,7 +13,6 @@
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
-#include "guikit/WxText.h"
 
 #include <wx/grid.h>
 #include <wx/intl.h>

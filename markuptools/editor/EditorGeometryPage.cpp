@@ -4,9 +4,9 @@
 #include "markuptools/editor/EditorGeometry.h"
 #include "markuptools/editor/PinloreEditor.h"
 
+#include "guikit/LabelWrap.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflTwxConverter.h"
-#include "guikit/LabelWrap.h"
 #include "twx/Twixie.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"

@@ -1,12 +1,13 @@
 #include "markuptools/editor/FormsLibrary.h"
 
+#include "guikit/WxText.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/RegisterConverters.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Exception.h"
@@ -19,7 +20,6 @@
 #include "twx/TwxConverter.h"
 #include "twx/TwxSchemaMappings.h"
 #include "twx/TwxStore.h"
-#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 

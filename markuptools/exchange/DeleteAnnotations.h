@@ -23,8 +23,8 @@
 // deletion is not locked.
 
 #include "host/PDDoc.h"
-#include "markuptools/filter/PinloreFilter.h"
 #include "markuptools/exchange/SelectAnnotationsInterface.h"
+#include "markuptools/filter/PinloreFilter.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "markuptools/exchange/ExportOptionsDialogs.h"
 
-#include "plugin/UserPreferences.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
+#include "plugin/UserPreferences.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,7 +1,7 @@
 #include "markuptools/exchange/FileChooser.h"
 
-#include "host/AVDoc.h"
 #include "guikit/HostWindowGuards.h"
+#include "host/AVDoc.h"
 #include "libacro/WindowHelpers.h"
 #include "platform/dialogs/Dialogs.h"
 #include "toolkit/Translate.h"

@@ -2,13 +2,13 @@
 // markup by markup, what an import writes.
 
 #include "geokit/Mapframe.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/Annotations.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "platform/dialogs/Dialogs.h"
-#include "libacro/Annotations.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
-#include "libacro/WindowHelpers.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxStore.h"
 

@@ -2,6 +2,10 @@
 
 #include "geokit/Mapframe.h"
 #include "host/AVDoc.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/ViewNavigation.h"
+#include "libacro/WindowHelpers.h"
 #include "markuptools/editor/FormsLibrary.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/exchange/ImportAnnotationsDlg.h"
@@ -9,10 +13,6 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflTwxConverter.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
-#include "libacro/ViewNavigation.h"
-#include "libacro/WindowHelpers.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Translate.h"
 #include "toolkit/files/Path.h"
@@ -21,9 +21,9 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxSchemaMappings.h"
 #include "twx/TwxStore.h"
+#include "viewtools/PreferredMapframe.h"
 #include "webkit/FormLockClient.h"
 #include "webkit/QmzClient.h"
-#include "viewtools/PreferredMapframe.h"
 
 #include <wx/statbox.h>
 

@@ -1,8 +1,8 @@
 #include "markuptools/filter/FilterMarkups.h"
 
+#include "libacro/AVDocManager.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"

@@ -1,11 +1,11 @@
 #include "markuptools/filter/PinloreFilter.h"
 
+#include "guikit/HostWindowGuards.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
+#include "libacro/WindowHelpers.h"
 #include "markuptools/filter/FilterMarkups.h"
 #include "markuptools/filter/PinloreFilterDialog.h"
-#include "guikit/HostWindowGuards.h"
-#include "libacro/WindowHelpers.h"
 #include "twx/Twixie.h"
 #include "twx/TwxTime.h"
 

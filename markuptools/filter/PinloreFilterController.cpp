@@ -5,13 +5,13 @@
 #include "host/AVTools.h"
 #include "host/Atom.h"
 #include "host/Cos.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "markuptools/filter/FilterMarkups.h"
 #include "markuptools/filter/PinloreFilterDialog.h"
 #include "platform/UserIdentity.h"
 #include "plugin/Events.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
-#include "libacro/WindowHelpers.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

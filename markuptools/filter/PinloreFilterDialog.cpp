@@ -1,12 +1,12 @@
 #include "markuptools/filter/PinloreFilterDialog.h"
 
+#include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
+#include "libacro/WindowHelpers.h"
 #include "markuptools/filter/FilterMarkups.h"
 #include "platform/UserIdentity.h"
 #include "plugin/UserPreferences.h"
-#include "libacro/WindowHelpers.h"
-#include "guikit/WxText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,8 +1,8 @@
 #include "markuptools/editor/EditorGeometry.h"
 
-#include "markuptools/tests/support/GeometryPreferences.h"
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
+#include "markuptools/tests/support/GeometryPreferences.h"
 #include "plugin/UserPreferences.h"
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"

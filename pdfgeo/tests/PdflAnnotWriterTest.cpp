@@ -11,16 +11,16 @@
 #include "host/Notify.h"
 #include "host/PDDoc.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "testsupport/Command.h"
 #include "testsupport/CommaLocale.h"
+#include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/QpdfJson.h"
 #include "testsupport/TempFolder.h"
+#include "twx/Twixie.h"
 #include "twx/TwxGeometry.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
-#include "twx/Twixie.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "host/AVApp.h"
 #include "host/Atom.h"
 #include "host/HFT.h"
+#include "libacro/AVDocManager.h"
 #include "pinlore/MarkupIcons.h"
 #include "pinlore/PinloreEntry.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "plugin/exported/Selectors.h"
-#include "libacro/AVDocManager.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "geokit/Mapframe.h"
 #include "host/AVTools.h"
 #include "host/Atom.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pinlore/MarkupNotifications.h"
 #include "pinlore/tests/InProcessGeoFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
-#include "libacro/HostLookups.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "host/Driver.h"
 #include "host/HFT.h"
 #include "host/PlugInLoader.h"
-#include "plugin/Events.h"
 #include "libacro/AVDocManager.h"
+#include "plugin/Events.h"
 #include "testsupport/GdalFixtures.h"
 #include "toolkit/Observer.h"
 

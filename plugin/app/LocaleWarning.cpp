@@ -1,9 +1,9 @@
 #include "plugin/app/LocaleWarning.h"
 
-#include "host/AVDoc.h"
-#include "plugin/Settings.h"
 #include "guikit/HostWindowGuards.h"
+#include "host/AVDoc.h"
 #include "libacro/WindowHelpers.h"
+#include "plugin/Settings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

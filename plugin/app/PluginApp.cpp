@@ -1,6 +1,9 @@
 #include "plugin/app/PluginApp.h"
 
 #include "geokit/CoordText.h"
+#include "guikit/DrawnWidgets.h"
+#include "guikit/HostWindowContainer.h"
+#include "guikit/MessageBoxes.h"
 #include "host/AVApp.h"
 #include "host/GtkViewWindows.h"
 #include "host/WindowInspect.h"
@@ -8,9 +11,6 @@
 #include "plugin/UserPreferences.h"
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
-#include "guikit/DrawnWidgets.h"
-#include "guikit/HostWindowContainer.h"
-#include "guikit/MessageBoxes.h"
 #include "toolkit/Translate.h"
 #include "toolkit/codecs/Codec.h"
 

@@ -3,19 +3,19 @@
 #include "geokit/GeoDoc.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "guikit/LabelWrap.h"
+#include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
-#include "pdfgeo/PDDocManager.h"
-#include "plugin/app/Help.h"
-#include "guikit/LabelWrap.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostCallGuard.h"
 #include "libacro/WindowHelpers.h"
+#include "pdfgeo/PDDocManager.h"
+#include "plugin/app/Help.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/VersionNumber.h"
 #include "toolkit/yanal/Polygon.h"
 #include "toolkit/yanal/Transform.h"
-#include "guikit/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

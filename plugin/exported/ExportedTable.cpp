@@ -1,8 +1,8 @@
 #include "plugin/exported/ExportedTable.h"
 
 #include "host/Error.h"
-#include "plugin/exported/Selectors.h"
 #include "libacro/HostCallGuard.h"
+#include "plugin/exported/Selectors.h"
 #include "plugin/menus/ClientIds.h"
 
 #include <utility>

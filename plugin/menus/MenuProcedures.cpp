@@ -1,11 +1,11 @@
 #include "plugin/menus/MenuProcedures.h"
 
+#include "guikit/Dialogs.h"
 #include "host/AVDoc.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/ShellServices.h"
 #include "plugin/app/Help.h"
 #include "plugin/app/PluginApp.h"
-#include "guikit/Dialogs.h"
-#include "libacro/WindowHelpers.h"
 #include "plugin/menus/ToolbarAbout.h"
 
 #include <wx/app.h>

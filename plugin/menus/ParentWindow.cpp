@@ -1,8 +1,8 @@
 #include "plugin/menus/ParentWindow.h"
 
+#include "guikit/HostWindowContainer.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "guikit/HostWindowContainer.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>

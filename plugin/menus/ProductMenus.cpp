@@ -1,5 +1,6 @@
 #include "plugin/menus/ProductMenus.h"
 
+#include "guikit/WxText.h"
 #include "host/AVApp.h"
 #include "host/Error.h"
 #include "plugin/UserPreferences.h"
@@ -8,7 +9,6 @@
 #include "plugin/menus/ToolbarNames.h"
 #include "plugin/menus/ToolbarVisibility.h"
 #include "toolkit/UtfSeq.h"
-#include "guikit/WxText.h"
 
 #include <string>
 

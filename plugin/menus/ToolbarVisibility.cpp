@@ -1,8 +1,8 @@
 #include "plugin/menus/ToolbarVisibility.h"
 
+#include "guikit/WxText.h"
 #include "plugin/menus/ProductMenus.h"
 #include "plugin/menus/ToolbarNames.h"
-#include "guikit/WxText.h"
 
 #include <string>
 

@@ -1,17 +1,17 @@
 #include "plugin/notification/CollaborationDocs.h"
 
-#include "pdfgeo/PdflGeoPage.h"
+#include "guikit/MessageBoxes.h"
+#include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "pdfgeo/RoPdf.h"
-#include "plugin/ShellServices.h"
-#include "guikit/MessageBoxes.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "pdfgeo/RoPdf.h"
+#include "plugin/ShellServices.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/Path.h"
-#include "guikit/WxText.h"
 
 #include <wx/intl.h>
 

@@ -2,10 +2,10 @@
 
 #include "geokit/GeoPage.h"
 #include "host/Atom.h"
+#include "libacro/AVDocManager.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/ThreeDScripts.h"
-#include "libacro/AVDocManager.h"
 #include "toolkit/Uuid.h"
 
 namespace plotwise::notification {

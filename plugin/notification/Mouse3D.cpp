@@ -2,14 +2,14 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/CursorLocate.h"
+#include "libacro/HostCallGuard.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/Events.h"
 #include "plugin/HostTables.h"
 #include "plugin/ShellServices.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/CursorLocate.h"
-#include "libacro/HostLookups.h"
-#include "libacro/HostCallGuard.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "host/AVApp.h"
 #include "host/AVTools.h"
-#include "plugin/ShellServices.h"
 #include "libacro/AVDocManager.h"
+#include "plugin/ShellServices.h"
 #include "plugin/notification/DocHandlers.h"
 #include "plugin/notification/PageHandlers.h"
 #include "plugin/notification/PageViewProcs.h"

@@ -2,12 +2,12 @@
 
 #include "geokit/Mapframe.h"
 #include "host/AVPageView.h"
-#include "plugin/Events.h"
-#include "plugin/ShellServices.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/CursorLocate.h"
 #include "libacro/HostCallGuard.h"
 #include "libacro/HostLookups.h"
+#include "plugin/Events.h"
+#include "plugin/ShellServices.h"
 #include "plugin/notification/ToolHooks.h"
 
 #include <glib.h>

@@ -4,8 +4,8 @@
 #include "guikit/FullWidth.h"
 #include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
-#include "plugin/tests/WxCatalog.h"
 #include "platform/dialogs/RecordingAnswerer.h"
+#include "plugin/tests/WxCatalog.h"
 #include "testsupport/Command.h"
 
 #include <gtest/gtest.h>

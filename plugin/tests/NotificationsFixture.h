@@ -6,10 +6,10 @@
 // after the shell's) and a late host view-closed procedure saw, in order.
 
 #include "host/Notify.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/Events.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/tests/support/MapViewFixture.h"
 #include "testsupport/ScopedEnv.h"

@@ -3,9 +3,9 @@
 // reference behind in the geo tool's state or the shared cursor record.
 #include "geokit/GeoPage.h"
 #include "host/PDDoc.h"
+#include "libacro/CursorLocation.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "libacro/CursorLocation.h"
 #include "plugin/tests/NotificationsFixture.h"
 
 #include <gtest/gtest.h>

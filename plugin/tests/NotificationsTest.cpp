@@ -6,14 +6,14 @@
 #include "host/Error.h"
 #include "host/Notify.h"
 #include "host/PDDoc.h"
+#include "libacro/ActiveRegistration.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Events.h"
 #include "plugin/TrackDock.h"
-#include "libacro/ActiveRegistration.h"
-#include "plugin/notification/PluginNotifications.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/notification/PageViewProcs.h"
+#include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
 
 #include <gtest/gtest.h>

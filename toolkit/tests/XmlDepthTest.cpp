@@ -6,8 +6,8 @@
 #include "testsupport/TempFolder.h"
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/TiXmlNesting.h"
-#include "toolkit/xml/XmlDoc.h"
 #include "toolkit/xml/XmlDepth.h"
+#include "toolkit/xml/XmlDoc.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
 

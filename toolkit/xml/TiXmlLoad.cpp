@@ -2,9 +2,9 @@
 
 #include "toolkit/String.h"
 #include "toolkit/UtfSeq.h"
+#include "toolkit/files/FileOps.h"
 #include "toolkit/xml/TiXmlNesting.h"
 #include "toolkit/xml/XmlDepth.h"
-#include "toolkit/files/FileOps.h"
 
 #include <algorithm>
 #include <cstdint>

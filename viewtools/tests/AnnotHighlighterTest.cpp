@@ -9,10 +9,10 @@
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/tests/RaisedErrors.h"
-#include "pdfgeo/PdflGeoPage.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
+#include "pdfgeo/PdflGeoPage.h"
 #include "toolkit/yanal/Polygon.h"
 #include "viewtools/tests/ThreeFrameFixture.h"
 

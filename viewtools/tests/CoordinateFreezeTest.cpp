@@ -2,8 +2,8 @@
 // release the geo tool's point (selectors 11 and 12): the document's locate
 // window, reached through its interface, follows and lends its map frame.
 #include "geokit/GeoPage.h"
-#include "plugin/exported/Selectors.h"
 #include "libacro/HostLookups.h"
+#include "plugin/exported/Selectors.h"
 #include "viewtools/IGeoLocatorWindow.h"
 #include "viewtools/tests/GeoToolFixture.h"
 

@@ -7,12 +7,12 @@
 // them.
 
 #include "host/AVPageView.h"
-#include "host/GtkWindows.h"
 #include "host/AVTools.h"
+#include "host/GtkWindows.h"
+#include "libacro/AVDocManager.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/notification/NotificationList.h"
 #include "plugin/notification/ToolHooks.h"
 #include "plugin/tests/support/MapViewFixture.h"

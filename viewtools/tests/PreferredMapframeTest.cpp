@@ -6,12 +6,12 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
-#include "pdfgeo/PdflGeoDoc.h"
-#include "pdfgeo/PdflGeoPage.h"
-#include "plugin/UserPreferences.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
+#include "pdfgeo/PdflGeoDoc.h"
+#include "pdfgeo/PdflGeoPage.h"
+#include "plugin/UserPreferences.h"
 #include "viewtools/tests/ThreeFrameFixture.h"
 
 #include <gtest/gtest.h>

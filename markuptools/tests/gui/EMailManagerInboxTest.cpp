@@ -8,6 +8,7 @@
 // popup with its comment while the inbox indicator turns to "packages
 // waiting". Mail events are handled by processing wx's pending events;
 // boxes are scripted.
+#include "libacro/AVDocManager.h"
 #include "markuptools/collaboration/EMailManager.h"
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 #include "markuptools/collaboration/EmailView.h"
@@ -18,7 +19,6 @@
 #include "markuptools/tests/support/ImportFixtures.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/UserPreferences.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/minidisplay/MiniEMailFrame.h"
 #include "plugin/tests/NotificationsFixture.h"
 #include "plugin/tests/support/WxTestSession.h"

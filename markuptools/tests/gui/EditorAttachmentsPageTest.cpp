@@ -12,11 +12,11 @@
 #include "testsupport/Command.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/files/TempDir.h"
+#include "twx/Twixie.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxAttachment.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
-#include "twx/Twixie.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // question, the messages without forms, and the collaboration manager's
 // locks (its stand-in on a loopback port).
 #include "markuptools/editor/EditorForms.h"
+#include "markuptools/editor/FormsLibrary.h"
 #include "markuptools/editor/HtmlWindow.h"
 #include "markuptools/editor/PinloreEditor.h"
-#include "markuptools/editor/FormsLibrary.h"
 #include "markuptools/tests/support/EditorFixture.h"
 #include "markuptools/tests/support/FormsFixture.h"
 

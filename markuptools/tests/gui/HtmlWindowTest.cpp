@@ -7,8 +7,8 @@
 
 #include "markuptools/editor/FormPage.h"
 
-#include "plugin/tests/support/WxTestSession.h"
 #include "host/tests/ServeWindowEvents.h"
+#include "plugin/tests/support/WxTestSession.h"
 #include "toolkit/StringVec.h"
 
 #include <gtest/gtest.h>

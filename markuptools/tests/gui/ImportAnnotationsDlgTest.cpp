@@ -3,9 +3,9 @@
 // store of point markups in the UTM frame's system. Boxes come from a
 // recording answerer; nested selectors are answered by the test.
 #include "coordsel/CoordinateSelectorDialog.h"
+#include "markuptools/collaboration/InboxItem.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/exchange/ImportAnnotationsDlg.h"
-#include "markuptools/collaboration/InboxItem.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/notification/CollaborationDocs.h"
 #include "plugin/tests/support/WxTestSession.h"

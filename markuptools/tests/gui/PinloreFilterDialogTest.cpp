@@ -4,9 +4,9 @@
 // accepts, and the controller's one modeless dialog.
 #include "markuptools/filter/PinloreFilterDialog.h"
 
+#include "host/GtkWindows.h"
 #include "markuptools/tests/support/FilterFixture.h"
 #include "platform/UserIdentity.h"
-#include "host/GtkWindows.h"
 #include "plugin/tests/support/WxTestSession.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // mail manager to aiosmtpd and to the manager's own peer server on
 // 127.0.0.1, read back from aiosmtpd's envelope and mail and compared with
 // cmp in the inbox.
+#include "guikit/Dialogs.h"
 #include "markuptools/collaboration/EMailManager.h"
 #include "markuptools/collaboration/P2pRecipientsDialog.h"
 #include "markuptools/collaboration/PeerShareCommand.h"
@@ -14,7 +15,6 @@
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
-#include "guikit/Dialogs.h"
 #include "plugin/notification/CollaborationStore.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"

@@ -5,11 +5,11 @@
 // cached, and the host holds no more registrations than before.
 #include "host/Driver.h"
 #include "host/Registrations.h"
+#include "libacro/AVDocManager.h"
 #include "markuptools/filter/PinloreFilter.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "plugin/Events.h"
 #include "plugin/ShellServices.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/tests/NotificationsFixture.h"
 #include "testsupport/StressRounds.h"
 

@@ -1,10 +1,10 @@
 #include "markuptools/tests/support/EditorFixture.h"
 
 #include "host/Cos.h"
+#include "libacro/AVDocManager.h"
 #include "markuptools/ServiceWiring.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/ShellServices.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "twx/Twixie.h"

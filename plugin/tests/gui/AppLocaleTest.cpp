@@ -7,14 +7,14 @@
 // reports what went wrong on standard error and exits with 1). The child
 // uses a registry of its own and the install folder generated in the build
 // tree's prefix.
+#include "guikit/MessageBoxes.h"
+#include "libacro/WindowHelpers.h"
 #include "plugin/Settings.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/app/Help.h"
 #include "plugin/app/LanguageTable.h"
 #include "plugin/app/LocaleWarning.h"
 #include "plugin/app/PluginApp.h"
-#include "guikit/MessageBoxes.h"
-#include "libacro/WindowHelpers.h"
 #include "plugin/tests/gui/ChildScenario.h"
 
 #include "geokit/CoordText.h"

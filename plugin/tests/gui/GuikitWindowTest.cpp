@@ -4,14 +4,14 @@
 // and trees wx draws itself. wx is started the way the plug-in starts it inside the host:
 // the host's windows first, then wx over them, asserts logged rather than
 // shown.
-#include "host/GtkWindows.h"
-#include "host/WindowInspect.h"
 #include "guikit/Dialogs.h"
 #include "guikit/DrawnWidgets.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/MessageBoxes.h"
 #include "guikit/TextFieldValidator.h"
+#include "host/GtkWindows.h"
+#include "host/WindowInspect.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/tests/support/ShownMessageDialog.h"
 #include "plugin/tests/support/WxTestSession.h"

@@ -1,13 +1,13 @@
 // The dialogs' parent window adopted into a page view's host window, and
 // the toolbar's About box, on a (virtual) display with wx started as the
 // plug-in starts it.
+#include "guikit/Dialogs.h"
 #include "host/AVApp.h"
-#include "platform/dialogs/RecordingAnswerer.h"
 #include "host/AVDoc.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
-#include "guikit/Dialogs.h"
+#include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/menus/MenuProcedures.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/menus/ToolbarAbout.h"

@@ -11,8 +11,8 @@
 #include "host/Atom.h"
 #include "host/HFT.h"
 #include "host/PlugIn.h"
-#include "plugin/Events.h"
 #include "libacro/AVDocManager.h"
+#include "plugin/Events.h"
 
 #include <cstdint>
 #include <string>

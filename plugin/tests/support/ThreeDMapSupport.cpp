@@ -2,10 +2,10 @@
 
 #include "geokit/GeoPage.h"
 #include "host/FileSys.h"
+#include "libacro/AVDocManager.h"
 #include "pdfgeo/CosHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/Registry.h"
-#include "libacro/AVDocManager.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/RegistrySettings.h"

@@ -10,10 +10,10 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
+#include "libacro/AVDocManager.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/tests/support/FeatureMapFixture.h"
 #include "plugin/ShellServices.h"
-#include "libacro/AVDocManager.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "testsupport/ScopedEnv.h"
 #include "viewtools/IdentifyWindow.h"

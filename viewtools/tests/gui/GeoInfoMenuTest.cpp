@@ -4,9 +4,9 @@
 // of the opened point is cs2cs of the clicked UTM point.
 #include "geokit/Mapframe.h"
 #include "host/Error.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/minidisplay/MCDlgController.h"
-#include "libacro/HostLookups.h"
 #include "viewtools/tests/GeodesicOracle.h"
 #include "viewtools/tests/gui/GeoInfoMenuFixture.h"
 

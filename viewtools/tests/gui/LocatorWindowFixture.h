@@ -10,20 +10,20 @@
 // Controls are driven as a user drives them: SetValue on a field raises its
 // text event; buttons and menu items get the command event a click sends.
 
+#include "guikit/LabelWrap.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWindows.h"
+#include "libacro/AVDocManager.h"
+#include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/GeoToolInfo.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
-#include "guikit/LabelWrap.h"
-#include "libacro/AVDocManager.h"
-#include "libacro/HostLookups.h"
 #include "plugin/tests/support/OnScreenMapView.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/ScopedEnv.h"

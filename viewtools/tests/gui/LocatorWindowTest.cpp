@@ -4,13 +4,13 @@
 // kind fed the same cursor location.
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "host/AVTools.h"
 #include "host/GtkWidgetTree.h"
 #include "host/GtkWindows.h"
-#include "libacro/CursorLocation.h"
-#include "plugin/Events.h"
-#include "host/AVTools.h"
 #include "libacro/CursorLocate.h"
+#include "libacro/CursorLocation.h"
 #include "libacro/ViewNavigation.h"
+#include "plugin/Events.h"
 #include "viewtools/LocateCoordinate.h"
 #include "viewtools/tests/gui/LocatorWindowFixture.h"
 

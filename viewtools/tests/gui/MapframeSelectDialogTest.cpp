@@ -2,8 +2,8 @@
 // modally inside the host as their callers run them: what they list, name
 // and outline, how the rules and "Use as Default" act, the refusal of 3-D
 // map frames and what ending the dialog leaves behind.
-#include "platform/dialogs/RecordingAnswerer.h"
 #include "libacro/WindowHelpers.h"
+#include "platform/dialogs/RecordingAnswerer.h"
 #include "plugin/tests/support/WxTestSession.h"
 #include "viewtools/MapframeSelect.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"

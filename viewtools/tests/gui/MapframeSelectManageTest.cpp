@@ -3,8 +3,8 @@
 // Modify handing the page to a recording registration window that the test
 // ends with OK or Cancel as the user would.
 #include "host/AVTools.h"
-#include "plugin/GeoToolInfo.h"
 #include "libacro/ViewNavigation.h"
+#include "plugin/GeoToolInfo.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/CoordinateFreeze.h"
 #include "viewtools/IGeoRegistrationWindow.h"
