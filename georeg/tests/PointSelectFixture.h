@@ -2,8 +2,9 @@
 // The point-select tool over the GDAL-made UTM map of MapViewTest (a page of
 // 600 x 400 points), with the shell's notifications and the viewing and
 // georegistration tools' service slots wired as the geo module wires them,
-// so that the shell's page drawing redraws the point marker. The map is shown at zoom 2, scrolled so that the page's
-// top-left corner lies at device (40, 30): the page's left and top edges
+// so that the shell's page drawing redraws the point marker. The map is
+// shown at zoom 2, scrolled so that the page's top-left corner lies at
+// device (40, 30): the page's left and top edges
 // and the grey beside them are in view. Device points are computed from the
 // page view's matrix. The install folder is published (the mark's
 // appearance is built in its blank template); boxes are answered and

@@ -1,7 +1,7 @@
 #pragma once
 // The geo tool over the GDAL-made map of MapViewTest, in a fresh host per
 // test: the shell's notifications and page-view procedures registered, the
-// geo module's service slots wired, the tool registered, the marks'
+// viewing tools' service slots wired, the tool registered, the marks'
 // template reachable; views are closed (so uncached) before the host goes.
 // Cursor names and the shared cursor record are read back as a user sees
 // them.
