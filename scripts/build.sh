@@ -49,6 +49,7 @@ fi
 if [ ! -f "$dir/build.ninja" ]; then
   # CMake's findings go to a log; only a failed configuration prints them.
   mkdir -p "$dir"
+  echo "Configuring build/$kind with CMake (about a minute; log: build/$kind/configure.log)"
   if ! cmake -S . -B "$dir" -G Ninja "${options[@]}" > "$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     rm -f "$dir/build.ninja"
@@ -57,4 +58,6 @@ if [ ! -f "$dir/build.ninja" ]; then
 fi
 # Ninja's progress line with the time spent so far.
 export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %es] "}
-cmake --build "$dir" -j "${VANTOREL_JOBS:-$(nproc)}" ${1:+--target "$@"}
+jobs=${VANTOREL_JOBS:-$(nproc)}
+echo "Building build/$kind with $jobs parallel jobs"
+cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package listed in scripts/packages.txt that is missing.
 # Idempotent: apt-get runs (with one update first) only when something is
-# missing. Its log goes to build/setup-apt.log; only a failure prints it.
+# missing. Its log goes to build/setup-apt.log; the terminal gets a line a
+# package set up, and the log's end when the installation fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -26,13 +27,26 @@ done
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
+# apt-get's lines go to the log; the terminal gets the download's size and
+# one line a package set up, counted against the total apt announces
+# ("N upgraded, N newly installed").
+show_install_progress() {
+  awk '
+    / newly installed/ { split($0, counts, /[^0-9]+/); total = counts[1] + counts[2] }
+    /^Need to get / { printf "  %s\n", $0; fflush() }
+    /^Setting up / { printf "  [%d/%s] set up %s\n", ++done, (total ? total : "?"), $3; fflush() }
+  '
+}
+
 if ((${#missing[@]})); then
-  echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
+  echo "Installing ${#missing[@]} missing packages and what they need: ${missing[*]}"
   mkdir -p "$root/build"
   log=$root/build/setup-apt.log
   export DEBIAN_FRONTEND=noninteractive
-  if ! { "${sudo_cmd[@]}" apt-get update -q &&
-         "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } > "$log" 2>&1; then
+  echo "  updating the package lists (log: build/setup-apt.log)"
+  if ! { "${sudo_cmd[@]}" apt-get update -q > "$log" 2>&1 &&
+         "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 |
+           tee -a "$log" | show_install_progress; }; then
     echo "error: package installation failed; the end of $log:" >&2
     tail -n 40 "$log" >&2
     exit 1
