@@ -4,6 +4,7 @@
 // options table; and nothing is documented that the program does not have.
 #include "host/hostrun/Commands.h"
 #include "host/hostrun/Options.h"
+#include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,9 @@
 
 namespace {
 
-const std::string referencePath = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/docs/hostrun.md";
+using vantorel::testing::linesOf;
 
-std::vector<std::string> referenceLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+const std::string referencePath = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/docs/hostrun.md";
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -82,7 +77,7 @@ std::string headingOf(const std::string& name, const hostrun::CommandSpec& spec)
 TEST(HostrunReference, EveryCommandHasOneSectionWithItsUsageAndAnExample) {
     const std::string text = vantorel::testing::readFile(referencePath);
     ASSERT_FALSE(text.empty()) << "cannot read " << referencePath;
-    const std::vector<CommandSection> sections = commandSections(referenceLines(text));
+    const std::vector<CommandSection> sections = commandSections(linesOf(text));
     const hostrun::CommandTable table;
     const auto& specs = table.specs();
 
@@ -138,7 +133,7 @@ TEST(HostrunReference, TheOptionsTableHoldsEveryOptionTheProgramTakesAndNoOther)
     // The usage's list is the whole of what the help, made from the
     // program's own option table, names.
     std::set<std::string> helped;
-    for (const std::string& line : referenceLines(hostrun::optionsHelpText())) {
+    for (const std::string& line : linesOf(hostrun::optionsHelpText())) {
         if (startsWith(line, "  --"))
             helped.insert(firstWord(line.substr(2)));
     }
@@ -150,7 +145,7 @@ TEST(HostrunReference, TheOptionsTableHoldsEveryOptionTheProgramTakesAndNoOther)
     const std::string text = vantorel::testing::readFile(referencePath);
     ASSERT_FALSE(text.empty()) << "cannot read " << referencePath;
     std::map<std::string, std::vector<std::string>> documented;  // option name: the first cells naming it
-    for (const std::string& line : referenceLines(text)) {
+    for (const std::string& line : linesOf(text)) {
         if (!startsWith(line, "| `--"))
             continue;
         const std::string cell = line.substr(3, line.find('`', 3) - 3);
@@ -166,7 +161,7 @@ TEST(HostrunReference, TheOptionsTableHoldsEveryOptionTheProgramTakesAndNoOther)
                                          << ", which hostrun does not take";
     }
     // The two ways to call it, as the usage text gives them.
-    for (const std::string& line : referenceLines(hostrun::usageText())) {
+    for (const std::string& line : linesOf(hostrun::usageText())) {
         const std::size_t call = line.find("hostrun ");
         if (call == std::string::npos)
             continue;
