@@ -21,7 +21,9 @@ using vantorel::testing::linesOf;
 
 const std::string referencePath = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/docs/hostrun.md";
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // A command's section: its heading "### `NAME USAGE`" and the hostrun
 // examples up to the next heading, each as its lines.
