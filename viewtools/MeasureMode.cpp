@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include <wx/app.h>
 #include <wx/translation.h>
 
 namespace vantorel::viewtools {
@@ -250,7 +251,9 @@ void startGeoMeasure(int mode) {
     MeasureState& state = measureState();
     libacro::AVDocManager& manager = measureDocManager();
     state.mode = mode;
-    if (!libacro::hasActiveGeoDoc(manager))
+    // Without a display there is no window to measure in (as for the other
+    // tools' windows): nothing starts.
+    if (!libacro::hasActiveGeoDoc(manager) || !wxTheApp)
         return;
     acrokit::PdflGeoDoc* document = libacro::activeGeoDoc(manager);
     const host::AVDoc view = libacro::findAVDocForGeoDoc(document, manager);

@@ -33,6 +33,7 @@
 #include "twx/TwxTime.h"
 #include "twx/TwxUuid.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/intl.h>
@@ -161,7 +162,9 @@ PinloreEditor::~PinloreEditor() {
 // ---- Host hooks ---------------------------------------------------------------
 
 bool PinloreEditor::onPageViewClick(host::AVPageView view, int x, int y, std::uint32_t, int clicks, void*) {
-    if (clicks != 1)
+    // Without a display there is no window to edit in: the click goes on to
+    // the active tool.
+    if (clicks != 1 || !wxTheApp)
         return false;
     try {
         const host::PDAnnot annot = host::avPageViewGetAnnotAtPoint(view, host::AVDevPoint{x, y});

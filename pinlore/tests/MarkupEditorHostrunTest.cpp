@@ -85,4 +85,22 @@ TEST(MarkupEditorHostrun, AClickOpensTheEditorAndOkWritesTheTypedSubject) {
     });
 }
 
+// Without a display there is no window to edit in: a click on a markup
+// opens nothing, and the script goes on.
+TEST(MarkupEditorHostrun, WithoutADisplayAClickOnAMarkupOpensNothing) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        hr::linkPinlore(session, problems);
+        writeMapWithMarkup(session.folder.pathOf("map.pdf"));
+        const std::string script = session.folder.write("headless.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                                                            "tool Hand\n"
+                                                                            "click 70 70\n"
+                                                                            "echo went on\n"
+                                                                            "expect \"went on\"\n");
+        const vantorel::testing::CommandResult run =
+            hr::runHostScript(session, script, "env -u DISPLAY -u WAYLAND_DISPLAY");
+        problems.equal("exit status\n" + run.output, run.status, 0);
+    });
+}
+
 } // namespace

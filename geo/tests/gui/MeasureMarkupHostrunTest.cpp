@@ -59,3 +59,28 @@ TEST(MeasureMarkupHostrun, ConvertedLengthIsSavedFromAScript) {
 }
 
 } // namespace
+
+// Without a display the viewer has no windows to give the measure window:
+// starting a measurement from each of its commands opens nothing, and the
+// script goes on.
+TEST(MeasureMarkupHostrun, WithoutADisplayMeasuringOpensNothing) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        const std::string map = session.folder.pathOf("map.pdf");
+        const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
+            map, "-outsize 600 400 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000", "-co DPI=72");
+        problems.check("map made: " + made.output, made.ok());
+        const std::string script = session.folder.write("headless.hostrun",
+                                                        "open $SCRIPT_DIR/map.pdf\n"
+                                                        "button PXRW:PLOTWISE_MEASURE_Button\n"
+                                                        "menu PXRW:KRLQMLength\n"
+                                                        "menu PXRW:KRLQMArea\n"
+                                                        "menu PXRW:PLOTWISE_MEASURE_AREA_Button\n"
+                                                        "click 100 100\n"
+                                                        "echo went on\n"
+                                                        "expect \"went on\"\n");
+        const vantorel::testing::CommandResult run =
+            geo_module_test::runHostScript(session, script, "env -u DISPLAY -u WAYLAND_DISPLAY");
+        problems.equal("exit status\n" + run.output, run.status, 0);
+    });
+}
