@@ -881,9 +881,9 @@ CommandTable::CommandTable()
                     "items as `show menus` prints them; \" at X Y W H\" (screen pixels) follows what is "
                     "on screen"}},
           {"snapshot", {&snapshotCommand, 1, 2, "FILE [TITLE]",
-                        "write a PNG picture of the application window and the front document window, or with "
-                        "TITLE of the window of that title as `show windows` lists it, what lies over them "
-                        "included (display)"}},
+                        "write a PNG picture of the screen over the application window and the front document "
+                        "window, or with TITLE over the window of that title (as `show windows` lists it), what "
+                        "lies over them included (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "
                         "the last document window is closed"}},

@@ -3,9 +3,9 @@
 // plug-ins' windows, pressing a button of the top modal window, typing into
 // its focused field, filling a field, pressing Enter in it or pressing a
 // button of a window chosen by its title, activating an item of a drawn
-// widget, a picture of the application window or of one window, and handing the session to
-// the person at the display. Each command of the table
-// (host/hostrun/Commands.cpp) that needs windows calls one of these.
+// widget, a picture of the application window or of one window, and
+// handing the session to the person at the display. Each command of the
+// table (host/hostrun/Commands.cpp) that needs windows calls one of these.
 //
 // Failure: each raises CommandFailure (host/hostrun/Commands.h) with the
 // reason. Thread: the user-interface thread only.

@@ -1,9 +1,9 @@
 // hostrun with windows on a (virtual) display without a window manager: a
 // plug-in's modal dialog listed, typed into and answered from the script, a
 // dialog left open closed at the end, a picture of the application window
-// and of one window,
-// and a person's pointer (xdotool) during `interact`. Waiting reads
-// hostrun's output line by line; ctest's time-out stops a run that hangs.
+// and one of a window chosen by its title, and a person's pointer (xdotool)
+// during `interact`. Waiting reads hostrun's output line by line; ctest's
+// time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
