@@ -3,7 +3,7 @@
 // the application window's rectangle and the front document window's (its
 // menu bar, toolbars and page view), plug-in windows lying over them
 // included (a capture of a window alone would show black where they
-// overlap it).
+// overlap it); or what it shows over one plug-in window chosen by its title.
 // This header includes no GTK. User-interface thread only.
 
 #include <string>
@@ -18,5 +18,12 @@ namespace host {
 // about a second when a window never paints): a caller's own sources may be
 // dispatched inside this call.
 bool snapshotApplicationWindow(const std::string& file, std::string* error);
+
+// As snapshotApplicationWindow, over the rectangle of the newest window
+// titled exactly `title` among those host/WindowInspect.h lists (the
+// plug-ins' windows, as `show windows` names them), what lies over it
+// included. False with a text in *error as above, and when no such window is
+// shown (the text names the titles that are).
+bool snapshotWindow(const std::string& file, const std::string& title, std::string* error);
 
 } // namespace host

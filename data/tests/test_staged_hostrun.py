@@ -68,22 +68,36 @@ class StagedHostrun(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.stage, "config")))
         self.assertFalse(os.path.exists(os.path.join(self.stage, "share/vantorel/hkcu.reg")))
 
-    def test_the_readme_pictures_are_taken_again_from_the_stage(self):
-        """scripts/screenshots.sh on this stage: both pictures written, each
-        the viewer window as wide as its view and taller by its bars (gdalinfo
-        reads their size)."""
+    # The pictures scripts/screenshots.sh takes: the viewer's, the whole
+    # viewer window (as wide as its 800 pixel view, taller by its bars), and
+    # each of one plug-in window, smaller than the viewer.
+    VIEWER_PICTURES = ("main-job.png", "viewer-measure.png")
+    WINDOW_PICTURES = ("locate.png", "measure.png", "identify.png", "markup-editor.png", "georegistration.png")
+
+    def test_the_pictures_are_taken_again_from_the_stage(self):
+        """scripts/screenshots.sh on this stage writes every picture and
+        nothing else: each a PNG that gdalinfo reads, of a plausible size,
+        and not of one colour (a window not painted would be)."""
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/screenshots.sh")
         pictures = os.path.join(self.folder.name, "pictures")
         env = {name: value for name, value in os.environ.items() if name not in LAYOUT_VARIABLES}
         taken = subprocess.run([script, self.stage, pictures], env=env, capture_output=True, text=True)
         self.assertEqual(taken.returncode, 0, taken.stdout + taken.stderr)
-        for name in ("main-job.png", "viewer-measure.png"):
-            info = subprocess.run(["gdalinfo", "-json", os.path.join(pictures, name)], capture_output=True,
-                                  text=True, check=True).stdout
-            width, height = json.loads(info)["size"]
-            self.assertEqual(width, 800, name)
-            self.assertGreater(height, 600 + 40, name)
-
+        self.assertEqual(sorted(os.listdir(pictures)), sorted(self.VIEWER_PICTURES + self.WINDOW_PICTURES))
+        # The statistics are not kept beside the pictures.
+        gdal_env = dict(os.environ, GDAL_PAM_ENABLED="NO")
+        for name in self.VIEWER_PICTURES + self.WINDOW_PICTURES:
+            with self.subTest(picture=name):
+                info = json.loads(subprocess.run(["gdalinfo", "-json", "-stats", os.path.join(pictures, name)],
+                                                 capture_output=True, text=True, check=True, env=gdal_env).stdout)
+                self.assertEqual(info["driverShortName"], "PNG")
+                width, height = info["size"]
+                if name in self.VIEWER_PICTURES:
+                    self.assertEqual(width, 800)
+                    self.assertGreater(height, 600 + 40)
+                else:
+                    self.assertTrue(150 <= width < 800 and 100 <= height <= 800, (width, height))
+                self.assertTrue(any(band["minimum"] < band["maximum"] for band in info["bands"]), info["bands"])
 
 def main():
     global ARGS

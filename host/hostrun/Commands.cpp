@@ -680,7 +680,12 @@ void windowClickCommand(CommandCall& call) {
     call.print("clicked window " + call.args()[0] + " at " + call.args()[1] + " " + call.args()[2]);
 }
 
-void snapshotCommand(CommandCall& call) { call.session.windows().snapshot(fileArg(call, 0)); }
+void snapshotCommand(CommandCall& call) {
+    if (call.args().size() == 2)
+        call.session.windows().snapshotOf(fileArg(call, 0), call.args()[1]);
+    else
+        call.session.windows().snapshot(fileArg(call, 0));
+}
 
 void interactCommand(CommandCall& call) { call.session.windows().interact(call.session.transcript()); }
 
@@ -875,7 +880,10 @@ CommandTable::CommandTable()
                     "buttons as `show toolbar` prints them, a button's menu arrow as \"NAME flyout\" and its "
                     "items as `show menus` prints them; \" at X Y W H\" (screen pixels) follows what is "
                     "on screen"}},
-          {"snapshot", {&snapshotCommand, 1, 1, "FILE", "write a PNG picture of the application window and the front document window (display)"}},
+          {"snapshot", {&snapshotCommand, 1, 2, "FILE [TITLE]",
+                        "write a PNG picture of the screen over the application window and the front document "
+                        "window, or with TITLE over the window of that title (as `show windows` lists it), what "
+                        "lies over them included (display)"}},
           {"interact", {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "
                         "the last document window is closed"}},

@@ -34,6 +34,7 @@ public:
     void press(const std::string&, const std::string&) override { throw needsWindows("press"); }
     void activateItem(const std::string&, const std::string&) override { throw needsWindows("activate-item"); }
     void snapshot(const std::string&) override { throw needsWindows("snapshot"); }
+    void snapshotOf(const std::string&, const std::string&) override { throw needsWindows("snapshot"); }
     void interact(Transcript& transcript) override {
         transcript.line("no display: nothing to hand over, the session goes on");
     }
@@ -156,6 +157,11 @@ public:
     void snapshot(const std::string& path) override {
         std::string error;
         if (!host::snapshotApplicationWindow(path, &error))
+            throw CommandFailure(error);
+    }
+    void snapshotOf(const std::string& path, const std::string& title) override {
+        std::string error;
+        if (!host::snapshotWindow(path, title, &error))
             throw CommandFailure(error);
     }
     void interact(Transcript& transcript) override {

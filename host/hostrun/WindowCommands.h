@@ -3,9 +3,9 @@
 // plug-ins' windows, pressing a button of the top modal window, typing into
 // its focused field, filling a field, pressing Enter in it or pressing a
 // button of a window chosen by its title, activating an item of a drawn
-// widget, a picture of the application window, and handing the session to
-// the person at the display. Each command of the table
-// (host/hostrun/Commands.cpp) that needs windows calls one of these.
+// widget, a picture of the application window or of one window, and
+// handing the session to the person at the display. Each command of the
+// table (host/hostrun/Commands.cpp) that needs windows calls one of these.
 //
 // Failure: each raises CommandFailure (host/hostrun/Commands.h) with the
 // reason. Thread: the user-interface thread only.
@@ -52,8 +52,10 @@ public:
     // showWindows lists it) of the newest window titled `title`, as a double
     // click does; returns once its handlers have.
     virtual void activateItem(const std::string& title, const std::string& text) = 0;
-    // Writes a PNG of the application window as it stands.
+    // Writes a PNG of the application window as it stands, or, with a
+    // title, of the newest window of that title (host/WindowSnapshot.h).
     virtual void snapshot(const std::string& path) = 0;
+    virtual void snapshotOf(const std::string& path, const std::string& title) = 0;
     // Hands the session to the person at the display until the application
     // window closes, printing each event as the scripted command that does
     // the same is echoed. Runs the GLib loop meanwhile; interacting() is

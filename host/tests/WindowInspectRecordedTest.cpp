@@ -40,6 +40,9 @@ TEST(WindowInspectRecorded, WithoutDisplayEveryActionSaysSo) {
     EXPECT_FALSE(closeTopModalWindow(&title));
     EXPECT_FALSE(snapshotApplicationWindow("/nonexistent/never-written.png", &error));
     EXPECT_EQ(error, "no display: no picture can be taken");
+    error.clear();
+    EXPECT_FALSE(snapshotWindow("/nonexistent/never-written.png", "Locate map.pdf", &error));
+    EXPECT_EQ(error, "no display: no picture can be taken");
     // The session a person would take over ends at once.
     EXPECT_EQ(gtkViewWindowsRunUntilClosed(), SessionEnd::NoWindows);
     avAppInitialize(AppConfig{});

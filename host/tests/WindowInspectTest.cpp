@@ -553,6 +553,12 @@ TEST_F(WindowInspect, SnapshotShowsTheApplicationWindowWithWindowsOverIt) {
     const std::string file = folder.pathOf("app.png");
     std::string error;
     ASSERT_TRUE(snapshotApplicationWindow(file, &error)) << error;
+    // The frame alone, by its title; a title no window has names those shown.
+    gtk_window_set_title(GTK_WINDOW(frame), "Red frame");
+    const std::string frameFile = folder.pathOf("frame.png");
+    ASSERT_TRUE(snapshotWindow(frameFile, "Red frame", &error)) << error;
+    EXPECT_FALSE(snapshotWindow(folder.pathOf("none.png"), "Nothing", &error));
+    EXPECT_EQ(error, "no window \"Nothing\" is shown: the windows are \"Red frame\"");
     gtk_widget_destroy(frame);
 
     GError* loadError = nullptr;
@@ -564,6 +570,14 @@ TEST_F(WindowInspect, SnapshotShowsTheApplicationWindowWithWindowsOverIt) {
     EXPECT_EQ(pixelAt(picture, 69, 69), 0xFF0000);
     EXPECT_NE(pixelAt(picture, 70, 70), 0xFF0000);
     EXPECT_NE(pixelAt(picture, 5, 5), 0xFF0000);
+    g_object_unref(picture);
+
+    picture = gdk_pixbuf_new_from_file(frameFile.c_str(), &loadError);
+    ASSERT_NE(picture, nullptr) << loadError->message;
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 50);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 40);
+    EXPECT_EQ(pixelAt(picture, 0, 0), 0xFF0000);
+    EXPECT_EQ(pixelAt(picture, 49, 39), 0xFF0000);
     g_object_unref(picture);
 
     EXPECT_FALSE(snapshotApplicationWindow(folder.pathOf("no/such/folder/app.png"), &error));

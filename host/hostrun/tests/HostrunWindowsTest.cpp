@@ -1,8 +1,9 @@
 // hostrun with windows on a (virtual) display without a window manager: a
 // plug-in's modal dialog listed, typed into and answered from the script, a
-// dialog left open closed at the end, a picture of the application window,
-// and a person's pointer (xdotool) during `interact`. Waiting reads
-// hostrun's output line by line; ctest's time-out stops a run that hangs.
+// dialog left open closed at the end, a picture of the application window
+// and one of a window chosen by its title, and a person's pointer (xdotool)
+// during `interact`. Waiting reads hostrun's output line by line; ctest's
+// time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
@@ -316,6 +317,39 @@ TEST(HostrunWindows, SnapshotIsAPictureOfTheViewerWindows) {
     const CommandResult bad = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(noFolder)) + " 2>&1 >/dev/null");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output.rfind("line 1: cannot write ", 0), 0u) << bad.output;
+}
+
+// With a title, the picture is the screen over that window alone, as large
+// as `show windows` lists it once it is laid out; a title no window has
+// fails, naming those that are shown.
+TEST(HostrunWindows, SnapshotOfAWindowByItsTitle) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string png = folder.pathOf("locate.png");
+    const std::string script = folder.write("titled-shot.hostrun", "open \"" VANTOREL_SAMPLE_MAP "\"\n"
+                                                                   "menu TEST:Dialog:Locate\n"
+                                                                   "settle\n"
+                                                                   "show windows\n"
+                                                                   "snapshot " + png + " \"Locate map.pdf\"\n"
+                                                                   "snapshot " + folder.pathOf("none.png") +
+                                                                   " Nothing\n");
+    const CommandResult result = runCommand(hostrunCommand(dialogPlugIns, shellQuoted(script)) + " 2>&1");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("line 6: no window \"Nothing\" is shown: the windows are \"Locate map.pdf\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(g_file_test(folder.pathOf("none.png").c_str(), G_FILE_TEST_EXISTS));
+
+    int width = 0, height = 0;
+    const std::size_t size = out.find(" size ", out.find("  window \"Locate map.pdf\" at "));
+    ASSERT_NE(size, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + size, " size %dx%d", &width, &height), 2) << out;
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
+    ASSERT_NE(picture, nullptr) << error->message;
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), width);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), height);
+    g_object_unref(picture);
 }
 
 // hostrun running beside the test, its output read as it comes.
