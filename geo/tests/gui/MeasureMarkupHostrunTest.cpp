@@ -21,14 +21,19 @@ using geo_module_test::Session;
 using geo_module_test::World;
 using vantorel::testing::shellQuoted;
 
+// A map of 600 x 400 points in UTM zone 33N, "map.pdf" in the session's folder.
+void writeUtmMap(const Session& session, Problems& problems) {
+    const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
+        session.folder.pathOf("map.pdf"),
+        "-outsize 600 400 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000", "-co DPI=72");
+    problems.check("map made: " + made.output, made.ok());
+}
+
 TEST(MeasureMarkupHostrun, ConvertedLengthIsSavedFromAScript) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         session.addModule(VANTOREL_TEST_PINLORE_MODULE, "pinlore.api", problems);
-        const std::string map = session.folder.pathOf("map.pdf");
-        const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
-            map, "-outsize 600 400 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000", "-co DPI=72");
-        problems.check("map made: " + made.output, made.ok());
+        writeUtmMap(session, problems);
         const std::string script = session.folder.write("convert.hostrun",
                                                         "open $SCRIPT_DIR/map.pdf\n"
                                                         "zoom 1\n"
@@ -66,10 +71,7 @@ TEST(MeasureMarkupHostrun, ConvertedLengthIsSavedFromAScript) {
 TEST(MeasureMarkupHostrun, WithoutADisplayMeasuringOpensNothing) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
-        const std::string map = session.folder.pathOf("map.pdf");
-        const vantorel::testing::CommandResult made = vantorel::testing::makeGeoPdf(
-            map, "-outsize 600 400 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5004000 506000 5000000", "-co DPI=72");
-        problems.check("map made: " + made.output, made.ok());
+        writeUtmMap(session, problems);
         const std::string script = session.folder.write("headless.hostrun",
                                                         "open $SCRIPT_DIR/map.pdf\n"
                                                         "button PXRW:PLOTWISE_MEASURE_Button\n"
