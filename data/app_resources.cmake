@@ -1,14 +1,17 @@
 # The geo plug-in's application resources, staged in the product's install
 # folder (the build tree's prefix, where tests register it, and the install
 # prefix): "resource.zip" with the toolbar's and the readout's pictures, the
-# HTML help books below "locale/en-US/LC_MESSAGES", and the translation
-# catalogues compiled from locale/<language>/*.po into
-# "locale/<language>/LC_MESSAGES/<domain>.mo".
+# HTML help books below "locale/en-US/LC_MESSAGES" (made from the README and
+# docs/), and the translation catalogues compiled from locale/<language>/*.po
+# into "locale/<language>/LC_MESSAGES/<domain>.mo".
 find_program(MSGFMT_PROGRAM msgfmt REQUIRED)
 set(app_resources_generator ${CMAKE_CURRENT_SOURCE_DIR}/generate_app_resources.py)
 set(app_resources_zip ${VANTOREL_PRODUCT_BUILD_DIR}/resource.zip)
 set(app_help_folder ${VANTOREL_PRODUCT_BUILD_DIR}/locale/en-US/LC_MESSAGES)
 set(app_help_books ${app_help_folder}/Vantorel_Toolbar.htb ${app_help_folder}/Vantorel_Toolbar_Web.htb)
+# The books' pages are made from the README's table of tools and the docs.
+set(app_help_sources ${VANTOREL_ROOT}/README.md ${VANTOREL_ROOT}/docs/user-guide.md
+  ${VANTOREL_ROOT}/docs/collaboration.md)
 add_custom_command(
   OUTPUT ${app_resources_zip}
   COMMAND Python3::Interpreter ${app_resources_generator} resources ${VANTOREL_PRODUCT_BUILD_DIR}
@@ -18,7 +21,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${app_help_books}
   COMMAND Python3::Interpreter ${app_resources_generator} helpbooks ${VANTOREL_PRODUCT_BUILD_DIR}
-  DEPENDS ${app_resources_generator}
+  DEPENDS ${app_resources_generator} ${CMAKE_CURRENT_SOURCE_DIR}/help_pages.py ${app_help_sources}
   COMMENT "Generating the help books"
   VERBATIM)
 

@@ -9,14 +9,22 @@
     generate_app_resources.py helpbooks <install folder>
         locale/en-US/LC_MESSAGES/Vantorel_Toolbar.htb and
         Vantorel_Toolbar_Web.htb: HTML help books (a zip of a project file,
-        contents, index and pages) that wx's HTML help controller opens.
+        contents, index and pages) that wx's HTML help controller opens, a
+        page for each tool of the README's table "The tools", made from the
+        README and docs/ (help_pages.py).
 
 Outputs are byte-for-byte reproducible: fixed member times, sorted members.
 """
+import html
 import os
 import struct
 import sys
 import zipfile
+
+import help_pages
+
+# The source tree: the help books are made from its README.md and docs/.
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 FIXED_TIME = (2017, 5, 16, 12, 5, 2)
 
@@ -126,51 +134,31 @@ def resources(install):
     write_zip(os.path.join(install, "resource.zip"), members)
 
 
-TOPIC_FOLDER = "_Working_with_the_Vantorel_Orvanta_Toolbar"
-# Topic number, title, page below the book's root.
-TOPICS = [
-    (1, "Using the Map Book Creation Tool", TOPIC_FOLDER + "/Using_the_Map_Book_Creation_Tool.htm"),
-    (2, "About Map Definition Files",
-     TOPIC_FOLDER + "/Batch_GeoRegistration_topics/About_Map_Definition_Files.htm"),
-    (3, "Using the Map Assembler Tool", TOPIC_FOLDER + "/Using_the_Map_Assembler_Tool.htm"),
-    (5, "Using the GeoRegister Tool", TOPIC_FOLDER + "/Using_the_GeoRegister_Tool.htm"),
-    (6, "About a Cartelle Template",
-     TOPIC_FOLDER + "/Batch_GeoRegistration_topics/About_a_Cartelle_Template.htm"),
-    (10, "Using the 3D Cartelle Creator Tool", TOPIC_FOLDER + "/Using_the_3D_Cartelle_Creator_Tool.htm"),
-]
-
-
-def page(title, body):
-    return ("<html><head><title>%s</title></head>\n<body>\n<h1>%s</h1>\n%s\n</body></html>\n"
-            % (title, title, body)).encode("utf-8")
-
-
 def sitemap_item(name, local, topic=None):
-    params = '<param name="Name" value="%s"><param name="Local" value="%s">' % (name, local)
+    params = '<param name="Name" value="%s"><param name="Local" value="%s">' % (html.escape(name), local)
     if topic is not None:
         params += '<param name="ID" value="%d">' % topic
     return '<li><object type="text/sitemap">%s</object>\n' % params
 
 
 def help_book(stem, title):
-    pages = {"index.htm": page(title, "<p>The toolbar's tools, their settings and how to use them.</p>\n<ul>\n" +
-                               "".join('<li><a href="%s">%s</a></li>\n' % (local, name)
-                                       for _, name, local in TOPICS) + "</ul>")}
-    for topic, name, local in TOPICS:
-        pages[local] = page(name, "<p>How to work with this tool: open it from the toolbar, choose the "
-                                  "document and follow the steps shown.</p>\n<p>Topic %d.</p>" % topic)
+    """The book's members: the pages made from the README and the docs
+    (data/help_pages.py), the project file, the contents (the overview, then
+    a topic a tool in the README's order) and the index (every tool's
+    names, sorted)."""
+    tools, members = help_pages.pages(SOURCE_ROOT, title)
     contents = ("<html><body>\n<ul>\n" + sitemap_item(title, "index.htm", 0) + "<ul>\n" +
-                "".join(sitemap_item(name, local, topic) for topic, name, local in TOPICS) +
+                "".join(sitemap_item(tool.name, tool.page, tool.topic) for tool in tools) +
                 "</ul>\n</ul>\n</body></html>\n")
-    index = ("<html><body>\n<ul>\n" +
-             "".join(sitemap_item(name, local) for _, name, local in TOPICS) + "</ul>\n</body></html>\n")
+    entries = sorted((name, tool.page) for tool in tools for name in tool.index_names())
+    index = ("<html><body>\n<ul>\n" + "".join(sitemap_item(name, page) for name, page in entries) +
+             "</ul>\n</body></html>\n")
     project = ("[OPTIONS]\nCompatibility=1.1\nContents file=%s.hhc\nIndex file=%s.hhk\n"
                "Title=%s\nDefault topic=index.htm\nLanguage=0x409 English (United States)\n"
                % (stem, stem, title))
-    members = dict(pages)
-    members[stem + ".hhp"] = project.encode("utf-8")
-    members[stem + ".hhc"] = contents.encode("utf-8")
-    members[stem + ".hhk"] = index.encode("utf-8")
+    members[stem + ".hhp"] = project.encode("ascii")
+    members[stem + ".hhc"] = contents.encode("ascii", "xmlcharrefreplace")
+    members[stem + ".hhk"] = index.encode("ascii", "xmlcharrefreplace")
     return members
 
 

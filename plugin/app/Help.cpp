@@ -3,9 +3,14 @@
 #include "guikit/MessageBoxes.h"
 
 #include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/htmlfilt.h>
+#include <wx/html/htmlwin.h>
 #include <wx/intl.h>
+#include <wx/stream.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +22,42 @@ const char* const kToolbarWebHelpBook = "Vantorel_Toolbar_Web.htb";
 namespace {
 
 wxHtmlHelpController* controller = nullptr;
+
+// The most bytes of a page the filter reads: a help page is a few kB.
+constexpr size_t kMostPageBytes = 4 * 1024 * 1024;
+
+// wx reads a page as HTML only when its MIME type is "text/html", and takes
+// that type from the system's MIME database by the name's extension. Where
+// the database also gives ".htm" and ".html" to "application/xhtml+xml"
+// (shared-mime-info does, and wx keeps the last type it reads), every page
+// would be shown as its source text. This filter, asked after wx's own,
+// reads pages named so, and XHTML pages, as HTML: UTF-8, or Latin-1 when
+// the bytes are not UTF-8.
+class HtmlPageFilter : public wxHtmlFilter {
+public:
+    bool CanRead(const wxFSFile& file) const override {
+        const wxString location = file.GetLocation().Lower();
+        return file.GetMimeType().StartsWith("application/xhtml+xml") || location.EndsWith(".htm") ||
+               location.EndsWith(".html");
+    }
+
+    wxString ReadFile(const wxFSFile& file) const override {
+        wxInputStream* stream = file.GetStream();
+        if (!stream)
+            return wxString();
+        std::string bytes;
+        char buffer[4096];
+        while (bytes.size() < kMostPageBytes) {
+            stream->Read(buffer, sizeof buffer);
+            const size_t read = stream->LastRead();
+            if (read == 0)
+                break;
+            bytes.append(buffer, std::min(read, kMostPageBytes - bytes.size()));
+        }
+        const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+        return text.empty() && !bytes.empty() ? wxString(bytes.data(), wxConvISO8859_1, bytes.size()) : text;
+    }
+};
 
 // An environment value no longer than `limit` bytes; false otherwise.
 bool boundedEnvironment(const char* name, size_t limit, wxString& value) {
@@ -77,8 +118,10 @@ void showHelpTopic(const wxString& file, bool bySection, int topic) {
         guikit::messageBox(wxGetTranslation("The application's help file is missing. Please re-install the product."));
         return;
     }
-    if (!controller)
+    if (!controller) {
+        wxHtmlWindow::AddFilter(new HtmlPageFilter);  // owned by wx's HTML module from now on
         controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+    }
     // Each book joins the controller once; later calls open it again.
     static wxArrayString added;
     bool loaded = added.Index(path) != wxNOT_FOUND;

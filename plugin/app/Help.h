@@ -26,7 +26,8 @@ wxString helpFolder(bool forceEnglish);
 // bySection is set, else at its contents; when that fails, at the topic's
 // page. A book in neither folder: the product-titled box "The application's
 // help file is missing. Please re-install the product." (through the dialog
-// seam) and nothing else.
+// seam) and nothing else. Pages named ".htm" or ".html" show as HTML
+// whatever MIME type the system's database gives those names.
 void showHelpTopic(const wxString& file, bool bySection, int topic);
 
 // The page a topic number stands for ("" for numbers without one).

@@ -32,6 +32,8 @@
 #include <wx/checkbox.h>
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/nativewin.h>
 #include <wx/stattext.h>
@@ -350,6 +352,50 @@ TEST(AppHelp, BookOnlyInEnglishOpensAndAMissingBookIsReported) {
         }
         unsetenv("CARTELLE_DATA");
         problems.equal("no folder without CARTELLE_DATA", plugin::helpFolder(true).utf8_string(), "");
+    });
+}
+
+// Each contents entry's page of both books shows as HTML: its own title,
+// its text without markup. The system's MIME database decides how wx reads
+// a page, and Debian's also names ".htm" XHTML, which wx alone would show
+// as source text. Topic 5, which the GeoRegistration window's help button
+// opens, is the Map Frames page.
+TEST(AppHelp, EveryContentsPageShowsAsHtml) {
+    inChild([](Problems& problems) {
+        TempFolder folder("app-help-pages");
+        startPlugin(preferring("en-US"), folder, problems);
+        for (const char* book : {plugin::kToolbarHelpBook, plugin::kToolbarWebHelpBook}) {
+            plugin::showHelpTopic(book, false, 0);
+            wxHtmlHelpController* controller = plugin::helpController();
+            problems.check("controller made", controller != nullptr);
+            if (!controller)
+                return;
+            wxHtmlWindow* page = controller->GetHelpWindow()->GetHtmlWindow();
+            int pages = 0;
+            const wxHtmlHelpDataItems& contents = controller->GetHelpWindow()->GetData()->GetContentsArray();
+            for (size_t entry = 0; entry < contents.size(); ++entry) {
+                const wxHtmlHelpDataItem& item = contents[entry];
+                if (!item.book->GetBookFile().Contains(wxString("/") + book + "#"))
+                    continue;
+                const std::string name = item.name.utf8_string();
+                problems.check("loads " + name, page->LoadPage(item.GetFullPath()));
+                const std::string shown = page->ToText().utf8_string();
+                problems.equal("title", page->GetOpenedPageTitle().utf8_string(), name);
+                problems.check(name + " shown without markup:\n" + shown.substr(0, 300),
+                               shown.find("<html") == std::string::npos && shown.find("<p>") == std::string::npos &&
+                                   shown.find("<h1>") == std::string::npos);
+                // The heading first, on a line of its own.
+                const std::size_t heading = shown.find_first_not_of(" \n");
+                problems.check(name + " shows its name first:\n" + shown.substr(0, 300),
+                               heading != std::string::npos && shown.compare(heading, name.size() + 1, name + "\n") == 0);
+                ++pages;
+            }
+            problems.check(std::string("the overview and a page a tool in ") + book, pages >= 16);
+        }
+        plugin::showHelpTopic(plugin::kToolbarHelpBook, true, 5);
+        if (wxHtmlHelpController* controller = plugin::helpController())
+            problems.equal("topic 5", controller->GetHelpWindow()->GetHtmlWindow()->GetOpenedPageTitle().utf8_string(),
+                           "Map Frames");
     });
 }
 
