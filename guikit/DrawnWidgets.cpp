@@ -1,6 +1,7 @@
 #include "guikit/DrawnWidgets.h"
 
 #include <wx/grid.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
@@ -48,6 +49,15 @@ void treeLines(const wxTreeCtrl& tree, const wxTreeItemId& item, int depth, std:
         treeLines(tree, child, hiddenRoot ? depth : depth + 1, lines);
 }
 
+// An HTML window: the text it shows, a line a non-blank line.
+void htmlLines(wxHtmlWindow& page, std::vector<std::string>& lines) {
+    const wxArrayString texts = wxSplit(page.ToText(), '\n', '\0');
+    for (const wxString& text : texts) {
+        if (!text.Strip(wxString::both).empty())
+            lines.push_back(drawnText(text.Strip(wxString::trailing)));
+    }
+}
+
 // The window of that GTK widget among the window and its descendants.
 wxWindow* windowOfWidget(wxWindow* window, void* widget) {
     if (static_cast<void*>(window->GetHandle()) == widget)
@@ -75,6 +85,10 @@ bool drawnWidgetLines(wxWindow* window, std::vector<std::string>& lines) {
     if (auto* tree = dynamic_cast<wxTreeCtrl*>(window)) {
         if (tree->GetRootItem().IsOk())
             treeLines(*tree, tree->GetRootItem(), 0, lines);
+        return true;
+    }
+    if (auto* page = dynamic_cast<wxHtmlWindow*>(window)) {
+        htmlLines(*page, lines);
         return true;
     }
     return false;

@@ -5,7 +5,8 @@
 // report-style list control, every column; a tree one
 // line an item a person can see (its ancestors expanded; the root unless it
 // is hidden), indented by two spaces a level below the top. Hidden rows,
-// columns and widgets give nothing. A script activates a report list's
+// columns and widgets give nothing. An HTML window gives the text it shows,
+// a line each of its non-blank lines. A script activates a report list's
 // row through the activator.
 //
 // User-interface thread only, with wx started. Registered while the
@@ -18,8 +19,9 @@ class wxWindow;
 
 namespace vantorel::guikit {
 
-// The reader: for the GtkWidget of a wx grid, report list or tree of this
-// process's wx windows, true with its lines; false for any other widget.
+// The reader: for the GtkWidget of a wx grid, report list, tree or HTML
+// window of this process's wx windows, true with its lines; false for any
+// other widget.
 bool readDrawnWxWidget(void* widget, std::vector<std::string>* lines);
 
 // The activator (host/WindowInspect.h, DrawnItemActivator): for the
@@ -28,7 +30,7 @@ bool readDrawnWxWidget(void* widget, std::vector<std::string>* lines);
 // as a double click on the row does; false for any other widget or row.
 bool activateDrawnWxItem(void* widget, int line);
 
-// The lines of a grid, report list or tree window; false for another kind
+// The lines of a grid, report list, tree or HTML window; false for another kind
 // of window.
 bool drawnWidgetLines(wxWindow* window, std::vector<std::string>& lines);
 

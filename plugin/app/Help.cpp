@@ -22,6 +22,8 @@ const char* const kToolbarWebHelpBook = "Vantorel_Toolbar_Web.htb";
 namespace {
 
 wxHtmlHelpController* controller = nullptr;
+// The books the controller has read, by path: each joins it once.
+wxArrayString booksAdded;
 
 // The most bytes of a page the filter reads: a help page is a few kB.
 constexpr size_t kMostPageBytes = 4 * 1024 * 1024;
@@ -119,14 +121,18 @@ void showHelpTopic(const wxString& file, bool bySection, int topic) {
         return;
     }
     if (!controller) {
-        wxHtmlWindow::AddFilter(new HtmlPageFilter);  // owned by wx's HTML module from now on
+        // wx starts once per process, and its HTML module owns the filter
+        // from now on.
+        static bool filterAdded = false;
+        if (!filterAdded)
+            wxHtmlWindow::AddFilter(new HtmlPageFilter);
+        filterAdded = true;
         controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
     }
     // Each book joins the controller once; later calls open it again.
-    static wxArrayString added;
-    bool loaded = added.Index(path) != wxNOT_FOUND;
+    bool loaded = booksAdded.Index(path) != wxNOT_FOUND;
     if (!loaded && controller->Initialize(path)) {
-        added.Add(path);
+        booksAdded.Add(path);
         loaded = true;
     }
     bool shown = loaded && (bySection ? controller->DisplaySection(topic)
@@ -135,6 +141,13 @@ void showHelpTopic(const wxString& file, bool bySection, int topic) {
         // The book's pages are named relative to its root.
         controller->DisplaySection(helpTopicPage(topic).Mid(1));
     }
+}
+
+void closeHelp() {
+    // The controller's destruction destroys its window.
+    delete controller;
+    controller = nullptr;
+    booksAdded.Clear();
 }
 
 } // namespace vantorel::plugin

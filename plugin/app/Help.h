@@ -34,7 +34,12 @@ void showHelpTopic(const wxString& file, bool bySection, int topic);
 wxString helpTopicPage(int topic);
 
 // The process-wide help controller: made on the first book opened, kept
-// until the process ends; null before.
+// until closeHelp; null before.
 wxHtmlHelpController* helpController();
+
+// Closes the help window and forgets the controller and its books, so that
+// no window of the plug-in outlives its unloading (wx is cleaned up only
+// once none is left). Nothing when no book was opened.
+void closeHelp();
 
 } // namespace vantorel::plugin

@@ -19,6 +19,7 @@
 #include "plugin/Settings.h"
 #include "plugin/ShellServices.h"
 #include "plugin/UserPreferences.h"
+#include "plugin/app/Help.h"
 #include "plugin/app/PluginApp.h"
 #include "plugin/dialogs/CartelleFilePropertiesDialog.h"
 #include "plugin/exported/ExportedTable.h"
@@ -438,6 +439,7 @@ bool pluginUnload() {
             miniDisplays->removeWindowNotices();
         }
         closeLocateWindows();
+        closeHelp();
         libacro::AVDocManager::instance().properties().remove("SERVER");
         libacro::AVDocManager::destroyInstance();
         // The exchange formats a store write registered go with the module.

@@ -1,0 +1,50 @@
+#pragma once
+// A program run beside the test, its output read as it comes: for window
+// tests that act on the screen (xdotool) between what the program prints,
+// such as a viewer script that waits for a person's clicks. Every read is
+// bounded by a time limit; the program's process group is ended when the
+// object goes.
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace vantorel::testing {
+
+class RunningCommand {
+public:
+    // Starts the command with /bin/sh -c in a process group of its own, its
+    // standard output and error both read here and its standard input
+    // empty. A command given as "exec PROGRAM ..." runs as pid() itself.
+    explicit RunningCommand(const std::string& command);
+    ~RunningCommand();
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    // The shell's process id (the program's, with "exec"); -1 when it
+    // could not be started.
+    pid_t pid() const { return pid_; }
+    // All the program printed so far.
+    const std::string& output() const { return output_; }
+
+    // Reads until the output from `from` on holds the text; false when the
+    // program closed its output first or timeoutMs passed.
+    bool readUntil(const std::string& text, std::size_t from, int timeoutMs);
+    // Reads to the end of the output and waits for the program: its exit
+    // status, 128 + the signal that ended it, or -1 when it had not ended
+    // within timeoutMs (it is then killed).
+    int finish(int timeoutMs);
+
+private:
+    // Reads what is there, waiting up to the deadline (ms since the epoch
+    // of steady_clock) for something; false at the end of the output or
+    // past the deadline.
+    bool readSome(long long deadlineMs);
+    void stop();
+
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    std::string output_;
+};
+
+} // namespace vantorel::testing
