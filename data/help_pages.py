@@ -11,6 +11,7 @@ so that they read the same whatever encoding a reader assumes.
 import html
 import os
 import re
+import sys
 
 # The folder of every page below the book's root.
 TOPIC_FOLDER = "_Working_with_the_Vantorel_Orvanta_Toolbar"
@@ -324,6 +325,11 @@ def pages(root, title):
     overview "index.htm" and one page a tool. Answers (tools, pages)."""
     sources = Sources(root)
     tools = [Tool(cells) for cells in sources.tools_table()]
+    # A row renamed in the README, or a new one, gets a page without steps
+    # (the data test fails on it) until TOOLS names its sections.
+    for name in sorted(set(TOOLS) ^ {tool.name for tool in tools}):
+        sys.stderr.write("help_pages.py: \"%s\" is %s\n" % (
+            name, "in TOOLS but not in the README's table" if name in TOOLS else "a tool without sections"))
     page_of_anchor = {}
     for reference in OVERVIEW_SECTIONS:
         page_of_anchor[tuple(("docs/" + reference).split("#"))] = "index.htm"
