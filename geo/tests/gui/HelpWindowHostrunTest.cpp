@@ -129,7 +129,8 @@ TEST(HelpWindowHostrun, APersonOpensTheHelpBookFromTheMenuAndReadsItsPage) {
         const std::string& out = run.output();
         const std::size_t listed = out.find(std::string("  window \"") + kHelpTitle + "\" at ", from);
         problems.check("help window listed\n" + out, listed != std::string::npos);
-        const std::string window = listed == std::string::npos ? "" : out.substr(listed, out.find("> snapshot") - listed);
+        const std::string window =
+            listed == std::string::npos ? "" : out.substr(listed, out.find("> snapshot") - listed);
         for (const char* text : {"\n    item \"Vantorel Toolbar Help\"\n    item \"The tools the plug-ins add",
                                  "\n    item \"Coordinate displays\"\n    item \"read the point under the cursor\"\n",
                                  "\n    item \"Map Frames\"\n"})

@@ -386,8 +386,9 @@ TEST(AppHelp, EveryContentsPageShowsAsHtml) {
                                    shown.find("<h1>") == std::string::npos);
                 // The heading first, on a line of its own.
                 const std::size_t heading = shown.find_first_not_of(" \n");
-                problems.check(name + " shows its name first:\n" + shown.substr(0, 300),
-                               heading != std::string::npos && shown.compare(heading, name.size() + 1, name + "\n") == 0);
+                const bool headingFirst =
+                    heading != std::string::npos && shown.compare(heading, name.size() + 1, name + "\n") == 0;
+                problems.check(name + " shows its name first:\n" + shown.substr(0, 300), headingFirst);
                 ++pages;
             }
             problems.check(std::string("the overview and a page a tool in ") + book, pages >= 16);
