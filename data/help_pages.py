@@ -216,7 +216,7 @@ class Converter:
                 out.append(self.table(lines[index:end], document))
                 index = end
             elif BULLET.match(line) or NUMBERED.match(line):
-                index = self.list(lines, index, out, document)
+                index = self.listing(lines, index, out, document)
             else:
                 end = index
                 while (end < len(lines) and lines[end].strip() and not FENCE.match(lines[end])
@@ -227,7 +227,7 @@ class Converter:
                 index = end
         return "\n".join(part for part in out if part)
 
-    def list(self, lines, index, out, document):
+    def listing(self, lines, index, out, document):
         """One list from lines[index]; answers the index after it."""
         numbered = bool(NUMBERED.match(lines[index]))
         marker = NUMBERED if numbered else BULLET
