@@ -12,7 +12,7 @@ set(app_help_books ${app_help_folder}/Vantorel_Toolbar.htb ${app_help_folder}/Va
 add_custom_command(
   OUTPUT ${app_resources_zip}
   COMMAND Python3::Interpreter ${app_resources_generator} resources ${VANTOREL_PRODUCT_BUILD_DIR}
-  DEPENDS ${app_resources_generator}
+  DEPENDS ${app_resources_generator} ${CMAKE_CURRENT_SOURCE_DIR}/icon_art.py
   COMMENT "Generating resource.zip"
   VERBATIM)
 add_custom_command(
