@@ -2,7 +2,10 @@
 // geo and pinlore on a copy of the sample map, on a (virtual) display, a
 // picture of the viewer taken, and each button's picture cut out of it at
 // the place `show screen` gives. Every button shows a picture of its own
-// shape: the outlines of any two differ, whatever their colours.
+// shape: the outlines of any two differ, whatever their colours. And the
+// names the user guide gives the markup buttons ("Add ...") are the titles
+// their menu items show (the buttons' tips say the same, see
+// MarkupMenusTest).
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "testsupport/Command.h"
@@ -11,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -120,7 +126,18 @@ double outlineDistance(const Edges& a, const Edges& b) {
     return best;
 }
 
-TEST(ToolbarIconsHostrun, EveryButtonShowsAPictureOfItsOwnShape) {
+// Every "Add Name" the user guide writes.
+std::set<std::string> guideAddNames() {
+    std::ifstream file(VANTOREL_USER_GUIDE);
+    const std::string guide{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    static const std::regex name(R"(Add [A-Z][A-Za-z]+)");
+    std::set<std::string> names;
+    for (auto it = std::sregex_iterator(guide.begin(), guide.end(), name); it != std::sregex_iterator(); ++it)
+        names.insert(it->str());
+    return names;
+}
+
+TEST(ToolbarIconsHostrun, EachButtonShowsItsOwnPictureAndTheGuidesNamesAreOnScreen) {
     ASSERT_TRUE(vt::toolAvailable("convert")) << vt::missingTool("convert");
     inChild([](Problems& problems) {
         const Session session(World(), problems);
@@ -150,6 +167,13 @@ TEST(ToolbarIconsHostrun, EveryButtonShowsAPictureOfItsOwnShape) {
             outlines[name] = edgesAround(picture, rect, 24);
             problems.check(name + " shows something", outlines[name].size() >= 20);
         }
+        std::string titles = run.output;
+        titles.erase(std::remove(titles.begin(), titles.end(), '&'), titles.end());
+        const std::set<std::string> names = guideAddNames();
+        problems.check("the guide names the markup buttons", names.size() >= 6);
+        for (const std::string& name : names)
+            problems.check("the guide's \"" + name + "\" is a menu item's title on screen",
+                           titles.find("> " + name + " (") != std::string::npos);
         for (auto a = outlines.begin(); a != outlines.end(); ++a)
             for (auto b = std::next(a); b != outlines.end(); ++b) {
                 const double distance = outlineDistance(a->second, b->second);
