@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace toolbar_icons_test {
 
 using child_scenario::inChild;
 using child_scenario::Problems;
@@ -183,4 +183,4 @@ TEST(ToolbarIconsHostrun, EachButtonShowsItsOwnPictureAndTheGuidesNamesAreOnScre
     });
 }
 
-} // namespace
+} // namespace toolbar_icons_test
