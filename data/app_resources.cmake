@@ -15,7 +15,7 @@ set(app_help_sources ${VANTOREL_ROOT}/README.md ${VANTOREL_ROOT}/docs/user-guide
 add_custom_command(
   OUTPUT ${app_resources_zip}
   COMMAND Python3::Interpreter ${app_resources_generator} resources ${VANTOREL_PRODUCT_BUILD_DIR}
-  DEPENDS ${app_resources_generator}
+  DEPENDS ${app_resources_generator} ${CMAKE_CURRENT_SOURCE_DIR}/icon_art.py
   COMMENT "Generating resource.zip"
   VERBATIM)
 add_custom_command(

@@ -2,9 +2,10 @@
 """Writes the plug-in's application resources into an install folder.
 
     generate_app_resources.py resources <install folder>
-        resource.zip: small BMP pictures, one per bitmap resource of the
-        toolbar and the readout ("2044.bmp" ... "2097.bmp") and the named
-        pictures ("geoinfo_on.bmp", "geoinfo_on_bold.bmp", "Cxlt-Toolbar.bmp"),
+        resource.zip: 20 x 20 BMP pictures, one per bitmap resource of the
+        toolbar and the menus ("2044.bmp" ... "2097.bmp", drawn by
+        icon_art.py), the inbox indicator's "geoinfo_on.bmp" and
+        "geoinfo_on_bold.bmp", the About box's strip "Cxlt-Toolbar.bmp",
         and the locate window's menu button icon "icon2.ico".
     generate_app_resources.py helpbooks <install folder>
         locale/en-US/LC_MESSAGES/Vantorel_Toolbar.htb and
@@ -22,6 +23,7 @@ import sys
 import zipfile
 
 import help_pages
+import icon_art
 
 # The source tree: the help books are made from its README.md and docs/.
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -29,41 +31,6 @@ SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXED_TIME = (2017, 5, 16, 12, 5, 2)
 
 BITMAP_IDS = range(2044, 2098)
-# Toolbar pictures are 20 x 20; the strip holds eight of them side by side.
-ICON_SIZE = 20
-STRIP_COUNT = 8
-
-
-def bmp(width, height, pixel):
-    """A 24-bit bottom-up BMP whose pixel(x, y) gives (r, g, b)."""
-    row_bytes = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(height - 1, -1, -1):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (row_bytes - len(row))
-        rows.append(bytes(row))
-    image = b"".join(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(image), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(image), 0, 0, 14 + len(info))
-    return header + info + image
-
-
-def icon(seed):
-    """A framed square whose fill and diagonal depend on the seed, so that
-    every picture differs from the others."""
-    fill = ((seed * 53) % 256, (seed * 97) % 256, (seed * 151) % 256)
-
-    def pixel(x, y):
-        if x in (0, ICON_SIZE - 1) or y in (0, ICON_SIZE - 1):
-            return (64, 64, 64)
-        if x == y or x == ICON_SIZE - 1 - y:
-            return (255, 255, 255)
-        return fill
-
-    return bmp(ICON_SIZE, ICON_SIZE, pixel)
 
 
 # The menu button icon: 16 x 16, three dark bars on a transparent ground.
@@ -105,14 +72,6 @@ def menu_icon():
     return ico(MENU_ICON_SIZE, pixel)
 
 
-def strip():
-    def pixel(x, y):
-        seed = x // ICON_SIZE
-        return ((seed * 31) % 256, 128, 255 - (seed * 29) % 256) if (x % ICON_SIZE) else (0, 0, 0)
-
-    return bmp(ICON_SIZE * STRIP_COUNT, ICON_SIZE, pixel)
-
-
 def write_zip(path, members):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     temporary = path + ".tmp"
@@ -126,10 +85,14 @@ def write_zip(path, members):
 
 
 def resources(install):
-    members = {"%d.bmp" % number: icon(number) for number in BITMAP_IDS}
-    members["geoinfo_on.bmp"] = icon(1)
-    members["geoinfo_on_bold.bmp"] = icon(2)
-    members["Cxlt-Toolbar.bmp"] = strip()
+    members = {"%d.bmp" % number: icon_art.placeholder(number) for number in BITMAP_IDS}
+    for number, draw in icon_art.GEO_PICTURES.items():
+        members["%d.bmp" % number] = icon_art.picture_bmp(draw)
+    # The inbox indicator is a wx button, and wx reads alpha from plain
+    # 32-bit BMPs.
+    for name, draw in icon_art.INBOX_PICTURES.items():
+        members[name] = icon_art.bmp_rgba(icon_art.render(draw), alpha_in_masks=False)
+    members["Cxlt-Toolbar.bmp"] = icon_art.strip_bmp()
     members["icon2.ico"] = menu_icon()
     write_zip(os.path.join(install, "resource.zip"), members)
 

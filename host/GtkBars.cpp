@@ -31,6 +31,7 @@ constexpr const char* TitleKey = "vantorel-bars-title";
 constexpr const char* ItemKey = "vantorel-bars-item";
 constexpr const char* ButtonKey = "vantorel-bars-button";
 constexpr const char* ViewerKey = "vantorel-bars-viewer";
+constexpr const char* TipKey = "vantorel-bars-tip";
 
 // How often the states are asked while nothing else asks them.
 constexpr guint StateRefreshMs = 500;
@@ -331,11 +332,33 @@ GtkToolItem* newToolButton(bool toggle, GtkWidget* image, const std::string& lab
         gtk_tool_item_set_is_important(button, TRUE);
     }
     gtk_tool_item_set_tooltip_text(button, tip.c_str());
+    remember(GTK_WIDGET(button), TipKey, tip);
     gtk_tool_item_set_homogeneous(button, FALSE);
     if (flyout)
         gtk_menu_tool_button_set_menu(GTK_MENU_TOOL_BUTTON(button), flyout);
     g_signal_connect(button, "clicked", G_CALLBACK(onButtonClicked), nullptr);
     return button;
+}
+
+void onProxyActivate(GtkMenuItem*, gpointer button) { g_signal_emit_by_name(button, "clicked"); }
+
+// The row of a plug-in's button in its toolbar's overflow menu, when the
+// button does not fit: its picture and the text of its tip, and a click runs
+// the button (a button's own menu stays with the button). GTK's own row
+// shows the label alone: blank for a button that has none, such as the
+// preferences and help buttons.
+gboolean onCreateMenuProxy(GtkToolItem* button, gpointer) {
+    AVToolButton model;
+    model.impl = g_object_get_data(G_OBJECT(button), ButtonKey);
+    std::string title;  // the tip as a title: its "&" are plain
+    for (const char c : recalled(GTK_WIDGET(button), TipKey))
+        title += c == '&' ? std::string("&&") : std::string(1, c);
+    GtkWidget* row = gtk_menu_item_new();
+    gtk_container_add(GTK_CONTAINER(row), itemChild(title, model.impl ? avToolButtonGetIcon(model) : AVIcon{}));
+    gtk_widget_set_sensitive(row, gtk_widget_get_sensitive(GTK_WIDGET(button)));
+    g_signal_connect(row, "activate", G_CALLBACK(onProxyActivate), button);
+    gtk_tool_item_set_proxy_menu_item(button, "vantorel-bars-proxy", row);
+    return TRUE;
 }
 
 GtkToolItem* newSeparator() {
@@ -359,6 +382,7 @@ GtkToolItem* newModelButton(AVToolButton button) {
                                       help.empty() ? shown : help, menu ? newMenuWidget(menu, 0) : nullptr);
     remember(GTK_WIDGET(item), NameKey, name);
     g_object_set_data(G_OBJECT(item), ButtonKey, button.impl);
+    g_signal_connect(item, "create-menu-proxy", G_CALLBACK(onCreateMenuProxy), nullptr);
     return item;
 }
 

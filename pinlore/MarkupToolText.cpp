@@ -39,8 +39,11 @@ struct MarkupToolRow {
     const char* itemName;
 };
 
+// A button's help text (its tooltip) names the same tool as its menu item's
+// title: the note's is "Add GeoNote", never the internal content type
+// "RovUder" of the note, which a person meets nowhere else.
 constexpr MarkupToolRow kMarkupToolRows[] = {
-    {102, "Text", "Add RovUder", "Add Text", "Add Geo&Note", "PXRW:RovUder"},
+    {102, "Text", "Add GeoNote", "Add Text", "Add Geo&Note", "PXRW:RovUder"},
     {107, "Square", "Add Quadrel", "Add Rectangle", "Add &Quadrel", "PXRW:Kadrant"},
     {108, "Line", "Add Tarvin", "Add Line", "Add &Tarvin", "PXRW:Tarvin"},
     {104, "PolyLine", "Add Vexil", "Add Polyline", "Add &Vexil", "PXRW:Vexil"},

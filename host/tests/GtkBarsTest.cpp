@@ -7,6 +7,7 @@
 #include "host/AVToolbar.h"
 #include "host/Driver.h"
 #include "host/GtkViewWindows.h"
+#include "host/GtkWidgetTree.h"
 #include "host/GtkWindows.h"
 #include "host/Text.h"
 #include "host/tests/PdfFixtures.h"
@@ -239,6 +240,38 @@ TEST_F(GtkBars, RealClicksRunButtonsAndMenuItems) {
         return middleOf(lineStarting(gtkViewWindowsReportScreen(), "TEST:Bars:Measure > Measuring > Measure Area"))
             .empty();
     });
+}
+
+// The tool item among the widget's descendants whose tip is `tip`; null
+// when none is (yet).
+GtkToolItem* toolItemWithTip(GtkWidget* widget, const std::string& tip) {
+    GtkWidget* button = GTK_IS_TOOL_ITEM(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (button) {  // the tip is the item's button's
+        gchar* text = gtk_widget_get_tooltip_text(button);
+        const bool found = text && tip == text;
+        g_free(text);
+        if (found)
+            return GTK_TOOL_ITEM(widget);
+    }
+    for (GtkWidget* child : childrenOf(widget))
+        if (GtkToolItem* item = toolItemWithTip(child, tip))
+            return item;
+    return nullptr;
+}
+
+// A button that does not fit goes into its toolbar's overflow menu as a row
+// showing its tip, a button without a label too, and the row runs it.
+TEST_F(GtkBars, AButtonsOverflowRowShowsItsTipAndRunsIt) {
+    auto* window = static_cast<GtkWidget*>(avWindowGetNativeHandle(avDocGetWindow(view)));
+    GtkToolItem* toggle = nullptr;  // once the bars are built
+    waitUntil([&] { return (toggle = toolItemWithTip(window, "Toggle it")) != nullptr; });
+    GtkWidget* row = gtk_tool_item_retrieve_proxy_menu_item(toggle);
+    ASSERT_TRUE(row && GTK_IS_MENU_ITEM(row));
+    GtkLabel* label = firstLabelIn(row);
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(gtk_label_get_text(label), "Toggle it");
+    gtk_menu_item_activate(GTK_MENU_ITEM(row));
+    waitUntil([] { return barsProbe.toggled; });
 }
 
 TEST_F(GtkBars, TheViewersOwnItemsTurnPagesZoomAndChooseTools) {

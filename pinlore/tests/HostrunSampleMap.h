@@ -74,6 +74,15 @@ inline void linkPinlore(const geo_module_test::Session& session, child_scenario:
                            session.folder.pathOf("plug-ins/pinlore/pinlore.api").c_str()) == 0);
 }
 
+// The pictures of pinlore's buttons and items, beside the linked module as
+// in the installed layout (without them the buttons show their labels).
+inline void linkPinloreIcons(const geo_module_test::Session& session, child_scenario::Problems& problems) {
+    const std::string module = VANTOREL_TEST_PINLORE_MODULE;
+    problems.check("pinlore's icons linked beside it",
+                   symlink((module.substr(0, module.rfind('/')) + "/icons").c_str(),
+                           session.folder.pathOf("plug-ins/pinlore/icons").c_str()) == 0);
+}
+
 using geo_module_test::runHostScript;
 
 } // namespace pinlore_hostrun_test

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -127,7 +128,7 @@ TEST_F(MarkupMenusTest, ToolbarButtonsInOrderWithLabelsHelpAndIcons) {
         const char* help;
     };
     const Expected expected[] = {
-        {"Add Text", 102, "[Add RovUder]"},         {"Add Rectangle", 107, "[Add Quadrel]"},
+        {"Add Text", 102, "[Add GeoNote]"},         {"Add Rectangle", 107, "[Add Quadrel]"},
         {"Add Line", 108, "[Add Tarvin]"},          {"Add Polyline", 104, "[Add Vexil]"},
         {"Add Polygon", 105, "[Add Meskel]"},       {"Add Stamp", 103, "[Add GeoStamp]"},
         {"Collaboration", 111, "[Vantorel Collaboration Tools - Filter, Import, Export, and Delete Pinlores.]"},
@@ -151,6 +152,22 @@ TEST_F(MarkupMenusTest, ToolbarButtonsInOrderWithLabelsHelpAndIcons) {
     ASSERT_TRUE(flyout);
     EXPECT_EQ(host::atomToString(host::avMenuGetName(flyout)), "PXRW:KrlqInfoSub");
     EXPECT_EQ(pinlore_test::menuItemNames(flyout).size(), 6u);
+}
+
+// A button's tooltip names the tool as its menu item does: the item's
+// title without its mnemonic mark.
+TEST_F(MarkupMenusTest, EachButtonsTipNamesItsMenuItem) {
+    start(11);
+    const host::AVToolBar bar = host::avAppGetToolBarByName("PDFS:AddRovUder");
+    const host::AVMenu textMenu = menu("PXRW:PinloreToolbarSub");
+    ASSERT_TRUE(bar && textMenu);
+    for (int index = 0; index < 6; ++index) {
+        const host::AVMenuItem item = host::avMenuAcquireMenuItemByIndex(textMenu, index);
+        std::string title = host::avMenuItemGetTitle(item);
+        host::avMenuItemRelease(item);
+        title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
+        EXPECT_EQ(host::avToolButtonGetHelpText(host::avToolBarGetButtonByIndex(bar, index)), title);
+    }
 }
 
 TEST_F(MarkupMenusTest, MenusByHostVersion) {
