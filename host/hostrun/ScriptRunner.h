@@ -65,6 +65,7 @@ public:
 private:
     int modalLevel() const;
     bool modalOpen() const;
+    // Whether the next command is `interact` with windows on (see the top).
     bool nextHandsOver() const;
     void runStartUp();
     void closeLateModalWindow();
