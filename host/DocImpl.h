@@ -88,6 +88,9 @@ struct DocImpl {
     // for good, so that its handle never names another.
     std::vector<std::unique_ptr<OCContextImpl>> ocContexts;
     std::shared_ptr<void> drawingCache;  // what page drawing keeps between calls
+    // The pictures drawing lends to notes without one, by their content
+    // (host/NoteAppearances.h); referenced by nothing the document holds.
+    std::map<std::string, QPDFObjectHandle> notePictures;
 
     void markChanged();
 

@@ -1,6 +1,7 @@
 #include "host/PDRender.h"
 
 #include "host/DocImpl.h"
+#include "host/NoteAppearances.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -49,7 +50,8 @@ std::string statesOf(DocImpl& doc, PDOCContext context, QPDFObjectHandle* config
 }
 
 // Writes the document for drawing, with the context's states as the default
-// configuration of the copy; the document itself is left as it was.
+// configuration of the copy and a picture for each note the renderer would
+// not draw; the document itself is left as it was.
 std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
     return translated([&] {
         QPDFObjectHandle config;
@@ -60,6 +62,7 @@ std::string writtenForDrawing(DocImpl& doc, PDOCContext context) {
         if (swap)
             properties.replaceKey("/D", config);
         try {
+            const NoteAppearances notes(doc);
             std::string written = writeDocument(doc);
             if (swap)
                 properties.replaceKey("/D", saved);

@@ -884,7 +884,7 @@ CommandTable::CommandTable()
                         "write a PNG picture of the screen over the application window and the front document "
                         "window, or with TITLE over the window of that title (as `show windows` lists it), what "
                         "lies over them included (display)"}},
-          {"interact", {&interactCommand, 0, 0, "",
+          {kInteractCommand, {&interactCommand, 0, 0, "",
                         "hand the session to the person at the display until the application window or "
                         "the last document window is closed"}},
           {"echo", {&echoCommand, 0, Any, "TEXT", "print the text"}},

@@ -25,6 +25,9 @@ class Session;
 // page view.
 inline constexpr const char* kLeftThePageView = "pointer left the page view";
 
+// The command that hands the session to the person at the display.
+inline constexpr const char* kInteractCommand = "interact";
+
 struct CommandFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -71,7 +71,14 @@ bool ScriptRunner::ready() const {
     // to close; a modal operation without a window cannot be closed here.
     if (finished_)
         return !running_.empty() && !lateWindowStuck_ && session_.windows().modalWindowCount() > 0;
+    if (nextHandsOver())
+        return running_.empty() && !modalOpen();
     return running_.empty() || modalLevel() > running_.back();
+}
+
+bool ScriptRunner::nextHandsOver() const {
+    return !startUp_ && !closingModals_ && next_ < commands_.size() && commands_[next_].name == kInteractCommand &&
+           session_.windowsOn();
 }
 
 bool ScriptRunner::step() {

@@ -10,6 +10,14 @@
 // plug-in unloads, nor while the person at the display has the session
 // (`interact`), even inside a modal dialog they opened.
 //
+// `interact` with windows on runs a loop of its own until the person closes
+// the viewer: started inside a dialog's loop, it would keep that loop from
+// ever returning once the person answers the dialog. So it waits for the
+// top level: no step running and no modal dialog open. A dialog still open
+// then (the box of a map being opened, say) is left to the person, and the
+// session is handed over once it is answered. Without windows it hands
+// nothing over and runs where it is, as any command.
+//
 // A start-up step given to run (hostrun loads the plug-ins there) runs as
 // the loop's first dispatch, as a command does: the boxes a plug-in shows
 // while it starts run the script's commands inside their loops, so that the
@@ -57,6 +65,8 @@ public:
 private:
     int modalLevel() const;
     bool modalOpen() const;
+    // Whether the next command is `interact` with windows on (see the top).
+    bool nextHandsOver() const;
     void runStartUp();
     void closeLateModalWindow();
     void runCommand(const ScriptCommand& command);

@@ -53,7 +53,7 @@ std::vector<ScriptCommand> mapCommands(const std::vector<std::string>& maps) {
 ScriptCommand interactCommand(int line) {
     ScriptCommand interact;
     interact.line = line;
-    interact.name = interact.text = "interact";
+    interact.name = interact.text = kInteractCommand;
     return interact;
 }
 

@@ -199,3 +199,56 @@ TEST(PDRender, OptionalContentFollowsTheContext) {
     pdPageRelease(page);
     pdDocClose(doc);
 }
+
+namespace {
+
+// Pixels of the raster inside the page rectangle (user space at 72 dpi on
+// a 200 x 100 page) whose colour is near the one given.
+int pixelsNear(const RgbRaster& r, int left, int bottom, int right, int top, int red, int green, int blue) {
+    int count = 0;
+    for (int y = 100 - top; y < 100 - bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const std::uint8_t* p = r.at(x, y);
+            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// Notes without an appearance of their own show as their icon in their
+// colour, the icons poppler has no picture for included (a markup file's
+// point is an "UpLeftArrow"), while the document, saved, stays without the
+// pictures lent for drawing.
+TEST(PDRender, NotesWithoutAppearanceShowInTheirColour) {
+    const std::string notes =
+        "20 0 obj << /Type /Annot /Subtype /Text /Name /UpLeftArrow /C [1 0 0] /Rect [20 60 40 80] >> endobj\n"
+        "21 0 obj << /Type /Annot /Subtype /Text /Name /Star /C [0 0 1] /Rect [100 20 120 40] >> endobj\n"
+        "22 0 obj << /Type /Annot /Subtype /Text /C [0 1 0] /Rect [160 60 180 80] >> endobj\n";
+    const std::string path = writePdf(
+        "notes.pdf", "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "2 0 obj << /Type /Pages /MediaBox [0 0 200 100] /Count 1 /Kids [10 0 R] >> endobj\n"
+                     "10 0 obj << /Type /Page /Parent 2 0 R /Annots [20 0 R 21 0 R 22 0 R] >> endobj\n" + notes);
+    PDDoc doc = openDoc(path);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    RgbRaster drawn(200, 100);
+    pdPageDrawToRaster(page, pdPageDefaultMatrix(page), drawn);
+    EXPECT_GT(pixelsNear(drawn, 20, 60, 40, 80, 255, 0, 0), 40);
+    EXPECT_GT(pixelsNear(drawn, 100, 20, 120, 40, 0, 0, 255), 40);
+    // A plain note is poppler's own picture, in its colour.
+    EXPECT_GT(pixelsNear(drawn, 160, 56, 184, 80, 0, 255, 0), 20);
+    EXPECT_EQ(pixelsNear(drawn, 50, 0, 90, 100, 255, 255, 255), 40 * 100);
+    pdPageRelease(page);
+
+    const std::string saved = scratchPath("notes-saved.pdf");
+    saveDoc(doc, saved);
+    pdDocClose(doc);
+    bool ok = false;
+    const std::string shown = tool("qpdf --check " + saved + " && qpdf --qdf --object-streams=disable " + saved +
+                                   " -",
+                                   ok);
+    ASSERT_TRUE(ok) << shown;
+    EXPECT_EQ(shown.find("/AP"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("/Form"), std::string::npos) << shown;
+}

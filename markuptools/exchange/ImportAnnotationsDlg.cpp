@@ -143,7 +143,11 @@ void ImportAnnotationsDlg::buildControls() {
     top->Add(forms, 0, wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, translatedText("OK")));
+    controls_.ok = new wxButton(this, wxID_OK, translatedText("OK"));
+    // Return answers OK: it is the default, and the focus starts on it
+    // rather than on the first button ("Change"), which would take Return.
+    controls_.ok->SetDefault();
+    buttons->AddButton(controls_.ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, translatedText("Cancel")));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
@@ -170,6 +174,7 @@ bool ImportAnnotationsDlg::run(const String& path) {
                                       : mode == vantorel::markuptools::kExcludeOutsideNeatline ? kImpDlgChoiceNeatline
                                                                                                : kImpDlgChoiceNone);
     Fit();
+    controls_.ok->SetFocus();
     if (vantorel::libacro::runModalDialog(this) != wxID_OK)
         return false;
     recordOkResult();

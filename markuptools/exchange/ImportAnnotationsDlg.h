@@ -73,6 +73,7 @@ public:
         wxButton* selectMapframe = nullptr;
         wxCheckBox* addForms = nullptr;
         wxButton* advanced = nullptr;
+        wxButton* ok = nullptr;
     };
     const Controls& controls() const { return controls_; }
     const wxArrayString& formNames() const { return formNames_; }

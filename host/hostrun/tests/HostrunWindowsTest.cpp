@@ -17,7 +17,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -352,7 +355,9 @@ TEST(HostrunWindows, SnapshotOfAWindowByItsTitle) {
     g_object_unref(picture);
 }
 
-// hostrun running beside the test, its output read as it comes.
+// hostrun running beside the test, its output read as it comes. A read
+// waits at most a minute for the next output: a run that stops printing
+// fails the test instead of hanging it.
 class RunningHostrun {
 public:
     explicit RunningHostrun(const std::string& command)
@@ -361,13 +366,18 @@ public:
             pid_ = std::stoi(readLine());
     }
     ~RunningHostrun() {
-        if (pipe_)
-            pclose(pipe_);
+        if (!pipe_)
+            return;
+        // A run left behind by a failed test must not keep pclose waiting.
+        if (pid_ > 0)
+            kill(pid_, SIGTERM);
+        pclose(pipe_);
     }
     const std::string& output() const { return output_; }
     int pid() const { return pid_; }
 
-    // Reads until the output holds the text after `from`; false at the end.
+    // Reads until the output holds the text after `from`; false at the end,
+    // or when no output came for a minute.
     bool readUntil(const std::string& text, std::size_t from = 0) {
         while (output_.find(text, from) == std::string::npos) {
             const std::string line = readLine();
@@ -387,13 +397,30 @@ public:
     }
 
 private:
+    // The next line with its line feed (the rest of the output at the end);
+    // empty at the end or after a minute without output.
     std::string readLine() {
-        char buffer[4096];
-        return pipe_ && std::fgets(buffer, sizeof buffer, pipe_) ? buffer : "";
+        std::size_t end;
+        while ((end = pending_.find('\n')) == std::string::npos) {
+            pollfd ready{pipe_ ? fileno(pipe_) : -1, POLLIN, 0};
+            char buffer[4096];
+            const ssize_t got =
+                pipe_ && poll(&ready, 1, 60000) > 0 ? read(fileno(pipe_), buffer, sizeof buffer) : 0;
+            if (got <= 0) {
+                std::string rest;
+                rest.swap(pending_);
+                return rest;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+        std::string line = pending_.substr(0, end + 1);
+        pending_.erase(0, end + 1);
+        return line;
     }
 
     FILE* pipe_ = nullptr;
     int pid_ = 0;
+    std::string pending_;
     std::string output_;
 };
 
@@ -485,6 +512,37 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
     ASSERT_TRUE(app.ok()) << app.output;
     ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
     EXPECT_EQ(run.finish(), 0) << run.output();
+    EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
+}
+
+// A dialog still open when the session is to be handed over (here one a
+// plug-in shows while it starts, as the box of a package's markups shows
+// while its map opens) is left to the person: once they answer it, its
+// loop ends and the session is theirs, with nothing left hanging.
+TEST(HostrunWindows, ADialogOpenWhenTheSessionIsHandedOverIsAnsweredByThePerson) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("greeted.pdf", 1);
+    RunningHostrun run("env DIALOG_PLUGIN_ASKS_AT_START=1 " + hostrunCommand(dialogPlugIns, shellQuoted(pdf)));
+    ASSERT_TRUE(run.readUntil("dialog plug-in: asking")) << run.output();
+    const std::string pid = std::to_string(run.pid());
+    const CommandResult dialog =
+        runCommand("timeout 30 xdotool search --sync --all --onlyvisible --pid " + pid + " --name '^Export$'");
+    ASSERT_TRUE(dialog.ok()) << dialog.output;
+    ASSERT_TRUE(runCommand("xdotool mousemove --window " + dialog.output.substr(0, dialog.output.find('\n')) +
+                           " 5 5 key Escape")
+                    .ok());
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::string& handedOver = run.output();
+    const std::size_t answered = handedOver.find("dialog plug-in: answered closed with map.pdf");
+    ASSERT_NE(answered, std::string::npos) << handedOver;
+    EXPECT_LT(answered, handedOver.find("> interact\n")) << handedOver;
+    EXPECT_NE(handedOver.find("  view 1: greeted.pdf, 1 page\n"), std::string::npos) << handedOver;
+
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " + pid + " --name '^$'");
+    ASSERT_TRUE(app.ok()) << app.output;
+    ASSERT_TRUE(runCommand("xdotool windowclose " + app.output.substr(0, app.output.find('\n'))).ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    EXPECT_NE(run.output().find("the application window was closed"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
 }
 
