@@ -6,6 +6,7 @@
 // time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
+#include "testsupport/RunningCommand.h"
 #include "testsupport/TempFolder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -17,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace {
 
@@ -352,59 +352,8 @@ TEST(HostrunWindows, SnapshotOfAWindowByItsTitle) {
     g_object_unref(picture);
 }
 
-// hostrun running beside the test, its output read as it comes.
-class RunningHostrun {
-public:
-    explicit RunningHostrun(const std::string& command)
-        : pipe_(popen(("echo $$; exec " + command + " 2>&1").c_str(), "r")) {
-        if (pipe_)
-            pid_ = std::stoi(readLine());
-    }
-    ~RunningHostrun() {
-        if (pipe_)
-            pclose(pipe_);
-    }
-    const std::string& output() const { return output_; }
-    int pid() const { return pid_; }
-
-    // Reads until the output holds the text after `from`; false at the end.
-    bool readUntil(const std::string& text, std::size_t from = 0) {
-        while (output_.find(text, from) == std::string::npos) {
-            const std::string line = readLine();
-            if (line.empty())
-                return false;
-            output_ += line;
-        }
-        return true;
-    }
-    // Reads to the end and answers the exit status.
-    int finish() {
-        for (std::string line; !(line = readLine()).empty();)
-            output_ += line;
-        const int status = pclose(pipe_);
-        pipe_ = nullptr;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string readLine() {
-        char buffer[4096];
-        return pipe_ && std::fgets(buffer, sizeof buffer, pipe_) ? buffer : "";
-    }
-
-    FILE* pipe_ = nullptr;
-    int pid_ = 0;
-    std::string output_;
-};
-
-// The text after `prefix` up to the end of its line.
-std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from = 0) {
-    const std::size_t at = text.find(prefix, from);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t start = at + prefix.size();
-    return text.substr(start, text.find('\n', start) - start);
-}
+using RunningHostrun = vantorel::testing::RunningCommand;
+using vantorel::testing::restOfLine;
 
 // The screen point of page-view pixel (x, y), from the "page view at X Y W
 // H" line of a `show screen` in the output: the page view sits below the
