@@ -79,6 +79,7 @@ std::optional<std::string> gtkChooseFile(const FileRequest& request) {
     addPdfFilter(chooser);
     if (request.save)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    // Return in a field presses Save (or Open), once the chooser has read it.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     std::string entered;
     if (request.save)
