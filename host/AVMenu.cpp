@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -483,10 +484,21 @@ AVMenubar avMenuGetParentMenubar(AVMenu menu) {
 
 namespace {
 
+// Who answers a popup with no answer queued, kept across resets: the
+// check is the session's, the presenter the window module's.
+struct PopupPerson {
+    std::function<bool()> answers;
+    detail::PopupPresenter presenter = nullptr;
+};
+
+PopupPerson& popupPerson() {
+    static PopupPerson p;
+    return p;
+}
+
+// The oldest queued answer, taken; the queue must not be empty.
 ItemImpl* popupAnswer(MenuImpl& m) {
     auto& answers = menuState().popupAnswers;
-    if (answers.empty())
-        return nullptr;
     const std::optional<std::string> answer = std::move(answers.front());
     answers.pop_front();
     if (!answer)
@@ -497,11 +509,33 @@ ItemImpl* popupAnswer(MenuImpl& m) {
     return chosen && isEnabled(*chosen) ? chosen : nullptr;
 }
 
+// The person's choice from the menu shown on screen; none when nobody
+// answers popups now. The menu is held while it shows: the loop runs
+// meanwhile, and its owner may let go of it. What was chosen must still be
+// an enabled item of the menu when the person has chosen.
+ItemImpl* personsChoice(MenuImpl& m) {
+    const PopupPerson& person = popupPerson();
+    if (!person.presenter || !person.answers || !person.answers())
+        return nullptr;
+    ++m.refs;
+    const AVMenuItem shown = person.presenter(handle(&m));
+    ItemImpl* chosen = shown ? findItem(&m, [&](const ItemImpl& item) { return &item == shown.impl; }) : nullptr;
+    --m.refs;
+    collect(&m);
+    return chosen && m.live && isEnabled(*chosen) ? chosen : nullptr;
+}
+
 } // namespace
+
+void detail::setPopupPersonCheck(std::function<bool()> personAnswers) {
+    popupPerson().answers = std::move(personAnswers);
+}
+
+void detail::setPopupPresenter(PopupPresenter presenter) { popupPerson().presenter = presenter; }
 
 AVMenuItem avMenuDoPopUp(AVMenu menu) {
     MenuImpl& m = impl(menu);
-    ItemImpl* chosen = popupAnswer(m);
+    ItemImpl* chosen = menuState().popupAnswers.empty() ? personsChoice(m) : popupAnswer(m);
     if (activityListened())
         activityReport("popup " + m.name + " answered " + (chosen ? detail::shownMenuTitle(chosen->title) : "none"));
     return handle(chosen);

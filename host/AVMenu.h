@@ -1,7 +1,8 @@
 #pragma once
 // The application's menus, recorded state only: the menubar, menus and menu
 // items with their titles, names, icons and procedures, and popup menus that
-// answer what the driver queued. The window module shows the menubar in
+// answer what the driver queued or, in a person's session, what the person
+// chose on screen. The window module shows the menubar in
 // each document view (host/GtkBars.h).
 //
 // Everything here belongs to the user-interface thread: nothing is locked.
@@ -114,8 +115,12 @@ AVMenubar avMenuGetParentMenubar(AVMenu menu);
 // Popup menus: the driver queues answers (host/Driver.h); each popup takes
 // the oldest one. The answer is the first item of the menu or its submenus,
 // depth first, whose title is the queued title, with or without its "&"
-// marks, and that is enabled now; none when the queue is empty, the answer
-// is none, or no such item exists. The item answered is not acquired.
+// marks, and that is enabled now; none when the answer is none or no such
+// item exists. With nothing queued, a person at the screen answers when the
+// driver's check says one does (driver::setPopupPersonCheck): the menu shows
+// at the pointer and the call runs the loop until the person chose an item
+// (answered when it is still an enabled item of the menu) or dismissed it
+// (none); otherwise it answers none. The item answered is not acquired.
 AVMenuItem avMenuDoPopUp(AVMenu menu);
 
 // ---- Menu items -----------------------------------------------------------

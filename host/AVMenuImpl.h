@@ -7,6 +7,7 @@
 #include "host/AVMenu.h"
 #include "host/AVToolbar.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,14 @@ void resetMenus();
 void resetToolBars();
 // Queues the title the next popup menu answers; nullopt: it answers none.
 void queuePopupAnswer(std::optional<std::string> title);
+// Whether a person answers a popup that has no answer queued (host/Driver.h,
+// setPopupPersonCheck); an empty check: nobody does.
+void setPopupPersonCheck(std::function<bool()> personAnswers);
+// Shows a popup menu to the person and waits for their choice: the item
+// chosen, or null when they dismissed the menu. The window module installs
+// one while windows are on screen; null removes it.
+using PopupPresenter = AVMenuItem (*)(AVMenu menu);
+void setPopupPresenter(PopupPresenter presenter);
 
 // A flyout menu placed on a tool button (the owner's identity); raises
 // errors::BadParameter when the menu already has a place.

@@ -139,4 +139,8 @@ void removeAnnot(AVDoc view, int index) { pdPageRemoveAnnot(avPageViewGetPage(pa
 
 void queuePopupAnswer(std::optional<std::string> title) { detail::queuePopupAnswer(std::move(title)); }
 
+void setPopupPersonCheck(std::function<bool()> personAnswers) {
+    detail::setPopupPersonCheck(std::move(personAnswers));
+}
+
 } // namespace host::driver

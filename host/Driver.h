@@ -12,6 +12,7 @@
 #include "host/AVPageView.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -87,5 +88,11 @@ void removeAnnot(AVDoc view, int index);
 // host/AVMenu.h). Answers are taken oldest first; avAppInitialize forgets
 // those not taken.
 void queuePopupAnswer(std::optional<std::string> title);
+// Asked by a popup menu that has no answer queued: whether a person at the
+// screen answers it. When the check says so and the windows are on screen,
+// the menu shows at the pointer and waits for the person's choice or
+// dismissal; otherwise it answers none, as without a check (the start).
+// One check; an empty one removes it. It must not run the loop.
+void setPopupPersonCheck(std::function<bool()> personAnswers);
 
 } // namespace host::driver

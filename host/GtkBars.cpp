@@ -212,7 +212,17 @@ gboolean onMenuDrawn(GtkWidget* menu, cairo_t*, gpointer) {
     return FALSE;
 }
 
-GtkWidget* newMenuWidget(AVMenu menu, int depth);
+// What activating an item does: runs its command (the bars), or takes it
+// as the person's choice (a popup menu).
+using ItemActivated = void (*)(GtkMenuItem* widget, gpointer);
+
+GtkWidget* newMenuWidget(AVMenu menu, int depth, ItemActivated activated);
+
+// Kept off screen, whatever shows the menu later.
+void keepHidden(GtkWidget* widget) {
+    gtk_widget_set_no_show_all(widget, TRUE);
+    gtk_widget_hide(widget);
+}
 
 GtkWidget* itemChild(const std::string& title, AVIcon icon) {
     GtkWidget* label = gtk_label_new_with_mnemonic(mnemonicLabel(title).c_str());
@@ -226,7 +236,7 @@ GtkWidget* itemChild(const std::string& title, AVIcon icon) {
     return box;
 }
 
-GtkWidget* newItemWidget(AVMenuItem item, int depth) {
+GtkWidget* newItemWidget(AVMenuItem item, int depth, ItemActivated activated) {
     const std::string name = atomToString(avMenuItemGetName(item));
     if (avMenuItemIsSeparator(item)) {
         GtkWidget* separator = gtk_separator_menu_item_new();
@@ -234,30 +244,52 @@ GtkWidget* newItemWidget(AVMenuItem item, int depth) {
         return separator;
     }
     GtkWidget* widget = detail::menuItemIsMarkable(item) ? gtk_check_menu_item_new() : gtk_menu_item_new();
-    gtk_container_add(GTK_CONTAINER(widget), itemChild(avMenuItemGetTitle(item), avMenuItemGetIcon(item)));
+    const std::string title = avMenuItemGetTitle(item);
+    gtk_container_add(GTK_CONTAINER(widget), itemChild(title, avMenuItemGetIcon(item)));
     remember(widget, NameKey, name);
     g_object_set_data(G_OBJECT(widget), ItemKey, item.impl);
+    // An item without a title only marks a place in its menu, where plug-ins
+    // insert theirs: it would show as an empty row a person could choose.
+    if (detail::shownMenuTitle(title).empty())
+        keepHidden(widget);
     const AVMenu submenu = avMenuItemAcquireSubmenu(item);
     if (submenu && depth < DeepestSubmenu)
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), newMenuWidget(submenu, depth + 1));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), newMenuWidget(submenu, depth + 1, activated));
     else
-        g_signal_connect(widget, "activate", G_CALLBACK(onItemActivate), nullptr);
+        g_signal_connect(widget, "activate", G_CALLBACK(activated), nullptr);
     avMenuRelease(submenu);
     return widget;
 }
 
-GtkWidget* newMenuWidget(AVMenu menu, int depth) {
+// A separator shows between shown items only: not first, not last, not
+// after another (the places of hidden items leave such runs).
+void hideStraySeparators(GtkWidget* menu) {
+    GtkWidget* lastShown = nullptr;
+    for (GtkWidget* entry : childrenOf(menu)) {
+        if (!gtk_widget_get_visible(entry))
+            continue;
+        if (GTK_IS_SEPARATOR_MENU_ITEM(entry) && (!lastShown || GTK_IS_SEPARATOR_MENU_ITEM(lastShown)))
+            keepHidden(entry);
+        else
+            lastShown = entry;
+    }
+    if (lastShown && GTK_IS_SEPARATOR_MENU_ITEM(lastShown))
+        keepHidden(lastShown);
+}
+
+GtkWidget* newMenuWidget(AVMenu menu, int depth, ItemActivated activated) {
     GtkWidget* widget = gtk_menu_new();
     remember(widget, NameKey, atomToString(avMenuGetName(menu)));
     remember(widget, TitleKey, avMenuGetTitle(menu));
     for (int i = 0; i < avMenuGetNumMenuItems(menu); ++i) {
         const AVMenuItem item = avMenuAcquireMenuItemByIndex(menu, i);
         // Shown here: a button's menu is no child that showing the bars reaches.
-        GtkWidget* entry = newItemWidget(item, depth);
+        GtkWidget* entry = newItemWidget(item, depth, activated);
         gtk_widget_show_all(entry);
         gtk_menu_shell_append(GTK_MENU_SHELL(widget), entry);
         avMenuItemRelease(item);
     }
+    hideStraySeparators(widget);
     g_signal_connect(widget, "show", G_CALLBACK(onMenuShow), nullptr);
     g_signal_connect(widget, "hide", G_CALLBACK(onMenuHide), nullptr);
     g_signal_connect_after(widget, "draw", G_CALLBACK(onMenuDrawn), nullptr);
@@ -271,7 +303,7 @@ GtkWidget* newMenuBar() {
         const AVMenu menu = avMenubarAcquireMenuByIndex(menubar, i);
         GtkWidget* title = gtk_menu_item_new_with_mnemonic(mnemonicLabel(avMenuGetTitle(menu)).c_str());
         remember(title, NameKey, atomToString(avMenuGetName(menu)));
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), newMenuWidget(menu, 0));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), newMenuWidget(menu, 0, &onItemActivate));
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
         avMenuRelease(menu);
     }
@@ -379,7 +411,8 @@ GtkToolItem* newModelButton(AVToolButton button) {
     const std::string shown = label.empty() ? name : label;
     GtkToolItem* item = newToolButton(detail::toolButtonIsMarkable(button),
                                       asked([&] { return iconImage(avToolButtonGetIcon(button)); }), label, shown,
-                                      help.empty() ? shown : help, menu ? newMenuWidget(menu, 0) : nullptr);
+                                      help.empty() ? shown : help,
+                                      menu ? newMenuWidget(menu, 0, &onItemActivate) : nullptr);
     remember(GTK_WIDGET(item), NameKey, name);
     g_object_set_data(G_OBJECT(item), ButtonKey, button.impl);
     g_signal_connect(item, "create-menu-proxy", G_CALLBACK(onCreateMenuProxy), nullptr);
@@ -628,33 +661,130 @@ void reportToolbar(GtkWidget* toolbar, std::vector<std::string>& lines) {
         reportMenu(menu, name + " > " + recalled(menu, TitleKey) + " > ", lines);
 }
 
+// The outermost menu that a menu hangs from through the items of its
+// parents (itself when it is a submenu of none).
+GtkWidget* outermostMenu(GtkWidget* menu) {
+    for (int depth = 0; depth <= DeepestSubmenu; ++depth) {
+        GtkWidget* attached = gtk_menu_get_attach_widget(GTK_MENU(menu));
+        GtkWidget* parent = attached ? gtk_widget_get_parent(attached) : nullptr;
+        if (!parent || !GTK_IS_MENU(parent))
+            break;
+        menu = parent;
+    }
+    return menu;
+}
+
 // The bars a menu belongs to: up through the items and buttons it hangs
 // from to a widget inside a view window's bars box; null for another menu.
 const Bars* barsOfMenu(GtkWidget* menu) {
-    GtkWidget* attached = gtk_menu_get_attach_widget(GTK_MENU(menu));
-    for (int depth = 0; attached && depth <= DeepestSubmenu; ++depth) {
-        GtkWidget* parent = gtk_widget_get_parent(attached);
-        if (!parent || !GTK_IS_MENU(parent))
-            break;
-        attached = gtk_menu_get_attach_widget(GTK_MENU(parent));
-    }
+    GtkWidget* attached = gtk_menu_get_attach_widget(GTK_MENU(outermostMenu(menu)));
     for (const Bars* bars : barsState().bars)
         if (attached && gtk_widget_is_ancestor(attached, bars->box))
             return bars;
     return nullptr;
 }
 
-// Tells the listener of the menu items now on screen in the menu's window.
+// Marks the outermost menu of a popup shown to the person.
+constexpr const char* PopupKey = "vantorel-bars-popup";
+
+// The item lines of a popup menu, as gtkBarsReport's, under "popup NAME > ".
+std::vector<std::string> popupReport(GtkWidget* popup) {
+    std::vector<std::string> lines;
+    reportMenu(popup, "popup " + recalled(popup, NameKey) + " > ", lines);
+    return lines;
+}
+
+bool placedItemLine(const std::string& line) {
+    return line.find("): ") != std::string::npos && line.find(" at ") != std::string::npos;
+}
+
+// Tells the listener of the menu items now on screen in the menu's window:
+// a menu of the bars, or a popup shown to the person.
 void reportShownItems(GtkWidget* menu) {
     const MenuShownListener listener = barsState().menuShown;
-    const Bars* bars = listener ? barsOfMenu(menu) : nullptr;
-    if (!bars)
+    if (!listener)
+        return;
+    std::vector<std::string> lines;
+    GtkWidget* outermost = outermostMenu(menu);
+    if (g_object_get_data(G_OBJECT(outermost), PopupKey))
+        lines = popupReport(outermost);
+    else if (const Bars* bars = barsOfMenu(menu))
+        lines = gtkBarsReport(bars->window);
+    else
         return;
     std::vector<std::string> shown;
-    for (const std::string& line : gtkBarsReport(bars->window))
-        if (line.find("): ") != std::string::npos && line.find(" at ") != std::string::npos)
+    for (const std::string& line : lines)
+        if (placedItemLine(line))
             shown.push_back(line);
     listener(shown);
+}
+
+// ---- Popup menus ------------------------------------------------------------
+
+// A popup shown to the person, until it is dismissed or an item chosen.
+struct PopupRun {
+    bool ended = false;
+    void* chosen = nullptr;
+};
+
+PopupRun*& currentPopup() {
+    static PopupRun* run = nullptr;
+    return run;
+}
+
+void onPopupItemActivate(GtkMenuItem* widget, gpointer) {
+    if (PopupRun* run = currentPopup(); run && !barsState().settingStates)
+        run->chosen = g_object_get_data(G_OBJECT(widget), ItemKey);
+}
+
+// GTK takes a menu down before it activates the item chosen, in the same
+// dispatch: the loop below ends after both.
+void onPopupDeactivate(GtkMenuShell*, gpointer data) { static_cast<PopupRun*>(data)->ended = true; }
+
+// At the pointer: where the event that led here (a right click) happened,
+// else where the pointer is now.
+void popUpAtPointer(GtkMenu* menu) {
+    GdkEvent* event = gtk_get_current_event();
+    if (event && gdk_event_get_window(event)) {
+        gtk_menu_popup_at_pointer(menu, event);
+    } else {
+        GdkRectangle at{0, 0, 1, 1};
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+        gtk_menu_popup_at_rect(menu, gdk_get_default_root_window(), &at, GDK_GRAVITY_NORTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, event);
+    }
+    if (event)
+        gdk_event_free(event);
+}
+
+// Shows the menu at the pointer and serves the loop until the person
+// chose an item or dismissed the menu (a menu that could not take the
+// pointer never shows, and answers none).
+AVMenuItem popUpOnScreen(AVMenu menu) {
+    AVMenuItem chosen;
+    if (!windowsAvailable())
+        return chosen;
+    GtkWidget* widget = nullptr;
+    guarded("showing popup " + atomToString(avMenuGetName(menu)),
+            [&] { widget = newMenuWidget(menu, 0, &onPopupItemActivate); });
+    if (!widget)
+        return chosen;
+    g_object_ref_sink(widget);
+    g_object_set_data(G_OBJECT(widget), PopupKey, GINT_TO_POINTER(1));
+    PopupRun run;
+    PopupRun* const outer = currentPopup();
+    currentPopup() = &run;
+    g_signal_connect(widget, "deactivate", G_CALLBACK(onPopupDeactivate), &run);
+    popUpAtPointer(GTK_MENU(widget));
+    while (!run.ended && gtk_widget_get_visible(widget))
+        g_main_context_iteration(nullptr, TRUE);
+    currentPopup() = outer;
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+    chosen.impl = run.chosen;
+    return chosen;
 }
 
 } // namespace
@@ -667,6 +797,7 @@ void gtkBarsStart() {
         return;
     s.started = true;
     avAppSetMenusChangedProc(&onModelsChanged, nullptr);
+    detail::setPopupPresenter(&popUpOnScreen);
     s.timer = g_timeout_add(StateRefreshMs, &onTimer, nullptr);
 }
 
@@ -675,6 +806,7 @@ void gtkBarsStop() {
     if (!s.started)
         return;
     avAppSetMenusChangedProc(nullptr, nullptr);
+    detail::setPopupPresenter(nullptr);
     g_source_remove(s.timer);
     if (s.idle)
         g_source_remove(s.idle);

@@ -14,7 +14,14 @@
 // and clicking a button avToolButtonExecute, as the runner's `menu` and
 // `button` commands do; errors they raise are reported as activity
 // (host/Activity.h), or on standard error when nobody listens, and never
-// leave the GTK signal.
+// leave the GTK signal. While the bars follow the models, a popup menu that
+// a person answers (host/AVMenu.h, avMenuDoPopUp) shows as a GTK menu at
+// the pointer, built as the bars' menus are, and runs a nested loop until
+// the person chooses an item (not run: the popup answers it) or dismisses
+// the menu.
+//
+// An item without a title marks a place in its menu and is not shown; nor
+// is a separator that would not stand between two shown items.
 //
 // Widgets remember what they show: the model's name of each menu, item and
 // button, so that gtkBarsReport reads the screen from the widgets alone.
@@ -58,8 +65,10 @@ std::vector<std::string> gtkBarsReport(HostWindow window);
 
 // Told, once a menu of the bars popped up and drew, of the menu items then
 // on screen in its window: the item lines of gtkBarsReport that carry a
-// place. One listener; an empty one removes it. The listener must not run
-// the loop or change the bars.
+// place; once a popup menu shown to the person drew, of its items on screen
+// as "popup NAME > TITLE (ITEM): enabled[, marked] at X Y W H" (a
+// submenu's under "popup NAME > SUBMENU > "). One listener; an empty one
+// removes it. The listener must not run the loop or change the bars.
 using MenuShownListener = std::function<void(const std::vector<std::string>& items)>;
 void gtkBarsSetMenuShownListener(MenuShownListener listener);
 

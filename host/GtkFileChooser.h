@@ -2,8 +2,10 @@
 // The viewer's file dialog on screen: a GTK file chooser asking for a PDF
 // file to open or where to save one, modal over the front view's window
 // (avAppBeginModal while it runs). The window module installs it as the
-// default chooser of the viewer's commands (host/ViewerCommands.h). Runs a
-// nested loop; user-interface thread only. This header includes no GTK.
+// default chooser of the viewer's commands (host/ViewerCommands.h). Return
+// in the save dialog's name field saves, as Save does, even when pressed
+// right after the name was typed. Runs a nested loop; user-interface thread
+// only. This header includes no GTK.
 
 #include "host/ViewerCommands.h"
 

@@ -120,4 +120,12 @@ void RunningCommand::stop() {
     }
 }
 
+std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from) {
+    const std::size_t at = text.find(prefix, from);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + prefix.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
 } // namespace vantorel::testing

@@ -13,6 +13,11 @@ namespace vantorel::testing {
 
 class RunningCommand {
 public:
+    // How long a read or the end waits when the caller names no limit: a
+    // window session that stops printing fails its test within a minute
+    // instead of hanging it.
+    static constexpr int kDefaultWaitMs = 60000;
+
     // Starts the command with /bin/sh -c in a process group of its own, its
     // standard output and error both read here and its standard input
     // empty. A command given as "exec PROGRAM ..." runs as pid() itself.
@@ -29,22 +34,28 @@ public:
 
     // Reads until the output from `from` on holds the text; false when the
     // program closed its output first or timeoutMs passed.
-    bool readUntil(const std::string& text, std::size_t from, int timeoutMs);
+    bool readUntil(const std::string& text, std::size_t from = 0, int timeoutMs = kDefaultWaitMs);
     // Reads to the end of the output and waits for the program: its exit
     // status, 128 + the signal that ended it, or -1 when it had not ended
     // within timeoutMs (it is then killed).
-    int finish(int timeoutMs);
+    int finish(int timeoutMs = kDefaultWaitMs);
+    // Ends the program's process group (SIGKILL), for a test that gives up
+    // waiting on it; what it printed so far stays in output().
+    void stop();
 
 private:
     // Reads what is there, waiting up to the deadline (ms since the epoch
     // of steady_clock) for something; false at the end of the output or
     // past the deadline.
     bool readSome(long long deadlineMs);
-    void stop();
 
     pid_t pid_ = -1;
     int outputFd_ = -1;
     std::string output_;
 };
+
+// The text after `prefix` up to the end of its line; empty when the text
+// holds no `prefix` after offset `from`.
+std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from = 0);
 
 } // namespace vantorel::testing

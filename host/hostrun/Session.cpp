@@ -105,10 +105,14 @@ Session::Session(Options options, Transcript& transcript)
     host::activitySetListener([this](const std::string& line) { transcript_.line(line); });
     host::viewerSetFileChooser(
         [this](const host::FileRequest& request) { return fileChoices_.viewerFile(request, personHasSession()); });
+    // Popups the script did not answer are the person's while they have the
+    // session; before that they answer none.
+    host::driver::setPopupPersonCheck([this] { return personHasSession(); });
 }
 
 Session::~Session() {
     finish();
+    host::driver::setPopupPersonCheck({});
     host::viewerSetFileChooser({});
     host::activitySetListener(nullptr);
 }

@@ -5,7 +5,10 @@
 #include "host/AVDoc.h"
 #include "host/AVMenu.h"
 #include "host/AVToolbar.h"
+#include "host/AVTools.h"
+#include "host/Activity.h"
 #include "host/Driver.h"
+#include "host/GtkBars.h"
 #include "host/GtkViewWindows.h"
 #include "host/GtkWidgetTree.h"
 #include "host/GtkWindows.h"
@@ -18,6 +21,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -111,6 +115,22 @@ void makeBarsModel() {
     avToolButtonSetMenu(measure, flyout);
     avMenuRelease(flyout);
     avToolBarAddButton(toolbar, measure, false, AVToolButton{});
+
+    // As plug-ins lay out a menu of their own: items without a title mark
+    // the places where others insert theirs, between separators.
+    const AVMenu places = avMenuNew("Pla&ces", "TEST:Places");
+    addBarsItem(places, "-", "TEST:Places:Lead");
+    addBarsItem(places, "&Toolbar", "TEST:Places:Toolbar");
+    addBarsItem(places, "", "TEST:Places:Top");
+    addBarsItem(places, "-", "TEST:Places:Middle");
+    addBarsItem(places, "", "TEST:Places:Bottom");
+    addBarsItem(places, "-", "TEST:Places:Lower");
+    addBarsItem(places, "&Properties", "TEST:Places:Properties");
+    addBarsItem(places, "-", "TEST:Places:Trail");
+    const AVMenu toolsMenu = avMenubarAcquireMenuByName(bar, "Tools");
+    avMenubarAddMenu(bar, places, avMenubarGetMenuIndex(bar, toolsMenu));
+    avMenuRelease(toolsMenu);
+    avMenuRelease(places);
 }
 
 // The report's line that starts with the text; empty when none does.
@@ -170,7 +190,12 @@ protected:
         auto* pageView = static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(view)));
         waitUntil([&] { return gtk_widget_get_mapped(pageView) != 0; });
     }
-    void TearDown() override { avAppInitialize(AppConfig{}); }
+    void TearDown() override {
+        gtkBarsSetMenuShownListener(nullptr);
+        driver::setPopupPersonCheck({});
+        activitySetListener(nullptr);
+        avAppInitialize(AppConfig{});
+    }
 
     AVDoc view;
 };
@@ -308,6 +333,166 @@ TEST_F(GtkBars, AHiddenToolbarLeavesThePageViewItsSize) {
         EXPECT_EQ(now.bottom - now.top, frame.bottom - frame.top);
     }
     avMenuItemRelease(entry);
+}
+
+// The rows of the menu popped up on screen, top to bottom: each item's
+// label, "-" for a separator. Empty when no menu is up.
+std::vector<std::string> rowsOnScreen() {
+    std::vector<std::string> rows;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (!child || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child))
+            continue;
+        GList* entries = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* e = entries; e; e = e->next) {
+            auto* entry = static_cast<GtkWidget*>(e->data);
+            if (!gtk_widget_get_mapped(entry))
+                continue;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry));
+            rows.push_back(GTK_IS_SEPARATOR_MENU_ITEM(entry) ? "-"
+                           : label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label))
+                                                          : "?");
+        }
+        g_list_free(entries);
+    }
+    g_list_free(windows);
+    return rows;
+}
+
+// Items without a title and separators that would stand at an end or
+// beside another are not on screen: no empty row a person could choose.
+TEST_F(GtkBars, PlaceMarkingItemsAndStraySeparatorsDoNotShow) {
+    const std::vector<std::string> listed = withoutPlaces(gtkViewWindowsReportScreen());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Pla&ces >  (TEST:Places:Top): enabled"), listed.end());
+    clickOn("menu Pla&ces (TEST:Places) at ");
+    waitUntil([] { return !middleOf(lineStarting(gtkViewWindowsReportScreen(), "Pla&ces > &Properties")).empty(); });
+    EXPECT_EQ(rowsOnScreen(), (std::vector<std::string>{"Toolbar", "-", "Properties"}));
+    EXPECT_EQ(middleOf(lineStarting(gtkViewWindowsReportScreen(), "Pla&ces >  (TEST:Places:Top)")), "");
+    ASSERT_TRUE(runCommand("xdotool key Escape").ok());
+    waitUntil([] { return rowsOnScreen().empty(); });
+}
+
+// A right click whose tool pops up a menu, as the GeoTool's does.
+struct PopupProbe {
+    AVMenu menu;
+    bool answered = false;
+    std::string chosen;
+    int secondRuns = 0;
+    std::vector<std::string> activity;
+};
+PopupProbe popupProbe;
+
+bool popUpOnRightClick(AVTool, AVPageView, int, int, std::uint32_t, int, void*) {
+    const AVMenuItem item = avMenuDoPopUp(popupProbe.menu);
+    popupProbe.chosen = item ? avMenuItemGetTitle(item) : "none";
+    popupProbe.answered = true;
+    return true;
+}
+
+Atom popupToolType(AVTool, void*) { return atomFromString("TEST:PopupTool"); }
+
+// What the person does once the popup's items are on screen: for each step,
+// the report line of the item whose middle the pointer goes to, and what it
+// does there (xdotool words).
+struct PopupStep {
+    std::string line;
+    std::string action;
+};
+
+void popupMenuModel() {
+    popupProbe = PopupProbe{};
+    popupProbe.menu = avMenuNew("Popup", "TEST:Popup");
+    addBarsItem(popupProbe.menu, "&First", "TEST:Popup:First");
+    addBarsItem(popupProbe.menu, "-", "TEST:Popup:Separator");
+    avMenuItemSetExecuteProc(addBarsItem(popupProbe.menu, "Second", "TEST:Popup:Second"), &countInto,
+                             &popupProbe.secondRuns);
+    avMenuItemSetComputeEnabledProc(addBarsItem(popupProbe.menu, "Off", "TEST:Popup:Off"), &neverEnabled, nullptr);
+    const AVMenu deeper = avMenuNew("Deeper", "TEST:Popup:Sub");
+    addBarsItem(deeper, "Deep", "TEST:Popup:Deep");
+    addBarsItem(popupProbe.menu, "Mo&re", "TEST:Popup:More", deeper);
+    avMenuRelease(deeper);
+}
+
+// In a person's session a popup shows at the pointer with its items'
+// states; the item the person clicks is the answer (not run: its caller
+// runs it), Escape or a click beside the menu answers none.
+TEST_F(GtkBars, APopupAPersonAnswersShowsAtThePointer) {
+    popupMenuModel();
+    AVToolProcs procs;
+    procs.type = &popupToolType;
+    procs.rightClick = &popUpOnRightClick;
+    avAppSetActiveTool(avAppRegisterTool(procs), true);
+    activitySetListener([](const std::string& line) {
+        if (line.rfind("popup ", 0) == 0)
+            popupProbe.activity.push_back(line);
+    });
+    driver::setPopupPersonCheck([] { return true; });
+    const std::string rightClick = "xdotool mousemove " +
+                                   middleOf(lineStarting(gtkViewWindowsReportScreen(), "page view at ")) +
+                                   " click 3";
+
+    struct Case {
+        std::vector<PopupStep> steps;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{{"popup TEST:Popup > Second (TEST:Popup:Second): enabled at ", "click 1"}}, "Second"},
+        {{{"popup TEST:Popup > Mo&re (TEST:Popup:More): enabled at ", "click 1"},
+          {"popup TEST:Popup > Deeper > Deep (TEST:Popup:Deep): enabled at ", "click 1"}},
+         "Deep"},
+        {{{"popup TEST:Popup > &First (TEST:Popup:First): enabled at ", "key Escape"}}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        std::size_t next = 0;
+        std::vector<std::string> shownFirst;
+        gtkBarsSetMenuShownListener([&](const std::vector<std::string>& items) {
+            if (shownFirst.empty())
+                shownFirst = items;
+            if (next >= c.steps.size() || lineStarting(items, c.steps[next].line).empty())
+                return;
+            const std::string act =
+                "xdotool mousemove " + middleOf(lineStarting(items, c.steps[next].line)) + " " + c.steps[next].action;
+            ++next;
+            EXPECT_TRUE(runCommand(act).ok()) << act;
+        });
+        popupProbe.answered = false;
+        ASSERT_TRUE(runCommand(rightClick).ok());
+        waitUntil([] { return popupProbe.answered; });
+        gtkBarsSetMenuShownListener(nullptr);
+        EXPECT_EQ(popupProbe.chosen, c.chosen);
+        EXPECT_EQ(next, c.steps.size());
+        // Every item with its state, the disabled one greyed; the menu's
+        // corner at the pointer.
+        EXPECT_NE(lineStarting(shownFirst, "popup TEST:Popup > Off (TEST:Popup:Off): disabled at "), "");
+        const std::string first = lineStarting(shownFirst, "popup TEST:Popup > &First (TEST:Popup:First): enabled at ");
+        ASSERT_NE(first, "");
+        std::istringstream rightClickAt(rightClick.substr(std::string("xdotool mousemove ").size()));
+        std::istringstream firstAt(first.substr(first.rfind(" at ") + 4));
+        int clickX = 0, clickY = 0, itemX = 0, itemY = 0;
+        rightClickAt >> clickX >> clickY;
+        firstAt >> itemX >> itemY;
+        EXPECT_LE(std::abs(itemX - clickX), 16) << first;
+        EXPECT_LE(std::abs(itemY - clickY), 16) << first;
+    }
+    EXPECT_EQ(popupProbe.secondRuns, 0);
+    EXPECT_EQ(popupProbe.activity, (std::vector<std::string>{"popup TEST:Popup answered Second",
+                                                             "popup TEST:Popup answered Deep",
+                                                             "popup TEST:Popup answered none"}));
+
+    // Without a person, the popup answers none at once and shows nothing.
+    driver::setPopupPersonCheck({});
+    bool shown = false;
+    gtkBarsSetMenuShownListener([&](const std::vector<std::string>&) { shown = true; });
+    popupProbe.answered = false;
+    ASSERT_TRUE(runCommand(rightClick).ok());
+    waitUntil([] { return popupProbe.answered; });
+    gtkBarsSetMenuShownListener(nullptr);
+    EXPECT_EQ(popupProbe.chosen, "none");
+    EXPECT_FALSE(shown);
+    activitySetListener(nullptr);
+    avMenuRelease(popupProbe.menu);
 }
 
 } // namespace

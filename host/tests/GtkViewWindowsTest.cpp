@@ -5,6 +5,7 @@
 // comes.
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
+#include "host/AVMenu.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Driver.h"
@@ -12,12 +13,15 @@
 #include "host/GtkWindows.h"
 #include "host/tests/PdfFixtures.h"
 #include "host/tests/ServeWindowEvents.h"
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,82 @@ TEST_F(GtkViewWindows, WithoutWindowsNothingIsOnScreen) {
     int x = 0, y = 0;
     EXPECT_FALSE(avPageViewGetScreenOrigin(avDocGetPageView(view), x, y));
     driver::close(view);
+}
+
+// The viewer's file dialog up on screen; null when none is.
+GtkWidget* fileDialogOnScreen() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+// A person in the save dialog: once it is up, types a name and presses
+// Return at once; a dialog still up long after that is cancelled, so that
+// the test fails instead of hanging.
+struct SaveDialogPerson {
+    std::string name;
+    bool typed = false;
+    bool cancelled = false;
+    bool done = false;  // the source removed itself
+    gint64 deadline = 0;
+};
+
+gboolean typeNameAndReturn(gpointer data) {
+    auto* person = static_cast<SaveDialogPerson*>(data);
+    GtkWidget* dialog = fileDialogOnScreen();
+    if (!person->typed) {
+        if (!dialog)
+            return G_SOURCE_CONTINUE;
+        // The dialog's map request reaches the display before the focus does.
+        gdk_display_sync(gdk_display_get_default());
+        const std::string window = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(dialog)));
+        const std::string keys = "xdotool windowfocus --sync " + window + " type " + person->name;
+        EXPECT_TRUE(vantorel::testing::runCommand(keys).ok()) << keys;
+        EXPECT_TRUE(vantorel::testing::runCommand("xdotool key Return").ok());
+        person->typed = true;
+        person->deadline = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
+        return G_SOURCE_CONTINUE;
+    }
+    if (dialog && g_get_monotonic_time() > person->deadline) {
+        person->cancelled = true;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    }
+    person->done = !dialog;
+    return dialog ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+// File > Save As: Return in the dialog's name field saves the document
+// under the name typed, in the folder the dialog shows (the working one).
+TEST_F(GtkViewWindows, ReturnInTheSaveDialogsNameFieldSaves) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    ASSERT_TRUE(vantorel::testing::toolAvailable("qpdf")) << vantorel::testing::missingTool("qpdf");
+    const AVDoc view = driver::open(hosttest::writePagesPdf("chooser.pdf", 2));
+    auto* pageView = static_cast<GtkWidget*>(avPageViewGetNativeWindow(avDocGetPageView(view)));
+    waitUntil([&] { return gtk_widget_get_mapped(pageView) != 0; });
+    const vantorel::testing::TempFolder folder("file-dialog");
+    gchar* before = g_get_current_dir();
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+
+    SaveDialogPerson person;
+    person.name = "typed.pdf";
+    const guint source = g_timeout_add(20, &typeNameAndReturn, &person);
+    const AVMenuItem saveAs = avMenubarAcquireMenuItemByName(avAppGetMenubar(), "SaveAs");
+    avMenuItemExecute(saveAs);
+    avMenuItemRelease(saveAs);
+    if (!person.done)
+        g_source_remove(source);
+    EXPECT_EQ(chdir(before), 0);
+    g_free(before);
+
+    EXPECT_TRUE(person.typed);
+    EXPECT_FALSE(person.cancelled);
+    const vantorel::testing::CommandResult check =
+        vantorel::testing::runCommand("qpdf --check " + vantorel::testing::shellQuoted(folder.pathOf("typed.pdf")));
+    EXPECT_TRUE(check.ok()) << check.output;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
+#include "testsupport/RunningCommand.h"
 #include "testsupport/TempFolder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -17,10 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -355,83 +352,8 @@ TEST(HostrunWindows, SnapshotOfAWindowByItsTitle) {
     g_object_unref(picture);
 }
 
-// hostrun running beside the test, its output read as it comes. A read
-// waits at most a minute for the next output: a run that stops printing
-// fails the test instead of hanging it.
-class RunningHostrun {
-public:
-    explicit RunningHostrun(const std::string& command)
-        : pipe_(popen(("echo $$; exec " + command + " 2>&1").c_str(), "r")) {
-        if (pipe_)
-            pid_ = std::stoi(readLine());
-    }
-    ~RunningHostrun() {
-        if (!pipe_)
-            return;
-        // A run left behind by a failed test must not keep pclose waiting.
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
-        pclose(pipe_);
-    }
-    const std::string& output() const { return output_; }
-    int pid() const { return pid_; }
-
-    // Reads until the output holds the text after `from`; false at the end,
-    // or when no output came for a minute.
-    bool readUntil(const std::string& text, std::size_t from = 0) {
-        while (output_.find(text, from) == std::string::npos) {
-            const std::string line = readLine();
-            if (line.empty())
-                return false;
-            output_ += line;
-        }
-        return true;
-    }
-    // Reads to the end and answers the exit status.
-    int finish() {
-        for (std::string line; !(line = readLine()).empty();)
-            output_ += line;
-        const int status = pclose(pipe_);
-        pipe_ = nullptr;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    // The next line with its line feed (the rest of the output at the end);
-    // empty at the end or after a minute without output.
-    std::string readLine() {
-        std::size_t end;
-        while ((end = pending_.find('\n')) == std::string::npos) {
-            pollfd ready{pipe_ ? fileno(pipe_) : -1, POLLIN, 0};
-            char buffer[4096];
-            const ssize_t got =
-                pipe_ && poll(&ready, 1, 60000) > 0 ? read(fileno(pipe_), buffer, sizeof buffer) : 0;
-            if (got <= 0) {
-                std::string rest;
-                rest.swap(pending_);
-                return rest;
-            }
-            pending_.append(buffer, static_cast<std::size_t>(got));
-        }
-        std::string line = pending_.substr(0, end + 1);
-        pending_.erase(0, end + 1);
-        return line;
-    }
-
-    FILE* pipe_ = nullptr;
-    int pid_ = 0;
-    std::string pending_;
-    std::string output_;
-};
-
-// The text after `prefix` up to the end of its line.
-std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from = 0) {
-    const std::size_t at = text.find(prefix, from);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t start = at + prefix.size();
-    return text.substr(start, text.find('\n', start) - start);
-}
+using RunningHostrun = vantorel::testing::RunningCommand;
+using vantorel::testing::restOfLine;
 
 // The screen point of page-view pixel (x, y), from the "page view at X Y W
 // H" line of a `show screen` in the output: the page view sits below the
@@ -449,7 +371,8 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     const vantorel::testing::TempFolder folder("hostrun-windows");
     // The scripted move first, for the page point it gives.
     const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\nshow screen\n");
-    RunningHostrun run(hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
+    RunningHostrun run("exec " +
+                       hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
 
@@ -492,7 +415,7 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
     const std::string pdf = hosttest::writePagesPdf("ask.pdf", 1);
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("ask.hostrun", "open " + pdf + "\nshow screen\n");
-    RunningHostrun run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
+    RunningHostrun run("exec " + hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
     const std::string pid = std::to_string(run.pid());
@@ -522,7 +445,8 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
 TEST(HostrunWindows, ADialogOpenWhenTheSessionIsHandedOverIsAnsweredByThePerson) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
     const std::string pdf = hosttest::writePagesPdf("greeted.pdf", 1);
-    RunningHostrun run("env DIALOG_PLUGIN_ASKS_AT_START=1 " + hostrunCommand(dialogPlugIns, shellQuoted(pdf)));
+    RunningHostrun run("exec env DIALOG_PLUGIN_ASKS_AT_START=1 " +
+                       hostrunCommand(dialogPlugIns, shellQuoted(pdf)));
     ASSERT_TRUE(run.readUntil("dialog plug-in: asking")) << run.output();
     const std::string pid = std::to_string(run.pid());
     const CommandResult dialog =
@@ -551,7 +475,7 @@ TEST(HostrunWindows, ADialogOpenWhenTheSessionIsHandedOverIsAnsweredByThePerson)
 TEST(HostrunWindows, AMapWithoutAScriptIsHandedToThePerson) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
     const std::string pdf = hosttest::writePagesPdf("handed.pdf", 1);
-    RunningHostrun run(hostrunCommand(testPlugIns, shellQuoted(pdf)));
+    RunningHostrun run("exec " + hostrunCommand(testPlugIns, shellQuoted(pdf)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::string handedOver = run.output();
     EXPECT_NE(handedOver.find("> open " + pdf + "\n  "), std::string::npos) << handedOver;
