@@ -89,6 +89,19 @@ class TourSummary(unittest.TestCase):
         self.assertEqual(out.splitlines()[2],
                          "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E", out)
 
+    def test_a_listing_after_another_command_is_no_readout_of_the_move(self):
+        # A 3-D move between the move and the listing: the listing reads the
+        # 3-D point, not the move's.
+        later = TRANSCRIPT.replace("> move 20 20\n", "> move 20 20\n  device 20 280, page 20 20: not handled\n"
+                                   "> move-3d 200 150 id 250 200 0\n  3-D device 200 150\n"
+                                   "> show windows\n  window \"\" at 1,1 size 2x2\n    label \"Bearing:\"\n"
+                                   "    label \"56.26\u00b0\"\n")
+        status, out = self.summary(later, 0)
+        self.assertEqual(out.splitlines()[1:4], [
+            "Readout of the displays at each tour point:",
+            "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E",
+            "tour passed (transcript: TRANSCRIPT)"], out)
+
     def test_a_tour_that_failed(self):
         cases = [
             ("an expectation not met", TRANSCRIPT.replace('> expect "page 20 20"\n', '> expect "page 20 20"\n'
