@@ -3,6 +3,9 @@
 #include "geokit/CtEngine.h"
 #include "guikit/FullWidth.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace vantorel::coordsel {
 
 const char* const kSystemTypeFilterLabels[kSystemTypeFilterCount] = {"All", "Geographic", "Projected"};
@@ -39,7 +42,39 @@ const char* namePatternOf(int projectionIndex) {
     }
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// An EPSG code has at most six digits; nine keep any such text in an int.
+constexpr size_t kMaxCodeDigits = 9;
+
 } // namespace
+
+int typedEpsgCode(const std::string& text) {
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+    };
+    skipBlanks();
+    static const char kPrefix[] = "epsg";
+    if (text.size() - at >= 4 && std::equal(kPrefix, kPrefix + 4, text.begin() + long(at), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        at += 4;
+        skipBlanks();
+        if (at < text.size() && text[at] == ':')
+            ++at;
+        skipBlanks();
+    }
+    const size_t digits = at;
+    int code = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - digits < kMaxCodeDigits)
+        code = code * 10 + (text[at++] - '0');
+    if (at == digits)
+        return 0;
+    skipBlanks();
+    return at == text.size() ? code : 0;
+}
 
 SearchTerms searchTermsFor(int typeIndex, int projectionIndex) {
     SearchTerms terms;
@@ -54,11 +89,13 @@ SearchTerms searchTermsFor(int typeIndex, int projectionIndex) {
 
 toolkit::StringVec findPredefinedSystems(const wxString& text, int typeIndex, int projectionIndex) {
     const SearchTerms terms = searchTermsFor(typeIndex, projectionIndex);
-    const toolkit::String folded(guikit::foldFullWidth(text).utf8_string());
+    const std::string foldedText = guikit::foldFullWidth(text).utf8_string();
+    const toolkit::String folded(foldedText);
+    const int code = typedEpsgCode(foldedText);
     if (terms.statePlane)
-        return geokit::CtEngine::findStatePlaneSystems(folded);
+        return geokit::CtEngine::findStatePlaneSystems(folded, code);
     return geokit::CtEngine::findProjectedSystems(folded, toolkit::String(terms.kind),
-                                                  toolkit::String(terms.namePattern));
+                                                  toolkit::String(terms.namePattern), code);
 }
 
 } // namespace vantorel::coordsel

@@ -39,11 +39,17 @@ struct SearchTerms {
 // counts as "All".
 SearchTerms searchTermsFor(int typeIndex, int projectionIndex);
 
+// The EPSG code a search text stands for: one to nine digits, after an
+// optional "EPSG" and ":" (any case, blanks around them allowed); 0 for any
+// other text.
+int typedEpsgCode(const std::string& text);
+
 // The catalogue's names for the search box's text under the two filters, in
 // the catalogue's order: the text with full-width ASCII folded, matched as
 // SQL LIKE matches (ASCII case ignored; "%" and "_" typed by the user act as
-// wildcards; a quote is just a character). Empty when the catalogue cannot
-// be read; throws only what allocation throws.
+// wildcards; a quote is just a character); a text that is an EPSG code
+// (typedEpsgCode) also finds the system of that code. Empty when the
+// catalogue cannot be read; throws only what allocation throws.
 toolkit::StringVec findPredefinedSystems(const wxString& text, int typeIndex, int projectionIndex);
 
 } // namespace vantorel::coordsel

@@ -81,7 +81,8 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
               --hostrun $<TARGET_FILE:hostrun> --register $<TARGET_FILE:register_install_path>
               --pinlore $<TARGET_FILE:pinlore_module>
               --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
-              --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour} ${class})
+              --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour}
+              --summary ${PROJECT_SOURCE_DIR}/scripts/tour-summary.sh ${class})
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)
   endfunction()
   sample_tour_test(sample_tour SampleTour)

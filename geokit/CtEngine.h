@@ -138,13 +138,15 @@ public:
     static sqlite3* database();
 
     // Names of the shown State Plane systems (by their EPSG code ranges)
-    // that contain text, ordered by name.
-    static toolkit::StringVec findStatePlaneSystems(const String& text);
+    // that contain text, or whose code is code (0: none), ordered by name.
+    static toolkit::StringVec findStatePlaneSystems(const String& text, int code = 0);
     // Names of the shown projected and geographic 2D systems that contain
-    // both texts and whose kind contains kind, leaving out 3D, geocentric,
-    // example, ITRF, "(deg)" and UTM grid systems and a few projection
-    // methods the system cannot draw; ordered by name.
-    static toolkit::StringVec findProjectedSystems(const String& text1, const String& kind, const String& text2);
+    // text1 (or whose code is code; 0: none) and text2 and whose kind
+    // contains kind, leaving out 3D, geocentric, example, ITRF, "(deg)" and
+    // UTM grid systems and a few projection methods the system cannot draw;
+    // ordered by name.
+    static toolkit::StringVec findProjectedSystems(const String& text1, const String& kind, const String& text2,
+                                                   int code = 0);
     // Names of geodetic datums that contain text (leaving out ITRF and
     // "Not Specified" datums) and the aliases of such datums that contain
     // it, together in UTF-8 byte order, duplicates kept.

@@ -148,9 +148,9 @@ sqlite3* CtEngine::database() {
     return connection.handle();
 }
 
-StringVec CtEngine::findStatePlaneSystems(const String& text) {
+StringVec CtEngine::findStatePlaneSystems(const String& text, int code) {
     Query query("SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] "
-                "WHERE (COORD_REF_SYS_NAME LIKE '%' || ?1 || '%') AND ("
+                "WHERE (COORD_REF_SYS_NAME LIKE '%' || ?1 || '%' OR COORD_REF_SYS_CODE = ?2) AND ("
                 "COORD_REF_SYS_CODE BETWEEN 26721 AND 26813 OR COORD_REF_SYS_CODE BETWEEN 32001 AND 32058 OR "
                 "COORD_REF_SYS_CODE BETWEEN 26929 AND 26998 OR COORD_REF_SYS_CODE BETWEEN 32100 AND 32161 OR "
                 "COORD_REF_SYS_CODE BETWEEN 2759 AND 2920 OR COORD_REF_SYS_CODE BETWEEN 2924 AND 2930 OR "
@@ -162,15 +162,16 @@ StringVec CtEngine::findStatePlaneSystems(const String& text) {
                 "COORD_REF_SYS_CODE BETWEEN 3566 AND 3570 OR COORD_REF_SYS_CODE BETWEEN 3582 AND 3705 OR "
                 "COORD_REF_SYS_CODE BETWEEN 3728 AND 3738 OR COORD_REF_SYS_CODE BETWEEN 3753 AND 3760 OR "
                 "COORD_REF_SYS_CODE = 3991) AND SHOW_CRS = 1 ORDER BY COORD_REF_SYS_NAME");
-    return query.bind(1, text).texts();
+    return query.bind(1, text).bind(2, code).texts();
 }
 
-StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind, const String& text2) {
+StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind, const String& text2, int code) {
     // Geographic systems have no projection conversion: the left join keeps
     // them, and the method filter applies to projected systems only.
     Query query("SELECT COORD_REF_SYS_NAME FROM [Coordinate Reference System] LEFT JOIN [Coordinate_operation] "
                 "ON [Coordinate Reference System].PROJECTION_CONV_CODE = [Coordinate_operation].COORD_OP_CODE "
-                "WHERE (COORD_REF_SYS_NAME LIKE '%' || ?1 || '%') AND (COORD_REF_SYS_NAME LIKE '%' || ?2 || '%') "
+                "WHERE (COORD_REF_SYS_NAME LIKE '%' || ?1 || '%' OR COORD_REF_SYS_CODE = ?4) "
+                "AND (COORD_REF_SYS_NAME LIKE '%' || ?2 || '%') "
                 "AND (COORD_REF_SYS_KIND LIKE '%' || ?3 || '%') "
                 "AND (COORD_REF_SYS_NAME NOT LIKE '%(deg)%') AND (COORD_REF_SYS_NAME NOT LIKE '%3D%') "
                 "AND (COORD_REF_SYS_NAME NOT LIKE '%(geocentric)%') AND (COORD_REF_SYS_NAME NOT LIKE '%example%') "
@@ -180,7 +181,7 @@ StringVec CtEngine::findProjectedSystems(const String& text1, const String& kind
                 "AND (COORD_OP_METHOD_CODE IS NULL "
                 "OR COORD_OP_METHOD_CODE NOT IN (9826, 9828, 9830, 9831, 9832, 9833, 9834, 9841)) "
                 "ORDER BY COORD_REF_SYS_NAME");
-    return query.bind(1, text1).bind(2, text2).bind(3, kind).texts();
+    return query.bind(1, text1).bind(2, text2).bind(3, kind).bind(4, code).texts();
 }
 
 StringVec CtEngine::findDatumNames(const String& text) {

@@ -263,9 +263,13 @@ void RegistrationPointsDialog::fitAndList(int count) {
     yanal::Polygon page;
     yanal::Polygon world;
     const bool complete = buildPolygons(page, world);
-    if (count >= 4) {
-        if (!complete)
-            throw yanal::Exn(kUnableToProcessPoints);
+    if (count >= 4 && !complete)
+        throw yanal::Exn(kUnableToProcessPoints);
+    // Residuals need the fit through every row: an affine fit in the plane
+    // is determined by three points (their residuals are then 0), one in
+    // space by four.
+    const int determiningRows = is3D_ ? 4 : 3;
+    if (count >= determiningRows && complete) {
         yanal::Transform transform;
         yanal::fitTransform(page, world, transform);
         okButton_->Enable();

@@ -50,25 +50,28 @@ struct AngleFormat {
     const char* label;
     Layout layout;
     const char* printf;
+    // The same with the degree, minute and second marks, for a degree
+    // format written without them; null for the others.
+    const char* marked = nullptr;
 };
 
 // Matched in this order; the first whose translation equals the label wins.
 const AngleFormat kAngleFormats[] = {
-    {"DD MM.MMM", Layout::DegreesMinutes, "%.0f %06.3f"},
-    {"DD MM SS", Layout::DegreesMinutesSeconds, "%.0f %02.0f %02.0f"},
-    {"DD MM SS.S", Layout::DegreesMinutesTenths, "%.0f %02.0f %04.1f"},
-    {"DDD MM SS", Layout::DegreesMinutesSeconds, "%03.0f %02.0f %02.0f"},
+    {"DD MM.MMM", Layout::DegreesMinutes, "%.0f %06.3f", "%.0f\u00b0 %06.3f'"},
+    {"DD MM SS", Layout::DegreesMinutesSeconds, "%.0f %02.0f %02.0f", "%.0f\u00b0 %02.0f' %02.0f\""},
+    {"DD MM SS.S", Layout::DegreesMinutesTenths, "%.0f %02.0f %04.1f", "%.0f\u00b0 %02.0f' %04.1f\""},
+    {"DDD MM SS", Layout::DegreesMinutesSeconds, "%03.0f %02.0f %02.0f", "%03.0f\u00b0 %02.0f' %02.0f\""},
     {"DDD.DD\u00b0", Layout::Value, "%.2f\u00b0"},
     {"DDD.DDDDD\u00b0", Layout::Value, "%.5f\u00b0"},
     {"DD\u00b0 MM.MMM'", Layout::DegreesMinutes, "%.0f\u00b0 %06.3f'"},
     {"DD\u00b0 MM' SS\"", Layout::DegreesMinutesSeconds, "%.0f\u00b0 %02.0f' %02.0f\""},
     {"DD\u00b0 MM' SS.S\"", Layout::DegreesMinutesTenths, "%.0f\u00b0 %02.0f' %04.1f\""},
-    {"DDD", Layout::Value, "%.0f"},
-    {"DDD.D", Layout::Value, "%.1f"},
-    {"DDD.DD", Layout::Value, "%.2f"},
-    {"DDD.DDD", Layout::Value, "%.3f"},
-    {"DDD.DDDD", Layout::Value, "%.4f"},
-    {"DDD.DDDDD", Layout::Value, "%.5f"},
+    {"DDD", Layout::Value, "%.0f", "%.0f\u00b0"},
+    {"DDD.D", Layout::Value, "%.1f", "%.1f\u00b0"},
+    {"DDD.DD", Layout::Value, "%.2f", "%.2f\u00b0"},
+    {"DDD.DDD", Layout::Value, "%.3f", "%.3f\u00b0"},
+    {"DDD.DDDD", Layout::Value, "%.4f", "%.4f\u00b0"},
+    {"DDD.DDDDD", Layout::Value, "%.5f", "%.5f\u00b0"},
     {"DDDD", Layout::Value, "%04.0lf"},
     {"DDDD.D", Layout::Value, "%04.1lf"},
     {"DDDD.DD", Layout::Value, "%04.2lf"},
@@ -77,7 +80,9 @@ const AngleFormat kAngleFormats[] = {
     {"DDDD.DDDDD", Layout::Value, "%04.5lf"},
 };
 
-std::string printed(const AngleFormat& format, double value) {
+// The value in the format's layout by printf (the format's own or its
+// marked form).
+std::string printed(const AngleFormat& format, const char* printf, double value) {
     Split split;
     switch (format.layout) {
     case Layout::DegreesMinutes:
@@ -95,7 +100,7 @@ std::string printed(const AngleFormat& format, double value) {
     }
     char text[400];
     // The formats take as many values as they print; the rest are ignored.
-    std::snprintf(text, sizeof text, format.printf, split.degrees, split.minutes, split.seconds);
+    std::snprintf(text, sizeof text, printf, split.degrees, split.minutes, split.seconds);
     return text;
 }
 
@@ -167,15 +172,29 @@ const ChoiceTable& initMapframeSelectionLabels() {
     return table;
 }
 
-wxString formatAngleValue(double value, const wxString& formatLabel) {
+namespace {
+
+// The value in the format the label names, with its marks when asked and the
+// format has a marked form; empty when the label names no format.
+wxString formatAngle(double value, const wxString& formatLabel, bool withMarks) {
     for (const AngleFormat& format : kAngleFormats) {
         if (translatedText(format.label) != formatLabel)
             continue;
-        std::string text = printed(format, value);
+        std::string text = printed(format, withMarks && format.marked ? format.marked : format.printf, value);
         applySeparator(text, formatLabel);
         return wxString::FromUTF8(text);
     }
     return wxString();
+}
+
+} // namespace
+
+wxString formatAngleValue(double value, const wxString& formatLabel) {
+    return formatAngle(value, formatLabel, false);
+}
+
+wxString formatDegreesMarked(double value, const wxString& formatLabel) {
+    return formatAngle(value, formatLabel, true);
 }
 
 } // namespace vantorel::plugin
@@ -188,7 +207,7 @@ wxString formatAzimuth(const UserPreferences& preferences, double bearing) {
     if (bearing < 0)
         bearing += 360;
     if (preferences.displayType == "DEGS")
-        return formatAngleValue(bearing, UserPreferences::degreeFormatName(preferences.displayFormatD));
+        return formatDegreesMarked(bearing, UserPreferences::degreeFormatName(preferences.displayFormatD));
     if (preferences.displayType == "MILS")
         return formatAngleValue(std::fabs(bearing) * 6400 / 360,
                                 UserPreferences::milFormatName(preferences.displayFormatM)) +

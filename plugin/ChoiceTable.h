@@ -58,10 +58,16 @@ const ChoiceTable& initMapframeSelectionLabels();
 // ',', the result's '.' become ',' (a translation may choose a decimal
 // comma by translating the labels).
 wxString formatAngleValue(double value, const wxString& formatLabel);
+// The same, always with the degree sign after the degrees (and the minute
+// and second marks after minutes and seconds), also in the degree formats
+// whose label shows none: "DDD" gives "63°", "DD MM SS" gives "63° 27' 36\"".
+// Formats that are not degree formats print as formatAngleValue does.
+wxString formatDegreesMarked(double value, const wxString& formatLabel);
 
 // A bearing in degrees as the preferences ask: brought into 0 to 360 (360
 // subtracted while above 360, then 360 added once when below 0), then with
-// display_type "DEGS" in the degree format of display_formatD, with "MILS"
+// display_type "DEGS" in the degree format of display_formatD with its
+// marks (formatDegreesMarked), with "MILS"
 // in mils (6400 to the circle, of the absolute bearing) in the mil format
 // of display_formatM followed by " " and the translation of "mils"; the
 // empty text for any other display_type.

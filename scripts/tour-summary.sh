@@ -2,7 +2,9 @@
 # Sums up a hostrun transcript of a tour (standard output and error in one
 # file) for the terminal: the commands run and the expectations met out of
 # the script's, each failure hostrun reported, the readout of the coordinate
-# displays at each tour point (the first window listing after each move;
+# displays at each tour point (the labels of the untitled windows, which are
+# the displays, in the window listing that follows a move, expectations
+# between them only;
 # "(frozen)" after it while the GeoTool holds the displays on a pinned point,
 # which its frozen cursor "1080" shows, up to its tracking cursor "1072"),
 # and a last line saying whether the tour passed. Exits 0 when it passed,
@@ -39,9 +41,16 @@ awk -v total_commands="$total_commands" -v total_expects="$total_expects" \
     commands++
     if (command ~ /^expect /) expects++
     if (command ~ /^move /) { pending = 1; point = command; next }
-    if (pending && command ~ /^show( .*)? windows|^show$/) { listing = 1; next }
+    if (pending && command ~ /^show( .*)? windows|^show$/) { listing = 1; display = 1; next }
+    # Only expectations may come between a move and its listing: a listing
+    # after any other command (a 3-D move, a click) reads another point.
+    if (command !~ /^expect /) pending = 0
     next
   }
+  # The coordinate displays are the untitled windows of the listing; the
+  # labels of the windows of the tools (locate, measure, Identify) are no
+  # readout.
+  listing && /^ +window "/ { display = ($0 ~ /^ +window "" /); next }
   /^  cursor 1080$/ { frozen = 1 }
   /^  cursor 1072$/ { frozen = 0 }
   # The page point the move reports, when it reports one.
@@ -49,7 +58,7 @@ awk -v total_commands="$total_commands" -v total_expects="$total_expects" \
     point = substr($0, RSTART, RLENGTH)
     next
   }
-  listing && /^ +label "/ {
+  listing && display && /^ +label "/ {
     text = $0
     sub(/^ +label "/, "", text); sub(/"$/, "", text)
     if (text ~ /:$/) readout = readout (readout == "" ? "" : "   ") text

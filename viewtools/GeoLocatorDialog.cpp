@@ -14,6 +14,7 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "libacro/AVDocManager.h"
+#include "libacro/CursorLocate.h"
 #include "libacro/CursorLocation.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
@@ -336,6 +337,7 @@ void GeoLocatorDialog::followCursor(bool threeD) {
     setEleRowShown(threeD);
     const bool overMapframe = location.inMapframe && location.mapframe;
     if (overMapframe) {
+        rememberShownPlace(location);
         refreshFields();
         Fit();
     } else {
@@ -351,8 +353,54 @@ void GeoLocatorDialog::showLocation() {
     readout_->update(location);
     readout_->setUpdating(updating);
     currentMapframe_ = const_cast<geokit::Mapframe*>(location.mapframe);
-    if (location.inMapframe && location.mapframe)
+    if (location.inMapframe && location.mapframe) {
+        rememberShownPlace(location);
         refreshFields();
+    }
+}
+
+void GeoLocatorDialog::rememberShownPlace(const libacro::CursorLocation& location) {
+    shownPlace_ = ShownPlace();
+    if (location.mapframe->is3D() || !location.avDoc || !host::avDocIsOpen(location.avDoc))
+        return;
+    const host::AVPageView pageView = host::avDocGetPageView(location.avDoc);
+    if (!pageView)
+        return;
+    shownPlace_ = ShownPlace{location.avDoc, host::avPageViewGetPageNum(pageView), location.pagePointFixed};
+}
+
+void GeoLocatorDialog::showAgainInDisplaySystem() {
+    const ShownPlace place = shownPlace_;
+    const host::AVPageView pageView =
+        place.view && host::avDocIsOpen(place.view) ? host::avDocGetPageView(place.view) : host::AVPageView();
+    // A place on a page the view no longer shows is not read again: its
+    // device point would lie on the page shown now. Typed texts stay.
+    if (showLiveValues_ && pageView && host::avPageViewGetPageNum(pageView) == place.pageNum) {
+        // A record of its own: the shared one stays the cursor's.
+        libacro::CursorLocation location;
+        const host::AVDevPoint device = host::avPageViewPointToDevice(pageView, place.page);
+        if (libacro::locateCursor(location, pageView, device.x, device.y)) {
+            const bool updating = readout_->updating();
+            readout_->setUpdating(true);
+            readout_->update(location);
+            readout_->setUpdating(updating);
+            refreshFields();
+            return;
+        }
+    }
+    // No reading to show again: the system's labels beside the values, and
+    // its name over typed ones.
+    bool relabelled = !showLiveValues_ && setBoxLabel(displayName());
+    guikit::zvqStaticText* labels[] = {lonLabel_, latLabel_, eleLabel_};
+    for (int line = 1; line <= 3; ++line) {
+        const wxString text = guikit::wxFromString(readout_->label(line));
+        if (labels[line - 1]->GetLabel() != text) {
+            labels[line - 1]->SetLabel(text);
+            relabelled = true;
+        }
+    }
+    if (relabelled)
+        Fit();
 }
 
 void GeoLocatorDialog::showFrozen() {
@@ -427,6 +475,7 @@ void GeoLocatorDialog::refreshFields() {
 }
 
 void GeoLocatorDialog::clearFields() {
+    shownPlace_ = ShownPlace();
     for (wxTextCtrl* field : {lonField_, latField_, eleField_})
         field->ChangeValue(kNoValue);
     const bool relabelled = setBoxLabel(translatedText("Place pointer on Map"));
@@ -565,6 +614,7 @@ void GeoLocatorDialog::applyDisplaySystem(const wxString& systemText) {
     if (!readout_)
         return;
     readout_->setCoordSysText(toToolkit(systemText));
+    showAgainInDisplaySystem();
     if (readout_->kind() != 0)
         return;
     geokit::GeoDoc* owner = document();

@@ -31,6 +31,8 @@
 // handlers go to wx's event loop like any other exception: none is expected.
 // Thread: the host's user-interface thread only, with wx running.
 
+#include "host/AVTypes.h"
+#include "host/Fixed.h"
 #include "host/PDDoc.h"
 #include "toolkit/Observer.h"
 #include "viewtools/IGeoLocatorWindow.h"
@@ -52,6 +54,9 @@ class Mapframe;
 }
 namespace vantorel::guikit {
 class zvqStaticText;
+}
+namespace vantorel::libacro {
+struct CursorLocation;
 }
 namespace vantorel::plugin {
 class CoordinateReadout;
@@ -98,9 +103,13 @@ public:
     // lender goes or takes it back). The fields show the readout at once.
     void useReadout(plugin::CoordinateReadout* lent);
     // The display system text the selector handed back: the readout takes
-    // it; when that is a first mini display's readout (kind 0), the markup
-    // editor of the window's document hears of it as of a change of the
-    // preferences (through the shell's slot, when filled).
+    // it and the window shows it at once: the page place it last read (the
+    // cursor's, or the pinned one while frozen) read again in that system
+    // when it still shows a reading of a 2-D map frame, else the system's
+    // labels beside the values. When the readout is a first mini display's
+    // (kind 0), the markup editor of the window's document hears of it as
+    // of a change of the preferences (through the shell's slot, when
+    // filled).
     void applyDisplaySystem(const wxString& systemText);
 
     // Puts the window at the document window's frame corner plus the
@@ -143,6 +152,11 @@ private:
     void followCursor(bool threeD);
     void refreshFields();
     void clearFields();
+    // Keeps the location's page place as the one the fields show (2-D map
+    // frames only; a 3-D one forgets it).
+    void rememberShownPlace(const libacro::CursorLocation& location);
+    // See applyDisplaySystem.
+    void showAgainInDisplaySystem();
     // Shows or hides the Ele row; true when that changed it.
     bool setEleRowShown(bool shown);
     // Sets the box's label when it differs; whether it did.
@@ -190,6 +204,15 @@ private:
     wxButton* menuButton_ = nullptr;
     wxStaticBoxSizer* box_ = nullptr;
     wxMenu* menu_ = nullptr;
+
+    // The page place the fields show a reading of: its view, the page that
+    // view showed and the page point; no view when the fields show none.
+    struct ShownPlace {
+        host::AVDoc view;
+        int pageNum = -1;
+        host::FixedPoint page{};
+    };
+    ShownPlace shownPlace_;
 
     // The display name last worked out and what from (working it out parses
     // the system's text, too slow for every cursor move).

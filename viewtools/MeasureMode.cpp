@@ -303,10 +303,12 @@ void geoMeasureCancelHook() {
     if (!state.hooksInstalled)
         return;
     stopGeoMeasure();
-    // The stop drops the vertices: the window, which stays, has nothing left
-    // to convert.
-    if (geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc)))
+    // The stop drops the vertices and the rubber band: the window, which
+    // stays, has nothing left to convert and no current segment.
+    if (geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc))) {
         window->disableConvertLink();
+        window->clearCurrentSegment();
+    }
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {
@@ -494,6 +496,9 @@ void finishMeasurement(host::AVPageView view) {
         replaceByFinalDrawing(view, count);
     }
     state.measuring = false;
+    // The rubber band is gone with the finished figure: Current Segment no
+    // longer has a segment to show.
+    window->clearCurrentSegment();
     window->enableConvertLink();
 }
 

@@ -7,6 +7,7 @@
 
 #include "coordsel/PredefinedSearch.h"
 #include "testsupport/CatalogueOracle.h"
+#include "testsupport/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,18 @@ const KnownSystem kOutsideStatePlane[] = {
     {3403, "NAD83(CSRS) / Alberta 10-TM (Resource)"},
     {3992, "Puerto Rico / St. Croix"},
 };
+
+// The name projinfo gives the EPSG system: the first quoted text of its
+// one-line WKT 2; empty (and a failure) when projinfo fails.
+std::string projinfoName(int code) {
+    const testing::CommandResult shown =
+        testing::runCommand("projinfo -q --single-line -o WKT2_2019 EPSG:" + std::to_string(code));
+    const size_t open = shown.output.find('"');
+    const size_t close = open == std::string::npos ? open : shown.output.find('"', open + 1);
+    EXPECT_TRUE(shown.ok() && close != std::string::npos) << code << ": " << shown.output
+                                                         << testing::missingTool("projinfo");
+    return close == std::string::npos ? std::string() : shown.output.substr(open + 1, close - open - 1);
+}
 
 bool lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -195,6 +208,54 @@ TEST(PredefinedSearch, TypedTextMatchesAsLikeDoes) {
     EXPECT_TRUE(lists(wildcards, "Xian 1980 / 3-degree Gauss-Kruger zone 36"));  // EPSG 2360
 
     EXPECT_TRUE(findPredefinedSystems("no system has this name", kTypeAll, kProjectionAll).count() == 0);
+}
+
+TEST(PredefinedSearch, ATypedEpsgCodeFindsItsSystem) {
+    struct Code {
+        const char* text;
+        int code;
+    } codes[] = {
+        {"3031", 3031},       {"EPSG:3031", 3031}, {"epsg:3031", 3031}, {" EPSG : 3031 ", 3031},
+        {"EPSG 3031", 3031},  {"EPSG:4326", 4326}, {"0012154", 12154},  {"3031a", 0},
+        {"EPSG:", 0},         {"ESRI:3031", 0},    {"30 31", 0},        {"-3031", 0},
+        {"1234567890", 0},    {"", 0},
+    };
+    for (const Code& c : codes)
+        EXPECT_EQ(typedEpsgCode(c.text), c.code) << '"' << c.text << '"';
+
+    // A code finds its system (named as projinfo names it) under the
+    // filters that admit it, besides the names that hold the typed text.
+    struct Case {
+        const char* text;
+        int type;
+        int projection;
+        int code;   // the system expected in the list
+        bool found;
+    } cases[] = {
+        {"3031", kTypeAll, kProjectionAll, 3031, true},
+        {"EPSG:3031", kTypeAll, kProjectionAll, 3031, true},
+        {"ＥＰＳＧ：３０３１", kTypeAll, kProjectionAll, 3031, true},
+        {"EPSG:3031", kTypeProjected, kProjectionPolar, 3031, true},
+        {"EPSG:3031", kTypeGeographic, kProjectionAll, 3031, false},
+        {"EPSG:3031", kTypeAll, kProjectionUtm, 3031, false},
+        {"EPSG:4326", kTypeGeographic, kProjectionAll, 4326, true},
+        {"2154", kTypeAll, kProjectionAll, 2154, true},
+        {"EPSG:26929", kTypeAll, kProjectionStatePlane, 26929, true},
+        {"EPSG:32633", kTypeAll, kProjectionStatePlane, 32633, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << ", type " << c.type << ", projection " << c.projection);
+        const std::string name = projinfoName(c.code);
+        const std::vector<std::string> found =
+            namesOf(findPredefinedSystems(wxString::FromUTF8(c.text), c.type, c.projection));
+        EXPECT_EQ(lists(found, name), c.found) << name;
+    }
+    // The names holding the digits are listed as well.
+    const std::vector<std::string> byDigits = namesOf(findPredefinedSystems("2154", kTypeAll, kProjectionAll));
+    for (const std::string& name : projNames(projStatement("2154", "", "")))
+        EXPECT_TRUE(lists(byDigits, name)) << name;
+    // A geocentric system's code finds nothing: the search never shows one.
+    EXPECT_EQ(findPredefinedSystems("EPSG:4978", kTypeAll, kProjectionAll).count(), 0u);
 }
 
 } // namespace

@@ -209,6 +209,24 @@ class SampleTour(unittest.TestCase):
         self.check_kept_measurements(copy)
         self.check_gps_track(run.stdout)
         self.check_identify(run.stdout)
+        self.check_summary(self.hostrun.write("tour-transcript.txt", run.stdout + run.stderr),
+                           self.hostrun.write("tour-as-run.hostrun", tour))
+
+    def check_summary(self, transcript, tour):
+        """./run.sh's summary of the transcript: it passed, and each tour
+        point's readout holds the coordinate displays' labels only, also once
+        the locate, measure and Identify windows are open beside them."""
+        summary = subprocess.run([ARGS.summary, transcript, tour, "0"], capture_output=True, text=True)
+        self.assertEqual(summary.returncode, 0, summary.stdout + summary.stderr)
+        lines = summary.stdout.splitlines()
+        readouts = lines[lines.index("Readout of the displays at each tour point:") + 1:-1]
+        # The five points on the map, the margin, the pinned point and the
+        # locate window's point, at least.
+        self.assertGreaterEqual(len(readouts), 8, summary.stdout)
+        for readout in readouts:
+            labels = [word for word in readout.split()[3:] if word.endswith(":")]
+            self.assertTrue(labels, readout)
+            self.assertLessEqual(set(labels), {"Lon:", "Lat:", "MGRS:"}, readout)
 
     def check_identify(self, output):
         """After the FeatureSelection tool's click, the Identify window
@@ -882,6 +900,14 @@ class OnScreenTools(PersonRuns, unittest.TestCase):
         total = re.search(r'window "Measure Length".*?label "Length"\s+field "([\d.]+) m"', shown, re.S)
         self.assertTrue(total, shown)
         self.assertAlmostEqual(float(total.group(1)), geodesic, delta=geodesic * 0.001)
+        # The finished line has no current segment; the last one placed has
+        # its azimuth in degrees, with the degree sign. (A box's label is
+        # listed after what it holds.)
+        segments = re.search(r'label "Totals"(.*?)label "Current Segment"(.*?)label "Previous Segment"', shown, re.S)
+        self.assertTrue(segments, shown)
+        self.assertEqual(re.findall(r'field "(.*)"', segments.group(1)), ["", "", ""], shown)
+        azimuth = re.search(r'label "Azimuth"\s+field "(.*)"', segments.group(2))
+        self.assertTrue(azimuth and re.fullmatch(r"\d+\u00b0", azimuth.group(1)), shown)
 
     def test_every_item_and_button_a_script_reaches_is_on_screen(self):
         lines = ["open " + self.sample_map, "show menus", "show toolbar", "show screen", "close"]
@@ -1123,7 +1149,8 @@ class ClosingWindows(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("--hostrun", "--register", "--pinlore", "--prefix", "--common", "--install-folder", "--tour"):
+    for name in ("--hostrun", "--register", "--pinlore", "--prefix", "--common", "--install-folder", "--tour",
+                 "--summary"):
         parser.add_argument(name, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest])

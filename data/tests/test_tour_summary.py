@@ -75,6 +75,33 @@ class TourSummary(unittest.TestCase):
             "  page 290.5 200.5         Lon: 15 02.049 E   (frozen)",
             "  page 200.5 150.5         Lon: 15 04.089 E"], out)
 
+    def test_only_the_displays_labels_make_a_readout(self):
+        # The locate and measure windows listed between the displays, and
+        # after them, as the tour lists them once those windows are open.
+        tools = TRANSCRIPT.replace(
+            '  window "" at 260,575', '  window "Locate map.pdf" at 40,40 size 250x120\n'
+            '    label "WGS 84 / UTM zone 33N"\n    label "E:"\n    field "505012.50 m"\n'
+            '    label "N:"\n    field "5396262.50 m"\n    button "GO"\n  window "" at 260,575').replace(
+            '    label "15 02.049 E"\n', '    label "15 02.049 E"\n  window "Measure Length" at 40,200 size 200x300\n'
+            '    label "Length"\n    field "5590.17 m"\n    label "Azimuth"\n    field "63\u00b0"\n', 1)
+        status, out = self.summary(tools, 0)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(out.splitlines()[2],
+                         "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E", out)
+
+    def test_a_listing_after_another_command_is_no_readout_of_the_move(self):
+        # A 3-D move between the move and the listing: the listing reads the
+        # 3-D point, not the move's.
+        later = TRANSCRIPT.replace("> move 20 20\n", "> move 20 20\n  device 20 280, page 20 20: not handled\n"
+                                   "> move-3d 200 150 id 250 200 0\n  3-D device 200 150\n"
+                                   "> show windows\n  window \"\" at 1,1 size 2x2\n    label \"Bearing:\"\n"
+                                   "    label \"56.26\u00b0\"\n")
+        status, out = self.summary(later, 0)
+        self.assertEqual(out.splitlines()[1:4], [
+            "Readout of the displays at each tour point:",
+            "  page 100.5 100.5         MGRS: 33U WP 02512 95012   Lon: 15 02.049 E",
+            "tour passed (transcript: TRANSCRIPT)"], out)
+
     def test_a_tour_that_failed(self):
         cases = [
             ("an expectation not met", TRANSCRIPT.replace('> expect "page 20 20"\n', '> expect "page 20 20"\n'

@@ -91,22 +91,37 @@ TEST(FormatAngleValue, TranslatedLabelChoosesTheSeparator) {
     EXPECT_EQ(formatAngleValue(359.99, "DDD.DD"), "359.99");
 }
 
+// Degrees always carry their marks, as the system's other angle texts do;
+// mils their unit.
 TEST(FormatAzimuth, DegreesAndMils) {
     vantorel::testing::TempFolder registry("azimuth-registry");
     vantorel::testing::ScopedEnv environment;
     environment.set("VANTOREL_REGISTRY_DIR", registry.path());
     vantorel::plugin::UserPreferences preferences;
-    preferences.displayType = "DEGS";
-    preferences.displayFormatD = 9; // "DDD"
-    EXPECT_EQ(formatAzimuth(preferences, 725), "5");
-    EXPECT_EQ(formatAzimuth(preferences, -90), "270");
-    preferences.displayFormatD = 10; // "DDD.D"
-    EXPECT_EQ(formatAzimuth(preferences, 359.99), "360.0");
-    preferences.displayType = "MILS";
-    preferences.displayFormatM = 0; // "DDDD"
-    EXPECT_EQ(formatAzimuth(preferences, 90), "1600 mils");
-    preferences.displayFormatM = 2; // "DDDD.DD"
-    EXPECT_EQ(formatAzimuth(preferences, 1.5), "26.67 mils");
-    preferences.displayType = "GRADS";
-    EXPECT_EQ(formatAzimuth(preferences, 90), "");
+    struct Case {
+        const char* type;
+        int format;  // display_formatD for "DEGS", display_formatM for "MILS"
+        double bearing;
+        const char* expected;
+    } cases[] = {
+        {"DEGS", 9, 725, "5\u00b0"},                        // "DDD", brought into range
+        {"DEGS", 9, -90, "270\u00b0"},
+        {"DEGS", 10, 359.99, "360.0\u00b0"},                // "DDD.D"
+        {"DEGS", 0, 63.456, "63.45600\u00b0"},              // "DDD.DDDDD"
+        {"DEGS", 1, 63.46, "63\u00b0 27.600'"},             // "DD MM.MMM"
+        {"DEGS", 3, 63.46, "63\u00b0 27' 36\""},            // "DD MM SS"
+        {"DEGS", 8, 5.5, "005\u00b0 30' 00\""},             // "DDD MM SS"
+        {"DEGS", 4, 63.46, "63.46000\u00b0"},               // "DDD.DDDDD°": one sign
+        {"DEGS", 7, 63.46, "63\u00b0 27' 36\""},            // "DD° MM' SS\""
+        {"MILS", 0, 90, "1600 mils"},                       // "DDDD"
+        {"MILS", 2, 1.5, "26.67 mils"},                     // "DDDD.DD"
+        {"GRADS", 0, 90, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << " " << c.format << " " << c.bearing);
+        preferences.displayType = c.type;
+        preferences.displayFormatD = c.format;
+        preferences.displayFormatM = c.format;
+        EXPECT_EQ(formatAzimuth(preferences, c.bearing).utf8_string(), c.expected);
+    }
 }

@@ -214,6 +214,20 @@ TEST_F(CoordinateSelector, ListsTheCatalogueNamesOfTheTextAndFilter) {
     EXPECT_EQ(listed, expected);
 }
 
+// A typed EPSG code lists its system, counted, and selecting that row gives
+// the system GDAL knows by the code.
+TEST_F(CoordinateSelector, ATypedEpsgCodeListsItsSystemToChoose) {
+    CoordinateSelectorDialog& d = open();
+    d.CoordSysSearchTextBox->SetValue("EPSG:3031");
+    ASSERT_EQ(d.CoordSysSearchDisplayListBox->GetCount(), 1u);
+    EXPECT_EQ(d.CoordSysSearchResultCountLabel->GetLabel(), "1 Records Found.");
+    ASSERT_NO_FATAL_FAILURE(select(d.CoordSysSearchDisplayListBox, d.CoordSysSearchDisplayListBox->GetString(0)));
+    const std::string expected = withoutWhiteSpace(gdalWkt1("EPSG:3031"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(withoutWhiteSpace(d.GetCoordinateSystem().utf8_string()), expected);
+    EXPECT_TRUE(d.OkButton->IsEnabled());
+}
+
 TEST_F(CoordinateSelector, SelectingWgs84ShowsItsWktAndOffersIt) {
     CoordinateSelectorDialog& d = open();
     ASSERT_NO_FATAL_FAILURE(select(d.CoordSysSearchDisplayListBox, "WGS 84"));

@@ -17,10 +17,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace georeg_test {
 namespace {
@@ -110,12 +112,14 @@ TEST_F(RegistrationPointsDialogTest, TheListingAndButtonsFollowTheNumberOfPoints
         {false, 0, false, false, false, nullptr, "n/a"},
         {false, 1, false, true, true, "n/a", "n/a"},
         {false, 2, true, true, true, "n/a", "n/a"},
-        {false, 3, true, true, true, "n/a", "n/a"},
+        // Three points determine the affine fit: their residuals are 0.
+        {false, 3, true, true, true, "      0.00", "0.0000"},
         {false, 4, true, true, true, "      0.00", "0.0000"},
         {false, 5, true, true, true, "      0.00", "0.0000"},
         {true, 0, false, false, false, nullptr, "n/a"},
         {true, 1, true, false, false, "n/a", "n/a"},
         {true, 2, false, false, false, "n/a", "n/a"},
+        {true, 3, false, false, false, "n/a", "n/a"},
         {true, 4, true, false, false, "      0.00", "0.0000"},
     };
     for (const Case& c : cases) {
@@ -191,7 +195,7 @@ TEST_F(RegistrationPointsDialogTest, NumberTextsIgnoreTheLocale) {
 }
 
 TEST_F(RegistrationPointsDialogTest, AFitThatFailsShowsTheErrorAndDisablesOk) {
-    for (int count : {2, 4}) {
+    for (int count : {2, 3, 4}) {
         SCOPED_TRACE(count);
         answerer.clear();
         RegistrationPointsDialog& window = open("LOCAL", false);
@@ -215,36 +219,51 @@ TEST_F(RegistrationPointsDialogTest, AFitThatFailsShowsTheErrorAndDisablesOk) {
 
 // The residuals against GDAL's first-order polynomial through the same
 // points as ground control points.
+// The residuals against GDAL's first-order polynomial through the same
+// points as ground control points (world numbers as large as UTM's): six
+// points leave residuals; three determine the fit, GDAL's and ours, and
+// every residual is 0.
 TEST_F(RegistrationPointsDialogTest, ResidualsAgreeWithGdalsFirstOrderFit) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("gdaltransform")) << vantorel::testing::missingTool("gdaltransform");
-    const double points[][4] = {{0, 0, 1000, 2000},     {100, 0, 1200, 2010}, {0, 100, 990, 2200},
-                                {100, 100, 1190, 2205}, {50, 50, 1101, 2100}, {30, 70, 1063, 2141}};
-    yanal::Polygon page, world;
-    std::string command = "gdaltransform -order 1";
-    std::string input;
-    for (const auto& p : points) {
-        page.add(p[0], p[1]);
-        world.add(p[2], p[3]);
-        std::ostringstream gcp;
-        gcp << " -gcp " << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << p[3];
-        command += gcp.str();
-        input += std::to_string(p[0]) + ' ' + std::to_string(p[1]) + '\n';
+    using Pair = std::array<double, 4>;  // page x, y; world x, y
+    const std::vector<Pair> allPoints = {{0, 0, 501000, 5302000},     {100, 0, 501200, 5302010},
+                                         {0, 100, 500990, 5302200},   {100, 100, 501190, 5302205},
+                                         {50, 50, 501101, 5302100},   {30, 70, 501063, 5302141}};
+    for (const size_t count : {size_t(3), allPoints.size()}) {
+        SCOPED_TRACE(count);
+        const std::vector<Pair> points(allPoints.begin(), allPoints.begin() + long(count));
+        yanal::Polygon page, world;
+        std::ostringstream command, input;
+        command << std::fixed << "gdaltransform -order 1";
+        input << std::fixed;
+        for (const Pair& p : points) {
+            page.add(p[0], p[1]);
+            world.add(p[2], p[3]);
+            command << " -gcp " << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << p[3];
+            input << p[0] << ' ' << p[1] << '\n';
+        }
+        const auto result = runCommand(command.str(), input.str());
+        ASSERT_TRUE(result.ok()) << command.str();
+        RegistrationPointsDialog& window = open("LOCAL", false);
+        window.setPoints(page, world);
+        std::istringstream lines(result.output);
+        double sum = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            double x = 0, y = 0, z = 0;
+            ASSERT_TRUE(lines >> x >> y >> z) << result.output;
+            const double residual = std::hypot(x - points[i][2], y - points[i][3]);
+            sum += residual;
+            EXPECT_NEAR(std::stod(cell(long(i), 4)), residual, 0.006) << "row " << i;
+        }
+        EXPECT_NEAR(std::stod(meanError()), sum / double(points.size()), 0.00006);
+        if (count == 3) {
+            EXPECT_LT(sum, 1e-3);
+            EXPECT_EQ(cell(2, 4), "      0.00");
+            EXPECT_EQ(meanError(), "0.0000");
+        } else {
+            EXPECT_GT(sum, 1.0);
+        }
     }
-    const auto result = runCommand(command, input);
-    ASSERT_TRUE(result.ok()) << command;
-    RegistrationPointsDialog& window = open("LOCAL", false);
-    window.setPoints(page, world);
-    std::istringstream lines(result.output);
-    double sum = 0;
-    for (size_t i = 0; i < std::size(points); ++i) {
-        double x = 0, y = 0, z = 0;
-        ASSERT_TRUE(lines >> x >> y >> z) << result.output;
-        const double residual = std::hypot(x - points[i][2], y - points[i][3]);
-        sum += residual;
-        EXPECT_NEAR(std::stod(cell(long(i), 4)), residual, 0.006) << "row " << i;
-    }
-    EXPECT_NEAR(std::stod(meanError()), sum / double(std::size(points)), 0.00006);
-    EXPECT_GT(sum, 1.0);
 }
 
 // Four rows in UTM zone 33 and one typed as longitude and latitude that

@@ -5,6 +5,7 @@
 #include "coordsel/tests/gui/SelectorWindow.h"
 #include "host/AVTools.h"
 #include "host/WindowInspect.h"
+#include "libacro/CursorLocation.h"
 #include "plugin/minidisplay/MCDlgController.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/tests/gui/LocatorWindowFixture.h"
@@ -14,6 +15,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/notebook.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -234,6 +236,90 @@ TEST_F(LocatorPlaces, TheSelectorSetsTheReadoutsSystemOnOkOnly) {
     host::driver::moveCursor(view, 101, 101);
     EXPECT_EQ(utf8(window.boxLabel()), "MGRS");
     EXPECT_EQ(utf8(window.lonField()->GetValue()).substr(0, 3), "33T");
+}
+
+// How a user chooses WGS 84 in the selector the window runs: the display
+// list's "None" (no projection) over the map's datum, or the row "WGS 84"
+// that the Predefined page's search lists.
+void chooseGeographicOnCustomPage(CoordinateSelectorDialog& selector) {
+    vantorel::coordsel::guitest::pick(selector.DisplayProjectionSelectChoice, "None");
+}
+void chooseWgs84OnPredefinedPage(CoordinateSelectorDialog& selector) {
+    selector.CoordSysTabCtrl->SetSelection(0);
+    vantorel::coordsel::guitest::typeInto(selector.CoordSysSearchTextBox, "WGS 84");
+    vantorel::coordsel::guitest::select(selector.CoordSysSearchDisplayListBox, "WGS 84");
+}
+
+// What a readout of the system shows for the shared cursor location: Lon
+// and Lat parted by '|'.
+std::string readoutOf(host::AVDoc view, const wxString& systemText) {
+    vantorel::plugin::CoordinateReadout oracle(2, host::avDocGetPDDoc(view));
+    oracle.setCoordSysText(utf8(systemText));
+    oracle.setUpdating(true);
+    oracle.update(vantorel::libacro::sharedCursorLocation());
+    return utf8(oracle.valueLine(1)) + "|" + utf8(oracle.valueLine(2));
+}
+
+// A system chosen over the map's own switches the window at once, without
+// waiting for the pointer to come back over the map: following the cursor,
+// at the last place read; frozen on a pinned point (after GO or a GeoTool
+// click), at that point. Later moves read in the chosen system too.
+TEST_F(LocatorPlaces, AChosenSystemShowsAtOnceWhetherFollowingOrFrozen) {
+    struct Case {
+        const char* name;
+        void (*choose)(CoordinateSelectorDialog&);
+        bool frozen;
+    } cases[] = {
+        {"custom page, following", chooseGeographicOnCustomPage, false},
+        {"predefined page, following", chooseWgs84OnPredefinedPage, false},
+        {"custom page, frozen", chooseGeographicOnCustomPage, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::AVDoc view = openMap();
+        GeoLocatorDialog& window = openLocator(view);
+        host::driver::moveCursor(view, 101, 101);
+        ASSERT_EQ(utf8(window.boxLabel()), "WGS 84 / UTM zone 33N");
+        ASSERT_EQ(utf8(window.lonLabel()->GetLabel()), "E:");
+        if (c.frozen)
+            choose(window, GeoLocatorDialog::kTrackCursorItem);
+        // The pointer goes off to the window's menu.
+        host::driver::moveCursor(view, 0, 0);
+
+        wxString chosen;
+        vantorel::testing::whenModalDialogShown([&](wxDialog& shown) {
+            auto* selector = dynamic_cast<CoordinateSelectorDialog*>(&shown);
+            if (!selector) {
+                shown.EndModal(wxID_CANCEL);
+                return;
+            }
+            c.choose(*selector);
+            chosen = selector->GetCoordinateSystem();
+            vantorel::coordsel::guitest::press(selector->OkButton);
+        });
+        choose(window, GeoLocatorDialog::kProjectionItem);
+        ASSERT_EQ(utf8(chosen).rfind("GEOGCS[\"WGS 84\"", 0), 0u) << utf8(chosen);
+        EXPECT_EQ(utf8(window.lonLabel()->GetLabel()), "Lon:");
+        EXPECT_EQ(utf8(window.latLabel()->GetLabel()), "Lat:");
+        if (c.frozen) {
+            // The pinned point, 101 pixels into the map, in degrees.
+            host::driver::moveCursor(view, 101, 101);
+            const std::string pinned = readoutOf(view, chosen);
+            host::driver::moveCursor(view, 0, 0);
+            EXPECT_EQ(utf8(window.boxLabel()), "WGS 84");
+            EXPECT_EQ(utf8(window.lonField()->GetValue()) + "|" + utf8(window.latField()->GetValue()), pinned);
+            choose(window, GeoLocatorDialog::kTrackCursorItem);
+        } else {
+            // Off the map: no reading, but the chosen system's labels.
+            EXPECT_EQ(fieldTexts(window), "-- --|-- --|-- --");
+        }
+        host::driver::moveCursor(view, 300, 250);
+        EXPECT_EQ(utf8(window.boxLabel()), "WGS 84");
+        EXPECT_EQ(utf8(window.lonField()->GetValue()) + "|" + utf8(window.latField()->GetValue()),
+                  readoutOf(view, chosen));
+        EXPECT_NE(utf8(window.lonField()->GetValue()).find(" E"), std::string::npos);
+        host::driver::close(view);
+    }
 }
 
 // A click on a mini display opens the window on that display's readout;

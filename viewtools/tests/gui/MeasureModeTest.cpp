@@ -365,6 +365,48 @@ TEST_F(MeasureModeTest, WithoutTheMagneticModelBothMagneticBearingsStayEmpty) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// However a measurement ends (a double click, the ring closed, Escape),
+// Current Segment is emptied: the rubber band it showed is gone, and the
+// pointer resting on the last vertex had left a direction-less "0" there.
+// Azimuths and bearings carry the degree sign.
+TEST_F(MeasureModeTest, WhenAMeasurementEndsCurrentSegmentIsEmptied) {
+    const MeasureField currentFields[] = {MeasureField::CurrentLength, MeasureField::CurrentAzimuth,
+                                          MeasureField::CurrentMagneticBearing};
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::pair<int, int>> vertices;  // clicked, the pointer resting on the last
+        void (*end)(host::AVDoc view);
+    } cases[] = {
+        {"double click", vt::kMeasureLength, {{50, 50}, {250, 120}},
+         [](host::AVDoc view) { host::driver::doubleClick(view, 250, 120); }},
+        {"ring closed", vt::kMeasureArea, {{50, 50}, {250, 50}, {250, 250}},
+         [](host::AVDoc view) { clickAt(view, 52, 52); }},
+        {"Escape", vt::kMeasureLength, {{50, 50}, {250, 120}},
+         [](host::AVDoc view) { host::driver::keyDown(view, 27); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::AVDoc view = openMeasuring(c.mode);
+        for (const auto& [x, y] : c.vertices)
+            EXPECT_TRUE(clickAt(view, x, y));
+        host::driver::moveCursor(view, c.vertices.back().first, c.vertices.back().second);
+        EXPECT_EQ(fieldText(view, MeasureField::CurrentMagneticBearing), "0\u00b0") << "no direction yet";
+        host::driver::moveCursor(view, 150, 200);
+        for (const MeasureField field : {MeasureField::CurrentAzimuth, MeasureField::CurrentMagneticBearing,
+                                         MeasureField::PreviousAzimuth, MeasureField::PreviousMagneticBearing}) {
+            const std::string text = fieldText(view, field);
+            EXPECT_TRUE(text.size() > 2 && text.compare(text.size() - 2, 2, "\u00b0") == 0) << text;
+        }
+        c.end(view);
+        EXPECT_FALSE(vt::measureState().measuring && vt::measureState().hooksInstalled);
+        for (const MeasureField field : currentFields)
+            EXPECT_EQ(fieldText(view, field), "") << int(field);
+        EXPECT_FALSE(fieldText(view, MeasureField::PreviousAzimuth).empty());
+        host::driver::close(view);
+    }
+}
+
 TEST_F(MeasureModeTest, ClosingTheWindowEndsTheModeAndRedrawsThePage) {
     const host::AVDoc view = openMeasuring(vt::kMeasureLength);
     EXPECT_TRUE(clickAt(view, 50, 50));
