@@ -250,11 +250,11 @@ std::string leftOutText(const std::vector<LeftOutMarkup>& leftOut) {
     if (!hidden.empty())
         text += "\n" + translatedText("Hidden by the Pinlores View Filter:") + " " + hidden + ". " +
                 translatedText("To export them, show them with the Pinlores View Filter, or choose \"Modify "
-                                   "Filter\" in \"Select Annotation Types\".");
+                               "Filter\" in \"Select Annotation Types\".");
     const std::string unreadable = leftOutLabels(leftOut, false);
     if (!unreadable.empty())
-        text += "\n" + translatedText("Not readable from the page (a 3-D Pinlore, or a shape that does not "
-                                           "convert):") +
+        text += "\n" +
+                translatedText("Not readable from the page (a 3-D Pinlore, or a shape that does not convert):") +
                 " " + unreadable + ".";
     return text;
 }

@@ -86,23 +86,33 @@ TEST(ExportAllMarkupsHostrun, DrawnAndImportedMarkupsAllGoIntoEveryExportFormat)
                               "show docs\n"
                               "expect \"7 annotations on the page\"\n"
                               "choose $SCRIPT_DIR/out/all.kml\n" +
-                                  exportAll + "choose $SCRIPT_DIR/out/shapes/all.shm\n" + exportAll +
-                                  "choose $SCRIPT_DIR/out/all.twz\n" + exportAll);
+                                  exportAll +
+                                  "choose $SCRIPT_DIR/out/shapes/all.shm\n" +
+                                  exportAll +
+                                  "choose $SCRIPT_DIR/out/all.twz\n" +
+                                  exportAll);
         const CommandResult run = hr::runHostScript(session, script);
         problems.equal("exit status\n" + run.output, run.status, 0);
 
-        std::string output;
-        problems.equal("KML features\n" + run.output,
-                       ogrFeatureCount(session.folder.pathOf("out/all.kml"), output), 7);
-        problems.equal("shapefile features\n" + output, ogrFeatureCount(session.folder.pathOf("out/shapes"), output),
-                       7);
+        // The imported markups have no author: the view filter shows them all.
+        problems.check("no markup hidden on the page\n" + run.output,
+                       run.output.find(" hidden: ") == std::string::npos);
+
         const std::string package = session.folder.pathOf("out/all.twz");
         const CommandResult listed = runCommand("python3 -m zipfile -l " + shellQuoted(package) + " 2>&1");
-        problems.check("python3 lists the package\n" + listed.output, listed.ok());
-        problems.check("the package carries a KML copy\n" + listed.output,
-                       listed.output.find("all.kml") != std::string::npos);
-        problems.equal("features of the package's KML copy\n" + output,
-                       ogrFeatureCount("/vsizip/{" + package + "}/all.kml", output), 7);
+        problems.check("python3 lists the package with its KML copy\n" + listed.output,
+                       listed.ok() && listed.output.find("all.kml") != std::string::npos);
+        const struct {
+            const char* what;
+            std::string source;
+        } sources[] = {{"KML", session.folder.pathOf("out/all.kml")},
+                       {"shapefiles", session.folder.pathOf("out/shapes")},
+                       {"the package's KML copy", "/vsizip/{" + package + "}/all.kml"}};
+        for (const auto& read : sources) {
+            std::string output;
+            const int features = ogrFeatureCount(read.source, output);
+            problems.equal(std::string(read.what) + " read by ogrinfo\n" + output, features, 7);
+        }
         const CommandResult store = runCommand("unzip -p " + shellQuoted(package) + " '*.twx' 2>&1");
         problems.equal("markups in the package's store\n" + store.output.substr(0, 3000),
                        occurrences(store.output, "<Placemark"), 7);
