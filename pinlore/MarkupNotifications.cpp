@@ -196,7 +196,7 @@ void onAnnotCreated(const host::Notification& notification, void* clientData) {
     *armed = 0;
 }
 
-bool fillNewMarkup(host::PDAnnot annotation) {
+bool fillNewMarkup(host::PDAnnot annotation, const std::string& name) {
     const host::CosObj annot = host::pdAnnotCosObj(annotation);
     libacro::AVDocManager* manager = documentManagerOfGeo();
     twx::TwxStore* store = manager ? frontStore(*manager) : nullptr;
@@ -210,6 +210,8 @@ bool fillNewMarkup(host::PDAnnot annotation) {
     if (!acrokit::PdflTwxConverter::readAnnotProperties(*markup, mapframe, nullptr, nullptr, annotation))
         return false;
     libacro::fillAuthorFromIdentity(*markup);
+    if (!name.empty())
+        markup->setName(toolkit::String(name));
     linkAnnotToMarkup(annot, *markup);
     collection->append(markup.release());
     return true;

@@ -21,6 +21,7 @@
 #include "host/PDDoc.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vantorel::twx {
 class TwixieCollection;
@@ -54,13 +55,13 @@ twx::TwixieCollection* sessionCollection(twx::TwxStore& store, const libacro::AV
 void onAnnotCreated(const host::Notification& notification, void* clientData);
 
 // Makes a markup of the annotation in sessionCollection of the front store,
-// with the map frame under the first corner of "Rect" on the front geo page
-// and the author from the host's identity, and links it through
-// "PXRW:Info"/"TWX" (the entry made direct, replacing a value that is no
-// dictionary). True when a markup was made; false, with nothing changed,
-// when there is no store or the annotation cannot be read ("ExData", a
-// geometry that does not convert).
-bool fillNewMarkup(host::PDAnnot annotation);
+// with the map frame under the first corner of "Rect" on the front geo page,
+// the author from the host's identity and the name given (none when empty),
+// and links it through "PXRW:Info"/"TWX" (the entry made direct, replacing
+// a value that is no dictionary). True when a markup was made; false, with
+// nothing changed, when there is no store or the annotation cannot be read
+// ("ExData", a geometry that does not convert).
+bool fillNewMarkup(host::PDAnnot annotation, const std::string& name = std::string());
 
 // Notification 41. An annotation with "ExData" loses its markup (from the
 // front store) and its "PXRW:Info" entry, whatever key changed. Otherwise a

@@ -64,12 +64,16 @@ bool activateMarkupTool(host::AVDoc view, const std::string& toolName) {
         return false;
     }
     host::avDocSetActiveTool(view, tool, false);
+    installMarkupHooks(tool, toolName);
+    markupToolArmed = 1;
+    return true;
+}
+
+void installMarkupHooks(host::AVTool tool, const std::string& toolName) {
     activeMarkupToolIdentity() = markupToolIdentity(toolName);
     const plotwise::notification::ToolHooks hooks = markupToolHooks();
     geo::call<29>(hooks.cancel, hooks.mouseMove, hooks.click, hooks.rightClick, hooks.keyDown, hooks.tag);
     host::avToolSetDeactivateProc(tool, &markupToolDeactivate);
-    markupToolArmed = 1;
-    return true;
 }
 
 void markupToolDeactivate(host::AVTool, void*) { geo::call<30>(); }

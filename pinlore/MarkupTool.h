@@ -38,11 +38,16 @@ inline constexpr const char* kPageHas3dKey = "_pv_has_3d";
 plotwise::notification::ToolHooks markupToolHooks();
 
 // Makes the host tool named toolName the view's current tool (not
-// persistent; the null view: the front one), installs markupToolHooks in
-// geo, replaces the tool's deactivate procedure by markupToolDeactivate and
-// arms markupToolArmed. False, after the message, when the host has no tool
-// of that name.
+// persistent; the null view: the front one), installs the markup hooks
+// (installMarkupHooks) and arms markupToolArmed. False, after the message,
+// when the host has no tool of that name.
 bool activateMarkupTool(host::AVDoc view, const std::string& toolName);
+
+// Installs markupToolHooks, identified by toolName, in geo: geo cancels
+// the hooks current before, so a measurement in progress ends and its
+// clicks no longer take the tool's. The tool's deactivate procedure becomes
+// markupToolDeactivate, which gives geo its default hooks back.
+void installMarkupHooks(host::AVTool tool, const std::string& toolName);
 
 // The replaced deactivate procedure: geo's default hooks come back.
 void markupToolDeactivate(host::AVTool tool, void* clientData);

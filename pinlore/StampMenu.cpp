@@ -9,6 +9,7 @@
 #include "pdfgeo/RoPdf.h"
 #include "pdfgeo/StampCatalog.h"
 #include "pinlore/MarkupMenus.h"
+#include "pinlore/MarkupTool.h"
 #include "pinlore/MarkupToolText.h"
 #include "pinlore/PlotwiseCalls.h"
 #include "pinlore/RecentStamps.h"
@@ -282,8 +283,12 @@ void selectStamp(void* data) {
     }
     try {
         const host::AVTool tool = host::avAppGetToolByType(host::atomFromString(kStampKind));
-        if (tool)
+        if (tool) {
             host::avAppSetActiveTool(tool, true);
+            // As the stamp button does: geo's current hooks (a measurement)
+            // give way, so the next click places the stamp.
+            installMarkupHooks(tool, kStampKind);
+        }
         setSelectedStampIndex(index);
     } catch (const host::Error&) {
     }

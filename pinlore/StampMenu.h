@@ -4,7 +4,8 @@
 // item per stamp, the "Recent" submenu at the top, and the commands "Load
 // Additional Stamps" (adds the libraries of the sub-folders) and "Load All
 // Stamp Icons" (gives every item its icon). Choosing a stamp selects it
-// for the stamp tool and makes that tool active.
+// for the stamp tool and makes that tool active with pinlore's hooks in geo
+// (a measurement in progress ends).
 //
 // Loading fills pinlore's stamp catalogue (pinlore/StampCatalogue.h) in the
 // order the items are made; the items carry catalogue indices.

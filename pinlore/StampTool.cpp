@@ -106,7 +106,8 @@ host::PDAnnot writeStamp(const acrokit::StampCatalogEntry& entry, int x, int y, 
         const host::PDAnnot annotation =
             pdflkit::createStampAnnotation(host::avPageViewGetPage(view), rect, stampPage.page());
         writeStampEntries(annotation, entry);
-        fillNewMarkup(annotation);
+        // The markup is named after the stamp, as the menu titles it.
+        fillNewMarkup(annotation, entry.label.toStdString());
         showNewAnnotation(annotation, view);
         return annotation;
     } catch (const host::Error& error) {

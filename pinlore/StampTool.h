@@ -44,7 +44,8 @@ bool stampToolClick(host::AVTool tool, host::AVPageView view, int x, int y, std:
 // own page has. A selected index that names no stamp shows the alert "The
 // application is unable to load the specified stamp!" instead. The new
 // annotation carries "Name", "Subj", "Category", "T", "CreationDate",
-// "BS" << /W 0 >> and "F" 4, becomes a markup (fillNewMarkup) and is shown
+// "BS" << /W 0 >> and "F" 4, becomes a markup named after the stamp (its
+// title, as the menu shows it: fillNewMarkup) and is shown
 // (showNewAnnotation). Answers it; the invalid annotation when nothing was
 // placed.
 host::PDAnnot placeStampAt(int x, int y, host::AVPageView view);

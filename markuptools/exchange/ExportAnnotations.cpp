@@ -20,6 +20,7 @@
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Translate.h"
+#include "toolkit/logging/Logger.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -53,6 +54,7 @@ constexpr int32_t kExportUtf8Codec = 4;
 plugin::UserPreferences& exportPreferences() { return plugin::UserPreferences::instance(); }
 
 String exportTranslated(const char* text) { return String(toolkit::translate(text)); }
+std::string translatedText(const char* text) { return toolkit::translate(text); }
 
 void exportErrorBox(const String& caption, const String& text) {
     platform::MessageBoxRequest request;
@@ -112,6 +114,67 @@ bool exportsAnnotation(host::CosObj annot, bool all) {
     return pdflkit::isCosDict(info) && host::cosDictKnown(info, "TWX");
 }
 
+// The annotation's markup as leftOut (when given) names it to the user.
+void noteLeftOut(std::vector<LeftOutMarkup>* leftOut, host::CosObj annot, twx::TwxStore& store, bool hidden) {
+    if (!leftOut)
+        return;
+    LeftOutMarkup entry;
+    entry.hiddenByFilter = hidden;
+    if (pdflkit::hasInfoDict(annot)) {
+        const host::CosObj info = pdflkit::getInfoDict(host::cosDocOf(annot), annot, false);
+        if (pdflkit::isCosDict(info))
+            entry.id = pdflkit::cosValueToString(host::cosDictGet(info, "TWX")).toStdString();
+    }
+    const twx::Twixie* markup =
+        entry.id.empty() ? nullptr : store.provider().findTwixie(twx::TwxUuid::fromText(String(entry.id)));
+    if (markup && !markup->getName().isEmpty())
+        entry.label = markup->getName().toStdString();
+    else
+        entry.label = translatedText("unnamed") + " " +
+                      pdflkit::cosValueToString(host::cosDictGet(annot, "Subtype")).toStdString();
+    leftOut->push_back(std::move(entry));
+}
+
+// The labels of the left-out markups of one reason, joined; at most ten,
+// then how many more.
+std::string leftOutLabels(const std::vector<LeftOutMarkup>& leftOut, bool hidden) {
+    constexpr size_t kNamedAtMost = 10;
+    std::string labels;
+    size_t named = 0;
+    size_t more = 0;
+    for (const LeftOutMarkup& entry : leftOut) {
+        if (entry.hiddenByFilter != hidden)
+            continue;
+        if (named == kNamedAtMost) {
+            ++more;
+            continue;
+        }
+        labels += (named++ ? ", " : "") + entry.label;
+    }
+    if (more > 0)
+        labels += " " + translatedText("and") + " " + std::to_string(more) + " " + translatedText("more");
+    return labels;
+}
+
+// Tells the user which markups the written file lacks, and logs them with
+// their ids.
+void reportLeftOut(const std::vector<LeftOutMarkup>& leftOut, const String& target) {
+    if (leftOut.empty())
+        return;
+    std::string logged = "The export to " + target.toStdString() + " left out " + std::to_string(leftOut.size()) +
+                         " Pinlore(s):";
+    for (const LeftOutMarkup& entry : leftOut)
+        logged += " \"" + entry.label + "\" (" + (entry.id.empty() ? "no id" : entry.id) + ", " +
+                  (entry.hiddenByFilter ? "hidden by the filter" : "not readable") + ");";
+    toolkit::Logger::root()->warning(String(logged), String("ExportAnnotations::runExport"), __LINE__);
+
+    platform::MessageBoxRequest request;
+    request.caption = translatedText("Export Annotations");
+    request.text = leftOutText(leftOut);
+    request.icon = platform::BoxIcon::Information;
+    libacro::runModalMessageBox(request);
+}
+
 // The map PDF as a resource of the store, named by its file name alone: the
 // package entry and the TWX document's link then carry no folder of the
 // sender's, and the readers (which refuse absolute names) take it.
@@ -147,21 +210,24 @@ toolkit::StringVec chosenFormNames(const PackageFormLists& lists) {
     return names;
 }
 
-// The guarded write: forms first, then the conversion run.
-void writeExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, twx::TwxStore& store,
+// The guarded write: forms first, then the conversion run. Whether the
+// file was written.
+bool writeExport(twx::TwxConversion& run, twx::TwxExporter::Opts& options, twx::TwxStore& store,
                  const PackageFormLists& forms) {
     const String caption = exportTranslated("Export Annotations");
     try {
         const toolkit::StringVec names = chosenFormNames(forms);
         if (names.count() > 0 && !twx::copyFormsFromLocalStore(names, store))
             guikit::messageBoxUtf8(formsNotCopiedText(names).toStdString());
-        if (!run.runExport(store))
-            exportErrorBox(caption, options.message.isEmpty() ? run.message() : options.message);
+        if (run.runExport(store))
+            return true;
+        exportErrorBox(caption, options.message.isEmpty() ? run.message() : options.message);
     } catch (const common::Exception& e) {
         exportErrorBox(caption, String(e.what()));
     } catch (...) {
         exportErrorBox(caption, exportTranslated("ERROR: Unknown exception. Unable to export file."));
     }
+    return false;
 }
 
 } // namespace
@@ -171,6 +237,26 @@ String formsNotCopiedText(const toolkit::StringVec& names) {
     for (uint32_t i = 0; i < names.count(); ++i)
         text += (i ? ", " : " ") + names[i].toStdString();
     return String(text);
+}
+
+std::string leftOutText(const std::vector<LeftOutMarkup>& leftOut) {
+    if (leftOut.empty())
+        return std::string();
+    std::string text = leftOut.size() == 1
+                           ? translatedText("1 Pinlore on this page was not exported.")
+                           : std::to_string(leftOut.size()) + " " +
+                                 translatedText("Pinlores on this page were not exported.");
+    const std::string hidden = leftOutLabels(leftOut, true);
+    if (!hidden.empty())
+        text += "\n" + translatedText("Hidden by the Pinlores View Filter:") + " " + hidden + ". " +
+                translatedText("To export them, show them with the Pinlores View Filter, or choose \"Modify "
+                               "Filter\" in \"Select Annotation Types\".");
+    const std::string unreadable = leftOutLabels(leftOut, false);
+    if (!unreadable.empty())
+        text += "\n" +
+                translatedText("Not readable from the page (a 3-D Pinlore, or a shape that does not convert):") +
+                " " + unreadable + ".";
+    return text;
 }
 
 int exportFormatOfTarget(const String& target) {
@@ -190,7 +276,7 @@ int exportFormatOfTarget(const String& target) {
 }
 
 void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreFilter* filter, bool all, int index,
-                        const String& name) {
+                        const String& name, std::vector<LeftOutMarkup>* leftOut) {
     libacro::AVDocManager& manager = libacro::AVDocManager::instance();
     auto* document = manager.geoDocFor(host::pdPageDoc(page));
     acrokit::PdflGeoPage* geoPage = geoPageOf(page);
@@ -213,8 +299,12 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreF
         if (!host::pdAnnotIsValid(annotation))
             continue;
         const host::CosObj annot = host::pdAnnotCosObj(annotation);
-        if (!exportsAnnotation(annot, all) || (filter && !filter->isVisible(annotation)))
+        if (!exportsAnnotation(annot, all))
             continue;
+        if (filter && !filter->isVisible(annotation)) {
+            noteLeftOut(leftOut, annot, *source, true);
+            continue;
+        }
         const host::CosObj info = pdflkit::getInfoDict(cos, annot, true);
         const geokit::Mapframe* mapframe = annotMapframe(*geoPage, info, chosen);
         const String idText = pdflkit::cosValueToString(host::cosDictGet(info, "TWX"));
@@ -227,6 +317,8 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreF
         }
         if (markup && acrokit::PdflTwxConverter::readAnnotProperties(*markup, mapframe, nullptr, nullptr, annotation))
             collection->addCopy(*markup, nullptr);
+        else
+            noteLeftOut(leftOut, annot, *source, false);
     }
 }
 
@@ -364,12 +456,14 @@ void ExportAnnotations::runExport(const String& requested) {
     }
     options.sourcePath = toolkit::Path(document->path());
     twx::TwxStore store;
-    collectPageMarkups(page_, store, filter_.get(), allAnnotations_, mapframe_, String());
+    std::vector<LeftOutMarkup> leftOut;
+    collectPageMarkups(page_, store, filter_.get(), allAnnotations_, mapframe_, String(), &leftOut);
     if (wgs84)
         options.targetSrs = String("EPSG:4326");
     if (options.options.find(" -pdf") >= 0)
         addMapPdf(store, document->path());
-    writeExport(run, options, store, forms_);
+    if (writeExport(run, options, store, forms_))
+        reportLeftOut(leftOut, target);
 }
 
 } // namespace vantorel::markuptools

@@ -17,6 +17,10 @@
 // TWX_EXP_OPTS (bit 0 KML copy, bit 1 map PDF; -1 both) and host_encoding;
 // in memory, saved with the preferences.
 //
+// Markups of the chosen types that the file does not hold (hidden by the
+// filter, unreadable) are named in an information box after a successful
+// write, and logged as a warning with their ids.
+//
 // Failures are reported to the user, never thrown: a conversion that
 // cannot be set up ("Problem Exporting"), forms that cannot be copied (an
 // information box, the export goes on), a failed write ("Export
@@ -34,6 +38,8 @@
 #include "toolkit/StringVec.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class SelectAnnotationsDlg;
 class wxWindow;
@@ -56,6 +62,16 @@ extern const ExportFormat kExportFormats[kExportFormatCount];
 // 0, "shm" 1, "twz" 2; -1 for any other.
 int exportFormatOfTarget(const toolkit::String& target);
 
+// A markup that a page gathering left out: how the user knows it (its
+// name, else "unnamed" and its annotation's subtype), its id text, and
+// whether the filter hid it (else it could not be read from the page: a
+// 3-D markup, a shape that does not convert).
+struct LeftOutMarkup {
+    std::string label;
+    std::string id;
+    bool hiddenByFilter = false;
+};
+
 // Gathers the page's markup annotations (every annotation but pop-ups with
 // all set; each one that gains a "PXRW:Info" record then) that filter (may
 // be null) shows into target's collection named name (the document
@@ -63,9 +79,16 @@ int exportFormatOfTarget(const toolkit::String& target);
 // "MF" map frame (else the page's map frame at index, -1 the preferred
 // one). A markup comes from the document's store by the annotation's "TWX"
 // id, else it is new with a fresh id. Nothing without the document's store.
+// The annotations of the chosen types that were not gathered are added to
+// leftOut when it is given.
 void collectPageMarkups(host::PDPage page, twx::TwxStore& target,
                         const orvanta::PinloreFiltering::PinloreFilter* filter, bool all, int index,
-                        const toolkit::String& name);
+                        const toolkit::String& name, std::vector<LeftOutMarkup>* leftOut = nullptr);
+
+// What the user is told about the markups an export left out: how many,
+// and by reason their labels (at most ten a reason, then how many more),
+// with what brings the hidden ones back. Empty for an empty list.
+std::string leftOutText(const std::vector<LeftOutMarkup>& leftOut);
 
 // The information text for library forms that could not be copied into a
 // package: the translated sentence and the form names.

@@ -46,9 +46,11 @@ platform::BoxAnswer askMergeQuestion(const char* caption, const char* text, plat
     return libacro::runModalMessageBox(request);
 }
 
-// Adds name to the list unless it is empty or already there.
+// Adds name to the list unless it is there already. An empty name is
+// added too: markups without an author (a KML file's placemarks) would
+// otherwise be hidden by the filter as soon as they are placed.
 void addMergeUser(std::vector<String>& users, const String& name) {
-    if (!name.isEmpty() && std::find(users.begin(), users.end(), name) == users.end())
+    if (std::find(users.begin(), users.end(), name) == users.end())
         users.push_back(name);
 }
 

@@ -86,7 +86,8 @@ struct MarkupMergeResult {
 // writes. New markups are copied into the import collection (made when
 // missing) and their authors and last revisers join the filter's user list
 // when that list is not empty (an empty list filters no author; adding to
-// it would hide every other author's markups).
+// it would hide every other author's markups). An empty author joins too,
+// so that markups without one stay shown.
 MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming, twx::TwxStore& imported,
                                        const MarkupMergeTarget& target);
 

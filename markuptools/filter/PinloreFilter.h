@@ -89,7 +89,9 @@ public:
     void setSettings(const PinloreFilterSettings& settings) override;
     // Opens the dialog modelessly, or raises the open one.
     void showDialog() override;
-    // Adds the login name to users when missing, then applies to the page shown.
+    // Adds the login name to users when missing, then applies to the page
+    // shown. An empty list admits every author already and stays empty:
+    // adding the name would hide every other author's markups.
     void includeCurrentUser();
 
     // Sets every annotation of the page visible or hidden by the settings

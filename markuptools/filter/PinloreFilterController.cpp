@@ -91,7 +91,7 @@ void PinloreFilterController::showDialog() {
 
 void PinloreFilterController::includeCurrentUser() {
     const toolkit::String login(platform::userName());
-    if (!holdsNameIgnoringCase(settings_.users, login))
+    if (!settings_.users.empty() && !holdsNameIgnoringCase(settings_.users, login))
         settings_.users.push_back(login);
     if (const host::PDPage page = filterShownPage(document_))
         applyToPage(page, true);

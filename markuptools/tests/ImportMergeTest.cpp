@@ -331,14 +331,20 @@ TEST_F(ImportMergeTest, NewAuthorsJoinANonEmptyUserListOnce) {
     revise(*incoming(1, kThen, "alice"), kAfter, "carol");
     incoming(2, kThen, "bob");
     incoming(3, kThen, "bob");
+    // A placemark of a plain KML file has no author: its empty name joins,
+    // or the filter would hide the markup as soon as it is placed.
+    incoming(4, kThen, "");
     merge(controller);
     EXPECT_EQ(controller->getSettings().users,
-              (std::vector<String>{String("alice"), String("carol"), String("bob")}));
+              (std::vector<String>{String("alice"), String("carol"), String("bob"), String()}));
+    const host::PDPage page = host::pdDocAcquirePage(host::avDocGetPDDoc(view_), 0);
+    EXPECT_TRUE(controller->isVisible(host::pdPageAnnot(page, host::pdPageAnnotCount(page) - 1)));
+    host::pdPageRelease(page);
 
     settings.users.clear();
     controller->setSettings(settings);
     imported_->provider().clear();
-    incoming(4, kThen, "dave");
+    incoming(5, kThen, "dave");
     merge(controller);
     EXPECT_TRUE(controller->getSettings().users.empty());
 }

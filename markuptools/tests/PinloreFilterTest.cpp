@@ -236,6 +236,15 @@ TEST_F(PinloreFilterTest, IncludeCurrentUserAdmitsTheLoginNameOnceAndAppliesToTh
     EXPECT_EQ(controller()->getSettings().users.size(), 1u);
     EXPECT_TRUE(controller()->getSettings().hideAll);
     EXPECT_TRUE(hidden(mine));
+
+    // An empty list admits everybody already: it stays empty, and another
+    // author's markup stays shown.
+    const host::PDAnnot theirs = addMarkup(0, {"bob", "2024-01-01T00:00:00Z", {}});
+    controller()->setSettings(pf::PinloreFilterSettings());
+    controller()->includeCurrentUser();
+    EXPECT_TRUE(controller()->getSettings().users.empty());
+    EXPECT_FALSE(hidden(mine));
+    EXPECT_FALSE(hidden(theirs));
 }
 
 class TwoAnnotationRuleTest : public markuptools_test::FilterDocumentTest {};

@@ -63,4 +63,66 @@ TEST(StampPlacementHostrun, AStampChosenInTheMenuAndTheStampButtonPlaceStampMark
     });
 }
 
+// A measurement is on, its vertices clicked, when a stamp is chosen: in the
+// stamp button's menu (the measurement started with the GeoMeasure button),
+// then with the stamp button (a second one, started from the GeoTool's
+// GeoInfo menu).
+// Each choice ends the measurement (the GeoMeasure button is no longer
+// marked) and makes the next click place a stamp, not a vertex. Each stamp
+// markup is named after the stamp, as the exported KML shows.
+TEST(StampPlacementHostrun, ChoosingAStampEndsTheMeasurementAndNamesTheStamp) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        hr::linkPinlore(session, problems);
+        const std::string map = session.folder.pathOf("map.pdf");
+        problems.check("map copied",
+                       vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map))
+                           .ok());
+        const std::string vertices = "click 100 100\n"
+                                     "click 200 100\n"
+                                     "show toolbar\n";
+        const std::string script = session.folder.write(
+            "stamp.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                 "button PXRW:PLOTWISE_MEASURE_Button\n" +
+                                 vertices +
+                                 "menu PDFS:Stamp:Benchmark\n"
+                                 "expect \"tool PDFS:GeoStamp\"\n"
+                                 "show toolbar\n"
+                                 "click 250 200\n"
+                                 "show docs\n"
+                                 "expect \"annotation 1 subject \\\"Bench Mark\\\"\"\n"
+                                 "tool Pxrw:GeoDisplayTool\n"
+                                 "popup-answer \"Measure Length\"\n"
+                                 "right-click 150 150\n"
+                                 "expect \"answered Measure Length\"\n" +
+                                 vertices +
+                                 "button \"PDFS:AddRovUder-Add Stamp\"\n"
+                                 "show toolbar\n"
+                                 "click 250 100\n"
+                                 "show docs\n"
+                                 "expect \"annotation 2 subject \\\"Bench Mark\\\"\"\n"
+                                 "choose $SCRIPT_DIR/stamps.kml\n"
+                                 "menu PXRW:KrlqExpData\n"
+                                 "answer OK in \"Select Annotation Types\"\n");
+        const vantorel::testing::CommandResult run = hr::runHostScript(session, script);
+        problems.equal("exit status\n" + run.output, run.status, 0);
+        // The toolbar shows the button marked while each measurement runs,
+        // and not after the stamp is chosen.
+        std::size_t marked = 0;
+        for (std::size_t at = run.output.find("GeoMeasure\": enabled, marked"); at != std::string::npos;
+             at = run.output.find("GeoMeasure\": enabled, marked", at + 1))
+            ++marked;
+        problems.equal("measurements shown running\n" + run.output, marked, std::size_t(2));
+
+        const vantorel::testing::CommandResult kml = vantorel::testing::runCommand(
+            "ogrinfo -ro -al " + shellQuoted(session.folder.pathOf("stamps.kml")) + " 2>&1");
+        problems.equal("ogrinfo\n" + kml.output, kml.status, 0);
+        std::size_t named = 0;
+        for (std::size_t at = kml.output.find("Name (String) = Bench Mark\n"); at != std::string::npos;
+             at = kml.output.find("Name (String) = Bench Mark\n", at + 1))
+            ++named;
+        problems.equal("stamps named after the stamp\n" + kml.output, named, std::size_t(2));
+    });
+}
+
 } // namespace

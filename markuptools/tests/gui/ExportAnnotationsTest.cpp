@@ -22,6 +22,8 @@
 #include "testsupport/OutputText.h"
 #include "testsupport/ScopedEnv.h"
 #include "toolkit/RegistrySettings.h"
+#include "toolkit/logging/Logger.h"
+#include "toolkit/tests/LogCapture.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwixieProvider.h"
@@ -306,6 +308,64 @@ TEST_F(ExportAnnotationsTest, ShapefilesReadByOgr) {
     ASSERT_TRUE(info.ok()) << listed.output << info.output;
     EXPECT_NE(info.output.find("Feature Count: 3"), std::string::npos) << listed.output << info.output;
     EXPECT_EQ(preferences().kvxLastExport, 1);
+}
+
+// The markups of the chosen types that the file lacks are named to the
+// user and logged with their ids: one the document's filter hides (its
+// author is not listed) and one that cannot be read from the page (a 3-D
+// markup).
+TEST_F(ExportAnnotationsTest, LeftOutMarkupsAreNamedAndLogged) {
+    const std::string hiddenId = "E4907000-0000-4000-8000-000000000002";
+    store_->provider().findTwixie(vantorel::twx::TwxUuid::fromText(String(hiddenId)))->setUser(String("bob"));
+    auto* controller =
+        vantorel::orvanta::PinloreFiltering::PinloreFilterFactory::instance().controllerFor(document_);
+    ASSERT_NE(controller, nullptr);
+    vantorel::orvanta::PinloreFiltering::PinloreFilterSettings settings;
+    settings.users = {String("alice")};
+    controller->setSettings(settings);
+    const std::string threeDId = "E4907000-0000-4000-8000-999999999998";
+    const host::CosObj threeD = withTwxId(annotDict("Text", 50, 50), threeDId);
+    host::cosDictPut(threeD, "ExData", host::cosNewDict(host::pdDocCosDoc(document_), false));
+    append(threeD);
+
+    platform::RecordingAnswerer answerer;
+    platform::ScopedAnswerer scoped(answerer);
+    vantorel::toolkit::Logger* root = vantorel::toolkit::Logger::root();
+    const int32_t savedLevel = root->level();
+    root->setLevel(vantorel::toolkit::kLogEverything);
+    vantorel::toolkit::LogCapture log;
+    log.start();
+    const std::string target = out_ + "/left-out.kml";
+    exportTo(target);
+    const std::string logged = log.stop();
+    root->setLevel(savedLevel);
+
+    EXPECT_EQ(joined(ogrRead(target).names), "well,hut");
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    EXPECT_EQ(answerer.boxes()[0].caption, "Export Annotations");
+    EXPECT_EQ(answerer.boxes()[0].text,
+              "2 Pinlores on this page were not exported.\n"
+              "Hidden by the Pinlores View Filter: gate. To export them, show them with the Pinlores View Filter, "
+              "or choose \"Modify Filter\" in \"Select Annotation Types\".\n"
+              "Not readable from the page (a 3-D Pinlore, or a shape that does not convert): unnamed Text.");
+    EXPECT_NE(logged.find("\"gate\" (" + hiddenId + ", hidden by the filter)"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\"unnamed Text\" (" + threeDId + ", not readable)"), std::string::npos) << logged;
+}
+
+// The note names one markup alone, and ten of a reason at most.
+TEST(LeftOutText, CountsAndBoundsTheNames) {
+    using vantorel::markuptools::LeftOutMarkup;
+    EXPECT_EQ(vantorel::markuptools::leftOutText({}), "");
+    EXPECT_EQ(vantorel::markuptools::leftOutText({LeftOutMarkup{"pond", "", false}}),
+              "1 Pinlore on this page was not exported.\nNot readable from the page (a 3-D Pinlore, or a shape "
+              "that does not convert): pond.");
+    const std::vector<LeftOutMarkup> many(12, LeftOutMarkup{"m", "", true});
+    const std::string text = vantorel::markuptools::leftOutText(many);
+    EXPECT_EQ(text.rfind("12 Pinlores on this page were not exported.\nHidden by the Pinlores View Filter: "
+                         "m, m, m, m, m, m, m, m, m, m and 2 more. To export them",
+                         0),
+              0u)
+        << text;
 }
 
 // A package document's re-save takes what its package carried.
