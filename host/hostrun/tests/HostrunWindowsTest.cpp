@@ -6,6 +6,7 @@
 // time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
+#include "testsupport/RunningCommand.h"
 #include "testsupport/TempFolder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -17,11 +18,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace {
 
 using vantorel::testing::CommandResult;
+using vantorel::testing::restOfLine;
+using vantorel::testing::RunningCommand;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 
@@ -352,60 +354,6 @@ TEST(HostrunWindows, SnapshotOfAWindowByItsTitle) {
     g_object_unref(picture);
 }
 
-// hostrun running beside the test, its output read as it comes.
-class RunningHostrun {
-public:
-    explicit RunningHostrun(const std::string& command)
-        : pipe_(popen(("echo $$; exec " + command + " 2>&1").c_str(), "r")) {
-        if (pipe_)
-            pid_ = std::stoi(readLine());
-    }
-    ~RunningHostrun() {
-        if (pipe_)
-            pclose(pipe_);
-    }
-    const std::string& output() const { return output_; }
-    int pid() const { return pid_; }
-
-    // Reads until the output holds the text after `from`; false at the end.
-    bool readUntil(const std::string& text, std::size_t from = 0) {
-        while (output_.find(text, from) == std::string::npos) {
-            const std::string line = readLine();
-            if (line.empty())
-                return false;
-            output_ += line;
-        }
-        return true;
-    }
-    // Reads to the end and answers the exit status.
-    int finish() {
-        for (std::string line; !(line = readLine()).empty();)
-            output_ += line;
-        const int status = pclose(pipe_);
-        pipe_ = nullptr;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string readLine() {
-        char buffer[4096];
-        return pipe_ && std::fgets(buffer, sizeof buffer, pipe_) ? buffer : "";
-    }
-
-    FILE* pipe_ = nullptr;
-    int pid_ = 0;
-    std::string output_;
-};
-
-// The text after `prefix` up to the end of its line.
-std::string restOfLine(const std::string& text, const std::string& prefix, std::size_t from = 0) {
-    const std::size_t at = text.find(prefix, from);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t start = at + prefix.size();
-    return text.substr(start, text.find('\n', start) - start);
-}
-
 // The screen point of page-view pixel (x, y), from the "page view at X Y W
 // H" line of a `show screen` in the output: the page view sits below the
 // window's bars.
@@ -422,7 +370,7 @@ TEST(HostrunWindows, APersonsPointerReachesThePlugInsAndClosingTheWindowEndsTheR
     const vantorel::testing::TempFolder folder("hostrun-windows");
     // The scripted move first, for the page point it gives.
     const std::string script = folder.write("interact.hostrun", "open " + pdf + "\nmove 37 45 device\nshow screen\n");
-    RunningHostrun run(hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
+    RunningCommand run(hostrunCommand(testPlugIns, "--view-size 300x200 --interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
 
@@ -465,7 +413,7 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
     const std::string pdf = hosttest::writePagesPdf("ask.pdf", 1);
     const vantorel::testing::TempFolder folder("hostrun-windows");
     const std::string script = folder.write("ask.hostrun", "open " + pdf + "\nshow screen\n");
-    RunningHostrun run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
+    RunningCommand run(hostrunCommand(dialogPlugIns, "--interactive " + shellQuoted(script)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::size_t handedOver = run.output().size();
     const std::string pid = std::to_string(run.pid());
@@ -493,7 +441,7 @@ TEST(HostrunWindows, ADialogThePersonOpensStaysTheirs) {
 TEST(HostrunWindows, AMapWithoutAScriptIsHandedToThePerson) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
     const std::string pdf = hosttest::writePagesPdf("handed.pdf", 1);
-    RunningHostrun run(hostrunCommand(testPlugIns, shellQuoted(pdf)));
+    RunningCommand run(hostrunCommand(testPlugIns, shellQuoted(pdf)));
     ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
     const std::string handedOver = run.output();
     EXPECT_NE(handedOver.find("> open " + pdf + "\n  "), std::string::npos) << handedOver;
