@@ -44,8 +44,9 @@ GtkWindow* HostWindowContainer::hostToplevel() const {
     auto* host = static_cast<GdkWindow*>(host_);
     if (gdk_window_is_destroyed(host))
         return nullptr;
+    // The adopted window may be one inside the toplevel (a page view's).
     gpointer widget = nullptr;
-    gdk_window_get_user_data(host, &widget);
+    gdk_window_get_user_data(gdk_window_get_toplevel(host), &widget);
     return widget && GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
 }
 

@@ -38,7 +38,8 @@ public:
     // The adopted GdkWindow*.
     void* hostWindow() const { return host_; }
 
-    // The host toplevel's GtkWindow; null once it is gone.
+    // The GtkWindow of the host toplevel holding the adopted window; null
+    // once it is gone.
     GtkWindow* hostToplevel() const;
 
     // wx adds a top-level child once its native window exists: it is made
