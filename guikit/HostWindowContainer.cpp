@@ -40,6 +40,26 @@ HostWindowContainer::~HostWindowContainer() {
     releaseLater(frame_);
 }
 
+GtkWindow* HostWindowContainer::hostToplevel() const {
+    auto* host = static_cast<GdkWindow*>(host_);
+    if (gdk_window_is_destroyed(host))
+        return nullptr;
+    // The adopted window may be one inside the toplevel (a page view's).
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(gdk_window_get_toplevel(host), &widget);
+    return widget && GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
+}
+
+void HostWindowContainer::AddChild(wxWindowBase* child) {
+    wxNativeContainerWindow::AddChild(child);
+    if (!child || !child->IsTopLevel())
+        return;
+    GtkWidget* widget = static_cast<wxWindow*>(child)->GetHandle();
+    GtkWindow* host = hostToplevel();
+    if (host && widget && GTK_IS_WINDOW(widget) && widget != GTK_WIDGET(host))
+        gtk_window_set_transient_for(GTK_WINDOW(widget), host);
+}
+
 void HostWindowContainer::OnNativeDestroyed() {
     // Nothing to let go of: GTK destroys the container's widgets once GDK
     // hands on the destruction, and the references taken at the start keep

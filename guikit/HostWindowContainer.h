@@ -12,10 +12,18 @@
 // referenced until after its deletion: its owner deletes it as usual, and
 // its children with it. Such a container is never shown again.
 //
+// Every top-level window made with the container as parent (a floating
+// frame, a dialog) is made transient for the host toplevel itself, so that
+// a window manager keeps it above the viewer window. wx would tie it to the
+// container's own hidden window instead (float-on-parent frames, dialogs),
+// or to nothing.
+//
 // Ownership: the creator owns it (delete, or Destroy for wx's delayed
 // deletion). Thread: the user-interface thread, with wx running.
 
 #include <wx/nativewin.h>
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace vantorel::guikit {
 
@@ -29,6 +37,14 @@ public:
 
     // The adopted GdkWindow*.
     void* hostWindow() const { return host_; }
+
+    // The GtkWindow of the host toplevel holding the adopted window; null
+    // once it is gone.
+    GtkWindow* hostToplevel() const;
+
+    // wx adds a top-level child once its native window exists: it is made
+    // transient for the host toplevel there.
+    void AddChild(wxWindowBase* child) override;
 
 protected:
     void OnNativeDestroyed() override;

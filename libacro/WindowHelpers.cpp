@@ -15,6 +15,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantorel::libacro {
 
@@ -44,6 +45,29 @@ GtkWindow* gtkWindowOf(void* gdkWindow) {
 void bringToFront(void* gdkWindow) {
     if (GtkWindow* window = gtkWindowOf(gdkWindow))
         gtk_window_present(window);
+}
+
+// Raises every shown window transient for the owner above it, and the
+// windows transient for those above them in turn. Bounded by the process's
+// toplevels: a window is raised once however the transient chain runs.
+void raiseTransientsOf(GtkWindow* owner) {
+    if (!owner)
+        return;
+    GList* toplevels = gtk_window_list_toplevels();
+    std::vector<GtkWindow*> owners{owner};
+    std::vector<GtkWindow*> raised;
+    for (std::size_t next = 0; next < owners.size(); ++next) {
+        for (GList* item = toplevels; item; item = item->next) {
+            auto* window = GTK_WINDOW(item->data);
+            if (gtk_window_get_transient_for(window) != owners[next] || !gtk_widget_get_mapped(GTK_WIDGET(window)) ||
+                std::find(raised.begin(), raised.end(), window) != raised.end())
+                continue;
+            gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window)));
+            raised.push_back(window);
+            owners.push_back(window);
+        }
+    }
+    g_list_free(toplevels);
 }
 
 // The GdkWindow* of the toplevel a dialog's parent stands for: the host
@@ -191,18 +215,39 @@ int runModalDialog(wxDialog* dialog) {
         fitOnScreen(dialog);
         result = dialog->ShowModal();
     }
-    bringToFront(ownerWindow(dialog->GetParent()));
+    void* owner = ownerWindow(dialog->GetParent());
+    bringToFront(owner);
+    restackFloatingWindows(owner);
     return result;
 }
 
 platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& request) {
-    const HostModalScope modal(nullptr);
-    return platform::showMessageBox(request);
+    platform::BoxAnswer answer{};
+    {
+        const HostModalScope modal(nullptr);
+        answer = platform::showMessageBox(request);
+    }
+    restackFloatingWindows(nullptr);
+    return answer;
 }
 
 platform::FileDialogAnswer runModalFileDialog(const platform::FileDialogRequest& request) {
-    const HostModalScope modal(nullptr);
-    return platform::showFileDialog(request);
+    platform::FileDialogAnswer answer;
+    {
+        const HostModalScope modal(nullptr);
+        answer = platform::showFileDialog(request);
+    }
+    restackFloatingWindows(nullptr);
+    return answer;
+}
+
+void restackFloatingWindows(void* owner) {
+    if (host::avAppModalDepth() > 0)
+        return;
+    void* viewer = hostWindowForDoc(host::avAppGetActiveDoc());
+    raiseTransientsOf(gtkWindowOf(viewer));
+    if (owner && owner != viewer)
+        raiseTransientsOf(gtkWindowOf(owner));
 }
 
 wxDialog* currentModalDialog() {
@@ -213,17 +258,14 @@ wxFrame* createHiddenParentFrame() {
     if (hiddenParentFrame || !wxTheApp)
         return hiddenParentFrame;
     void* host = hostWindowForDoc(host::avAppGetActiveDoc());
-    // The wrapper only parents the frame for wx's bookkeeping: wx's
-    // float-on-parent through it would tie the frame to the wrapper's own
-    // hidden child window, so the frame is made transient for the host's
-    // toplevel directly.
+    // The wrapper parents the frame for wx's bookkeeping and makes it
+    // transient for the host's toplevel.
     wxWindow* wrapper = nullptr;
     if (host)
         wrapper = new guikit::HostWindowContainer(host);
     hiddenParentWrapper = wrapper;
     hiddenParentFrame = new wxFrame(wrapper, wxID_ANY, "emptyFrame", wxDefaultPosition, wxSize(0, 0),
                                     wxFRAME_NO_TASKBAR, wxFrameNameStr);
-    setTransientForHostWindow(hiddenParentFrame, host);
     host::avWinRegisterModeless(hiddenParentFrame->GetHandle());
     hiddenParentFrame->Show();
     return hiddenParentFrame;

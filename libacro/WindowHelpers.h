@@ -62,7 +62,8 @@ void showOnScreen(wxTopLevelWindow* window, bool show = true);
 // host gives its place and fitted to the screen (fitOnScreen), and
 // currentModalDialog() names it meanwhile. Afterwards the owner (the
 // dialog's parent, else the active view's host window) is brought to the
-// front. Returns ShowModal's code. When anything
+// front, and the windows floating over it above it again
+// (restackFloatingWindows). Returns ShowModal's code. When anything
 // throws (ShowModal included) the host's modal operation is ended and
 // currentModalDialog() is back to what it was before the exception goes on
 // to the caller. The caller keeps ownership of the dialog.
@@ -76,6 +77,16 @@ platform::BoxAnswer runModalMessageBox(const platform::MessageBoxRequest& reques
 // The same for a file dialog: the seam's answer, asked while the host is
 // told a modal operation runs.
 platform::FileDialogAnswer runModalFileDialog(const platform::FileDialogRequest& request);
+// Once no modal operation runs any more: raises the windows floating over
+// the active view's host window (every shown window transient for it, and
+// those transient for them) above it again, and those of owner (a GdkWindow*,
+// may be null) when that is another window. Without a window manager nothing
+// else restacks them: bringing the viewer window to the front after a modal
+// dialog would leave the coordinate displays, the inbox indicator and the
+// tool windows hidden below it. With one, the raise changes nothing. The
+// message box and file dialog runs above do it when they end.
+void restackFloatingWindows(void* owner);
+
 // The dialog runModalDialog shows now (the innermost of nested runs); null
 // when none.
 wxDialog* currentModalDialog();

@@ -142,7 +142,10 @@ std::string missingTool(const std::string& program) {
                     {"inotifywait", "inotify-tools"},
                     {"xmllint", "libxml2-utils"},
                     {"python3", "python3"},
-                    {"sqlite3", "sqlite3"}};
+                    {"sqlite3", "sqlite3"},
+                    {"xwininfo", "x11-utils"},
+                    {"xprop", "x11-utils"},
+                    {"xdotool", "xdotool"}};
     std::string package = "its package";
     for (const auto& p : packages) {
         if (program.rfind(p.prefix, 0) == 0) {

@@ -5,7 +5,6 @@
 #include "geokit/CtEngine.h"
 #include "geokit/Mapframe.h"
 #include "guikit/DialogLayout.h"
-#include "guikit/HostWindowContainer.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
@@ -69,12 +68,11 @@ wxString distanceUnitName(const geokit::CoordSys& system) {
 BearingAndDistanceDialog::BearingAndDistanceDialog(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
               wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT) {
+    // wx floats the frame on the container's own hidden window; the
+    // container makes it transient for the host's toplevel instead
+    // (guikit/HostWindowContainer.h).
     addControls();
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    // wx floats the frame on the container's own hidden window: the host's
-    // toplevel is the window it belongs above.
-    if (auto* container = dynamic_cast<guikit::HostWindowContainer*>(parent))
-        libacro::setTransientForHostWindow(this, container->hostWindow());
 }
 
 BearingAndDistanceDialog::~BearingAndDistanceDialog() = default;

@@ -61,9 +61,6 @@ void openGeoLocator(geokit::GeoDoc* document) {
     const host::AVPageView pageView = host::avDocGetPageView(view);
     auto* window = new GeoLocatorDialog(document, libacro::createAcrobatParentWindow(pageView));
     document->properties().put(libacro::kGeoLocatorDialogKey, static_cast<wxWindow*>(window));
-    // wx would tie the frame to its hidden container's own window: it
-    // belongs to the host window instead.
-    libacro::setTransientForHostWindow(window, libacro::hostWindowOfPageView(pageView));
     window->showModeless();
     const plugin::GeoToolInfo* info = plugin::geoToolInfoOf(document);
     if (info && locatePinnedPlace(*info))

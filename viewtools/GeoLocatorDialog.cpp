@@ -630,7 +630,11 @@ void GeoLocatorDialog::placeWindow() {
     const host::AVDoc view = locatorViewOf(pdDoc_);
     if (!view)
         return;
-    const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view));
+    // The offset counts from the page view's corner, below the window's
+    // menu bar and toolbars, so that the window never covers them.
+    host::AVDevRect frame{};
+    if (!libacro::hostFrameOfView(view, frame))
+        return;
     const UserPreferences& preferences = UserPreferences::instance();
     int x = frame.left + preferences.llDisplayLeft;
     int y = frame.top + preferences.llDisplayTop;
@@ -648,7 +652,9 @@ void GeoLocatorDialog::storeOffset() {
     const wxPoint place = GetPosition();
     if (!placeOnPrimaryScreen(place.x, place.y))
         return;
-    const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view));
+    host::AVDevRect frame{};
+    if (!libacro::hostFrameOfView(view, frame))
+        return;
     UserPreferences& preferences = UserPreferences::instance();
     preferences.llDisplayLeft = place.x - frame.left;
     preferences.llDisplayTop = place.y - frame.top;

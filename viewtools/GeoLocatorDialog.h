@@ -112,7 +112,7 @@ public:
     // filled).
     void applyDisplaySystem(const wxString& systemText);
 
-    // Puts the window at the document window's frame corner plus the
+    // Puts the window at the page view's corner on screen plus the
     // preferences' ll_display_left and ll_display_top, or plus (100, 100)
     // when that place is off the primary screen. Nothing without a view.
     void placeWindow();
@@ -167,6 +167,8 @@ private:
     const wxString& displayName();
     // The window leaves its document: see Destroy.
     void leaveDocument();
+    // Keeps the shown window's offset from the page view's corner in the
+    // preferences (when the window lies on the primary screen).
     void storeOffset();
 
     void OnText(wxCommandEvent& event);

@@ -963,9 +963,6 @@ void openIdentifyDialog() {
     auto* window =
         new OpenCartelleDlg(libacro::createAcrobatParentWindow(pageView), view, windowId, translatedText("Identify"));
     geoDoc->properties().put(identifyDialogKey(), static_cast<wxWindow*>(window));
-    // wx would tie the frame to its hidden container's own window: it
-    // belongs to the host window instead.
-    libacro::setTransientForHostWindow(window, libacro::hostWindowOfPageView(pageView));
     window->showModeless();
 }
 

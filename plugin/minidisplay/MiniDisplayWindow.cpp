@@ -72,7 +72,6 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     holdSize();
     Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
-    keepAboveHost(parent);
     if (position.x >= 0 && position.y >= 0)
         Show();
 }
@@ -97,19 +96,6 @@ void miniDlg::holdSize() {
     GtkWindow* window = GTK_WINDOW(GetHandle());
     gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_set_resizable(window, TRUE);
-}
-
-// wx's float-on-parent through the wrapper would tie the frame to the
-// wrapper's own hidden window: the frame is made transient for the host's
-// toplevel itself.
-void miniDlg::keepAboveHost(wxWindow* parent) {
-    auto* wrapper = dynamic_cast<HostWindowWrapper*>(parent);
-    if (!wrapper)
-        return;
-    gpointer widget = nullptr;
-    gdk_window_get_user_data(static_cast<GdkWindow*>(wrapper->hostWindow()), &widget);
-    if (widget && GTK_IS_WINDOW(widget))
-        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(widget));
 }
 
 wxStaticText* miniDlg::labelControl(int row) const { return row >= 1 && row <= 3 ? labels_[row - 1] : nullptr; }

@@ -4,9 +4,9 @@
 // lines, and the record its controller keeps for it.
 //
 // The frames are parented by a hidden wrapper of the page view's host
-// toplevel (HostWindowWrapper) for wx's bookkeeping only: they are made
-// without float-on-parent and made transient for the host's toplevel
-// directly, and they are placed from the host's screen coordinates, never
+// toplevel (HostWindowWrapper), which makes them transient for the host's
+// toplevel (guikit/HostWindowContainer.h); they are made without
+// float-on-parent, and placed from the host's screen coordinates, never
 // from the wrapper's geometry.
 //
 // A left-button release on a display or one of its texts is handed to the
@@ -92,7 +92,6 @@ private:
     // that does not fit widens its control (never narrows it), so that no
     // reference or coordinate is cut off.
     void widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text);
-    void keepAboveHost(wxWindow* parent);
     // Keeps the frame at its present size (see the definition).
     void holdSize();
     ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);

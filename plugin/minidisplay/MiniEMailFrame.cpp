@@ -8,7 +8,6 @@
 #include "toolkit/StringVec.h"
 #include "toolkit/files/DirectoryListing.h"
 
-#include <gtk/gtk.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -29,7 +28,6 @@ std::vector<MiniEMailFrame*>& indicatorList() {
 
 MiniEMailFrame::MiniEMailFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxFRAME_NO_TASKBAR) {
-    makeTransientForHostToplevel(parent);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const bool emptyLoaded = loadResourceBitmap(kEmptyInboxPicture, emptyInboxPicture_);
     const bool waitingLoaded = loadResourceBitmap(kWaitingPackagesPicture, waitingPackagesPicture_);
@@ -53,18 +51,6 @@ MiniEMailFrame::~MiniEMailFrame() {
         host::avWinUnregisterModeless(registeredHandle_);
     auto& list = indicatorList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-void MiniEMailFrame::makeTransientForHostToplevel(wxWindow* parent) {
-    if (!parent || !parent->GetHandle() || !GTK_IS_WIDGET(parent->GetHandle()))
-        return;
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(parent->GetHandle()));
-    GdkWindow* toplevel = window ? gdk_window_get_toplevel(window) : nullptr;
-    gpointer owner = nullptr;
-    if (toplevel)
-        gdk_window_get_user_data(toplevel, &owner);
-    if (owner && GTK_IS_WINDOW(owner) && owner != GetHandle())
-        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(owner));
 }
 
 void MiniEMailFrame::setTipText(const wxString& text) {

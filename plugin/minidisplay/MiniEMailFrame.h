@@ -15,8 +15,9 @@
 // the host's window table as a modeless window for that time.
 //
 // The frame is made without wx's float-on-parent (which would tie it to the
-// parent wrapper's hidden child window): when the parent sits in a host
-// toplevel, the frame is made transient for that toplevel instead.
+// parent wrapper's hidden child window): its parent, a wrapper of the host
+// toplevel (guikit/HostWindowContainer.h), makes it transient for that
+// toplevel instead.
 //
 // Ownership: the parent (or whoever destroys the frame) owns it; delete or
 // Destroy() it like any wx frame. User-interface thread only: the list is
@@ -64,7 +65,6 @@ public:
     const wxBitmap& waitingPackagesPicture() const { return waitingPackagesPicture_; }
 
 private:
-    void makeTransientForHostToplevel(wxWindow* parent);
     void onButtonPress(wxCommandEvent& event);
 
     ToolTipBitmapButton* button_ = nullptr;

@@ -1,6 +1,7 @@
 // The inbox indicator and its tip button on a (virtual) display: the
 // pictures from the build tree's install folder, the inbox folder deciding
 // which one shows, the host's window table, the tip's timer and the press.
+#include "guikit/HostWindowContainer.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/image.h>
-#include <wx/nativewin.h>
 #include <wx/tipwin.h>
 
 #include <algorithm>
@@ -202,8 +202,8 @@ TEST_F(InboxIndicator, RegisteredInTheHostsWindowTableWhileItExists) {
     EXPECT_TRUE(MiniEMailFrame::indicators().empty());
 }
 
-// Floating over the page view without wx's float-on-parent: transient for
-// the host's toplevel that holds the parent wrapper.
+// Floating over the page view without wx's float-on-parent: its parent, a
+// container in the host's toplevel, makes it transient for that toplevel.
 TEST_F(InboxIndicator, TransientForTheHostToplevelOfItsParent) {
     const std::string pdf = folder.write(
         "page.pdf", vantorel::testing::pdfText({"<< /Type /Catalog /Pages 2 0 R >>",
@@ -214,8 +214,7 @@ TEST_F(InboxIndicator, TransientForTheHostToplevelOfItsParent) {
     auto* pageView = static_cast<GtkWidget*>(host::avPageViewGetNativeWindow(host::avDocGetPageView(view)));
     ASSERT_NE(pageView, nullptr);
     ASSERT_NE(gtk_widget_get_window(pageView), nullptr);
-    auto* wrapper = new wxNativeContainerWindow(gtk_widget_get_window(pageView));
-    wrapper->Hide();
+    auto* wrapper = new vantorel::guikit::HostWindowContainer(gtk_widget_get_window(pageView));
     auto* frame = new MiniEMailFrame(wrapper);
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(frame->GetHandle())),
               GTK_WINDOW(gtk_widget_get_toplevel(pageView)));

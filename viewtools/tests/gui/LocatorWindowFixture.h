@@ -19,6 +19,7 @@
 #include "host/GtkWindows.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
+#include "libacro/WindowHelpers.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/CoordinateReadout.h"
 #include "plugin/GeoToolInfo.h"
@@ -119,9 +120,11 @@ protected:
         EXPECT_NE(window, nullptr);
         return *window;
     }
-    // The top-left of the view's window frame on screen.
-    static wxPoint frameCorner(host::AVDoc view) {
-        const host::AVDevRect frame = host::avWindowGetFrame(host::avDocGetWindow(view));
+    // The top-left of the view's page view on screen, below the window's
+    // menu bar and toolbars.
+    static wxPoint pageViewCorner(host::AVDoc view) {
+        host::AVDevRect frame{};
+        EXPECT_TRUE(vantorel::libacro::hostFrameOfView(view, frame));
         return wxPoint(frame.left, frame.top);
     }
     // The fields' texts, Lon, Lat and Ele, parted by '|'.

@@ -99,14 +99,16 @@ TEST_F(LocatorPlaces, OpenedListedAndRegisteredOnceForItsDocument) {
     EXPECT_FALSE(vantorel::viewtools::geoLocatorButtonIsMarked());
 }
 
-// The offset from the document window's corner is remembered when the
-// window closes; one off the primary screen gives way to (100, 100); a
-// save of the preferences places the window again.
+// The offset from the page view's corner (below the window's bars, which
+// the window thus never covers) is remembered when the window closes; one
+// off the primary screen gives way to (100, 100); a save of the
+// preferences places the window again.
 TEST_F(LocatorPlaces, PlacedAtTheRememberedOffset) {
     const host::AVDoc view = openMap();
     host::driver::moveWindow(view, 150, 120);
     host::windowsServeEvents();
-    const wxPoint corner = frameCorner(view);
+    const wxPoint corner = pageViewCorner(view);
+    EXPECT_GT(corner.y, host::avWindowGetFrame(host::avDocGetWindow(view)).top);
     UserPreferences& preferences = UserPreferences::instance();
     struct Case {
         int left;

@@ -1,0 +1,206 @@
+// The viewer's floating windows (the two coordinate displays, the inbox
+// indicator and the locate window) as a person meets them on a display
+// without a window manager: the viewer over geo and pinlore on the sample
+// map, handed to the person after the script has opened the locate window;
+// then a modal dialog opened and closed with real pointer and key events
+// (the GeoTool's first-use box, Preferences). After each the floating
+// windows still lie above the viewer window in the X stacking order, each
+// is transient for it (WM_TRANSIENT_FOR), and none covers its menu bar or
+// toolbars.
+#include "pinlore/tests/HostrunSampleMap.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/RunningCommand.h"
+#include "testsupport/XWindows.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using child_scenario::inChild;
+using child_scenario::Problems;
+using geo_module_test::Session;
+using geo_module_test::World;
+namespace vt = vantorel::testing;
+
+// The rectangle on the line after `prefix` ("X Y W H").
+vt::ScreenRect rectAfter(const std::string& output, const std::string& prefix) {
+    std::istringstream at(vt::restOfLine(output, prefix));
+    vt::ScreenRect rect;
+    at >> rect.x >> rect.y >> rect.width >> rect.height;
+    return rect;
+}
+
+// The toolbar button's place as `show screen` lists it ("    NAME ...: enabled at X Y W H").
+vt::ScreenRect buttonRect(const std::string& output, const std::string& name) {
+    const std::string line = vt::restOfLine(output, "    " + name);
+    const std::size_t at = line.find(" at ");
+    return at == std::string::npos ? vt::ScreenRect{} : rectAfter(line, " at ");
+}
+
+std::string centre(const vt::ScreenRect& rect) {
+    return std::to_string(rect.x + rect.width / 2) + " " + std::to_string(rect.y + rect.height / 2);
+}
+
+// Polls until the process shows a window of that name (its id), or with
+// shown false until it shows none (1); 0 when that did not come within ten
+// seconds.
+unsigned long waitForWindow(int pid, const std::string& name, bool shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        unsigned long found = 0;
+        for (unsigned long window : vt::xVisibleWindowsOf(pid))
+            found = !found && vt::xWindowName(window) == name ? window : found;
+        if ((found != 0) == shown)
+            return shown ? found : 1;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+// What `xdotool search` and xwininfo say of the process's shown windows,
+// one a line, for the messages.
+std::string windowsText(int pid) {
+    std::string text;
+    for (unsigned long window : vt::xVisibleWindowsOf(pid)) {
+        const vt::ScreenRect r = vt::xWindowRect(window);
+        text += vt::xWindowText(window) + " \"" + vt::xWindowName(window) + "\" at " + std::to_string(r.x) + " " +
+                std::to_string(r.y) + " size " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                ", transient for " + vt::xWindowText(vt::xTransientFor(window)) + "\n";
+    }
+    return text;
+}
+
+// The viewer window (the one holding the page view) and the windows
+// floating over it: the process's other shown windows over it that are
+// transient for a window (the application window below it, like the viewer
+// window itself, is transient for none; wx's 1x1 helper window is no window
+// a person sees).
+struct ViewerWindows {
+    unsigned long viewer = 0;
+    vt::ScreenRect viewerRect;
+    std::vector<unsigned long> floating;
+};
+
+ViewerWindows viewerWindows(int pid, const vt::ScreenRect& pageView) {
+    ViewerWindows found;
+    std::vector<std::pair<unsigned long, vt::ScreenRect>> shown;
+    for (unsigned long window : vt::xVisibleWindowsOf(pid)) {
+        const vt::ScreenRect rect = vt::xWindowRect(window);
+        shown.emplace_back(window, rect);
+        if (rect.contains(pageView))
+            found.viewer = window, found.viewerRect = rect;
+    }
+    for (const auto& [window, rect] : shown) {
+        if (window != found.viewer && rect.width > 2 && rect.height > 2 && found.viewerRect.intersects(rect) &&
+            vt::xTransientFor(window) != 0)
+            found.floating.push_back(window);
+    }
+    return found;
+}
+
+// Every floating window lies above the viewer window in the stacking
+// order, is transient for it, and keeps clear of its bars (between its top
+// and the page view's). Answers the viewer window.
+unsigned long checkFloatingWindows(Problems& problems, const std::string& when, int pid,
+                                   const vt::ScreenRect& pageView) {
+    const ViewerWindows windows = viewerWindows(pid, pageView);
+    problems.check(when + ": the viewer window found\n" + windowsText(pid), windows.viewer != 0);
+    // The two coordinate displays, the inbox indicator and the locate window.
+    problems.equal(when + ": windows floating over the viewer\n" + windowsText(pid), windows.floating.size(), 4u);
+    const std::vector<unsigned long> order = vt::xStackingOrder();
+    const auto viewerAt = std::find(order.begin(), order.end(), windows.viewer);
+    const vt::ScreenRect bars{windows.viewerRect.x, windows.viewerRect.y, windows.viewerRect.width,
+                              pageView.y - windows.viewerRect.y};
+    for (unsigned long window : windows.floating) {
+        const std::string name = when + ": " + vt::xWindowText(window) + " \"" + vt::xWindowName(window) + "\"";
+        const auto at = std::find(order.begin(), order.end(), window);
+        problems.check(name + " above the viewer window " + vt::xWindowText(windows.viewer),
+                       viewerAt != order.end() && at > viewerAt);
+        problems.equal(name + " transient for", vt::xWindowText(vt::xTransientFor(window)),
+                       vt::xWindowText(windows.viewer));
+        problems.check(name + " clear of the menu bar and toolbars", !vt::xWindowRect(window).intersects(bars));
+    }
+    return windows.viewer;
+}
+
+TEST(FloatingWindowsHostrun, StayAboveTheViewerAfterAPersonClosesAModal) {
+    ASSERT_TRUE(vt::toolAvailable("xdotool")) << vt::missingTool("xdotool");
+    ASSERT_TRUE(vt::toolAvailable("xwininfo")) << vt::missingTool("xwininfo");
+    ASSERT_TRUE(vt::toolAvailable("xprop")) << vt::missingTool("xprop");
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        pinlore_hostrun_test::linkPinlore(session, problems);
+        const std::string script = session.folder.write("floating.hostrun", "open \"" VANTOREL_SAMPLE_MAP "\"\n"
+                                                                            "move 200.5 150.5\n"
+                                                                            "button PXRW:PLOTWISE_Zoom_Button\n"
+                                                                            "settle\n"
+                                                                            "show screen\n");
+        vt::RunningCommand run("exec " + vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                               vt::shellQuoted(session.pluginsFolder) + " --language en-US --interactive " +
+                               vt::shellQuoted(script));
+        const bool handedOver = run.readUntil("the session is the person's");
+        problems.check("handed to the person\n" + run.output(), handedOver);
+        if (!handedOver)
+            return;
+        const int pid = run.pid();
+        const vt::ScreenRect pageView = rectAfter(run.output(), "page view at ");
+        unsigned long viewer = checkFloatingWindows(problems, "before a modal", pid, pageView);
+
+        // Each dialog is opened by a click on its toolbar button and closed
+        // as a person does without a window manager: a click into it (which
+        // gives it the keyboard), then keys. The GeoTool's first-use box
+        // has no Cancel: Tab goes from its check box to OK. Preferences' OK
+        // is its last button: shift+Tab from the first control reaches it.
+        struct Modal {
+            const char* button;
+            const char* title;
+            const char* keys;
+        };
+        const Modal modals[] = {
+            {"PXRW:GeoTool", "GeoTool", "Tab Return"},
+            {"PXRW:PREFS", "Vantorel Preferences", "shift+Tab Return"},
+        };
+        bool closed = true;
+        for (const Modal& modal : modals) {
+            const std::string title = modal.title;
+            const vt::ScreenRect button = buttonRect(run.output(), modal.button);
+            problems.check(std::string(modal.button) + " on screen\n" + run.output(), button.width > 0);
+            vt::runCommand("xdotool mousemove " + centre(button) + " click 1");
+            const unsigned long dialog = waitForWindow(pid, title, true);
+            problems.check(title + " shown\n" + windowsText(pid), dialog != 0);
+            if (!dialog)
+                break;
+            const std::size_t opened = run.output().size();
+            vt::runCommand("xdotool mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key " + modal.keys);
+            closed = waitForWindow(pid, title, false) != 0;
+            problems.check(title + " closed by " + modal.keys, closed);
+            if (!closed)
+                break;
+            // The pointer back over the map: the move is handled once the
+            // modal's whole run is over (the viewer window brought to the
+            // front with the rest).
+            vt::runCommand("xdotool mousemove " + centre({pageView.x + pageView.width / 2,
+                                                         pageView.y + pageView.height / 2, 1, 1}));
+            problems.check("the modal ended, and the viewer takes the pointer again\n" + run.output(),
+                           run.readUntil("modal end 1\n", opened) && run.readUntil("> move ", opened));
+            viewer = checkFloatingWindows(problems, "after " + title, pid, pageView);
+        }
+        if (closed && viewer) {
+            vt::runCommand("xdotool windowclose " + std::to_string(viewer));
+            problems.equal("exit status\n" + run.output(), run.finish(), 0);
+        } else {
+            // A modal dialog left open keeps the viewer from closing: the
+            // test ends the program it started.
+            kill(pid, SIGTERM);
+        }
+    });
+}
+
+} // namespace

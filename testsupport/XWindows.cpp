@@ -1,0 +1,94 @@
+#include "testsupport/XWindows.h"
+
+#include "testsupport/Command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace vantorel::testing {
+
+namespace {
+
+// The first "0x..." id in the text at or after from; 0 when there is none.
+unsigned long idAfter(const std::string& text, std::size_t from = 0) {
+    const std::size_t at = text.find("0x", from);
+    return at == std::string::npos ? 0 : std::stoul(text.substr(at), nullptr, 16);
+}
+
+// The number after "label:" in xwininfo's output; 0 when it is missing.
+int numberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label + ":");
+    int value = 0;
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at + label.size() + 1, "%d", &value);
+    return value;
+}
+
+} // namespace
+
+bool ScreenRect::intersects(const ScreenRect& other) const {
+    return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
+           other.y < y + height;
+}
+
+bool ScreenRect::contains(const ScreenRect& other) const {
+    return x <= other.x && y <= other.y && other.x + other.width <= x + width &&
+           other.y + other.height <= y + height;
+}
+
+std::vector<unsigned long> xStackingOrder() {
+    // xwininfo lists the children top-most first, one a line after the
+    // "N children:" line (XQueryTree's order reversed).
+    const CommandResult tree = runCommand("xwininfo -root -children");
+    std::vector<unsigned long> order;
+    std::istringstream lines(tree.output.substr(std::min(tree.output.size(), tree.output.find("children:"))));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (const unsigned long id = line.find("0x") != std::string::npos ? idAfter(line) : 0)
+            order.insert(order.begin(), id);
+    }
+    return order;
+}
+
+ScreenRect xWindowRect(unsigned long window) {
+    const CommandResult info = runCommand("xwininfo -id " + xWindowText(window));
+    if (!info.ok())
+        return {};
+    return {numberAfter(info.output, "Absolute upper-left X"), numberAfter(info.output, "Absolute upper-left Y"),
+            numberAfter(info.output, "Width"), numberAfter(info.output, "Height")};
+}
+
+unsigned long xTransientFor(unsigned long window) {
+    // "WM_TRANSIENT_FOR(WINDOW): window id # 0x..." when set.
+    const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " WM_TRANSIENT_FOR");
+    const std::size_t at = property.output.find("window id #");
+    return property.ok() && at != std::string::npos ? idAfter(property.output, at) : 0;
+}
+
+std::vector<unsigned long> xVisibleWindowsOf(int pid) {
+    const CommandResult found = runCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid));
+    std::vector<unsigned long> windows;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty())
+            windows.push_back(std::stoul(line));
+    }
+    return windows;
+}
+
+std::string xWindowName(unsigned long window) {
+    std::string name = runCommand("xdotool getwindowname " + std::to_string(window)).output;
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+std::string xWindowText(unsigned long window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+} // namespace vantorel::testing
