@@ -1125,14 +1125,15 @@ class ClosingWindows(unittest.TestCase):
 
     def test_the_box_answered_by_the_person_and_the_application_window_closed(self):
         # A language the plug-in lacks: it says so in a box while it starts.
-        # The script only opens the map: the box stays up, the session runs
-        # inside it, the person presses OK, then closes the application
-        # window; the plug-in finishes starting after that.
+        # The script only opens the map: the box stays up and the session is
+        # handed over once the person has answered it (a session run inside
+        # the box's loop would keep that loop from ever ending); the person
+        # presses OK, then closes the application window.
         script = self.hostrun.write("box.hostrun", f"open {self.sample_map}\n")
         for close in CLOSE_WAYS:
             with self.subTest(close=close):
                 run = InteractiveRun(self.hostrun, "--interactive", "--language", "xx-XX", script)
-                run.read_until("the session is the person's")
+                run.read_until("view 1: sample-utm33.pdf")
                 box = run.window("Vantorel Toolbar")
                 output_of("xdotool", "windowraise", box)
                 geometry = dict(line.split("=") for line in
@@ -1140,6 +1141,7 @@ class ClosingWindows(unittest.TestCase):
                 # OK: the one button, centred at the foot of the box.
                 output_of("xdotool", "mousemove", "--window", box, str(int(geometry["WIDTH"]) // 2),
                           str(int(geometry["HEIGHT"]) - 28), "click", "1")
+                run.read_until("the session is the person's")
                 CLOSE_WAYS[close](run.window(""))
                 status = run.finish()
                 self.assert_clean_end(run, status, "the application window was closed")
