@@ -58,9 +58,7 @@ TEST(ExportAllMarkupsHostrun, DrawnAndImportedMarkupsAllGoIntoEveryExportFormat)
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
-        problems.check("map copied", runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " +
-                                                shellQuoted(session.folder.pathOf("map.pdf")))
-                                         .ok());
+        hr::copySampleMap(session, problems);
         const CommandResult made = markuptools_test::writeOgrPoints(session.folder.pathOf("points.kml"),
                                                                     markuptools_test::kOgrKml, threePoints());
         problems.check("ogr2ogr wrote the KML file\n" + made.output, made.ok());

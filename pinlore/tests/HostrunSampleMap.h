@@ -83,6 +83,16 @@ inline void linkPinloreIcons(const geo_module_test::Session& session, child_scen
                            session.folder.pathOf("plug-ins/pinlore/icons").c_str()) == 0);
 }
 
+// The sample map copied into the session's folder as map.pdf, so that a
+// script may change and save it; the copy's path.
+inline std::string copySampleMap(const geo_module_test::Session& session, child_scenario::Problems& problems) {
+    const std::string map = session.folder.pathOf("map.pdf");
+    problems.check("map copied", vantorel::testing::runCommand("cp " + vantorel::testing::shellQuoted(VANTOREL_SAMPLE_MAP) +
+                                                               " " + vantorel::testing::shellQuoted(map))
+                                     .ok());
+    return map;
+}
+
 using geo_module_test::runHostScript;
 
 } // namespace pinlore_hostrun_test

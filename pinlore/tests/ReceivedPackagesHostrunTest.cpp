@@ -32,9 +32,7 @@ TEST(ReceivedPackagesHostrun, APackageInTheInboxIsListedImportedAndMovedToHistor
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
-        const std::string map = session.folder.pathOf("map.pdf");
-        problems.check("map copied",
-                       vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map)).ok());
+        hr::copySampleMap(session, problems);
         const std::string inbox = session.folder.pathOf("inbox");
         const std::string history = session.folder.pathOf("history");
         std::filesystem::create_directories(inbox);

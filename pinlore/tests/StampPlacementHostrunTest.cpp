@@ -29,10 +29,7 @@ TEST(StampPlacementHostrun, AStampChosenInTheMenuAndTheStampButtonPlaceStampMark
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
-        const std::string map = session.folder.pathOf("map.pdf");
-        problems.check("map copied",
-                       vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map))
-                           .ok());
+        hr::copySampleMap(session, problems);
         const std::string script = session.folder.write("stamp.hostrun", "open $SCRIPT_DIR/map.pdf\n"
                                                                          "menu PDFS:Stamp:Benchmark\n"
                                                                          "click 200 300\n"
@@ -74,10 +71,7 @@ TEST(StampPlacementHostrun, ChoosingAStampEndsTheMeasurementAndNamesTheStamp) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
-        const std::string map = session.folder.pathOf("map.pdf");
-        problems.check("map copied",
-                       vantorel::testing::runCommand("cp " + shellQuoted(VANTOREL_SAMPLE_MAP) + " " + shellQuoted(map))
-                           .ok());
+        hr::copySampleMap(session, problems);
         const std::string vertices = "click 100 100\n"
                                      "click 200 100\n"
                                      "show toolbar\n";
