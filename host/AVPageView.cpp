@@ -1,5 +1,6 @@
 #include "host/AVPageView.h"
 
+#include "host/AnnotRepaintImpl.h"
 #include "host/Error.h"
 #include "host/Notify.h"
 #include "host/ViewsImpl.h"
@@ -163,6 +164,70 @@ void detail::resizePageView(DocViewRecord& r, int width, int height) {
     r.pageView.invalid = false;  // the whole new aperture is invalidated below
     refitZoom(r);
     invalidateAll(r);
+}
+
+// ---- Annotations painted as they change -------------------------------------------
+
+namespace {
+
+// Device pixels around an annotation's rectangle that its border may reach.
+constexpr int AnnotPaintMargin = 2;
+
+// Page handles are values of their document: the same page's dictionary
+// tells them apart from another document's.
+bool showsPage(DocViewRecord& r, PDPage page) { return pdPageCosObj(currentPage(r)) == pdPageCosObj(page); }
+
+bool pageHolds(PDPage page, PDAnnot annot) {
+    const CosObj wanted = pdAnnotCosObj(annot);
+    for (int i = pdPageAnnotCount(page) - 1; i >= 0; --i) {
+        const PDAnnot entry = pdPageAnnot(page, i);
+        if (pdAnnotIsValid(entry) && pdAnnotCosObj(entry) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Paints the part of every view that the choice picks (nothing where it
+// answers an empty rectangle). The views are listed first: a drawing
+// procedure may open or close views.
+template <typename Part>
+void repaintViews(Part part) {
+    std::vector<AVPageView> shown;
+    for (const auto& entry : views().open)
+        if (!entry.second->closing)
+            shown.push_back(pageViewHandle(*entry.second));
+    for (const AVPageView view : shown)
+        guardedRun([&] {
+            DocViewRecord& r = docViewRecord(view);
+            const AVDevRect rect = part(r);
+            if (isEmpty(rect))
+                return;
+            invalidate(r, rect);
+            avPageViewDrawNow(view);
+        });
+}
+
+} // namespace
+
+void detail::repaintAnnotArea(PDPage page, PDAnnot annot) {
+    FixedRect area;
+    if (!guardedRun([&] { area = pdAnnotRect(annot); }))
+        return;
+    repaintViews([&](DocViewRecord& r) {
+        if (!showsPage(r, page))
+            return AVDevRect{};
+        const AVDevRect rect = avPageViewRectToDevice(pageViewHandle(r), area);
+        return AVDevRect{saturatedPixel(static_cast<double>(rect.left) - AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.top) - AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.right) + AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.bottom) + AnnotPaintMargin)};
+    });
+}
+
+void detail::repaintAnnotPage(PDAnnot annot) {
+    repaintViews([&](DocViewRecord& r) {
+        return pageHolds(currentPage(r), annot) ? aperture(r.pageView) : AVDevRect{};
+    });
 }
 
 // ---- The page view ---------------------------------------------------------------
