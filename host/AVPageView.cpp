@@ -172,6 +172,19 @@ namespace {
 
 // Device pixels around an annotation's rectangle that its border may reach.
 constexpr int AnnotPaintMargin = 2;
+// A note ("Text") is drawn as an icon of this many points a side from its
+// rectangle's upper-left corner, whatever the rectangle's size.
+constexpr double NoteIconSide = 24;
+
+// The page rectangle an annotation is drawn within.
+FixedRect paintedRect(PDAnnot annot) {
+    FixedRect rect = rectNormalized(pdAnnotRect(annot));
+    if (pdAnnotSubtype(annot) == atomFromString("Text")) {
+        rect.right = std::max(rect.right, fixedFromDouble(fixedToDouble(rect.left) + NoteIconSide));
+        rect.bottom = std::min(rect.bottom, fixedFromDouble(fixedToDouble(rect.top) - NoteIconSide));
+    }
+    return rect;
+}
 
 // Page handles are values of their document: the same page's dictionary
 // tells them apart from another document's.
@@ -211,7 +224,7 @@ void repaintViews(Part part) {
 
 void detail::repaintAnnotArea(PDPage page, PDAnnot annot) {
     FixedRect area;
-    if (!guardedRun([&] { area = pdAnnotRect(annot); }))
+    if (!guardedRun([&] { area = paintedRect(annot); }))
         return;
     repaintViews([&](DocViewRecord& r) {
         if (!showsPage(r, page))

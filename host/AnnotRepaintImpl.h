@@ -12,8 +12,9 @@
 
 namespace host::detail {
 
-// An annotation was put on the page or taken off it: its rectangle, grown
-// by a little for its border, in every view showing the page.
+// An annotation was put on the page or taken off it: its rectangle (a
+// note's: its icon's), grown by a little for its border, in every view
+// showing the page.
 void repaintAnnotArea(PDPage page, PDAnnot annot);
 // An entry of an annotation changed: where it was drawn before is not
 // known, so every view whose page holds it is painted whole.
