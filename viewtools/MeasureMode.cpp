@@ -289,9 +289,6 @@ void startGeoMeasure(int mode) {
 void stopGeoMeasure() {
     MeasureState& state = measureState();
     end3dMeasurement();
-    // The band follows no pointer any more; the segments stay.
-    if (state.hooksInstalled && rubberBandShown() && state.measureAVDoc && host::avDocIsOpen(state.measureAVDoc))
-        eraseRubberBand(host::avDocGetPageView(state.measureAVDoc));
     if (state.hooksInstalled) {
         hooks::restoreDefaultToolHooks();
         state.measuring = false;
@@ -305,6 +302,9 @@ void geoMeasureCancelHook() {
     MeasureState& state = measureState();
     if (!state.hooksInstalled)
         return;
+    // The band follows no pointer any more; the segments stay.
+    if (rubberBandShown() && state.measureAVDoc && host::avDocIsOpen(state.measureAVDoc))
+        eraseRubberBand(host::avDocGetPageView(state.measureAVDoc));
     stopGeoMeasure();
     // The stop drops the vertices: the window, which stays, has nothing left
     // to convert.

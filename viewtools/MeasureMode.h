@@ -126,8 +126,8 @@ void startGeoMeasure(int mode);
 void stopGeoMeasure();
 
 // The hooks, called by the shell's page-view and 3-D procedures. Cancelling
-// stops the mode (stopGeoMeasure) and disables the measure window's
-// convert link, as the vertices went with the stop.
+// erases the rubber band, stops the mode (stopGeoMeasure) and disables the
+// measure window's convert link, as the vertices went with the stop.
 void geoMeasureCancelHook();
 bool geoMeasureMouseMoveHook(host::AVPageView view, libacro::CursorLocation& location, void* data);
 bool geoMeasureClickHook(host::AVPageView view, libacro::CursorLocation& location, std::uint32_t flags,
