@@ -200,8 +200,10 @@ bool pageHolds(PDPage page, PDAnnot annot) {
     return false;
 }
 
-// Paints the part of every view that the choice picks (nothing where it
-// answers an empty rectangle). The views are listed first: a drawing
+// Invalidates the part of every view that the choice picks (nothing where
+// it answers an empty rectangle): the window paints the page there at once;
+// the drawing procedures draw at the view's next draw, not from inside the
+// document's call (a procedure may itself change annotations). The views are listed first: a drawing
 // procedure may open or close views.
 template <typename Part>
 void repaintViews(Part part) {
@@ -216,7 +218,6 @@ void repaintViews(Part part) {
             if (isEmpty(rect))
                 return;
             invalidate(r, rect);
-            avPageViewDrawNow(view);
         });
 }
 

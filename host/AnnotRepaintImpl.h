@@ -4,9 +4,9 @@
 // at once (host/PDDoc.cpp calls these after the notification went out, so
 // that what the procedures changed on hearing it is painted too).
 //
-// Each view showing the page has the part invalidated and drawn now (the
-// page, then the drawing procedures). Painting never fails the change: an
-// error while painting leaves the view as it was.
+// Each view showing the page has the part invalidated, which a window
+// paints at once with the page as it now is. Painting never fails the
+// change: an error while painting leaves the view as it was.
 
 #include "host/PDDoc.h"
 
