@@ -1,5 +1,6 @@
 #include "host/AVPageView.h"
 
+#include "host/AnnotRepaintImpl.h"
 #include "host/Error.h"
 #include "host/Notify.h"
 #include "host/ViewsImpl.h"
@@ -163,6 +164,84 @@ void detail::resizePageView(DocViewRecord& r, int width, int height) {
     r.pageView.invalid = false;  // the whole new aperture is invalidated below
     refitZoom(r);
     invalidateAll(r);
+}
+
+// ---- Annotations painted as they change -------------------------------------------
+
+namespace {
+
+// Device pixels around an annotation's rectangle that its border may reach.
+constexpr int AnnotPaintMargin = 2;
+// A note ("Text") is drawn as an icon of this many points a side from its
+// rectangle's upper-left corner, whatever the rectangle's size.
+constexpr double NoteIconSide = 24;
+
+// The page rectangle an annotation is drawn within.
+FixedRect paintedRect(PDAnnot annot) {
+    FixedRect rect = rectNormalized(pdAnnotRect(annot));
+    if (pdAnnotSubtype(annot) == atomFromString("Text")) {
+        rect.right = std::max(rect.right, fixedFromDouble(fixedToDouble(rect.left) + NoteIconSide));
+        rect.bottom = std::min(rect.bottom, fixedFromDouble(fixedToDouble(rect.top) - NoteIconSide));
+    }
+    return rect;
+}
+
+// Page handles are values of their document: the same page's dictionary
+// tells them apart from another document's.
+bool showsPage(DocViewRecord& r, PDPage page) { return pdPageCosObj(currentPage(r)) == pdPageCosObj(page); }
+
+bool pageHolds(PDPage page, PDAnnot annot) {
+    const CosObj wanted = pdAnnotCosObj(annot);
+    for (int i = pdPageAnnotCount(page) - 1; i >= 0; --i) {
+        const PDAnnot entry = pdPageAnnot(page, i);
+        if (pdAnnotIsValid(entry) && pdAnnotCosObj(entry) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Invalidates the part of every view that the choice picks (nothing where
+// it answers an empty rectangle): the window paints the page there at once;
+// the drawing procedures draw at the view's next draw, not from inside the
+// document's call (a procedure may itself change annotations). The views are listed first: a drawing
+// procedure may open or close views.
+template <typename Part>
+void repaintViews(Part part) {
+    std::vector<AVPageView> shown;
+    for (const auto& entry : views().open)
+        if (!entry.second->closing)
+            shown.push_back(pageViewHandle(*entry.second));
+    for (const AVPageView view : shown)
+        guardedRun([&] {
+            DocViewRecord& r = docViewRecord(view);
+            const AVDevRect rect = part(r);
+            if (isEmpty(rect))
+                return;
+            invalidate(r, rect);
+        });
+}
+
+} // namespace
+
+void detail::repaintAnnotArea(PDPage page, PDAnnot annot) {
+    FixedRect area;
+    if (!guardedRun([&] { area = paintedRect(annot); }))
+        return;
+    repaintViews([&](DocViewRecord& r) {
+        if (!showsPage(r, page))
+            return AVDevRect{};
+        const AVDevRect rect = avPageViewRectToDevice(pageViewHandle(r), area);
+        return AVDevRect{saturatedPixel(static_cast<double>(rect.left) - AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.top) - AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.right) + AnnotPaintMargin),
+                         saturatedPixel(static_cast<double>(rect.bottom) + AnnotPaintMargin)};
+    });
+}
+
+void detail::repaintAnnotPage(PDAnnot annot) {
+    repaintViews([&](DocViewRecord& r) {
+        return pageHolds(currentPage(r), annot) ? aperture(r.pageView) : AVDevRect{};
+    });
 }
 
 // ---- The page view ---------------------------------------------------------------

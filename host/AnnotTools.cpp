@@ -3,6 +3,7 @@
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
 #include "host/Cos.h"
+#include "host/Error.h"
 #include "host/Fixed.h"
 #include "host/PDDoc.h"
 
@@ -17,11 +18,14 @@ namespace {
 
 enum class AnnotShape { Note, Box, Segment, OpenPath, ClosedPath };
 
-// A figure of successive clicks in progress: the page view it is drawn on
-// and the page points so far.
+// A figure of successive clicks in progress: the page view it is drawn on,
+// the page points so far, and the rubber band from the last of them to the
+// pointer while it is shown (at bandEnd).
 struct PendingFigure {
     AVPageView view;
     std::vector<FixedPoint> points;
+    bool bandShown = false;
+    AVDevPoint bandEnd;
 };
 
 struct AnnotToolKind {
@@ -115,6 +119,61 @@ void putShape(AnnotToolKind& kind, AVPageView view, const std::vector<FixedPoint
     }
 }
 
+// ---- The figure drawn while its vertices are placed ----------------------------
+// The segments placed so far and the rubber band are inverted lines on the
+// page view: the band is erased by drawing it again as the pointer moves,
+// and the whole figure by painting its area again once it ends.
+
+AVDevPoint deviceOf(AVPageView view, FixedPoint point) { return avPageViewPointToDevice(view, point); }
+
+void invertBand(PendingFigure& pending) {
+    avPageViewInvertLine(pending.view, deviceOf(pending.view, pending.points.back()), pending.bandEnd);
+}
+
+void hideBand(PendingFigure& pending) {
+    if (pending.bandShown)
+        invertBand(pending);
+    pending.bandShown = false;
+}
+
+void showBandTo(PendingFigure& pending, AVDevPoint end) {
+    hideBand(pending);
+    pending.bandEnd = end;
+    pending.bandShown = true;
+    invertBand(pending);
+}
+
+// The segment to the vertex just placed.
+void drawLastSegment(const PendingFigure& pending) {
+    const std::size_t n = pending.points.size();
+    if (n >= 2)
+        avPageViewInvertLine(pending.view, deviceOf(pending.view, pending.points[n - 2]),
+                             deviceOf(pending.view, pending.points[n - 1]));
+}
+
+// Paints the figure's area again (the page and what is drawn over it), so
+// that neither its segments nor its band stay; a view closed meanwhile has
+// nothing to paint.
+void eraseFigure(const PendingFigure& pending) {
+    if (pending.points.empty())
+        return;
+    guardedRun([&] {
+        AVDevPoint first = deviceOf(pending.view, pending.points.front());
+        AVDevRect area{first.x, first.y, first.x, first.y};
+        const auto take = [&](AVDevPoint p) {
+            area = AVDevRect{std::min(area.left, p.x), std::min(area.top, p.y), std::max(area.right, p.x),
+                             std::max(area.bottom, p.y)};
+        };
+        for (const FixedPoint& point : pending.points)
+            take(deviceOf(pending.view, point));
+        if (pending.bandShown)
+            take(pending.bandEnd);
+        // Right and bottom are exclusive; a pixel more on every side.
+        avPageViewInvalidateRect(pending.view, AVDevRect{area.left - 1, area.top - 1, area.right + 2, area.bottom + 2});
+        avPageViewDrawNow(pending.view);
+    });
+}
+
 bool isPolygonal(const AnnotToolKind& kind) {
     return kind.shape == AnnotShape::OpenPath || kind.shape == AnnotShape::ClosedPath;
 }
@@ -123,12 +182,22 @@ bool isPolygonal(const AnnotToolKind& kind) {
 // figure goes on (or when a double click ends one too short).
 std::vector<FixedPoint> takeFigure(AnnotToolKind& kind, AVPageView view, FixedPoint point, int clicks) {
     PendingFigure& pending = kind.pending;
-    if (pending.view != view)
-        pending = PendingFigure{view, {}};
+    if (pending.view != view) {
+        eraseFigure(pending);
+        pending = PendingFigure{};
+        pending.view = view;
+    }
     if (clicks < 2) {
+        // A double click's first half places the vertex, and its second
+        // press, at the same pixel, places none again.
+        if (!pending.points.empty() && pending.points.back().h == point.h && pending.points.back().v == point.v)
+            return {};
+        hideBand(pending);
         pending.points.push_back(point);
+        drawLastSegment(pending);
         return {};
     }
+    eraseFigure(pending);
     std::vector<FixedPoint> points = std::move(pending.points);
     pending = PendingFigure{};
     const std::size_t needed = kind.shape == AnnotShape::ClosedPath ? 3 : 2;
@@ -137,7 +206,20 @@ std::vector<FixedPoint> takeFigure(AnnotToolKind& kind, AVPageView view, FixedPo
 
 Atom annotToolType(AVTool, void* clientData) { return atomFromString(annotKindOf(clientData).type); }
 
-void annotToolDeactivate(AVTool, void* clientData) { annotKindOf(clientData).pending = PendingFigure{}; }
+void annotToolDeactivate(AVTool, void* clientData) {
+    PendingFigure& pending = annotKindOf(clientData).pending;
+    eraseFigure(pending);
+    pending = PendingFigure{};
+}
+
+// The rubber band follows the pointer over the view the figure is drawn
+// on; the cursor stays the viewer's (not handled).
+bool annotToolAdjustCursor(AVTool, AVPageView view, int x, int y, void* clientData) {
+    PendingFigure& pending = annotKindOf(clientData).pending;
+    if (pending.view == view && !pending.points.empty())
+        guardedRun([&] { showBandTo(pending, AVDevPoint{x, y}); });
+    return false;
+}
 
 bool annotToolClick(AVTool, AVPageView view, int x, int y, std::uint32_t, int clicks, void* clientData) {
     AnnotToolKind& kind = annotKindOf(clientData);
@@ -165,6 +247,8 @@ std::vector<AVToolProcs> detail::annotToolProcs() {
         procs.type = annotToolType;
         procs.deactivate = annotToolDeactivate;
         procs.click = annotToolClick;
+        if (isPolygonal(kind))
+            procs.adjustCursor = annotToolAdjustCursor;
         procs.clientData = &kind;
         tools.push_back(procs);
     }

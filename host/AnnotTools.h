@@ -8,11 +8,15 @@
 //   at the clicked point;
 // - "Line": a click puts a line from the clicked point 72 points to the
 //   right ("L");
-// - "PolyLine", "Polygon": each click adds its page point as a vertex; a
-//   double click (a click, then one with click count 2) ends the figure and
-//   puts it ("Vertices"). A polyline needs 2 vertices and a polygon 3: with
-//   fewer the double click puts nothing. A click on another page view, or
-//   the tool's deactivation, starts the figure afresh.
+// - "PolyLine", "Polygon": each click adds its page point as a vertex (a
+//   click on the last vertex's point adds none); a double click (a click,
+//   then one with click count 2) ends the figure and puts it ("Vertices").
+//   A polyline needs 2 vertices and a polygon 3: with fewer the double click
+//   puts nothing. A click on another page view, or the tool's deactivation,
+//   starts the figure afresh. While the figure is drawn, its segments and a
+//   rubber band from the last vertex to the pointer (moved with each
+//   pointer move the tool is handed) show inverted on the page view; the
+//   figure's area is painted again when it ends or is abandoned.
 //
 // Each annotation is an indirect dictionary (Type Annot, its Subtype, Rect,
 // F 4, P its page) appended to the /Annots of the clicked page view's page

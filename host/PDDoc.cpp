@@ -1,5 +1,6 @@
 #include "host/PDDoc.h"
 
+#include "host/AnnotRepaintImpl.h"
 #include "host/DocImpl.h"
 #include "host/Notify.h"
 #include "host/Text.h"
@@ -537,6 +538,7 @@ void pdPageAddAnnot(PDPage page, int addAfter, PDAnnot annot) {
     note.page = page;
     note.annot = annot;
     notifyBroadcast(note);
+    detail::repaintAnnotArea(page, annot);
 }
 
 void pdPageRemoveAnnot(PDPage page, int index) {
@@ -559,6 +561,8 @@ void pdPageRemoveAnnot(PDPage page, int index) {
     note.page = page;
     note.annot = removed;
     notifyBroadcast(note);
+    if (pdAnnotIsValid(removed))
+        detail::repaintAnnotArea(page, removed);
 }
 
 void pdAnnotNotifyDidChange(PDAnnot annot, Atom key) {
@@ -570,6 +574,7 @@ void pdAnnotNotifyDidChange(PDAnnot annot, Atom key) {
     note.annot = annot;
     note.key = key;
     notifyBroadcast(note);
+    detail::repaintAnnotPage(annot);
 }
 
 // ---- texts and dates -------------------------------------------------------

@@ -42,9 +42,19 @@ int frontPage() { return avPageViewGetPageNum(avDocGetPageView(frontView())); }
 int frontPageCount() { return pdDocPageCount(avDocGetPDDoc(frontView())); }
 double frontZoom() { return fixedToDouble(avPageViewGetZoom(avDocGetPageView(frontView()))); }
 
+// What a zoom or page change made invalid is drawn at once, the drawing
+// procedures' marks included, as the person sees it.
+void drawFront() { avPageViewDrawNow(avDocGetPageView(frontView())); }
+
 void zoomFront(double zoom) {
     driver::zoom(frontView(), ZoomType::Fixed,
                  fixedFromDouble(std::clamp(zoom, SmallestZoom, LargestZoom)));
+    drawFront();
+}
+
+void showFrontPage(int pageNum) {
+    driver::goToPage(frontView(), pageNum);
+    drawFront();
 }
 
 // Runs the driver's call on a file; a failure on a file the person chose is
@@ -121,10 +131,10 @@ const ViewerCommand saveAsCommand{"SaveAs", "Save &As...", "document-save-as-sym
 const ViewerCommand closeCommand{"Close", "&Close", "window-close-symbolic", "Close the document",
                                  [] { driver::close(frontView()); }, &hasFrontView};
 const ViewerCommand prevPageCommand{"PrevPage", "&Previous Page", "go-up-symbolic", "Previous page",
-                                    [] { driver::goToPage(frontView(), frontPage() - 1); },
+                                    [] { showFrontPage(frontPage() - 1); },
                                     [] { return hasFrontView() && frontPage() > 0; }};
 const ViewerCommand nextPageCommand{"NextPage", "&Next Page", "go-down-symbolic", "Next page",
-                                    [] { driver::goToPage(frontView(), frontPage() + 1); },
+                                    [] { showFrontPage(frontPage() + 1); },
                                     [] { return hasFrontView() && frontPage() + 1 < frontPageCount(); }};
 const ViewerCommand zoomInCommand{"ZoomIn", "Zoom &In", "zoom-in-symbolic", "Zoom in",
                                   [] { zoomFront(frontZoom() * ZoomStep); },

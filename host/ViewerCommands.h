@@ -4,7 +4,9 @@
 // save as (asking where), close the front view, go to the previous or next
 // page, zoom in or out, and choose a tool (the default "Hand" or one of the
 // annotation tools, host/AnnotTools.h). Each goes through host/Driver.h, as
-// the runner's commands do, so the same notifications are raised.
+// the runner's commands do, so the same notifications are raised. A page
+// change or a zoom then draws the front view at once (avPageViewDrawNow),
+// so that the drawing procedures' marks show on the new view.
 //
 // avAppInitialize gives the menubar's File items ("Open", "Save", "SaveAs",
 // "Close") these procedures and appends the View items "PrevPage",

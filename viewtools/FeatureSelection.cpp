@@ -54,9 +54,6 @@ bool viewShowsFeatureSelection(host::AVPageView view, const FeatureSelectionReco
 
 host::Atom featureSelectionTypeProc(void*) { return featureSelectionType(); }
 
-void gettingFeatureSelection(host::AVPageView, void* data, bool, void*) {
-    host::avAppRegisterForPageViewDrawing(guarded<drawSelectedFeatures>.get(), data);
-}
 
 // Device coordinates sit anywhere in the int range.
 int saturatedShift(int value, int shift) {
@@ -87,6 +84,13 @@ void repaintFeatureSelection(host::AVPageView view, const FeatureSelectionRecord
                                saturatedShift(rect.bottom, kLocationMarkReach)};
     host::avPageViewInvalidateRect(view, rect);
     host::avPageViewDrawNow(view);
+}
+
+// The outline is drawn as soon as the selection is made, where it lies.
+void gettingFeatureSelection(host::AVPageView view, void* data, bool highlight, void*) {
+    host::avAppRegisterForPageViewDrawing(guarded<drawSelectedFeatures>.get(), data);
+    if (auto* record = static_cast<FeatureSelectionRecord*>(data); record && highlight)
+        host::guardedRun([&] { repaintFeatureSelection(view, *record); });
 }
 
 void losingFeatureSelection(host::AVPageView view, void* data, bool highlight, void*) {

@@ -12,12 +12,18 @@
 #include "toolkit/yanal/Segments.h"
 #include "viewtools/AcroInterface3D.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vantorel::viewtools {
 
 namespace {
 
 // The 3-D view keeps at most this many segments that a removal takes back.
 constexpr int kRemovable3dSegments = 100;
+// How far a vertex's box and mark reach beyond it, in device pixels
+// (libacro/XorDrawing.h), with a pixel to spare.
+constexpr int kVertexMarkReach = 5;
 
 yanal::Point measuredPagePoint(const host::FixedPoint& point) {
     return yanal::Point(host::fixedToDouble(point.h), host::fixedToDouble(point.v), 0);
@@ -67,6 +73,30 @@ void takeBackMeasurePolyline(int n, host::AVPageView view) {
         libacro::drawXorPolyline(measureState().pagePoints.data(), n, view, true, 0);
 }
 
+void takeBackLastVertex(host::AVPageView view) {
+    MeasureState& state = measureState();
+    if (state.count < 1)
+        return;
+    const int last = state.count - 1;
+    // The removed vertex, the one before it and the band's end, as the
+    // page view shows them now.
+    std::vector<host::AVDevPoint> reached{host::avPageViewPointToDevice(view, state.pagePoints[last]),
+                                          host::avPageViewPointToDevice(view, state.pagePoints[last + 1]),
+                                          host::AVDevPoint{state.devX[last + 1], state.devY[last + 1]}};
+    if (last > 0)
+        reached.push_back(host::avPageViewPointToDevice(view, state.pagePoints[last - 1]));
+    host::AVDevRect area{reached.front().x, reached.front().y, reached.front().x, reached.front().y};
+    for (const host::AVDevPoint& p : reached)
+        area = host::AVDevRect{std::min(area.left, p.x), std::min(area.top, p.y), std::max(area.right, p.x),
+                               std::max(area.bottom, p.y)};
+    --state.count;
+    state.justRemoved = true;
+    host::avPageViewInvalidateRect(view, host::AVDevRect{area.left - kVertexMarkReach, area.top - kVertexMarkReach,
+                                                         area.right + kVertexMarkReach + 1,
+                                                         area.bottom + kVertexMarkReach + 1});
+    host::avPageViewDrawNow(view);
+}
+
 void clearMeasureDrawing() {
     MeasureState& state = measureState();
     if (state.is3dMeasurement) {
@@ -78,12 +108,6 @@ void clearMeasureDrawing() {
     }
     if (state.measureAVDoc)
         libacro::redrawPageView(host::avDocGetPageView(state.measureAVDoc));
-}
-
-void toggleLastVertexBox(host::AVPageView view) {
-    MeasureState& state = measureState();
-    if (!state.is3dMeasurement)
-        libacro::drawVertexBox(state.count, view, state.pagePoints.data());
 }
 
 bool rubberBandCrosses(bool skipFirst) {
@@ -130,8 +154,13 @@ void drawMeasureOnPageView(host::AVPageView view, void*) {
     if (state.count <= 0 || !state.measureAVDoc || host::avPageViewGetAVDoc(view) != state.measureAVDoc)
         return;
     const host::FixedPoint* points = state.pagePoints.data();
-    if (state.measuring)
+    if (state.measuring) {
         drawMeasurePolyline(state.count, view, points, false);
+        // The band too, so that a part of the view painted again shows it
+        // as the rest does, and its erasure later leaves nothing there.
+        if (rubberBandShown())
+            invertBandLine(view);
+    }
     else if (state.mode == kMeasureLength)
         drawMeasurePolyline(state.count, view, points, true);
     else

@@ -302,6 +302,9 @@ void geoMeasureCancelHook() {
     MeasureState& state = measureState();
     if (!state.hooksInstalled)
         return;
+    // The band follows no pointer any more; the segments stay.
+    if (rubberBandShown() && state.measureAVDoc && host::avDocIsOpen(state.measureAVDoc))
+        eraseRubberBand(host::avDocGetPageView(state.measureAVDoc));
     stopGeoMeasure();
     // The stop drops the vertices and the rubber band: the window, which
     // stays, has nothing left to convert and no current segment.
@@ -510,16 +513,15 @@ bool geoMeasureRemovePoints(host::AVPageView view, CursorLocation& location, std
     if (!measureWindowForEvent(view, "geoMeasureRemovePoints"))
         return false;
     host::avPageViewBeginOperation(view);
-    if (clickCount == 1) {
-        toggleLastVertexBox(view);
-        // Right after a removal the band is not drawn.
+    if (clickCount == 1 && !state.is3dMeasurement) {
+        takeBackLastVertex(view);
+    } else if (clickCount == 1) {
+        // In 3-D each erasure takes back the last segment drawn.
         if (!state.justRemoved)
             eraseRubberBand(view);
         --state.count;
-        if (state.count > 0) {
-            toggleLastVertexBox(view);
+        if (state.count > 0)
             eraseRubberBand(view);
-        }
     } else {
         // No vertex left for the page view's redraw to draw again.
         state.count = 0;

@@ -126,8 +126,8 @@ void startGeoMeasure(int mode);
 void stopGeoMeasure();
 
 // The hooks, called by the shell's page-view and 3-D procedures. Cancelling
-// stops the mode (stopGeoMeasure) and disables the measure window's
-// convert link, as the vertices went with the stop.
+// erases the rubber band, stops the mode (stopGeoMeasure) and disables the
+// measure window's convert link, as the vertices went with the stop.
 void geoMeasureCancelHook();
 bool geoMeasureMouseMoveHook(host::AVPageView view, libacro::CursorLocation& location, void* data);
 bool geoMeasureClickHook(host::AVPageView view, libacro::CursorLocation& location, std::uint32_t flags,
@@ -171,11 +171,14 @@ bool rubberBandShown();
 // the page view shows them no more (nothing in 3-D, or below two vertices):
 // a polyline is redrawn as a whole, and inverted figures drawn twice vanish.
 void takeBackMeasurePolyline(int n, host::AVPageView view);
+// The last vertex of a 2-D measurement taken back (count one less, the band
+// hidden until the next move): the part of the page view its segment, its
+// box and the band reached is painted again, where the drawing procedure
+// draws what is left. Nothing without a vertex.
+void takeBackLastVertex(host::AVPageView view);
 // The whole measurement erased: the measured page view redrawn, or every
 // 3-D segment taken back.
 void clearMeasureDrawing();
-// The box around the vertex at index count is repainted (not in 3-D).
-void toggleLastVertexBox(host::AVPageView view);
 
 // Points GEOMAG_DATA at $VANTOREL_COMMON_DIR/WMM2010 and clears the count
 // and the flags; once at the plug-in's initialisation.

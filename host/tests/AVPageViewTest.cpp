@@ -385,6 +385,70 @@ TEST_F(PageViewTest, DrawingLogOfADrawAndOfAMark) {
     EXPECT_EQ(open.color, (AVColor{FixedOne, 0, 0}));
 }
 
+// The rectangles a view invalidated since its log was cleared.
+std::vector<AVDevRect> repainted(AVPageView view) {
+    std::vector<AVDevRect> rects;
+    for (const DrawRecord& record : avPageViewDrawLog(view))
+        if (record.kind == DrawKind::Invalidate)
+            rects.push_back(record.rect);
+    return rects;
+}
+
+// Every view showing the page invalidates an annotation's place as it is
+// added, changed or removed; a view of another page or document does not.
+TEST_F(PageViewTest, AnAnnotationsChangesArePaintedInEveryViewOfItsPage) {
+    const std::string pdf = writePagesPdf("annot-repaint.pdf", 2);
+    const AVDoc first = driver::open(pdf);
+    const AVDoc twin = avDocOpenFromPDDoc(avDocGetPDDoc(first));  // the same document's page 1
+    const AVDoc other = driver::open(pdf);                         // another document
+    const AVPageView view = avDocGetPageView(first);
+    avPageViewZoomTo(view, ZoomType::Fixed, 2 * FixedOne);
+    const PDPage page = avPageViewGetPage(view);
+    const CosDoc cos = pdDocCosDoc(pdPageDoc(page));
+    const CosObj dict = cosNewDict(cos, true);
+    cosDictPut(dict, "Type", cosNewName(cos, false, atomFromString("Annot")));
+    cosDictPut(dict, "Subtype", cosNewName(cos, false, atomFromString("Square")));
+    const CosObj rect = cosNewArray(cos, false);
+    for (const int v : {10, 20, 60, 40})
+        cosArrayAppend(rect, cosNewInteger(cos, false, v));
+    cosDictPut(dict, "Rect", rect);
+    const PDAnnot annot = pdAnnotFromCosObj(dict);
+    // Each view's device rectangle of the annotation, two pixels around it.
+    const auto area = [&](AVDoc doc) {
+        const AVDevRect d = avPageViewRectToDevice(avDocGetPageView(doc), pdAnnotRect(annot));
+        return std::vector<AVDevRect>{AVDevRect{d.left - 2, d.top - 2, d.right + 2, d.bottom + 2}};
+    };
+    const std::vector<AVDevRect> all{AVDevRect{0, 0, ViewWidth, ViewHeight}}, none;
+    const struct {
+        const char* step;
+        std::function<void()> call;
+        std::vector<AVDevRect> painted, twinPainted;
+    } steps[] = {
+        {"added", [&] { pdPageAddAnnot(page, AnnotsEnd, annot); }, area(first), area(twin)},
+        {"changed", [&] { pdAnnotNotifyDidChange(annot, atomFromString("C")); }, all, all},
+        {"removed", [&] { pdPageRemoveAnnot(page, 0); }, area(first), area(twin)},
+        // Taken off the page, its changes are no page's.
+        {"changed off the page", [&] { pdAnnotNotifyDidChange(annot, atomFromString("C")); }, none, none},
+        {"added while the view shows another page", [&] {
+             avPageViewGoTo(view, 1);
+             avPageViewDrawNow(view);
+             avPageViewClearDrawLog(view);
+             pdPageAddAnnot(page, AnnotsEnd, annot);
+         }, none, area(twin)},
+    };
+    for (const auto& s : steps) {
+        for (const AVDoc doc : {first, twin, other})
+            avPageViewClearDrawLog(avDocGetPageView(doc));
+        s.call();
+        EXPECT_EQ(repainted(view), s.painted) << s.step;
+        EXPECT_EQ(repainted(avDocGetPageView(twin)), s.twinPainted) << s.step;
+        EXPECT_EQ(repainted(avDocGetPageView(other)), none) << s.step;
+    }
+    driver::close(other);
+    driver::close(twin);
+    driver::close(first);
+}
+
 TEST_F(PageViewTest, ColourComponentsAboveOneAreDrawnAsOne) {
     const AVDoc doc = driver::open(formPdf());
     const AVPageView view = avDocGetPageView(doc);

@@ -1,5 +1,6 @@
 // The viewer's annotation tools: what a tool and a series of clicks put on
-// the page, and the notification that tells of it.
+// the page, the notification that tells of it, and the figure drawn while
+// its vertices are placed.
 #include "PdfFixtures.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,55 @@ TEST_F(AnnotToolsTest, AFigureStartsAfreshOnDeactivationAndTheSavedFileHoldsIt) 
     const std::string json = tool("qpdf --json " + copy, ok);
     ASSERT_TRUE(ok) << json;
     EXPECT_NE(json.find("\"/Subtype\": \"/Polygon\""), std::string::npos) << json;
+    driver::close(view);
+}
+
+// What a polyline's clicks and the pointer's moves draw on the view: each
+// step's inverted lines (from, to), and the rectangles painted again.
+TEST_F(AnnotToolsTest, AFiguresSegmentsAndRubberBandShowWhileItIsDrawn) {
+    const AVDoc view = driver::open(writePagesPdf("annot-band.pdf", 1));
+    const AVPageView pageView = avDocGetPageView(view);
+    avAppSetActiveTool(avAppGetToolByType(atomFromString("PolyLine")), true);
+    using Line = std::vector<AVDevPoint>;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::vector<Line> inverted;
+        std::vector<AVDevRect> invalidated;
+    } steps[] = {
+        {"a move before the first vertex", [&] { driver::moveCursor(view, 150, 150); }, {}, {}},
+        {"the first vertex", [&] { driver::click(view, 100, 100); }, {}, {}},
+        {"the band follows the pointer", [&] { driver::moveCursor(view, 150, 120); }, {{{100, 100}, {150, 120}}}, {}},
+        {"and is erased where it was", [&] { driver::moveCursor(view, 160, 130); },
+         {{{100, 100}, {150, 120}}, {{100, 100}, {160, 130}}}, {}},
+        {"the second vertex: the band gives way to the segment", [&] { driver::click(view, 160, 130); },
+         {{{100, 100}, {160, 130}}, {{100, 100}, {160, 130}}}, {}},
+        {"a click on the last vertex places nothing", [&] { driver::click(view, 160, 130); }, {}, {}},
+        {"a new band", [&] { driver::moveCursor(view, 170, 90); }, {{{160, 130}, {170, 90}}}, {}},
+        // The figure's area, band included, then the annotation's.
+        {"the double click ends the figure", [&] { driver::doubleClick(view, 170, 90); },
+         {{{160, 130}, {170, 90}}, {{160, 130}, {170, 90}}},
+         {AVDevRect{99, 89, 172, 132}, AVDevRect{96, 86, 174, 134}}},
+        {"no band once it ended", [&] { driver::moveCursor(view, 120, 120); }, {}, {}},
+    };
+    for (const auto& s : steps) {
+        avPageViewClearDrawLog(pageView);
+        s.act();
+        std::vector<Line> inverted;
+        std::vector<AVDevRect> invalidated;
+        for (const DrawRecord& r : avPageViewDrawLog(pageView)) {
+            if (r.kind == DrawKind::Line && r.inverted)
+                inverted.push_back(r.points);
+            if (r.kind == DrawKind::Invalidate)
+                invalidated.push_back(r.rect);
+        }
+        EXPECT_EQ(inverted, s.inverted) << s.step;
+        EXPECT_EQ(invalidated, s.invalidated) << s.step;
+    }
+    const PDPage page = avPageViewGetPage(pageView);
+    ASSERT_EQ(pdPageAnnotCount(page), 1);
+    EXPECT_EQ(cosArrayLength(cosDictGet(pdAnnotCosObj(pdPageAnnot(page, 0)), "Vertices")), 6u);
+    avAppSetActiveTool(avAppGetDefaultTool(), true);
     driver::close(view);
 }
 

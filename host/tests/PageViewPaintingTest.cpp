@@ -1,6 +1,7 @@
 // What a person sees of the drawing calls on a page view (on a virtual
 // display): each is painted in the view's window at once, over the page, and
-// stays until that part of the view is invalidated. The pictures are taken
+// stays until that part of the view is invalidated; and annotations, painted
+// as they are added and removed. The pictures are taken
 // from the screen, as the host's snapshot takes them.
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
@@ -195,6 +196,40 @@ TEST_F(PageViewPainting, WhatARepaintDrawsLandsWithinTheRepaintedPartOnly) {
     avPageViewInvertLine(view, AVDevPoint{0, 30}, AVDevPoint{199, 30});
     EXPECT_EQ(at(screen(), 100, 30), PagePaper) << "drawn outside a repaint, it is not clipped";
     avAppUnregisterForPageViewDrawing(&invertAcross, nullptr);
+}
+
+// An annotation shows as soon as it is put on the page, and goes as soon as
+// it is taken off, with no other repaint: here one whose appearance is the
+// half-red form, over the page's rectangle (20, 20)-(40, 40).
+TEST_F(PageViewPainting, AnAnnotationShowsOnScreenAsSoonAsItIsAddedOrRemoved) {
+    const PDPage page = avPageViewGetPage(view);
+    const CosDoc cos = pdDocCosDoc(avDocGetPDDoc(doc));
+    const CosObj dict = cosNewDict(cos, true);
+    cosDictPut(dict, "Type", cosNewName(cos, false, atomFromString("Annot")));
+    cosDictPut(dict, "Subtype", cosNewName(cos, false, atomFromString("Square")));
+    const CosObj rect = cosNewArray(cos, false);
+    for (const int v : {20, 20, 40, 40})
+        cosArrayAppend(rect, cosNewInteger(cos, false, v));
+    cosDictPut(dict, "Rect", rect);
+    const CosObj appearance = cosNewDict(cos, false);
+    cosDictPut(appearance, "N", mark);
+    cosDictPut(dict, "AP", appearance);
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        std::vector<PaintedSample> samples;
+    } steps[] = {
+        {"added", [&] { pdPageAddAnnot(page, AnnotsEnd, pdAnnotFromCosObj(dict)); },
+         {{25, 70, 0xFF0000}, {21, 61, 0xFF0000}, {35, 70, PagePaper}, {45, 70, PagePaper}}},
+        {"removed", [&] { pdPageRemoveAnnot(page, 0); }, {{25, 70, PagePaper}, {21, 61, PagePaper}}},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        const std::vector<std::uint32_t> shot = screen();
+        for (const PaintedSample& sample : s.samples)
+            EXPECT_EQ(at(shot, sample.x, sample.y), sample.rgb)
+                << s.name << " at " << sample.x << "," << sample.y << std::hex << ": " << at(shot, sample.x, sample.y);
+    }
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The viewer's own Open item and the files it is given: a file the person
 // chose that cannot be opened is told to them; one a program's chooser
-// answered raises, for the program to report.
+// answered raises, for the program to report. The zoom and page items draw
+// the view at once, marks included.
 
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
 #include "host/AVMenu.h"
+#include "host/AVPageView.h"
+#include "host/AVTools.h"
+#include "host/Driver.h"
 #include "host/Error.h"
 #include "host/ViewerCommands.h"
 #include "host/tests/PdfFixtures.h"
@@ -70,6 +74,26 @@ TEST_F(ViewerOpenItem, AFileAProgramsChooserAnsweredRaisesForTheProgram) {
     viewerSetDefaultFailureTeller([&](const std::string& message) { told.push_back(message); });
     EXPECT_THROW(runOpen(), Error);
     EXPECT_TRUE(told.empty());
+}
+
+// A zoom or page change draws the front view before the item returns: the
+// drawing procedures put their marks on the new view, and nothing is left
+// invalid.
+TEST_F(ViewerOpenItem, ZoomAndPageItemsDrawTheViewAtOnce) {
+    const AVDoc view = driver::open(hosttest::writePagesPdf("viewer-items.pdf", 2));
+    int drawn = 0;
+    const AVDrawProc countDraws = [](AVPageView, const AVDevRect&, void* count) { ++*static_cast<int*>(count); };
+    avAppRegisterForPageViewDrawing(countDraws, &drawn);
+    for (const char* name : {"ZoomIn", "ZoomOut", "NextPage", "PrevPage"}) {
+        drawn = 0;
+        const AVMenuItem item = avMenubarAcquireMenuItemByName(avAppGetMenubar(), name);
+        ASSERT_TRUE(item) << name;
+        avMenuItemExecute(item);
+        avMenuItemRelease(item);
+        EXPECT_EQ(drawn, 1) << name;
+        EXPECT_FALSE(avPageViewHasInvalidRegion(avDocGetPageView(view))) << name;
+    }
+    avAppUnregisterForPageViewDrawing(countDraws, &drawn);
 }
 
 } // namespace

@@ -142,10 +142,15 @@ TEST_F(FeatureSelectionTest, DrawsTheFirstGroupInRedOnItsPageOnly) {
     EXPECT_EQ(host::fixedToInt(rect.right), 254);
     EXPECT_EQ(host::fixedToInt(rect.bottom), 146);
 
+    // Drawn as soon as it is selected: its rectangle is painted again.
+    const std::vector<AVDevPoint> square{{100, 250}, {250, 250}, {250, 100}, {100, 100}, {100, 250}};
+    const FeatureDrawing selected = takeDrawing();
+    EXPECT_EQ(selected.invalidated, (std::vector<AVDevRect>{{96, 96, 254, 254}}));
+    EXPECT_EQ(selected.polygons, (std::vector<std::vector<AVDevPoint>>{square}));
+
     FeatureDrawing drawn = repaint();
     ASSERT_EQ(drawn.colors.size(), 1u);
     EXPECT_EQ(drawn.colors.front(), kRed);
-    const std::vector<AVDevPoint> square{{100, 250}, {250, 250}, {250, 100}, {100, 100}, {100, 250}};
     ASSERT_EQ(drawn.polygons.size(), 1u) << "the second group is not drawn";
     EXPECT_EQ(drawn.polygons.front(), square);
     EXPECT_TRUE(drawn.marks.empty());
@@ -173,10 +178,12 @@ TEST_F(FeatureSelectionTest, DrawsTheFirstGroupInRedOnItsPageOnly) {
 TEST_F(FeatureSelectionTest, OnePointShowsTheLocationMarkAndItsRepaintCoversTheMark) {
     vt::FeatureSelectionRecord* record = recordOn(kFirstMapPage, {"MULTIPOINT ((503000 5002000))", kSquare});
     vt::selectFeatures(pageView_, record);
+    // Page (300, 200): the mark from 9 pixels before to 10 after, drawn at
+    // once and on every repaint.
+    const AVDevRect mark{291, 191, 310, 210};
+    EXPECT_EQ(takeDrawing().marks, (std::vector<AVDevRect>{mark}));
     const FeatureDrawing drawn = repaint();
     EXPECT_TRUE(drawn.polygons.empty());
-    // Page (300, 200): the mark from 9 pixels before to 10 after.
-    const AVDevRect mark{291, 191, 310, 210};
     EXPECT_EQ(drawn.marks, (std::vector<AVDevRect>{mark}));
 
     vt::clearFeatureSelection(pageView_);
@@ -194,10 +201,12 @@ TEST_F(FeatureSelectionTest, LosingItAwayFromItsPageInvalidatesNothingButRelease
     vt::selectFeatures(pageView_, recordOn(kFirstMapPage, {kSquare}));
     EXPECT_EQ(holdersOf(kFirstMapPage), firstPageHolders + 1);
 
-    // A new selection replaces it: the first record goes, unseen.
+    // A new selection replaces it: the first record goes, unseen; only the
+    // second, on the page shown, is painted.
+    takeDrawing();
     vt::FeatureSelectionRecord* second = recordOn(kSecondMapPage, {kPoint});
     vt::selectFeatures(pageView_, second);
-    EXPECT_TRUE(takeDrawing().invalidated.empty());
+    EXPECT_EQ(takeDrawing().invalidated.size(), 1u);
     EXPECT_EQ(holdersOf(kFirstMapPage), firstPageHolders);
     EXPECT_EQ(host::avViewSelectionData(pageView_), second);
     // Its drawing procedure went with it (a repaint would read freed data).

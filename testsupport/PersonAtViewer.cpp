@@ -1,0 +1,132 @@
+#include "testsupport/PersonAtViewer.h"
+
+#include "testsupport/Command.h"
+
+#include <sstream>
+
+namespace vantorel::testing {
+
+namespace {
+
+constexpr const char* handOverLine = "the session is the person's";
+
+// The four numbers after " at " on the listing's line that starts (after
+// its indentation) with the prefix; false when there is none.
+bool placeOf(const std::string& listing, const std::string& prefix, int (&place)[4]) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        const std::size_t at = line.rfind(" at ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream numbers(line.substr(at + 4));
+        if (numbers >> place[0] >> place[1] >> place[2] >> place[3])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PersonAtViewer::PersonAtViewer(const std::string& command) : program_("exec " + command) {
+    if (!toolAvailable("xdotool")) {
+        problem_ = missingTool("xdotool");
+        return;
+    }
+    if (!program_.readUntil(handOverLine)) {
+        problem_ = "the session was not handed over:\n" + program_.output();
+        return;
+    }
+    handedOver_ = reported_ = program_.output().size();
+    if (!placeOf(program_.output(), "page view at", view_))
+        problem_ = "no page view in the script's `show screen`:\n" + program_.output();
+}
+
+bool PersonAtViewer::xdotool(const std::string& arguments) {
+    const CommandResult run = runCommand("xdotool " + arguments + " 2>&1");
+    if (!run.ok())
+        problem_ = "xdotool " + arguments + ": " + run.output;
+    return run.ok();
+}
+
+bool PersonAtViewer::waitForReport(const std::string& text) {
+    if (!program_.readUntil(text, reported_)) {
+        problem_ = "the viewer did not report \"" + text + "\":\n" + sinceHandOver();
+        return false;
+    }
+    reported_ = program_.output().find(text, reported_) + text.size();
+    return true;
+}
+
+bool PersonAtViewer::waitForEvent(const std::string& report) {
+    // The viewer reports the event before it is dispatched, and its point
+    // and whether it was handled once it was.
+    return waitForReport(report) && waitForReport("handled\n");
+}
+
+bool PersonAtViewer::moveTo(int x, int y) {
+    // A pointer that stays where it is moves nowhere: nothing to report.
+    if (pointer_[0] == view_[0] + x && pointer_[1] == view_[1] + y)
+        return true;
+    pointer_[0] = view_[0] + x;
+    pointer_[1] = view_[1] + y;
+    const std::string target = std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1]);
+    const std::string report = "> move " + std::to_string(x) + " " + std::to_string(y) + " device\n";
+    if (!xdotool("mousemove " + target))
+        return false;
+    // The toolkit may keep the first motion after a toolbar button's click
+    // for that button; a person's pointer goes on moving: so does this one,
+    // a pixel aside and back, a few times at most.
+    for (int nudge = 0; nudge < 3; ++nudge) {
+        if (program_.readUntil(report, reported_, 1500))
+            return waitForEvent(report);
+        if (!xdotool("mousemove " + std::to_string(pointer_[0] + 1) + " " + std::to_string(pointer_[1]) +
+                     " mousemove " + target))
+            return false;
+    }
+    return waitForEvent(report);
+}
+
+bool PersonAtViewer::clickAt(int x, int y, int button, int count) {
+    if (!moveTo(x, y) ||
+        !xdotool("click --repeat " + std::to_string(count) + " --delay 60 " + std::to_string(button)))
+        return false;
+    const std::string kind = button == 3 ? "right-click " : "click ";
+    const std::string report = "> " + kind + std::to_string(x) + " " + std::to_string(y) + " device";
+    return waitForEvent(count == 2 ? report + " double\n" : report + "\n");
+}
+
+bool PersonAtViewer::pressKey(const std::string& key, int code) {
+    return xdotool("key " + key) && waitForReport("  key " + std::to_string(code) + ": ");
+}
+
+bool PersonAtViewer::pressButton(const std::string& name, const std::string& report) {
+    int place[4];
+    if (!placeOf(program_.output().substr(0, handedOver_), name + " ", place)) {
+        problem_ = "no toolbar button " + name + " placed in `show screen`";
+        return false;
+    }
+    pointer_[0] = place[0] + place[2] / 2;
+    pointer_[1] = place[1] + place[3] / 2;
+    return xdotool("mousemove " + std::to_string(pointer_[0]) + " " + std::to_string(pointer_[1]) + " click 1") &&
+           waitForReport(report.empty() ? "button " + name + "\n" : report);
+}
+
+ScreenPicture PersonAtViewer::viewPicture() const { return captureScreen(view_[0], view_[1], view_[2], view_[3]); }
+
+ScreenPicture PersonAtViewer::viewPictureWhen(const std::function<bool(const ScreenPicture&)>& condition,
+                                              int milliseconds) const {
+    return captureScreenWhen(view_[0], view_[1], view_[2], view_[3], condition, milliseconds);
+}
+
+int PersonAtViewer::close() {
+    const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " +
+                                         std::to_string(program_.pid()) + " --name '^$' 2>&1");
+    if (!app.ok() || !xdotool("windowclose " + app.output.substr(0, app.output.find('\n'))))
+        return -1;
+    return program_.finish();
+}
+
+} // namespace vantorel::testing
