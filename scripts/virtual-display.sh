@@ -40,6 +40,12 @@ if ! read -r display <&"${XVFB[0]}" || [[ ! "$display" =~ ^[0-9]+$ ]]; then
   exit 1
 fi
 
+# A private display is a session of its own: settings GTK saves (a file
+# chooser's last folder) stay in memory rather than reaching the desktop's
+# settings store, which would need a session bus the display does not have
+# (dconf would try to start one, warn, and leak what it had prepared).
+export GSETTINGS_BACKEND=memory
+
 # In the background, so that a TERM or INT sent to this script ends the
 # command and the server at once rather than once the command has finished.
 DISPLAY=:$display "$@" <&0 &

@@ -29,7 +29,8 @@ CommandResult DesktopUser::run(const std::string& command) const {
                       "-u VANTOREL_PREFIX -u VANTOREL_COMMON_DIR -u VANTOREL_REGISTRY_DIR -u VANTOREL_HKLM_DIR "
                       "HOME=" + shellQuoted(folder_.pathOf("home")) +
                       " XDG_DATA_HOME=" + shellQuoted(dataHome()) +
-                      " XDG_CONFIG_HOME=" + shellQuoted(folder_.pathOf("config")) + " sh -c " +
+                      " XDG_CONFIG_HOME=" + shellQuoted(folder_.pathOf("config")) +
+                      " GSETTINGS_BACKEND=memory sh -c " +
                       shellQuoted(command) + " 2>&1");
 }
 

@@ -31,7 +31,7 @@ public:
 
     // The command run as this user on the test's display, standard output
     // and error together: no desktop environment named, nothing of the
-    // test's own layout.
+    // test's own layout, GTK's settings kept in memory (no session bus).
     vantorel::testing::CommandResult run(const std::string& command) const;
 
     // Wraps the installed viewer so that every session runs the script,
