@@ -106,11 +106,12 @@ void removeStaleSaveTemporaries(const std::string& folder) {
 void flushFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        raiseError(errors::FileWrite, folder);
+        raiseError(errors::FileWrite, folder + ": " + std::strerror(errno));
     const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
     if (!flushed)
-        raiseError(errors::FileWrite, folder);
+        raiseError(errors::FileWrite, folder + ": " + std::strerror(error));
 }
 
 // Writes the bytes to an open file, flushes and closes it; the file is

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
@@ -48,10 +49,15 @@ std::string absoluteText(const std::string& text) {
     return std::string(cwd) + "/" + text;
 }
 
+// The path followed by the system's reason for the failed call, so that
+// the error says why ("Permission denied") as well as where.
+std::string withReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
+
 // A failed write, flush or close of the file at text, by errno: a full disk
 // or quota says so, anything else is a write error.
 [[noreturn]] void raiseWriteError(const std::string& text) {
-    raiseError(errno == ENOSPC || errno == EDQUOT ? errors::DiskFull : errors::FileWrite, text);
+    const int error = errno;
+    raiseError(error == ENOSPC || error == EDQUOT ? errors::DiskFull : errors::FileWrite, withReason(text, error));
 }
 
 class DefaultFileSys final : public IFileSys {
@@ -111,10 +117,11 @@ public:
         if (exclusive)
             flags |= O_EXCL;
         const int fd = ::open(text.c_str(), flags, 0666);
-        if (fd < 0 && exclusive && errno == EEXIST)
+        const int error = errno;
+        if (fd < 0 && exclusive && error == EEXIST)
             raiseError(errors::FileExists, text);
         if (fd < 0)
-            raiseError(errno == ENOENT ? errors::FileNotFound : errors::FileOpen, text);
+            raiseError(error == ENOENT ? errors::FileNotFound : errors::FileOpen, withReason(text, error));
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd);
@@ -198,13 +205,18 @@ public:
 
     void remove(Path path) override {
         const std::string& text = pathImpl(path).text;
-        if (::unlink(text.c_str()) != 0)
-            raiseError(errno == ENOENT ? errors::FileNotFound : errors::FileRemove, text);
+        if (::unlink(text.c_str()) != 0) {
+            const int error = errno;
+            raiseError(error == ENOENT ? errors::FileNotFound : errors::FileRemove, withReason(text, error));
+        }
     }
 
     void rename(Path from, Path to) override {
-        if (::rename(pathImpl(from).text.c_str(), pathImpl(to).text.c_str()) != 0)
-            raiseError(errno == ENOENT ? errors::FileNotFound : errors::FileWrite, pathImpl(from).text);
+        if (::rename(pathImpl(from).text.c_str(), pathImpl(to).text.c_str()) != 0) {
+            const int error = errno;
+            raiseError(error == ENOENT ? errors::FileNotFound : errors::FileWrite,
+                       withReason(pathImpl(from).text + " to " + pathImpl(to).text, error));
+        }
     }
 
     void flushVolume(Path) override { ::sync(); }

@@ -81,6 +81,9 @@ struct Notification {
     int last = -1;
     // The file a save wrote or tried to write, as its file system shows it.
     std::string path;
+    // Why a save failed: the text of its error, with the file and the
+    // system's reason where there is one; empty for success.
+    std::string errorText;
 };
 
 using NotifyProc = void (*)(const Notification& notification, void* clientData);

@@ -298,6 +298,7 @@ void pdDocSave(PDDoc doc, Path path) {
         writeDocumentFile(d, path);
     } catch (const Error& e) {
         saved.error = e.code();
+        saved.errorText = e.what();
         notifyBroadcast(saved);
         throw;
     }

@@ -185,12 +185,18 @@ void recacheSavedDocument(host::PDDoc doc) {
 }
 
 // Why a save failed, for the user: a full disk names the file; any other
-// failure is the general text.
+// failure is the general text followed by the file and the host's reason
+// (a folder that may not be written says "Permission denied").
 wxString saveFailureText(const host::Notification& notification) {
     if (notification.error == host::errors::DiskFull && !notification.path.empty())
         return wxString::Format(wxGetTranslation("The disk is full: %s could not be saved."),
                                 wxString::FromUTF8(notification.path));
-    return wxGetTranslation("Error during save.");
+    wxString text = wxGetTranslation("Error during save.");
+    if (!notification.path.empty())
+        text += " " + wxString::FromUTF8(notification.path) + (notification.errorText.empty() ? "" : ":");
+    if (!notification.errorText.empty())
+        text += " " + wxString::FromUTF8(notification.errorText);
+    return text;
 }
 
 } // namespace

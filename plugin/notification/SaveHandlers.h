@@ -17,7 +17,8 @@
 //   a document while none is in front) the document is cached again, its
 //   feature data is read anew from the saved file and the document-level
 //   3-D script and marker models come back as at opening, the needs-save
-//   flag as it was; a failed save shows "Error during save.", or, when the
+//   flag as it was; a failed save shows "Error during save." followed by
+//   the file and the host's reason ("<file>: <error text>"), or, when the
 //   disk or quota was full, "The disk is full: <file> could not be saved.".
 //   DocDidSave is raised in both cases, and a successful save updates a
 //   collaboration package document.

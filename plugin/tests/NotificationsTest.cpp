@@ -15,11 +15,17 @@
 #include "plugin/notification/PageViewProcs.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/NotificationsFixture.h"
+#include "testsupport/PermissionBits.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,16 +72,40 @@ TEST_F(NotificationsTest, SavingUncachesBeforeDocWillSaveAndCachesBeforeDocDidSa
     EXPECT_TRUE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
 }
 
-TEST_F(NotificationsTest, AFailedSaveTellsTheUserAndStillRaisesDocDidSave) {
-    const host::AVDoc view = openMap();
-    events().clear();
-    platform::RecordingAnswerer answerer;
-    platform::ScopedAnswerer scoped(answerer);
-    EXPECT_ANY_THROW(host::driver::saveAs(view, folder().pathOf("missing-folder/saved.pdf")));
-    EXPECT_EQ(events(), (Events{"uncache", "DocWillSave", "DocDidSave"}));
-    ASSERT_EQ(answerer.boxes().size(), 1u);
-    EXPECT_EQ(answerer.boxes()[0].text, "Error during save.");
-    EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+// A failed save names the file and why: a folder that is missing, one
+// whose mode refuses writing (0500; its bits hold for this thread even when
+// the tests run as root).
+TEST_F(NotificationsTest, AFailedSaveTellsTheUserWhyAndStillRaisesDocDidSave) {
+    const std::string locked = folder().pathOf("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
+    const struct {
+        std::string target;
+        int reason;
+    } rows[] = {{folder().pathOf("missing-folder/saved.pdf"), ENOENT}, {locked + "/saved.pdf", EACCES}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        const host::AVDoc view = openMap();
+        events().clear();
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        {
+            const vantorel::testing::PermissionBitsApply bits;
+            // The folder refuses this thread: the probe file cannot be made.
+            const int probe = ::open((locked + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_LT(probe, 0);
+            EXPECT_ANY_THROW(host::driver::saveAs(view, row.target));
+        }
+        EXPECT_EQ(events(), (Events{"uncache", "DocWillSave", "DocDidSave"}));
+        ASSERT_EQ(answerer.boxes().size(), 1u);
+        const std::string text = answerer.boxes()[0].text;
+        EXPECT_EQ(text.rfind("Error during save. " + row.target + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string(": ") + std::strerror(row.reason)), std::string::npos) << text;
+        EXPECT_FALSE(AVDocManager::instance().isCached(host::avDocGetPDDoc(view)));
+        EXPECT_NE(::access(row.target.c_str(), F_OK), 0);
+        host::driver::close(view);
+    }
+    ::chmod(locked.c_str(), 0700);
 }
 
 // A save that failed on a full disk says so and names the file.

@@ -95,7 +95,49 @@ bool mailIsAddressLiteral(const std::string& text) {
     return true;
 }
 
+// A character that may stand unencoded in an RFC 2231 extended value
+// (attribute-char: a token character other than "*", "'" and "%").
+bool mailIsAttributeCharacter(char c) { return mailIsLetterOrDigit(c) || (c != '\0' && std::strchr("!#$&+-.^_`|~", c)); }
+
+// The value's bytes as attribute characters and "%XX" triples.
+std::vector<std::string> mailPercentUnits(const std::string& value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::vector<std::string> units;
+    units.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        units.push_back(mailIsAttributeCharacter(c) ? std::string(1, c)
+                                                    : std::string{'%', digits[byte >> 4], digits[byte & 15]});
+    }
+    return units;
+}
+
+// RFC 2231 continuations of the percent-encoded value, each piece (with
+// the ";" that may follow it) within kMailLineGoal.
+std::vector<std::string> mailExtendedPieces(const std::string& attribute, const std::string& value) {
+    const std::vector<std::string> units = mailPercentUnits(value);
+    std::vector<std::string> pieces;
+    std::size_t next = 0;
+    do {
+        std::string piece = " " + attribute + "*" + std::to_string(pieces.size()) + "*=" + (pieces.empty() ? "utf-8''" : "");
+        const std::size_t before = next;
+        while (next < units.size() && (piece.size() + units[next].size() + 1 <= kMailLineGoal || next == before))
+            piece += units[next++];
+        pieces.push_back(std::move(piece));
+    } while (next < units.size());
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+        pieces[i] += ';';
+    return pieces;
+}
+
 } // namespace
+
+std::vector<std::string> mailParameterPieces(const std::string& attribute, const std::string& value) {
+    const std::string plain = " " + attribute + "=" + mailQuotedString(value);
+    if (mailAllPrintable(value) && plain.size() + 1 <= kMailLineGoal)
+        return {plain};
+    return mailExtendedPieces(attribute, value);
+}
 
 std::vector<std::string> mailTextPieces(const std::string& text) {
     if (text.empty())

@@ -48,6 +48,15 @@ std::vector<std::string> mailAddressListPieces(const std::vector<MailNamedAddres
 // kMailLineGoal, ended by CRLF.
 std::string mailHeaderField(const std::string& name, const std::vector<std::string>& pieces);
 
+// The pieces of one MIME parameter (RFC 2045, RFC 2231) that any value
+// survives, for a header field whose earlier pieces end with ";":
+// printable ASCII short enough for one line as `attribute="value"`, '"'
+// and '\' escaped; any other value (non-ASCII, control bytes, CR or LF,
+// longer) as UTF-8 percent-encoded continuations `attribute*0*=utf-8''...;`
+// `attribute*1*=...`, each piece within kMailLineGoal and no "%XX" split.
+// Every piece but the last ends with ";".
+std::vector<std::string> mailParameterPieces(const std::string& attribute, const std::string& value);
+
 // True when the address may go between "<" and ">" in a command and a
 // header as it is: a dot-string of atom characters, then optionally "@"
 // and a domain of letters, digits, "-" and "." or an address literal in

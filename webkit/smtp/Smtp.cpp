@@ -99,7 +99,12 @@ const char* const kSmtpMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 } // namespace
 
 std::string ECSmtp::GetText() const {
-    switch (id_) {
+    const std::string text = fixedText(id_);
+    return detail_.empty() ? text : text + ": " + detail_;
+}
+
+std::string ECSmtp::fixedText(int id) {
+    switch (id) {
     case 0: return "";
     case 100: return "Unable to initialise winsock2";
     case 101: return "Wrong version of the winsock2";
@@ -110,6 +115,7 @@ std::string ECSmtp::GetText() const {
     case 106: return "Invalid winsock2 socket";
     case 107: return "Function hostname() failed";
     case 108: return "Function ioctlsocket() failed";
+    case 109: return "Function poll() failed";
     case 110: return "Improper IPv4 address";
     case 200: return "Undefined message header";
     case 201: return "Undefined mail sender";
@@ -135,6 +141,7 @@ std::string ECSmtp::GetText() const {
     case 400: return "Server has closed the connection";
     case 401: return "Server is not ready";
     case 402: return "Server not responding";
+    case 403: return "Connection timed out";
     case 404: return "File not exist";
     case 405: return "Message is too big";
     case 406: return "Bad login or password";
@@ -349,7 +356,18 @@ struct CSmtp::Impl {
         return false;
     }
 
-    bool quotedPrintableBody() const { return !asciiBody() || longLineInBody(); }
+    // A NUL, a CR or LF inside a line, or another control byte may not
+    // stand in a 7bit part (servers drop or mangle them, a bare LF ends a
+    // line): quoted-printable carries each as "=XX".
+    bool controlInBody() const {
+        for (const std::string& line : lines)
+            for (const char c : line)
+                if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+                    return true;
+        return false;
+    }
+
+    bool quotedPrintableBody() const { return !asciiBody() || longLineInBody() || controlInBody(); }
 
     void transmit() {
         try {
@@ -402,11 +420,21 @@ struct CSmtp::Impl {
         inData = false;
     }
 
+    // The file name goes in as a MIME parameter that any name survives
+    // (quotes, backslashes, line breaks, non-ASCII: MailHeader.h).
+    static std::string attachmentPartHeader(const std::string& name, const std::string& mimeType) {
+        std::vector<std::string> type{" " + mimeType + ";"};
+        for (std::string& piece : mailParameterPieces("name", name))
+            type.push_back(std::move(piece));
+        std::vector<std::string> disposition{" attachment;"};
+        for (std::string& piece : mailParameterPieces("filename", name))
+            disposition.push_back(std::move(piece));
+        return std::string("--") + kSmtpBoundary + "\r\n" + mailHeaderField("Content-Type", type) +
+               "Content-Transfer-Encoding: base64\r\n" + mailHeaderField("Content-Disposition", disposition) + "\r\n";
+    }
+
     void sendAttachment(const std::string& path, const std::string& mimeType, std::uint64_t& total) {
-        const std::string name = smtpFileName(path);
-        sendText(kRowDataBlock, std::string("--") + kSmtpBoundary + "\r\nContent-Type: " + mimeType +
-                                    "; name=\"" + name + "\"\r\nContent-Transfer-Encoding: base64\r\n" +
-                                    "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n");
+        sendText(kRowDataBlock, attachmentPartHeader(smtpFileName(path), mimeType));
         std::unique_ptr<std::FILE, SmtpFileCloser> file(std::fopen(path.c_str(), "rb"));
         if (!file)
             throw ECSmtp(smtp_error::kFileMissing);
@@ -564,8 +592,10 @@ void CSmtp::AddRecipientEntry(RecipientList list, const std::string& address, co
 void CSmtp::addMessageLine(const std::string& line) { impl_->lines.push_back(line); }
 
 void CSmtp::addAttachment(const std::string& path, const std::string& mimeType) {
-    // Both go into the part's header lines.
-    smtpRefuseBreaks(path, smtp_error::kHeaderText);
+    // The type goes into a header line as it is; the file name is encoded
+    // there, but a NUL would cut the path that is opened.
+    if (path.find('\0') != std::string::npos)
+        throw ECSmtp(smtp_error::kHeaderText);
     smtpRefuseBreaks(mimeType, smtp_error::kHeaderText);
     impl_->attachments.push_back(path);
     impl_->mimeTypes.push_back(mimeType);

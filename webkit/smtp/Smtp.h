@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantorel::webkit {
@@ -34,19 +35,30 @@ namespace vantorel::webkit {
 class ECSmtp : public std::exception {
 public:
     explicit ECSmtp(int id) : id_(id) {}
+    // The detail says what the id's text cannot: for a failed connection
+    // the server, its port and the system's reason.
+    ECSmtp(int id, std::string detail) : id_(id), detail_(std::move(detail)) {}
     int id() const { return id_; }
-    // The fixed English text of the id; "Undefined error id" for ids
-    // without one, empty for 0.
+    const std::string& detail() const { return detail_; }
+    // The fixed English text of the id ("Undefined error id" for ids
+    // without one, empty for 0), followed by ": " and the detail when
+    // there is one.
     std::string GetText() const;
     const char* what() const noexcept override;
 
 private:
+    static std::string fixedText(int id);
+
     int id_;
+    std::string detail_;
     mutable std::string text_;
 };
 
 // The error ids a caller may want to name.
 namespace smtp_error {
+constexpr int kConnect = 104;         // the server refused or could not be reached
+constexpr int kServerUnknown = 105;   // the server's name has no address
+constexpr int kWaitFailed = 109;
 constexpr int kHeaderText = 200;      // a header text holds CR, LF or NUL
 constexpr int kSender = 201;
 constexpr int kNoRecipient = 203;
@@ -57,6 +69,7 @@ constexpr int kNoDigestServerName = 208;
 constexpr int kRecipient = 209;
 constexpr int kServerClosed = 400;
 constexpr int kNotResponding = 402;
+constexpr int kConnectTimeOut = 403;
 constexpr int kFileMissing = 404;
 constexpr int kTooBig = 405;
 constexpr int kReplyTooLong = 408;
@@ -110,9 +123,14 @@ public:
     // The same for texts that may hold a NUL: it is refused (209 in the
     // address, 200 in the name), never taken as the text's end.
     void AddRecipientEntry(RecipientList list, const std::string& address, const std::string& name);
-    // A body with non-ASCII bytes, or with a line over 998 octets, goes
-    // quoted-printable; otherwise as it is (7bit).
+    // A line goes out ended by CRLF. A body with non-ASCII bytes, a line
+    // over 998 octets, or a NUL, CR, LF or other control byte (tab aside)
+    // in a line goes quoted-printable, so that it arrives byte for byte;
+    // otherwise as it is (7bit).
     void addMessageLine(const std::string& line);
+    // The attachment's file name (the path after its last "/") is sent as
+    // a MIME parameter whatever bytes it holds; a NUL in the path throws
+    // 200, a CR, LF or NUL in the MIME type 200.
     void addAttachment(const std::string& path, const std::string& mimeType);
 
     // Opens the conversation and authenticates (see the class comment).

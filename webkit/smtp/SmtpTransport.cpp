@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
@@ -98,20 +99,23 @@ int SmtpDeadline::millisecondsLeft() const {
 SmtpTransport::~SmtpTransport() { close(); }
 
 void SmtpTransport::connect(const std::string& server, std::uint16_t port, const SmtpDeadline& deadline) {
+    const std::uint16_t serverPort = port ? port : smtpDefaultPort();
+    const std::string where = server + " port " + std::to_string(serverPort);
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
-        throw ECSmtp(106);
+        throw ECSmtp(106, std::strerror(errno));
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port ? port : smtpDefaultPort());
+    address.sin_port = htons(serverPort);
     if (inet_pton(AF_INET, server.c_str(), &address.sin_addr) != 1) {
         addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
-        if (getaddrinfo(server.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        const int looked = getaddrinfo(server.c_str(), nullptr, &hints, &found);
+        if (looked != 0 || !found) {
             close();
-            throw ECSmtp(105);
+            throw ECSmtp(smtp_error::kServerUnknown, server + ": " + gai_strerror(looked ? looked : EAI_NONAME));
         }
         address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         freeaddrinfo(found);
@@ -123,22 +127,29 @@ void SmtpTransport::connect(const std::string& server, std::uint16_t port, const
     }
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         return;
-    if (errno != EINPROGRESS) {
-        close();
-        throw ECSmtp(104);
-    }
+    if (errno != EINPROGRESS)
+        failConnect(smtp_error::kConnect, where + ": " + std::strerror(errno));
     pollfd entry{fd_, POLLOUT, 0};
-    const int ready = poll(&entry, 1, deadline.millisecondsLeft());
+    int ready;
+    do {
+        ready = poll(&entry, 1, deadline.millisecondsLeft());
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        failConnect(smtp_error::kWaitFailed, where + ": " + std::strerror(errno));
+    if (ready == 0)
+        failConnect(smtp_error::kConnectTimeOut, where);
+    // The connection's own outcome (refused, unreachable) is a failed connect.
     int error = 0;
     socklen_t length = sizeof error;
-    const int id = ready < 0 ? 109
-                   : ready == 0 ? 403
-                   : (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error) ? 109
-                                                                                              : 0;
-    if (id) {
-        close();
-        throw ECSmtp(id);
-    }
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+    if (error)
+        failConnect(smtp_error::kConnect, where + ": " + std::strerror(error));
+}
+
+void SmtpTransport::failConnect(int id, const std::string& detail) {
+    close();
+    throw ECSmtp(id, detail);
 }
 
 // Waits until the socket is ready or the deadline passes (402). Every wait
@@ -151,7 +162,7 @@ void SmtpTransport::waitFor(short events, const SmtpDeadline& deadline) const {
         ready = poll(&entry, 1, deadline.millisecondsLeft());
     } while (ready < 0 && errno == EINTR);
     if (ready < 0)
-        throw ECSmtp(109);
+        throw ECSmtp(smtp_error::kWaitFailed, std::strerror(errno));
     if (ready == 0)
         throw ECSmtp(smtp_error::kNotResponding);
 }

@@ -4,8 +4,10 @@
 // deadline the caller passes, however the peer spreads its bytes over time;
 // writes never raise SIGPIPE.
 //
-// Failure: throws ECSmtp with the client's ids (105 no address, 104/109/403
-// connect, 102 send, 103 receive, 400 peer closed, 402 time-out, 414 TLS).
+// Failure: throws ECSmtp with the client's ids (105 no address, 104 connect
+// refused or failed, 109 waiting failed, 403 connect timed out, 102 send,
+// 103 receive, 400 peer closed, 402 time-out, 414 TLS). A failed connect
+// names the server and port, and the system's reason, in its detail.
 // One transport belongs to one CSmtp on one thread.
 
 #include <chrono>
@@ -58,6 +60,7 @@ public:
     void close();
 
 private:
+    [[noreturn]] void failConnect(int id, const std::string& detail);
     void waitFor(short events, const SmtpDeadline& deadline) const;
     void tlsWait(int result, const SmtpDeadline& deadline);
 

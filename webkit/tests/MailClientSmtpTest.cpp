@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +192,53 @@ TEST_F(MailClientSmtpTest, TextsHoldingANulSendNothing) {
     }
     EXPECT_EQ(readFile(server.mail()), "");
     EXPECT_EQ(server.envelope(), "");
+}
+
+// What the user wrote arrives: the body's NUL and bare CR as they were,
+// its lines ended by CRLF, the part encoded so that no raw control byte
+// travels; a file name with quotes and a backslash read back whole.
+TEST_F(MailClientSmtpTest, BodyControlsAndFileNameQuotesArriveAsWritten) {
+    const AiosmtpdServer server("plain", "");
+    MailClient client(configFor(server));
+    fill(client);
+    static const char kBody[] = "nul\0 cr\r lf\n crlf\r\nend";
+    client.body = std::string(kBody, sizeof kBody - 1);
+    client.attachmentPath = folder_.write("say \"hi\" \\ \".twz", "package");
+    ASSERT_TRUE(client.SendSMTP());
+    const std::string raw = readFile(server.mail());
+    EXPECT_EQ(raw.find('\0'), std::string::npos);
+    EXPECT_EQ(raw.find(" cr\r "), std::string::npos);
+    const std::string facts = mailFacts(server.mail(), client.attachmentPath.toStdString());
+    for (const char* line : {"text: 'nul\\x00 cr\\r lf\\r\\n crlf\\r\\nend'\n",
+                             "attachment: application/twz say \"hi\" \\ \".twz\n", "attachment-equal: True\n"})
+        EXPECT_NE(facts.find(line), std::string::npos) << line << " in\n" << facts;
+}
+
+// A server that refuses the connection is named, with its port and the
+// system's reason, in the text the share shows.
+TEST_F(MailClientSmtpTest, ARefusedConnectionNamesTheServer) {
+    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SmtpServerConfig config;
+    config.server = "127.0.0.1";
+    config.port = ntohs(address.sin_port);
+    config.sendermail = "me@example.org";
+    MailClient client(config);
+    fill(client);
+    try {
+        client.SendSMTP();
+        ADD_FAILURE() << "sent";
+    } catch (const vantorel::common::AdHocException& error) {
+        EXPECT_EQ(std::string(error.what()), "Function connect failed: 127.0.0.1 port " +
+                                                 std::to_string(config.port) + ": " + std::strerror(ECONNREFUSED));
+    }
+    ::close(bound);
 }
 
 // The SMTP client refuses a recipient address with a line break before it

@@ -11,10 +11,17 @@
 #include "webkit/tests/SmtpTestServers.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -113,7 +120,8 @@ TEST(SmtpClientTest, LineBreaksInAddressesAndHeaderTextsAreRefused) {
         {"subject", 200, [](CSmtp& s) { s.setSubject("Hi\nBcc: all@y"); }},
         {"reply-to", 200, [](CSmtp& s) { s.setReplyTo("r@x\r"); }},
         {"x-mailer", 200, [](CSmtp& s) { s.setXMailer(std::string("V\0", 2)); }},
-        {"attachment path", 200, [](CSmtp& s) { s.addAttachment("/tmp/a\r\nb.twz", "application/twz"); }},
+        {"attachment path", 200, [](CSmtp& s) { s.addAttachment(std::string("/tmp/a\0b.twz", 13), "application/twz"); }},
+        {"attachment type", 200, [](CSmtp& s) { s.addAttachment("/tmp/a.twz", "application/twz\r\nX: y"); }},
     };
     for (const auto& row : rows) {
         CSmtp smtp;
@@ -312,6 +320,126 @@ TEST(SmtpClientTest, LongLinesArriveIntactWithinTheLineLimit) {
         for (const std::string& fact : {"subject: " + rows[i].subject + "\n", "text: " + textPartRepr(rows[i].lines) + "\n"})
             EXPECT_NE(facts.find(fact), std::string::npos) << fact.substr(0, 100) << " in\n" << facts.substr(0, 3000);
     }
+}
+
+// Python's repr of an ASCII text without quotes: controls escaped as
+// Python escapes them.
+std::string pythonRepr(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\r' || c == '\n' || c == '\t')
+            out += c == '\\' ? "\\\\" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else
+            out += c;
+    }
+    return out + "'";
+}
+
+// True when every CR of the text is followed by LF, every LF follows a CR,
+// and no NUL is in it: what a mail's data may hold.
+bool onlyCrlfLineEnds(const std::string& raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\0' || (raw[i] == '\r' && (i + 1 == raw.size() || raw[i + 1] != '\n')) ||
+            (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')))
+            return false;
+    }
+    return true;
+}
+
+// A NUL, a bare CR or LF or another control byte in a body line would go
+// raw into a 7bit part, where servers drop or mangle it: the part goes
+// quoted-printable and each arrives as the byte it was.
+TEST(SmtpClientTest, ControlBytesInTheBodyArriveByteForByte) {
+    const std::vector<std::string> lines = {std::string("nul\0byte", 8), "bare\rcr", "bare\nlf", "lf at end\n",
+                                            "\r", "tab\tescape\x1b delete\x7f", ".\n.", "plain"};
+    AiosmtpdServer server("plain", "");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    std::string text;
+    for (const std::string& line : lines) {
+        smtp.addMessageLine(line);
+        text += line + "\r\n";
+    }
+    smtp.Transmit();
+    smtp.Disconnect();
+    const std::string raw = readFile(server.mail());
+    EXPECT_TRUE(onlyCrlfLineEnds(raw)) << pythonRepr(raw);
+    EXPECT_NE(raw.find("charset=\"US-ASCII\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"), std::string::npos)
+        << raw;
+    // The text, then the CRLF that begins the end of data.
+    const std::string facts = mailFacts(server.mail());
+    EXPECT_NE(facts.find("text: " + pythonRepr(text + "\r\n") + "\n"), std::string::npos) << facts;
+}
+
+// An attachment's file name arrives as it was, whatever it holds: quotes,
+// a backslash, a semicolon, a line break, non-ASCII, a percent sign,
+// length. No line of the mail passes 78 octets.
+TEST(SmtpClientTest, AttachmentFileNamesArriveAsNamed) {
+    const std::vector<std::string> names = {
+        "say \"hi\".twz", "back\\slash \\\".twz", "semi;colon = x.twz", "line\r\nbreak\n.twz",
+        "Prüfung ✓ Köln.twz", "'quoted' %41 *.twz", std::string(120, 'n') + ".twz",
+        "Grüße " + std::string(60, 'u') + " \"ü\".twz", "tab\tand\x7f.twz"};
+    AiosmtpdServer server("plain", "");
+    TempFolder files("smtp-names");
+    CSmtp smtp;
+    fillClient(smtp, server.port(), CSmtp::NoSecurity, false);
+    smtp.addMessageLine("names");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        smtp.addAttachment(files.write(std::to_string(i) + "/" + names[i], "bytes " + std::to_string(i)),
+                           "application/twz");
+    smtp.Transmit();
+    smtp.Disconnect();
+    const std::string raw = readFile(server.mail());
+    EXPECT_LE(longestLines(raw).first, 78u);
+    EXPECT_TRUE(onlyCrlfLineEnds(raw)) << raw;
+    const std::string facts = mailFacts(server.mail());
+    for (const std::string& name : names)
+        EXPECT_NE(facts.find("\nattachment: application/twz " + name + "\n"), std::string::npos)
+            << pythonRepr(name) << " in\n" << facts;
+}
+
+// A refused connection names the server, its port and the system's reason.
+TEST(SmtpClientTest, ARefusedConnectionNamesServerPortAndReason) {
+    // A socket bound but not listening: its port refuses, and no other
+    // program can take it meanwhile.
+    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::uint16_t port = ntohs(address.sin_port);
+    CSmtp smtp;
+    fillClient(smtp, port, CSmtp::NoSecurity, false);
+    smtp.addMessageLine("text");
+    try {
+        smtp.Transmit();
+        ADD_FAILURE() << "sent";
+    } catch (const ECSmtp& error) {
+        EXPECT_EQ(error.id(), smtp_error::kConnect);
+        EXPECT_EQ(error.GetText(), "Function connect failed: 127.0.0.1 port " + std::to_string(port) + ": " +
+                                       std::strerror(ECONNREFUSED));
+        EXPECT_EQ(std::string(error.what()), error.GetText());
+    }
+    ::close(bound);
+}
+
+// Every id the client raises has a text of its own; an unknown id reads
+// "Undefined error id".
+TEST(SmtpClientTest, EveryRaisedIdHasItsText) {
+    for (const int id : {102, 103, 104, 105, 106, 107, 108, 109, 200, 201, 203, 204, 205, 207, 208, 209, 300, 301,
+                         302, 303, 304, 305, 306, 307, 308, 309, 310, 400, 402, 403, 404, 405, 406, 407, 408, 409,
+                         413, 414, 415, 416, 417})
+        EXPECT_NE(ECSmtp(id).GetText(), "Undefined error id") << id;
+    EXPECT_EQ(ECSmtp(999).GetText(), "Undefined error id");
+    EXPECT_EQ(ECSmtp(0).GetText(), "");
 }
 
 // A display name holding an address, a comma, quotes, a backslash or other
