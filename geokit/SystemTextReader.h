@@ -6,9 +6,10 @@
 // and the like through its user-input reader without files or URLs. Every
 // refusal is remembered, so that a text read again costs nothing.
 
+#include "geokit/SystemTextReadings.h"
+
 #include <ogr_core.h>
 
-#include <cstdint>
 #include <string>
 
 class OGRSpatialReference;
@@ -29,18 +30,5 @@ namespace vantorel::geokit {
 // before is refused again the same way without a reading. Returns GDAL's
 // result; srs is then as GDAL left it. Thread-safe.
 OGRErr readSystemTextByForm(OGRSpatialReference& srs, const std::string& text);
-
-// How many texts readSystemTextByForm has handed to each GDAL reader in this
-// process, which tests count: a text refused or remembered reaches none.
-struct SystemTextReadings {
-    uint64_t wkt = 0;
-    uint64_t projStrings = 0;
-    uint64_t userInput = 0;
-};
-SystemTextReadings systemTextReadings();
-
-// systemTextReadings().projStrings: the readings that may cost PROJ a
-// database search.
-uint64_t projStringsHandedToGdal();
 
 } // namespace vantorel::geokit
