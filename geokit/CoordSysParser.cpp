@@ -172,7 +172,6 @@ AttachedShifts& attachedShifts() {
 // The white space around a system text that is no part of it.
 constexpr const char* kTextWhiteSpace = " \t\r\n";
 
-
 // The Web Mercator system, parsed once per process. GDAL's spatial
 // references are not safe to read from two threads at once: copies are made
 // under a lock of their own.
