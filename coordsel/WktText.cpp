@@ -1,7 +1,7 @@
 #include "coordsel/WktText.h"
 
 #include "coordsel/PerspectiveSystem.h"
-#include "geokit/CoordSysParser.h"
+#include "geokit/SystemTextReader.h"
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
@@ -59,11 +59,10 @@ bool isWkt1Text(const std::string& text) {
 }
 
 bool readSystemText(OGRSpatialReference& srs, const std::string& text) {
-    // A "+" text that is no PROJ string would make PROJ search its whole
-    // database by name, seconds of CPU on the user-interface thread.
-    return geokit::readPastProjStringGate(text, [&srs, &text] {
-               return srs.SetFromUserInput(text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
-           }) == OGRERR_NONE;
+    // By its form: a text GDAL would hand to PROJ as a PROJ string that is
+    // none would make PROJ search its whole database by name, seconds of
+    // CPU on the user-interface thread.
+    return geokit::readSystemTextByForm(srs, text) == OGRERR_NONE;
 }
 
 } // namespace vantorel::coordsel

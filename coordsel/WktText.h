@@ -24,11 +24,11 @@ wxString toPrettyWkt(const OGRSpatialReference& srs);
 bool isWkt1Text(const std::string& text);
 
 // Reads a system text (WKT, "EPSG:n" and other codes, PROJ strings) into
-// srs with GDAL's restricted user input, which never reads a file or a URL.
-// A text beginning with "+" (white space aside) must be a well-formed PROJ
-// string: any other is refused before GDAL or PROJ look it up, as geokit
-// refuses it (geokit::readPastProjStringGate). False when it does not parse
-// or is refused; srs is then in whatever state GDAL left it.
+// srs by its form, never reading a file or a URL
+// (geokit::readSystemTextByForm): a text that begins with "+" or holds
+// "+proj" or "+init", yet is neither WKT nor a well-formed PROJ string, is
+// refused before GDAL or PROJ look it up. False when it does not parse or is
+// refused; srs is then in whatever state GDAL left it.
 bool readSystemText(OGRSpatialReference& srs, const std::string& text);
 
 } // namespace vantorel::coordsel

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the PdfGeoDocument seeds that reach the HYX reader (a page's
-"HYXDict") and the reader of the 3-D georeference entries (a page's
-"PXRW:GEO" array naming its 3-D annotation): small one-page PDFs with a
+"HYXDict"), the reader of the 3-D georeference entries (a page's
+"PXRW:GEO" array naming its 3-D annotation) and the ISO reader's system
+texts (a viewport's measure): small one-page PDFs with a
 correct cross-reference table, so that the fuzzer starts from inputs the
 readers accept. Run from anywhere; writes into fuzz/corpus/PdfGeoDocument."""
 import os
@@ -33,6 +34,23 @@ def pdf(objects):
     out += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return out
 
+
+
+def geo_viewport(wkt):
+    """An ISO viewport over the whole page whose measure gives its system as
+    WKT, with a real registration in UTM zone 33 north."""
+    return ("<< /Type /Viewport /BBox [0 0 612 792] /Measure << /Type /Measure /Subtype /GEO "
+            "/Bounds [0 1 0 0 1 0 1 1] /GCS << /Type /PROJCS /WKT (" + wkt + ") >> "
+            "/GPTS [40.6512168670042229 15 40.6508565155715829 15 40.6508565146023457 15.0004731277829784 "
+            "40.6512168660349715 15.0004731303281531] /LPTS [0 1 0 0 1 0 1 1] >> >>")
+
+
+UTM_WKT_NAMED_PROJ = (
+    'PROJCS["WGS_1984_UTM_+proj_Zone_33N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",'
+    'SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],'
+    'PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],'
+    'PARAMETER["Central_Meridian",15.0],PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],'
+    'UNIT["Meter",1.0]]')
 
 UTM_REGISTRATION = ("/Registration [[0 0 500000 5300000] [612 0 520000 5300000] "
                     "[612 792 520000 5320000] [0 792 500000 5320000]]")
@@ -69,6 +87,10 @@ SEEDS = {
         "/PXRW:Info << /Annot 4 0 R >> >> << /Version 2 /Type (3D GEO) >>]"),
         "<< /Type /Annot /Subtype /3D /Rect [0 0 612 792] /3DD 5 0 R >>",
         stream("/Type /3D /Subtype /U3D", "U3D")],
+    # Map systems whose WKT holds "+proj": one read as WKT, and the same WKT
+    # behind a stray character, which GDAL would take for a PROJ string.
+    "geo-viewports-wkt-plus-proj.pdf": [CATALOG, PAGES, page(
+        "/VP [" + geo_viewport(UTM_WKT_NAMED_PROJ) + " " + geo_viewport("x" + UTM_WKT_NAMED_PROJ) + "]")],
 }
 
 for name, objects in SEEDS.items():

@@ -2,7 +2,7 @@
 // The coordinate-system value of the whole system. A CoordSys is built from
 // text (OGC WKT, "EPSG:" codes, "ESRI::" followed by ESRI WKT, proj.4
 // definitions, or anything else GDAL's SetFromUserInput accepts without
-// reading files or URLs). Copying shares the definition: equal systems share
+// reading files or URLs), each read by its form (SystemTextReader.h). Copying shares the definition: equal systems share
 // one reference-counted CoordSys::Cs, held in a process-wide cache, with one
 // GDAL spatial reference and one PROJ coordinate system. The cache also knows
 // the texts its definitions were read from, so that a text read before costs

@@ -3,8 +3,7 @@
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysSupport.h"
 #include "geokit/ProjContext.h"
-#include "geokit/ProjStringSyntax.h"
-#include "geokit/RefusedTextCache.h"
+#include "geokit/SystemTextReader.h"
 #include "toolkit/wkt/WktCoordSys.h"
 
 #include <cpl_conv.h>
@@ -14,12 +13,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,15 +121,6 @@ bool namesFile(const std::string& text) {
     return false;
 }
 
-// Texts beginning with "+" that were refused, whether by their form or by
-// GDAL, so that each costs its PROJ database search at most once.
-RefusedTextCache& refusedProjStrings() {
-    static RefusedTextCache* const refusals = new RefusedTextCache(4096, 4 << 20);
-    return *refusals;
-}
-
-std::atomic<uint64_t> gProjStringsHandedToGdal{0};
-
 // A shift attached to a system, as GDAL reads it back (rotations come back
 // rounded, so that equal systems compare equal whichever way their shift
 // came). What GDAL reads back depends on the attached values alone, and
@@ -183,16 +171,6 @@ AttachedShifts& attachedShifts() {
 
 // The white space around a system text that is no part of it.
 constexpr const char* kTextWhiteSpace = " \t\r\n";
-
-// The refusal of a "+" text that is no PROJ string, showing the text (a long
-// one cut short).
-std::string notProjStringError(const std::string& text) {
-    const size_t kShown = 200;
-    std::string shown = text.substr(0, kShown);
-    if (text.size() > kShown)
-        shown += "...";
-    return std::string(tr("The text is not a valid PROJ string:")) + " \"" + shown + "\"";
-}
 
 // The Web Mercator system, parsed once per process. GDAL's spatial
 // references are not safe to read from two threads at once: copies are made
@@ -684,32 +662,6 @@ void Parser::keepOnlyLocalParts() {
 
 } // namespace
 
-OGRErr readPastProjStringGate(const std::string& text, const std::function<OGRErr()>& read) {
-    const size_t first = text.find_first_not_of(kTextWhiteSpace);
-    if (first == std::string::npos || text[first] != '+')
-        return read();
-    const std::string trimmed = text.substr(first, text.find_last_not_of(kTextWhiteSpace) + 1 - first);
-    if (std::optional<std::string> refusal = refusedProjStrings().find(trimmed)) {
-        CPLError(CE_Failure, CPLE_AppDefined, "%s", refusal->c_str());
-        return OGRERR_CORRUPT_DATA;
-    }
-    if (!isWellFormedProjString(trimmed)) {
-        const std::string error = notProjStringError(trimmed);
-        refusedProjStrings().remember(trimmed, error);
-        CPLError(CE_Failure, CPLE_AppDefined, "%s", error.c_str());
-        return OGRERR_CORRUPT_DATA;
-    }
-    ++gProjStringsHandedToGdal;
-    const OGRErr result = read();
-    if (result != OGRERR_NONE) {
-        // GDAL's refusal of a well-formed PROJ string may have cost PROJ a
-        // database search too: the text's next reading is answered from here.
-        const char* message = CPLGetLastErrorMsg();
-        refusedProjStrings().remember(trimmed, message && *message ? message : notProjStringError(trimmed));
-    }
-    return result;
-}
-
 OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
     // WKT read from files often starts or ends with a line break, which GDAL
     // would take for part of the text.
@@ -720,15 +672,14 @@ OGRErr setFromText(OGRSpatialReference& srs, const char* text) {
         CPLError(CE_Failure, CPLE_NotSupported, "%s", tr("A coordinate system text may not name a file."));
         return OGRERR_UNSUPPORTED_SRS;
     }
-    const OGRErr result = readPastProjStringGate(trimmed, [&srs, &trimmed] {
+    OGRErr result;
+    {
         const ThreadGdalOption deprecatedKept("OSR_USE_NON_DEPRECATED", "NO");
-        return srs.SetFromUserInput(trimmed.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
-    });
+        result = readSystemTextByForm(srs, trimmed);
+    }
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return result;
 }
-
-uint64_t projStringsHandedToGdal() { return gProjStringsHandedToGdal.load(); }
 
 CoordSys::Cs* parseDefinition(const String& text, bool esriRetry, String& error) {
     return Parser(text, esriRetry).parse(error);

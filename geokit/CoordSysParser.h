@@ -8,8 +8,6 @@
 
 #include <ogr_core.h>
 
-#include <cstdint>
-#include <functional>
 #include <string>
 
 class OGRSpatialReference;
@@ -25,29 +23,14 @@ CoordSys::Cs* parseDefinition(const String& text, bool esriRetry, String& error)
 // description.
 String emptyTextError();
 
-// Sets srs from a coordinate-system text without reading files or URLs.
-// Deprecated EPSG codes keep their own definitions (EPSG:3785 stays the
-// Popular Visualisation system), as codes did before GDAL replaced them.
-// A text beginning with "+" must be a well-formed PROJ string
-// (isWellFormedProjString): any other is refused with OGRERR_CORRUPT_DATA
-// and a GDAL error showing the text, before GDAL or PROJ look it up. Each
-// refused "+" text, also one GDAL refused, is remembered (bounded) and
-// refused again without a look-up. Thread-safe.
+// Sets srs from a coordinate-system text without reading files or URLs,
+// by its form (readSystemTextByForm): a text that begins with "+" or holds
+// "+proj" or "+init" and is no well-formed PROJ string is refused with
+// OGRERR_CORRUPT_DATA and a GDAL error showing the text, before GDAL or PROJ
+// look it up; every refusal is remembered (bounded) and repeated without a
+// reading. Deprecated EPSG codes keep their own definitions (EPSG:3785 stays
+// the Popular Visualisation system), as codes did before GDAL replaced them.
+// Thread-safe.
 OGRErr setFromText(OGRSpatialReference& srs, const char* text);
-
-// The refusal setFromText makes of "+" texts, for readers that hand a
-// system text to GDAL themselves: `read` runs unless the text, white space
-// around it aside, begins with "+" and is no well-formed PROJ string
-// (isWellFormedProjString) or was refused before; such a text is refused
-// with OGRERR_CORRUPT_DATA and a GDAL error showing it, without a look-up.
-// A "+" text that `read` fails is remembered with GDAL's message. Any other
-// text goes to `read` untouched. Returns what `read` returned. Thread-safe
-// as far as `read` is.
-OGRErr readPastProjStringGate(const std::string& text, const std::function<OGRErr()>& read);
-
-// How many texts beginning with "+" the gate above (setFromText's too) has
-// let through to GDAL in this process: each may cost PROJ a database
-// search, which tests count.
-uint64_t projStringsHandedToGdal();
 
 } // namespace vantorel::geokit

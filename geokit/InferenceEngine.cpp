@@ -2,6 +2,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
+#include "geokit/SystemTextReader.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/yanal/Polygon.h"
 
@@ -136,11 +137,11 @@ std::unique_ptr<Srs> newSrs() {
     return srs;
 }
 
-// The system of a text without reading files or URLs; null when it does not
-// parse.
+// The system of a text without reading files or URLs, read by its form; null
+// when it does not parse.
 std::unique_ptr<Srs> parse(const String& text) {
     auto srs = newSrs();
-    if (srs->SetFromUserInput(text.c_str(), Srs::SET_FROM_USER_INPUT_LIMITATIONS_get()) != OGRERR_NONE)
+    if (readSystemTextByForm(*srs, text.toStdString()) != OGRERR_NONE)
         return nullptr;
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return srs;

@@ -1,8 +1,9 @@
 #pragma once
-// The form of a PROJ string, checked before a text that begins with "+"
-// reaches GDAL: GDAL hands PROJ any such text, and PROJ searches its whole
-// database for an object named like a text it cannot read as a PROJ string,
-// which costs a large fraction of a second of CPU per text.
+// The form of a PROJ string, checked before a text that GDAL would take for
+// one (SystemTextForm.h) reaches GDAL: GDAL hands PROJ any such text, and
+// PROJ searches its whole database for an object named like a text it
+// cannot read as a PROJ string, which costs a large fraction of a second of
+// CPU per text.
 
 #include <string_view>
 

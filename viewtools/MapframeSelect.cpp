@@ -2,6 +2,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
+#include "geokit/SystemTextReader.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -70,9 +71,7 @@ const char* const kSelectorLogger = "vantorel::viewtools::MapframeSelectBase";
 wxString systemNameOf(const geokit::Mapframe& frame) {
     const std::string wkt = frame.coordSys().toWkt(false).toStdString();
     OGRSpatialReference reference;
-    if (wkt.empty() ||
-        reference.SetFromUserInput(wkt.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
-            OGRERR_NONE)
+    if (wkt.empty() || geokit::readSystemTextByForm(reference, wkt) != OGRERR_NONE)
         return wxString();
     const char* node = reference.IsProjected() ? "PROJCS" : reference.IsGeographic() ? "GEOGCS" : "LOCAL_CS";
     const char* name = reference.GetAttrValue(node, 0);

@@ -6,7 +6,7 @@
 #include "coordsel/Wgs84ShiftCheck.h"
 #include "coordsel/WktText.h"
 #include "geokit/CoordSysGdal.h"
-#include "geokit/CoordSysParser.h"
+#include "geokit/SystemTextReader.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/TempFolder.h"
 
@@ -94,11 +94,17 @@ const TextReader kTextReaders[] = {
      [](const std::string& text) { return savedLineOf(wxString::FromUTF8(text)).StartsWith("PROJCS"); }},
 };
 
-// A "+" text that is no PROJ string reaches neither GDAL nor PROJ on any
-// way in (PROJ would search its database for it by name, seconds of CPU);
-// the refusal names the text. A real PROJ string still reads.
-TEST(WktText, PlusTextsThatAreNoProjStringsAreRefusedBeforeAnyLookUp) {
+// A text GDAL would hand to PROJ as a PROJ string ("+" first, or "+proj" or
+// "+init" anywhere in a text that does not begin as WKT) and that is none
+// reaches neither GDAL nor PROJ on any way in (PROJ would search its
+// database for it by name, seconds of CPU); the refusal names the text. A
+// real PROJ string still reads, and WKT whose names hold those words reads
+// as WKT only.
+TEST(WktText, TextsGdalWouldTakeForProjStringsAreRefusedBeforeAnyLookUp) {
     const geokit::QuietGdal quiet;
+    const std::string kruger = "PROJCS[\"x\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+                               "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+                               "PROJECTION[\"G+projKruger\"],UNIT[\"metre\",1]]";
     const struct {
         std::string text;
         std::string shown; // as the refusal quotes it
@@ -109,6 +115,13 @@ TEST(WktText, PlusTextsThatAreNoProjStringsAreRefusedBeforeAnyLookUp) {
         {" +init32633\r\n", "+init32633"},
         {"+init=world +zone=33", "+init=world +zone=33"},
         {"USNG:+init32634", "+init32634"},
+        // A file's line holding one WKT node, and WKT behind a stray
+        // character, as a line of a system file or a history entry.
+        {"PROJECTION[\"G+projKruger\"]", "PROJECTION[\"G+projKruger\"]"},
+        {"x" + kruger, "x" + kruger},
+        {"\xEF\xBB\xBFLOCAL_CS[\"x\",UNIT[\"fo+initot\",0.3048]]",
+         "\xEF\xBB\xBFLOCAL_CS[\"x\",UNIT[\"fo+initot\",0.3048]]"},
+        {"USNG:x" + kruger, "x" + kruger},
     };
     for (const TextReader& reader : kTextReaders) {
         SCOPED_TRACE(reader.what);
@@ -116,16 +129,27 @@ TEST(WktText, PlusTextsThatAreNoProjStringsAreRefusedBeforeAnyLookUp) {
             if (!reader.takesGridPrefix && c.text.rfind("USNG:", 0) == 0)
                 continue;
             SCOPED_TRACE(c.text);
-            const std::uint64_t handed = geokit::projStringsHandedToGdal();
+            const geokit::SystemTextReadings before = geokit::systemTextReadings();
             CPLErrorReset();
             EXPECT_FALSE(reader.reads(c.text));
-            EXPECT_EQ(geokit::projStringsHandedToGdal(), handed);
+            const geokit::SystemTextReadings after = geokit::systemTextReadings();
+            EXPECT_EQ(after.projStrings, before.projStrings);
+            EXPECT_EQ(after.wkt, before.wkt);
+            EXPECT_EQ(after.userInput, before.userInput);
             EXPECT_NE(std::string(CPLGetLastErrorMsg()).find("\"" + c.shown + "\""), std::string::npos)
                 << CPLGetLastErrorMsg();
         }
-        const std::uint64_t handed = geokit::projStringsHandedToGdal();
+        std::uint64_t handed = geokit::projStringsHandedToGdal();
         EXPECT_TRUE(reader.reads("+proj=utm +zone=33 +datum=WGS84"));
         EXPECT_GT(geokit::projStringsHandedToGdal(), handed);
+
+        handed = geokit::projStringsHandedToGdal();
+        const std::uint64_t wktBefore = geokit::systemTextReadings().wkt;
+        std::string named = testing::gdalWkt1("EPSG:32633", true);
+        named.replace(named.find("WGS 84 / UTM zone 33N"), 21, "WGS 84 / UTM +proj zone 33N");
+        EXPECT_TRUE(reader.reads(named));
+        EXPECT_EQ(geokit::projStringsHandedToGdal(), handed);
+        EXPECT_GT(geokit::systemTextReadings().wkt, wktBefore);
     }
 }
 

@@ -1,14 +1,19 @@
-// Texts beginning with "+" are PROJ strings to GDAL, which hands any such
-// text to PROJ; one that is no PROJ string made PROJ search its database for
-// an object of that name (a large fraction of a second each). Such texts are
-// refused by their form before GDAL sees them, and every refused "+" text is
-// remembered, so that no text costs a search twice.
+// GDAL takes texts beginning with "+", and any text that holds "+proj" or
+// "+init" without beginning as WKT, for PROJ strings and hands them to PROJ;
+// one that is no PROJ string made PROJ search its database for an object of
+// that name (a large fraction of a second each). Each text goes to the one
+// GDAL reader its form calls for; those that would reach PROJ as PROJ
+// strings without being ones are refused by their form before GDAL sees
+// them, and every refusal is remembered, so that no text costs a reading
+// twice.
 #include "geokit/CoordSys.h"
 #include "geokit/CoordSysParser.h"
 #include "geokit/ProjStringSyntax.h"
 #include "geokit/RefusedTextCache.h"
+#include "geokit/SystemTextReader.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/GdalFixtures.h"
 
 #include <gtest/gtest.h>
 #include <cpl_error.h>
@@ -26,7 +31,10 @@ using vantorel::geokit::isWellFormedProjString;
 using vantorel::geokit::parseDefinition;
 using vantorel::geokit::projStringsHandedToGdal;
 using vantorel::geokit::RefusedTextCache;
+using vantorel::geokit::readSystemTextByForm;
 using vantorel::geokit::setFromText;
+using vantorel::geokit::SystemTextReadings;
+using vantorel::geokit::systemTextReadings;
 using vantorel::toolkit::String;
 
 namespace {
@@ -145,20 +153,152 @@ TEST(ProjStringGate, ThousandDistinctHostileTextsCauseNoLookUp) {
     EXPECT_EQ(projStringsHandedToGdal(), before);
 }
 
+namespace {
+
+// A site grid in feet whose unit's name holds "+init", and UTM zone 33N
+// whose projection's name holds "+proj": WKT, whatever their names say.
+const std::string kLocalWkt = "LOCAL_CS[\"Site grid\",LOCAL_DATUM[\"Site\",32767],UNIT[\"fo+initot\",0.3048],"
+                              "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
+const std::string kUtmWkt =
+    "PROJCS[\"WGS 84 / UTM +proj zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],"
+    "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+    "UNIT[\"metre\",1]]";
+const std::string kUnknownProjectionWkt =
+    "PROJCS[\"x\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"G+projKruger\"],"
+    "PARAMETER[\"central_meridian\",15],UNIT[\"metre\",1]]";
+
+// The readings GDAL was handed since `before`, reader by reader.
+SystemTextReadings readingsSince(const SystemTextReadings& before) {
+    const SystemTextReadings now = systemTextReadings();
+    SystemTextReadings since;
+    since.wkt = now.wkt - before.wkt;
+    since.projStrings = now.projStrings - before.projStrings;
+    since.userInput = now.userInput - before.userInput;
+    return since;
+}
+
+} // namespace
+
+// WKT whose names hold "+proj" or "+init" is WKT: GDAL's WKT reader alone
+// reads it, as GDAL's tool reads it, and never its PROJ-string reader.
+TEST(ProjStringGate, WktWhoseNamesHoldProjWordsIsReadAsWkt) {
+    const QuietGdal quiet;
+    for (const std::string& wkt : {kLocalWkt, kUtmWkt, "ESRI::" + kUtmWkt, kUnknownProjectionWkt}) {
+        SCOPED_TRACE(wkt);
+        const SystemTextReadings before = systemTextReadings();
+        OGRSpatialReference srs;
+        ASSERT_EQ(readSystemTextByForm(srs, "\n " + wkt + "\r\n"), OGRERR_NONE) << CPLGetLastErrorMsg();
+        const SystemTextReadings since = readingsSince(before);
+        EXPECT_EQ(since.wkt, 1u);
+        EXPECT_EQ(since.projStrings, 0u);
+        EXPECT_EQ(since.userInput, 0u);
+    }
+
+    const std::string oracle = vantorel::testing::gdalWkt1(kLocalWkt, true);
+    OGRSpatialReference local;
+    ASSERT_EQ(setFromText(local, kLocalWkt.c_str()), OGRERR_NONE);
+    char* written = nullptr;
+    local.exportToWkt(&written);
+    EXPECT_EQ(vantorel::testing::withoutWhiteSpace(written), vantorel::testing::withoutWhiteSpace(oracle));
+    CPLFree(written);
+
+    const CoordSys site{String(kLocalWkt)};
+    ASSERT_EQ(site.error(), nullptr) << site.error();
+    EXPECT_TRUE(site.isLocal());
+    EXPECT_EQ(site.def()->unit.factor(), 0.3048);
+    const CoordSys utm{String(kUtmWkt)};
+    ASSERT_EQ(utm.error(), nullptr) << utm.error();
+    EXPECT_STREQ(utm.name().c_str(), "WGS 84 / UTM +proj zone 33N");
+    EXPECT_TRUE(utm.isSame(CoordSys("EPSG:32633")));
+    // GDAL reads a projection it does not know, which the system then
+    // refuses as no projection.
+    EXPECT_NE(CoordSys(String(kUnknownProjectionWkt)).error(), nullptr);
+}
+
+// A text GDAL would hand to its PROJ-string reader, yet neither WKT nor a
+// PROJ string, in each form it comes in (WKT behind a stray character or a
+// byte-order mark, a map's ESRI WKT behind one, a display system's prefix, a
+// file's lone WKT node): refused with its text before any reader has it, the
+// second time from memory, and so by every reading of a system.
+TEST(ProjStringGate, TextsGdalWouldTakeForProjStringsAreRefusedUnread) {
+    const QuietGdal quiet;
+    const std::string hostile[] = {
+        "x" + kLocalWkt,
+        "\xEF\xBB\xBF" + kLocalWkt,
+        "\v" + kLocalWkt,
+        "ESRI::x" + kUtmWkt,
+        "GEO:" + kUnknownProjectionWkt,
+        "PROJECTION[\"G+projKruger\"]",
+        "WGS 84 +proj",
+        "EPSG:4326+init",
+    };
+    for (const std::string& text : hostile) {
+        SCOPED_TRACE(text);
+        const std::string shown = text.substr(0, 200) + (text.size() > 200 ? "..." : "");
+        const SystemTextReadings before = systemTextReadings();
+        for (int reading = 0; reading < 2; ++reading) {
+            OGRSpatialReference srs;
+            EXPECT_EQ(setFromText(srs, text.c_str()), OGRERR_CORRUPT_DATA);
+            const std::string error = CPLGetLastErrorMsg();
+            EXPECT_NE(error.find("neither WKT nor a valid PROJ string: \"" + shown + "\""), std::string::npos) << error;
+        }
+        EXPECT_NE(CoordSys(String(text)).error(), nullptr);
+        EXPECT_FALSE(CoordSys::isValidCoordSysText(text.c_str()));
+        (void)CoordSys::displayName(text.c_str());
+        const SystemTextReadings since = readingsSince(before);
+        EXPECT_EQ(since.wkt, 0u);
+        EXPECT_EQ(since.projStrings, 0u);
+        EXPECT_EQ(since.userInput, 0u);
+    }
+}
+
+// Refusals of every form are remembered with GDAL's message and code: a
+// map or file read again reads nothing again.
+TEST(ProjStringGate, RefusalsOfEveryFormAreRemembered) {
+    const QuietGdal quiet;
+    const std::string refused[] = {
+        "LOCAL_CS[\"gate test\",UNIT[\"fo+initot\",0.3048]",  // WKT that GDAL refuses
+        "EPSG:1999999",                                          // a code GDAL does not know
+        "+proj=nosuchprojection +gate_test=2",                    // a PROJ string PROJ refuses
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        const SystemTextReadings before = systemTextReadings();
+        OGRSpatialReference first;
+        const OGRErr firstResult = readSystemTextByForm(first, text);
+        ASSERT_NE(firstResult, OGRERR_NONE);
+        const std::string firstError = CPLGetLastErrorMsg();
+        const SystemTextReadings once = readingsSince(before);
+        EXPECT_EQ(once.wkt + once.projStrings + once.userInput, 1u);
+
+        OGRSpatialReference again;
+        EXPECT_EQ(readSystemTextByForm(again, text), firstResult);
+        EXPECT_EQ(std::string(CPLGetLastErrorMsg()), firstError);
+        const SystemTextReadings twice = readingsSince(before);
+        EXPECT_EQ(twice.wkt + twice.projStrings + twice.userInput, 1u);
+    }
+}
+
 TEST(RefusedTextCache, KeepsTheNewestWithinItsBounds) {
     RefusedTextCache byCount(2, 1000);
-    byCount.remember("a", "error a");
-    byCount.remember("b", "error b");
-    byCount.remember("c", "error c");
+    byCount.remember("a", "error a", 5);
+    byCount.remember("b", "error b", 6);
+    byCount.remember("c", "error c", 7);
     EXPECT_FALSE(byCount.find("a"));
-    EXPECT_EQ(byCount.find("b").value_or(""), "error b");
-    EXPECT_EQ(byCount.find("c").value_or(""), "error c");
+    ASSERT_TRUE(byCount.find("b"));
+    EXPECT_EQ(byCount.find("b")->message, "error b");
+    EXPECT_EQ(byCount.find("b")->code, 6);
+    ASSERT_TRUE(byCount.find("c"));
+    EXPECT_EQ(byCount.find("c")->message, "error c");
 
     RefusedTextCache byBytes(100, 20);
-    byBytes.remember("first", "12345");   // 10 bytes
-    byBytes.remember("second", "1234");   // 10 bytes
-    byBytes.remember("third", "1");       // 6 bytes: the first goes
-    byBytes.remember(std::string(30, 'x'), "too long to keep");
+    byBytes.remember("first", "12345", 5);   // 10 bytes
+    byBytes.remember("second", "1234", 5);   // 10 bytes
+    byBytes.remember("third", "1", 5);       // 6 bytes: the first goes
+    byBytes.remember(std::string(30, 'x'), "too long to keep", 5);
     EXPECT_FALSE(byBytes.find("first"));
     EXPECT_TRUE(byBytes.find("second"));
     EXPECT_TRUE(byBytes.find("third"));
@@ -176,9 +316,9 @@ TEST(RefusedTextCache, ThreadsShareTheRefusals) {
             const QuietGdal quiet;
             for (int i = 0; i < 200; ++i) {
                 const std::string text = "+init" + std::to_string((i * 7 + t) % 40);
-                cache.remember(text, "refused " + text);
-                const std::optional<std::string> found = cache.find(text);
-                if (found && *found != "refused " + text)
+                cache.remember(text, "refused " + text, 5);
+                const std::optional<RefusedTextCache::Refusal> found = cache.find(text);
+                if (found && found->message != "refused " + text)
                     ++wrongAnswers;
                 OGRSpatialReference srs;
                 if (setFromText(srs, text.c_str()) != OGRERR_CORRUPT_DATA)

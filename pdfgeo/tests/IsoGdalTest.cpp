@@ -8,6 +8,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/GeoDocProvider.h"
 #include "geokit/GeoPage.h"
+#include "geokit/SystemTextReadings.h"
 #include "geokit/GeoDocSaveOpts.h"
 #include "geokit/Mapframe.h"
 #include "host/Cos.h"
@@ -263,6 +264,41 @@ std::string qpdfViewportUuid(const std::string& pdf) {
 bool isUpperHex32(const std::string& text) {
     return text.size() == 32 &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); });
+}
+
+// GDAL writes a map's own system (one it cannot give a code for) with its
+// name: a name that holds "+proj" is read back as WKT, never by the
+// PROJ-string reader.
+TEST(IsoGdalTest, MapWhoseSystemNameHoldsProjIsReadAsWkt) {
+    expectTools({"gdal_create", "gdal_translate"});
+    TempFolder folder;
+    const std::string wkt =
+        "PROJCS[\"Site +proj TM\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+        "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15.5],PARAMETER[\"scale_factor\",0.9999],"
+        "PARAMETER[\"false_easting\",300000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    const std::string pdf = folder.pathOf("named.pdf");
+    const CommandResult made = makeGeoPdf(pdf,
+                                          "-outsize " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
+                                              " -bands 1 -a_srs " + shellQuoted(wkt) +
+                                              " -a_ullr 300000 5000800 301000 5000000",
+                                          "-co DPI=72");
+    ASSERT_TRUE(made.ok()) << made.output;
+
+    const uint64_t handed = vantorel::geokit::projStringsHandedToGdal();
+    const uint64_t wktReadings = vantorel::geokit::systemTextReadings().wkt;
+    PdflGeoDoc doc(optsForPath(pdf));
+    ASSERT_EQ(doc.errorText(), nullptr) << doc.errorText();
+    ASSERT_EQ(doc.page(0)->mapframeCount(), 1u);
+    const Mapframe& mapframe = doc.page(0)->mapframe(0);
+    ASSERT_TRUE(mapframe.isValid()) << mapframe.errorText();
+    EXPECT_NE(mapframe.coordSys().name().toStdString().find("+proj"), std::string::npos)
+        << mapframe.coordSys().name().c_str();
+    Point world;
+    EXPECT_TRUE(mapframe.pageToWorld(mapframe.coordSys(), world, 0, 0, 0));
+    EXPECT_LE(gap(world, {300000, 5000000}), 1e-3) << world.x << ", " << world.y;
+    EXPECT_GT(vantorel::geokit::systemTextReadings().wkt, wktReadings);
+    EXPECT_EQ(vantorel::geokit::projStringsHandedToGdal(), handed);
 }
 
 TEST(IsoGdalTest, CleanHostDocumentGetsTheIdentifierSilentlyAndKeepsIt) {

@@ -3,6 +3,7 @@
 // (a page painting two form XObjects), adds Cos objects to it, saves it and
 // reads it back through PdflGeoDoc.
 #include "geokit/CoordSys.h"
+#include "geokit/SystemTextReadings.h"
 #include "host/Cos.h"
 #include "host/Error.h"
 #include "host/FileSys.h"
@@ -319,6 +320,43 @@ TEST_F(IsoMeasureTest, MeasuresThatAreNotGeoMakeNoMapFrame) {
         EXPECT_EQ(doc->page(0)->mapframeCount(), 0u);
         EXPECT_EQ(doc->page(0)->mapframeIds().count(), 0u);
     }
+}
+
+// A map's own WKT whose names hold "+proj" is read as WKT; one that GDAL
+// would take for a PROJ string (here WKT behind a stray character, which
+// made PROJ search its database by name on every reading) is refused
+// unread, and the document read again reads it no more.
+TEST_F(IsoMeasureTest, MapWktHoldingProjWordsNeverReachesThePROJStringReader) {
+    std::string named = kUtm33Wkt;
+    named.replace(named.find("UTM_Zone"), 3, "UTM_+proj");
+    const auto withWkt = [](const std::string& wkt) {
+        return [wkt](const Writer& w) {
+            w.addViewport(w.viewport(kBox, w.measure({{"GCS", w.dict({{"WKT", w.text(wkt)}})}})));
+        };
+    };
+    const auto readings = [] {
+        const vantorel::geokit::SystemTextReadings now = vantorel::geokit::systemTextReadings();
+        return now.wkt + now.projStrings + now.userInput;
+    };
+
+    const uint64_t handed = vantorel::geokit::projStringsHandedToGdal();
+    const auto sound = open(withWkt(named));
+    const Mapframe& map = only(*sound);
+    ASSERT_EQ(map.errorText(), nullptr) << map.errorText();
+    EXPECT_TRUE(map.coordSys().isProjected());
+    EXPECT_NE(map.coordSys().name().toStdString().find("UTM_+proj_Zone_33N"), std::string::npos);
+    EXPECT_TRUE(map.coordSys().isSame(vantorel::geokit::CoordSys("EPSG:32633")));
+
+    const auto hostile = open(withWkt("x" + named));
+    ASSERT_EQ(hostile->pageCount(), 1u);
+    for (uint32_t i = 0; i < hostile->page(0)->mapframeCount(); ++i)
+        EXPECT_FALSE(hostile->page(0)->mapframe(i).isValid());
+    EXPECT_EQ(vantorel::geokit::projStringsHandedToGdal(), handed);
+
+    const uint64_t before = readings();
+    const auto again = openFile(folder_.path() + "/case" + std::to_string(saves_) + ".pdf");
+    EXPECT_EQ(readings(), before);
+    EXPECT_EQ(vantorel::geokit::projStringsHandedToGdal(), handed);
 }
 
 // Forms then viewports, listed in reverse.

@@ -6,7 +6,7 @@
 
 #include "coordsel/SystemHistory.h"
 #include "coordsel/tests/gui/SelectorWindow.h"
-#include "geokit/CoordSysParser.h"
+#include "geokit/SystemTextReader.h"
 #include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 #include "toolkit/RegistrySettings.h"
