@@ -253,6 +253,9 @@ TEST_F(ServedTest, ContentLengthIsDecimalAndCapped) {
         {"12abc", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"0x10", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"268435457", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
+        // Repeated, whether the values differ or agree.
+        {"5\r\nContent-Length: 7", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
+        {"5\r\ncontent-length: 5", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
     };
     for (const Case& c : cases) {
