@@ -184,6 +184,8 @@ void HttpMongooseServer::serve(HttpMongooseRequestHandler& handler, mg_connectio
     std::string why;
     switch (gate_->beginRequest(address, &why)) {
     case PeerAdmission::Begin::AnsweredAlready:
+        // Its input is ended; the library need not wait for its body.
+        mg_disable_connection_keep_alive(connection);
         return;
     case PeerAdmission::Begin::TimedOut:
         handler.refuseRequest(connection, 408, "Request Timeout");

@@ -19,6 +19,9 @@
 //   inbox's file system would keep less than
 //     the reserve free after the body          507 Insufficient Storage
 //   inbox missing or not writable              500 Internal Server Error
+//   inbox's file system out of room (blocks,
+//     inodes or quota: ENOSPC, EDQUOT) while
+//     staging, writing or storing the upload   507 Insufficient Storage
 //   ".twz" body not starting a zip archive     415 Unsupported Media Type
 //   body ended before Content-Length bytes     400 Bad Request
 //   deadline passed before the whole body, or
@@ -97,7 +100,7 @@ public:
 protected:
     // The checks and replies of the table above. True whenever it replied
     // itself; false (the server answers 500) when the upload could not be
-    // written into the inbox.
+    // written into the inbox for another cause than a lack of room.
     bool storeUpload(HttpRequest& request);
 
 private:
