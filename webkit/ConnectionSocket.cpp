@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -62,24 +64,46 @@ bool listensOn(int descriptor, int port) {
     return localPort == port;
 }
 
-// Shuts the process's sockets that match in the given direction: the first
-// one only, or every one. Returns how many were shut.
-int shutdownMatching(const std::function<bool(int)>& matches, int how, bool every) {
+// Calls visit with each open descriptor of the process (the listing's own
+// left out) until it returns false.
+void forEachDescriptor(const std::function<bool(int)>& visit) {
     DIR* folder = opendir("/proc/self/fd");
     if (!folder)
-        return 0;
-    int shut = 0;
+        return;
     while (const dirent* entry = readdir(folder)) {
         char* end = nullptr;
         const long descriptor = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder) || !matches(int(descriptor)))
+        if (end == entry->d_name || *end != '\0' || descriptor == dirfd(folder))
             continue;
-        shut += shutdown(int(descriptor), how) == 0 ? 1 : 0;
-        if (!every)
+        if (!visit(int(descriptor)))
             break;
     }
     closedir(folder);
+}
+
+// Shuts the process's sockets that match in the given direction: the first
+// one only, or every one. Returns how many were shut.
+int shutdownMatching(const std::function<bool(int)>& matches, int how, bool every) {
+    int shut = 0;
+    forEachDescriptor([&](int descriptor) {
+        if (!matches(descriptor))
+            return true;
+        shut += shutdown(descriptor, how) == 0 ? 1 : 0;
+        return every;
+    });
     return shut;
+}
+
+// The inode of a socket descriptor ("socket:[inode]"); 0 for anything else.
+unsigned long long socketInode(int descriptor) {
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    char target[64] = "";
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return 0;
+    target[length] = '\0';
+    unsigned long long inode = 0;
+    return std::sscanf(target, "socket:[%llu]", &inode) == 1 ? inode : 0;
 }
 
 // Shuts the socket of those addresses in the given direction.
@@ -109,6 +133,47 @@ bool endConnectionOutput(const mg_connection* connection) {
 
 bool endConnectionInput(const ConnectionAddress& address) {
     return shutdownSocket(address, SHUT_RD);
+}
+
+std::vector<OpenConnection> connectionsOnPort(int serverPort) {
+    std::vector<OpenConnection> connections;
+    if (serverPort <= 0)
+        return connections;
+    forEachDescriptor([&](int descriptor) {
+        const unsigned long long inode = socketInode(descriptor);
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        // Listening sockets have no peer.
+        if (inode == 0 || getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            return true;
+        OpenConnection connection;
+        connection.inode = inode;
+        addressText(local, &connection.address.serverPort);
+        connection.address.remoteAddress = addressText(peer, &connection.address.remotePort);
+        if (connection.address.serverPort == serverPort)
+            connections.push_back(std::move(connection));
+        return true;
+    });
+    return connections;
+}
+
+bool refuseConnection(const ConnectionAddress& address, const std::string& answer) {
+    if (address.remoteAddress.empty())
+        return false;
+    bool found = false;
+    forEachDescriptor([&](int descriptor) {
+        if (!socketMatches(descriptor, address))
+            return true;
+        found = true;
+        if (!answer.empty())
+            send(descriptor, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        shutdown(descriptor, SHUT_RDWR);
+        return false;
+    });
+    return found;
 }
 
 int endListening(int port) {

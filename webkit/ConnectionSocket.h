@@ -10,9 +10,12 @@
 // seconds and looks for a stop only between them; ending its listening
 // socket's input wakes it at once, so that a stop takes no such turn.
 //
-// A socket is found among the process's descriptors by its addresses.
+// A socket is found among the process's descriptors by its addresses. The
+// server's connections are listed the same way, so that they are seen from
+// the moment they were accepted, before the library reports them.
 
 #include <string>
+#include <vector>
 
 struct mg_connection;
 
@@ -25,6 +28,13 @@ struct ConnectionAddress {
     int serverPort = 0;
 };
 
+// An open connection of the process's server and its socket's inode, which
+// tells it apart from a later connection of the same addresses.
+struct OpenConnection {
+    ConnectionAddress address;
+    unsigned long long inode = 0;
+};
+
 // The connection's addresses; empty ones for a null connection.
 ConnectionAddress connectionAddressOf(const mg_connection* connection);
 
@@ -35,6 +45,16 @@ bool endConnectionOutput(const mg_connection* connection);
 // blocked read returns; false when none matches. Safe on any thread while
 // the connection's worker has not yet closed it.
 bool endConnectionInput(const ConnectionAddress& address);
+
+// Every connected TCP socket of the process whose local port is serverPort
+// (the server's accepted connections, whichever thread holds them); none for
+// a port of 0 or less.
+std::vector<OpenConnection> connectionsOnPort(int serverPort);
+
+// Sends the answer on the socket with those addresses without waiting (what
+// does not fit its buffer at once is dropped), then shuts both its sides, so
+// that the library's reads end; false when none matches.
+bool refuseConnection(const ConnectionAddress& address, const std::string& answer);
 
 // Shuts the receiving side of every listening TCP socket of the process on
 // that port (whatever its address): a wait for its next connection returns

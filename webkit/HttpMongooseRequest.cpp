@@ -1,6 +1,7 @@
 #include "webkit/HttpMongooseRequest.h"
 
 #include "toolkit/String.h"
+#include "webkit/BodyProgress.h"
 
 #include <civetweb.h>
 
@@ -42,13 +43,27 @@ const char* headerNoCase(mg_connection* connection, const char* name) {
     return nullptr;
 }
 
-// The "Content-Length" header judged, and its value when Valid: decimal
-// digits with optional blanks around them, at most kMaxBodyLength.
+// How many headers of that name, any letter case, the request has.
+int headerCount(mg_connection* connection, const char* name) {
+    const mg_request_info* info = infoOf(connection);
+    int count = 0;
+    for (int i = 0; info && i < info->num_headers; ++i)
+        count += info->http_headers[i].name && strcasecmp(info->http_headers[i].name, name) == 0 ? 1 : 0;
+    return count;
+}
+
+// The "Content-Length" header judged, and its value when Valid: one header,
+// decimal digits with optional blanks around them, at most kMaxBodyLength.
+// Repeated headers are refused even when they agree, which HTTP/1.1 allows
+// a recipient: the conservative reading of a framing others may read
+// otherwise.
 HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, uint64_t& value) {
     using LengthCheck = HttpMongooseRequest::LengthCheck;
     const char* text = headerNoCase(connection, "Content-Length");
     if (!text)
         return LengthCheck::Missing;
+    if (headerCount(connection, "Content-Length") > 1)
+        return LengthCheck::Malformed;
     while (*text == ' ' || *text == '\t')
         ++text;
     size_t digits = 0;
@@ -69,8 +84,10 @@ HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, ui
 
 } // namespace
 
-HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline)
-    : HttpRequest(requestMethod(connection), requestTarget(connection)), connection_(connection), deadline_(deadline) {}
+HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline,
+                                         BodyProgress* progress)
+    : HttpRequest(requestMethod(connection), requestTarget(connection)), connection_(connection), deadline_(deadline),
+      progress_(progress) {}
 
 HttpMongooseRequest::~HttpMongooseRequest() {
     std::free(ownedBody_);
@@ -128,14 +145,23 @@ long long HttpMongooseRequest::readBodyChunk(char* buffer, size_t size) {
         bodyFailed_ = true;
         return -1;
     }
+    uint64_t asked = std::min<uint64_t>(size, remaining);
+    if (progress_)
+        asked = std::min(asked, progress_->readPieceBytes);
     // A read the deadline cut short may still return the bytes it had.
-    const int read = pastDeadline() ? -1 : mg_read(connection_, buffer, size_t(std::min<uint64_t>(size, remaining)));
-    if (read <= 0 || pastDeadline()) {
+    const int read = timedOut() ? -1 : mg_read(connection_, buffer, size_t(asked));
+    if (read <= 0 || timedOut()) {
         bodyFailed_ = true;
         return -1;
     }
     bodyBytesRead_ += uint64_t(read);
+    if (progress_)
+        progress_->bytesRead = bodyBytesRead_;
     return read;
+}
+
+bool HttpMongooseRequest::timedOut() const {
+    return pastDeadline() || (progress_ && progress_->tooSlow);
 }
 
 bool HttpMongooseRequest::bodyComplete() const {

@@ -3,15 +3,17 @@
 // method and the decoded local URI (query cut off), the headers exactly as
 // received (names compared with case), query variables, and the body.
 //
-// The declared length counts only when "Content-Length" is decimal digits
-// and at most kMaxBodyLength; the body is read in chunks (readBodyChunk) or
+// The declared length counts only when "Content-Length" is decimal digits,
+// at most kMaxBodyLength, and given once: a request with more than one
+// "Content-Length" header is Malformed even when they agree, since the
+// library frames the body by the first; the body is read in chunks (readBodyChunk) or
 // whole (body()), never past that length. Requests whose length is
 // Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
 // handler sees them; a handler sees Valid or Missing. A client that sent
 // "Expect: 100-continue" is told to go on when the body is first read, or
 // earlier through answerContinue. Once the request's deadline has passed,
-// no more of the body is read (readBodyChunk fails) and pastDeadline() says
-// why.
+// or its watch found the body too slow (BodyProgress.h), no more of the body
+// is read (readBodyChunk fails) and timedOut() says why.
 //
 // Threads: built and used on the one worker thread serving the request.
 
@@ -25,6 +27,8 @@ struct mg_connection;
 
 namespace vantorel::webkit {
 
+struct BodyProgress;
+
 class HttpMongooseRequest : public HttpRequest {
 public:
     // Largest body accepted: 256 MiB.
@@ -33,14 +37,17 @@ public:
     enum class LengthCheck {
         Valid,     // decimal digits, at most kMaxBodyLength
         Missing,   // no "Content-Length" header
-        Malformed, // anything but decimal digits, or beyond 64 bits
+        Malformed, // anything but decimal digits, beyond 64 bits, or repeated
         TooLarge,  // more than kMaxBodyLength
     };
 
     using Clock = std::chrono::steady_clock;
 
-    // The connection stays owned by the server and must outlive the request.
-    explicit HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline = Clock::time_point::max());
+    // The connection stays owned by the server and must outlive the
+    // request; so must progress, which the body reading reports to (none:
+    // reads are not split, nor found too slow).
+    explicit HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline = Clock::time_point::max(),
+                                 BodyProgress* progress = nullptr);
     ~HttpMongooseRequest() override;
 
     // The first value of the query variable, decoded ("+" as a blank); empty
@@ -55,10 +62,11 @@ public:
     // false when the write failed.
     bool answerContinue();
 
-    // Reads up to size body bytes into buffer. Returns the count read, 0
-    // once the declared length has been read (or when it is not Valid), -1
-    // when the connection ended or failed, or the deadline passed, before
-    // the whole body arrived.
+    // Reads up to size body bytes into buffer (at most the progress's
+    // readPieceBytes at once). Returns the count read, 0 once the declared
+    // length has been read (or when it is not Valid), -1 when the connection
+    // ended or failed, the deadline passed or the body was found too slow,
+    // before the whole body arrived.
     long long readBodyChunk(char* buffer, size_t size);
     uint64_t bodyBytesRead() const { return bodyBytesRead_; }
     // True once the whole declared body has been read.
@@ -68,6 +76,8 @@ public:
     bool bodyLeftUnread() const;
     // True once the request's deadline has passed.
     bool pastDeadline() const { return Clock::now() >= deadline_; }
+    // True once the deadline has passed or the body was found too slow.
+    bool timedOut() const;
 
 protected:
     void loadHeaders() override;
@@ -77,6 +87,7 @@ protected:
 private:
     mg_connection* connection_;
     Clock::time_point deadline_;
+    BodyProgress* progress_;
     char* ownedBody_ = nullptr;
     uint64_t bodyBytesRead_ = 0;
     bool continueAnswered_ = false;

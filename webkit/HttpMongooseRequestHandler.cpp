@@ -21,6 +21,16 @@ namespace {
 
 thread_local mg_connection* slotConnection = nullptr;
 
+// Ends a connection answered without reading its declared body: its sending
+// side at once, so the client sees the answer complete, and the connection
+// once the worker is back in the library, which would otherwise wait to
+// read and discard the rest of the body for as long as the client holds the
+// connection open, keeping the worker.
+void endUnreadConnection(mg_connection* connection) {
+    endConnectionOutput(connection);
+    mg_disable_connection_keep_alive(connection);
+}
+
 bool writeAll(mg_connection* connection, const std::string& bytes) {
     return bytes.empty() || mg_write(connection, bytes.data(), bytes.size()) == int(bytes.size());
 }
@@ -91,16 +101,17 @@ HttpMongooseRequestHandler::HttpMongooseRequestHandler() = default;
 HttpMongooseRequestHandler::~HttpMongooseRequestHandler() = default;
 
 void HttpMongooseRequestHandler::handleRequest(mg_connection* connection,
-                                               std::chrono::steady_clock::time_point deadline) {
+                                               std::chrono::steady_clock::time_point deadline,
+                                               BodyProgress* progress) {
     ConnectionSlot::Guard guard(connection);
-    HttpMongooseRequest request(connection, deadline);
+    HttpMongooseRequest request(connection, deadline, progress);
     toolkit::Logger* logger = toolkit::Logger::get("vantorel::webkit::HttpMongooseRequestHandler::handleRequest");
     if (logger->isDebugEnabled()) {
         logger->debug(String::format("Request Method = %s", request.method().c_str()), __func__, __LINE__);
         logger->debug(String::format("request.url = %s", request.url().c_str()), __func__, __LINE__);
     }
-    // A declared body length that is not plain decimal, or beyond the cap,
-    // is refused before any handler sees the request.
+    // A declared body length that is not plain decimal, repeated, or beyond
+    // the cap, is refused before any handler sees the request.
     const HttpMongooseRequest::LengthCheck length = request.checkContentLength();
     bool handled = false;
     if (length == HttpMongooseRequest::LengthCheck::Malformed)
@@ -118,7 +129,7 @@ void HttpMongooseRequestHandler::handleRequest(mg_connection* connection,
     // A reply given without reading the declared body ends the connection
     // here: the client may never send that body.
     if (request.bodyLeftUnread())
-        endConnectionOutput(connection);
+        endUnreadConnection(connection);
 }
 
 void HttpMongooseRequestHandler::refuseRequest(mg_connection* connection, int status, const char* reason,
@@ -129,7 +140,7 @@ void HttpMongooseRequestHandler::refuseRequest(mg_connection* connection, int st
         putHeader(headers, String("Retry-After"), String(std::to_string(retryAfterSeconds).c_str()));
     sendHeaders(status, reason, &headers);
     if (HttpMongooseRequest(connection).bodyLeftUnread())
-        endConnectionOutput(connection);
+        endUnreadConnection(connection);
 }
 
 bool HttpMongooseRequestHandler::sendHeaders(int status, const String& reason, const HeaderMap* headers) {

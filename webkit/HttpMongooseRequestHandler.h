@@ -15,6 +15,8 @@ struct mg_connection;
 
 namespace vantorel::webkit {
 
+struct BodyProgress;
+
 // The connection of the request in progress on this thread, null between
 // requests.
 class ConnectionSlot {
@@ -36,16 +38,19 @@ public:
     ~HttpMongooseRequestHandler() override;
 
     // Serves one request on the connection: fills the slot; answers 400 for
-    // a "Content-Length" that is not decimal digits and 413 for one beyond
-    // HttpMongooseRequest::kMaxBodyLength, else dispatches and answers 500
-    // when the chosen operation returns false; ends the connection when a
-    // declared body was left unread; empties the slot. The request reads no
-    // body past the deadline.
+    // a "Content-Length" that is not decimal digits or is repeated, and 413
+    // for one beyond HttpMongooseRequest::kMaxBodyLength, else dispatches
+    // and answers 500 when the chosen operation returns false; ends the
+    // connection (at once, not waiting for the body) when a declared body
+    // was left unread; empties the slot. The request reads no
+    // body past the deadline, and reports its body reading to progress
+    // (HttpMongooseRequest.h).
     void handleRequest(mg_connection* connection,
-                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                       BodyProgress* progress = nullptr);
     // Answers the request with the status alone (and "Retry-After" when
     // retryAfterSeconds is positive) without reading its body; ends the
-    // connection when a body was declared.
+    // connection at once when a body was declared.
     void refuseRequest(mg_connection* connection, int status, const char* reason, int retryAfterSeconds = 0);
 
     bool sendFile(const toolkit::String& path) override;

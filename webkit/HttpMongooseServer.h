@@ -6,15 +6,22 @@
 // debug log of "HttpMongooseServer".
 //
 // Slow or greedy clients cannot take the workers from the others:
-//   - the request head must arrive within the request timeout (the
-//     library's own limit, kMaxRequestTimeoutMs at most), and each later
-//     read waits at most that long for its next bytes;
+//   - connections are counted per peer address from the moment they are
+//     seen (ConnectionGate.h): one address may have kMaxRequestsPerPeer at
+//     once, and an address that holds one already gets another only while
+//     kReservedWorkers workers stay free for addresses that hold none; a
+//     further connection is answered "503 Service Unavailable" with
+//     "Retry-After" at once, its head and body unread, and its connection
+//     ends;
+//   - the whole request head must arrive within kHeadDeadlineMs of the
+//     connection, however its bytes are spread, or it is answered "408";
+//   - each read waits at most the request timeout (the library's own
+//     limit, kMaxRequestTimeoutMs at most) for its next bytes;
 //   - a request's handling, body included, has a total deadline
-//     (kRequestDeadlineMs at most): its input is ended then
-//     (RequestDeadlines.h), so its body fails and its handler answers;
-//   - one peer address may have kMaxRequestsPerPeer requests in progress at
-//     once; a further one is answered "503 Service Unavailable" with
-//     "Retry-After" at once, its body unread, and its connection ends.
+//     (kRequestDeadlineMs at most), and its body a minimum rate
+//     (kMinBodyBytesPerSecond over windows of kBodyRateWindowMs, the first
+//     a grace period): its input is ended then (RequestDeadlines.h), so its
+//     body fails and its handler answers.
 //
 // Threads: start and the destructor on the owning thread; the destructor
 // stops the server and waits for its threads. It first ends the input of
@@ -25,6 +32,7 @@
 
 #include "webkit/HttpServer.h"
 
+#include <cstdint>
 #include <memory>
 
 struct mg_context;
@@ -32,23 +40,30 @@ struct mg_connection;
 
 namespace vantorel::webkit {
 
+class ConnectionGate;
 class HttpMongooseRequestHandler;
-class PeerConnectionLimit;
 class RequestDeadlines;
 
 class HttpMongooseServer : public HttpServer {
 public:
-    // Longest time a connection may take to deliver its request head, and
-    // to deliver the next bytes of its body; slower clients are dropped so
-    // they cannot hold the workers.
+    // Longest pause of a connection between bytes; slower clients are
+    // dropped so they cannot hold the workers.
     static constexpr int kMaxRequestTimeoutMs = 30000;
+    // Longest time from a connection to its whole request head.
+    static constexpr int kHeadDeadlineMs = 10000;
     // Longest time one request may take from its head to its answer, body
     // included: ten minutes, enough for the largest upload (256 MiB) at
     // about half a megabyte a second.
     static constexpr int kRequestDeadlineMs = 10 * 60 * 1000;
+    // The slowest body kept after the grace period: 32 KiB a second,
+    // measured over windows of ten seconds.
+    static constexpr uint64_t kMinBodyBytesPerSecond = 32 * 1024;
+    static constexpr int kBodyRateWindowMs = 10000;
     // Worker threads: far more than the requests one peer may hold.
     static constexpr int kWorkerThreads = 48;
-    // Requests one peer address may have in progress at once.
+    // Workers kept for addresses that hold none.
+    static constexpr int kReservedWorkers = 12;
+    // Connections one peer address may have at once.
     static constexpr int kMaxRequestsPerPeer = 6;
     // The "Retry-After" seconds of a refusal for too many requests.
     static constexpr int kBusyRetryAfterSeconds = 1;
@@ -61,12 +76,21 @@ public:
     ~HttpMongooseServer() override;
 
     // Each sets a limit for the next start, clamped to 1 .. its constant
-    // (the default); the requests per peer to 1 .. kWorkerThreads, where
-    // the limit no longer refuses anything.
+    // (the default); the connections per peer to 1 or more, the reserved
+    // workers to 0 .. the workers less one. A minimum body rate of 0 holds
+    // bodies to none.
     void setRequestTimeoutMs(int milliseconds);
     int requestTimeoutMs() const { return requestTimeoutMs_; }
     void setRequestDeadlineMs(int milliseconds);
     int requestDeadlineMs() const { return requestDeadlineMs_; }
+    void setHeadDeadlineMs(int milliseconds);
+    int headDeadlineMs() const { return headDeadlineMs_; }
+    void setMinBodyRate(uint64_t bytesPerSecond, int windowMs);
+    uint64_t minBodyBytesPerSecond() const { return minBodyBytesPerSecond_; }
+    int bodyRateWindowMs() const { return bodyRateWindowMs_; }
+    void setWorkerThreads(int workers);
+    void setReservedWorkers(int workers);
+    int reservedWorkers() const { return reservedWorkers_; }
     void setRequestsPerPeer(int requests);
     int requestsPerPeer() const { return requestsPerPeer_; }
 
@@ -78,13 +102,18 @@ protected:
     void doStart() override;
 
 private:
-    // Admits the request under the per-peer limit and its deadline, then
-    // hands it to the handler.
+    // Admits the request through the gate, watches its deadline and body
+    // rate, and hands it to the handler.
     void serve(HttpMongooseRequestHandler& handler, mg_connection* connection);
+    // Answers a connection the gate ended before its head was read: true
+    // when it did (or the connection was answered already).
+    bool answerEnded(mg_connection* connection);
     // Ends the input of the listening sockets, so that the listener's wait
     // for connections returns and it sees the stop at once.
     void wakeListener();
 
+    static int onInitConnection(const mg_connection* connection, void** connectionData);
+    static void onConnectionClose(const mg_connection* connection);
     static int onBeginRequest(mg_connection* connection);
     static int onHttpError(mg_connection* connection, int status, const char* message);
     static int onLogMessage(const mg_connection* connection, const char* message);
@@ -92,9 +121,13 @@ private:
     mg_context* context_ = nullptr;
     int requestTimeoutMs_ = kMaxRequestTimeoutMs;
     int requestDeadlineMs_ = kRequestDeadlineMs;
+    int headDeadlineMs_ = kHeadDeadlineMs;
+    uint64_t minBodyBytesPerSecond_ = kMinBodyBytesPerSecond;
+    int bodyRateWindowMs_ = kBodyRateWindowMs;
+    int reservedWorkers_ = kReservedWorkers;
     int requestsPerPeer_ = kMaxRequestsPerPeer;
     // Made by doStart, used by the workers, released after they ended.
-    std::unique_ptr<PeerConnectionLimit> peers_;
+    std::unique_ptr<ConnectionGate> gate_;
     std::unique_ptr<RequestDeadlines> deadlines_;
 };
 

@@ -34,38 +34,60 @@ InboxUpload::~InboxUpload() { discard(); }
 bool InboxUpload::open() {
     discard();
     // No inbox set: never fall back to the current or the root folder.
-    if (inbox_.empty())
-        return false;
+    if (inbox_.empty()) {
+        errno = ENOENT;
+        return failed();
+    }
     const std::string folder = inbox_ + kStagingFolder;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return failed();
     std::string pattern = folder + "/upload-XXXXXX";
     fd_ = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (fd_ < 0)
-        return false;
+        return failed();
     stagingPath_ = pattern;
     return true;
 }
 
 bool InboxUpload::write(const char* bytes, size_t count) {
-    return fd_ >= 0 && toolkit::writeAll(fd_, bytes, count);
+    if (fd_ < 0) {
+        errno = EBADF;
+        return failed();
+    }
+    return toolkit::writeAll(fd_, bytes, count) || failed();
+}
+
+bool InboxUpload::failed() {
+    lastError_ = errno;
+    return false;
+}
+
+bool InboxUpload::outOfRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
 }
 
 std::string InboxUpload::commit(const std::string& baseName, const std::string& extension) {
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        errno = EBADF;
+        failed();
         return std::string();
+    }
     // The staging file is private (mkostemp makes it 0600); the stored
     // package is readable by others, as a file the user saved would be.
-    const bool ok = ::fchmod(fd_, 0644) == 0 && ::close(fd_) == 0;
+    // Closing may report a failed write-back (ENOSPC, EDQUOT).
+    const bool modeSet = ::fchmod(fd_, 0644) == 0 || failed();
+    const bool closed = ::close(fd_) == 0 || failed();
     fd_ = -1;
-    for (int copy = 1; ok && copy <= kMaxNameTries; ++copy) {
-        const std::string name = copyName(baseName, extension, copy);
-        if (moveWithoutReplacing(name)) {
-            stagingPath_.clear();
-            return name;
+    if (modeSet && closed) {
+        errno = EEXIST; // stays when every name is taken
+        for (int copy = 1; copy <= kMaxNameTries && errno == EEXIST; ++copy) {
+            const std::string name = copyName(baseName, extension, copy);
+            if (moveWithoutReplacing(name)) {
+                stagingPath_.clear();
+                return name;
+            }
         }
-        if (errno != EEXIST)
-            break;
+        failed();
     }
     discard();
     return std::string();

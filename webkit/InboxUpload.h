@@ -10,8 +10,9 @@
 // The inbox's file system is kept from filling up: keepsReserve() tells
 // whether it would still have the reserve free after more bytes.
 //
-// Failure: every operation reports false (commit an empty name) and leaves
-// no staging file behind once the object is gone; nothing throws. One object
+// Failure: every operation reports false (commit an empty name), keeps the
+// cause's errno for lastError(), and leaves no staging file behind once the
+// object is gone; nothing throws. One object
 // per upload, used by one thread; several objects may work on the same
 // inbox at once.
 
@@ -55,11 +56,20 @@ public:
     uint64_t freeBytes() const;
     uint64_t reserveBytes() const { return reserveBytes_; }
 
+    // The errno of the last failed operation; 0 before any failed.
+    int lastError() const { return lastError_; }
+    // Whether a failure of that errno means the inbox's file system is out
+    // of room: of blocks, of inodes (both ENOSPC), or of the user's quota
+    // (EDQUOT).
+    static bool outOfRoom(int error);
+
     // The staging file's path while open, for messages.
     const std::string& stagingPath() const { return stagingPath_; }
 
 private:
     void discard();
+    // Keeps errno as the last error; returns false.
+    bool failed();
     // Moves the closed staging file to inbox/fileName unless that exists;
     // false (errno EEXIST) when it does.
     bool moveWithoutReplacing(const std::string& fileName);
@@ -69,6 +79,7 @@ private:
     uint64_t reserveBytes_;
     std::string stagingPath_;
     int fd_ = -1;
+    int lastError_ = 0;
 };
 
 } // namespace vantorel::webkit

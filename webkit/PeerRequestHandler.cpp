@@ -81,6 +81,10 @@ void PeerRequestHandler::startServer() {
     const toolkit::String ports = toolkit::String::format("%s:%d", address_.c_str(), port_);
     server_ = new HttpMongooseServer(ports, toolkit::String(), mimetypes_);
     server_->setRequestDeadlineMs(opts_.requestDeadlineMs);
+    server_->setHeadDeadlineMs(opts_.headDeadlineMs);
+    server_->setMinBodyRate(opts_.minBodyBytesPerSecond, opts_.bodyRateWindowMs);
+    server_->setWorkerThreads(opts_.workerThreads);
+    server_->setReservedWorkers(opts_.reservedWorkers);
     server_->setRequestsPerPeer(opts_.requestsPerPeer);
     server_->setHandler(this);
     if (!server_->start()) {
@@ -134,7 +138,7 @@ bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::str
     if (!file.keepsReserve(length))
         return refuseForSpace(file, name, length);
     if (!file.open())
-        return false;
+        return storageFailed(file, name, "stage");
     upload.answerContinue();
     std::vector<char> chunk(kPeerChunkBytes);
     BodyHead head;
@@ -142,7 +146,7 @@ bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::str
     for (;;) {
         const long long count = upload.readBodyChunk(chunk.data(), chunk.size());
         if (count < 0)
-            return upload.pastDeadline() ? reply(408, "Request Timeout") : reply(400, "Bad Request");
+            return upload.timedOut() ? reply(408, "Request Timeout") : reply(400, "Bad Request");
         if (count == 0)
             break;
         head.add(chunk.data(), size_t(count));
@@ -153,14 +157,14 @@ bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::str
         if (!file.keepsReserve(length - written))
             return refuseForSpace(file, name, length - written);
         if (!file.write(chunk.data(), size_t(count)))
-            return false;
+            return storageFailed(file, name, "write");
         written += uint64_t(count);
     }
     if (!upload.bodyComplete())
         return reply(400, "Bad Request");
     const std::string storedName = file.commit(name, extension);
     if (storedName.empty())
-        return false;
+        return storageFailed(file, name, "store");
     uploadLog()->info(toolkit::String::format("stored the upload \"%s%s\" as \"%s\"", name.c_str(),
                                               extension.c_str(), storedName.c_str()),
                       __func__, __LINE__);
@@ -176,6 +180,16 @@ bool PeerRequestHandler::refuseForSpace(const InboxUpload& file, const std::stri
                                 static_cast<unsigned long long>(file.freeBytes())),
         __func__, __LINE__);
     return reply(507, "Insufficient Storage");
+}
+
+bool PeerRequestHandler::storageFailed(const InboxUpload& file, const std::string& name, const char* step) {
+    const int error = file.lastError();
+    const bool outOfRoom = InboxUpload::outOfRoom(error);
+    uploadLog()->warning(toolkit::String::format("could not %s the upload \"%s\" in the inbox: %s%s", step,
+                                                 name.c_str(), std::strerror(error),
+                                                 outOfRoom ? " (answered 507)" : ""),
+                         __func__, __LINE__);
+    return outOfRoom ? reply(507, "Insufficient Storage") : false;
 }
 
 } // namespace vantorel::webkit

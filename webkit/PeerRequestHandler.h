@@ -19,15 +19,21 @@
 //   inbox's file system would keep less than
 //     the reserve free after the body          507 Insufficient Storage
 //   inbox missing or not writable              500 Internal Server Error
+//   inbox's file system out of room (blocks,
+//     inodes or quota: ENOSPC, EDQUOT) while
+//     staging, writing or storing the upload   507 Insufficient Storage
 //   ".twz" body not starting a zip archive     415 Unsupported Media Type
 //   body ended before Content-Length bytes     400 Bad Request
-//   deadline passed before the whole body      408 Request Timeout
+//   deadline passed before the whole body, or
+//     the body came slower than the minimum
+//     rate (HttpMongooseServer.h)              408 Request Timeout
 //   free space fell below the reserve while
 //     the body arrived                         507 Insufficient Storage
 //   stored                                     200 OK
-// A Content-Length that is not decimal digits (400) or over 256 MiB (413)
-// is refused by the server before this handler sees the request, and so is
-// a request beyond the server's limit per peer (503, HttpMongooseServer.h).
+// A Content-Length that is not decimal digits or is given more than once
+// (400) or over 256 MiB (413) is refused by the server before this handler
+// sees the request, and so is a connection beyond the server's limits per
+// peer (503) or one whose head came too slowly (408, HttpMongooseServer.h).
 // A refused or broken upload leaves nothing in the inbox: the body is
 // streamed into a staging file (InboxUpload.h) that is renamed into place
 // only when complete. A GET gets no reply at all.
@@ -54,7 +60,15 @@ class HttpMongooseRequest;
 struct PeerServerOpts {
     // Total time of one request, body included (HttpMongooseServer.h).
     int requestDeadlineMs = HttpMongooseServer::kRequestDeadlineMs;
-    // Requests one peer address may have in progress at once.
+    // Time from a connection to its whole request head.
+    int headDeadlineMs = HttpMongooseServer::kHeadDeadlineMs;
+    // The slowest body kept, over windows of bodyRateWindowMs (0: any).
+    uint64_t minBodyBytesPerSecond = HttpMongooseServer::kMinBodyBytesPerSecond;
+    int bodyRateWindowMs = HttpMongooseServer::kBodyRateWindowMs;
+    // The server's workers, and those kept for addresses that hold none.
+    int workerThreads = HttpMongooseServer::kWorkerThreads;
+    int reservedWorkers = HttpMongooseServer::kReservedWorkers;
+    // Connections one peer address may have at once.
     int requestsPerPeer = HttpMongooseServer::kMaxRequestsPerPeer;
     // Bytes the inbox's file system must keep free after an upload.
     uint64_t inboxReserveBytes = InboxUpload::kDefaultReserveBytes;
@@ -86,7 +100,7 @@ public:
 protected:
     // The checks and replies of the table above. True whenever it replied
     // itself; false (the server answers 500) when the upload could not be
-    // written into the inbox.
+    // written into the inbox for another cause than a lack of room.
     bool storeUpload(HttpRequest& request);
 
 private:
@@ -97,6 +111,10 @@ private:
     bool receiveBody(HttpMongooseRequest& upload, const std::string& name, const std::string& extension);
     // 507, logged with the name and the inbox's free space.
     bool refuseForSpace(const InboxUpload& file, const std::string& name, uint64_t moreBytes);
+    // After a failed staging, write or store: 507 when the inbox's file
+    // system is out of room, else false (the server answers 500); logged
+    // with the cause either way.
+    bool storageFailed(const InboxUpload& file, const std::string& name, const char* step);
     // Writes the status line and the empty line; true, since the request
     // has its answer.
     bool reply(int status, const char* reason);

@@ -2,6 +2,7 @@
 // it, driven by raw Python sockets and curl.
 
 #include "testsupport/Command.h"
+#include "testsupport/LoopbackClient.h"
 #include "testsupport/RawHttp.h"
 #include "testsupport/TempFolder.h"
 #include "webkit/ConnectionSocket.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -150,9 +152,10 @@ protected:
         server_.reset();
     }
 
-    void serve(int requestTimeoutMs) {
+    void serve(int requestTimeoutMs, int workers = HttpMongooseServer::kWorkerThreads) {
         server_ = std::make_unique<HttpMongooseServer>("127.0.0.1:0", "", "twz=application/twz");
         server_->setRequestTimeoutMs(requestTimeoutMs);
+        server_->setWorkerThreads(workers);
         server_->setHandler(&handler_);
         ASSERT_TRUE(server_->start());
         port_ = server_->listeningPort();
@@ -253,6 +256,9 @@ TEST_F(ServedTest, ContentLengthIsDecimalAndCapped) {
         {"12abc", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"0x10", "", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"268435457", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
+        // Repeated, whether the values differ or agree.
+        {"5\r\nContent-Length: 7", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
+        {"5\r\ncontent-length: 5", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
     };
     for (const Case& c : cases) {
@@ -278,6 +284,22 @@ TEST_F(ServedTest, RefusalWithoutReadingEndsTheConnection) {
               "HTTP/1.1 415 Unsupported Media Type\n\n");
     ASSERT_EQ(handler_.seen().size(), 1u);
     EXPECT_EQ(handler_.seen()[0].body, "");
+}
+
+// With one worker: a request answered without reading its body frees the
+// worker at once, though its client holds the connection open (the library
+// would wait to read and discard that body), so the next request is served.
+TEST_F(ServedTest, RefusalWithoutReadingFreesItsWorker) {
+    server_->setHandler(nullptr);
+    server_.reset();
+    serve(HttpMongooseServer::kMaxRequestTimeoutMs, 1);
+    vantorel::testing::LoopbackClient held("127.0.0.1", port_);
+    ASSERT_TRUE(held.connected());
+    ASSERT_TRUE(held.send("POST /refuse HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"));
+    EXPECT_TRUE(vantorel::testing::gatherUntil(
+        {&held}, [&held] { return held.closedByServer(); }, std::chrono::seconds(20), 50, [] {}));
+    EXPECT_EQ(held.received(), "HTTP/1.1 415 Unsupported Media Type\n\n");
+    EXPECT_EQ(exchange("POST /u HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\nok"), "HTTP/1.1 200 OK\n\n");
 }
 
 TEST_F(ServedTest, ShortBodyIsNeverComplete) {

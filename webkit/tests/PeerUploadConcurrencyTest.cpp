@@ -1,9 +1,12 @@
 // The peer server under several clients at once, on the real server on
 // 127.0.0.1: a client that stops sending its body is cut off at the request
 // deadline while others are served, one address cannot hold more than its
-// share of the workers, uploads of one name at once are each kept, and the
-// server stopped while uploads are in progress waits for them.
+// share of the workers, slow bodies from several addresses (127.0.0.2 ...)
+// and heads dripped from one are ended while a legitimate upload is stored,
+// uploads of one name at once are each kept, and the server stopped while
+// uploads are in progress waits for them.
 
+#include "testsupport/LoopbackClient.h"
 #include "testsupport/RawHttp.h"
 #include "testsupport/StressRounds.h"
 #include "webkit/HttpMongooseServer.h"
@@ -12,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <set>
 #include <string>
@@ -27,6 +32,58 @@ namespace vantorel::webkit {
 namespace {
 
 class PeerUploadConcurrencyTest : public PeerUploadFixture {};
+
+using testing::LoopbackClient;
+using namespace std::chrono_literals;
+
+const std::string kContinueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kBusyAnswer = "HTTP/1.1 503 Service Unavailable\nRetry-After: 1\n\n";
+const std::string kTimeoutAnswer = "HTTP/1.1 408 Request Timeout\n\n";
+
+// The head of an upload that asks to be told to go on before its body.
+std::string continuedUploadHead(const std::string& name, size_t length) {
+    return "POST /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n" +
+           peerUploadHeaders(name, length) + "\r\n";
+}
+
+std::vector<LoopbackClient*> pointersTo(const std::vector<std::unique_ptr<LoopbackClient>>& clients) {
+    std::vector<LoopbackClient*> pointers;
+    for (const auto& client : clients)
+        pointers.push_back(client.get());
+    return pointers;
+}
+
+// Sends one more byte on every client the server has not closed.
+void dripOneByte(const std::vector<std::unique_ptr<LoopbackClient>>& clients, char byte) {
+    for (const auto& client : clients)
+        if (!client->closedByServer())
+            client->send(std::string(1, byte));
+}
+
+// An upload from 127.0.0.1 on a thread of its own, whose answer is read
+// when it ends (Python's socket gives up after 20 s without progress).
+class LegitimateUpload {
+public:
+    LegitimateUpload(int port, const std::string& name, const std::string& body)
+        : thread_([this, port, name, body] {
+              result_ = testing::rawHttpExchange(port, peerPost("/twx/collection",
+                                                                 peerUploadHeaders(name, body.size()), body));
+          }) {}
+    ~LegitimateUpload() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    LegitimateUpload(const LegitimateUpload&) = delete;
+    LegitimateUpload& operator=(const LegitimateUpload&) = delete;
+    const testing::CommandResult& finish() {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    testing::CommandResult result_;
+    std::thread thread_;
+};
 
 // A package body of its own for each index: the zip signature, then bytes
 // that differ from every other index's.
@@ -90,11 +147,142 @@ TEST_F(PeerUploadConcurrencyTest, RequestsBeyondThePeerLimitAreRefusedAtOnce) {
     EXPECT_EQ(inboxNames(), std::set<std::string>{"probe.twz"});
 }
 
+// Eight slow bodies from four addresses hold every worker, each sending a
+// byte every 50 ms, far below the minimum rate. Window by window the rate
+// ends them with "408" long before their deadline, and an upload from
+// another address, which waited for a worker, is stored.
+TEST_F(PeerUploadConcurrencyTest, SlowBodiesFromSeveralAddressesAreCutAtTheMinimumRate) {
+    PeerServerOpts opts;
+    opts.workerThreads = 8;
+    opts.requestsPerPeer = 2;
+    opts.reservedWorkers = 0; // the rate alone frees the workers here
+    opts.minBodyBytesPerSecond = 2000;
+    opts.bodyRateWindowMs = 500;
+    startHandler(inbox_, opts);
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int peer = 2; peer <= 5; ++peer)
+        for (int upload = 0; upload < 2; ++upload) {
+            slow.push_back(std::make_unique<LoopbackClient>("127.0.0." + std::to_string(peer), port_));
+            ASSERT_TRUE(slow.back()->connected());
+            ASSERT_TRUE(slow.back()->send(continuedUploadHead("slow", 100000)));
+        }
+    const auto everyOneAnswered = [&slow](const std::string& answer) {
+        for (const auto& client : slow)
+            if (client->received().rfind(answer, 0) != 0)
+                return false;
+        return true;
+    };
+    // Each holds a worker inside our handler, then sends the zip signature.
+    ASSERT_TRUE(testing::gatherUntil(pointersTo(slow), [&] { return everyOneAnswered(kContinueAnswer); }, 20s, 50, [] {}));
+    for (const auto& client : slow)
+        ASSERT_TRUE(client->send(std::string("PK\x03\x04", 4)));
+
+    const std::string package = testing::readFile(writePackage("legit.twz", "legit"));
+    LegitimateUpload legit(port_, "legit", package);
+    const auto allClosed = [&slow] {
+        for (const auto& client : slow)
+            if (!client->closedByServer())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(testing::gatherUntil(pointersTo(slow), allClosed, 30s, 50, [&slow] { dripOneByte(slow, 'x'); }));
+    const testing::CommandResult& stored = legit.finish();
+    EXPECT_EQ(stored.status, 0) << "the legitimate upload got no answer";
+    EXPECT_EQ(stored.output, "HTTP/1.1 200 OK\n\n");
+    for (const auto& client : slow)
+        EXPECT_EQ(client->received(), kContinueAnswer + kTimeoutAnswer);
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
+}
+
+// Slow bodies that send nothing more, from four addresses, one after the
+// other: the first connection of each address is admitted, further ones
+// only while two workers stay free; the last is refused at once. An upload
+// from an address that holds none is stored while the others still hold
+// their workers.
+TEST_F(PeerUploadConcurrencyTest, WorkersAreKeptForAddressesThatHoldNone) {
+    PeerServerOpts opts;
+    opts.workerThreads = 8;
+    opts.requestsPerPeer = 2;
+    opts.reservedWorkers = 2;
+    opts.minBodyBytesPerSecond = 0; // the reserve alone keeps a worker here
+    startHandler(inbox_, opts);
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int peer = 2; peer <= 5; ++peer)
+        for (int upload = 0; upload < 2; ++upload) {
+            slow.push_back(std::make_unique<LoopbackClient>("127.0.0." + std::to_string(peer), port_));
+            LoopbackClient& client = *slow.back();
+            ASSERT_TRUE(client.connected());
+            ASSERT_TRUE(client.send(continuedUploadHead("slow", 100000)));
+            ASSERT_TRUE(testing::gatherUntil({&client}, [&client] { return !client.received().empty(); }, 20s, 50,
+                                             [] {}));
+        }
+    for (size_t i = 0; i + 1 < slow.size(); ++i) {
+        EXPECT_EQ(slow[i]->received(), kContinueAnswer) << i;
+        EXPECT_FALSE(slow[i]->closedByServer()) << i;
+    }
+    EXPECT_TRUE(testing::gatherUntil({slow.back().get()}, [&slow] { return slow.back()->closedByServer(); }, 20s, 50,
+                                     [] {}));
+    EXPECT_EQ(slow.back()->received(), kBusyAnswer);
+
+    const std::string package = testing::readFile(writePackage("legit.twz", "legit"));
+    LegitimateUpload legit(port_, "legit", package);
+    const testing::CommandResult& stored = legit.finish();
+    EXPECT_EQ(stored.status, 0) << "the legitimate upload got no answer";
+    EXPECT_EQ(stored.output, "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
+    // The slow ones held their workers all along.
+    for (size_t i = 0; i + 1 < slow.size(); ++i) {
+        slow[i]->gather();
+        EXPECT_EQ(slow[i]->received(), kContinueAnswer) << i;
+        EXPECT_FALSE(slow[i]->closedByServer()) << i;
+    }
+}
+
+// Twenty connections from one address drip their request heads a byte at
+// a time and never end them. Counted from their arrival, two are admitted
+// and the others answered "503" at once; the two end with "408" at the head
+// deadline however they drip; an upload from 127.0.0.1 is stored meanwhile.
+TEST_F(PeerUploadConcurrencyTest, DrippedHeadsFromOneAddressAreCountedFromTheirArrivalAndCutAtTheHeadDeadline) {
+    constexpr int kDrippers = 20;
+    PeerServerOpts opts;
+    opts.workerThreads = 8;
+    opts.requestsPerPeer = 2;
+    opts.reservedWorkers = 2;
+    opts.headDeadlineMs = 1500;
+    startHandler(inbox_, opts);
+    std::vector<std::unique_ptr<LoopbackClient>> drippers;
+    for (int i = 0; i < kDrippers; ++i) {
+        drippers.push_back(std::make_unique<LoopbackClient>("127.0.0.2", port_));
+        ASSERT_TRUE(drippers.back()->connected());
+        ASSERT_TRUE(drippers.back()->send("POST /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Dripped: "));
+    }
+    const std::string package = testing::readFile(writePackage("legit.twz", "legit"));
+    LegitimateUpload legit(port_, "legit", package);
+    const auto allClosed = [&drippers] {
+        for (const auto& client : drippers)
+            if (!client->closedByServer())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(
+        testing::gatherUntil(pointersTo(drippers), allClosed, 30s, 50, [&drippers] { dripOneByte(drippers, 'a'); }));
+    const testing::CommandResult& stored = legit.finish();
+    EXPECT_EQ(stored.status, 0) << "the legitimate upload got no answer";
+    EXPECT_EQ(stored.output, "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
+    std::map<std::string, int> answers;
+    for (const auto& client : drippers)
+        ++answers[client->received()];
+    EXPECT_EQ(answers, (std::map<std::string, int>{{kBusyAnswer, kDrippers - 2}, {kTimeoutAnswer, 2}}));
+}
+
 // Fifty uploads of one name at once: fifty files, each one whole body.
 TEST_F(PeerUploadConcurrencyTest, UploadsOfOneNameAtOnceAreEachKeptWhole) {
     constexpr int kUploads = 50;
     PeerServerOpts opts;
-    opts.requestsPerPeer = HttpMongooseServer::kWorkerThreads; // every upload from 127.0.0.1 is admitted
+    // Every upload from 127.0.0.1 is admitted; those beyond the workers wait.
+    opts.requestsPerPeer = kUploads;
+    opts.reservedWorkers = 0;
     startHandler(inbox_, opts);
     std::vector<std::string> bodies;
     for (int i = 0; i < kUploads; ++i)
