@@ -326,9 +326,10 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
     const std::string existing = folder_.write("old.twz", "the old package");
     TwxTwzConverter converter;
 
-    // A name longer than a zip entry name can be fails the writer.
-    ASSERT_TRUE(store.addResource(bytesResource(std::string(70000, 'n').c_str(), "", "x")));
+    // A name longer than a zip entry name can be fails the writer. (A
+    // resource of that name is left out instead, as readers refuse it.)
     TwxExporter::Opts options = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
+    options.name = String(std::string(70000, 'n').c_str());
     EXPECT_FALSE(converter.exportStore(options, store));
     EXPECT_EQ("the old package", readFile(existing));
 
