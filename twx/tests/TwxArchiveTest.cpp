@@ -4,7 +4,11 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/MemFile.h"
+#include "toolkit/files/Path.h"
 #include "twx/TwxResource.h"
+#include "twx/TwxConverter.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxTwzConverter.h"
 #include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxZipFixture.h"
 
@@ -127,6 +131,28 @@ TEST(TwxArchiveScale, TenThousandLongNamesAreAddedRenamedAndRemovedByTheirIndex)
     for (int i = 1; i < kCount; i += 2)
         delete archive.removeResource(String((start + "-" + std::to_string(i)).c_str()));
     EXPECT_EQ(0u, archive.names().count());
+}
+
+// A package of 10 000 entries, the most the zip reader takes, in the store
+// format whose reading renames every resource: each entry is a resource
+// under its new name.
+TEST(TwxArchiveScale, APackageOfTenThousandEntriesReadsEveryOne) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("many.twz");
+    testing::makeZip(package, "    z.writestr('many.twx', '<twx version=\"1.0\"><Document/></twx>')\n"
+                              "    for i in range(9999):\n"
+                              "        z.writestr('attachments/entry%d.png' % i, b'x')\n");
+    ensureDefaultConverters();
+    TwxStore store;
+    TwxImporter::Opts options{toolkit::Path(package)};
+    TwxTwzConverter converter;
+    const bool read = converter.importStore(options, store);
+    clearExporterRegistry();
+    clearImporterRegistry();
+    ASSERT_TRUE(read) << options.message.c_str();
+    ASSERT_EQ(9999u, store.archive().names().count());
+    for (const String* name : store.archive().names())
+        ASSERT_NE(nullptr, store.archive().getResource(*name)) << name->c_str();
 }
 
 TEST(TwxArchive, DefaultIconIsOneResourceWithTheNilId) {

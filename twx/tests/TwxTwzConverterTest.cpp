@@ -463,6 +463,7 @@ TEST_F(TwxTwzConverterTest, packagesPastTheZipBoundsAreRefusedNamingEntryAndCaus
         {"bomb.twz", vantorel::testing::zeroEntry("photos/blank.bmp", 200), "\"photos/blank.bmp\"",
          "more than 100 times"},
         {"many.twz", vantorel::testing::emptyEntries(vantorel::toolkit::ZipBoundsOpts::kMaxEntries), "", "entries, more than"},
+        {"deep.twz", "    z.writestr('d/' * 40 + 'x.png', b'x')\n", "\"d/d/d/", "more than 32 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
