@@ -219,10 +219,10 @@ TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
 // Packages that would expand past the bounds: a 200 MiB run of zeros (some
 // 200 KB deflated), more entries than allowed, and entries whose directory
 // claims more than the total allows (the data is never there: the bounds
-// are judged before anything is written). A damaged entry after the map
-// stops the unpacking part-way. Each is refused naming the entry and the
-// cause, opens nothing and leaves no working folder; a sound package with a
-// mebibyte of zeros still opens.
+// are judged before anything is written), and entry names too long or too
+// deep. A damaged entry after the map stops the unpacking part-way. Each is
+// refused naming the entry and the cause, opens nothing and leaves no
+// working folder; a sound package with a mebibyte of zeros still opens.
 TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     using vantorel::testing::claimEntrySizes;
     const std::string head = twxEntry("a.twx") + "    z.writestr('map.pdf', 'map')\n";
@@ -235,11 +235,17 @@ TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     const std::string damaged = pythonPackage("damaged.twz", head + "    z.writestr('notes.txt', 'x' * 1000)\n");
     const auto broken = claimEntrySizes(damaged, "notes", 999, 10);
     ASSERT_TRUE(broken.ok()) << broken.output;
+    // A name 1200 levels deep (too long as well) and one of 40 levels: each
+    // level would be a folder to make and check.
+    const std::string deep = pythonPackage("deep.twz", head + "    z.writestr('d/' * 1200 + 'x.png', 'x')\n");
+    const std::string nested = pythonPackage("nested.twz", head + "    z.writestr('d/' * 40 + 'x.png', 'x')\n");
     const struct {
         std::string package;
         std::vector<std::string> parts;
     } cases[] = {
         {bomb, {"entry 2 \"photos/blank.bmp\" of \"" + bomb + "\"", "to 209715200 bytes, more than 100 times"}},
+        {deep, {"entry 2 \"d/d/d/d/", "/d/x.png\" of \"" + deep + "\"", "name is 2405 bytes long, more than the 1024"}},
+        {nested, {"entry 2 \"d/d/d/d/", "x.png\" of \"" + nested + "\"", "its name has more than 32 levels"}},
         {many, {"archive \"" + many + "\"", "it lists 10002 entries, more than the 10000 allowed"}},
         {total, {"entry 4 \"big2\" of \"" + total + "\"", "bytes uncompressed, more than the 536870912 allowed for one archive"}},
         {damaged, {"entry 2 \"notes.txt\" of \"" + damaged + "\"", "local header"}},

@@ -136,7 +136,7 @@ TEST(TwxArchiveScale, TenThousandLongNamesAreAddedRenamedAndRemovedByTheirIndex)
 // A package of 10 000 entries, the most the zip reader takes, in the store
 // format whose reading renames every resource: each entry is a resource
 // under its new name.
-TEST(TwxArchiveScale, APackageOfTenThousandEntriesReadsEveryOne) {
+TEST(ZipTwxArchive, APackageOfTenThousandEntriesReadsEveryOne) {
     const TempFolder folder("twx-archive");
     const std::string package = folder.pathOf("many.twz");
     testing::makeZip(package, "    z.writestr('many.twx', '<twx version=\"1.0\"><Document/></twx>')\n"
