@@ -103,13 +103,13 @@ TEST(TwxArchive, ARenameOntoAHeldNameKeepsBothPlaces) {
 // A package holds up to 10 000 entries, each a resource, and old packages
 // rename every resource when read. Adding, renaming and removing find a
 // name by its index, not by comparing it with every other: with 10 000
-// names that share a long start, comparing each with the others took
-// minutes, which the suite's time limit (TIMEOUT in CMakeLists.txt) does
-// not allow; indexed, it takes well under a second.
+// names that share a 2 000-byte start, comparing each with the others took
+// three minutes under the sanitizers, past the suite's time limit (TIMEOUT
+// in CMakeLists.txt, one minute); indexed, it takes a few seconds.
 TEST(TwxArchiveScale, TenThousandLongNamesAreAddedRenamedAndRemovedByTheirIndex) {
     const TempFolder folder("twx-archive");
     FileTwxArchive archive{String(folder.path() + "/")};
-    const std::string start = "attachments/" + std::string(1000, 'p');
+    const std::string start = "attachments/" + std::string(2000, 'p');
     constexpr int kCount = 10000;
     std::vector<TwxResource*> resources;
     for (int i = 0; i < kCount; ++i) {
