@@ -12,9 +12,9 @@
 // it then has no entries and refusal() says why. An entry larger than
 // kMaxEntrySize, expanding more than the ratio allows, or whose name is too
 // long or nests too many levels is refused on its own (and does not count
-// towards the total); boundsRefusal() names the
-// first such entry, so that a caller that takes an archive only whole can
-// refuse it before reading anything.
+// towards the total); boundsRefusal() names the first such entry, so that
+// a caller that takes an archive only whole can refuse it before reading
+// (or writing) anything.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
