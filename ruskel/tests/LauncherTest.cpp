@@ -264,6 +264,24 @@ TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     EXPECT_EQ(std::uintmax_t(1) << 20, std::filesystem::file_size(workingFolders()[0] + "/blank.bmp"));
 }
 
+// A package whose store expands to 33 MiB (some 400 KB zipped, within the
+// zip bounds) would be read whole by the viewer opening its map: it is
+// refused naming the store, its size and the bound, opens nothing and
+// leaves no working folder.
+TEST_F(LauncherTest, aStorePastTheBoundIsRefused) {
+    const std::string package = pythonPackage(
+        "large.twz", "    z.writestr('map.pdf', 'map')\n" + vantorel::testing::largeStoreEntry("large.twx", 33, "x"));
+    const LauncherRun result = run({package});
+    EXPECT_EQ(1, result.status);
+    const std::vector<std::string> boxes = boxesIn(result.output);
+    ASSERT_EQ(1u, boxes.size()) << result.output;
+    EXPECT_EQ(0u, boxes[0].find("Not a valid Vantorel Collaboration file.\n")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("/large.twx: ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(" bytes, more than the 33554432 a store may hold")) << boxes[0];
+    EXPECT_TRUE(workingFolders().empty());
+    EXPECT_TRUE(opened().empty());
+}
+
 TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {
     setOpenerStatus(3);
     const std::string package = storePackage("sample.twz", VANTOREL_RUSKEL_SAMPLE_MAP);
