@@ -5,6 +5,7 @@
 #include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ZipFixtures.h"
+#include "toolkit/zip/ZipReader.h"
 #include "toolkit/zip/ZipWriter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -354,6 +355,26 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
         << unwritable.message.c_str();
     EXPECT_EQ("the old package", readFile(existing));
     EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
+}
+
+// Resources whose names readers refuse for their length or depth are left
+// out of the package, so that the package itself stays readable.
+TEST_F(TwxTwzConverterTest, resourcesNamedPastTheNameBoundsAreLeftOut) {
+    TwxStore store;
+    fill(store);
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "d/";
+    ASSERT_TRUE(store.addResource(bytesResource((deep + "x.bin").c_str(), "", "x")));
+    ASSERT_TRUE(store.addResource(bytesResource(std::string(2000, 'n').c_str(), "", "x")));
+    const std::string package = writePackage(store, "bounded.twz");
+    vantorel::toolkit::ZipReader reader{String(package)};
+    EXPECT_FALSE(reader.boundsRefusal()) << reader.boundsRefusal().text().c_str();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < reader.entryCount(); ++i)
+        names.push_back(reader.entryName(i).toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"bounded.twx", "data.bin", "photos/gate.jpg"}), names);
 }
 
 // The package is what zipping each export whole gives, byte for byte:
