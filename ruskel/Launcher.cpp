@@ -13,12 +13,14 @@
 #include "toolkit/logging/LogManager.h"
 #include "toolkit/logging/Logger.h"
 #include "twx/PackageManifest.h"
+#include "twx/TwxArchive.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <libintl.h>
 #include <limits.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -263,6 +265,17 @@ bool unpackPackage(const String& archive, const String& folder) {
     }
     if (found.twx.empty())
         return ruskelFailUnpack("Not a valid Vantorel Collaboration file.", folder);
+    // The viewer reads the store whole when the map opens: one past the
+    // bound a package's store may have is refused here, as its import is.
+    struct stat store {};
+    if (::stat(found.twx.c_str(), &store) == 0 && uint64_t(store.st_size) > twx::ZipTwxArchive::kMaxStoreSize) {
+        logError(String::format("%s\n%s: %llu bytes, more than the %llu a store may hold",
+                                translated("Not a valid Vantorel Collaboration file.").c_str(), found.twx.c_str(),
+                                (unsigned long long)store.st_size,
+                                (unsigned long long)twx::ZipTwxArchive::kMaxStoreSize));
+        ruskelRemoveFolder(folder);
+        return false;
+    }
     if (!twx::writePackageManifest(folder, ruskelCanonicalPath(archive), String(found.pdf), String(found.kml),
                                    String(found.twx)))
         return ruskelFailUnpack("Failed to create archive manifest.", folder);

@@ -15,6 +15,27 @@ std::string zeroEntry(const std::string& name, unsigned megabytes) {
            "            out.write(bytes(1 << 20))\n";
 }
 
+std::string largeStoreEntry(const std::string& name, unsigned megabytes, const std::string& description,
+                            bool broken) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><twx version=\"1.2\"><Document>"
+                             "<ExtendedData><SchemaData schemaUrl=\"#twx/store/1.2\"><SimpleData "
+                             "name=\"description\">" + description + "</SimpleData></SchemaData></ExtendedData>"
+                             "<Folder><name>survey</name>";
+    const std::string tail = broken ? "<Placemark><name>cut" : "</Folder></Document></twx>";
+    return "    import random\n"
+           "    random.seed(7)\n"
+           "    unit = '<Placemark><name>p</name></Placemark>' * 48\n"
+           "    with z.open(" + shellQuoted(name) + ", 'w') as out:\n"
+           "        out.write(" + shellQuoted(head) + ".encode())\n"
+           "        written = 0\n"
+           "        while written < (" + std::to_string(megabytes) + " << 20):\n"
+           "            block = ''.join(unit + '<Placemark id=\"%016x\"/>' % random.getrandbits(64) "
+           "for _ in range(64)).encode()\n"
+           "            out.write(block)\n"
+           "            written += len(block)\n"
+           "        out.write(" + shellQuoted(tail) + ".encode())\n";
+}
+
 std::string emptyEntries(unsigned count) {
     return "    for i in range(" + std::to_string(count) + "):\n"
            "        z.writestr('e%d' % i, b'')\n";

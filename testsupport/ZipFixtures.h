@@ -21,6 +21,15 @@ CommandResult writeZipWithPython(const std::string& path, const std::string& sta
 // written a mebibyte at a time: it deflates about a thousand times smaller.
 std::string zeroEntry(const std::string& name, unsigned megabytes);
 
+// Statements that add the entry name holding a TWX store of at least
+// megabytes MiB: its description, then a folder of small markups, most of
+// them alike, so that it deflates about 85 times (under the readers' ratio
+// bound) and stays a few hundred kilobytes per 32 MiB. With broken set the
+// document ends unclosed, mid-markup: only a reader that stops after the
+// description takes it as sound.
+std::string largeStoreEntry(const std::string& name, unsigned megabytes, const std::string& description,
+                            bool broken = false);
+
 // Statements that add count empty entries named "e0", "e1", ...
 std::string emptyEntries(unsigned count);
 

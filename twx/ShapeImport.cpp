@@ -54,8 +54,12 @@ bool ShapeImpExp::readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store)
     if (options.source.extension() == "zip") {
         toolkit::ZipReader reader(source);
         if (!twx::extractZipEntries(temporary.path(), reader)) {
-            options.message = String::format(toolkit::translate("The zip archive %s cannot be unpacked."),
-                                             source.c_str());
+            // A bound names the entry and the cause; other failures are logged.
+            const toolkit::ZipRefusal& refusal = reader.boundsRefusal();
+            options.message = refusal ? String::format(toolkit::translate("The zip archive %s cannot be unpacked: %s"),
+                                                       source.c_str(), refusal.text().c_str())
+                                      : String::format(toolkit::translate("The zip archive %s cannot be unpacked."),
+                                                       source.c_str());
             return false;
         }
         const String chosen = chooseSetFile(temporary.path());

@@ -13,6 +13,7 @@
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,7 +74,7 @@ bool isFolderEntry(const String& name) {
 
 // How an entry ranks as the package's main document: a .twx named like the
 // package, then any .twx, then a .kml; kNotMainDocument for the rest.
-constexpr int kNotMainDocument = 3;
+constexpr int kNotMainDocument = ZipTwxArchive::kNoDocumentRank;
 
 int mainDocumentRank(const String& entryName, const std::string& packageStem) {
     if (isFolderEntry(entryName))
@@ -92,14 +93,18 @@ std::string_view documentText(const toolkit::ZipEntry& entry) {
 
 // The entry of the best ranked main document that can be read; null when
 // there is none. Its record is cleared, as are those of candidates found
-// damaged: neither is a resource.
+// damaged: neither is a resource. A candidate past the store bound is not
+// read: refusal says why, and there is no main document.
 std::unique_ptr<toolkit::ZipEntry> readMainDocument(toolkit::SharedZipReader& reader,
                                                     std::vector<std::optional<toolkit::ZipEntryRecord>>& records,
-                                                    const std::string& packageStem) {
+                                                    const std::string& packageStem, toolkit::ZipRefusal& refusal) {
     for (int rank = 0; rank < kNotMainDocument; ++rank) {
         for (uint32_t i = 0; i < records.size(); ++i) {
             if (!records[i] || mainDocumentRank(records[i]->name, packageStem) != rank)
                 continue;
+            refusal = ZipTwxArchive::storeSizeRefusal(reader.path(), i, records[i]->name, records[i]->size);
+            if (refusal)
+                return nullptr;
             std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
             records[i].reset();
             if (entry)
@@ -113,7 +118,7 @@ std::unique_ptr<toolkit::ZipEntry> readMainDocument(toolkit::SharedZipReader& re
 
 // ---------------------------------------------------------------------------
 
-TwxArchive::TwxArchive() : names_(-1, 16, true, &sameName), resources_(1.0, true) {}
+TwxArchive::TwxArchive() : resources_(1.0, true), names_(-1, 16, true, &sameName) {}
 
 TwxArchive::~TwxArchive() {
     resources_.forEachPair([this](const String&, TwxResource* resource) { resource->detach(this); });
@@ -132,10 +137,44 @@ void TwxArchive::update(toolkit::Subject* source, toolkit::EventArgs* args) {
     resources_.remove(oldName);
     resources_.put(newName, resource);
     uint32_t index = 0;
-    if (names_.findIndex(&oldName, index)) {
+    if (findName(oldName, index)) {
+        forgetPosition(oldName, index);
         String* cell = names_.at(index);
         *cell = newName;
+        namePositions_.emplace(newName, index);
     }
+}
+
+bool TwxArchive::findName(const String& name, uint32_t& index) const {
+    const auto [first, last] = namePositions_.equal_range(name);
+    if (first == last)
+        return false;
+    index = first->second;
+    for (auto at = first; at != last; ++at)
+        index = std::min(index, at->second);
+    return true;
+}
+
+void TwxArchive::forgetPosition(const String& name, uint32_t index) {
+    const auto [first, last] = namePositions_.equal_range(name);
+    for (auto at = first; at != last; ++at) {
+        if (at->second == index) {
+            namePositions_.erase(at);
+            return;
+        }
+    }
+}
+
+bool TwxArchive::appendName(const String& name) {
+    String* cell = toolkit::newStringCell(name);
+    if (!cell)
+        return false;
+    if (!names_.append(cell)) {
+        toolkit::deleteStringCell(cell);
+        return false;
+    }
+    namePositions_.emplace(name, names_.count() - 1);
+    return true;
 }
 
 TwxResource* TwxArchive::getResource(const String& name) {
@@ -175,18 +214,13 @@ bool TwxArchive::addResource(TwxResource* resource) {
     if (!resource)
         return false;
     const String name = resource->getName();
-    uint32_t index = 0;
-    if (names_.findIndex(&name, index))
+    if (namePositions_.count(name) > 0 || !appendName(name))
         return false;
-    String* cell = toolkit::newStringCell(name);
-    if (!cell)
-        return false;
-    if (!names_.append(cell)) {
-        toolkit::deleteStringCell(cell);
-        return false;
-    }
     if (!resources_.put(name, resource)) {
-        names_.removeAt(names_.count() - 1);
+        const uint32_t last = names_.count() - 1;
+        String* cell = nullptr;
+        names_.removeAt(last, &cell);
+        forgetPosition(name, last);
         toolkit::deleteStringCell(cell);
         return false;
     }
@@ -199,15 +233,18 @@ TwxResource* TwxArchive::removeResource(const String& name) {
     if (!resources_.remove(name, &resource))
         return nullptr;
     uint32_t index = 0;
-    if (names_.findIndex(&name, index)) {
+    if (findName(name, index)) {
         String* cell = names_.at(index);
         const uint32_t last = names_.count() - 1;
+        forgetPosition(name, index);
         // The last name takes the removed one's place.
         if (index != last) {
             String* moved = nullptr;
             names_.removeAt(last, &moved);
             names_.removeAt(index);
             names_.insertAt(index, moved);
+            forgetPosition(*moved, last);
+            namePositions_.emplace(*moved, index);
         } else {
             names_.removeAt(index);
         }
@@ -230,14 +267,14 @@ bool FileTwxArchive::isOpen() const {
 }
 
 TwxCollection<String>* FileTwxArchive::saveResources(TwxStore& store, const String& folder) {
-    for (const String* name : names_)
+    for (const String* name : names())
         store.addAttachment(TwxRef(*name, ""));
     return writeResources(folder, store.getSourcePath());
 }
 
 TwxCollection<String>* FileTwxArchive::writeResources(const String& folder, const String& skippedName) {
     auto* errors = new TwxCollection<String>(true, &compareStringItems);
-    for (const String* cell : names_) {
+    for (const String* cell : names()) {
         const String name = *cell;
         TwxResource* resource = resources_.find(name);
         // A placeholder for a linked file that was missing has no bytes:
@@ -331,8 +368,14 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
             records[i] = std::move(record);
     }
     if (std::unique_ptr<toolkit::ZipEntry> document =
-            readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString()))))
+            readMainDocument(*reader, records, stemOf(withSlashes(packagePath.toStdString())), refusal_))
         takeMainDocument(std::move(document));
+    if (refusal_) {
+        toolkit::Logger::get(kResourceLogger)->warning(refusal_.text(), __func__, __LINE__);
+        message_ = refusal_.text();
+        ok_ = false;
+        return;
+    }
     for (uint32_t i = 0; i < records.size(); ++i) {
         if (!records[i] || isFolderEntry(records[i]->name))
             continue;
@@ -340,6 +383,20 @@ ZipTwxArchive::ZipTwxArchive(const String& packagePath) : FileTwxArchive(package
         if (!addResource(resource))
             delete resource;  // a second entry of the same name
     }
+}
+
+int ZipTwxArchive::documentRank(const String& entryName, const String& packagePath) {
+    return mainDocumentRank(entryName, stemOf(withSlashes(packagePath.toStdString())));
+}
+
+toolkit::ZipRefusal ZipTwxArchive::storeSizeRefusal(const String& packagePath, uint32_t index,
+                                                    const String& entryName, uint64_t size) {
+    if (size <= kMaxStoreSize)
+        return toolkit::ZipRefusal();
+    return toolkit::ZipRefusal::ofEntry(
+        packagePath, index, entryName, toolkit::ZipRefusalCause::kEntryTooLarge,
+        String::format("the package's store holds %llu bytes, more than the %llu a store may hold",
+                       (unsigned long long)size, (unsigned long long)kMaxStoreSize));
 }
 
 void ZipTwxArchive::takeMainDocument(std::unique_ptr<toolkit::ZipEntry> entry) {

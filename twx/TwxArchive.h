@@ -21,7 +21,10 @@
 #include "toolkit/zip/ZipBounds.h"
 #include "twx/TwxCollection.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class TiXmlDocument;
 
@@ -81,14 +84,27 @@ protected:
     // A new resource loaded from the archive's source; null.
     virtual TwxResource* doGetResource(const toolkit::String& name) = 0;
     virtual bool sourceHasResource(const toolkit::String& name) const { return false; }
+    // Appends a name to names() without a resource; false when it cannot.
+    bool appendName(const toolkit::String& name);
 
-    toolkit::TypedVec<toolkit::String> names_;
     toolkit::String label_;
     toolkit::String baseLocation_;
     toolkit::TypedMap<toolkit::String, TwxResource> resources_;
     toolkit::String sourcePath_;
     toolkit::String creationText_;
     toolkit::String modificationText_;
+
+private:
+    // Where the name stands in names_, its first place when a rename made
+    // it stand twice; false when it is not there.
+    bool findName(const toolkit::String& name, uint32_t& index) const;
+    void forgetPosition(const toolkit::String& name, uint32_t index);
+
+    toolkit::TypedVec<toolkit::String> names_;
+    // The places of each name in names_, so that adding, renaming and
+    // removing find a name at once, not by comparing it with every other
+    // (a package may hold thousands of entries).
+    std::unordered_multimap<toolkit::String, uint32_t> namePositions_;
 };
 
 // An archive that holds a main XML document.
@@ -142,12 +158,30 @@ protected:
 // reads; the package file stays mapped while any of them lives, and reads
 // as it was even when the file is removed). The package is held to the zip reader's bounds
 // (toolkit/zip/ZipBounds.h), checked against its directory on opening: too
-// many entries, too many bytes in all, or an entry too large or expanding
-// too much refuse the whole package, and nothing is read. An entry whose
+// many entries, too many bytes in all, an entry too large or expanding too
+// much, or a name too long or too deep refuse the whole package, and
+// nothing is read; so does a main document larger than kMaxStoreSize. An entry whose
 // directory record cannot be read is left out; one found damaged only when
 // its resource is read is a missing resource then (no bytes, logged).
 class ZipTwxArchive : public FileTwxArchive {
 public:
+    // Bytes a package's main document may hold uncompressed. Reading a
+    // store takes about twice its size in memory and seconds per ten
+    // megabytes; a store of thousands of markups holds a few megabytes.
+    // A larger one refuses the package (refusal(): kEntryTooLarge) before
+    // its document is read.
+    static constexpr uint64_t kMaxStoreSize = uint64_t(32) << 20;
+    // How an entry ranks as the main document of the package at
+    // packagePath: 0 for a .twx named like the package, 1 for another
+    // .twx, 2 for a .kml, kNoDocumentRank for any other entry (a folder).
+    static constexpr int kNoDocumentRank = 3;
+    static int documentRank(const toolkit::String& entryName, const toolkit::String& packagePath);
+    // The refusal of a main document of size bytes (entry index of the
+    // package) past kMaxStoreSize, naming the size and the bound; empty
+    // when it is within it.
+    static toolkit::ZipRefusal storeSizeRefusal(const toolkit::String& packagePath, uint32_t index,
+                                                const toolkit::String& entryName, uint64_t size);
+
     explicit ZipTwxArchive(const toolkit::String& packagePath);
     ~ZipTwxArchive() override;
 

@@ -16,11 +16,8 @@ using toolkit::String;
 BorrowedTwxArchive::BorrowedTwxArchive(TwxArchive& lender) : lender_(lender) {
     // The lender's names, so that listing the copy's resources lists them.
     for (const String* name : lender.names()) {
-        String* cell = toolkit::newStringCell(*name);
-        if (!cell || !names_.append(cell)) {
-            toolkit::deleteStringCell(cell);
+        if (!appendName(*name))
             throw std::bad_alloc();
-        }
     }
     label_ = lender.getLabel();
     baseLocation_ = lender.baseLocation();

@@ -74,8 +74,11 @@ bool replaceFile(const std::string& path, const unsigned char* bytes, uint32_t s
 }
 
 // The name split into its components after turning "\" into "/"; false for
-// a name that must not be resolved below a folder.
+// a name that must not be resolved below a folder, or that is longer or
+// deeper than a zip entry's name may be (each level costs file-system work).
 bool safeComponents(const std::string& name, std::vector<std::string>& components) {
+    if (name.size() > toolkit::ZipBoundsOpts::kMaxNameLength)
+        return false;
     std::string text = name;
     for (char& c : text)
         c = c == '\\' ? '/' : c;
@@ -93,6 +96,8 @@ bool safeComponents(const std::string& name, std::vector<std::string>& component
         // A drive ("C:") anywhere, or ".." anywhere: refused, not resolved.
         if (part == ".." || part.find(':') != std::string::npos || part.find('\0') != std::string::npos)
             return false;
+        if (components.size() == toolkit::ZipBoundsOpts::kMaxNameDepth)
+            return false;
         components.push_back(part);
     }
     return !components.empty();
@@ -109,6 +114,9 @@ bool realPath(const std::string& path, std::string& resolved) {
 // Every level of path below folder that already exists resolves (through
 // any symbolic link) to a place inside folder's own real path; a link that
 // leads nowhere is refused, since writing through it would make its target.
+// One walk from the folder's real path, a level at a time: a level that is
+// not a link lies where its parent's real path and its name say, so only
+// links are resolved.
 bool staysInside(const std::string& folder, const std::vector<std::string>& components) {
     struct stat folderStatus;
     if (stat(folder.c_str(), &folderStatus) != 0)
@@ -117,14 +125,17 @@ bool staysInside(const std::string& folder, const std::vector<std::string>& comp
     if (!realPath(folder, root))
         return false;
     const std::string rootPrefix = root == "/" ? root : root + "/";
-    std::string path = folder;
+    std::string real = root;
     for (const std::string& part : components) {
-        path += path.back() == '/' ? part : "/" + part;
+        const std::string path = (real == "/" ? real : real + "/") + part;
         struct stat st;
         if (lstat(path.c_str(), &st) != 0)
             return true;  // nothing there yet: the rest is made fresh
-        std::string resolved;
-        if (!realPath(path, resolved) || resolved.compare(0, rootPrefix.size(), rootPrefix) != 0)
+        if (!S_ISLNK(st.st_mode)) {
+            real = path;
+            continue;
+        }
+        if (!realPath(path, real) || real.compare(0, rootPrefix.size(), rootPrefix) != 0)
             return false;
     }
     return true;

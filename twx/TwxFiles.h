@@ -6,7 +6,9 @@
 // helper that writes "folder + name" goes through safePathBelow first: a
 // name is refused when it is absolute, starts with a drive ("C:"), has a
 // ".." component, or would reach outside the folder through a symbolic link
-// already there.
+// already there; also when it is longer or has more levels than a zip
+// entry's name may have (toolkit::ZipBoundsOpts::kMaxNameLength and
+// kMaxNameDepth), as each level is a folder to check and make.
 
 #include "toolkit/String.h"
 #include "toolkit/zip/ZipBounds.h"

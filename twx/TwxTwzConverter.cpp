@@ -47,7 +47,8 @@ toolkit::Logger* log() {
 // half-written package is thrown away and exportStore answers false.
 struct PackageWriteFailure {};
 
-// A name that may not be resolved below a folder (absolute, a drive, "..").
+// A name that may not be resolved below a folder (absolute, a drive, "..",
+// longer or deeper than a zip entry's name may be).
 bool isRefusedName(const String& name) {
     return safePathBelow(String("/nonexistent-package-folder/"), name).isEmpty();
 }
@@ -398,7 +399,7 @@ bool TwxTwzConverter::writeResourceEntry(toolkit::ZipWriter& writer, const TwxRe
     // Every reader refuses such a name (the launcher the whole package), and
     // it would tell the sender's folders: it is left out, as readers drop it.
     if (isRefusedName(resource.getName())) {
-        log()->warning(String::format("Left out of the package %s: the resource name %s is not relative",
+        log()->warning(String::format("Left out of the package %s: readers refuse the resource name %s",
                                       writer.path().c_str(), resource.getName().c_str()),
                        __func__, __LINE__);
         return true;

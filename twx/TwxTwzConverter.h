@@ -12,8 +12,8 @@
 //   holding what that key's registered exporter gives (exportToResource).
 //   "TWX" is added to the list when it is missing, so every package holds
 //   base name + ".twx".
-// A resource whose name readers refuse (absolute, a drive, "..") is left
-// out, logged. Every entry is deflated at the default level, without zip64,
+// A resource whose name readers refuse (absolute, a drive, "..", longer
+// or deeper than toolkit::ZipBoundsOpts allows a name) is left out, logged. Every entry is deflated at the default level, without zip64,
 // attributes or extra fields; a resource's entry is dated by its file's
 // modification time (bytes made in memory, and the format entries, by the
 // time they are written), and names beyond ASCII carry the UTF-8 flag.

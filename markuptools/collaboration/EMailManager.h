@@ -30,8 +30,8 @@
 // onMailEvent announces the batch (ReceivedPackages.h): the popup shows the
 // first, the others queue, and each is read once, when it comes to be
 // shown. Nothing on the user-interface thread waits for a file. Reading
-// stays on that thread, where the importers and their registry belong (they
-// are not locked); reading only the package shown keeps a burst from
+// there takes only the package's comment, bounded in size and time
+// (twx/PackageSummary.h); reading only the package shown keeps a burst from
 // holding it up.
 //
 // Threads: construction, destruction, watchInbox after a preference change,

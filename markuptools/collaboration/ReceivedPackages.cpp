@@ -10,14 +10,12 @@
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "pdfgeo/RegisterConverters.h"
 #include "plugin/UserPreferences.h"
 #include "toolkit/Translate.h"
 #include "toolkit/files/DirectoryListing.h"
 #include "toolkit/files/Path.h"
 #include "toolkit/logging/Logger.h"
-#include "twx/TwxConverter.h"
-#include "twx/TwxStore.h"
+#include "twx/PackageSummary.h"
 
 #include <wx/app.h>
 #include <wx/intl.h>
@@ -59,21 +57,6 @@ wxWindow* popupParent() {
     return state.parent;
 }
 
-// The importer findImporterForFile chooses, without asking the package
-// importer: with no format named it takes every file it is asked about, and
-// asking it would parse the whole package once more before the reading.
-twx::TwxImporter* importerOf(twx::TwxImporter::Opts& options) {
-    for (twx::TwxImporter* importer : twx::registeredImporters()) {
-        if (importer->getFormatName() == twx::kTwzFormatName) {
-            options.formatName = twx::kTwzFormatName;
-            return importer;
-        }
-        if (importer->canImport(options))
-            return importer;
-    }
-    return nullptr;
-}
-
 String cannotRead(const String& path) { return String(toolkit::translate("The package cannot be read: ")) + path; }
 
 // What read finds; what it throws is an unreadable package too, so that no
@@ -112,20 +95,12 @@ String folderWithSlash(const String& folder) {
 
 PackageReading readPackage(const String& path) {
     return readGuarded(path, [&path] {
-        twx::registerConverters();
+        const twx::PackageSummary summary = twx::readPackageSummary(path);
         PackageReading reading;
-        twx::TwxStore store;
-        twx::TwxImporter::Opts options{toolkit::Path(path), String()};
-        twx::TwxImporter* importer = importerOf(options);
-        if (!importer)
-            reading.failure = String(toolkit::translate("No importer reads ")) + path;
-        else if (!importer->importStore(options, store))
-            reading.failure = options.message.isEmpty()       ? cannotRead(path)
-                              : options.message.find(path) >= 0 ? options.message
-                                                                 : options.message + ": " + path;
-        else
-            reading.comment = store.getDescription();
-        reading.readable = reading.failure.isEmpty();
+        reading.readable = summary.readable;
+        reading.comment = summary.comment;
+        reading.failure = summary.readable || summary.failure.find(path) >= 0 ? summary.failure
+                                                                              : summary.failure + ": " + path;
         return reading;
     });
 }

@@ -7,10 +7,12 @@
 //
 // Reading: an announced package is read once, when the popup is about to
 // show it (not when it is queued), so that a burst of arrivals costs the
-// user-interface thread one read, not one per file. A package that cannot
-// be read, for whatever reason the reader gives or throws, is announced as
-// unreadable with that reason; it stays in the inbox, listed, until the
-// user deletes it.
+// user-interface thread one read, not one per file. Reading takes only what
+// the popup shows, the comment (twx/PackageSummary.h): the store is not
+// parsed, its size is bounded and only its start is scanned, so that no
+// package holds up the thread. A package that cannot be read, for whatever
+// reason the reader gives or throws, is announced as unreadable with that
+// reason; it stays in the inbox, listed, until the user deletes it.
 //
 // Process-wide state: the queue of items waiting for the popup (first in,
 // first out), the flag that a popup shows an item, the reader of the latest
@@ -21,9 +23,7 @@
 // Preferences read: P2PImportInboxDirectory, P2PImportHistoryDirectory and
 // DismissImportNotifications (UserPreferences).
 // Thread: the host's user-interface thread only; nothing here is locked. An
-// arrival noticed on another thread is handed over first. Reading runs
-// here too: the importers, their registry and the objects they share
-// belong to the user-interface thread.
+// arrival noticed on another thread is handed over first.
 
 #include "markuptools/collaboration/InboxItem.h"
 #include "toolkit/String.h"
@@ -36,11 +36,11 @@ namespace vantorel::markuptools {
 
 class EmailNotificationFrame;
 
-// Reads the package once, with the first registered importer that takes
-// it (the package importer without asking it first, as asking would parse
-// the package too); registers the importers on first use. Never throws: whatever
-// the importer throws, and a refusal, is an unreadable package with the
-// reason (the importer's message or the exception's text, naming the file).
+// Reads the package's summary (twx::readPackageSummary): its comment, or
+// why it cannot be read, in bounded time and memory whatever it holds. Never
+// throws: whatever the reading throws, and a refusal, is an unreadable
+// package with the reason (naming the file): a bound of the zip reader or
+// of the store's size names the entry, the size and the bound.
 PackageReading readPackage(const toolkit::String& path);
 
 // The package's comment: the description of the store the package holds

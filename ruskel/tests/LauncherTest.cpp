@@ -219,10 +219,10 @@ TEST_F(LauncherTest, refusedPackagesLeaveNothing) {
 // Packages that would expand past the bounds: a 200 MiB run of zeros (some
 // 200 KB deflated), more entries than allowed, and entries whose directory
 // claims more than the total allows (the data is never there: the bounds
-// are judged before anything is written). A damaged entry after the map
-// stops the unpacking part-way. Each is refused naming the entry and the
-// cause, opens nothing and leaves no working folder; a sound package with a
-// mebibyte of zeros still opens.
+// are judged before anything is written), and entry names too long or too
+// deep. A damaged entry after the map stops the unpacking part-way. Each is
+// refused naming the entry and the cause, opens nothing and leaves no
+// working folder; a sound package with a mebibyte of zeros still opens.
 TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     using vantorel::testing::claimEntrySizes;
     const std::string head = twxEntry("a.twx") + "    z.writestr('map.pdf', 'map')\n";
@@ -235,11 +235,17 @@ TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     const std::string damaged = pythonPackage("damaged.twz", head + "    z.writestr('notes.txt', 'x' * 1000)\n");
     const auto broken = claimEntrySizes(damaged, "notes", 999, 10);
     ASSERT_TRUE(broken.ok()) << broken.output;
+    // A name 1200 levels deep (too long as well) and one of 40 levels: each
+    // level would be a folder to make and check.
+    const std::string deep = pythonPackage("deep.twz", head + "    z.writestr('d/' * 1200 + 'x.png', 'x')\n");
+    const std::string nested = pythonPackage("nested.twz", head + "    z.writestr('d/' * 40 + 'x.png', 'x')\n");
     const struct {
         std::string package;
         std::vector<std::string> parts;
     } cases[] = {
         {bomb, {"entry 2 \"photos/blank.bmp\" of \"" + bomb + "\"", "to 209715200 bytes, more than 100 times"}},
+        {deep, {"entry 2 \"d/d/d/d/", "/d/x.png\" of \"" + deep + "\"", "name is 2405 bytes long, more than the 1024"}},
+        {nested, {"entry 2 \"d/d/d/d/", "x.png\" of \"" + nested + "\"", "its name has more than 32 levels"}},
         {many, {"archive \"" + many + "\"", "it lists 10002 entries, more than the 10000 allowed"}},
         {total, {"entry 4 \"big2\" of \"" + total + "\"", "bytes uncompressed, more than the 536870912 allowed for one archive"}},
         {damaged, {"entry 2 \"notes.txt\" of \"" + damaged + "\"", "local header"}},
@@ -256,6 +262,24 @@ TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     ASSERT_EQ(1u, workingFolders().size());
     EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
     EXPECT_EQ(std::uintmax_t(1) << 20, std::filesystem::file_size(workingFolders()[0] + "/blank.bmp"));
+}
+
+// A package whose store expands to 33 MiB (some 400 KB zipped, within the
+// zip bounds) would be read whole by the viewer opening its map: it is
+// refused naming the store, its size and the bound, opens nothing and
+// leaves no working folder.
+TEST_F(LauncherTest, aStorePastTheBoundIsRefused) {
+    const std::string package = pythonPackage(
+        "large.twz", "    z.writestr('map.pdf', 'map')\n" + vantorel::testing::largeStoreEntry("large.twx", 33, "x"));
+    const LauncherRun result = run({package});
+    EXPECT_EQ(1, result.status);
+    const std::vector<std::string> boxes = boxesIn(result.output);
+    ASSERT_EQ(1u, boxes.size()) << result.output;
+    EXPECT_EQ(0u, boxes[0].find("Not a valid Vantorel Collaboration file.\n")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find("/large.twx: ")) << boxes[0];
+    EXPECT_NE(std::string::npos, boxes[0].find(" bytes, more than the 33554432 a store may hold")) << boxes[0];
+    EXPECT_TRUE(workingFolders().empty());
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(LauncherTest, openerFailureIsReportedAndTheFolderRemoved) {

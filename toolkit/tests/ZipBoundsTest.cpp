@@ -135,5 +135,81 @@ TEST_F(ZipBoundsTest, CopyEntryStreamsInChunksAndStopsWhenTheSinkRefuses) {
     EXPECT_TRUE(reader.entryName(1).isEmpty());
 }
 
+// Names are judged from the directory too: a name longer than the bound
+// (the length is judged first, without reading the name) or nested deeper
+// refuses its entry before anything is read or written, naming the entry
+// (a long one shortened, so that the text stays readable). Empty and "."
+// levels cost nothing and are not counted.
+TEST_F(ZipBoundsTest, NamesTooDeepOrTooLongAreRefusedFromTheDirectory) {
+    const auto levels = [](uint32_t count) {
+        std::string text;
+        for (uint32_t i = 0; i < count; ++i)
+            text += "d/";
+        return text;
+    };
+    const std::string deepest = levels(ZipBoundsOpts::kMaxNameDepth - 1);
+    const struct {
+        const char* label;
+        std::string name;
+        ZipRefusalCause cause;
+        const char* reason;
+    } cases[] = {
+        {"1200 levels", levels(1200) + "store.twx", ZipRefusalCause::kNameTooLong,
+         "its name is 2409 bytes long, more than the 1024 allowed"},
+        {"40 levels", levels(40) + "store.twx", ZipRefusalCause::kNameTooDeep, "its name has more than 32 levels"},
+        {"at the depth bound", deepest + "store.twx", ZipRefusalCause::kNone, ""},
+        {"empty and dot levels", "./" + deepest + ".//./store.twx", ZipRefusalCause::kNone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = zip("names.zip", "    z.writestr('ok.txt', b'fine')\n"
+                                                  "    z.writestr('" + c.name + "', b'x')\n");
+        ZipReader reader{String(path)};
+        ASSERT_EQ(reader.entryCount(), 2u);
+        const ZipRefusal& refusal = reader.boundsRefusal();
+        EXPECT_EQ(refusal.cause, c.cause);
+        EXPECT_TRUE(reader.entry(0));
+        if (c.cause == ZipRefusalCause::kNone) {
+            EXPECT_TRUE(reader.entry(1));
+            continue;
+        }
+        EXPECT_TRUE(refusal.isBound());
+        EXPECT_EQ(refusal.index, 1u);
+        EXPECT_EQ(std::string(refusal.entry.c_str()), c.name);
+        const std::string text = boundsTextOf(refusal);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        const std::string shown =
+            (c.name.size() <= ZipRefusal::kShownNameLength
+                 ? c.name
+                 : c.name.substr(0, 80) + "..." + c.name.substr(c.name.size() - 80)) + "\" of";
+        EXPECT_NE(text.find("entry 1 \"" + shown), std::string::npos) << text;
+        ZipRefusal why;
+        EXPECT_FALSE(reader.entry(1, &why));
+        EXPECT_EQ(why.cause, c.cause);
+        size_t handedOut = 0;
+        EXPECT_EQ(reader.copyEntry(1, [&](const unsigned char*, size_t size) {
+            handedOut += size;
+            return true;
+        }).cause, c.cause);
+        EXPECT_EQ(handedOut, 0u);
+    }
+}
+
+// The head of an entry is its first bytes, however large the entry; an
+// entry no longer than the head comes whole, checked.
+TEST_F(ZipBoundsTest, EntryHeadReadsOnlyTheStart) {
+    const std::string path = zip("head.zip", "    z.writestr('big.txt', ''.join(str(i % 10) for i in range(300000)))\n"
+                                             "    z.writestr('small.txt', b'abc')\n");
+    ZipReader reader{String(path)};
+    std::string head;
+    EXPECT_FALSE(reader.entryHead(0, 1000, head));
+    EXPECT_EQ(head.size(), 1000u);
+    EXPECT_EQ(head.substr(0, 12), "012345678901");
+    EXPECT_FALSE(reader.entryHead(1, 1000, head));
+    EXPECT_EQ(head, "abc");
+    EXPECT_TRUE(reader.entryHead(2, 1000, head));
+    EXPECT_TRUE(head.empty());
+}
+
 } // namespace
 } // namespace vantorel::toolkit

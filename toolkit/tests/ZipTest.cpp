@@ -547,7 +547,10 @@ TEST_F(ZipTest, DirectoryShorterThanItsCount) {
 TEST_F(ZipTest, LongestNameAndCommentTheFormatHolds) {
     const std::string longest(0xFFFF, 'n');
     ASSERT_TRUE(write(pathOf("long.zip"), "g", {{longest, longest, "x"}}));
-    ZipReader reader{String(pathOf("long.zip"))};
+    // Far longer than the readers' bound on names: raised to read it.
+    ZipBoundsOpts bounds;
+    bounds.maxNameLength = 0xFFFF;
+    ZipReader reader{String(pathOf("long.zip")), bounds};
     auto entry = reader.entry(0);
     ASSERT_TRUE(entry);
     EXPECT_EQ(std::string(entry->name().c_str()), longest);

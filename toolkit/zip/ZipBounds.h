@@ -9,9 +9,14 @@
 // are those of the archive's directory: the decompressor never hands out
 // more than an entry's recorded size (more data fails the CRC check), so
 // the directory bounds what reading can produce, before anything is read.
+// Names are bounded too: extracting an entry makes and checks every folder
+// level of its name, so a name thousands of levels deep would cost the file
+// system far more than its bytes; its depth and length are judged from the
+// directory, before any file is touched.
 
 #include "toolkit/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vantorel::toolkit {
@@ -36,11 +41,26 @@ struct ZipBoundsOpts {
     // deflate far better, and the total bounds what they can add up to.
     static constexpr uint64_t kRatioFreeSize = uint64_t(1) << 20;
 
+    // Levels of an entry's name: its components between "/" or "\",
+    // leaving out empty ones and "." ("a/b/c.txt" has three). Packages and
+    // zipped shapefile sets nest a few folders; each level is a folder to
+    // make and check when the entry is extracted.
+    static constexpr uint32_t kMaxNameDepth = 32;
+    // Bytes of an entry's name. Far above any real name, far below what
+    // the format allows (65535) and below the file system's path limit.
+    static constexpr uint32_t kMaxNameLength = 1024;
+
     uint32_t maxEntries = kMaxEntries;
     uint64_t maxTotalSize = kMaxTotalSize;
     uint64_t maxRatio = kMaxRatio;
     uint64_t ratioFreeSize = kRatioFreeSize;
+    uint32_t maxNameDepth = kMaxNameDepth;
+    uint32_t maxNameLength = kMaxNameLength;
 };
+
+// The levels of an entry's name as ZipBoundsOpts counts them; counting
+// stops once it passes limit, so a long name costs no more than that.
+uint32_t zipNameDepth(const char* name, size_t length, uint32_t limit);
 
 enum class ZipRefusalCause {
     kNone,
@@ -48,6 +68,8 @@ enum class ZipRefusalCause {
     kTotalTooLarge,   // the entries together exceed maxTotalSize
     kEntryTooLarge,   // one entry exceeds ZipReader::kMaxEntrySize
     kRatioTooHigh,    // one entry expands more than maxRatio times
+    kNameTooLong,     // one entry's name is longer than maxNameLength
+    kNameTooDeep,     // one entry's name has more levels than maxNameDepth
     kDamaged,         // unreadable directory or header, broken data, wrong CRC
     kUnsupported,     // encrypted, or an unknown compression method
     kNoMemory,        // no memory for an entry read whole
@@ -70,11 +92,14 @@ struct ZipRefusal {
                               const String& reason);
 
     explicit operator bool() const { return cause != ZipRefusalCause::kNone; }
-    // Whether a size, ratio or count bound refused it (not damage).
+    // Whether a size, ratio, count or name bound refused it (not damage).
     bool isBound() const;
     // "entry 3 "name" of "archive" refused: reason", or "archive "archive"
-    // refused: reason" for the archive as a whole.
+    // refused: reason" for the archive as a whole. A name longer than
+    // kShownNameLength bytes shows its start and end around "...".
     String text() const;
+
+    static constexpr size_t kShownNameLength = 160;
 };
 
 } // namespace vantorel::toolkit

@@ -170,6 +170,12 @@ void ZipReader::checkBounds() {
         if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
         ZipRefusal own = entryBounds(index, info.compressed_size, info.uncompressed_size);
+        if (!own && info.size_filename > bounds_.maxNameLength)
+            own = nameBounds(index, std::string(), info.size_filename);
+        if (!own) {
+            const String name = currentName(handle_, info);
+            own = nameBounds(index, name.toStdString(), info.size_filename);
+        }
         if (own) {
             if (!firstEntryRefusal_) {
                 own.entry = currentName(handle_, info);
@@ -206,6 +212,21 @@ ZipRefusal ZipReader::entryBounds(uint32_t index, uint64_t compressed, uint64_t 
     return ZipRefusal();
 }
 
+// The name's length and depth against the bounds; empty when both are
+// within them. A name longer than the bound is not looked at (name may be
+// left empty then). The refusal's entry name is left to the caller.
+ZipRefusal ZipReader::nameBounds(uint32_t index, const std::string& name, uint64_t length) const {
+    if (length > bounds_.maxNameLength)
+        return refused(index, String(), ZipRefusalCause::kNameTooLong,
+                       String::format("its name is %llu bytes long, more than the %u allowed",
+                                      (unsigned long long)length, bounds_.maxNameLength));
+    const uint32_t depth = zipNameDepth(name.data(), name.size(), bounds_.maxNameDepth);
+    if (depth > bounds_.maxNameDepth)
+        return refused(index, String(), ZipRefusalCause::kNameTooDeep,
+                       String::format("its name has more than %u levels", bounds_.maxNameDepth));
+    return ZipRefusal();
+}
+
 ZipRefusal ZipReader::refused(uint32_t index, const String& name, ZipRefusalCause cause, const String& reason) const {
     return ZipRefusal::ofEntry(path_, index, name, cause, reason);
 }
@@ -231,7 +252,7 @@ std::unique_ptr<ZipEntry> ZipReader::entry(uint32_t index, ZipRefusal* why) {
             std::memcpy(block.get() + done, bytes, size);
             done += size;
             return true;
-        });
+        }, dataSize);
     }
     if (refusal) {
         if (why)
@@ -247,7 +268,24 @@ std::unique_ptr<ZipEntry> ZipReader::entry(uint32_t index, ZipRefusal* why) {
 ZipRefusal ZipReader::copyEntry(uint32_t index, const ChunkSink& sink) {
     OpenEntry open;
     ZipRefusal refusal = openCurrent(index, open);
-    return refusal ? refusal : pumpCurrent(index, open, sink);
+    return refusal ? refusal : pumpCurrent(index, open, sink, open.info.uncompressed_size);
+}
+
+ZipRefusal ZipReader::entryHead(uint32_t index, size_t limit, std::string& head) {
+    head.clear();
+    OpenEntry open;
+    ZipRefusal refusal = openCurrent(index, open);
+    if (refusal)
+        return refusal;
+    const uint64_t wanted = std::min<uint64_t>(limit, open.info.uncompressed_size);
+    head.reserve(size_t(wanted));
+    refusal = pumpCurrent(index, open, [&](const unsigned char* bytes, size_t size) {
+        head.append(reinterpret_cast<const char*>(bytes), size);
+        return true;
+    }, wanted);
+    if (refusal)
+        head.clear();
+    return refusal;
 }
 
 String ZipReader::entryName(uint32_t index) {
@@ -314,6 +352,8 @@ ZipRefusal ZipReader::openChecked(uint32_t index, OpenEntry& open) {
     if (!currentNameAndComment(handle_, open.info, open.name, open.comment))
         return refused(index, String(), ZipRefusalCause::kDamaged, "its name or comment cannot be read");
     ZipRefusal own = entryBounds(index, open.info.compressed_size, open.info.uncompressed_size);
+    if (!own)
+        own = nameBounds(index, open.name, open.name.size());
     if (own) {
         own.entry = String(open.name);
         return own;
@@ -326,13 +366,14 @@ ZipRefusal ZipReader::openChecked(uint32_t index, OpenEntry& open) {
     return ZipRefusal();
 }
 
-// Reads the open entry in chunks into sink and closes it. Never more than
-// the recorded size is asked for, so what was checked against the bounds
-// is all that can come out; data beyond it fails the CRC.
-ZipRefusal ZipReader::pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink) {
+// Reads the first size bytes of the open entry (at most its recorded size)
+// in chunks into sink and closes it. Never more than the recorded size is
+// asked for, so what was checked against the bounds is all that can come
+// out; data beyond it fails the CRC, which is checked when the whole entry
+// was read.
+ZipRefusal ZipReader::pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink, uint64_t size) {
     std::unique_ptr<unsigned char[]> chunk(new unsigned char[kCopyChunk]);
     unsigned char* buffer = chunk.get();
-    const uint64_t size = open.info.uncompressed_size;
     const String name(open.name);
     uint64_t done = 0;
     ZipRefusal refusal;

@@ -10,10 +10,11 @@
 // holds it to a ZipBoundsOpts (see ZipBounds.h). Too many entries, or
 // entries that together would be too large, refuse the archive as a whole:
 // it then has no entries and refusal() says why. An entry larger than
-// kMaxEntrySize or expanding more than the ratio allows is refused on its
-// own (and does not count towards the total); boundsRefusal() names the
-// first such entry, so that a caller that takes an archive only whole can
-// refuse it before reading anything.
+// kMaxEntrySize, expanding more than the ratio allows, or whose name is too
+// long or nests too many levels is refused on its own (and does not count
+// towards the total); boundsRefusal() names the first such entry, so that
+// a caller that takes an archive only whole can refuse it before reading
+// (or writing) anything.
 
 #include "toolkit/RefCounted.h"
 #include "toolkit/String.h"
@@ -89,15 +90,22 @@ public:
     // caller that writes a file removes it.
     ZipRefusal copyEntry(uint32_t index, const ChunkSink& sink);
 
+    // The first limit bytes of the entry at index, decompressed into head
+    // (all of it when it is no longer; then its CRC is checked too), for a
+    // caller that needs only the start of a large entry. An empty result,
+    // or why not (as for entry; head is then empty).
+    ZipRefusal entryHead(uint32_t index, size_t limit, std::string& head);
+
 private:
     struct OpenEntry;
 
     void checkBounds();
     bool moveTo(uint32_t index);
     ZipRefusal entryBounds(uint32_t index, uint64_t compressed, uint64_t size) const;
+    ZipRefusal nameBounds(uint32_t index, const std::string& name, uint64_t length) const;
     ZipRefusal openCurrent(uint32_t index, OpenEntry& open);
     ZipRefusal openChecked(uint32_t index, OpenEntry& open);
-    ZipRefusal pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink);
+    ZipRefusal pumpCurrent(uint32_t index, const OpenEntry& open, const ChunkSink& sink, uint64_t size);
     ZipRefusal refused(uint32_t index, const String& name, ZipRefusalCause cause, const String& reason) const;
 
     String path_;

@@ -611,6 +611,18 @@ TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroug
     twx::testing::makeZip(empty, "    z.writestr('readme.txt', 'no shapes')\n");
     TwxStore emptyStore;
     EXPECT_FALSE(importPath(empty, emptyStore, 4));
+
+    // A member nested 40 folders deep refuses the archive before anything
+    // is unpacked, and the message names the member and the bound.
+    const std::string deep = folder.pathOf("deep.zip");
+    twx::testing::makeZip(deep, "    z.write(" + shellQuoted(folder.pathOf("zz.shp")) + ", 'd/' * 40 + 'zz.shp')\n");
+    twx::TwxImporter::Opts options{toolkit::Path(String(deep.c_str()))};
+    ShapeImpExp converter;
+    TwxStore deepStore;
+    EXPECT_FALSE(converter.importStore(options, deepStore));
+    const std::string message = options.message.c_str();
+    EXPECT_NE(message.find("cannot be unpacked: entry 0 \"d/d/d/"), std::string::npos) << message;
+    EXPECT_NE(message.find("its name has more than 32 levels"), std::string::npos) << message;
 }
 
 TEST(ShapeImportIdentity, TheFormatNameAloneDecides) {

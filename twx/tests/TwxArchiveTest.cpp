@@ -4,7 +4,11 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/files/MemFile.h"
+#include "toolkit/files/Path.h"
 #include "twx/TwxResource.h"
+#include "twx/TwxConverter.h"
+#include "twx/TwxStore.h"
+#include "twx/TwxTwzConverter.h"
 #include "twx/tests/TwxLogCapture.h"
 #include "twx/tests/TwxZipFixture.h"
 
@@ -17,6 +21,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -71,6 +76,83 @@ TEST(TwxArchive, AddRemoveAndRenameKeepNamesAndKeysInStep) {
     EXPECT_EQ(nullptr, archive.removeResource("renamed.jpg"));
     removed->setName("again.txt");  // no longer observed: nothing moves
     EXPECT_FALSE(archive.hasResource("again.txt"));
+}
+
+// A rename onto a name the archive holds leaves the name twice in the
+// list: the first place stays the one found, and removing goes in order.
+TEST(TwxArchive, ARenameOntoAHeldNameKeepsBothPlaces) {
+    const TempFolder folder("twx-archive");
+    FileTwxArchive archive{String(folder.path() + "/")};
+    TwxResource* a = note("a.txt", "a");
+    TwxResource* b = note("b.txt", "b");
+    ASSERT_TRUE(archive.addResource(a));
+    ASSERT_TRUE(archive.addResource(b));
+    ASSERT_TRUE(archive.addResource(note("c.txt", "c")));
+    b->setName("a.txt");
+    EXPECT_EQ("a.txt|a.txt|c.txt", namesOf(archive));
+    EXPECT_EQ(b, archive.getResource("a.txt"));
+    std::unique_ptr<TwxResource> removed(archive.removeResource("a.txt"));
+    EXPECT_EQ(b, removed.get());
+    EXPECT_EQ("c.txt|a.txt", namesOf(archive));
+    EXPECT_EQ(a, archive.getResource("a.txt"));
+    archive.getResource("c.txt")->setName("d.txt");
+    EXPECT_EQ("d.txt|a.txt", namesOf(archive));
+    EXPECT_FALSE(archive.addResource(removed.get()));
+}
+
+// A package holds up to 10 000 entries, each a resource, and old packages
+// rename every resource when read. Adding, renaming and removing find a
+// name by its index, not by comparing it with every other: with 10 000
+// names that share a 2 000-byte start, comparing each with the others took
+// three minutes under the sanitizers, past the suite's time limit (TIMEOUT
+// in CMakeLists.txt, one minute); indexed, it takes a few seconds.
+TEST(TwxArchiveScale, TenThousandLongNamesAreAddedRenamedAndRemovedByTheirIndex) {
+    const TempFolder folder("twx-archive");
+    FileTwxArchive archive{String(folder.path() + "/")};
+    const std::string start = "attachments/" + std::string(2000, 'p');
+    constexpr int kCount = 10000;
+    std::vector<TwxResource*> resources;
+    for (int i = 0; i < kCount; ++i) {
+        resources.push_back(note((start + std::to_string(i)).c_str(), "x"));
+        ASSERT_TRUE(archive.addResource(resources.back()));
+    }
+    std::unique_ptr<TwxResource> duplicate(note((start + "17").c_str(), "x"));
+    EXPECT_FALSE(archive.addResource(duplicate.get()));
+    for (int i = 0; i < kCount; ++i)
+        resources[size_t(i)]->setName(String((start + "-" + std::to_string(i)).c_str()));
+    ASSERT_EQ(uint32_t(kCount), archive.names().count());
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(resources[size_t(i)], archive.getResource(String((start + "-" + std::to_string(i)).c_str())));
+    for (int i = 0; i < kCount; i += 2)
+        delete archive.removeResource(String((start + "-" + std::to_string(i)).c_str()));
+    ASSERT_EQ(uint32_t(kCount / 2), archive.names().count());
+    for (const String* name : archive.names())
+        EXPECT_NE(nullptr, archive.getResource(*name));
+    for (int i = 1; i < kCount; i += 2)
+        delete archive.removeResource(String((start + "-" + std::to_string(i)).c_str()));
+    EXPECT_EQ(0u, archive.names().count());
+}
+
+// A package of 10 000 entries, the most the zip reader takes, in the store
+// format whose reading renames every resource: each entry is a resource
+// under its new name.
+TEST(ZipTwxArchive, APackageOfTenThousandEntriesReadsEveryOne) {
+    const TempFolder folder("twx-archive");
+    const std::string package = folder.pathOf("many.twz");
+    testing::makeZip(package, "    z.writestr('many.twx', '<twx version=\"1.0\"><Document/></twx>')\n"
+                              "    for i in range(9999):\n"
+                              "        z.writestr('attachments/entry%d.png' % i, b'x')\n");
+    ensureDefaultConverters();
+    TwxStore store;
+    TwxImporter::Opts options{toolkit::Path(package)};
+    TwxTwzConverter converter;
+    const bool read = converter.importStore(options, store);
+    clearExporterRegistry();
+    clearImporterRegistry();
+    ASSERT_TRUE(read) << options.message.c_str();
+    ASSERT_EQ(9999u, store.archive().names().count());
+    for (const String* name : store.archive().names())
+        ASSERT_NE(nullptr, store.archive().getResource(*name)) << name->c_str();
 }
 
 TEST(TwxArchive, DefaultIconIsOneResourceWithTheNilId) {

@@ -98,7 +98,16 @@ TEST(TwxFiles, SafePathBelowRefusesNamesThatLeaveTheFolder) {
     const TempFolder folder("twx-files");
     fs::create_symlink(outside.path(), folder.pathOf("link"));
     fs::create_symlink(folder.pathOf("nowhere"), folder.pathOf("dangling"));
+    fs::create_directories(folder.pathOf("sub"));
+    fs::create_symlink(folder.pathOf("sub"), folder.pathOf("inside"));
     const std::string base = folder.path() + "/";
+    // Names as deep and as long as zip entries may be, and past that.
+    std::string deepest;
+    for (uint32_t i = 1; i < toolkit::ZipBoundsOpts::kMaxNameDepth; ++i)
+        deepest += "inside/";
+    deepest += "x";
+    const std::string tooDeep = "d/" + deepest;
+    const std::string tooLong(toolkit::ZipBoundsOpts::kMaxNameLength + 1, 'n');
     const struct {
         const char* name;
         const char* expected;  // below the folder; null: refused
@@ -115,7 +124,11 @@ TEST(TwxFiles, SafePathBelowRefusesNamesThatLeaveTheFolder) {
         {"c:x", nullptr},
         {"link/id_rsa", nullptr},
         {"dangling", nullptr},
+        {"inside/kept.txt", "inside/kept.txt"},
         {"", nullptr},
+        {deepest.c_str(), deepest.c_str()},
+        {tooDeep.c_str(), nullptr},
+        {tooLong.c_str(), nullptr},
     };
     for (const auto& c : cases) {
         const String path = safePathBelow(String(base), c.name);
@@ -182,6 +195,38 @@ TEST(TwxFiles, ExtractRefusesAnArchivePastABoundAndWritesNothing) {
     toolkit::ZipReader reader{String(package)};
     EXPECT_FALSE(extractZipEntries(String(folder.path() + "/"), reader));
     EXPECT_TRUE(entriesBelow(folder.path()).empty());
+}
+
+// An entry 1200 levels deep (5 KB zipped; its name too long for the bound
+// as well) is refused from the archive's directory, before any folder is
+// made or checked: the archive is refused
+// whole, its sound entry too, and the target stays empty. An entry as deep
+// as the bound allows, through a link that stays inside, is written.
+TEST(TwxFiles, ExtractRefusesADeepEntryBeforeTouchingTheFolder) {
+    const TempFolder folder("twx-files");
+    const TempFolder scratch("twx-files-zip");
+    std::string deep;
+    for (int i = 0; i < 1200; ++i)
+        deep += "d/";
+    const std::string package = scratch.pathOf("deep.zip");
+    vantorel::twx::testing::makeZip(package, "    z.writestr('ok.txt', b'fine')\n"
+                                             "    z.writestr('" + deep + "store.twx', b'<twx/>')\n");
+    toolkit::ZipReader reader{String(package)};
+    EXPECT_EQ(reader.boundsRefusal().cause, toolkit::ZipRefusalCause::kNameTooLong);
+    EXPECT_FALSE(extractZipEntries(String(folder.path() + "/"), reader));
+    EXPECT_TRUE(entriesBelow(folder.path()).empty());
+
+    std::string deepest = "sub/";
+    for (uint32_t i = 2; i < toolkit::ZipBoundsOpts::kMaxNameDepth; ++i)
+        deepest += "in/";
+    fs::create_directories(folder.pathOf("real"));
+    fs::create_symlink(folder.pathOf("real"), folder.pathOf("sub"));
+    const std::string bounded = scratch.pathOf("bounded.zip");
+    vantorel::twx::testing::makeZip(bounded, "    z.writestr('" + deepest + "x.txt', b'deep')\n");
+    toolkit::ZipReader within{String(bounded)};
+    EXPECT_TRUE(extractZipEntries(String(folder.path() + "/"), within));
+    EXPECT_EQ("deep", readFile(folder.pathOf(deepest + "x.txt")));
+    EXPECT_TRUE(fs::exists(folder.pathOf("real/in/in/in")));
 }
 
 // A file that cannot be written whole (here a file-size limit stands in for

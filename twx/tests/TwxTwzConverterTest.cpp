@@ -5,6 +5,7 @@
 #include "testsupport/OutputText.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ZipFixtures.h"
+#include "toolkit/zip/ZipReader.h"
 #include "toolkit/zip/ZipWriter.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -326,9 +327,10 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
     const std::string existing = folder_.write("old.twz", "the old package");
     TwxTwzConverter converter;
 
-    // A name longer than a zip entry name can be fails the writer.
-    ASSERT_TRUE(store.addResource(bytesResource(std::string(70000, 'n').c_str(), "", "x")));
+    // A name longer than a zip entry name can be fails the writer. (A
+    // resource of that name is left out instead, as readers refuse it.)
     TwxExporter::Opts options = TwxExporter::Opts::forTarget("TWZ", String(existing), Path());
+    options.name = String(std::string(70000, 'n').c_str());
     EXPECT_FALSE(converter.exportStore(options, store));
     EXPECT_EQ("the old package", readFile(existing));
 
@@ -353,6 +355,26 @@ TEST_F(TwxTwzConverterTest, failedWritesReportFalseAndLeaveTheOldPackage) {
         << unwritable.message.c_str();
     EXPECT_EQ("the old package", readFile(existing));
     EXPECT_EQ((std::vector<std::string>{"old.twz"}), filesBelow(folder_.path()));
+}
+
+// Resources whose names readers refuse for their length or depth are left
+// out of the package, so that the package itself stays readable.
+TEST_F(TwxTwzConverterTest, resourcesNamedPastTheNameBoundsAreLeftOut) {
+    TwxStore store;
+    fill(store);
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "d/";
+    ASSERT_TRUE(store.addResource(bytesResource((deep + "x.bin").c_str(), "", "x")));
+    ASSERT_TRUE(store.addResource(bytesResource(std::string(2000, 'n').c_str(), "", "x")));
+    const std::string package = writePackage(store, "bounded.twz");
+    vantorel::toolkit::ZipReader reader{String(package)};
+    EXPECT_FALSE(reader.boundsRefusal()) << reader.boundsRefusal().text().c_str();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < reader.entryCount(); ++i)
+        names.push_back(reader.entryName(i).toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"bounded.twx", "data.bin", "photos/gate.jpg"}), names);
 }
 
 // The package is what zipping each export whole gives, byte for byte:
@@ -462,6 +484,7 @@ TEST_F(TwxTwzConverterTest, packagesPastTheZipBoundsAreRefusedNamingEntryAndCaus
         {"bomb.twz", vantorel::testing::zeroEntry("photos/blank.bmp", 200), "\"photos/blank.bmp\"",
          "more than 100 times"},
         {"many.twz", vantorel::testing::emptyEntries(vantorel::toolkit::ZipBoundsOpts::kMaxEntries), "", "entries, more than"},
+        {"deep.twz", "    z.writestr('d/' * 40 + 'x.png', b'x')\n", "\"d/d/d/", "more than 32 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ZipFixtures.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,32 @@ TEST_F(ReceivedPackagesTest, EveryReadFailureIsAnnouncedAsUnreadable) {
         timeOut();
     }
     EXPECT_FALSE(mt::receivedPackageShowing());
+}
+
+// An upload of some 400 KB whose store expands to 33 MiB of markups is
+// announced, through the product's own reading, as unreadable for its size
+// (the store is not read), with View off; one whose store breaks after its
+// comment shows the comment, as only the store's start is read.
+TEST_F(ReceivedPackagesTest, TheAnnouncementReadsOnlyWhatThePopupShows) {
+    const std::string large = inbox_ + "/large.twz";
+    const auto written = vt::writeZipWithPython(large, vt::largeStoreEntry("large.twx", 33, "Large survey"));
+    ASSERT_TRUE(written.ok()) << written.output;
+    const std::string broken = inbox_ + "/broken.twz";
+    const auto cut = vt::writeZipWithPython(broken, vt::largeStoreEntry("broken.twx", 1, "Mill pond", true));
+    ASSERT_TRUE(cut.ok()) << cut.output;
+    mt::announceReceivedPackages({mt::InboxItem{String(large.c_str())}, mt::InboxItem{String(broken.c_str())}});
+    ASSERT_TRUE(mt::receivedPackageShowing());
+    EXPECT_EQ(shownFile(), "large.twz");
+    const std::string shown = shownComment();
+    EXPECT_EQ(shown.rfind("This package cannot be read: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("more than the 33554432 a store may hold"), std::string::npos) << shown;
+    EXPECT_FALSE(popup().viewButton()->IsEnabled());
+    timeOut();
+    ASSERT_TRUE(mt::receivedPackageShowing());
+    EXPECT_EQ(shownFile(), "broken.twz");
+    EXPECT_EQ(shownComment(), "Mill pond");
+    EXPECT_TRUE(popup().viewButton()->IsEnabled());
+    timeOut();
 }
 
 // The popup shows the first arrival with its comment for 15 seconds, one
