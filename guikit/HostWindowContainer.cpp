@@ -11,15 +11,20 @@ void keep(GtkWidget* widget) {
         g_object_ref(widget);
 }
 
-// Let go of once wx's own destruction, which still acts on them, is over.
+// Let go of once wx's own destruction, which still acts on them, is over:
+// at the loop's next turn, ahead of anything else that is ready. At idle
+// priority the widgets would stay for as long as the loop never ran dry (a
+// script running command after command, a busy viewer), a window's worth
+// for every container deleted meanwhile.
 void releaseLater(GtkWidget* widget) {
     if (widget)
-        g_idle_add(
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
             [](gpointer kept) {
                 g_object_unref(kept);
                 return G_SOURCE_REMOVE;
             },
-            widget);
+            widget, nullptr);
 }
 
 } // namespace

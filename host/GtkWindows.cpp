@@ -463,6 +463,8 @@ void windowsWaitForPaints() {
     }
 }
 
+bool windowsEventsPending() { return windowsAvailable() && gdk_events_pending(); }
+
 void windowsServeEvents() {
     if (!windowsAvailable())
         return;

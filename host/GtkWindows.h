@@ -43,6 +43,8 @@ bool windowsAvailable();
 // after making the display deliver what it has for us. Does nothing when
 // windows are not available.
 void windowsServeEvents();
+// Whether the display has delivered events that the loop has not served yet.
+bool windowsEventsPending();
 // Waits until every viewable toplevel has been through one more frame of
 // its frame clock, that is laid out and painted what it had queued (serving
 // events leaves that to the clocks); a second at the most, so that a frozen

@@ -6,11 +6,17 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <utility>
 
 namespace hostrun {
 
 namespace {
+
+// Window events that never stop coming (another program flooding the
+// display) hold the next command back no longer than this.
+constexpr std::chrono::seconds kLongestEventsWait{1};
+constexpr gint kEventsLookAgainMs = 10;
 
 // A GLib source that is ready whenever the runner may run its next command.
 struct ScriptSource {
@@ -21,8 +27,12 @@ struct ScriptSource {
 ScriptRunner& runnerOf(GSource* source) { return *reinterpret_cast<ScriptSource*>(source)->runner; }
 
 gboolean prepareSource(GSource* source, gint* timeout) {
-    *timeout = -1;
-    return runnerOf(source).ready();
+    ScriptRunner& runner = runnerOf(source);
+    const bool ready = runner.ready();
+    // Held back by events: looked at again soon, even should the loop find
+    // nothing to wake it (events GDK holds back for a while).
+    *timeout = !ready && runner.heldByEvents() ? kEventsLookAgainMs : -1;
+    return ready;
 }
 
 gboolean checkSource(GSource* source) { return runnerOf(source).ready(); }
@@ -71,9 +81,22 @@ bool ScriptRunner::ready() const {
     // to close; a modal operation without a window cannot be closed here.
     if (finished_)
         return !running_.empty() && !lateWindowStuck_ && session_.windows().modalWindowCount() > 0;
+    if (waitsForEvents())
+        return false;
     if (nextHandsOver())
         return running_.empty() && !modalOpen();
     return running_.empty() || modalLevel() > running_.back();
+}
+
+bool ScriptRunner::waitsForEvents() const {
+    if (!session_.windows().eventsWaiting()) {
+        eventsWaitingSince_.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!eventsWaitingSince_)
+        eventsWaitingSince_ = now;
+    return now - *eventsWaitingSince_ < kLongestEventsWait;
 }
 
 bool ScriptRunner::nextHandsOver() const {

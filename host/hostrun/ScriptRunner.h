@@ -6,7 +6,12 @@
 // commands run inside that dialog's loop, so that `answer` can close it.
 // Other loops a command runs (the host serving window events during idle
 // time, a plug-in draining the loop) find the source not ready, so that
-// commands never run in the middle of another. No command runs while a
+// commands never run in the middle of another. Nor does the next command
+// run while the display's events for the windows wait to be served (for a
+// second at the most): the loop serves them first, as a viewer does before
+// a person's next action. Run command after command, a script would
+// otherwise leave the events of every window it opened and closed queued,
+// a document's worth of memory for each. No command runs while a
 // plug-in unloads, nor while the person at the display has the session
 // (`interact`), even inside a modal dialog they opened.
 //
@@ -37,8 +42,10 @@
 #include "host/hostrun/Commands.h"
 #include "host/hostrun/ScriptReader.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -61,10 +68,16 @@ public:
     bool ready() const;
     // Runs the next command; false once the script has ended.
     bool step();
+    // Whether window events held the next command back when ready() last
+    // answered.
+    bool heldByEvents() const { return eventsWaitingSince_.has_value(); }
 
 private:
     int modalLevel() const;
     bool modalOpen() const;
+    // Whether window events wait to be served (see the top); a second of
+    // them at the most.
+    bool waitsForEvents() const;
     // Whether the next command is `interact` with windows on (see the top).
     bool nextHandsOver() const;
     void runStartUp();
@@ -90,6 +103,8 @@ private:
     // The modal level when each running command started, outermost first.
     std::vector<int> running_;
     GMainLoop* loop_ = nullptr;
+    // Since when window events have held the next command back.
+    mutable std::optional<std::chrono::steady_clock::time_point> eventsWaitingSince_;
 };
 
 } // namespace hostrun

@@ -6,6 +6,7 @@
 #include "host/Fixed.h"
 #include "host/GtkBars.h"
 #include "host/GtkViewWindows.h"
+#include "host/GtkWindows.h"
 #include "host/WindowInspect.h"
 #include "host/WindowSnapshot.h"
 #include "host/hostrun/Commands.h"
@@ -41,6 +42,7 @@ public:
     bool interacting() const override { return false; }
     std::string closeTopModalWindow() override { return ""; }
     int modalWindowCount() override { return 0; }
+    bool eventsWaiting() override { return false; }
     void clickWindow(int, int, int) override { throw needsWindows("window-click"); }
 
 private:
@@ -219,6 +221,7 @@ public:
     }
     bool interacting() const override { return interacting_; }
     int modalWindowCount() override { return host::countForeignModalWindows(); }
+    bool eventsWaiting() override { return host::windowsEventsPending(); }
     void clickWindow(int position, int x, int y) override {
         std::string error;
         if (!host::clickListedWindow(position, x, y, &error))

@@ -70,6 +70,10 @@ public:
     // How many modal windows are open now: the script's next command may
     // run inside the loop of one that a running command opened.
     virtual int modalWindowCount() = 0;
+    // Whether the display has delivered window events that the loop has not
+    // served yet: the script's next command waits for them, as a person's
+    // next action comes after the viewer has dealt with what came before.
+    virtual bool eventsWaiting() = 0;
     // Clicks at X Y of the position-th window (from 1) of the listing.
     virtual void clickWindow(int position, int x, int y) = 0;
 };

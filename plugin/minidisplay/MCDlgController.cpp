@@ -170,18 +170,19 @@ MCDlgController::~MCDlgController() {
         }
     } catch (...) {
     }
+    // The windows go now, not at wx's next idle time (Destroy): the document
+    // is closing, and while the loop never runs dry (documents opened and
+    // closed one after the other) each would keep its displays, their
+    // wrapper and its widgets, about a quarter megabyte a document.
     for (Entry& entry : entries_) {
         entry.readout.reset();
-        if (entry.holder->window)
-            entry.holder->window->Destroy();
+        delete entry.holder->window;
         entry.holder.reset();
     }
     destroyBearingDisplay();
-    if (inbox_)
-        inbox_->Destroy();
+    delete inbox_;
     // Its children went first: the wrapper releases the host window only.
-    if (wrapper_)
-        wrapper_->Destroy();
+    delete wrapper_;
     Events::GUIEventDispatcher::instance().detach(this);
     UserPreferences::instance().detach(this);
 }

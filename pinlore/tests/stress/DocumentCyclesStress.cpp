@@ -1,11 +1,15 @@
-// Opening and closing the sample map many times in one hostrun session with
-// geo and pinlore loaded, on a virtual display (the per-document windows
-// included), leaves nothing behind: with the map closed again the host
-// holds the same registrations as after the first close, and the heap grows
-// over the last third of the cycles by far less than a document's worth a
-// cycle. The heap, resident size and processor time are printed every
-// hundred cycles and at the end, so that a soak (scripts/stress.sh SCALE
-// runs SCALE times the cycles) shows how they go.
+// Opening, reading and closing the sample map many times in one hostrun
+// session with geo and pinlore loaded, on a virtual display (the
+// per-document windows included), leaves nothing behind: with the map
+// closed again the host holds the same registrations as after the first
+// close, and once the first cycles have filled what is made on first use,
+// the heap grows by far less than a document's worth a cycle. The cycles
+// follow one another without idle time, as a script runs them: what a
+// document keeps until the loop next runs dry (windows left to deferred
+// deletion, window events left queued) would pile up here. The heap,
+// resident size and processor time are printed every hundred cycles and at
+// the end, so that a soak (scripts/stress.sh SCALE runs SCALE times the
+// measured cycles) shows how they go.
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "testsupport/StressRounds.h"
@@ -28,12 +32,14 @@ using geo_module_test::Session;
 using geo_module_test::World;
 namespace hr = pinlore_hostrun_test;
 
-// Cycles in CI; a multiple of three, so that the thirds are whole.
-constexpr int kCiCycles = 150;
+// Cycles before the heap is measured, and cycles measured in CI.
+constexpr int kWarmUpCycles = 20;
+constexpr int kCiMeasuredCycles = 80;
 constexpr int kReportEvery = 100;
-// The heap may grow over the last third by this much a cycle: allocator
-// and window-system noise stay well below it, a document's state kept on
-// every close (hundreds of kilobytes for the sample map) far above.
+// The heap may grow over the measured cycles by this much a cycle:
+// allocator and window-system noise stay well below it, a document's state
+// kept on every close (about a quarter megabyte for the sample map) far
+// above.
 constexpr std::int64_t kGrowthPerCycleBound = 8 * 1024;
 
 // What `show registrations memory` printed after one cycle.
@@ -45,13 +51,13 @@ struct Checkpoint {
 };
 
 bool isCheckpoint(int cycle, int cycles) {
-    return cycle == 1 || cycle % (cycles / 3) == 0 || cycle % kReportEvery == 0;
+    return cycle == 1 || cycle == kWarmUpCycles || cycle == cycles || cycle % kReportEvery == 0;
 }
 
 std::string cycleScript(int cycles) {
     std::string script;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        script += "open \"" VANTOREL_SAMPLE_MAP "\"\nidle 3\nclose\n";
+        script += "open \"" VANTOREL_SAMPLE_MAP "\"\nmove 200.5 150.5\nclose\n";
         // Taking the expected text empties hostrun's own record of the
         // output, which would otherwise grow with every cycle.
         script += "expect \"closed view 1\"\n";
@@ -125,7 +131,7 @@ void printReport(const std::map<int, Checkpoint>& checkpoints, int cycles) {
 }
 
 TEST(DocumentCyclesStress, OpeningAndClosingTheMapKeepsRegistrationsAndHeapFlat) {
-    const int cycles = vantorel::testing::stressRounds(kCiCycles);
+    const int cycles = kWarmUpCycles + vantorel::testing::stressRounds(kCiMeasuredCycles);
     inChild([cycles](Problems& problems) {
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
@@ -140,9 +146,8 @@ TEST(DocumentCyclesStress, OpeningAndClosingTheMapKeepsRegistrationsAndHeapFlat)
             return;
 
         const std::map<int, Checkpoint> checkpoints = readCheckpoints(run.output);
-        const int third = cycles / 3;
         bool complete = true;
-        for (int cycle : {1, third, 2 * third, cycles}) {
+        for (int cycle : {1, kWarmUpCycles, cycles}) {
             const bool found = checkpoints.count(cycle) == 1;
             problems.check("checkpoint after cycle " + std::to_string(cycle), found);
             complete = complete && found;
@@ -158,14 +163,15 @@ TEST(DocumentCyclesStress, OpeningAndClosingTheMapKeepsRegistrationsAndHeapFlat)
             problems.equal("registrations after cycle " + std::to_string(cycle), joined(checkpoint.registrations),
                            joined(first.registrations));
 
-        const Checkpoint& secondThird = checkpoints.at(2 * third);
+        const Checkpoint& warm = checkpoints.at(kWarmUpCycles);
         const Checkpoint& last = checkpoints.at(cycles);
-        problems.check("heap figures read", secondThird.heapBytes > 0 && last.heapBytes > 0);
-        const std::int64_t growth = last.heapBytes - secondThird.heapBytes;
-        problems.check("heap growth over the last " + std::to_string(cycles - 2 * third) + " cycles, " +
-                           std::to_string(growth) + " bytes, within " + std::to_string(kGrowthPerCycleBound) +
-                           " a cycle",
-                       growth <= kGrowthPerCycleBound * (cycles - 2 * third));
+        problems.check("heap figures read", warm.heapBytes > 0 && last.heapBytes > 0);
+        const int measured = cycles - kWarmUpCycles;
+        const std::int64_t growth = last.heapBytes - warm.heapBytes;
+        problems.check("heap growth over the " + std::to_string(measured) + " cycles after the first " +
+                           std::to_string(kWarmUpCycles) + ", " + std::to_string(growth) + " bytes, within " +
+                           std::to_string(kGrowthPerCycleBound) + " a cycle",
+                       growth <= kGrowthPerCycleBound * measured);
     });
 }
 
