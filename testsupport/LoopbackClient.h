@@ -40,6 +40,23 @@ private:
     std::string received_;
 };
 
+// A port on 127.0.0.1 that refuses every connection: a socket bound to it
+// but not listening, so that no other program can take the port while the
+// object lives. port() is 0 when no socket could be bound.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Gathers from every client, waiting for the sockets meanwhile, until
 // done() is true or the timeout passes; returns done(). Each round waits at
 // most roundMs, then calls between() (to drip more bytes, say).

@@ -91,23 +91,6 @@ bool descriptionInExtendedData(XmlReader& reader, String& comment) {
     return false;
 }
 
-// Moves from the root's start to its first child element named name,
-// skipping other elements whole; false when there is none.
-bool enterChild(XmlReader& reader, const char* name) {
-    if (reader.isEmptyElement())
-        return false;
-    bool moved = reader.read();
-    while (moved) {
-        const int type = reader.nodeType();
-        if (type == XmlReader::EndElement)
-            return false;
-        if (type == XmlReader::Element && reader.name() == name)
-            return true;
-        moved = type == XmlReader::Element ? reader.next() : reader.read();
-    }
-    return false;
-}
-
 // What the scan of a store's start found.
 struct HeadScan {
     bool storeRoot = false;  // the root is a store's ("twx" or "kml")
@@ -123,7 +106,7 @@ void scanStoreHead(XmlReader& reader, HeadScan& scan) {
     if (!moved || (reader.name() != "twx" && reader.name() != "kml"))
         return;
     scan.storeRoot = true;
-    if (!enterChild(reader, "Document") || reader.isEmptyElement())
+    if (!reader.enterChild("Document") || reader.isEmptyElement())
         return;
     moved = reader.read();
     while (moved) {

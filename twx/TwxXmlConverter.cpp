@@ -331,19 +331,8 @@ bool TwxXmlConverter::readRoot(XmlReader& reader, const char* rootName) {
 }
 
 bool TwxXmlConverter::moveToDocument(XmlReader& reader) {
-    if (reader.isEmptyElement())
-        return false;
     // Elements before the first Document are skipped with their content.
-    bool moved = reader.read();
-    while (moved) {
-        const int type = reader.nodeType();
-        if (type == XmlReader::EndElement)
-            return false;
-        if (type == XmlReader::Element && reader.name() == kDocumentName)
-            return true;
-        moved = type == XmlReader::Element ? reader.next() : reader.read();
-    }
-    return false;
+    return reader.enterChild(kDocumentName);
 }
 
 // Packages of version 1.0 and older stored resources without content types

@@ -187,6 +187,21 @@ bool XmlReader::next() {
     return moved(xmlTextReaderNext(reader_));
 }
 
+bool XmlReader::enterChild(const char* name) {
+    if (isEmptyElement())
+        return false;
+    bool moved = read();
+    while (moved) {
+        const int type = nodeType();
+        if (type == EndElement)
+            return false;
+        if (type == Element && this->name() == name)
+            return true;
+        moved = type == Element ? next() : read();
+    }
+    return false;
+}
+
 int XmlReader::nodeType() {
     int type = xmlTextReaderNodeType(reader_);
     if (type == -1)

@@ -65,6 +65,10 @@ public:
     bool read();
     // Skips the current node with its subtree; result as for read().
     bool next();
+    // From the current element to its first child element named name,
+    // skipping the other children with their subtrees: true when the
+    // reader stands on it, false when the element is empty or ends first.
+    bool enterChild(const char* name);
     // The current node's type (NodeType); -1 when libxml2 has none.
     int nodeType();
     // The current node's qualified name ("#text", "#comment", ... for

@@ -4,6 +4,7 @@
 
 #include "webkit/MailClient.h"
 
+#include "testsupport/LoopbackClient.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
 #include "webkit/smtp/Smtp.h"
@@ -11,13 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -217,17 +214,11 @@ TEST_F(MailClientSmtpTest, BodyControlsAndFileNameQuotesArriveAsWritten) {
 // A server that refuses the connection is named, with its port and the
 // system's reason, in the text the share shows.
 TEST_F(MailClientSmtpTest, ARefusedConnectionNamesTheServer) {
-    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(bound, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const vantorel::testing::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     SmtpServerConfig config;
     config.server = "127.0.0.1";
-    config.port = ntohs(address.sin_port);
+    config.port = refusing.port();
     config.sendermail = "me@example.org";
     MailClient client(config);
     fill(client);
@@ -238,7 +229,6 @@ TEST_F(MailClientSmtpTest, ARefusedConnectionNamesTheServer) {
         EXPECT_EQ(std::string(error.what()), "Function connect failed: 127.0.0.1 port " +
                                                  std::to_string(config.port) + ": " + std::strerror(ECONNREFUSED));
     }
-    ::close(bound);
 }
 
 // The SMTP client refuses a recipient address with a line break before it

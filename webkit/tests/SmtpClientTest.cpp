@@ -6,12 +6,12 @@
 #include "webkit/smtp/SmtpReply.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/LoopbackClient.h"
 #include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/TempFolder.h"
 #include "webkit/tests/SmtpTestServers.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +19,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -405,17 +402,9 @@ TEST(SmtpClientTest, AttachmentFileNamesArriveAsNamed) {
 
 // A refused connection names the server, its port and the system's reason.
 TEST(SmtpClientTest, ARefusedConnectionNamesServerPortAndReason) {
-    // A socket bound but not listening: its port refuses, and no other
-    // program can take it meanwhile.
-    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(bound, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::uint16_t port = ntohs(address.sin_port);
+    const vantorel::testing::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const int port = refusing.port();
     CSmtp smtp;
     fillClient(smtp, port, CSmtp::NoSecurity, false);
     smtp.addMessageLine("text");
@@ -428,7 +417,6 @@ TEST(SmtpClientTest, ARefusedConnectionNamesServerPortAndReason) {
                                        std::strerror(ECONNREFUSED));
         EXPECT_EQ(std::string(error.what()), error.GetText());
     }
-    ::close(bound);
 }
 
 // Every id the client raises has a text of its own; an unknown id reads
