@@ -44,6 +44,19 @@ std::string paintedPagePdf() {
         " >> stream\n" + form + "\nendstream endobj\n");
 }
 
+struct PaintedSample {
+    int x, y;
+    std::uint32_t rgb;
+};
+
+// A step of a painting test: what it does, then the screen's colour at
+// some of the view's points once the view painted it.
+struct PaintStep {
+    const char* name;
+    std::function<void()> step;
+    std::vector<PaintedSample> samples;
+};
+
 class PageViewPainting : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,15 +100,22 @@ protected:
         return shot.empty() ? 0xDEAD : shot[static_cast<std::size_t>(y) * 300 + x];
     }
 
+    // Runs the steps in order, checking the screen after each.
+    void expectPaintedAfterEach(const std::vector<PaintStep>& steps) {
+        for (const PaintStep& s : steps) {
+            s.step();
+            const std::vector<std::uint32_t> shot = screen();
+            for (const PaintedSample& sample : s.samples)
+                EXPECT_EQ(at(shot, sample.x, sample.y), sample.rgb)
+                    << s.name << " at " << sample.x << "," << sample.y << std::hex << ": "
+                    << at(shot, sample.x, sample.y);
+        }
+    }
+
     AVDoc doc;
     AVPageView view;
     GtkWidget* area = nullptr;
     CosObj mark;
-};
-
-struct PaintedSample {
-    int x, y;
-    std::uint32_t rgb;
 };
 
 constexpr std::uint32_t Inverted = PagePaper ^ 0xFFFFFF;
@@ -103,11 +123,7 @@ constexpr std::uint32_t Inverted = PagePaper ^ 0xFFFFFF;
 TEST_F(PageViewPainting, EachDrawingCallShowsOnScreenAtOnce) {
     const std::vector<std::uint32_t> page = screen();
     ASSERT_EQ(at(page, 100, 50), PagePaper);
-    const struct {
-        const char* name;
-        std::function<void()> draw;
-        std::vector<PaintedSample> samples;
-    } steps[] = {
+    expectPaintedAfterEach({
         {"filled rect in green",
          [&] {
              avPageViewSetColor(view, AVColor{0, FixedOne, 0});
@@ -126,14 +142,7 @@ TEST_F(PageViewPainting, EachDrawingCallShowsOnScreenAtOnce) {
              avPageViewDrawOpenPolygon(view, {120, 160, 160}, {70, 70, 90});
          },
          {{120, 70, 0x0000FF}, {160, 80, 0x0000FF}, {140, 71, PagePaper}, {150, 80, PagePaper}}},
-    };
-    for (const auto& step : steps) {
-        step.draw();
-        const std::vector<std::uint32_t> shot = screen();
-        for (const PaintedSample& s : step.samples)
-            EXPECT_EQ(at(shot, s.x, s.y), s.rgb) << step.name << " at " << s.x << "," << s.y << std::hex << ": "
-                                                 << at(shot, s.x, s.y);
-    }
+    });
 }
 
 // A drawing procedure that paints a green square at (70, 70) whenever the
@@ -151,11 +160,7 @@ TEST_F(PageViewPainting, InvalidatingPaintsThePageAgainThereOnly) {
     avPageViewDrawRect(view, AVDevRect{60, 60, 65, 65});    // inside the part invalidated below
     avPageViewDrawRect(view, AVDevRect{150, 20, 155, 25});  // outside it
     const AVDevRect invalid{50, 50, 100, 100};
-    const struct {
-        const char* name;
-        std::function<void()> step;
-        std::vector<PaintedSample> samples;
-    } steps[] = {
+    expectPaintedAfterEach({
         {"drawn", [] {}, {{60, 60, 0xFF0000}, {150, 20, 0xFF0000}, {75, 75, 0x00FF00}}},
         {"invalidated", [&] { avPageViewInvalidateRect(view, invalid); },
          {{60, 60, PagePaper}, {75, 75, PagePaper}, {150, 20, 0xFF0000}}},
@@ -165,14 +170,7 @@ TEST_F(PageViewPainting, InvalidatingPaintsThePageAgainThereOnly) {
              avPageViewDrawNow(view);
          },
          {{150, 20, PagePaper}, {75, 75, 0x00FF00}}},
-    };
-    for (const auto& s : steps) {
-        s.step();
-        const std::vector<std::uint32_t> shot = screen();
-        for (const PaintedSample& sample : s.samples)
-            EXPECT_EQ(at(shot, sample.x, sample.y), sample.rgb)
-                << s.name << " at " << sample.x << "," << sample.y << std::hex << ": " << at(shot, sample.x, sample.y);
-    }
+    });
     avAppUnregisterForPageViewDrawing(&drawGreenSquare, nullptr);
 }
 
@@ -214,22 +212,11 @@ TEST_F(PageViewPainting, AnAnnotationShowsOnScreenAsSoonAsItIsAddedOrRemoved) {
     const CosObj appearance = cosNewDict(cos, false);
     cosDictPut(appearance, "N", mark);
     cosDictPut(dict, "AP", appearance);
-    const struct {
-        const char* name;
-        std::function<void()> step;
-        std::vector<PaintedSample> samples;
-    } steps[] = {
+    expectPaintedAfterEach({
         {"added", [&] { pdPageAddAnnot(page, AnnotsEnd, pdAnnotFromCosObj(dict)); },
          {{25, 70, 0xFF0000}, {21, 61, 0xFF0000}, {35, 70, PagePaper}, {45, 70, PagePaper}}},
         {"removed", [&] { pdPageRemoveAnnot(page, 0); }, {{25, 70, PagePaper}, {21, 61, PagePaper}}},
-    };
-    for (const auto& s : steps) {
-        s.step();
-        const std::vector<std::uint32_t> shot = screen();
-        for (const PaintedSample& sample : s.samples)
-            EXPECT_EQ(at(shot, sample.x, sample.y), sample.rgb)
-                << s.name << " at " << sample.x << "," << sample.y << std::hex << ": " << at(shot, sample.x, sample.y);
-    }
+    });
 }
 
 } // namespace
