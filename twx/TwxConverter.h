@@ -29,6 +29,7 @@
 #include "toolkit/TypedVec.h"
 #include "toolkit/files/Path.h"
 #include "twx/TwxCollection.h"
+#include "twx/TwxImportReport.h"
 
 #include <cstdint>
 
@@ -88,6 +89,8 @@ public:
         TwxTextList formats;
         TwxTextList extra;
         int32_t reserved2 = 0;
+        // What the import left out of the store, counted by kind.
+        TwxImportReport report;
     };
 
     TwxImporter() = default;

@@ -1,0 +1,44 @@
+#include "twx/TwxImportReport.h"
+
+#include "toolkit/logging/Logger.h"
+
+#include <string>
+
+namespace vantorel::twx {
+
+void TwxImportReport::leftOut(const toolkit::String& singular, const toolkit::String& plural, int line,
+                              const toolkit::String& detail) {
+    Kind* kind = nullptr;
+    for (Kind& known : kinds_)
+        if (known.singular == singular)
+            kind = &known;
+    if (!kind) {
+        kinds_.push_back(Kind{singular, plural, 0});
+        kind = &kinds_.back();
+    }
+    ++kind->count;
+    std::string message = "Import: 1 " + singular.toStdString();
+    if (line > 0)
+        message += " at line " + std::to_string(line);
+    if (!detail.isEmpty())
+        message += ": " + detail.toStdString();
+    toolkit::Logger::get("vantorel::twx::Import")->warning(toolkit::String(message), "TwxImportReport::leftOut",
+                                                            __LINE__);
+}
+
+int TwxImportReport::total() const {
+    int sum = 0;
+    for (const Kind& kind : kinds_)
+        sum += kind.count;
+    return sum;
+}
+
+std::vector<toolkit::String> TwxImportReport::lines() const {
+    std::vector<toolkit::String> result;
+    for (const Kind& kind : kinds_)
+        result.emplace_back(std::to_string(kind.count) + " " +
+                            (kind.count == 1 ? kind.singular : kind.plural).toStdString());
+    return result;
+}
+
+} // namespace vantorel::twx
