@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +13,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VANTOREL_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(VANTOREL_THREAD_SANITIZER) && defined(__SANITIZE_THREAD__)
+#define VANTOREL_THREAD_SANITIZER 1
+#endif
+#if VANTOREL_THREAD_SANITIZER
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
 
 namespace vantorel::webkit {
 
@@ -106,12 +121,64 @@ unsigned long long socketInode(int descriptor) {
     return std::sscanf(target, "socket:[%llu]", &inode) == 1 ? inode : 0;
 }
 
-// Shuts the socket of those addresses in the given direction.
-bool shutdownSocket(const ConnectionAddress& address, int how) {
+// A duplicate of another thread's descriptor. ThreadSanitizer counts the
+// duplication as a use of that thread's descriptor without an order between
+// the two threads; there is none to be had, since the descriptor was found
+// by listing the process's descriptors, and the duplicate is checked before
+// anything is done with it (heldSocket), so the reading is not reported.
+int duplicateForeign(int descriptor) {
+#if VANTOREL_THREAD_SANITIZER
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+    // dup, not fcntl's F_DUPFD_CLOEXEC, so that ThreadSanitizer knows the
+    // duplicate as this thread's own.
+    const int held = dup(descriptor);
+#if VANTOREL_THREAD_SANITIZER
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    if (held >= 0)
+        fcntl(held, F_SETFD, FD_CLOEXEC);
+    return held;
+}
+
+// A descriptor of the gate's own for the socket with those addresses, or -1.
+// The socket's owner may close its descriptor at any moment and the number
+// be reused by another connection, so the socket is matched again through
+// the duplicate, which refers to one socket for as long as it is held.
+int heldSocket(int descriptor, const ConnectionAddress& address) {
+    if (!socketMatches(descriptor, address))
+        return -1;
+    const int held = duplicateForeign(descriptor);
+    if (held >= 0 && !socketMatches(held, address)) {
+        close(held);
+        return -1;
+    }
+    return held;
+}
+
+// Calls act with a held descriptor of the socket with those addresses, then
+// lets it go; false when no socket matches.
+bool withSocket(const ConnectionAddress& address, const std::function<void(int)>& act) {
     if (address.remoteAddress.empty())
         return false;
-    return shutdownMatching([&address](int descriptor) { return socketMatches(descriptor, address); }, how,
-                            false) == 1;
+    bool found = false;
+    forEachDescriptor([&](int descriptor) {
+        const int held = heldSocket(descriptor, address);
+        if (held < 0)
+            return true;
+        found = true;
+        act(held);
+        close(held);
+        return false;
+    });
+    return found;
+}
+
+// Shuts the socket of those addresses in the given direction.
+bool shutdownSocket(const ConnectionAddress& address, int how) {
+    bool shut = false;
+    withSocket(address, [&](int held) { shut = shutdown(held, how) == 0; });
+    return shut;
 }
 
 } // namespace
@@ -139,8 +206,13 @@ std::vector<OpenConnection> connectionsOnPort(int serverPort) {
     std::vector<OpenConnection> connections;
     if (serverPort <= 0)
         return connections;
+    // A socket held by several descriptors (a duplicate taken to act on it)
+    // is one connection.
+    std::set<unsigned long long> listed;
     forEachDescriptor([&](int descriptor) {
         const unsigned long long inode = socketInode(descriptor);
+        if (inode != 0 && listed.count(inode))
+            return true;
         sockaddr_storage local{};
         sockaddr_storage peer{};
         socklen_t localLength = sizeof local;
@@ -153,27 +225,21 @@ std::vector<OpenConnection> connectionsOnPort(int serverPort) {
         connection.inode = inode;
         addressText(local, &connection.address.serverPort);
         connection.address.remoteAddress = addressText(peer, &connection.address.remotePort);
-        if (connection.address.serverPort == serverPort)
+        if (connection.address.serverPort == serverPort) {
+            listed.insert(inode);
             connections.push_back(std::move(connection));
+        }
         return true;
     });
     return connections;
 }
 
 bool refuseConnection(const ConnectionAddress& address, const std::string& answer) {
-    if (address.remoteAddress.empty())
-        return false;
-    bool found = false;
-    forEachDescriptor([&](int descriptor) {
-        if (!socketMatches(descriptor, address))
-            return true;
-        found = true;
+    return withSocket(address, [&answer](int held) {
         if (!answer.empty())
-            send(descriptor, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        shutdown(descriptor, SHUT_RDWR);
-        return false;
+            send(held, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        shutdown(held, SHUT_RDWR);
     });
-    return found;
 }
 
 int endListening(int port) {

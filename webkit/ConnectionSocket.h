@@ -48,7 +48,7 @@ bool endConnectionInput(const ConnectionAddress& address);
 
 // Every connected TCP socket of the process whose local port is serverPort
 // (the server's accepted connections, whichever thread holds them); none for
-// a port of 0 or less.
+// a port of 0 or less. A socket that several descriptors hold is listed once.
 std::vector<OpenConnection> connectionsOnPort(int serverPort);
 
 // Sends the answer on the socket with those addresses without waiting (what

@@ -428,6 +428,35 @@ TEST(ListeningSocketTest, EndingTheListenerWakesItsWaitAndKeepsItsConnections) {
     EXPECT_EQ(connectToLoopback(refused, port), ECONNREFUSED);
 }
 
+// A connection whose socket two descriptors hold (the duplicate a refusal
+// acts through) is one connection; a refusal answers and ends it.
+TEST(ConnectionSocketTest, ASocketHeldTwiceIsListedOnceAndRefusedWhole) {
+    TestSocket listener;
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    TestSocket client;
+    ASSERT_EQ(connectToLoopback(client, port), 0);
+    TestSocket accepted(::accept(listener.get(), nullptr, nullptr));
+    ASSERT_GE(accepted.get(), 0);
+    TestSocket second(::dup(accepted.get()));
+    ASSERT_GE(second.get(), 0);
+
+    const std::vector<OpenConnection> open = connectionsOnPort(port);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].address.remoteAddress, "127.0.0.1");
+
+    EXPECT_TRUE(refuseConnection(open[0].address, "busy"));
+    char reply[16] = {};
+    EXPECT_EQ(::recv(client.get(), reply, sizeof reply, 0), 4);
+    EXPECT_EQ(std::string(reply), "busy");
+    EXPECT_EQ(::recv(client.get(), reply, sizeof reply, 0), 0) << "the connection was ended";
+    EXPECT_FALSE(refuseConnection(ConnectionAddress{"127.0.0.1", 1, port}, "busy"));
+}
+
 TEST(HttpMongooseRequestHandlerTest, SendsNothingOutsideARequest) {
     RecordingHandler handler;
     EXPECT_FALSE(handler.sendHeaders(200, "OK", nullptr));
