@@ -5,9 +5,11 @@
 //
 // Failures: importStore and exportStore never throw; they answer false with
 // the reason in the options' message (a text that cannot be decoded or
-// encoded, a markup the store refuses, a missing or unreadable file). An
-// export replaces the files of an earlier one only when whole; an import
-// keeps the markups it added before the failure.
+// encoded, a markup the store refuses, a missing or unreadable file, a
+// shapefile none of whose shapes could be read). An export replaces the
+// files of an earlier one only when whole; an import keeps the markups it
+// added before the failure. Shapes an import skips (null shapes, shapes of
+// a type it does not read) are counted in the options' report.
 //
 // Threads: no state but the extension list; runs on the caller's thread.
 

@@ -73,6 +73,7 @@ bool ShapeImpExp::readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store)
         record.path = source;
     }
     ShpConverter converter;
+    converter.report = &options.report;
     if (converter.readShapefiles(record, store))
         return true;
     options.message = converter.importFailure.isEmpty()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace vantorel::shpkit {
 
@@ -81,6 +82,24 @@ bool isAsciiTransparent(int32_t codecId) {
            codecId == kWindows1257;
 }
 
+// The number of a Windows code page named as other tools write it in
+// ".cpg" files: "CP1252", "windows-1252", "ANSI 1252" (case ignored, a
+// space, "-" or "_" allowed after the word); empty for any other text.
+std::string windowsCodePageNumber(const std::string& text) {
+    for (const char* word : {"windows", "ansi", "cp"}) {
+        const size_t length = std::strlen(word);
+        if (text.size() <= length || strncasecmp(text.c_str(), word, length) != 0)
+            continue;
+        size_t start = length;
+        if (text[start] == ' ' || text[start] == '-' || text[start] == '_')
+            ++start;
+        const std::string number = text.substr(start);
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            return number;
+    }
+    return std::string();
+}
+
 bool isSevenBitText(const char* text, size_t n) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     unsigned char any = 0;
@@ -149,8 +168,23 @@ int32_t codecIdForTableCodePage(const char* codePage) {
         }
         return 0;
     }
+    std::string number = windowsCodePageNumber(text);
+    if (number.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        number = text;
+    if (!number.empty()) {
+        // A row's number ("1252", "88591") decides; another is a Windows
+        // code page the toolkit may know ("1258" as "CP1258").
+        for (const ShapeCodePage& row : kCodePages)
+            if (number == row.cpgName)
+                return row.codecId;
+        return toolkit::codecIdFromLocale(("." + number).c_str());
+    }
     const int32_t named = codecIdForCodePage(String(text.c_str()));
     return named ? named : toolkit::codecIdFromLocale(text.c_str());
+}
+
+bool leavesCodePageToTables(int32_t encoding) {
+    return encoding == 0 || encoding == kAsciiCodec || encoding == toolkit::kCodecUtf8;
 }
 
 } // namespace vantorel::shpkit

@@ -17,6 +17,7 @@
 #include "toolkit/codecs/Codec.h"
 #include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
+#include "twx/TwxImportReport.h"
 #include "twx/TwxUuid.h"
 
 #include <shapefil.h>
@@ -32,6 +33,7 @@
 namespace vantorel::twx {
 class Twixie;
 class TwixieCollection;
+class TwxGeometry;
 class TwxSchema;
 class TwxSchemaField;
 class TwxStore;
@@ -64,9 +66,17 @@ int32_t codecIdForCodePage(const toolkit::String& cpgName);
 // (DBFGetCodePage): "LDID/n" through the language-driver byte of the rows,
 // anything else as the text of a ".cpg" (a row's name, or a code-set name
 // or Windows code-page number the toolkit knows, such as "ISO-8859-1" or
-// "1252"; surrounding white space ignored). 0 for null, an unknown code
-// page or one without a codec.
+// "1252"; surrounding white space ignored). A Windows code page may also be
+// named as other tools write it: "CP1252", "windows-1252", "ANSI 1252"
+// (case ignored). 0 for null, an unknown code page or one without a codec.
 int32_t codecIdForTableCodePage(const char* codePage);
+
+// Whether an import's encoding leaves the choice of code page to each
+// table: 0 (none), ASCII (1, the importer options' own default) and UTF-8
+// (4, the portable encoding the preferences give when no local encoding is
+// chosen). A table read with such an encoding is decoded in the code page
+// its ".cpg" (or language-driver byte) names, when that names one.
+bool leavesCodePageToTables(int32_t encoding);
 
 // Whether decoding the n bytes of text (no NUL among them) from codec
 // encoding to UTF-8, with UTF-8 as the fallback when that fails (as the
@@ -179,7 +189,7 @@ public:
         toolkit::String baseName;
         // Folder of path, ending in "/".
         toolkit::String folder;
-        // Codec id of the tables' texts.
+        // Codec id of the tables' texts; see leavesCodePageToTables.
         int32_t encoding = 0;
     };
 
@@ -193,16 +203,28 @@ public:
 
     // A set described by its ".shm" manifest, else a plain shapefile.
     bool readShapefiles(ShpImportRecord& record, twx::TwxStore& store);
-    // Each shape becomes a markup in the collection "" with the table's
-    // columns as values of a form named after the file. False when the
-    // shapefile cannot be opened.
+    // Each shape becomes a markup in the collection "" (a multipoint one
+    // markup per point) with the table's columns as values of a form named
+    // after the file. False when the shapefile cannot be opened, and when
+    // it holds shapes of which none could be read (importFailure then says
+    // what was skipped).
     bool importPlainShapefile(ShpImportRecord& record, twx::TwxStore& store);
-    // A new markup (the caller owns it) of shape index: a fresh id, or the
-    // "TUID" of the table's record when its field 0 is "TUID". Null when the
-    // shape cannot be read or its type is not a point, line or polygon. Of a
-    // shape of several parts only the first part (a polygon's outer ring) is
-    // read, the others are logged: joining them would make one
-    // self-intersecting line.
+    // The geometries of shape index (the caller owns them): one point, line
+    // or polygon, with or without Z or M (the measure is dropped), or one
+    // point per point of a multipoint. Of a shape of several parts only the
+    // first part (a polygon's outer ring) is read, the others are logged:
+    // joining them would make one self-intersecting line. None for a null
+    // shape, a shape without vertices, one shapelib cannot read and one of
+    // another type (a multipatch): each is counted in the import's report.
+    std::vector<std::unique_ptr<twx::TwxGeometry>> readGeometries(SHPHandle shapes, int index);
+    // A new markup (the caller owns it) with that geometry: a fresh id, or
+    // the "TUID" of the table's record index when its field 0 is "TUID".
+    std::unique_ptr<twx::Twixie> newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
+                                           twx::TwxStore& store);
+    // The markup of shape index in a set with a manifest: newTwixie of its
+    // first geometry (the first point of a multipoint; the others are
+    // logged, as one record gives one markup there). Null when
+    // readGeometries gives none.
     std::unique_ptr<twx::Twixie> constructTwixie(DBFHandle table, SHPHandle shapes, int index,
                                                  twx::TwxStore& store);
     // A column of a plain shapefile's table that its form has: the column's
@@ -247,21 +269,28 @@ public:
     // False when the table is missing or a record names no markup or has an
     // unknown disposition (the other records are still applied).
     bool loadResources(const toolkit::String& resourceTablePath, twx::TwxStore& store);
-    // A value decoded from encoding (UTF-8 as the fallback); empty for a
-    // field or record outside the table. Throws common::AdHocException
+    // A value decoded from the table's codec (valueCodec; UTF-8 as the
+    // fallback); empty for a field or record outside the table. Throws common::AdHocException
     // naming the field, the record (counted from 1) and the table's file,
     // with the bytes escaped, when neither decodes.
     toolkit::String readText(DBFHandle table, int record, int field) const;
-    // The n bytes of raw (no NUL among them) decoded from encoding, else as
-    // UTF-8, through the converters, whatever decodesToItself says of them;
-    // false, text untouched, when neither decodes.
+    // The n bytes of raw (no NUL among them) decoded from codec (encoding
+    // when not given), else as UTF-8, through the converters, whatever
+    // decodesToItself says of them; false, text untouched, when neither
+    // decodes.
     bool convertText(const char* raw, size_t n, toolkit::String& text) const;
+    bool convertText(const char* raw, size_t n, int32_t codec, toolkit::String& text) const;
+    // The codec a table's values are read in: encoding, unless it leaves
+    // the code page to the tables (leavesCodePageToTables) and the table's
+    // own code page names a codec; then that codec.
+    int32_t valueCodec(DBFHandle table) const;
     // The table at path, opened for reading (null when it does not open);
     // its path is remembered for readText's failure text.
     DbfTable openTable(const toolkit::String& path);
     // A column's name, DBF type, width and decimals. The name is decoded
-    // from encoding, else from the table's own code page (its ".cpg" or
-    // language-driver byte), else kept when it is UTF-8 already; otherwise
+    // from the table's codec (valueCodec), else from the table's own code
+    // page (its ".cpg" or language-driver byte), else kept when it is UTF-8
+    // already; otherwise
     // each ill-formed stretch becomes U+FFFD and the column is logged once
     // per table as an error of the readShapefiles logger.
     DBFFieldType readFieldInfo(DBFHandle table, int field, toolkit::String& name, int& width, int& decimals) const;
@@ -280,8 +309,11 @@ public:
     toolkit::StringVec files;
     // The 18 base field names, in order.
     toolkit::StringVec baseFields;
-    // Codec id of the texts read (import).
+    // Codec id of the texts read (import); see leavesCodePageToTables.
     int32_t encoding = 0;
+    // Where an import counts the shapes it leaves out (not owned); null: a
+    // report of the converter's own.
+    twx::TwxImportReport* report = nullptr;
     // The export's settings; null during an import.
     ExportConfig* config = nullptr;
 
@@ -302,6 +334,11 @@ private:
     // Logs message as an error of that logger, keeps it in importFailure
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
+    // Counts shape index as left out, of a kind, in the report.
+    void skipShape(const char* singular, const char* plural, int index, const toolkit::String& why);
+    // The report shapes are counted in: report, else ownReport_.
+    twx::TwxImportReport& importReport();
+    twx::TwxImportReport ownReport_;
     toolkit::String undecodableTextMessage(DBFHandle table, int record, int field, const char* raw) const;
     // The path openTable opened the table from, else "a table" (translated).
     toolkit::String tableFileName(DBFHandle table) const;

@@ -189,19 +189,31 @@ String ShpConverter::readText(DBFHandle table, int record, int field) const {
     if (!raw || !*raw)
         return String();
     const size_t length = std::char_traits<char>::length(raw);
+    const int32_t codec = valueCodec(table);
     // Most values come back from decoding as they are: they are copied,
     // and only the others pay for a conversion.
-    if (decodesToItself(encoding, raw, length))
+    if (decodesToItself(codec, raw, length))
         return String(raw);
     String text;
-    if (!convertText(raw, length, text))
+    if (!convertText(raw, length, codec, text))
         throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
     return text;
 }
 
+int32_t ShpConverter::valueCodec(DBFHandle table) const {
+    if (!table || !leavesCodePageToTables(encoding))
+        return encoding;
+    const int32_t own = tableCodec(table);
+    return own != 0 ? own : encoding;
+}
+
 bool ShpConverter::convertText(const char* raw, size_t length, String& text) const {
-    if (encoding != kUtf8Codec) {
-        toolkit::TextConverter& decoder = decoderFrom(encoding);
+    return convertText(raw, length, encoding, text);
+}
+
+bool ShpConverter::convertText(const char* raw, size_t length, int32_t codec, String& text) const {
+    if (codec != kUtf8Codec) {
+        toolkit::TextConverter& decoder = decoderFrom(codec);
         if (decoder.convert(raw, length) == 0) {
             text = decodedText(decoder);
             return true;
@@ -266,11 +278,12 @@ DBFFieldType ShpConverter::readFieldInfo(DBFHandle table, int field, String& nam
 
 String ShpConverter::decodedFieldName(DBFHandle table, int field, const char* rawName) const {
     const size_t length = std::char_traits<char>::length(rawName);
-    toolkit::TextConverter& chosen = decoderFrom(encoding);
+    const int32_t codec = valueCodec(table);
+    toolkit::TextConverter& chosen = decoderFrom(codec);
     if (chosen.convert(rawName, length) == 0 && chosen.bytes())
         return decodedText(chosen);
     const int32_t own = tableCodec(table);
-    if (own != 0 && own != encoding) {
+    if (own != 0 && own != codec) {
         toolkit::TextConverter& decoder = decoderFrom(own);
         if (decoder.convert(rawName, length) == 0 && decoder.bytes())
             return decodedText(decoder);
@@ -359,7 +372,10 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     record.baseName = baseName;
     const String manifest = folder + baseName + ".shm";
     if (!fileExists(manifest)) {
+        importFailure = String();
         if (!importPlainShapefile(record, store)) {
+            if (!importFailure.isEmpty())
+                return false;
             return refuse(kReadLogger, String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
                                                       manifest.c_str()));
         }
@@ -402,21 +418,24 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
     DbfTable table = openTable(String(dbfPath.string().c_str()));
     int shapeCount = 0;
     SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
+    int added = 0;
     try {
         // The form is made, and its columns read, with the first markup.
         std::vector<PlainColumn> columns;
         bool formReady = false;
         for (int index = 0; index < shapeCount; ++index) {
-            std::unique_ptr<Twixie> twixie = constructTwixie(nullptr, shapes.get(), index, store);
-            if (!twixie)
-                continue;
-            if (!formReady) {
-                columns = preparePlainForm(record.baseName, store, table.get());
-                formReady = true;
+            // Each point of a multipoint is a markup with the record's values.
+            for (std::unique_ptr<twx::TwxGeometry>& geometry : readGeometries(shapes.get(), index)) {
+                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store);
+                if (!formReady) {
+                    columns = preparePlainForm(record.baseName, store, table.get());
+                    formReady = true;
+                }
+                applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
+                // Nothing of a plain shapefile looks a markup up by id.
+                addToCollection(std::move(twixie), String(), store);
+                ++added;
             }
-            applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
-            // Nothing of a plain shapefile looks a markup up by id.
-            addToCollection(std::move(twixie), String(), store);
         }
     } catch (const common::AdHocException&) {
         const String message = String::format(
@@ -427,14 +446,78 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
             record.path.c_str());
         throw common::AdHocException(message.c_str());
     }
+    if (added == 0 && shapeCount > 0) {
+        // Every shape was skipped: not an empty file read whole.
+        std::string skipped;
+        for (const String& line : importReport().lines())
+            skipped += (skipped.empty() ? "" : ", ") + line.toStdString();
+        return refuse(kReadLogger,
+                      String::format(toolkit::translate("None of the %d shapes in %s could be read (%s)."),
+                                     shapeCount, record.path.c_str(), skipped.c_str()));
+    }
     return true;
 }
 
-std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle shapes, int index,
-                                                      TwxStore& store) {
+std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPHandle shapes, int index) {
+    std::vector<std::unique_ptr<twx::TwxGeometry>> geometries;
     std::unique_ptr<SHPObject, ShapeObjectDeleter> shape(SHPReadObject(shapes, index));
-    if (!shape)
-        return nullptr;
+    if (!shape) {
+        skipShape("unreadable shape skipped", "unreadable shapes skipped", index, String("damaged record"));
+        return geometries;
+    }
+    const int type = shape->nSHPType;
+    if (type == SHPT_NULL) {
+        skipShape("null shape skipped", "null shapes skipped", index, String());
+        return geometries;
+    }
+    const bool points = type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM ||
+                        type == SHPT_MULTIPOINT || type == SHPT_MULTIPOINTZ || type == SHPT_MULTIPOINTM;
+    const bool line = type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM;
+    const bool polygon = type == SHPT_POLYGON || type == SHPT_POLYGONZ || type == SHPT_POLYGONM;
+    if (!points && !line && !polygon) {
+        logError(kConstructLogger, String::format("Unknown shape type: %d", type));
+        skipShape("shape of an unread type skipped", "shapes of an unread type skipped", index,
+                  String::format("shape type %d", type));
+        return geometries;
+    }
+    if (shape->nVertices < 1) {
+        skipShape("empty shape skipped", "empty shapes skipped", index, String("no vertices"));
+        return geometries;
+    }
+    // Shapelib gives a Z of 0 to shapes without one; a measure is not read.
+    const auto coordOf = [&](int vertex) {
+        return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], shape->padfZ[vertex]);
+    };
+    if (points) {
+        // A point shape has one vertex, a multipoint one per point.
+        for (int vertex = 0; vertex < shape->nVertices; ++vertex) {
+            const twx::TwxCoord coord = coordOf(vertex);
+            geometries.push_back(std::make_unique<twx::TwxPoint>(coord.x, coord.y, coord.z));
+        }
+        return geometries;
+    }
+    // Vertices of the first part only; the parts after it are logged.
+    int end = shape->nVertices;
+    if (shape->nParts > 1 && shape->panPartStart) {
+        end = std::min(std::max(shape->panPartStart[1], 0), shape->nVertices);
+        logError(kConstructLogger, String::format("Shape %d has %d parts; only the first part was read.", index,
+                                                  shape->nParts));
+    }
+    std::unique_ptr<twx::TwxGeometry> geometry;
+    if (line)
+        geometry = std::make_unique<twx::TwxPolyLine>();
+    else
+        geometry = std::make_unique<twx::TwxPolygon>();
+    if (!geometry->coordinates().reserve(uint32_t(std::max(end, 0))))
+        throw std::bad_alloc();
+    for (int vertex = 0; vertex < end; ++vertex)
+        twx::appendCoord(geometry->coordinates(), coordOf(vertex));
+    geometries.push_back(std::move(geometry));
+    return geometries;
+}
+
+std::unique_ptr<Twixie> ShpConverter::newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
+                                                TwxStore& store) {
     std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
     if (!twixie)
         throw std::bad_alloc();
@@ -445,42 +528,31 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
     twixie->setId(twixie->getId());
     if (table && fieldNameIs(table, 0, "TUID"))
         twixie->setIdText(readText(table, index, 0));
-
-    // Vertices of the first part only; the parts after it are logged.
-    int end = shape->nVertices;
-    if (shape->nParts > 1 && shape->panPartStart) {
-        end = std::min(std::max(shape->panPartStart[1], 0), shape->nVertices);
-        logError(kConstructLogger, String::format("Shape %d has %d parts; only the first part was read.", index,
-                                                  shape->nParts));
-    }
-    std::unique_ptr<twx::TwxGeometry> geometry;
-    switch (shape->nSHPType) {
-    case SHPT_POINT:
-    case SHPT_POINTZ:
-        if (shape->nVertices < 1)
-            return nullptr;
-        geometry = std::make_unique<twx::TwxPoint>(shape->padfX[0], shape->padfY[0], shape->padfZ[0]);
-        break;
-    case SHPT_ARC:
-    case SHPT_ARCZ:
-        geometry = std::make_unique<twx::TwxPolyLine>();
-        break;
-    case SHPT_POLYGON:
-    case SHPT_POLYGONZ:
-        geometry = std::make_unique<twx::TwxPolygon>();
-        break;
-    default:
-        logError(kConstructLogger, String::format("Unknown shape type: %d", shape->nSHPType));
-        return nullptr;
-    }
-    if (geometry->kind() != twx::TwxGeometry::kPoint && !geometry->coordinates().reserve(uint32_t(std::max(end, 0))))
-        throw std::bad_alloc();
-    if (geometry->kind() != twx::TwxGeometry::kPoint)
-        for (int vertex = 0; vertex < end; ++vertex)
-            twx::appendCoord(geometry->coordinates(),
-                             twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], shape->padfZ[vertex]));
     twixie->setGeometry(geometry.release());
     return twixie;
+}
+
+std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle shapes, int index,
+                                                      TwxStore& store) {
+    std::vector<std::unique_ptr<twx::TwxGeometry>> geometries = readGeometries(shapes, index);
+    if (geometries.empty())
+        return nullptr;
+    if (geometries.size() > 1)
+        logError(kConstructLogger, String::format("Shape %d has %d points; only the first point was read.", index,
+                                                  int(geometries.size())));
+    return newTwixie(table, index, std::move(geometries.front()), store);
+}
+
+void ShpConverter::skipShape(const char* singular, const char* plural, int index, const String& why) {
+    // Records are counted from 1, as in the undecodable-text message.
+    String detail = String::format("record %d", index + 1);
+    if (!why.isEmpty())
+        detail = detail + ": " + why;
+    importReport().leftOut(String(singular), String(plural), 0, detail);
+}
+
+twx::TwxImportReport& ShpConverter::importReport() {
+    return report ? *report : ownReport_;
 }
 
 std::vector<ShpConverter::PlainColumn> ShpConverter::preparePlainForm(const String& schemaId, TwxStore& store,

@@ -2,6 +2,7 @@
 // sets with a ".shm" manifest written here with shapelib, and both zipped.
 
 #include "testsupport/Command.h"
+#include "testsupport/OgrInfoFeatures.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/Exception.h"
 #include "toolkit/UtfSeq.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,13 +42,14 @@ using vantorel::testing::TempFolder;
 
 const char* const kWgs84 = "{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:4326\"}}";
 
-// A GeoJSON feature collection written as a shapefile by ogr2ogr, its texts
-// in code page 1252; returns the ".shp" path.
-std::string writeShapefile(const TempFolder& folder, const std::string& name, const std::string& features) {
+// A GeoJSON feature collection written as a shapefile by ogr2ogr with its
+// options, by default its texts in code page 1252; returns the ".shp" path.
+std::string writeShapefile(const TempFolder& folder, const std::string& name, const std::string& features,
+                           const std::string& options = "-lco ENCODING=CP1252") {
     const std::string json = folder.write(name + ".geojson", std::string("{\"type\":\"FeatureCollection\",\"crs\":") +
                                                                  kWgs84 + ",\"features\":[" + features + "]}");
     const std::string shp = folder.pathOf(name + ".shp");
-    const auto result = runCommand("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP1252 " + shellQuoted(shp) + " " +
+    const auto result = runCommand("ogr2ogr -f 'ESRI Shapefile' " + options + " " + shellQuoted(shp) + " " +
                                    shellQuoted(json) + " 2>&1");
     EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("ogr2ogr") << result.output;
     return shp;
@@ -184,22 +187,13 @@ TEST(ShapeImportPlain, AStoredFormOfTheSameNameIsFilledByColumnName) {
     EXPECT_EQ(std::stod(valueOf(markup, "roads", "lanes")), 3);
 }
 
-TEST(ShapeImportPlain, ShapesOfOtherTypesAreLoggedAndSkipped) {
-    TempFolder folder;
-    const std::string shp = writeShapefile(
-        folder, "many", feature("\"a\":1", "{\"type\":\"MultiPoint\",\"coordinates\":[[1,2],[3,4]]}"));
-    twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::constructTwixie"});
-    TwxStore store;
-    EXPECT_TRUE(importPath(shp, store, cp1252()));
-    EXPECT_NE(log.all().find("Unknown shape type: 8"), std::string::npos) << log.all();
-    EXPECT_EQ(collectionNamed(store, ""), nullptr);
-}
-
-// Code-page 1252 bytes read as UTF-8 (the fallback too) cannot be decoded.
+// Code-page 1252 bytes in a table that names no code page, read as UTF-8
+// (the fallback too), cannot be decoded.
 TEST(ShapeImportPlain, AnUndecodableTextEndsTheImportWithAMessageNamingTheFile) {
     TempFolder folder;
     const std::string shp = writeShapefile(
         folder, "roads", feature("\"name\":\"\u00e9t\u00e9\"", "{\"type\":\"Point\",\"coordinates\":[1,2]}"));
+    ASSERT_EQ(std::remove(folder.pathOf("roads.cpg").c_str()), 0);
     TwxStore store;
     twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
     options.encoding = 4;
@@ -219,6 +213,249 @@ TEST(ShapeImportPlain, AMissingPathFailsWithItsNameLogged) {
               std::string::npos)
         << log.all();
     EXPECT_TRUE(store.isBlank());
+}
+
+// ---- Shapefiles of other tools, read as ogrinfo reads them ----------------------
+
+std::string geometryOf(const char* type, const std::string& coordinates) {
+    return std::string("{\"type\":\"") + type + "\",\"coordinates\":" + coordinates + "}";
+}
+
+const char* const kNullGeometry = "null";
+
+// The markups the import makes of ogrinfo's features: a point, line or
+// polygon of the first part (a polygon's outer ring), a point per point of
+// a multipoint, and none of a feature without geometry.
+struct ExpectedMarkup {
+    twx::TwxGeometry::Kind kind;
+    std::vector<std::vector<double>> vertices;
+    const vantorel::testing::OgrInfoFeature* feature;
+};
+
+std::vector<ExpectedMarkup> markupsOf(const std::vector<vantorel::testing::OgrInfoFeature>& features) {
+    std::vector<ExpectedMarkup> markups;
+    for (const auto& feature : features) {
+        if (feature.geometry.empty())
+            continue;
+        const vantorel::testing::WktShape shape = vantorel::testing::parseWkt(feature.geometry);
+        const std::string& kind = shape.kind;
+        if (kind == "POINT" || kind == "MULTIPOINT") {
+            for (const auto& part : shape.parts)
+                markups.push_back({twx::TwxGeometry::kPoint, part, &feature});
+        } else if (kind == "LINESTRING" || kind == "MULTILINESTRING") {
+            markups.push_back({twx::TwxGeometry::kPolyLine, shape.parts.at(0), &feature});
+        } else if (kind == "POLYGON" || kind == "MULTIPOLYGON") {
+            markups.push_back({twx::TwxGeometry::kPolygon, shape.parts.at(0), &feature});
+        } else {
+            ADD_FAILURE() << "a geometry the import does not read: " << feature.geometry;
+        }
+        // Z as ogrinfo gives it, 0 without; the measure left out.
+        const bool hasZ = shape.dimensions.find('Z') != std::string::npos;
+        for (ExpectedMarkup& markup : markups)
+            if (markup.feature == &feature)
+                for (std::vector<double>& vertex : markup.vertices)
+                    vertex = {vertex[0], vertex[1], hasZ ? vertex[2] : 0.0};
+    }
+    return markups;
+}
+
+// Each field of the feature, as ogrinfo prints it, is the markup's value in
+// the form: texts exactly, numbers by value.
+void expectValuesAsOgrinfoReads(const Twixie& markup, const char* form,
+                                const vantorel::testing::OgrInfoFeature& feature) {
+    for (const auto& [name, value] : feature.fields) {
+        if (feature.types.at(name) == "String")
+            EXPECT_EQ(valueOf(markup, form, name.c_str()), value) << name;
+        else
+            EXPECT_DOUBLE_EQ(std::stod(valueOf(markup, form, name.c_str())), std::stod(value)) << name;
+    }
+}
+
+// The store holds, in collection "" and in order, a markup for each point,
+// line or polygon ogrinfo reads in the shapefile, its vertices to 1e-9 and
+// every field's value in the form named after the file; and the null
+// shapes ogrinfo reads as features without geometry were counted.
+void expectReadAsOgrinfoReads(const std::string& shp, const TwxStore& store, const char* form,
+                              const twx::TwxImportReport& report) {
+    const std::vector<vantorel::testing::OgrInfoFeature> features = vantorel::testing::ogrInfoFeatures(shp);
+    const std::vector<ExpectedMarkup> expected = markupsOf(features);
+    const twx::TwixieCollection* markups = collectionNamed(store, "");
+    ASSERT_NE(markups, nullptr);
+    ASSERT_EQ(markups->count(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("markup " + std::to_string(i) + " of " + expected[i].feature->geometry);
+        const Twixie& markup = *markups->itemAt(uint32_t(i));
+        ASSERT_EQ(markup.getGeometry().kind(), expected[i].kind);
+        const auto& coords = markup.getGeometry().coordinates();
+        ASSERT_EQ(coords.count(), expected[i].vertices.size());
+        for (uint32_t v = 0; v < coords.count(); ++v) {
+            EXPECT_NEAR(coords.itemAt(v)->x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.itemAt(v)->y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.itemAt(v)->z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
+        }
+        expectValuesAsOgrinfoReads(markup, form, *expected[i].feature);
+    }
+    int withoutGeometry = 0;
+    for (const auto& feature : features)
+        withoutGeometry += feature.geometry.empty() ? 1 : 0;
+    std::vector<std::string> skipped;
+    if (withoutGeometry > 0)
+        skipped.push_back(std::to_string(withoutGeometry) +
+                          (withoutGeometry == 1 ? " null shape skipped" : " null shapes skipped"));
+    std::vector<std::string> lines;
+    for (const String& line : report.lines())
+        lines.push_back(line.c_str());
+    EXPECT_EQ(lines, skipped);
+}
+
+int shapeTypeOf(const std::string& shp) {
+    SHPHandle shapes = SHPOpen(shp.c_str(), "rb");
+    if (!shapes)
+        return -1;
+    int type = -1;
+    SHPGetInfo(shapes, nullptr, &type, nullptr, nullptr);
+    SHPClose(shapes);
+    return type;
+}
+
+// Every kind of shape ogr2ogr writes, with Z, with M (the measure dropped)
+// and with neither, null shapes among them, is read as ogrinfo reads it;
+// a multipoint gives a markup per point, each with the record's values.
+TEST(ShapeImportFromOtherTools, EveryShapeTypeIsReadAsOgrinfoReadsIt) {
+    const std::string line = geometryOf("LineString", "[[1.5,2.25,3],[4.000000001,5,6],[7.125,-8.5,9]]");
+    const std::string parts = geometryOf("MultiLineString", "[[[10,20,1],[11,21,2]],[[30,40,3],[31,41,4]]]");
+    const std::string ring = geometryOf("Polygon", "[[[0,0,5],[0,10.25,5],[10,10,6],[10,0,7],[0,0,5]]]");
+    const std::string holed =
+        geometryOf("Polygon", "[[[20,20,1],[20,30,1],[30,30,1],[20,20,1]],[[22,22,1],[24,22,1],[24,24,1],[22,22,1]]]");
+    const std::string point = geometryOf("Point", "[6.123456789012,46.5,372.25]");
+    const std::string many = geometryOf("MultiPoint", "[[1,2,3],[3.5,4.5,5],[-7.25,8,9]]");
+    const std::string names[] = {"\"name\":\"Z\u00fcrich\",\"n\":1", "\"name\":\"C\u00f4te\",\"n\":2",
+                                 "\"name\":\"Plain\",\"n\":3"};
+    const auto three = [&](const std::string& a, const std::string& b, const std::string& c) {
+        return feature(names[0], a) + "," + feature(names[1], b) + "," + feature(names[2], c);
+    };
+    struct Case {
+        const char* name;
+        std::string features;
+        const char* options;
+        int shapeType;
+    };
+    const Case cases[] = {
+        {"PolyLineM", three(line, parts, kNullGeometry), "-dim XYM", SHPT_ARCM},
+        {"PolygonM", three(ring, holed, ring), "-dim XYM", SHPT_POLYGONM},
+        {"PointM", three(point, kNullGeometry, point), "-dim XYM", SHPT_POINTM},
+        {"MultiPointM", three(many, point, kNullGeometry), "-nlt MULTIPOINT -dim XYM", SHPT_MULTIPOINTM},
+        {"MultiPoint", three(many, kNullGeometry, point), "-nlt MULTIPOINT -dim XY", SHPT_MULTIPOINT},
+        {"MultiPointZ", three(point, many, many), "-nlt MULTIPOINT -dim XYZ", SHPT_MULTIPOINTZ},
+        {"PointZ", three(point, point, kNullGeometry), "-dim XYZ", SHPT_POINTZ},
+        {"PolyLineZ", three(line, kNullGeometry, parts), "-dim XYZ", SHPT_ARCZ},
+        {"PolygonZ", three(holed, ring, kNullGeometry), "-dim XYZ", SHPT_POLYGONZ},
+        {"PolyLine", three(parts, kNullGeometry, kNullGeometry), "-dim XY", SHPT_ARC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string shp =
+            writeShapefile(folder, "kinds", c.features, std::string("-lco ENCODING=CP1252 ") + c.options);
+        ASSERT_EQ(shapeTypeOf(shp), c.shapeType);
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+        options.encoding = 4;
+        ShapeImpExp converter;
+        ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+        expectReadAsOgrinfoReads(shp, store, "kinds", options.report);
+    }
+}
+
+// A shapefile that holds shapes of which none can be read is no success:
+// the import answers false, its message says how many shapes there were
+// and what was skipped, and the report counts each kind.
+TEST(ShapeImportFromOtherTools, AFileOfShapesNoneOfWhichCanBeReadFailsSayingWhatWasSkipped) {
+    const std::string surface = geometryOf("Polygon", "[[[0,0,1],[0,1,1],[1,1,1],[0,0,1]]]");
+    struct Case {
+        const char* name;
+        std::string features;
+        const char* options;
+        std::vector<std::string> skipped;
+    };
+    const Case cases[] = {
+        {"multipatch", feature("\"n\":1", surface) + "," + feature("\"n\":2", surface) + "," +
+                           feature("\"n\":3", kNullGeometry),
+         "-lco SHPT=MULTIPATCH", {"2 shapes of an unread type skipped", "1 null shape skipped"}},
+        {"null shapes", feature("\"n\":1", kNullGeometry) + "," + feature("\"n\":2", kNullGeometry),
+         "-nlt POINT", {"2 null shapes skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string shp = writeShapefile(folder, "odd", c.features, c.options);
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+        ShapeImpExp converter;
+        EXPECT_FALSE(converter.importStore(options, store));
+        const std::string count = std::to_string(vantorel::testing::ogrInfoFeatures(shp).size());
+        EXPECT_NE(std::string(options.message.c_str()).find("None of the " + count + " shapes in " + shp),
+                  std::string::npos)
+            << options.message.c_str();
+        std::vector<std::string> lines;
+        for (const String& line : options.report.lines()) {
+            lines.push_back(line.c_str());
+            EXPECT_NE(std::string(options.message.c_str()).find(line.c_str()), std::string::npos)
+                << options.message.c_str();
+        }
+        EXPECT_EQ(lines, c.skipped);
+        EXPECT_EQ(collectionNamed(store, ""), nullptr);
+    }
+}
+
+// With no codec chosen (UTF-8, the portable default, or the options' own
+// ASCII), a table is read in the code page its ".cpg" names, in the forms
+// other tools write it; a chosen codec is kept over the ".cpg". The oracle
+// is ogrinfo on the set as ogr2ogr wrote it, before the ".cpg" is rewritten.
+TEST(ShapeImportFromOtherTools, TheCpgNamesTheCodePageWhenNoCodecIsChosen) {
+    const std::string features =
+        feature("\"name\":\"Z\u00fcrich\",\"H\u00f6he\":408.5,\"note\":\"\u20ac 5, na\u00efve\"",
+                geometryOf("Point", "[8.54,47.37]")) +
+        "," + feature("\"name\":\"C\u00f4te\",\"H\u00f6he\":12,\"note\":\"plain\"", geometryOf("Point", "[4.8,47.2]"));
+    struct Case {
+        const char* written;
+        const char* cpg; // null: as ogr2ogr wrote it
+        int32_t chosen;
+    };
+    const Case cases[] = {
+        {"CP1252", nullptr, 4},         {"CP1252", "1252", 4},   {"CP1252", "windows-1252", 4},
+        {"CP1252", "ANSI 1252\r\n", 1}, {"CP1252", "cp1252", 0}, {"CP1252", "1251", cp1252()},
+        {"UTF-8", nullptr, 4},          {"UTF-8", "UTF8", 1},    {"UTF-8", "utf-8\n", 4},
+    };
+    // One set per encoding written, its ".cpg" rewritten for each case.
+    TempFolder folder;
+    std::string written;
+    std::string shp;
+    std::string writtenCpg;
+    std::vector<vantorel::testing::OgrInfoFeature> oracle;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.written) + " as " + (c.cpg ? c.cpg : "written") + ", codec " +
+                     std::to_string(c.chosen));
+        if (written != c.written) {
+            written = c.written;
+            shp = writeShapefile(folder, written, features, "-lco ENCODING=" + written);
+            writtenCpg = vantorel::testing::readFile(folder.pathOf(written + ".cpg"));
+            oracle = vantorel::testing::ogrInfoFeatures(shp);
+            ASSERT_EQ(oracle.size(), 2u);
+            ASSERT_EQ(oracle[0].fields.at("name"), "Z\u00fcrich");
+        }
+        folder.write(written + ".cpg", c.cpg ? c.cpg : writtenCpg);
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+        options.encoding = c.chosen;
+        ShapeImpExp converter;
+        ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+        const twx::TwixieCollection* markups = collectionNamed(store, "");
+        ASSERT_NE(markups, nullptr);
+        ASSERT_EQ(markups->count(), oracle.size());
+        for (size_t i = 0; i < oracle.size(); ++i)
+            expectValuesAsOgrinfoReads(*markups->itemAt(uint32_t(i)), written.c_str(), oracle[i]);
+    }
 }
 
 // ---- Sets with a manifest -------------------------------------------------------
