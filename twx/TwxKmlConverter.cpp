@@ -37,6 +37,8 @@ namespace {
 const char* const kIconServerAddress = "http://icons.vantorel.invalid/kml_icons/";
 
 const char* const kKmlNamespace = "http://www.opengis.net/kml/2.2";
+// Earlier KML versions' namespaces begin so ("http://earth.google.com/kml/2.1").
+const char* const kEarlierKmlNamespaceStart = "http://earth.google.com/kml/";
 const char* const kSnippetText = "Exported by Vantorel Technologies";
 const char* const kTitleText = "Pinlore";
 const char* const kNoteIconName = "RovUder";
@@ -45,6 +47,10 @@ const char* const kVersionOneSchemaId = "twx/twixie/1.0";
 // Records of the markup's own built-in schema are not shown in balloons.
 const char* const kOwnRecordSchemaId = "twx/twixie/1.2";
 const char* const kKmlLoggerName = "Twx.Converter.Kml";
+
+bool isKmlNamespace(const std::string& uri) {
+    return uri == kKmlNamespace || uri.rfind(kEarlierKmlNamespaceStart, 0) == 0;
+}
 
 // An element holding one text child, up to the text's first NUL (even an
 // empty one: "<name></name>").
@@ -198,9 +204,30 @@ std::unique_ptr<TwxStyle> TwxKmlConverter::readStyle(const TiXmlElement& element
     return style;
 }
 
-bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
-    if (!readRoot(reader, "kml") || !moveToDocument(reader))
+// The root's prefix bound to the KML namespace, with its colon: the root's
+// own ("kml:" of `<kml:kml xmlns:kml="...">`), else "kml:" when the root
+// declares it for the KML namespace; empty when neither.
+bool TwxKmlConverter::isRootElement(XmlReader& reader, std::string& prefix) {
+    prefix.clear();
+    const std::string name = reader.name().toStdString();
+    const size_t colon = name.find(':');
+    const std::string ownPrefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+    if (name.substr(colon == std::string::npos ? 0 : colon + 1) != "kml")
         return false;
+    const std::string candidate = ownPrefix.empty() ? std::string("kml") : ownPrefix;
+    if (isKmlNamespace(reader.getAttribute(String(("xmlns:" + candidate).c_str())).toStdString()))
+        prefix = candidate + ":";
+    return ownPrefix.empty() || !prefix.empty();
+}
+
+// KML 2.2 lets the root hold its feature (a Placemark, a Folder) without a
+// `Document`: the root stands for the document, and the walk enters the
+// `Document` it holds.
+bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
+    std::string prefix;
+    if (!moveToFirstElement(reader) || !isRootElement(reader, prefix))
+        return false;
+    dropElementPrefix(prefix);
     store.setVersion(store_versions::v0_0());
     repairLegacyPackage(store);
     return true;
@@ -210,6 +237,8 @@ bool TwxKmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
 // dispatch, and a text made of its name would cost an allocation each.
 bool TwxKmlConverter::readDocumentChild(TwxStore& store, const TiXmlElement& element) {
     const std::string_view name(element.Value());
+    if (name == "Document")
+        return readNestedContainer(store, element);
     if (name == "Schema" && attributeText(element, "id") == kVersionOneSchemaId)
         store.setVersion(store_versions::v1_0());
     if (name == "styleUrl") {
@@ -224,16 +253,24 @@ bool TwxKmlConverter::readFolderChild(TwxStore& store, FolderSlot& slot, const T
     const std::string_view name(element.Value());
     if (name == "LatLonAltBox")
         store.setVersion(store_versions::v0_1());
-    if (name == "Folder") {
-        // A folder inside a folder is a folder of its own.
-        FolderSlot inner;
-        for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (!readFolderChild(store, inner, *child))
-                return false;
-        }
-        return true;
-    }
+    if (name == "Folder" || name == "Document")
+        return readNestedContainer(store, element);
     return TwxXmlConverter::readFolderChild(store, slot, element);
+}
+
+// A folder or document inside a folder or document is a folder of its own,
+// named by its `name` as a folder is. The schemas and styles a document
+// shares are the store's, as those of the outer document are.
+bool TwxKmlConverter::readNestedContainer(TwxStore& store, const TiXmlElement& element) {
+    const bool document = std::string_view(element.Value()) == "Document";
+    FolderSlot inner;
+    for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        const std::string_view name(child->Value());
+        const bool shared = document && (name == "Schema" || name == "Style");
+        if (!(shared ? readDocumentChild(store, *child) : readFolderChild(store, inner, *child)))
+            return false;
+    }
+    return true;
 }
 
 String TwxKmlConverter::styleRefOf(const TiXmlElement& element) {

@@ -6,9 +6,12 @@
 // and placemark output of writing.
 //
 // Reading: the root is `kml`; the store reads as version 0.0 (1.0 with the
-// markup schema, 0.1 with a folder's `LatLonAltBox`). Folders nested in
-// folders are read as folders of their own, and placemarks directly under
-// `Document` go into the first folder (made when none).
+// markup schema, 0.1 with a folder's `LatLonAltBox`). Folders and
+// documents nested in the document or in folders are read as folders of
+// their own, and placemarks directly under `Document` go into the first
+// folder (made when none). A root without `Document` is read as if its
+// children were in one. Element names carrying the prefix the root binds to
+// the KML namespace (`<kml:kml xmlns:kml="...">`) are read without it.
 //
 // Writing: one `Document` of styles and placemarks, without folders,
 // schemas, systems or extended data. KML coordinates are WGS 84 longitude
@@ -45,6 +48,9 @@ public:
     bool readHeader(TwxStore& store, toolkit::XmlReader& reader) override;
     bool readDocumentChild(TwxStore& store, const TiXmlElement& element) override;
     bool readFolderChild(TwxStore& store, FolderSlot& slot, const TiXmlElement& element) override;
+    // A `Folder` or `Document` inside the document or a folder, read as a
+    // folder of its own.
+    bool readNestedContainer(TwxStore& store, const TiXmlElement& element);
     // The text of the element's `styleUrl` child; empty when none.
     toolkit::String styleRefOf(const TiXmlElement& element) override;
     // The style the element's own text names, or null.
@@ -68,6 +74,10 @@ public:
     // for an unnamed markup, subject, comment, free properties, form
     // records and attachments. Texts go in as they are.
     virtual toolkit::String balloonHtml(const Twixie& twixie);
+
+protected:
+    // `kml`, or `<prefix>:kml` with that prefix bound to the KML namespace.
+    bool isRootElement(toolkit::XmlReader& reader, std::string& prefix) override;
 
 private:
     // The placemark of the markup with the given geometry in place of its

@@ -8,6 +8,7 @@
 #include "toolkit/Translate.h"
 #include "toolkit/files/FileOps.h"
 #include "toolkit/xml/TiXmlLoad.h"
+#include "toolkit/xml/XmlCutShort.h"
 #include "toolkit/xml/XmlElementView.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -62,27 +64,22 @@ std::string fileStart(const String& path, size_t limit) {
     return bytes;
 }
 
-// The name of the first element of an XML text, or empty when none is read
-// (not XML, or an error before it).
-String firstElementName(const std::string& text) {
-    try {
-        XmlReader reader(text.data(), unsigned(text.size()), String("document"));
-        while (reader.read()) {
-            if (reader.nodeType() == XmlReader::Element)
-                return reader.name();
+// Takes the prefix off every element name of the tree that carries it.
+// Iterative: the tree may be as deep as the reader allows.
+void dropPrefix(TiXmlElement& root, const std::string& prefix) {
+    TiXmlElement* element = &root;
+    while (element) {
+        const char* name = element->Value();
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) == 0)
+            element->SetValue(std::string(name + prefix.size()).c_str());
+        if (TiXmlElement* child = element->FirstChildElement()) {
+            element = child;
+            continue;
         }
-    } catch (const common::Exception&) {
-        // Not XML up to its first element: not a document this reader takes.
-    } catch (const std::exception&) {
-        // Out of memory for the reader: not recognised either.
+        while (element && element != &root && !element->NextSiblingElement())
+            element = element->Parent() ? element->Parent()->ToElement() : nullptr;
+        element = element && element != &root ? element->NextSiblingElement() : nullptr;
     }
-    return String();
-}
-
-// The element a pull reader stands on, as a tree of its own with its texts
-// kept as written; null when there is none.
-std::unique_ptr<TiXmlElement> currentElement(XmlReader& reader) {
-    return reader.elementTree(toolkit::TiXmlWhiteSpace::Keep);
 }
 
 // The slot of a markup directly under `Document`: the store's first folder,
@@ -140,16 +137,25 @@ String TwxXmlConverter::getOptionsHelp() const {
 
 bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
     constexpr const char* kFailure = "The application failed to load: ";
-    return answerFailureInstead(options.message, kFailure, [&] {
+    const String path = options.source.text();
+    const bool read = answerFailureInstead(options.message, kFailure, [&] {
         const toolkit::OptionSet optionWords(String("ie ") + options.options);
         store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
-        if (readDocument(options.source.text(), store)) {
+        if (readDocument(path, store)) {
             TwxConsolidator::instance().consolidate(store);
             return true;
         }
         options.message = String(translate(kFailure)) + translate("Problem loading TWX document.");
         return false;
     });
+    // The parser's words for a file cut short name no cause ("Extra content
+    // at the end of the document", "Error document empty.").
+    int lastLine = 0;
+    if (!read && toolkit::xmlFileCutShort(path, lastLine))
+        options.message = String(translate(kFailure)) +
+                          String::format(translate("The file %s ends at line %d, before its document does."),
+                                         path.c_str(), lastLine);
+    return read;
 }
 
 // A refused document leaves the caller's store as it was. A blank store is
@@ -219,10 +225,22 @@ bool TwxXmlConverter::canImport(TwxImporter::Opts& options) {
         start = fileStart(options.source.text(), kPrefixBytes);
     }
     const String format = getFormatName();
-    const bool recognised = firstElementName(toolkit::repairXmlText(start)) == format.toLower();
-    if (recognised || options.formatName == format) {
+    if (startsWithRoot(toolkit::repairXmlText(start)) || options.formatName == format) {
         options.formatName = format;
         return true;
+    }
+    return false;
+}
+
+bool TwxXmlConverter::startsWithRoot(const std::string& text) {
+    try {
+        XmlReader reader(text.data(), unsigned(text.size()), String("document"));
+        std::string prefix;
+        return moveToFirstElement(reader) && isRootElement(reader, prefix);
+    } catch (const common::Exception&) {
+        // Not XML up to its first element: not a document this reader takes.
+    } catch (const std::exception&) {
+        // Out of memory for the reader: not recognised either.
     }
     return false;
 }
@@ -250,18 +268,35 @@ bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
         finishDocument(store);
         return true;
     }
+    // The reader stands on `Document`, or on a root that holds the
+    // document's children itself: the children of its `Document` children
+    // are then the document's too.
+    const String outerName = elementName(reader);
+    const bool rootIsDocument = outerName != kDocumentName;
+    bool inDocument = false;
     bool moved = reader.read();
     while (moved) {
         const int type = reader.nodeType();
-        if (type == XmlReader::Element && reader.name() == kFolderName) {
+        if (type != XmlReader::Element && type != XmlReader::EndElement) {
+            moved = reader.read();
+            continue;
+        }
+        const String name = elementName(reader);
+        if (type == XmlReader::Element && name == kFolderName) {
             if (!readFolder(reader, store))
                 return false;
+            moved = reader.read();
+        } else if (type == XmlReader::Element && rootIsDocument && !inDocument && name == kDocumentName) {
+            inDocument = !reader.isEmptyElement();
             moved = reader.read();
         } else if (type == XmlReader::Element) {
             if (!readChildElement(reader, store, nullptr))
                 return false;
             moved = reader.next();
-        } else if (type == XmlReader::EndElement && reader.name() == kDocumentName) {
+        } else if (inDocument && name == kDocumentName) {
+            inDocument = false;
+            moved = reader.read();
+        } else if (name == outerName) {
             finishDocument(store);
             return true;
         } else {
@@ -284,12 +319,31 @@ bool TwxXmlConverter::readFolder(XmlReader& reader, TwxStore& store) {
                 return false;
             moved = reader.next();
         } else if (type == XmlReader::EndElement) {
-            return reader.name() == kFolderName;
+            return elementName(reader) == kFolderName;
         } else {
             moved = reader.read();
         }
     }
     return true;
+}
+
+String TwxXmlConverter::elementName(XmlReader& reader) const {
+    String name = reader.name();
+    const std::string& prefix = session_->elementPrefix;
+    if (!prefix.empty() && name.startsWith(prefix.c_str()))
+        name = name.substring(unsigned(prefix.size()));
+    return name;
+}
+
+std::unique_ptr<TiXmlElement> TwxXmlConverter::currentTree(XmlReader& reader) const {
+    std::unique_ptr<TiXmlElement> tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Keep);
+    if (tree && !session_->elementPrefix.empty())
+        dropPrefix(*tree, session_->elementPrefix);
+    return tree;
+}
+
+void TwxXmlConverter::dropElementPrefix(const std::string& prefix) {
+    session_->elementPrefix = prefix;
 }
 
 bool TwxXmlConverter::readsMarkupViews() const {
@@ -299,9 +353,10 @@ bool TwxXmlConverter::readsMarkupViews() const {
 // A markup is read from a view of the reader's nodes; every other element,
 // and a markup the view cannot stand for, from its tree.
 bool TwxXmlConverter::readChildElement(XmlReader& reader, TwxStore& store, FolderSlot* slot) {
+    session_->line = reader.lineNumber();
     std::unique_ptr<TiXmlElement> element;
     if (!readsMarkupViews()) {
-        element = currentElement(reader);
+        element = currentTree(reader);
     } else if (const XmlElementView placemark = reader.elementView(kPlacemarkName, element)) {
         FolderSlot documentSlot = slot ? FolderSlot() : firstFolderSlot(store);
         readPlacemarkOf(store, slot ? *slot : documentSlot, placemark);
@@ -323,11 +378,20 @@ bool TwxXmlConverter::readHeader(TwxStore& store, XmlReader& reader) {
     return true;
 }
 
-bool TwxXmlConverter::readRoot(XmlReader& reader, const char* rootName) {
+bool TwxXmlConverter::moveToFirstElement(XmlReader& reader) {
     bool moved = reader.read();
     while (moved && reader.nodeType() != XmlReader::Element)
         moved = reader.read();
-    return moved && reader.name() == rootName;
+    return moved;
+}
+
+bool TwxXmlConverter::readRoot(XmlReader& reader, const char* rootName) {
+    return moveToFirstElement(reader) && reader.name() == rootName;
+}
+
+bool TwxXmlConverter::isRootElement(XmlReader& reader, std::string& prefix) {
+    prefix.clear();
+    return reader.name() == getFormatName().toLower();
 }
 
 bool TwxXmlConverter::moveToDocument(XmlReader& reader) {

@@ -76,8 +76,9 @@ public:
     // Reads the file named by the options' source into the store. Option
     // word "-formsAsData" sets the store's forms-as-data flag. False, with
     // "The application failed to load: " and the reason in the options'
-    // message, when the file is missing or not a whole TWX document; the
-    // store is then unchanged.
+    // message, when the file is missing or not a whole TWX document (for a
+    // file that ends before its document does: "The file <path> ends at
+    // line <n>, before its document does."); the store is then unchanged.
     bool importStore(TwxImporter::Opts& options, TwxStore& store) override;
     // Whether the source's first element is the format's root ("twx"), or
     // the options already name this format. Reads only up to the first
@@ -145,7 +146,10 @@ public:
     // A new style from a `Style` element; null when it declares none.
     virtual std::unique_ptr<TwxStyle> readStyle(const TiXmlElement& element);
     // Reads the root and moves to `Document`, setting the store's version;
-    // false when the document does not start that way.
+    // false when the document does not start that way. A format whose root
+    // may hold its features directly (KML) may instead leave the reader on
+    // the root: the walk then reads the root's children as the document's,
+    // and the children of the root's `Document` children too.
     virtual bool readHeader(TwxStore& store, toolkit::XmlReader& reader);
     // One child element of `Document`; false stops the read.
     virtual bool readDocumentChild(TwxStore& store, const TiXmlElement& element);
@@ -167,7 +171,9 @@ public:
     // properties, revisions, schema data, links and web links.
     void readExtendedData(const TiXmlElement& element, TwxStore& store, TwxDataContainer& container);
     // A `SchemaData` element (or the root of a form-data document) into the
-    // container; the record, or null when the element names none.
+    // container; the record, or null when the element names none. When the
+    // store lacks the schema it names, its values become free properties
+    // of the container (logged with the line read) and the answer is null.
     static TwxSchemaData* initSchemaData(const TiXmlElement& element, TwxDataContainer& container);
     // A `link` or `content` element appended to attachments (owned by
     // owner, which may be null for a folder's links); the attachment, or
@@ -207,8 +213,18 @@ public:
     void readViews(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
 
 protected:
+    // Reads to the first element: false when there is none.
+    static bool moveToFirstElement(toolkit::XmlReader& reader);
     // Reads to the first element: true when it is named rootName.
     static bool readRoot(toolkit::XmlReader& reader, const char* rootName);
+    // Standing on the document's first element: whether it is this
+    // format's root (named as the format, "twx"). prefix receives the
+    // namespace prefix, with its colon, that the document's element names
+    // carry and are compared without: none for TWX.
+    virtual bool isRootElement(toolkit::XmlReader& reader, std::string& prefix);
+    // For the rest of the read, element names are compared without prefix
+    // (see TwxXmlReadSession::elementPrefix). For readHeader.
+    void dropElementPrefix(const std::string& prefix);
     // From the root element on to its first `Document` child, skipping
     // other elements with their content; false when the root ends first.
     static bool moveToDocument(toolkit::XmlReader& reader);
@@ -230,6 +246,14 @@ private:
     // exportStore's work; throws toolkit::XmlWriterError or TwxException.
     bool writeStoreFile(TwxExporter::Opts& options, TwxStore& store);
     bool readFolder(toolkit::XmlReader& reader, TwxStore& store);
+    // The name of the element (or end element) the reader stands on, without
+    // the read's element prefix.
+    toolkit::String elementName(toolkit::XmlReader& reader) const;
+    // A tree taken from the reader, its element names without the read's
+    // element prefix.
+    std::unique_ptr<TiXmlElement> currentTree(toolkit::XmlReader& reader) const;
+    // Whether the source's text starts with this format's root element.
+    bool startsWithRoot(const std::string& text);
     // Merges equal styles and sets the default coordinate system from the
     // store's "coordsys" value.
     void finishDocument(TwxStore& store);

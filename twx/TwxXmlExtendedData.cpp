@@ -139,12 +139,37 @@ String schemaIdOf(TwxXmlReadSession* session, const char* schemaUrl) {
     return session->schemaIds.get(schemaUrl, [schemaUrl] { return schemaIdOf(schemaUrl); });
 }
 
+// The values of schema data whose schema the store lacks, kept as free
+// properties of the container (as `Data` values are), and logged with the
+// line of the element read (outside a read, none).
+template <class Element>
+void keepAsProperties(Element element, TwxDataContainer& container, TwxXmlReadSession* session,
+                      const char* schemaUrl) {
+    for (auto child = firstChildOf(element); child; child = nextSiblingOf(child)) {
+        if (const char* name = attributeOf(child, "name"))
+            container.addProperty(TwxSchemaField(TwxSchemaField::kString, fieldNameOf(session, name)), textOf(child));
+    }
+    if (session && session->trial)
+        return;
+    const String where = session && session->line > 0 ? String::format(" at line %d", session->line) : String();
+    warn(String::format("The schema %s named%s is not in the file: its values are kept as free properties.",
+                        schemaUrl, where.c_str()),
+         kSchemaDataSource);
+}
+
 template <class Element>
 TwxSchemaData* readSchemaDataElement(Element element, TwxDataContainer& container, TwxXmlReadSession* session) {
     const char* schemaUrl = attributeOf(element, "schemaUrl");
     if (!schemaUrl)
         return nullptr;
-    TwxSchemaData* record = container.addSchemaData(schemaIdOf(session, schemaUrl));
+    TwxSchemaData* record = nullptr;
+    try {
+        record = container.addSchemaData(schemaIdOf(session, schemaUrl));
+    } catch (const TwxException&) {
+        // The only refusal: the store has no schema of that id.
+        keepAsProperties(element, container, session, schemaUrl);
+        return nullptr;
+    }
     if (const char* id = attributeOf(element, "id"))
         record->id = TwxUuid::fromText(String(id));
     // Only the built-in markup values carry the markup's own id and

@@ -28,6 +28,13 @@ struct TwxXmlReadSession {
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
     bool trial = false;
+    // The prefix, with its colon, that the document's element names carry
+    // and that the readers compare them without ("kml:" for a KML root
+    // written `<kml:kml xmlns:kml="...">`); empty for none.
+    std::string elementPrefix;
+    // The line where the element of the document or of a folder being read
+    // starts (a markup, say), for the warnings about it; 0 when unknown.
+    int line = 0;
 
     // The last reference text read, and the reference of its normal form:
     // markups in a row mostly name the same style and coordinate system.

@@ -8,6 +8,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -242,6 +243,18 @@ bool XmlReader::isEmptyElement() {
 String XmlReader::getAttribute(const String& attributeName) {
     raisePendingError();
     return takeXmlText(xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(attributeName.c_str())));
+}
+
+// libxml2 keeps a node's line in 16 bits: 65535 stands for any line from
+// there on.
+int XmlReader::lineNumber() {
+    const xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
+    if (!node)
+        return 0;
+    const long line = xmlGetLineNo(node);
+    if (line > 0 && line < USHRT_MAX)
+        return int(line);
+    return std::max(xmlTextReaderGetParserLineNumber(reader_), 0);
 }
 
 } // namespace vantorel::toolkit

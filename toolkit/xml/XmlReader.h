@@ -104,6 +104,10 @@ public:
     XmlElementView elementView(const char* name, std::unique_ptr<TiXmlElement>& tree);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
+    // The line (from 1) where the current node starts; past line 65534
+    // the line the parser has reached, which may lie a little further on.
+    // 0 when there is no current node.
+    int lineNumber();
 
 private:
     struct ErrorCell;

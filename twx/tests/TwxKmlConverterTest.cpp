@@ -188,9 +188,11 @@ TEST_F(TwxKmlConverterTest, VersionHintsAndRefusedDocuments) {
         {"markup schema", kmlDocument("<Schema id=\"twx/twixie/1.0\" name=\"twixie\"/>"), true, "1.0"},
         {"other schema", kmlDocument("<Schema id=\"layer\" name=\"layer\"/>"), true, "0.0"},
         {"folder box", kmlDocument("<Folder><name>f</name><LatLonAltBox/></Folder>"), true, "0.1"},
+        {"no Document", "<kml><Folder/></kml>", true, "0.0"},
+        {"empty root", "<kml/>", true, "0.0"},
         {"twx root", "<twx version=\"1.2\"><Document/></twx>", false, ""},
-        {"no Document", "<kml><Folder/></kml>", false, ""},
-        {"empty root", "<kml/>", false, ""},
+        {"kml: prefix bound to another namespace", "<kml:kml xmlns:kml=\"urn:other\"><kml:Document/></kml:kml>",
+         false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
