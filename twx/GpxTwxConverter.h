@@ -4,11 +4,11 @@
 // segments joined in document order), all in one new folder of markups
 // named by a newly generated id, in geographic WGS 84 ("EPSG:4326"). The
 // GPX symbol and type go into the schema "twx/gpx/1.0", which the import
-// adds to the store when missing. Routes are not imported. Both are
-// counted in the options' report (TwxImportReport) and logged with the
-// line of their start tag: each route ("route not imported", named by its
-// first `name` child) and each track of which two segments or more gave
-// points ("track with joined segments"). There is no GPX export.
+// adds to the store when missing. Routes are not imported. The options'
+// report (TwxImportReport) counts, and logs with the line of its start
+// tag, each route ("route not imported", named by its first `name` child)
+// and each track of which two segments or more gave points ("track with
+// joined segments"). There is no GPX export.
 //
 // Element names are compared exactly (case-sensitive, namespaces not
 // looked at). Tracks and waypoints are found at any depth outside routes,
