@@ -15,9 +15,11 @@
 #include "twx/TwxBuiltinSchemas.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportReport.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
@@ -169,13 +171,72 @@ struct GpxMarkup {
     std::vector<std::pair<GpxField, String>> fields;
 };
 
-// What the import takes from a document: its markups in document order and
-// the author and email the root element names (null when it has none).
+// What the file holds that the markups do not show as it stands: a route
+// (not imported) or a track whose segments were joined into one line.
+struct GpxLeftOut {
+    bool route = false;
+    int line = 0;         // of the element's start tag, from 1
+    std::string detail;   // its name and, for a track, its segments
+};
+
+// What the import takes from a document: its markups in document order,
+// the author and email the root element names (null when it has none) and
+// what it leaves out, in document order.
 struct GpxContent {
     std::vector<GpxMarkup> markups;
     std::unique_ptr<String> authorName;
     std::unique_ptr<String> authorEmail;
+    std::vector<GpxLeftOut> leftOut;
 };
+
+// A name as the log shows it: quoted, cut after 64 bytes (at a character's
+// start) so that a file of long names keeps the left-out list small.
+std::string quotedGpxName(const char* name) {
+    constexpr size_t kShownBytes = 64;
+    std::string text(name);
+    if (text.size() > kShownBytes) {
+        size_t end = kShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+        text += "...";
+    }
+    return "\"" + text + "\"";
+}
+
+// A route at that line, named by the text of its first `name` child (null:
+// none).
+void noteRoute(const char* name, int line, GpxContent& content) {
+    content.leftOut.push_back(GpxLeftOut{true, line, name ? quotedGpxName(name) : std::string()});
+}
+
+// A track at that line whose segments that gave points were joined into
+// one line, when there were two of them or more; named by its last `name`
+// child, as its markup is.
+void noteJoinedSegments(const GpxMarkup& track, int segments, int line, GpxContent& content) {
+    if (segments < 2)
+        return;
+    const String* name = nullptr;
+    for (const auto& [field, text] : track.fields)
+        if (field == GpxField::kName)
+            name = &text;
+    std::string detail = std::to_string(segments) + " segments joined into one line";
+    if (name)
+        detail = quotedGpxName(name->c_str()) + ", " + detail;
+    content.leftOut.push_back(GpxLeftOut{false, line, std::move(detail)});
+}
+
+// Counts and logs what the import left out in the report.
+void reportLeftOut(const GpxContent& content, TwxImportReport& report) {
+    for (const GpxLeftOut& item : content.leftOut) {
+        if (item.route)
+            report.leftOut(String("route not imported"), String("routes not imported"), item.line,
+                           String(item.detail.c_str()));
+        else
+            report.leftOut(String("track with joined segments"), String("tracks with joined segments"), item.line,
+                           String(item.detail.c_str()));
+    }
+}
 
 void addField(const TiXmlElement& child, GpxMarkup& markup) {
     const GpxField field = fieldOf(child.Value());
@@ -192,40 +253,49 @@ GpxMarkup waypointOf(const TiXmlElement& element) {
     return markup;
 }
 
-// The track points of a segment that have both `lat` and `lon`, in order.
-void appendSegment(const TiXmlElement& segment, TwxCoordCollection& line) {
+// The track points of a segment that have both `lat` and `lon`, in order;
+// whether there was one.
+bool appendSegment(const TiXmlElement& segment, TwxCoordCollection& line) {
+    bool any = false;
     for (const TiXmlElement* point = segment.FirstChildElement("trkpt"); point;
          point = point->NextSiblingElement("trkpt")) {
         const LatLon at = latLonOf(*point);
-        if (at.lat && at.lon)
+        if (at.lat && at.lon) {
             appendCoord(line, coordOf(*point, at));
+            any = true;
+        }
     }
+    return any;
 }
 
-// The points of all segments joined in document order.
-GpxMarkup trackOf(const TiXmlElement& element) {
+// The points of all segments joined in document order; a join of two
+// segments or more is noted in the content.
+GpxMarkup trackOf(const TiXmlElement& element, GpxContent& content) {
     GpxMarkup markup;
     auto line = std::make_unique<TwxPolyLine>();
+    int segments = 0;
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (std::strcmp(child->Value(), "trkseg") == 0)
-            appendSegment(*child, line->coordinates());
-        else
+        if (std::strcmp(child->Value(), "trkseg") == 0) {
+            if (appendSegment(*child, line->coordinates()))
+                ++segments;
+        } else {
             addField(*child, markup);
+        }
     }
     line->coordinates().shrinkToFit();
     markup.geometry = std::move(line);
+    noteJoinedSegments(markup, segments, element.Row(), content);
     return markup;
 }
 
-// The markup of a track or waypoint element; false for other elements.
-bool collectMarkup(const TiXmlElement& element, ElementKind kind, GpxContent& content) {
+// The markup of a track or waypoint element; a route is noted as left out.
+void collectMarkup(const TiXmlElement& element, ElementKind kind, GpxContent& content) {
     if (kind == kTrack)
-        content.markups.push_back(trackOf(element));
+        content.markups.push_back(trackOf(element, content));
     else if (kind == kWaypoint)
         content.markups.push_back(waypointOf(element));
-    else
-        return false;
-    return true;
+    else if (kind == kRoute)
+        noteRoute(childText(element, "name"), element.Row(), content);
 }
 
 // The `author` and `email` children of the document's root element.
@@ -711,6 +781,7 @@ private:
             trackElement(name, depth);
             break;
         case Scope::kRoute:
+            routeElement(name, depth);
             break;
         }
     }
@@ -720,10 +791,14 @@ private:
         watched_.end(depth);
         if (scope_ == Scope::kTrack) {
             if (depth == pointDepth_) {
-                if (hasLat_ && hasLon_)
+                if (hasLat_ && hasLon_) {
                     appendCoord(line_->coordinates(), coord());
+                    segmentHasPoints_ = true;
+                }
                 pointDepth_ = -1;
             } else if (depth == segmentDepth_) {
+                if (segmentHasPoints_)
+                    ++segments_;
                 segmentDepth_ = -1;
             }
         }
@@ -744,14 +819,17 @@ private:
         watched_.begin(**slot, nullptr, depth);
     }
 
-    // A waypoint or track begins a markup; a route is passed over whole.
+    // A waypoint or track begins a markup; a route is passed over whole
+    // but for its name.
     void openScope(std::string_view name, int depth) {
         const ElementKind kind = classifyElement(name.data());
         if (kind == kOther)
             return;
         scopeDepth_ = depth;
+        scopeLine_ = xmlSAX2GetLineNumber(parser_);
         if (kind == kRoute) {
             scope_ = Scope::kRoute;
+            routeNameSeen_ = routeHasName_ = false;
             return;
         }
         markup_ = GpxMarkup();
@@ -763,6 +841,7 @@ private:
             line_ = std::make_unique<TwxPolyLine>();
             segmentDepth_ = -1;
             pointDepth_ = -1;
+            segments_ = 0;
         }
     }
 
@@ -773,19 +852,32 @@ private:
             content_.markups.push_back(std::move(markup_));
         } else if (scope_ == Scope::kTrack) {
             markup_.geometry = std::move(line_);
+            noteJoinedSegments(markup_, segments_, scopeLine_, content_);
             content_.markups.push_back(std::move(markup_));
+        } else if (scope_ == Scope::kRoute) {
+            noteRoute(routeHasName_ ? routeName_.c_str() : nullptr, scopeLine_, content_);
         }
         scope_ = Scope::kNone;
+    }
+
+    // Inside a route: the text of its first `name` child.
+    void routeElement(std::string_view name, int depth) {
+        if (depth != scopeDepth_ + 1 || routeNameSeen_ || name != "name")
+            return;
+        routeNameSeen_ = true;
+        watched_.begin(routeName_, &routeHasName_, depth);
     }
 
     // Inside a track: its segments, their points and the points' first
     // `ele`; the track's other children give texts.
     void trackElement(std::string_view name, int depth) {
         if (depth == scopeDepth_ + 1) {
-            if (name == "trkseg")
+            if (name == "trkseg") {
                 segmentDepth_ = depth;
-            else
+                segmentHasPoints_ = false;
+            } else {
                 watchMarkupChild(name, depth);
+            }
         } else if (segmentDepth_ >= 0 && depth == segmentDepth_ + 1 && name == "trkpt") {
             pointDepth_ = depth;
             takeLatLon();
@@ -870,14 +962,22 @@ private:
     bool startHasLat_ = false;
     bool startHasLon_ = false;
     FirstChildText watched_;
-    // The open waypoint, track or route, and its depth.
+    // The open waypoint, track or route, its depth and the line it starts on.
     Scope scope_ = Scope::kNone;
     int scopeDepth_ = -1;
+    int scopeLine_ = 0;
     GpxMarkup markup_;
     std::unique_ptr<TwxPolyLine> line_;
-    // The open segment and point of a track (-1: none).
+    // The open segment and point of a track (-1: none); whether the open
+    // segment gave a point, and how many segments did.
     int segmentDepth_ = -1;
     int pointDepth_ = -1;
+    bool segmentHasPoints_ = false;
+    int segments_ = 0;
+    // The open route's first `name` child: whether it was met, and its text.
+    bool routeNameSeen_ = false;
+    bool routeHasName_ = false;
+    String routeName_;
     // The coordinate texts of the open waypoint or track point.
     std::string lat_;
     std::string lon_;
@@ -1016,6 +1116,7 @@ bool GpxTwxConverter::importStore(Opts& options, TwxStore& store) {
                 return false;
         }
         GpxImportRun(store, content).run();
+        reportLeftOut(content, options.report);
         return true;
     });
     if (!read)

@@ -4,8 +4,11 @@
 // segments joined in document order), all in one new folder of markups
 // named by a newly generated id, in geographic WGS 84 ("EPSG:4326"). The
 // GPX symbol and type go into the schema "twx/gpx/1.0", which the import
-// adds to the store when missing. Routes are ignored. There is no GPX
-// export.
+// adds to the store when missing. Routes are not imported. The options'
+// report (TwxImportReport) counts, and logs with the line of its start
+// tag, each route ("route not imported", named by its first `name` child)
+// and each track of which two segments or more gave points ("track with
+// joined segments"). There is no GPX export.
 //
 // Element names are compared exactly (case-sensitive, namespaces not
 // looked at). Tracks and waypoints are found at any depth outside routes,
@@ -30,8 +33,8 @@
 // Failures: importStore never throws. A file that cannot be read or is not
 // well-formed XML is refused: importStore returns false with a translated
 // text in the options' message, logs it as a warning of
-// "Twx.Converter.Gpx", and leaves the store unchanged. When a store
-// operation throws, the import's folder is taken out of the store again
+// "Twx.Converter.Gpx", and leaves the store and the report unchanged.
+// When a store operation throws, the import's folder is taken out of the store again
 // with every markup in it and importStore answers false in the same way.
 //
 // Threads: no state of its own; the store is changed on the caller's

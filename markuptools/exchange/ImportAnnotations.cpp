@@ -270,6 +270,7 @@ void ImportAnnotations::runImport(const String& path) {
 }
 
 void ImportAnnotations::importOne(const String& path, const std::string& key, host::PDPage& page, bool& stop) {
+    report_.clear();
     twx::TwxImporter::Opts options{toolkit::Path(path), String(key)};
     plugin::UserPreferences& preferences = plugin::UserPreferences::instance();
     if (key == "gpx") {
@@ -295,7 +296,9 @@ void ImportAnnotations::importOne(const String& path, const std::string& key, ho
         store_ = std::make_unique<twx::TwxStore>();
         // A file the importer reads nothing from is not in its format; one
         // it read a part of goes on to the merge.
-        if (!run.runImport(*store_) && store_->isBlank()) {
+        const bool read = run.runImport(*store_);
+        report_ = options.report;
+        if (!read && store_->isBlank()) {
             importBox(importTranslated("Problem Importing"), run.notInFormatText().toStdString(),
                       platform::BoxButtons::Ok, platform::BoxIcon::Information);
             return;

@@ -29,6 +29,7 @@
 
 #include "host/PDDoc.h"
 #include "toolkit/String.h"
+#include "twx/TwxImportReport.h"
 
 #include <memory>
 #include <string>
@@ -117,6 +118,11 @@ public:
     twx::TwxStore* importedStore() const { return store_.get(); }
     // Replaces the imported store (the previous one is deleted).
     void setImportedStore(std::unique_ptr<twx::TwxStore> store);
+    // What the importer left out of the current file's store (empty before
+    // the first file and for a file no importer read); the options dialog
+    // shows its lines.
+    const twx::TwxImportReport& importReport() const { return report_; }
+    void setImportReport(const twx::TwxImportReport& report) { report_ = report; }
     // The wrapped, disabled host window (parent of the command's dialogs).
     wxWindow* hostWindow() const { return window_; }
     ImportAnnotationsDlg* optionsDialog() const { return dialog_; }
@@ -135,6 +141,7 @@ private:
     wxWindow* window_ = nullptr;
     void* nativeWindow_ = nullptr;
     std::unique_ptr<twx::TwxStore> store_;
+    twx::TwxImportReport report_;
     toolkit::String coordSys_;
     toolkit::String fileName_;
     int total_ = 0;

@@ -105,6 +105,9 @@ void ImportAnnotationsDlg::buildControls() {
     controls_.included = addCount("Included Features");
     controls_.excluded = addCount("Excluded Features");
     file->Add(grid, 0, wxALL, 2);
+    controls_.leftOut = new wxStaticText(controls_.fileNameBox, wxID_ANY, wxEmptyString);
+    controls_.leftOut->Hide();
+    file->Add(controls_.leftOut, 0, wxALL, 4);
     top->Add(file, 0, wxEXPAND | wxALL, 5);
 
     auto* coordSys = new wxStaticBoxSizer(wxVERTICAL, this, translatedText("Coordinate System"));
@@ -168,6 +171,7 @@ bool ImportAnnotationsDlg::run(const String& path) {
     command_->countImportable();
     enableMapframeSelection();
     updateCounts();
+    showLeftOut();
     showCoordSysName();
     const int mode = command_->exclusionMode();
     controls_.exclusion->SetSelection(mode == vantorel::markuptools::kExcludeOutsidePage       ? kImpDlgChoicePage
@@ -223,6 +227,17 @@ void ImportAnnotationsDlg::updateCounts() {
     controls_.total->SetLabel(wxString::Format("%d", total));
     controls_.included->SetLabel(wxString::Format("%d", included));
     controls_.excluded->SetLabel(wxString::Format("%d", total - included));
+}
+
+void ImportAnnotationsDlg::showLeftOut() {
+    wxString text;
+    for (const String& line : command_->importReport().lines()) {
+        if (!text.empty())
+            text += "\n";
+        text += wxFromString(line);
+    }
+    controls_.leftOut->SetLabel(text);
+    controls_.leftOut->Show(!text.empty());
 }
 
 void ImportAnnotationsDlg::recount() {

@@ -1,7 +1,9 @@
 #pragma once
 // "Features": the modal options dialog of a markup import. For one imported
 // file it shows how many markups the file holds and how many pass the
-// exclusion filter, the coordinate system the file's coordinates are read
+// exclusion filter, below them what the import left out of the file, one
+// line a kind ("2 routes not imported"; no line when nothing was), the
+// coordinate system the file's coordinates are read
 // in (with "Change"), the exclusion filter ("Outside Neatline", "Outside
 // Page", "None"), the map frame that places the markups ("Select Map
 // Frame", enabled only when the front page has two or more 2-D map frames)
@@ -58,6 +60,9 @@ public:
 
     // The three count labels from the command's total and included counts.
     void updateCounts();
+    // The left-out label from the command's import report: its lines, one
+    // a kind; hidden when the report is empty. Does not fit the dialog.
+    void showLeftOut();
 
     // The "File Name" box, whose label the merge replaces by the file name.
     wxStaticBox* fileNameBox() const { return controls_.fileNameBox; }
@@ -67,6 +72,8 @@ public:
         wxStaticText* total = nullptr;
         wxStaticText* included = nullptr;
         wxStaticText* excluded = nullptr;
+        // What the import left out, under the counts; hidden when nothing.
+        wxStaticText* leftOut = nullptr;
         wxStaticText* coordSys = nullptr;
         wxButton* change = nullptr;
         wxChoice* exclusion = nullptr;

@@ -17,6 +17,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -101,6 +102,14 @@ protected:
         return *folders.itemAt(folders.count() - 1);
     }
     std::string message() const { return options_ ? options_->message.c_str() : ""; }
+    // The lines of the last import's report of what it left out.
+    std::vector<std::string> reportLines() const {
+        std::vector<std::string> lines;
+        if (options_)
+            for (const String& line : options_->report.lines())
+                lines.push_back(line.toStdString());
+        return lines;
+    }
 
     TempFolder folder_{"twx-gpx"};
     GpxTwxConverter converter_;
@@ -436,11 +445,125 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
     for (const Case& c : cases) {
         TwxStore streamed;
         ASSERT_TRUE(importText(c.document, streamed)) << c.label << ": " << message();
+        const std::vector<std::string> streamedReport = reportLines();
         TwxStore whole;
         ASSERT_TRUE(importText(withGpxDocumentType(c.document), whole)) << c.label << ": " << message();
         EXPECT_EQ(lastFolder(streamed).count(), c.markups) << c.label;
         EXPECT_EQ(describeGpxFolder(lastFolder(streamed)), describeGpxFolder(lastFolder(whole))) << c.label;
+        EXPECT_EQ(streamedReport, reportLines()) << c.label;
     }
+}
+
+// The parts of each feature of one layer as ogrinfo reads it (one part for
+// a point or a route, one a segment for a track), each a list of lon, lat
+// pairs.
+using OgrPart = std::vector<std::pair<double, double>>;
+std::vector<std::vector<OgrPart>> ogrFeatures(const std::string& path, const char* layer) {
+    const vantorel::testing::CommandResult read =
+        runCommand("ogrinfo -ro -q " + shellQuoted(path) + " " + layer + " 2>&1");
+    EXPECT_TRUE(read.ok()) << read.output;
+    std::vector<std::vector<OgrPart>> features;
+    std::istringstream lines(read.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t kind = line.find_first_not_of(' ');
+        if (kind == std::string::npos || line.find('(') == std::string::npos ||
+            (line.compare(kind, 5, "POINT") != 0 && line.compare(kind, 10, "LINESTRING") != 0 &&
+             line.compare(kind, 15, "MULTILINESTRING") != 0))
+            continue;
+        std::vector<OgrPart>& parts = features.emplace_back();
+        // Each innermost parenthesis holds one part: "x y,x y".
+        for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
+            const size_t close = line.find(')', open);
+            if (line.find('(', open + 1) < close)
+                continue;
+            std::istringstream pairs(line.substr(open + 1, close - open - 1));
+            OgrPart& part = parts.emplace_back();
+            for (std::string pair; std::getline(pairs, pair, ',');) {
+                double lon = 0, lat = 0;
+                EXPECT_EQ(std::sscanf(pair.c_str(), "%lf %lf", &lon, &lat), 2) << line;
+                part.emplace_back(lon, lat);
+            }
+        }
+    }
+    return features;
+}
+
+// Two waypoints, two routes (one named) and a track of two segments with a
+// third, empty one. Lines matter: the report names them.
+const char* const kRoutesAndSegments = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <wpt lat="48.717009123" lon="15.067975456"><ele>512.5</ele><name>Well</name></wpt>
+  <rte><name>Planned</name><rtept lat="48.71" lon="15.05"/><rtept lat="48.72" lon="15.06"/></rte>
+  <trk><name>Ridge</name>
+    <trkseg><trkpt lat="48.7101234567" lon="15.0501234567"><ele>500</ele></trkpt>
+      <trkpt lat="48.7111" lon="15.0511"/></trkseg>
+    <trkseg/>
+    <trkseg><trkpt lat="48.7151" lon="15.0551"/><trkpt lat="48.7161" lon="15.0561"/>
+      <trkpt lat="-48.7171" lon="-15.0571"/></trkseg>
+  </trk>
+  <rte><rtept lat="48.70" lon="15.04"/><rtept lat="48.705" lon="15.045"/></rte>
+  <wpt lat="48.708026" lon="15.040778"><name>Mill</name></wpt>
+</gpx>
+)";
+
+// The waypoints and the track read as ogrinfo reads them (the track's line
+// holds its segments' points in order, to 1e-9 degrees); the routes, which
+// ogrinfo reads too, are not imported but counted, and so is the track
+// whose segments were joined, each logged with its line. Read element by
+// element or whole, the file gives the same markups and the same report.
+TEST_F(GpxTwxConverterTest, RoutesAndJoinedSegmentsAreCountedAndTheRestReadsAsOgrinfoReadsIt) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
+    const std::string path = folder_.write("routes.gpx", kRoutesAndSegments);
+    const std::vector<std::vector<OgrPart>> waypoints = ogrFeatures(path, "waypoints");
+    const std::vector<std::vector<OgrPart>> tracks = ogrFeatures(path, "tracks");
+    ASSERT_EQ(ogrFeatures(path, "routes").size(), 2u);
+    ASSERT_EQ(waypoints.size(), 2u);
+    ASSERT_EQ(tracks.size(), 1u);
+    ASSERT_EQ(tracks[0].size(), 2u) << "ogrinfo drops the empty segment";
+
+    for (const std::string& text : {std::string(kRoutesAndSegments), withGpxDocumentType(kRoutesAndSegments)}) {
+        SCOPED_TRACE(text == kRoutesAndSegments ? "element by element" : "whole");
+        LogCapture log({"vantorel::twx::Import"});
+        TwxStore store;
+        ASSERT_TRUE(importText(text, store)) << message();
+        const TwixieCollection& folder = lastFolder(store);
+        ASSERT_EQ(folder.count(), 3u) << "two waypoints and the track";
+        const std::vector<const Twixie*> points = {folder.itemAt(0), folder.itemAt(2)};
+        for (size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(points[i]->getGeometry().kind(), TwxGeometry::kPoint);
+            const std::vector<TwxCoord> at = coordsOf(*points[i]);
+            ASSERT_EQ(at.size(), 1u);
+            EXPECT_NEAR(at[0].x, waypoints[i][0][0].first, 1e-9);
+            EXPECT_NEAR(at[0].y, waypoints[i][0][0].second, 1e-9);
+        }
+        const Twixie& track = *folder.itemAt(1);
+        EXPECT_EQ(track.getName(), "Ridge");
+        ASSERT_EQ(track.getGeometry().kind(), TwxGeometry::kPolyLine);
+        OgrPart joined;
+        for (const OgrPart& segment : tracks[0])
+            joined.insert(joined.end(), segment.begin(), segment.end());
+        const std::vector<TwxCoord> line = coordsOf(track);
+        ASSERT_EQ(line.size(), joined.size()) << "the points of both segments";
+        for (size_t i = 0; i < line.size(); ++i) {
+            EXPECT_NEAR(line[i].x, joined[i].first, 1e-9) << "point " << i;
+            EXPECT_NEAR(line[i].y, joined[i].second, 1e-9) << "point " << i;
+        }
+
+        EXPECT_EQ(reportLines(), (std::vector<std::string>{"2 routes not imported", "1 track with joined segments"}));
+        const std::string logged = log.all();
+        for (const char* entry : {"1 route not imported at line 4: \"Planned\"",
+                                  "1 track with joined segments at line 5: \"Ridge\", 2 segments joined into one line",
+                                  "1 route not imported at line 12\n"})
+            EXPECT_NE(logged.find(entry), std::string::npos) << entry << "\n" << logged;
+    }
+
+    // Nothing left out: an empty report.
+    TwxStore store;
+    ASSERT_TRUE(importText("<gpx><wpt lat=\"1\" lon=\"2\"/><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg>"
+                           "<trkseg/></trk></gpx>",
+                           store))
+        << message();
+    EXPECT_TRUE(options_->report.empty());
 }
 
 // A document that names no encoding is UTF-8: a reference beyond ASCII gives

@@ -15,6 +15,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportReport.h"
 #include "twx/TwxSchema.h"
 #include "twx/TwxStore.h"
 #include "viewtools/tests/gui/MapframeSelectFixture.h"
@@ -154,6 +155,39 @@ TEST_F(ImportAnnotationsDlgTest, LayoutAsBuilt) {
     EXPECT_EQ(label(c.advanced), "Advanced...");
     EXPECT_NE(dialog().FindWindow(wxID_OK), nullptr);
     EXPECT_NE(dialog().FindWindow(wxID_CANCEL), nullptr);
+}
+
+// What the import left out shows under the counts, one line a kind, at its
+// full size; with nothing left out no such line shows.
+TEST_F(ImportAnnotationsDlgTest, WhatTheImportLeftOutShowsUnderTheCounts) {
+    command_->setImportedStore(storeOf({{kUtmLeft + 100, kUtmBottom + 100}}));
+    vantorel::twx::TwxImportReport report;
+    report.leftOut(String("route not imported"), String("routes not imported"), 4);
+    report.leftOut(String("track with joined segments"), String("tracks with joined segments"), 5);
+    report.leftOut(String("route not imported"), String("routes not imported"), 12);
+    struct Case {
+        const char* name;
+        vantorel::twx::TwxImportReport report;
+        bool shown;
+    };
+    const Case cases[] = {{"two kinds", report, true}, {"nothing", vantorel::twx::TwxImportReport(), false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        command_->setImportReport(k.report);
+        const bool ran = run("", [&](ImportAnnotationsDlg& shown) {
+            wxStaticText* leftOut = controls().leftOut;
+            EXPECT_EQ(leftOut->IsShown(), k.shown);
+            if (k.shown) {
+                EXPECT_EQ(label(leftOut), "2 routes not imported\n1 track with joined segments");
+                // Below the counts, and inside the dialog at its full size.
+                EXPECT_GT(leftOut->GetScreenPosition().y, controls().excluded->GetScreenPosition().y);
+                EXPECT_GE(leftOut->GetSize().GetWidth(), leftOut->GetBestSize().GetWidth());
+                EXPECT_GE(leftOut->GetSize().GetHeight(), leftOut->GetBestSize().GetHeight());
+            }
+            click(static_cast<wxButton*>(shown.FindWindow(wxID_OK)));
+        });
+        EXPECT_TRUE(ran);
+    }
 }
 
 // Counts by exclusion mode and map frame. Each coordinate enters the test

@@ -20,8 +20,10 @@
 #include "markuptools/exchange/SelectAnnotationsDlg.h"
 #include "markuptools/tests/support/EditorFixture.h"
 #include "plugin/tests/support/WindowFit.h"
+#include "twx/TwxImportReport.h"
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 
 #include <string>
@@ -82,6 +84,23 @@ TEST_F(MarkupWindowsFit, EachModalDialogLiesOnTheScreenAtItsContentsSize) {
              command.setCoordSysText(String("EPSG:32633"));
              command.setMapframeIndex(0);
              command.optionsDialog()->run(String(""));
+         }},
+        {"Features (import that left routes out)",
+         [] {
+             mt::ImportAnnotations command;
+             command.setCoordSysText(String("EPSG:32633"));
+             command.setMapframeIndex(0);
+             vantorel::twx::TwxImportReport report;
+             for (int line : {4, 12})
+                 report.leftOut(String("route not imported"), String("routes not imported"), line);
+             report.leftOut(String("track with joined segments"), String("tracks with joined segments"), 5);
+             command.setImportReport(report);
+             command.optionsDialog()->run(String(""));
+         },
+         [](wxTopLevelWindow& shown) {
+             auto* dialog = dynamic_cast<ImportAnnotationsDlg*>(&shown);
+             ASSERT_NE(dialog, nullptr);
+             EXPECT_TRUE(dialog->controls().leftOut->IsShown());
          }},
         {"Peer-to-peer Recipients",
          [this] {
