@@ -143,6 +143,11 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
     return answerFailureInstead(options.message, kFailure, [&] {
         const toolkit::OptionSet optionWords(String("ie ") + options.options);
         store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
+        // The read counts what it leaves out in the options' report.
+        struct ReportScope {
+            ~ReportScope() { slot = nullptr; }
+            TwxImportReport*& slot;
+        } reportScope{report_ = &options.report};
         if (readDocument(options.source.text(), store)) {
             TwxConsolidator::instance().consolidate(store);
             return true;
@@ -243,6 +248,8 @@ bool TwxXmlConverter::importResource(TwxResource& resource, TwxStore& store) {
 bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
     TwxXmlReadSession session;
     session.trial = trialRead_;
+    session.report = report_;
+    session.reader = &reader;
     const TwxXmlReadSession::Scope scope(session_, session);
     if (!readHeader(store, reader))
         return false;

@@ -16,9 +16,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace vantorel::toolkit {
+class XmlReader;
+}
+
 namespace vantorel::twx {
 
 class TwixieCollection;
+class TwxImportReport;
 
 struct TwxXmlReadSession {
     // The ids of each folder, filled from the folder's markups on first use.
@@ -28,6 +33,10 @@ struct TwxXmlReadSession {
     // A read that only shows whether the whole document reads: markups are
     // read and dropped, so that the trial costs no memory.
     bool trial = false;
+    // Where what the read leaves out is counted (null: it is only logged),
+    // and the reader, whose line tells where.
+    TwxImportReport* report = nullptr;
+    toolkit::XmlReader* reader = nullptr;
 
     // The last reference text read, and the reference of its normal form:
     // markups in a row mostly name the same style and coordinate system.

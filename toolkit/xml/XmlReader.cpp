@@ -20,8 +20,9 @@ namespace {
 
 // Files we read come from other people: no network, no DTD loading, no
 // entity substitution (so neither external entities nor entity expansion
-// bombs are ever resolved into the document).
-constexpr int kReaderOptions = XML_PARSE_NONET;
+// bombs are ever resolved into the document). Lines past 65535 are kept
+// too, for lineNumber.
+constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
 
 // How libxml2's report of a document deeper than its limit begins.
 constexpr const char* kLibxmlDepthError = "Excessive depth in document";
@@ -242,6 +243,12 @@ bool XmlReader::isEmptyElement() {
 String XmlReader::getAttribute(const String& attributeName) {
     raisePendingError();
     return takeXmlText(xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(attributeName.c_str())));
+}
+
+int XmlReader::lineNumber() {
+    const xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
+    const long line = node ? xmlGetLineNo(node) : -1;
+    return line > 0 && line <= INT_MAX ? int(line) : 0;
 }
 
 } // namespace vantorel::toolkit

@@ -104,6 +104,11 @@ public:
     XmlElementView elementView(const char* name, std::unique_ptr<TiXmlElement>& tree);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
+    // The line of the document, from 1, where the current node stands (for
+    // an element, the line where its start tag ends; past line 65535 the
+    // line libxml2 keeps for the text after it, which may be one later); 0
+    // when there is none. Messages about an element name it with this.
+    int lineNumber();
 
 private:
     struct ErrorCell;

@@ -57,7 +57,6 @@ const std::vector<Fixture> kReadable = {
 const std::vector<Fixture> kRefused = {
     {"xml-malformed/root-kml.twx", true},
     {"xml-malformed/no-document.twx", true},
-    {"xml-malformed/polygon-without-coordinates.twx", true},
     {"xml-malformed/cut-in-folder.twx", false},
     {"xml-malformed/bad-tag.twx", false},
 };
@@ -399,8 +398,7 @@ TEST(TwxXmlFixtures, RefusalsGiveTheirReason) {
         const char* ending;
     };
     for (const Case& c : {Case{"xml-malformed/root-kml.twx", "Problem loading TWX document."},
-                          Case{"xml-malformed/no-document.twx", "Problem loading TWX document."},
-                          Case{"xml-malformed/polygon-without-coordinates.twx", "OutOfRange"}}) {
+                          Case{"xml-malformed/no-document.twx", "Problem loading TWX document."}}) {
         TwxStore store;
         std::string message;
         EXPECT_FALSE(importFixture(c.name, store, message));
