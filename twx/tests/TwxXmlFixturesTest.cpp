@@ -391,6 +391,21 @@ TEST(TwxXmlFixtures, RefusedDocumentsLeaveTheStoreAsItWas) {
     }
 }
 
+// A placemark whose ring holds no coordinate is skipped and counted; the
+// document's other markups are read (it once refused the whole document).
+TEST(TwxXmlFixtures, APolygonWithoutCoordinatesIsSkippedAndTheRestRead) {
+    TwxStore store;
+    TwxXmlConverter converter;
+    TwxImporter::Opts options{vantorel::toolkit::Path(fixturePath("xml/polygon-without-coordinates.twx").c_str())};
+    ASSERT_TRUE(converter.importStore(options, store)) << fixtureStr(options.message);
+    const TwixieCollection* folder = vantorel::twx::testing::folderNamed(store, "Intruder");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->count(), 1u);
+    EXPECT_EQ(fixtureStr(folder->itemAt(0)->getName()), "Read first");
+    ASSERT_EQ(options.report.lines().size(), 1u);
+    EXPECT_EQ(fixtureStr(options.report.lines()[0]), "1 Placemark with an empty geometry skipped");
+}
+
 // The reason names what went wrong where the format says so.
 TEST(TwxXmlFixtures, RefusalsGiveTheirReason) {
     struct Case {
