@@ -70,6 +70,23 @@ const char* afterComma(const char* text, const char* last) {
     return comma ? comma + 1 : last;
 }
 
+// The number at the start of [first, last), into value; false when the
+// text does not start with a decimal number (after white space and a
+// sign) or the number is not finite.
+bool readFiniteNumber(const char* first, const char* last, double& value) {
+    const char* p = first;
+    while (p < last && isCSpace(*p))
+        ++p;
+    if (p < last && (*p == '+' || *p == '-'))
+        ++p;
+    if (p < last && *p == '.')
+        ++p;
+    if (p == last || !isDigit(*p))
+        return false;
+    value = readNumber(first, last);
+    return std::isfinite(value);
+}
+
 } // namespace
 
 // ------------------------------------------------------------ coordinates
@@ -161,6 +178,20 @@ TwxCoord parseCoordRange(const char* first, const char* last) {
     const char* yText = afterComma(first, last);
     const char* zText = afterComma(yText, last);
     return TwxCoord(readNumber(first, last), readNumber(yText, last), readNumber(zText, last));
+}
+
+bool readCoordRange(const char* first, const char* last, TwxCoord& coord) {
+    const char* yText = afterComma(first, last);
+    if (yText == last)
+        return false;
+    double x = 0;
+    double y = 0;
+    if (!readFiniteNumber(first, last, x) || !readFiniteNumber(yText, last, y))
+        return false;
+    // A height that is missing, unreadable or not finite is 0.
+    const double z = readNumber(afterComma(yText, last), last);
+    coord = TwxCoord(x, y, std::isfinite(z) ? z : 0);
+    return true;
 }
 
 bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {

@@ -123,6 +123,11 @@ TwxCoord parseCoordChars(const char* text);
 // The same for the text in [first, last), which needs no NUL after it
 // (numbers are read in place, without copying the text).
 TwxCoord parseCoordRange(const char* first, const char* last);
+// Reads [first, last) as parseCoordRange does, into coord (left as it was
+// on failure); false when x or y is missing, does not start with a decimal
+// number or is not finite ("abc", "5", "1,nan"): the text names no place.
+// A missing, unreadable or infinite height is 0.
+bool readCoordRange(const char* first, const char* last, TwxCoord& coord);
 // Appends formatCoordText's text to out.
 void appendCoordText(std::string& out, const TwxCoord& coord);
 

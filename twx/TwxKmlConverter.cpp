@@ -160,7 +160,7 @@ void putKmlPlacemark(IXmlOut& out, TwxKmlConverter& converter, const Twixie& twi
     }
     if (geometry && geometry->kind() != TwxGeometry::kNone) {
         if (!geometryBuilder) {
-            putGeometryElement(out, *geometry, coordinates);
+            putGeometryElement(out, *geometry, coordinates, RingOutput::kClosed);
         } else if (std::unique_ptr<TiXmlElement> element = geometryBuilder->geometryElement(*geometry)) {
             out.element(std::move(element));
         }
@@ -333,6 +333,13 @@ bool TwxKmlConverter::writeDocument(TwxStore& store, toolkit::XmlWriter& writer)
     writer.endElement();
     writer.endElement();
     return true;
+}
+
+std::unique_ptr<TiXmlElement> TwxKmlConverter::geometryElement(const TwxGeometry& geometry) {
+    TiXmlTreeOut tree;
+    std::string coordinates;
+    putGeometryElement(tree, geometry, coordinates, RingOutput::kClosed);
+    return tree.take();
 }
 
 std::unique_ptr<TiXmlElement> TwxKmlConverter::placemarkElement(const Twixie& twixie) {

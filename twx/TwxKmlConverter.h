@@ -14,7 +14,7 @@
 // the KML namespace (`<kml:kml xmlns:kml="...">`) are read without it.
 //
 // Writing: one `Document` of styles and placemarks, without folders,
-// schemas, systems or extended data. KML coordinates are WGS 84 longitude
+// schemas, systems or extended data; polygon rings closed. KML coordinates are WGS 84 longitude
 // and latitude: each markup is written from a copy re-expressed in WGS 84,
 // so the store keeps its markups unchanged. A markup that cannot be
 // re-expressed (no transformation, a non-finite result, a local system) is
@@ -65,6 +65,10 @@ public:
     // same text directly; for converters of a derived type it builds this
     // tree, its geometry from geometryElement.
     std::unique_ptr<TiXmlElement> placemarkElement(const Twixie& twixie) override;
+    // The TWX geometry element, but with the polygon's ring closed as KML
+    // 2.2 requires (the first coordinate repeated at the end when the
+    // markup's ring does not end with it).
+    std::unique_ptr<TiXmlElement> geometryElement(const TwxGeometry& geometry) override;
     // The selected markups (every markup when comparer is null)
     // re-expressed in WGS 84; then the store's system becomes WGS 84.
     // Markups that cannot be re-expressed keep their coordinates and are

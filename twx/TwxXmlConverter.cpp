@@ -141,6 +141,11 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
     const bool read = answerFailureInstead(options.message, kFailure, [&] {
         const toolkit::OptionSet optionWords(String("ie ") + options.options);
         store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
+        // The read counts what it leaves out in the options' report.
+        struct ReportScope {
+            ~ReportScope() { slot = nullptr; }
+            TwxImportReport*& slot;
+        } reportScope{report_ = &options.report};
         if (readDocument(path, store)) {
             TwxConsolidator::instance().consolidate(store);
             return true;
@@ -261,6 +266,7 @@ bool TwxXmlConverter::importResource(TwxResource& resource, TwxStore& store) {
 bool TwxXmlConverter::readStore(XmlReader& reader, TwxStore& store) {
     TwxXmlReadSession session;
     session.trial = trialRead_;
+    session.report = report_;
     const TwxXmlReadSession::Scope scope(session_, session);
     if (!readHeader(store, reader))
         return false;

@@ -57,6 +57,7 @@ class TwxAttachmentCollection;
 class TwxCoordSys;
 class TwxDataContainer;
 class TwxGeometry;
+class TwxImportReport;
 class TwxSchema;
 class TwxSchemaData;
 class TwxStyle;
@@ -199,15 +200,31 @@ public:
 
     // ---- Markups -----------------------------------------------------------
 
+    // A placemark's geometry as read: the geometry (null for none, or for
+    // a kind that is not read), or why its element holds none usable.
+    struct PlacemarkGeometry {
+        std::unique_ptr<TwxGeometry> geometry;
+        // Empty when usable; else why not, for the log: "empty Polygon",
+        // "LineString with an unreadable coordinate (\"abc\")".
+        std::string unusable;
+        // The unusable geometry holds no coordinate that names a place.
+        bool empty = false;
+    };
+
     // A `Placemark` element into the slot's folder (made when empty): the
-    // markup is appended unless the folder holds one of its id.
+    // markup is appended unless the folder holds one of its id. A placemark
+    // whose geometry is unusable (empty, or a coordinate that names no
+    // place) is skipped, counted in the import's report and logged with its
+    // line: the rest of the document is read.
     void readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
     // A new markup of the store read from a `Placemark` element; the caller
-    // owns it. Throws when its extended data cannot be read.
+    // owns it. An unusable geometry leaves it without one. Throws when its
+    // extended data cannot be read.
     std::unique_ptr<Twixie> readTwixie(TwxStore& store, const TiXmlElement& element);
     // The geometry of a placemark element, or null (with a warning for a
-    // kind that is not read). Throws "OutOfRange" for a ring without
-    // coordinates.
+    // kind that is not read; silently for an unusable one). Polygon rings
+    // are closed: a copy of the first coordinate is appended when the last
+    // is not equal to it.
     std::unique_ptr<TwxGeometry> readGeometry(const TiXmlElement& placemark);
     // A `views` element into the slot's folder (made when empty).
     void readViews(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
@@ -278,14 +295,17 @@ private:
     // (TwxXmlElementAccess.h): `const TiXmlElement*` and a view.
     template <class Element>
     void readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element);
+    // The markup of a placemark, given its geometry (null for none).
     template <class Element>
-    std::unique_ptr<Twixie> readTwixieOf(TwxStore& store, Element element);
+    std::unique_ptr<Twixie> readTwixieOf(TwxStore& store, Element element, std::unique_ptr<TwxGeometry> geometry);
     template <class Element>
     void settleId(const TwxStore& store, Twixie& twixie, Element element);
     template <class Element>
-    void readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element);
+    void readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element, std::unique_ptr<TwxGeometry> geometry);
     template <class Element>
-    std::unique_ptr<TwxGeometry> readGeometryOf(Element placemark);
+    PlacemarkGeometry readGeometryOf(Element placemark);
+    template <class Element>
+    void reportSkippedPlacemark(const PlacemarkGeometry& geometry, Element element);
     template <class Element>
     void readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container);
     template <class Element>
@@ -309,6 +329,8 @@ private:
 
     // Set while readStore runs.
     TwxXmlReadSession* session_ = nullptr;
+    // The report of the import that importStore runs; null otherwise.
+    TwxImportReport* report_ = nullptr;
     // Set while readDocument reads on trial (see TwxXmlReadSession::trial).
     bool trialRead_ = false;
 };

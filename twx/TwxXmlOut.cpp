@@ -178,7 +178,25 @@ void XmlTextBatch::flush() {
 
 // ------------------------------------------------------------ geometry
 
-void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& coordinates) {
+namespace {
+
+// Repeats the first coordinate at the end of a ring's text unless its last
+// coordinate reads the same: compared as written, so that a ring closed
+// within the tolerance of equals, but not in six decimals, is closed too.
+void closeRingText(std::string& text, const TwxCoord& first) {
+    std::string firstText;
+    appendCoordText(firstText, first);
+    const size_t space = text.rfind(' ');
+    const size_t lastStart = space == std::string::npos ? 0 : space + 1;
+    if (text.compare(lastStart, std::string::npos, firstText) == 0)
+        return;
+    text += ' ';
+    text += firstText;
+}
+
+} // namespace
+
+void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& coordinates, RingOutput rings) {
     switch (geometry.kind()) {
     case TwxGeometry::kPoint:
         out.startElement("Point");
@@ -200,6 +218,8 @@ void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& 
             coordinates += ' ';
         appendCoordText(coordinates, *coord);
     }
+    if (rings == RingOutput::kClosed && geometry.kind() == TwxGeometry::kPolygon && !coordinates.empty())
+        closeRingText(coordinates, *geometry.coordinates().itemAt(0));
     out.startElement("coordinates");
     // An empty list leaves the element empty.
     if (!coordinates.empty())

@@ -118,9 +118,15 @@ private:
     CompactXmlOut out_;
 };
 
+// How a polygon's ring is written: as the markup holds it (TWX), or closed
+// as KML 2.2 requires of a `LinearRing` (its first coordinate repeated at
+// the end when the last one is not equal to it).
+enum class RingOutput { kAsStored, kClosed };
+
 // The element of a point ("Point"), polyline ("LineString") or polygon
 // ("Polygon" with its outer ring), its coordinates in one text; nothing for
 // other kinds. `coordinates` is scratch space the caller may reuse.
-void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& coordinates);
+void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& coordinates,
+                        RingOutput rings = RingOutput::kAsStored);
 
 } // namespace vantorel::twx

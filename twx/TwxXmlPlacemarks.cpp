@@ -3,12 +3,14 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/Translate.h"
 #include "toolkit/logging/Logger.h"
+#include "toolkit/xml/XmlReader.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxArchive.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportReport.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
@@ -56,11 +58,11 @@ const MarkupNames& markupNames() {
     return names;
 }
 
-// Calls visit with each coordinate of a `coordinates` text, read in place:
-// tuples separated by any run of white space (other programs separate them
-// by line breaks). Stops early when visit answers false.
+// Calls visit with each tuple, [first, last), of a `coordinates` text read
+// in place: tuples separated by any run of white space (other programs
+// separate them by line breaks). Stops early when visit answers false.
 template <class Visit>
-void forEachCoord(std::string_view text, Visit&& visit) {
+void forEachTuple(std::string_view text, Visit&& visit) {
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
@@ -69,7 +71,7 @@ void forEachCoord(std::string_view text, Visit&& visit) {
         const char* start = p;
         while (p < end && !isXmlSpace(*p))
             ++p;
-        if (p == start || !visit(parseCoordRange(start, p)))
+        if (p == start || !visit(start, p))
             return;
     }
 }
@@ -101,37 +103,80 @@ void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
         throw std::bad_alloc();
 }
 
-// A point at the first coordinate of the text (0, 0, 0 when it has none).
-std::unique_ptr<TwxGeometry> pointOf(std::string_view text) {
-    TwxCoord first;
-    forEachCoord(text, [&first](const TwxCoord& coord) {
-        first = coord;
-        return false;
-    });
-    return std::make_unique<TwxPoint>(first.x, first.y, first.z);
+// The start of a text from a file for a message: at most kExcerptBytes
+// bytes, cut before a UTF-8 sequence rather than inside it.
+std::string excerptOf(std::string_view text) {
+    constexpr size_t kExcerptBytes = 60;
+    if (text.size() <= kExcerptBytes)
+        return std::string(text);
+    size_t cut = kExcerptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
 }
 
-// A line or polygon holding every coordinate of the text.
+// Appends the coordinates of a geometry element's text (only the first
+// when firstOnly) and answers why the geometry is unusable, or nothing: a
+// text with no coordinate that names a place is an empty geometry (empty
+// set); one with a tuple that names none ("abc", "5", "1,nan") among
+// others is unreadable, since any place put for it (the 0, 0 of old)
+// would be wrong. kind names the element in the answer.
+std::string readTuples(const char* kind, std::string_view text, bool firstOnly, TwxCoordCollection& coordinates,
+                       bool& empty) {
+    std::string_view unreadable;
+    forEachTuple(text, [&](const char* first, const char* last) {
+        TwxCoord coord;
+        if (readCoordRange(first, last, coord))
+            appendOrThrow(coordinates, coord);
+        else if (unreadable.empty())
+            unreadable = std::string_view(first, size_t(last - first));
+        return !firstOnly;
+    });
+    empty = coordinates.isEmpty();
+    if (empty)
+        return unreadable.empty() ? "empty " + std::string(kind)
+                                  : std::string(kind) + " without a readable coordinate (\"" + excerptOf(unreadable) +
+                                        "\")";
+    if (!unreadable.empty())
+        return std::string(kind) + " with an unreadable coordinate (\"" + excerptOf(unreadable) + "\")";
+    return std::string();
+}
+
+// A point at the first coordinate of the text; unusable as readTuples says.
+TwxXmlConverter::PlacemarkGeometry pointOf(std::string_view text) {
+    TwxXmlConverter::PlacemarkGeometry result;
+    TwxCoordCollection coordinates;
+    result.unusable = readTuples("Point", text, true, coordinates, result.empty);
+    if (result.unusable.empty()) {
+        const TwxCoord& first = *coordinates.itemAt(0);
+        result.geometry = std::make_unique<TwxPoint>(first.x, first.y, first.z);
+    }
+    return result;
+}
+
+// A line or polygon holding every coordinate of the text; unusable as
+// readTuples says.
 template <class Geometry>
-std::unique_ptr<Geometry> geometryOf(std::string_view text) {
+TwxXmlConverter::PlacemarkGeometry geometryOf(const char* kind, std::string_view text) {
+    TwxXmlConverter::PlacemarkGeometry result;
     auto geometry = std::make_unique<Geometry>();
-    TwxCoordCollection& coordinates = geometry->coordinates();
-    forEachCoord(text, [&coordinates](const TwxCoord& coord) {
-        appendOrThrow(coordinates, coord);
-        return true;
-    });
-    return geometry;
+    result.unusable = readTuples(kind, text, false, geometry->coordinates(), result.empty);
+    if (result.unusable.empty())
+        result.geometry = std::move(geometry);
+    return result;
 }
 
-// A polygon of the ring's text, closed when its last coordinate is not its
-// first. A ring without coordinates is refused: itemAt throws "OutOfRange".
-std::unique_ptr<TwxGeometry> polygonOf(std::string_view ringText) {
-    std::unique_ptr<TwxPolygon> polygon = geometryOf<TwxPolygon>(ringText);
-    TwxCoordCollection& coordinates = polygon->coordinates();
+// A polygon of its outer ring's text, closed when its last coordinate is
+// not its first (markups hold closed rings); unusable as geometryOf says.
+TwxXmlConverter::PlacemarkGeometry polygonOf(std::string_view ringText) {
+    TwxXmlConverter::PlacemarkGeometry result = geometryOf<TwxPolygon>("Polygon", ringText);
+    if (!result.geometry)
+        return result;
+    TwxCoordCollection& coordinates = result.geometry->coordinates();
     const TwxCoord first = *coordinates.itemAt(0);
     if (!coordinates.itemAt(coordinates.count() - 1)->equals(first))
         appendOrThrow(coordinates, first);
-    return polygon;
+    return result;
 }
 
 // A real number in the "C" locale; unreadable or not finite: 0.
@@ -305,11 +350,16 @@ void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiX
 
 template <class Element>
 void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element) {
+    PlacemarkGeometry geometry = readGeometryOf(element);
+    if (!geometry.unusable.empty()) {
+        reportSkippedPlacemark(geometry, element);
+        return;
+    }
     TwixieCollection& folder = folderOf(store, slot);
     ensureStoreTimestamp(store);
     if (folder.views().count() == 0)
         addDocumentView(store, folder);
-    std::unique_ptr<Twixie> twixie = readTwixieOf(store, element);
+    std::unique_ptr<Twixie> twixie = readTwixieOf(store, element, std::move(geometry.geometry));
     if (session_ && session_->trial)
         return;
     static const TwxUuid nilId = TwxUuid::nil();
@@ -343,15 +393,38 @@ void TwxXmlConverter::addDocumentView(TwxStore& store, TwixieCollection& folder)
     }
 }
 
+// Counts and logs a placemark left out for its geometry, with the line of
+// the element being read (the placemark, or the top-level element that
+// holds it). A trial read reports nothing: the read that follows does.
+template <class Element>
+void TwxXmlConverter::reportSkippedPlacemark(const PlacemarkGeometry& geometry, Element element) {
+    static const String kEmptySingular("Placemark with an empty geometry skipped");
+    static const String kEmptyPlural("Placemarks with an empty geometry skipped");
+    static const String kUnreadableSingular("Placemark with unreadable coordinates skipped");
+    static const String kUnreadablePlural("Placemarks with unreadable coordinates skipped");
+    if (session_ && session_->trial)
+        return;
+    TwxImportReport unkept;
+    TwxImportReport& report = session_ && session_->report ? *session_->report : unkept;
+    const int line = session_ ? session_->line : 0;
+    const std::string name = excerptOf(childTextOf(element, "name").toStdString());
+    const String detail(geometry.unusable + " in Placemark \"" + name + "\"");
+    if (geometry.empty)
+        report.leftOut(kEmptySingular, kEmptyPlural, line, detail);
+    else
+        report.leftOut(kUnreadableSingular, kUnreadablePlural, line, detail);
+}
+
 template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, const TiXmlElement*);
 template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, toolkit::XmlElementView);
 
 std::unique_ptr<Twixie> TwxXmlConverter::readTwixie(TwxStore& store, const TiXmlElement& element) {
-    return readTwixieOf(store, &element);
+    return readTwixieOf(store, &element, readGeometryOf(&element).geometry);
 }
 
 template <class Element>
-std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element element) {
+std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element element,
+                                                      std::unique_ptr<TwxGeometry> geometry) {
     std::unique_ptr<Twixie> twixie(Twixie::create(&store, false));
     if (!twixie)
         throw std::bad_alloc();
@@ -368,7 +441,7 @@ std::unique_ptr<Twixie> TwxXmlConverter::readTwixieOf(TwxStore& store, Element e
     if (!modified.isEmpty())
         twixie->addRevision(TwxRevision(TwxUuid(), modified, user));
     settleId(store, *twixie, element);
-    readPlacemarkFields(store, *twixie, element);
+    readPlacemarkFields(store, *twixie, element, std::move(geometry));
     if (store_versions::compare(store.version(), store_versions::v1_0()) <= 0)
         readDescriptionLinks(*twixie, store);
     return twixie;
@@ -400,7 +473,8 @@ void TwxXmlConverter::settleId(const TwxStore& store, Twixie& twixie, Element el
 }
 
 template <class Element>
-void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element) {
+void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Element element,
+                                          std::unique_ptr<TwxGeometry> geometry) {
     if (const char* id = attributeOf(element, "id"))
         twixie.setIdText(String(id));
     twixie.setSnippet(firstChildOf(element, "snippet") ? childTextOf(element, "snippet")
@@ -416,7 +490,7 @@ void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Eleme
         if (href && *href)
             twixie.setCoordSys(store.findCoordSys(normalisedReference(href, &TwxXmlReadSession::coordSysReference)));
     }
-    twixie.setGeometry(readGeometryOf(element).release());
+    twixie.setGeometry(geometry.release());
     if (const auto tags = firstChildOf(element, "tags")) {
         for (auto tag = firstChildOf(tags); tag; tag = nextSiblingOf(tag)) {
             if (!appendText(twixie.tags(), textOf(tag)))
@@ -426,16 +500,16 @@ void TwxXmlConverter::readPlacemarkFields(TwxStore& store, Twixie& twixie, Eleme
 }
 
 std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& placemark) {
-    return readGeometryOf(&placemark);
+    return std::move(readGeometryOf(&placemark).geometry);
 }
 
 template <class Element>
-std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometryOf(Element placemark) {
+TwxXmlConverter::PlacemarkGeometry TwxXmlConverter::readGeometryOf(Element placemark) {
     std::string storage;
     if (const auto point = firstChildOf(placemark, "Point"))
         return pointOf(coordinatesText(point, storage));
     if (const auto line = firstChildOf(placemark, "LineString"))
-        return geometryOf<TwxPolyLine>(coordinatesText(line, storage));
+        return geometryOf<TwxPolyLine>("LineString", coordinatesText(line, storage));
     if (const auto polygon = firstChildOf(placemark, "Polygon")) {
         const auto outer = firstChildOf(polygon, "outerBoundaryIs");
         const auto ring = outer ? firstChildOf(outer, "LinearRing") : decltype(outer)();
@@ -451,7 +525,7 @@ std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometryOf(Element placemark) 
     toolkit::Logger::get(kPlacemarksLoggerName)
         ->warning(String(toolkit::translate("Unsupported geometry: ")) + unread, "TwxXmlConverter::readGeometry",
                   __LINE__);
-    return nullptr;
+    return PlacemarkGeometry();
 }
 
 // ------------------------------------------------------------ views

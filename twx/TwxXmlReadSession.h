@@ -19,6 +19,7 @@
 namespace vantorel::twx {
 
 class TwixieCollection;
+class TwxImportReport;
 
 struct TwxXmlReadSession {
     // The ids of each folder, filled from the folder's markups on first use.
@@ -35,6 +36,8 @@ struct TwxXmlReadSession {
     // The line where the element of the document or of a folder being read
     // starts (a markup, say), for the warnings about it; 0 when unknown.
     int line = 0;
+    // Where what the read leaves out is counted (null: it is only logged).
+    TwxImportReport* report = nullptr;
 
     // The last reference text read, and the reference of its normal form:
     // markups in a row mostly name the same style and coordinate system.

@@ -122,6 +122,30 @@ TEST_F(XmlReaderTest, walksNodesAndSkipsSubtrees) {
     });
 }
 
+// Each element's line is where its start tag ends; past line 65535 it may
+// be one later, never earlier or further.
+TEST_F(XmlReaderTest, elementsTellTheirLine) {
+    std::string text = "<r>\n<p n=\"2\"/>\n<q>\n<p\n n=\"5\">t</p></q>\n";
+    for (int i = 0; i < 70000; ++i)
+        text += "<x/>\n";
+    text += "<p n=\"70006\"/>\n</r>\n";
+    forBothReaders(text, [](XmlReader& reader) {
+        std::vector<int> expected;
+        std::vector<int> lines;
+        while (reader.read()) {
+            if (reader.nodeType() != XmlReader::Element || reader.name() != "p")
+                continue;
+            expected.push_back(std::stoi(reader.getAttribute("n").c_str()));
+            lines.push_back(reader.lineNumber());
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], expected[0]);
+        EXPECT_EQ(lines[1], expected[1]);
+        EXPECT_GE(lines[2], expected[2]);
+        EXPECT_LE(lines[2], expected[2] + 1);
+    });
+}
+
 TEST_F(XmlReaderTest, malformedInputThrowsXmllintsMessage) {
     const char* const cases[] = {
         "<a><b></a>",                        // tag mismatch

@@ -21,8 +21,9 @@ namespace {
 
 // Files we read come from other people: no network, no DTD loading, no
 // entity substitution (so neither external entities nor entity expansion
-// bombs are ever resolved into the document).
-constexpr int kReaderOptions = XML_PARSE_NONET;
+// bombs are ever resolved into the document). Lines past 65535 are kept
+// too, for lineNumber.
+constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
 
 // How libxml2's report of a document deeper than its limit begins.
 constexpr const char* kLibxmlDepthError = "Excessive depth in document";
@@ -245,16 +246,17 @@ String XmlReader::getAttribute(const String& attributeName) {
     return takeXmlText(xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(attributeName.c_str())));
 }
 
-// libxml2 keeps a node's line in 16 bits: 65535 stands for any line from
-// there on.
+// A node keeps its line in 16 bits; past 65535 libxml2 looks for the line
+// in the text next to it, and where there is none, the line the parser has
+// reached stands in.
 int XmlReader::lineNumber() {
     const xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
     if (!node)
         return 0;
     const long line = xmlGetLineNo(node);
-    if (line > 0 && line < USHRT_MAX)
-        return int(line);
-    return std::max(xmlTextReaderGetParserLineNumber(reader_), 0);
+    if (line == USHRT_MAX)
+        return std::max(xmlTextReaderGetParserLineNumber(reader_), int(line));
+    return line > 0 && line <= INT_MAX ? int(line) : 0;
 }
 
 } // namespace vantorel::toolkit

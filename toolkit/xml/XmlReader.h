@@ -104,9 +104,12 @@ public:
     XmlElementView elementView(const char* name, std::unique_ptr<TiXmlElement>& tree);
     // The value of the current element's attribute; empty when absent.
     String getAttribute(const String& attributeName);
-    // The line (from 1) where the current node starts; past line 65534
-    // the line the parser has reached, which may lie a little further on.
-    // 0 when there is no current node.
+    // The line of the document, from 1, where the current node stands (for
+    // an element, the line where its start tag ends; past line 65535 the
+    // line libxml2 keeps for the text after it, which may be one later, or
+    // without such text the line the parser has reached, which may be
+    // further on); 0 when there is none. Messages about an element name it
+    // with this.
     int lineNumber();
 
 private:

@@ -57,7 +57,6 @@ const std::vector<Fixture> kReadable = {
 const std::vector<Fixture> kRefused = {
     {"xml-malformed/root-kml.twx", true},
     {"xml-malformed/no-document.twx", true},
-    {"xml-malformed/polygon-without-coordinates.twx", true},
     {"xml-malformed/cut-in-folder.twx", false},
     {"xml-malformed/bad-tag.twx", false},
 };
@@ -392,6 +391,21 @@ TEST(TwxXmlFixtures, RefusedDocumentsLeaveTheStoreAsItWas) {
     }
 }
 
+// A placemark whose ring holds no coordinate is skipped and counted; the
+// document's other markups are read (it once refused the whole document).
+TEST(TwxXmlFixtures, APolygonWithoutCoordinatesIsSkippedAndTheRestRead) {
+    TwxStore store;
+    TwxXmlConverter converter;
+    TwxImporter::Opts options{vantorel::toolkit::Path(fixturePath("xml/polygon-without-coordinates.twx").c_str())};
+    ASSERT_TRUE(converter.importStore(options, store)) << fixtureStr(options.message);
+    const TwixieCollection* folder = vantorel::twx::testing::folderNamed(store, "Intruder");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->count(), 1u);
+    EXPECT_EQ(fixtureStr(folder->itemAt(0)->getName()), "Read first");
+    ASSERT_EQ(options.report.lines().size(), 1u);
+    EXPECT_EQ(fixtureStr(options.report.lines()[0]), "1 Placemark with an empty geometry skipped");
+}
+
 // The reason names what went wrong where the format says so.
 TEST(TwxXmlFixtures, RefusalsGiveTheirReason) {
     struct Case {
@@ -399,8 +413,7 @@ TEST(TwxXmlFixtures, RefusalsGiveTheirReason) {
         const char* ending;
     };
     for (const Case& c : {Case{"xml-malformed/root-kml.twx", "Problem loading TWX document."},
-                          Case{"xml-malformed/no-document.twx", "Problem loading TWX document."},
-                          Case{"xml-malformed/polygon-without-coordinates.twx", "OutOfRange"}}) {
+                          Case{"xml-malformed/no-document.twx", "Problem loading TWX document."}}) {
         TwxStore store;
         std::string message;
         EXPECT_FALSE(importFixture(c.name, store, message));

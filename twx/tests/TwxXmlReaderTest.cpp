@@ -77,10 +77,6 @@ TEST_F(TwxXmlReaderTest, refusedDocumentsSayWhyAndLeaveTheStoreAsItWas) {
         {"broken tag", std::string(kHead) + "<Folder><name>f</name><Placemark id=\"a\"><name>x</nam></Placemark>" +
                            "</Folder>" + kTail,
          nullptr},
-        {"ring without coordinates",
-         std::string(kHead) + "<Folder><name>f</name><Placemark id=\"b\"><Polygon><outerBoundaryIs><LinearRing>" +
-             "<coordinates></coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></Folder>" + kTail,
-         "OutOfRange"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,8 +113,8 @@ TEST_F(TwxXmlReaderTest, aRefusedDocumentLeavesABlankStoreBlank) {
     EXPECT_FALSE(importBody("<CoordSys id=\"utm\" type=\"epsg\">32632</CoordSys>"
                             "<Style id=\"line\"><LineStyle><width>3</width></LineStyle></Style>"
                             "<ExtendedData><Data name=\"note\"><value>kept?</value></Data></ExtendedData>"
-                            "<Folder><name>f</name><Placemark id=\"a\"/><Placemark id=\"b\"><Polygon/></Placemark>"
-                            "</Folder>",
+                            "<Folder><name>f</name><Placemark id=\"a\"/><Placemark id=\"b\"><name>x</nam>"
+                            "</Placemark></Folder>",
                             store));
     EXPECT_TRUE(store.isBlank());
     EXPECT_EQ(&store.archive(), archive);
@@ -187,7 +183,6 @@ TEST_F(TwxXmlReaderTest, geometryAndCoordinates) {
     };
     const Case cases[] = {
         {"<Point><coordinates>1.5,2.5 3,4,5 6,7</coordinates></Point>", TwxGeometry::kPoint, "1.500000,2.500000 "},
-        {"<Point/>", TwxGeometry::kPoint, "0.000000,0.000000 "},
         {"<Point><coordinates>1,2,12.5</coordinates></Point>", TwxGeometry::kPoint, "1.000000,2.000000,12.500000 "},
         {"<LineString><coordinates>\n  1,2\n\t3,4  \n 5,6\n</coordinates></LineString>", TwxGeometry::kPolyLine,
          "1.000000,2.000000 3.000000,4.000000 5.000000,6.000000 "},

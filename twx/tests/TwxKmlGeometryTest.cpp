@@ -1,0 +1,303 @@
+// KML geometry as other readers see it: placemarks whose geometry is empty
+// or names no place are skipped, counted and logged while the rest is read,
+// and the KML the export writes reads back in ogrinfo without a warning.
+// ogrinfo is the oracle: what it reads with a geometry is what is imported.
+
+#include "twx/TwxKmlConverter.h"
+
+#include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
+#include "toolkit/xml/XmlWriter.h"
+#include "twx/Twixie.h"
+#include "twx/TwixieCollection.h"
+#include "twx/TwixieProvider.h"
+#include "twx/TwxGeometry.h"
+#include "twx/TwxImportReport.h"
+#include "twx/TwxStore.h"
+#include "twx/tests/TwxLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vantorel::twx;
+using vantorel::testing::runCommand;
+using vantorel::testing::shellQuoted;
+using vantorel::testing::TempFolder;
+using vantorel::toolkit::Path;
+using vantorel::toolkit::String;
+
+namespace {
+
+const char* const kEmptyKind = "Placemarks with an empty geometry skipped";
+const char* const kUnreadableKind = "Placemarks with unreadable coordinates skipped";
+
+// One feature as read: its name and coordinates (x, y pairs in order).
+struct Feature {
+    std::string name;
+    std::vector<std::pair<double, double>> coords;
+};
+
+// The numbers of a WKT geometry's text, in pairs.
+std::vector<std::pair<double, double>> wktCoords(const std::string& wkt) {
+    std::vector<double> numbers;
+    const char* p = wkt.c_str();
+    while (*p) {
+        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
+            char* end = nullptr;
+            numbers.push_back(std::strtod(p, &end));
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    std::vector<std::pair<double, double>> pairs;
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+        pairs.emplace_back(numbers[i], numbers[i + 1]);
+    return pairs;
+}
+
+// The features ogrinfo reads with a geometry that is not empty, with what
+// it printed on standard error.
+std::vector<Feature> ogrFeatures(const std::string& path, std::string& errors, const TempFolder& folder) {
+    const std::string errorFile = folder.pathOf("ogrinfo.err");
+    const vantorel::testing::CommandResult result =
+        runCommand("ogrinfo -al -q " + shellQuoted(path) + " 2>" + shellQuoted(errorFile));
+    EXPECT_TRUE(result.ok()) << result.output;
+    errors = vantorel::testing::readFile(errorFile);
+    std::vector<Feature> features;
+    std::string name;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("OGRFeature(", 0) == 0)
+            name.clear();
+        else if (line.rfind("  Name (String) = ", 0) == 0)
+            name = line.substr(18);
+        else if (line.find(" EMPTY") == std::string::npos &&
+                 (line.rfind("  POINT", 0) == 0 || line.rfind("  LINESTRING", 0) == 0 ||
+                  line.rfind("  POLYGON", 0) == 0))
+            features.push_back(Feature{name, wktCoords(line)});
+    }
+    return features;
+}
+
+std::vector<Feature> storeFeatures(TwxStore& store) {
+    std::vector<Feature> features;
+    const std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
+    for (const Twixie* twixie : *all) {
+        Feature feature{twixie->getName().c_str(), {}};
+        if (twixie->geometry())
+            for (const TwxCoord* coord : twixie->geometry()->coordinates())
+                feature.coords.emplace_back(coord->x, coord->y);
+        features.push_back(feature);
+    }
+    return features;
+}
+
+void expectSameFeatures(const std::vector<Feature>& ours, const std::vector<Feature>& oracle) {
+    ASSERT_EQ(ours.size(), oracle.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(oracle[i].name);
+        EXPECT_EQ(ours[i].name, oracle[i].name);
+        ASSERT_EQ(ours[i].coords.size(), oracle[i].coords.size());
+        for (size_t c = 0; c < ours[i].coords.size(); ++c) {
+            EXPECT_NEAR(ours[i].coords[c].first, oracle[i].coords[c].first, 1e-9) << c;
+            EXPECT_NEAR(ours[i].coords[c].second, oracle[i].coords[c].second, 1e-9) << c;
+        }
+    }
+}
+
+int countOfKind(const TwxImportReport& report, const char* plural) {
+    for (const TwxImportReport::Kind& kind : report.kinds())
+        if (kind.plural == plural)
+            return kind.count;
+    return 0;
+}
+
+std::string placemark(const std::string& name, const std::string& geometry) {
+    return "<Placemark><name>" + name + "</name>" + geometry + "</Placemark>\n";
+}
+
+std::string ring(const std::string& coordinates) {
+    return "<Polygon><outerBoundaryIs><LinearRing><coordinates>" + coordinates +
+           "</coordinates></LinearRing></outerBoundaryIs></Polygon>";
+}
+
+class TwxKmlGeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
+    }
+
+    bool importFile(const std::string& path, TwxStore& store) {
+        options_ = std::make_unique<TwxImporter::Opts>(Path(String(path.c_str())));
+        return converter_.importStore(*options_, store);
+    }
+
+    std::string exportKml(TwxStore& store, const std::string& name) {
+        TwxExporter::Opts options = TwxExporter::Opts::forTarget("kml", String(folder_.pathOf(name).c_str()), Path());
+        options.includeResources = false;
+        EXPECT_TRUE(converter_.exportStore(options, store)) << options.message.c_str();
+        return folder_.pathOf(name);
+    }
+
+    TempFolder folder_{"twx-kml-geometry"};
+    TwxKmlConverter converter_;
+    std::unique_ptr<TwxImporter::Opts> options_;
+};
+
+// ------------------------------------------------------------ reading
+
+// Each file holds bad placemarks among good ones, in the document and in a
+// folder; the good ones are read as ogrinfo reads them, the bad ones are
+// counted by kind and logged with their line and name.
+TEST_F(TwxKmlGeometryTest, PlacemarksWithoutAUsableGeometryAreSkippedAndTheRestRead) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int empty;
+        int unreadable;
+        // Logged texts, one per skipped placemark.
+        std::vector<std::string> logged;
+        // A placemark ogrinfo reads with a made-up vertex, where the
+        // importer skips it.
+        const char* oracleOnly = nullptr;
+    };
+    const std::string good = placemark("Well", "<Point><coordinates>-1.123456789,52.987654321,7</coordinates></Point>") +
+                             placemark("Road", "<LineString><coordinates>1,2 3.5,4.25</coordinates></LineString>") +
+                             placemark("Lake", ring("0,51 0.5,51 0.5,51.5 0,51"));
+    const Case cases[] = {
+        {"empty polygons first",
+         placemark("Void 1", "<Polygon></Polygon>") + placemark("Void 2", "<Polygon/>") + good, 2, 0,
+         {"at line 3: empty Polygon in Placemark \"Void 1\"", "at line 4: empty Polygon in Placemark \"Void 2\""}},
+        {"empty point and line",
+         good + placemark("Nowhere", "<Point/>") + placemark("No road", "<LineString></LineString>"), 2, 0,
+         {"at line 6: empty Point in Placemark \"Nowhere\"", "at line 7: empty LineString in Placemark \"No road\""}},
+        {"empty texts in a folder",
+         "<Folder><name>f</name>\n" + placemark("Blank", "<Point><coordinates> \n </coordinates></Point>") +
+             placemark("No ring", ring("")) + good + "</Folder>",
+         2, 0,
+         {"at line 4: empty Point in Placemark \"Blank\"", "at line 6: empty Polygon in Placemark \"No ring\""}},
+        {"texts without numbers",
+         placemark("Word", "<Point><coordinates>abc</coordinates></Point>") +
+             placemark("Half", "<Point><coordinates>5.5</coordinates></Point>") + good,
+         2, 0,
+         {"at line 3: Point without a readable coordinate (\"abc\") in Placemark \"Word\"",
+          "at line 4: Point without a readable coordinate (\"5.5\") in Placemark \"Half\""}},
+        {"a tuple naming no place among good ones",
+         good + placemark("Torn", "<LineString><coordinates>1,2 abc 3,4</coordinates></LineString>"), 0, 1,
+         {"at line 6: LineString with an unreadable coordinate (\"abc\") in Placemark \"Torn\""},
+         "Torn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.write(
+            "in.kml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">"
+                      "<Document>\n" +
+                          c.body + "</Document></kml>\n");
+        vantorel::twx::testing::LogCapture log({"vantorel::twx::Import"});
+        TwxStore store;
+        ASSERT_TRUE(importFile(path, store)) << options_->message.c_str();
+
+        std::string errors;
+        std::vector<Feature> oracle = ogrFeatures(path, errors, folder_);
+        if (c.oracleOnly) {
+            ASSERT_EQ(oracle.back().name, c.oracleOnly);
+            oracle.pop_back();
+        }
+        ASSERT_EQ(oracle.size(), 3u) << errors;
+        expectSameFeatures(storeFeatures(store), oracle);
+
+        const TwxImportReport& report = options_->report;
+        EXPECT_EQ(countOfKind(report, kEmptyKind), c.empty);
+        EXPECT_EQ(countOfKind(report, kUnreadableKind), c.unreadable);
+        EXPECT_EQ(report.total(), c.empty + c.unreadable);
+        const std::string logged = log.all();
+        for (const std::string& text : c.logged)
+            EXPECT_NE(logged.find(text), std::string::npos) << text << "\n" << logged;
+    }
+}
+
+// Into a store that holds markups the document is read on trial first:
+// the skipped placemarks are still counted once.
+TEST_F(TwxKmlGeometryTest, ATrialReadDoesNotCountTwice) {
+    TwxStore store;
+    const std::string first = folder_.write(
+        "first.kml", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" +
+                         placemark("Well", "<Point><coordinates>1,2</coordinates></Point>") + "</Document></kml>");
+    ASSERT_TRUE(importFile(first, store));
+    const std::string second = folder_.write(
+        "second.kml", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" + placemark("Void", "<Point/>") +
+                          placemark("Hill", "<Point><coordinates>3,4</coordinates></Point>") + "</Document></kml>");
+    ASSERT_TRUE(importFile(second, store));
+    EXPECT_EQ(options_->report.total(), 1);
+    EXPECT_EQ(storeFeatures(store).size(), 2u);
+}
+
+// ------------------------------------------------------------ writing
+
+// A polygon whose ring the markup holds open (as PDF annotations give it)
+// and one read from a file (closed), and a polyline: written closed and
+// once each, read by ogrinfo without a warning with the vertices written,
+// and read back by the importer with the same vertices.
+TEST_F(TwxKmlGeometryTest, ExportedRingsAreClosedAndReadBackWithoutWarnings) {
+    const char* const wgs84 = "+proj=longlat +datum=WGS84";
+    TwxStore store;
+    auto add = [&](const char* name, TwxGeometry* geometry, std::initializer_list<TwxCoord> coords) {
+        for (const TwxCoord& coord : coords)
+            appendCoord(geometry->coordinates(), coord);
+        Twixie* twixie = Twixie::create(&store, true);
+        twixie->setName(name);
+        twixie->setGeometry(geometry);
+        twixie->setCoordSysText(wgs84);
+        store.provider().getOrCreateCollection("f")->append(twixie);
+    };
+    add("Open", new TwxPolygon(), {{7, 47}, {7.1, 47}, {7.1, 47.1}, {7, 47.1}});
+    add("Closed", new TwxPolygon(), {{8, 46}, {8.2, 46}, {8.1, 46.2}, {8, 46}});
+    add("Path", new TwxPolyLine(), {{9, 45}, {9.5, 45.5}, {10, 45}});
+
+    const std::string path = exportKml(store, "out.kml");
+    std::string errors;
+    const std::vector<Feature> oracle = ogrFeatures(path, errors, folder_);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(oracle.size(), 3u);
+    const std::vector<std::pair<double, double>> open = {{7, 47}, {7.1, 47}, {7.1, 47.1}, {7, 47.1}, {7, 47}};
+    const std::vector<std::pair<double, double>> closed = {{8, 46}, {8.2, 46}, {8.1, 46.2}, {8, 46}};
+    const std::vector<std::pair<double, double>> line = {{9, 45}, {9.5, 45.5}, {10, 45}};
+    expectSameFeatures(oracle, {{"Open", open}, {"Closed", closed}, {"Path", line}});
+
+    // Read back, then written and read once more: no vertex is added.
+    TwxStore readBack;
+    ASSERT_TRUE(importFile(path, readBack)) << options_->message.c_str();
+    expectSameFeatures(storeFeatures(readBack), oracle);
+    EXPECT_EQ(options_->report.total(), 0);
+    const std::string again = exportKml(readBack, "again.kml");
+    expectSameFeatures(ogrFeatures(again, errors, folder_), oracle);
+    EXPECT_EQ(errors, "");
+}
+
+// The own TWX output keeps rings as the markup holds them; its reader
+// closes an open one, as it always has.
+TEST_F(TwxKmlGeometryTest, TwxOutputKeepsTheRingAsStored) {
+    TwxStore store;
+    auto* polygon = new TwxPolygon();
+    for (const TwxCoord& coord : {TwxCoord{7, 47}, TwxCoord{7.1, 47}, TwxCoord{7.1, 47.1}})
+        appendCoord(polygon->coordinates(), coord);
+    Twixie* twixie = Twixie::create(&store, true);
+    twixie->setGeometry(polygon);
+    store.provider().getOrCreateCollection("f")->append(twixie);
+
+    TwxXmlConverter twx;
+    vantorel::toolkit::XmlWriter writer;
+    ASSERT_TRUE(twx.writeDocument(store, writer));
+    writer.flush();
+    const std::string text(writer.bytes(), writer.length());
+    EXPECT_NE(text.find("<coordinates>7.000000,47.000000 7.100000,47.000000 7.100000,47.100000</coordinates>"),
+              std::string::npos)
+        << text;
+}
+
+} // namespace
